@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the program need on Debian 12.
+# Safe to run again: apt-get skips what is present, fonts are fetched once.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-charts-dev qt6-svg-dev
+    qt6-httpserver-dev libqt6sql6-sqlite qt6-qpa-plugins libgl-dev
+    libzxing-dev libbenchmark-dev
+    xvfb xauth fonts-noto-core
+    mingw-w64
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ! command -v npm >/dev/null 2>&1; then
+    missing+=(npm)
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Persian UI font and the Material icon forms are not in Debian in the forms we need;
+# they come from the npm registry's packages at set-up time, never at run time.
+fonts="$here/.fonts-cache"
+if [ ! -f "$fonts/Vazirmatn-Regular.ttf" ] || [ ! -f "$fonts/material-icons-round.woff2" ]; then
+    mkdir -p "$fonts"
+    tmp="$(mktemp -d)"
+    (cd "$tmp" && npm pack --silent vazirmatn@33 material-icons@1 >/dev/null)
+    tar -xzf "$tmp"/vazirmatn-*.tgz -C "$tmp" package/fonts/ttf
+    cp "$tmp"/package/fonts/ttf/Vazirmatn-{Regular,Bold,Medium}.ttf "$fonts/"
+    rm -rf "$tmp/package"
+    tar -xzf "$tmp"/material-icons-*.tgz -C "$tmp" package/iconfont
+    cp "$tmp"/package/iconfont/material-icons{,-outlined,-round}.woff2 "$fonts/"
+    rm -rf "$tmp"
+fi

@@ -1,0 +1,7 @@
+#include "db/db.h"
+
+DB& DB::instance()
+{
+    static DB db;
+    return db;
+}
