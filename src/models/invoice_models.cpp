@@ -12,16 +12,16 @@ const QString InvoiceModels::kCancelled = QStringLiteral("لغو شده");
 QVariantMap InvoiceModels::toMap() const {
     return {
         {QStringLiteral("id"), id},
-        {QStringLiteral("logo"), logo},
-        {QStringLiteral("firstProduct"), firstProduct},
-        {QStringLiteral("provider"), provider},
+        {QStringLiteral("logo"), recordfields::rowText(logo)},
+        {QStringLiteral("firstProduct"), recordfields::rowText(firstProduct)},
+        {QStringLiteral("provider"), recordfields::rowText(provider)},
         {QStringLiteral("finalPrice"), finalPrice},
-        {QStringLiteral("date"), date},
+        {QStringLiteral("date"), recordfields::rowText(date)},
         {QStringLiteral("payedPrice"), payedPrice},
         {QStringLiteral("remindedPrice"), remindedPrice},
-        {QStringLiteral("referenceId"), referenceId},
-        {QStringLiteral("situation"), situation},
-        {QStringLiteral("cancelText"), cancelText},
+        {QStringLiteral("referenceId"), recordfields::rowText(referenceId)},
+        {QStringLiteral("situation"), recordfields::rowText(situation)},
+        {QStringLiteral("cancelText"), recordfields::rowText(cancelText)},
     };
 }
 

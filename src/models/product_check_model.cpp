@@ -5,9 +5,9 @@
 QVariantMap ProductCheckModel::toMap() const {
     return {
         {QStringLiteral("productId"), productId},
-        {QStringLiteral("productName"), productName},
-        {QStringLiteral("productUnit"), productUnit},
-        {QStringLiteral("kID"), kID},
+        {QStringLiteral("productName"), recordfields::rowText(productName)},
+        {QStringLiteral("productUnit"), recordfields::rowText(productUnit)},
+        {QStringLiteral("kID"), recordfields::rowText(kID)},
         {QStringLiteral("productCount"), productCount},
         {QStringLiteral("salePrice"), salePrice},
         {QStringLiteral("pastSalePrice"), pastSalePrice},

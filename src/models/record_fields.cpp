@@ -37,6 +37,10 @@ std::optional<QString> readText(const QVariant& value) {
     }
 }
 
+QString rowText(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QString padDate(const QString& date) {
     const QString trimmed = date.trimmed();
     const QChar separator =

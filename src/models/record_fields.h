@@ -43,6 +43,10 @@ private:
 // three numeric parts is returned unchanged.
 QString padDate(const QString& date);
 
+// A text for a row: never null, so a NOT NULL text column takes "" rather than refusing
+// the row.
+QString rowText(const QString& text);
+
 // A text field's value: texts as they are, numbers as their text; absent for null and others.
 std::optional<QString> readText(const QVariant& value);
 

@@ -4,9 +4,12 @@
 
 QVariantMap StoreInitProduct::toMap() const {
     return {
-        {QStringLiteral("id"), id},       {QStringLiteral("name"), name},
-        {QStringLiteral("unit"), unit},   {QStringLiteral("price"), price},
-        {QStringLiteral("count"), count}, {QStringLiteral("inFormulaCount"), inFormulaCount},
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), recordfields::rowText(name)},
+        {QStringLiteral("unit"), recordfields::rowText(unit)},
+        {QStringLiteral("price"), price},
+        {QStringLiteral("count"), count},
+        {QStringLiteral("inFormulaCount"), inFormulaCount},
     };
 }
 

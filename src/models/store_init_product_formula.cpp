@@ -4,7 +4,7 @@
 
 QVariantMap StoreInitProductFormula::toMap() const {
     return {{QStringLiteral("mainProductId"), mainProductId},
-            {QStringLiteral("allInitProduct"), allInitProduct}};
+            {QStringLiteral("allInitProduct"), recordfields::rowText(allInitProduct)}};
 }
 
 QJsonObject StoreInitProductFormula::toJson() const {

@@ -75,12 +75,12 @@ std::optional<StoreProducts> StoreProducts::fromJson(const QJsonObject& json, QS
 QVariantMap StoreProducts::toMap() const {
     return {
         {QStringLiteral("id"), id},
-        {QStringLiteral("name"), name},
+        {QStringLiteral("name"), recordfields::rowText(name)},
         {QStringLiteral("count"), count},
         {QStringLiteral("pCount"), pCount},
-        {QStringLiteral("unit"), unit},
+        {QStringLiteral("unit"), recordfields::rowText(unit)},
         {QStringLiteral("off"), off},
-        {QStringLiteral("expired"), expired},
+        {QStringLiteral("expired"), recordfields::rowText(expired)},
         {QStringLiteral("price"), price},
         {QStringLiteral("pastPrice"), pastPrice},
         {QStringLiteral("productionPrice"), productionPrice},
@@ -88,11 +88,11 @@ QVariantMap StoreProducts::toMap() const {
         {QStringLiteral("finalPrice"), finalPrice},
         {QStringLiteral("saleCount"), saleCount},
         {QStringLiteral("pSaleCount"), pSaleCount},
-        {QStringLiteral("kID"), kID},
-        {QStringLiteral("image"), image},
-        {QStringLiteral("category"), category},
+        {QStringLiteral("kID"), recordfields::rowText(kID)},
+        {QStringLiteral("image"), recordfields::rowText(image)},
+        {QStringLiteral("category"), recordfields::rowText(category)},
         {QStringLiteral("activePastPrice"), activePastPrice},
-        {QStringLiteral("items"), items},
+        {QStringLiteral("items"), recordfields::rowText(items)},
     };
 }
 

@@ -3,7 +3,7 @@
 #include "models/record_fields.h"
 
 QVariantMap StoreProvider::toMap() const {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}};
+    return {{QStringLiteral("id"), id}, {QStringLiteral("name"), recordfields::rowText(name)}};
 }
 
 QJsonObject StoreProvider::toJson() const {

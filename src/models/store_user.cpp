@@ -7,9 +7,9 @@ QVariantMap StoreUser::toMap() const {
     return {
         {QStringLiteral("id"), id},
         {QStringLiteral("seqId"), seqId},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("phone"), phone},
-        {QStringLiteral("address"), address},
+        {QStringLiteral("name"), recordfields::rowText(name)},
+        {QStringLiteral("phone"), recordfields::rowText(phone)},
+        {QStringLiteral("address"), recordfields::rowText(address)},
         {QStringLiteral("selected"), selected ? 1 : 0},
         {QStringLiteral("lottery"), lottery.value_or(0)},
     };
