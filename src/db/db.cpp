@@ -185,7 +185,13 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
     bool ok = query.prepare(sql);
     if (ok) {
         for (const QVariant& value : values) {
-            query.addBindValue(value);
+            // A null QString would reach SQLite as NULL; an empty text is meant. NULL is
+            // written by passing an invalid QVariant.
+            if (value.typeId() == QMetaType::QString && value.toString().isNull()) {
+                query.addBindValue(QString(QLatin1String("")));
+            } else {
+                query.addBindValue(value);
+            }
         }
         ok = query.exec();
     }

@@ -103,6 +103,10 @@ bool DB::upgradeSchema(int fromVersion) {
 
 bool DB::addColumnIfNotExists(const QString& table, const QString& column,
                               const QString& definition) {
+    // The known columns are cached, so the many run-time checks cost no statement.
+    if (columnsOf(table).contains(column)) {
+        return true;
+    }
     forgetColumns();
     bool ok = false;
     const QList<QVariantMap> info =
