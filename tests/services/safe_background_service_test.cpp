@@ -25,8 +25,7 @@ private slots:
     void fixedListsHoldTheirValues();
 };
 
-void SafeBackgroundServiceTest::deliversLaterInRaiseOrder()
-{
+void SafeBackgroundServiceTest::deliversLaterInRaiseOrder() {
     SafeBackgroundService bus;
     QList<int> seen;
     auto sub = bus.on("count", [&](const QVariantMap& d) { seen << d.value("n").toInt(); });
@@ -37,8 +36,7 @@ void SafeBackgroundServiceTest::deliversLaterInRaiseOrder()
     QTRY_COMPARE(seen, (QList<int>{1, 2, 3, 4, 5}));
 }
 
-void SafeBackgroundServiceTest::lateSubscriberMissesEarlierEvent()
-{
+void SafeBackgroundServiceTest::lateSubscriberMissesEarlierEvent() {
     SafeBackgroundService bus;
     bus.emitLocal("lonely", {{"x", 1}});  // nobody listens: lost
     int early = 0;
@@ -52,8 +50,7 @@ void SafeBackgroundServiceTest::lateSubscriberMissesEarlierEvent()
     QCOMPARE(late, 0);
 }
 
-void SafeBackgroundServiceTest::listenersRunInSubscriptionOrder()
-{
+void SafeBackgroundServiceTest::listenersRunInSubscriptionOrder() {
     SafeBackgroundService bus;
     QStringList order;
     auto a = bus.on("e", [&](const QVariantMap& d) { order << "a" + d.value("v").toString(); });
@@ -63,8 +60,7 @@ void SafeBackgroundServiceTest::listenersRunInSubscriptionOrder()
     QTRY_COMPARE(order, (QStringList{"a1", "b1", "a2", "b2"}));
 }
 
-void SafeBackgroundServiceTest::cancelledBeforeDeliveryGetsNothing()
-{
+void SafeBackgroundServiceTest::cancelledBeforeDeliveryGetsNothing() {
     SafeBackgroundService bus;
     int a = 0;
     int b = 0;
@@ -81,8 +77,7 @@ void SafeBackgroundServiceTest::cancelledBeforeDeliveryGetsNothing()
     QCOMPARE(bus.listenerCount("e"), 1);
 }
 
-void SafeBackgroundServiceTest::subscriptionEndsWithItsHandleOrContext()
-{
+void SafeBackgroundServiceTest::subscriptionEndsWithItsHandleOrContext() {
     SafeBackgroundService bus;
     int calls = 0;
     {
@@ -92,7 +87,8 @@ void SafeBackgroundServiceTest::subscriptionEndsWithItsHandleOrContext()
     QCOMPARE(bus.listenerCount("e"), 0);
 
     auto* view = new QObject;
-    auto held = bus.on("e", [&](const QVariantMap&) { ++calls; }, view);
+    auto held = bus.on(
+        "e", [&](const QVariantMap&) { ++calls; }, view);
     bus.emitLocal("e");
     delete view;  // the view closes before the delivery
     QCoreApplication::processEvents();
@@ -107,8 +103,7 @@ void SafeBackgroundServiceTest::subscriptionEndsWithItsHandleOrContext()
     QTRY_COMPARE(calls, 1);
 }
 
-void SafeBackgroundServiceTest::failingListenerDoesNotStopOthers()
-{
+void SafeBackgroundServiceTest::failingListenerDoesNotStopOthers() {
     SafeBackgroundService bus;
     int reached = 0;
     auto bad = bus.on("e", [](const QVariantMap&) { throw std::runtime_error("listener broke"); });
@@ -118,8 +113,7 @@ void SafeBackgroundServiceTest::failingListenerDoesNotStopOthers()
     QTRY_COMPARE(reached, 1);
 }
 
-void SafeBackgroundServiceTest::invokeCallsHandlerAtOnceAndListenersLater()
-{
+void SafeBackgroundServiceTest::invokeCallsHandlerAtOnceAndListenersLater() {
     SafeBackgroundService bus;
     QStringList order;
     auto local = bus.on("sendMessage", [&](const QVariantMap&) { order << "listener"; });
@@ -131,8 +125,7 @@ void SafeBackgroundServiceTest::invokeCallsHandlerAtOnceAndListenersLater()
     QTRY_COMPARE(order, (QStringList{"handler:sendMessage:{}", "listener"}));
 }
 
-void SafeBackgroundServiceTest::invokeWithoutHandlerOnlyDeliversLocally()
-{
+void SafeBackgroundServiceTest::invokeWithoutHandlerOnlyDeliversLocally() {
     SafeBackgroundService bus;
     QVERIFY(!bus.hasHandler());
     int seen = 0;
@@ -142,8 +135,7 @@ void SafeBackgroundServiceTest::invokeWithoutHandlerOnlyDeliversLocally()
     QTRY_COMPARE(seen, 1);
 }
 
-void SafeBackgroundServiceTest::emitLocalNeverReachesHandler()
-{
+void SafeBackgroundServiceTest::emitLocalNeverReachesHandler() {
     SafeBackgroundService bus;
     int handled = 0;
     bus.setHandler([&](const QString&, const QVariantMap&) { ++handled; });
@@ -152,8 +144,7 @@ void SafeBackgroundServiceTest::emitLocalNeverReachesHandler()
     QCOMPARE(handled, 0);
 }
 
-void SafeBackgroundServiceTest::emitFromWorkerThreadArrivesOnBusThread()
-{
+void SafeBackgroundServiceTest::emitFromWorkerThreadArrivesOnBusThread() {
     SafeBackgroundService bus;
     QThread* deliveredOn = nullptr;
     auto sub = bus.on("done", [&](const QVariantMap&) { deliveredOn = QThread::currentThread(); });
@@ -164,8 +155,7 @@ void SafeBackgroundServiceTest::emitFromWorkerThreadArrivesOnBusThread()
     QCOMPARE(deliveredOn, QThread::currentThread());
 }
 
-void SafeBackgroundServiceTest::uniqueIdHasItsForm()
-{
+void SafeBackgroundServiceTest::uniqueIdHasItsForm() {
     static const QRegularExpression form("^([A-Z]{3})-(\\d{6})-(\\d+)$");
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     QSet<QString> ids;
@@ -181,19 +171,17 @@ void SafeBackgroundServiceTest::uniqueIdHasItsForm()
     QVERIFY(ids.size() > 190);  // random parts differ even within one millisecond
 }
 
-void SafeBackgroundServiceTest::siteApiFollowsEnvironment_data()
-{
+void SafeBackgroundServiceTest::siteApiFollowsEnvironment_data() {
     QTest::addColumn<QByteArray>("env");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("unset gives the built-in address") << QByteArray() << constants::defaultSiteAPI();
-    QTest::newRow("kept with its slash") << QByteArray("http://127.0.0.1:8080/")
-                                         << "http://127.0.0.1:8080/";
-    QTest::newRow("slash added") << QByteArray("http://127.0.0.1:8080")
-                                 << "http://127.0.0.1:8080/";
+    QTest::newRow("unset gives the built-in address")
+        << QByteArray() << constants::defaultSiteAPI();
+    QTest::newRow("kept with its slash")
+        << QByteArray("http://127.0.0.1:8080/") << "http://127.0.0.1:8080/";
+    QTest::newRow("slash added") << QByteArray("http://127.0.0.1:8080") << "http://127.0.0.1:8080/";
 }
 
-void SafeBackgroundServiceTest::siteApiFollowsEnvironment()
-{
+void SafeBackgroundServiceTest::siteApiFollowsEnvironment() {
     QFETCH(QByteArray, env);
     QFETCH(QString, expected);
     if (env.isNull()) {
@@ -207,8 +195,7 @@ void SafeBackgroundServiceTest::siteApiFollowsEnvironment()
     qunsetenv("SOLVANTA_SITE_API");
 }
 
-void SafeBackgroundServiceTest::fixedListsHoldTheirValues()
-{
+void SafeBackgroundServiceTest::fixedListsHoldTheirValues() {
     QCOMPARE(constants::allArea().size(), 22);
     QCOMPARE(constants::allArea().first(), QStringLiteral("منطقه 1"));
     QCOMPARE(constants::allArea().last(), QStringLiteral("منطقه 22"));
