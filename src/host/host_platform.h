@@ -3,6 +3,8 @@
 // What the host program needs from the operating system beyond Qt. Kept free of Qt so that the
 // Windows form compiles with the plain Windows headers.
 
+#include "window_placement.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +23,9 @@ public:
     // The command-line arguments after the program name, in order, as UTF-8. An argument that
     // cannot be converted is passed as "". Read before Qt takes its own options out of argv.
     virtual std::vector<std::string> collectArguments(int argc, const char* const* argv) = 0;
+    // Places the native window, frame included, at the rectangle given in 96-DPI units scaled
+    // to the DPI of the monitor nearest its origin. False when the platform leaves it to Qt.
+    virtual bool placeWindow(std::uintptr_t nativeWindow, const WindowRect& logical) = 0;
     // Sets the title bar of the native window dark or light after the user's app theme.
     virtual void applyTitleBarTheme(std::uintptr_t nativeWindow) = 0;
     // Sees each native message of the process; re-applies the title bar theme when the

@@ -44,8 +44,10 @@ private:
     std::uintptr_t window_;
 };
 
-// Qt places windows in device-independent pixels and scales them by the screen's ratio itself;
-// the physical rectangle follows the program's own rule (truncation) and is mapped back.
+// Qt places windows in device-independent pixels and scales them by the screen's ratio itself.
+// The physical rectangle follows the program's own rule (truncation) and is mapped back, which
+// is exact wherever the ratio gives whole pixels (1, 1.5, 2); the platform may then place the
+// native window exactly.
 void placeMainWindow(QWidget& window) {
     const QPoint origin(mainWindowLogicalRect.x, mainWindowLogicalRect.y);
     QScreen* screen = QGuiApplication::screenAt(origin);
@@ -82,6 +84,8 @@ int HostProgram::run() {
         reportError(QStringLiteral("the main window could not be created."));
         return 1;
     }
+    // Where the platform can, it puts the outer frame at the exact physical rectangle.
+    platform_.placeWindow(static_cast<std::uintptr_t>(nativeWindow), mainWindowLogicalRect);
     platform_.applyTitleBarTheme(static_cast<std::uintptr_t>(nativeWindow));
     NativeMessageObserver observer(platform_, static_cast<std::uintptr_t>(nativeWindow));
     qApp->installNativeEventFilter(&observer);
@@ -120,8 +124,12 @@ int HostProgram::run() {
     if (qEnvironmentVariable(exitAfterFirstPaintVariable) == QLatin1String("1")) {
         QObject::connect(&window, &HostMainWindow::firstPaintShown, &window, [&window] {
             const QRect frame = window.frameGeometry();
-            std::printf("first paint: %s %d,%d %dx%d\n", qPrintable(window.windowTitle()),
-                        frame.x(), frame.y(), window.width(), window.height());
+            const double ratio = window.devicePixelRatioF();
+            const auto physical = [ratio](int value) { return qRound(value * ratio); };
+            std::printf("first paint: %s %d,%d %dx%d physical %d,%d %dx%d\n",
+                        qPrintable(window.windowTitle()), frame.x(), frame.y(), window.width(),
+                        window.height(), physical(frame.x()), physical(frame.y()),
+                        physical(window.width()), physical(window.height()));
             std::fflush(stdout);
             QTimer::singleShot(0, &window, &QWidget::close);
         });

@@ -16,6 +16,7 @@ public:
         return argumentsAfterProgramName(argc, argv);
     }
 
+    bool placeWindow(std::uintptr_t, const WindowRect&) override { return false; }
     void applyTitleBarTheme(std::uintptr_t) override {}
     void observeNativeMessage(std::uintptr_t, const char*, void*) override {}
 };

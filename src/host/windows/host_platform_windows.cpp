@@ -12,6 +12,7 @@
 #include <dwmapi.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shellscalingapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -110,6 +111,23 @@ public:
         }
         LocalFree(split);
         return arguments;
+    }
+
+    bool placeWindow(std::uintptr_t nativeWindow, const WindowRect& logical) override {
+        if (nativeWindow == 0) {
+            return false;
+        }
+        // The origin is taken unscaled to find the monitor.
+        const HMONITOR monitor =
+            MonitorFromPoint(POINT{logical.x, logical.y}, MONITOR_DEFAULTTONEAREST);
+        UINT dpiX = standardDpi;
+        UINT dpiY = standardDpi;
+        if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY))) {
+            dpiX = standardDpi;
+        }
+        const WindowRect physical = scaleToDpi(logical, dpiX);
+        return SetWindowPos(reinterpret_cast<HWND>(nativeWindow), nullptr, physical.x, physical.y,
+                            physical.width, physical.height, SWP_NOZORDER | SWP_NOACTIVATE) != 0;
     }
 
     void applyTitleBarTheme(std::uintptr_t nativeWindow) override {
