@@ -101,8 +101,9 @@ int HostProgram::run() {
         reinterpret_cast<RegisterServicesFunction>(library.resolve(registerPlatformServicesSymbol));
     const auto entry = reinterpret_cast<AppEntryFunction>(library.resolve(appEntrySymbol));
     if (!registerServices || !entry) {
-        reportError(QStringLiteral("%1 is not a Solvanta application library (%2).")
-                        .arg(libraryPath, library.errorString()));
+        const char* missing = !entry ? appEntrySymbol : registerPlatformServicesSymbol;
+        reportError(QStringLiteral("%1 is not a Solvanta application library: it has no %2.")
+                        .arg(libraryPath, QString::fromLatin1(missing)));
         return 1;
     }
 
