@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -25,4 +26,5 @@ private:
     bool _showDivider;
     bool _hover = false;
     class QLabel* _arrow;
+    QRgb _arrowColour = 0;
 };
