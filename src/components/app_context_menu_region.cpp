@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -111,6 +112,12 @@ protected:
                 Qt::AlignRight | Qt::AlignVCenter,
                 painter.fontMetrics().elidedText(item.label, Qt::ElideRight, right - left));
         }
+    }
+
+    // Closed without a choice (outside click, Escape, close()): the caller hears "nothing" now.
+    void hideEvent(QHideEvent* event) override {
+        _finish(QVariant());
+        QWidget::hideEvent(event);
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
