@@ -1,0 +1,365 @@
+#include "providers/invoice_state.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include "constants.h"
+#include "db/db.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "util/json_number.h"
+
+namespace {
+
+bool isAbsent(const QVariant& value) {
+    return !value.isValid() || value.isNull();
+}
+
+// A number, or numeric text; anything else gives 0.
+qint64 wholeOr0(const QVariant& value) {
+    return isAbsent(value) ? 0 : jsonnum::intOr(value, 0);
+}
+
+double realOr0(const QVariant& value) {
+    return isAbsent(value) ? 0.0 : jsonnum::realOr(value, 0.0);
+}
+
+// Whether the text is any JSON value (a map, a list, a text, a number...).
+bool isJson(const QString& text) {
+    QJsonParseError error;
+    QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+// The lines of a table order: strict JSON first, then the relaxed form older writers left
+// (bare keys, single quotes). A list counts as lines keyed by position. Nothing when neither reads.
+std::optional<QVariantMap> readOrderLines(const QString& text) {
+    const auto asLines = [](const QJsonDocument& document) -> std::optional<QVariantMap> {
+        if (document.isObject()) {
+            return document.object().toVariantMap();
+        }
+        if (document.isArray()) {
+            QVariantMap lines;
+            const QVariantList list = document.array().toVariantList();
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                lines.insert(QString::number(i), list.at(i));
+            }
+            return lines;
+        }
+        return std::nullopt;
+    };
+    if (auto strict = asLines(QJsonDocument::fromJson(text.toUtf8())); strict) {
+        return strict;
+    }
+    static const QRegularExpression bareKey(QStringLiteral("(\\w+)\\s*:"));
+    QString relaxed = text;
+    relaxed.replace(bareKey, QStringLiteral("\"\\1\":"));
+    relaxed.replace(QLatin1Char('\''), QLatin1Char('"'));
+    return asLines(QJsonDocument::fromJson(relaxed.toUtf8()));
+}
+
+// A value that is a list, or text holding a JSON list; any other value gives nothing.
+std::optional<QVariantList> listValue(const QVariant& value) {
+    if (value.typeId() == QMetaType::QVariantList) {
+        return value.toList();
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8());
+        return document.isArray() ? document.array().toVariantList() : QVariantList{};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+InvoicePrintRequest InvoicePrintRequest::fromBroadcast(const QVariantMap& broadcast) {
+    const QVariant data = broadcast.value(QStringLiteral("data"));
+    const QVariantMap source = data.typeId() == QMetaType::QVariantMap ? data.toMap() : broadcast;
+    const auto text = [&](const char* key) {
+        const QVariant value = source.value(QLatin1String(key));
+        return isAbsent(value) ? QString() : value.toString();
+    };
+    // Two keys fall back to the broadcast itself when the data lacks them.
+    const auto textOrOuter = [&](const char* key) {
+        const QVariant inner = source.value(QLatin1String(key));
+        const QVariant value = isAbsent(inner) ? broadcast.value(QLatin1String(key)) : inner;
+        return isAbsent(value) ? QString() : value.toString();
+    };
+    const auto first = [&](const char* key, const char* fallback) {
+        const QVariant value = source.value(QLatin1String(key));
+        return isAbsent(value) ? source.value(QLatin1String(fallback)) : value;
+    };
+
+    InvoicePrintRequest request;
+    request.userPhone = textOrOuter("userPhone");
+    request.userName = textOrOuter("userName");
+    request.lines = listValue(first("inSaleStoreProducts", "allOrders")).value_or(QVariantList{});
+    request.invoiceOff = wholeOr0(source.value(QStringLiteral("invoiceOff")));
+    request.clubOff = wholeOr0(source.value(QStringLiteral("clubOff")));
+    request.debt = wholeOr0(first("invoiceDebt", "debt"));
+    request.credit = source.value(QStringLiteral("deptPricing")).toBool() ||
+                     source.value(QStringLiteral("hasDebt")).toBool();
+    request.total = realOr0(first("allOrdersFinalPrice", "finalPrice"));
+    request.remindPrice = realOr0(source.value(QStringLiteral("remindPrice")));
+    request.defaultText = text("defaultText");
+    const QVariant factorId = first("factorId", "invoiceId");
+    request.factorId = isAbsent(factorId) ? QString() : factorId.toString();
+    const QVariant turn = isAbsent(source.value(QStringLiteral("turn")))
+                              ? broadcast.value(QStringLiteral("turn"))
+                              : source.value(QStringLiteral("turn"));
+    request.turn = wholeOr0(turn);
+    request.date = text("date");
+    request.time = text("time");
+    request.targetDeviceId = textOrOuter("targetDeviceId");
+    return request;
+}
+
+InvoiceState::InvoiceState(QObject* parent) : InvoiceState(constants::newService(), parent) {}
+
+InvoiceState::InvoiceState(SafeBackgroundService& bus, QObject* parent) : QObject(parent) {
+    _printSettings = [] {
+        PrintSettings settings;
+        DB& db = DB::instance();
+        settings.printerName = db.getPrinterName();
+        settings.secondPrinterName = db.getSecondPrinterName();
+        settings.paperSize = db.getPrinterPaperSize();
+        return settings;
+    };
+    _printStore = [] { return PrintStore{}; };
+    _deviceId = [] { return constants::deviceId(); };
+    _buildDocument = &InvoiceState::plainReceipt;
+    _setupListeners(bus);
+}
+
+void InvoiceState::_setupListeners(SafeBackgroundService& bus) {
+    try {
+        _subscriptions.push_back(bus.on(
+            QStringLiteral("addSomeOrder"), [this](const QVariantMap& d) { onAddSomeOrder(d); },
+            this));
+        _subscriptions.push_back(bus.on(
+            QStringLiteral("removeInvoice"), [this](const QVariantMap& d) { onRemoveInvoice(d); },
+            this));
+        _subscriptions.push_back(bus.on(
+            QStringLiteral("approveInvoice"), [this](const QVariantMap& d) { onApproveInvoice(d); },
+            this));
+        _subscriptions.push_back(bus.on(
+            QStringLiteral("printInPc"), [this](const QVariantMap& d) { onPrintInPc(d); }, this));
+    } catch (const std::exception& error) {
+        qWarning() << "InvoiceState listeners error:" << error.what();
+    }
+}
+
+void InvoiceState::setPrintSources(std::function<PrintSettings()> settings,
+                                   std::function<PrintStore()> store,
+                                   std::function<QString()> deviceId) {
+    _printSettings = std::move(settings);
+    _printStore = std::move(store);
+    _deviceId = std::move(deviceId);
+}
+
+void InvoiceState::setProductHolder(NotifierStoreProducts* products) {
+    _products = products;
+}
+
+void InvoiceState::setStatistics(StatisticsProvider* statistics) {
+    _statistics = statistics;
+}
+
+void InvoiceState::setInvoices(QList<WaitingInvoice> invoices) {
+    _invoices = std::move(invoices);
+    emit changed();
+}
+
+void InvoiceState::addOrder(const WaitingInvoice& record, bool /*editCount*/) {
+    if (!isJson(record.allOrders)) {
+        qWarning() << "Error inside addOrder: the lines are not JSON, order" << record.id;
+        emit changed();
+        return;
+    }
+    auto held = std::find_if(_invoices.begin(), _invoices.end(),
+                             [&](const WaitingInvoice& order) { return order.id == record.id; });
+    if (held == _invoices.end()) {
+        _invoices.insert(0, record);
+    } else {
+        held->allOrders = record.allOrders;
+    }
+    emit changed();
+}
+
+void InvoiceState::approveInvoice(qint64 invoiceId) {
+    for (WaitingInvoice& order : _invoices) {
+        if (order.id == invoiceId) {
+            order.approved = true;
+            break;
+        }
+    }
+    emit changed();
+    if (_statistics) {
+        _statistics->refresh();
+    }
+}
+
+void InvoiceState::removeInvoiceSocket(qint64 invoiceId, bool decreaseCount) {
+    const auto held = std::find_if(_invoices.begin(), _invoices.end(),
+                                   [&](const WaitingInvoice& o) { return o.id == invoiceId; });
+    bool failed = false;
+    if (held != _invoices.end()) {
+        const std::optional<QVariantMap> lines = readOrderLines(held->allOrders);
+        failed = !lines || !_products;
+        for (auto line = lines ? lines->cbegin() : QVariantMap::const_iterator();
+             !failed && lines && line != lines->cend(); ++line) {
+            const QVariantMap item = line.value().toMap();
+            const std::optional<qint64> productId =
+                jsonnum::readInt(item.value(QStringLiteral("productId")));
+            StoreProducts* product = productId ? _products->findProduct(*productId) : nullptr;
+            if (!product) {
+                failed = true;
+                break;
+            }
+            if (!decreaseCount) {
+                const std::optional<double> count =
+                    jsonnum::readReal(item.value(QStringLiteral("count")));
+                if (!count) {
+                    failed = true;
+                    break;
+                }
+                product->count += *count;
+            }
+        }
+        if (!failed) {
+            _invoices.erase(held);
+        }
+    }
+    if (failed) {
+        // Stock already given back stays; the order goes all the same.
+        _invoices.removeIf([&](const WaitingInvoice& o) { return o.id == invoiceId; });
+        emit changed();
+        return;
+    }
+    emit changed();
+    if (_products) {
+        _products->notifyListeners();
+    }
+    if (_statistics) {
+        _statistics->refresh();
+    }
+}
+
+void InvoiceState::onAddSomeOrder(const QVariantMap& data) {
+    const QVariant order = data.value(QStringLiteral("order"));
+    if (isAbsent(order)) {
+        return;
+    }
+    try {
+        WaitingInvoice record = WaitingInvoice::fromJson(order.toMap());
+        // The event carries no queue number; the stored row, written just before, has it.
+        if (record.turn <= 0) {
+            if (const std::optional<WaitingInvoice> stored =
+                    DB::instance().getInvoiceById(record.id);
+                stored) {
+                record.turn = stored->turn;
+            }
+        }
+        addOrder(record, data.value(QStringLiteral("editCount")).toBool());
+    } catch (const std::exception& error) {
+        qWarning() << "Error parsing addSomeOrder:" << error.what();
+    }
+}
+
+void InvoiceState::onRemoveInvoice(const QVariantMap& data) {
+    const std::optional<qint64> id = jsonnum::readInt(data.value(QStringLiteral("invoiceId")));
+    if (!id) {
+        return;
+    }
+    removeInvoiceSocket(*id, data.value(QStringLiteral("decreaseCount")).toBool());
+}
+
+void InvoiceState::onApproveInvoice(const QVariantMap& data) {
+    const std::optional<qint64> id = jsonnum::readInt(data.value(QStringLiteral("invoiceId")));
+    if (id) {
+        approveInvoice(*id);
+    }
+}
+
+void InvoiceState::onPrintInPc(const QVariantMap& data) {
+    if (!data.isEmpty()) {
+        PCP(data);
+    }
+}
+
+void InvoiceState::PCP(const QVariantMap& broadcast) {
+    try {
+        const InvoicePrintRequest request = InvoicePrintRequest::fromBroadcast(broadcast);
+        // A request that names the device to print on is for that device only; one that names
+        // none is printed by every device, as before.
+        if (!request.targetDeviceId.isEmpty() && _deviceId &&
+            request.targetDeviceId != _deviceId()) {
+            return;
+        }
+        const PrintSettings settings = _printSettings ? _printSettings() : PrintSettings{};
+        PrintService& service = PrintService::instance();
+        const QList<PrinterInfo> printers = service.listPrinters();
+        if (printers.isEmpty()) {
+            qWarning() << "❌ No printers found in system";
+            return;
+        }
+        const PrinterInfo* first = findPrinterByName(printers, settings.printerName);
+        if (!first) {
+            first = defaultPrinter(printers);
+        }
+        const PrintStore store = _printStore ? _printStore() : PrintStore{};
+        const PrintDocument document = _buildDocument(request, store, settings.paperSize);
+        if (!document.isValid()) {
+            qWarning() << "❌ Error in PCP print: the invoice could not be laid out";
+            return;
+        }
+        service.directPrint(*first, document, request.jobName());
+        if (const PrinterInfo* second = findPrinterByName(printers, settings.secondPrinterName)) {
+            service.directPrint(*second, document, request.jobName());
+        }
+    } catch (const std::exception& error) {
+        qWarning() << "❌ Error in PCP print:" << error.what();
+    }
+}
+
+PrintDocument InvoiceState::plainReceipt(const InvoicePrintRequest& request,
+                                         const PrintStore& store, const QString& paperSize) {
+    PrintDocument document;
+    const double widthMm = paperSize.startsWith(QLatin1String("58")) ? 58.0 : 80.0;
+    const bool roll = paperSize.endsWith(QLatin1String("mm"));
+    document.pageSize =
+        roll ? QPageSize(QSizeF(widthMm, 200.0), QPageSize::Millimeter)
+             : QPageSize(paperSize == QLatin1String("A5") ? QPageSize::A5 : QPageSize::A4);
+    document.marginsMm = QMarginsF(3, 3, 3, 3);
+    document.paint = [request, store](QPagedPaintDevice& device) {
+        QPainter painter;
+        if (!painter.begin(&device)) {
+            return false;
+        }
+        painter.setLayoutDirection(Qt::RightToLeft);
+        const QRect area = painter.viewport();
+        const int lineHeight = area.height() / 40;
+        int y = 0;
+        const auto line = [&](const QString& text) {
+            painter.drawText(QRect(0, y, area.width(), lineHeight), Qt::AlignRight, text);
+            y += lineHeight;
+        };
+        line(store.name);
+        line(QStringLiteral("شماره فاکتور: ") + request.factorId);
+        line(QStringLiteral("نوبت: ") + QString::number(request.turn));
+        line(request.date + QLatin1Char(' ') + request.time);
+        for (const QVariant& value : request.lines) {
+            const QVariantMap item = value.toMap();
+            line(item.value(QStringLiteral("name")).toString() + QStringLiteral(" × ") +
+                 item.value(QStringLiteral("count")).toString());
+        }
+        line(QStringLiteral("جمع: ") + QString::number(qint64(request.total)));
+        line(request.defaultText);
+        return painter.end();
+    };
+    return document;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+#include "models/waiting_invoice.h"
+#include "platform/print_service.h"
+#include "services/safe_background_service.h"
+
+class NotifierStoreProducts;
+class StatisticsProvider;
+
+// One invoice to print on this computer, read from a "printInPc" broadcast.
+struct InvoicePrintRequest {
+    QString userPhone;
+    QString userName;
+    QVariantList lines;
+    qint64 invoiceOff = 0;
+    qint64 clubOff = 0;
+    qint64 debt = 0;
+    bool credit = false;
+    double total = 0.0;
+    double remindPrice = 0.0;
+    QString defaultText;
+    QString factorId;
+    qint64 turn = 0;
+    QString date;
+    QString time;
+    // The device named to print it; empty when the broadcast names none (then every device does).
+    QString targetDeviceId;
+
+    static InvoicePrintRequest fromBroadcast(const QVariantMap& broadcast);
+    QString jobName() const {
+        return QStringLiteral("invoice_") + factorId + QStringLiteral(".pdf");
+    }
+};
+
+// The store as the printed invoice names it.
+struct PrintStore {
+    QString name;
+    QString address;
+    QString phone;
+    QString logo;
+};
+
+// The Settings this computer prints with.
+struct PrintSettings {
+    QString printerName;
+    QString secondPrinterName;
+    QString paperSize = QStringLiteral("80mm");
+};
+
+// The shared holder of the store's open table orders, kept current from the bus; it also prints
+// the invoices that a "printInPc" broadcast asks this computer to print.
+class InvoiceState : public QObject {
+    Q_OBJECT
+public:
+    using DocumentBuilder = std::function<PrintDocument(
+        const InvoicePrintRequest& request, const PrintStore& store, const QString& paperSize)>;
+
+    explicit InvoiceState(QObject* parent = nullptr);
+    explicit InvoiceState(SafeBackgroundService& bus, QObject* parent = nullptr);
+
+    QList<WaitingInvoice>& invoices() { return _invoices; }
+    const QList<WaitingInvoice>& invoices() const { return _invoices; }
+    void notifyListeners() { emit changed(); }
+
+    // The other holders it reaches: the product list (stock given back) and the statistics.
+    void setProductHolder(NotifierStoreProducts* products);
+    void setStatistics(StatisticsProvider* statistics);
+
+    void setInvoices(QList<WaitingInvoice> invoices);
+    void addOrder(const WaitingInvoice& record, bool editCount);
+    void approveInvoice(qint64 invoiceId);
+    void removeInvoiceSocket(qint64 invoiceId, bool decreaseCount);
+    // Prints the invoice of a print request on this computer's printers.
+    void PCP(const QVariantMap& request);
+
+    // What printing reads besides the request; tests give their own.
+    void setPrintSources(std::function<PrintSettings()> settings, std::function<PrintStore()> store,
+                         std::function<QString()> deviceId);
+    void setDocumentBuilder(DocumentBuilder builder) { _buildDocument = std::move(builder); }
+    // A plain receipt: store, invoice number, queue number, lines and totals.
+    static PrintDocument plainReceipt(const InvoicePrintRequest& request, const PrintStore& store,
+                                      const QString& paperSize);
+
+    // The listeners; public so a test can apply a payload directly.
+    void onAddSomeOrder(const QVariantMap& data);
+    void onRemoveInvoice(const QVariantMap& data);
+    void onApproveInvoice(const QVariantMap& data);
+    void onPrintInPc(const QVariantMap& data);
+
+signals:
+    void changed();
+
+private:
+    void _setupListeners(SafeBackgroundService& bus);
+
+    QList<WaitingInvoice> _invoices;
+    QPointer<NotifierStoreProducts> _products;
+    QPointer<StatisticsProvider> _statistics;
+    std::vector<BusSubscription> _subscriptions;
+    std::function<PrintSettings()> _printSettings;
+    std::function<PrintStore()> _printStore;
+    std::function<QString()> _deviceId;
+    DocumentBuilder _buildDocument;
+};

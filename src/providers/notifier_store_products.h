@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QVariantMap>
+
+#include <vector>
+
+#include "models/store_products.h"
+#include "services/safe_background_service.h"
+
+// The in-memory product list that the selling and stock screens show and search without going to
+// the database. It is a cache: the database stays the reference, and each product event of the
+// bus is applied to the held copies the way the broadcast applied it to the stored row.
+class NotifierStoreProducts : public QObject {
+    Q_OBJECT
+public:
+    // Follows the product events of the shared bus.
+    explicit NotifierStoreProducts(QObject* parent = nullptr);
+    // Follows the product events of the given bus (tests give their own).
+    explicit NotifierStoreProducts(SafeBackgroundService& bus, QObject* parent = nullptr);
+
+    // The held products; callers may change them in place and then call notifyListeners().
+    QList<StoreProducts>& productList() { return _productList; }
+    const QList<StoreProducts>& productList() const { return _productList; }
+
+    void setProducts(QList<StoreProducts> products);
+    void notifyListeners() { emit changed(); }
+
+    // The first held product with this id, or nullptr.
+    StoreProducts* findProduct(qint64 productId);
+
+    // The listeners, one per event; public so a test can apply a payload directly.
+    void onChangeProductCount(const QVariantMap& data);
+    void onEditStoreProductCount(const QVariantMap& data);
+    void onAddCheckApprove(const QVariantMap& data);
+    void onEditCheckApprove(const QVariantMap& data);
+    void onUpdateStoreProduct(const QVariantMap& data);
+    void onAddNewStoreProduct(const QVariantMap& data);
+    void onEditDeleteCheck(const QVariantMap& data);
+    void onDeleteStoreProduct(const QVariantMap& data);
+    void onDeleteMultipleStoreProducts(const QVariantMap& data);
+    void onBulkIncreasePrice(const QVariantMap& data);
+    void onUpdateProductSerial(const QVariantMap& data);
+
+signals:
+    void changed();
+
+private:
+    void _subscribe(SafeBackgroundService& bus);
+    // Applies one purchase line: count added, prices taken; false when its count is unreadable.
+    bool _applyPurchaseLine(const QVariantMap& line);
+    bool _removeProduct(qint64 productId);
+
+    QList<StoreProducts> _productList;
+    std::vector<BusSubscription> _subscriptions;
+};

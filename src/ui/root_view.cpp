@@ -1,0 +1,159 @@
+#include "ui/root_view.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "components/sync_indicator.h"
+#include "constants.h"
+#include "db/db.h"
+#include "link/device_identity.h"
+#include "providers/connecting_state.h"
+#include "providers/invoice_state.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "providers/theme_provider.h"
+#include "services/sync_service.h"
+
+namespace {
+QPointer<MyApp> currentRoot;
+}
+
+MyApp::MyApp(QWidget* parent) : QWidget(parent) {
+    currentRoot = this;
+    setLayoutDirection(Qt::RightToLeft);
+    setLocale(QLocale(QLocale::Persian, QLocale::Iran));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _indicator = new GlobalSyncIndicator(&connectingState(), this);
+    initState();
+}
+
+MyApp::~MyApp() {
+    _subscriptions.clear();
+}
+
+MyApp* MyApp::current() {
+    return currentRoot;
+}
+
+InvoiceState& MyApp::invoiceState() {
+    if (!_invoiceState) {
+        _invoiceState = new InvoiceState(this);
+        _invoiceState->setProductHolder(&notifierStoreProducts());
+        _invoiceState->setStatistics(&statisticsProvider());
+    }
+    return *_invoiceState;
+}
+
+NotifierStoreProducts& MyApp::notifierStoreProducts() {
+    if (!_products) {
+        _products = new NotifierStoreProducts(this);
+    }
+    return *_products;
+}
+
+ConnectingState& MyApp::connectingState() {
+    if (!_connectingState) {
+        _connectingState = new ConnectingState(this);
+    }
+    return *_connectingState;
+}
+
+StatisticsProvider& MyApp::statisticsProvider() {
+    if (!_statistics) {
+        _statistics = new StatisticsProvider(this);
+    }
+    return *_statistics;
+}
+
+ThemeProvider& MyApp::themeProvider() {
+    if (!_themeProvider) {
+        _themeProvider = new ThemeProvider(this);
+    }
+    return *_themeProvider;
+}
+
+void MyApp::initState() {
+    // Without waiting: the window shows first.
+    QTimer::singleShot(0, this, &MyApp::getDbData);
+
+    SafeBackgroundService& bus = constants::newService();
+    _subscriptions.push_back(bus.on(
+        QStringLiteral("updateSituation"),
+        [this](const QVariantMap& data) {
+            if (data.contains(QStringLiteral("text"))) {
+                connectingState().setTextMain(data.value(QStringLiteral("text")).toString());
+            }
+        },
+        this));
+    _subscriptions.push_back(bus.on(
+        QStringLiteral("socket_activity"),
+        [this](const QVariantMap&) { connectingState().triggerActivity(); }, this));
+
+    QTimer::singleShot(0, this, &MyApp::_afterFirstFrame);
+    constants::setDeviceId(globalDeviceId());
+}
+
+void MyApp::_afterFirstFrame() {
+    try {
+        constants::newService().invoke(QStringLiteral("getStatus"), {});
+        SyncService::instance().initialize();
+    } catch (const std::exception&) {
+        // Nothing here may stop the window.
+    }
+}
+
+void MyApp::getDbData() {
+    try {
+        DB& db = DB::instance();
+        QList<StoreProducts> products = db.getProducts(500);
+        QList<WaitingInvoice> orders = db.getInvoices();
+        std::stable_sort(
+            products.begin(), products.end(),
+            [](const StoreProducts& a, const StoreProducts& b) { return a.count < b.count; });
+        notifierStoreProducts().setProducts(std::move(products));
+        invoiceState().setInvoices(std::move(orders));
+    } catch (const std::exception& error) {
+        qWarning() << "❌ DB load error:" << error.what();
+    }
+}
+
+void MyApp::setContent(QWidget* content) {
+    if (_content) {
+        _content->deleteLater();
+    }
+    _content = content;
+    if (content) {
+        layout()->addWidget(content);
+    }
+    _indicator->raise();
+}
+
+void MyApp::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _placeIndicator();
+}
+
+void MyApp::_placeIndicator() {
+    // The window's top-left corner whatever the text direction, inside a small margin.
+    _indicator->move(8, 8);
+    _indicator->raise();
+}
+
+MyApp* showRootView(QMainWindow* window) {
+    auto* root = new MyApp(window);
+    root->setWindowTitle(QStringLiteral("Solvanta"));
+    // The splash and the start gate take this place once the routes are in.
+    auto* placeholder = new QLabel(QStringLiteral("سولوانتا"), root);
+    placeholder->setAlignment(Qt::AlignCenter);
+    root->setContent(placeholder);
+    if (window) {
+        window->setCentralWidget(root);
+    }
+    return root;
+}

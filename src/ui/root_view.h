@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "services/safe_background_service.h"
+
+class ConnectingState;
+class GlobalSyncIndicator;
+class InvoiceState;
+class NotifierStoreProducts;
+class QMainWindow;
+class StatisticsProvider;
+class ThemeProvider;
+
+// The root view: it provides the five shared holders to every view beneath it (each made the
+// first time it is read), lays the activity dot over every route, loads the first products and
+// the open table orders, forwards the link's status to the connection state, publishes the device
+// identity and starts the offline uploader.
+class MyApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit MyApp(QWidget* parent = nullptr);
+    ~MyApp() override;
+
+    // The root view of the window, for views that read the shared holders; nullptr before one
+    // exists.
+    static MyApp* current();
+
+    InvoiceState& invoiceState();
+    NotifierStoreProducts& notifierStoreProducts();
+    ConnectingState& connectingState();
+    StatisticsProvider& statisticsProvider();
+    ThemeProvider& themeProvider();
+
+    // Which holders exist so far (tests check that none is made before it is read).
+    bool hasInvoiceState() const { return _invoiceState; }
+    bool hasNotifierStoreProducts() const { return _products; }
+
+    // The first load: the first 500 products, lowest stock first, and the open table orders.
+    void getDbData();
+
+    // Puts the routes (the splash, then the start gate) under the activity dot.
+    void setContent(QWidget* content);
+
+    GlobalSyncIndicator* syncIndicator() const { return _indicator; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void initState();
+    void _afterFirstFrame();
+    void _placeIndicator();
+
+    QPointer<InvoiceState> _invoiceState;
+    QPointer<NotifierStoreProducts> _products;
+    QPointer<ConnectingState> _connectingState;
+    QPointer<StatisticsProvider> _statistics;
+    QPointer<ThemeProvider> _themeProvider;
+    QPointer<QWidget> _content;
+    GlobalSyncIndicator* _indicator = nullptr;
+    std::vector<BusSubscription> _subscriptions;
+};
+
+// Shows the root view as the window's content, with the splash and the start gate beneath it.
+MyApp* showRootView(QMainWindow* window);

@@ -1,0 +1,267 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "providers/invoice_state.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "services/safe_background_service.h"
+
+namespace {
+WaitingInvoice order(qint64 id, const QString& lines, bool approved = false, qint64 turn = 0) {
+    WaitingInvoice o = WaitingInvoice::fromJson({{"id", id},
+                                                 {"allOrders", lines},
+                                                 {"approved", approved ? 1 : 0},
+                                                 {"turn", turn},
+                                                 {"tableNumber", "4"}});
+    return o;
+}
+
+StoreProducts product(qint64 id, double count) {
+    StoreProducts p;
+    p.id = id;
+    p.count = count;
+    return p;
+}
+
+const QString kLines = QStringLiteral(R"({"0":{"productId":5,"count":2}})");
+
+struct PrintFixture {
+    std::shared_ptr<RecordingPrintService> printer = std::make_shared<RecordingPrintService>();
+    PrintSettings settings;
+    QString deviceId = QStringLiteral("WIN_FRONT_cashier");
+
+    PrintFixture() { PrintService::setInstance(printer); }
+    ~PrintFixture() { PrintService::setInstance(nullptr); }
+
+    void attach(InvoiceState& state) {
+        state.setPrintSources([this] { return settings; },
+                              [] {
+                                  return PrintStore{QStringLiteral("کافه"), {}, {}, {}};
+                              },
+                              [this] { return deviceId; });
+    }
+};
+}  // namespace
+
+class InvoiceStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void addOrderPutsNewOrdersFirstAndReplacesLines() {
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        state.setInvoices({order(1, "{}", true, 4), order(2, "{}")});
+        QSignalSpy spy(&state, &InvoiceState::changed);
+
+        state.addOrder(order(3, kLines), true);
+        QCOMPARE(state.invoices().size(), 3);
+        QCOMPARE(state.invoices()[0].id, qint64(3));
+
+        state.addOrder(order(1, kLines, false, 0), true);
+        QCOMPARE(state.invoices().size(), 3);
+        QCOMPARE(state.invoices()[1].allOrders, kLines);
+        QVERIFY(state.invoices()[1].approved);          // approval kept
+        QCOMPARE(state.invoices()[1].turn, qint64(4));  // queue number kept
+
+        // Lines in the relaxed form are not JSON: the order is not taken, listeners still told.
+        state.addOrder(order(9, "{0: {productId: 5}}"), true);
+        QCOMPARE(state.invoices().size(), 3);
+        QCOMPARE(spy.count(), 3);
+    }
+
+    void addSomeOrderCarriesTheQueueNumberGiven() {
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        bus.emitLocal(
+            "addSomeOrder",
+            {{"order",
+              QVariantMap{{"id", 8}, {"allOrders", kLines}, {"turn", 17}, {"approved", 0}}},
+             {"editCount", true}});
+        QTRY_COMPARE(state.invoices().size(), 1);
+        QCOMPARE(state.invoices()[0].turn, qint64(17));
+        bus.emitLocal("addSomeOrder", {{"editCount", true}});  // no order: nothing
+        QTest::qWait(5);
+        QCOMPARE(state.invoices().size(), 1);
+    }
+
+    void approveInvoiceMarksTheHeldOrder() {
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        StatisticsProvider statistics;
+        state.setStatistics(&statistics);
+        state.setInvoices({order(1, "{}"), order(2, "{}")});
+        bus.emitLocal("approveInvoice", {{"invoiceId", 2}});
+        QTRY_VERIFY(state.invoices()[1].approved);
+        QVERIFY(!state.invoices()[0].approved);
+        QCOMPARE(statistics.refreshCount(), 1);
+    }
+
+    void removeInvoiceGivesStockBack_data() {
+        QTest::addColumn<bool>("decreaseCount");
+        QTest::addColumn<double>("stock");
+        QTest::newRow("order deleted: stock back") << false << 12.0;
+        QTest::newRow("order sold: stock stays") << true << 10.0;
+    }
+    void removeInvoiceGivesStockBack() {
+        QFETCH(bool, decreaseCount);
+        QFETCH(double, stock);
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        NotifierStoreProducts products(bus);
+        StatisticsProvider statistics;
+        state.setProductHolder(&products);
+        state.setStatistics(&statistics);
+        products.setProducts({product(5, 10)});
+        state.setInvoices({order(1, kLines), order(2, "{}")});
+        QSignalSpy productSpy(&products, &NotifierStoreProducts::changed);
+        bus.emitLocal(
+            "removeInvoice",
+            {{"invoiceId", 1}, {"decreaseCount", decreaseCount}, {"deleteWaitingInvoice", true}});
+        QTRY_COMPARE(state.invoices().size(), 1);
+        QCOMPARE(state.invoices()[0].id, qint64(2));
+        QCOMPARE(products.productList()[0].count, stock);
+        QCOMPARE(productSpy.count(), 1);
+        QCOMPARE(statistics.refreshCount(), 1);
+    }
+
+    void removeInvoiceOfAnUnheldProductStillRemovesTheOrder() {
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        NotifierStoreProducts products(bus);
+        state.setProductHolder(&products);
+        products.setProducts({product(6, 1)});
+        state.setInvoices({order(1, kLines), order(1, kLines)});
+        QSignalSpy productSpy(&products, &NotifierStoreProducts::changed);
+        state.removeInvoiceSocket(1, false);
+        QVERIFY(state.invoices().isEmpty());
+        QCOMPARE(productSpy.count(), 0);
+    }
+
+    void removeInvoiceReadsRelaxedLines() {
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        NotifierStoreProducts products(bus);
+        state.setProductHolder(&products);
+        products.setProducts({product(5, 1)});
+        state.setInvoices({order(1, "{0: {productId: 5, count: '3'}}")});
+        state.removeInvoiceSocket(1, false);
+        QVERIFY(state.invoices().isEmpty());
+        QCOMPARE(products.productList()[0].count, 4.0);
+    }
+
+    void printRequestReading_data() {
+        QTest::addColumn<QVariantMap>("broadcast");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("factorId");
+        QTest::addColumn<qint64>("turn");
+        QTest::addColumn<qint64>("debt");
+        QTest::addColumn<bool>("credit");
+        QTest::newRow("allOrders as JSON text, total as text")
+            << QVariantMap{{"data", QVariantMap{{"allOrders", R"([{"name":"a"},{"name":"b"}])"},
+                                                {"finalPrice", "45000"},
+                                                {"invoiceId", 77}}},
+                           {"turn", 5}}
+            << 2 << 45000.0 << "77" << qint64(5) << qint64(0) << false;
+        QTest::newRow("neither list: no lines")
+            << QVariantMap{{"factorId", "A1"}, {"allOrdersFinalPrice", 10.5}, {"turn", "x"}} << 0
+            << 10.5 << "A1" << qint64(0) << qint64(0) << false;
+        QTest::newRow("list lines, debt fallback, credit")
+            << QVariantMap{{"inSaleStoreProducts", QVariantList{QVariantMap{{"name", "c"}}}},
+                           {"debt", "2000"},
+                           {"hasDebt", true},
+                           {"invoiceOff", "abc"}}
+            << 1 << 0.0 << "" << qint64(0) << qint64(2000) << true;
+    }
+    void printRequestReading() {
+        QFETCH(QVariantMap, broadcast);
+        const InvoicePrintRequest request = InvoicePrintRequest::fromBroadcast(broadcast);
+        QTEST(int(request.lines.size()), "lines");
+        QTEST(request.total, "total");
+        QTEST(request.factorId, "factorId");
+        QTEST(request.turn, "turn");
+        QTEST(request.debt, "debt");
+        QTEST(request.credit, "credit");
+        QCOMPARE(request.invoiceOff, qint64(0));
+    }
+
+    void printerChoice_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("hasDefault");
+        QTest::addColumn<QStringList>("printedOn");
+        QTest::newRow("part of a name beats the default")
+            << "XP-80"
+            << "" << true << QStringList{"POS XP-80C"};
+        QTest::newRow("no match: the default") << "Laser"
+                                               << "" << true << QStringList{"Office"};
+        QTest::newRow("no default: the first") << ""
+                                               << "" << false << QStringList{"Kitchen"};
+        QTest::newRow("second printer too")
+            << "XP-80"
+            << "Kitchen" << true << QStringList{"POS XP-80C", "Kitchen"};
+        QTest::newRow("second without match: once") << ""
+                                                    << "Bar" << true << QStringList{"Office"};
+    }
+    void printerChoice() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, hasDefault);
+        QFETCH(QStringList, printedOn);
+        PrintFixture fixture;
+        fixture.printer->printers = {{"Kitchen", "Kitchen", false},
+                                     {"Office", "Office", hasDefault},
+                                     {"POS XP-80C", "POS XP-80C", false}};
+        fixture.settings.printerName = first;
+        fixture.settings.secondPrinterName = second;
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        fixture.attach(state);
+        state.PCP({{"factorId", 31}, {"allOrders", QVariantList{}}});
+        QStringList printed;
+        for (const auto& job : fixture.printer->jobs) {
+            printed.append(job.printerName);
+            QCOMPARE(job.jobName, QString("invoice_31.pdf"));
+            QVERIFY(job.pdf.startsWith("%PDF"));
+        }
+        QCOMPARE(printed, printedOn);
+    }
+
+    void noPrinterPrintsNothing() {
+        PrintFixture fixture;
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        fixture.attach(state);
+        state.PCP({{"factorId", 1}});
+        QVERIFY(fixture.printer->jobs.isEmpty());
+    }
+
+    // Where the request names the device that should print, only that device prints.
+    void onlyTheNamedDevicePrints_data() {
+        QTest::addColumn<QVariantMap>("broadcast");
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("names no device") << QVariantMap{{"factorId", 1}} << 1;
+        QTest::newRow("names this device")
+            << QVariantMap{{"factorId", 1}, {"targetDeviceId", "WIN_FRONT_cashier"}} << 1;
+        QTest::newRow("names another device")
+            << QVariantMap{{"factorId", 1}, {"targetDeviceId", "WIN_KITCHEN_pc"}} << 0;
+        QTest::newRow("named inside data")
+            << QVariantMap{{"data", QVariantMap{{"targetDeviceId", "WIN_KITCHEN_pc"}}}} << 0;
+        QTest::newRow("sender's id is not a target")
+            << QVariantMap{{"factorId", 1}, {"deviceId", "WIN_KITCHEN_pc"}} << 1;
+    }
+    void onlyTheNamedDevicePrints() {
+        QFETCH(QVariantMap, broadcast);
+        QFETCH(int, jobs);
+        PrintFixture fixture;
+        fixture.printer->printers = {{"POS", "POS", true}};
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        fixture.attach(state);
+        bus.emitLocal("printInPc", broadcast);
+        QTest::qWait(5);
+        QCOMPARE(int(fixture.printer->jobs.size()), jobs);
+    }
+};
+
+QTEST_MAIN(InvoiceStateTest)
+#include "invoice_state_test.moc"
