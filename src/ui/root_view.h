@@ -5,15 +5,15 @@
 
 #include <vector>
 
+#include "providers/connecting_state.h"
+#include "providers/invoice_state.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "providers/theme_provider.h"
 #include "services/safe_background_service.h"
 
-class ConnectingState;
 class GlobalSyncIndicator;
-class InvoiceState;
-class NotifierStoreProducts;
 class QMainWindow;
-class StatisticsProvider;
-class ThemeProvider;
 
 // The root view: it provides the five shared holders to every view beneath it (each made the
 // first time it is read), lays the activity dot over every route, loads the first products and
