@@ -1,10 +1,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "db/db.h"
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "services/safe_background_service.h"
+#include "support/test_env.h"
 
 namespace {
 WaitingInvoice order(qint64 id, const QString& lines, bool approved = false, qint64 turn = 0) {
@@ -81,6 +83,45 @@ private slots:
         bus.emitLocal("addSomeOrder", {{"editCount", true}});  // no order: nothing
         QTest::qWait(5);
         QCOMPARE(state.invoices().size(), 1);
+    }
+
+    // The order event of a new table order carries no queue number: the row the broadcast stored
+    // just before has it, and the held order shows it at once.
+    void addSomeOrderTakesTheQueueNumberFromTheStoredRow_data() {
+        QTest::addColumn<QVariantMap>("order");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<qint64>("turn");
+        const QVariantMap bare{{"id", 31}, {"allOrders", kLines}, {"approved", 0}};
+        QVariantMap zero = bare;
+        zero.insert("turn", 0);
+        QVariantMap own = bare;
+        own.insert("turn", 5);
+        QVariantMap asText = bare;
+        asText.insert("id", "31");
+        QTest::newRow("no number, stored row") << bare << true << qint64(12);
+        QTest::newRow("number 0, stored row") << zero << true << qint64(12);
+        QTest::newRow("id as text, stored row") << asText << true << qint64(12);
+        QTest::newRow("own number wins") << own << true << qint64(5);
+        QTest::newRow("no stored row") << bare << false << qint64(0);
+    }
+    void addSomeOrderTakesTheQueueNumberFromTheStoredRow() {
+        QFETCH(QVariantMap, order);
+        QFETCH(bool, stored);
+        QFETCH(qint64, turn);
+        DB& db = DB::instance();
+        QVERIFY(db.open(testenv::freshDir(QStringLiteral("invoice_state_turn"))));
+        if (stored) {
+            WaitingInvoice row = WaitingInvoice::fromJson(
+                {{"id", 31}, {"allOrders", kLines}, {"tableNumber", "2"}, {"turn", 12}});
+            QVERIFY(db.insertInvoice(row));
+        }
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        bus.emitLocal("addSomeOrder", {{"order", order}, {"editCount", false}});
+        QTRY_COMPARE(state.invoices().size(), 1);
+        QCOMPARE(state.invoices()[0].id, qint64(31));
+        QCOMPARE(qint64(state.invoices()[0].turn), turn);
+        db.close();
     }
 
     void approveInvoiceMarksTheHeldOrder() {
