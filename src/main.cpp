@@ -6,10 +6,11 @@
 #include "link/device_identity.h"
 #include "link/server_link.h"
 #include "platform/notification_service.h"
+#include "platform/platform_services.h"
 #include "ui/desktop_notification_service.h"
+#include "ui/root_view.h"
 
 #include <QDebug>
-#include <QLabel>
 #include <QMainWindow>
 #include <QSqlDatabase>
 
@@ -33,19 +34,17 @@ bool loadSqliteDriver() {
 
 void initializeNotifications() {
     static DesktopNotificationService desktop;
-    NotificationService::setInstance(&desktop);
+    // The service the host registered, when it did; otherwise one of our own.
+    NotificationService* service = PlatformServices::instance().get<NotificationService>(
+        QString::fromLatin1(platform_service_names::notifications));
+    if (!service) {
+        service = &desktop;
+    }
+    NotificationService::setInstance(service);
     QString error;
-    if (!desktop.initialize(NotificationService::Settings{}, &error)) {
+    if (!service->initialize(NotificationService::Settings{}, &error)) {
         qWarning().noquote() << "Windows notifications init error: " + error;
     }
-}
-
-// Shows the root view in the window. The root view with its shared holders comes with the
-// application shell; until then the window shows the product name.
-void showRootView(QMainWindow* window) {
-    auto* placeholder = new QLabel(QStringLiteral("سولوانتا"), window);
-    placeholder->setAlignment(Qt::AlignCenter);
-    window->setCentralWidget(placeholder);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QPdfWriter>
 
+#include "platform/platform_services.h"
+
 QByteArray PrintDocument::toPdf(const QString& title) const {
     if (!paint) {
         return {};
@@ -41,19 +43,28 @@ public:
     }
 };
 
+// Set only by setInstance (tests put their fake here); otherwise the registered service serves.
 std::shared_ptr<PrintService>& installed() {
-    static std::shared_ptr<PrintService> service = std::make_shared<NullPrintService>();
+    static std::shared_ptr<PrintService> service;
     return service;
 }
 
 }  // namespace
 
 PrintService& PrintService::instance() {
-    return *installed();
+    if (installed()) {
+        return *installed();
+    }
+    if (auto* registered = PlatformServices::instance().get<PrintService>(
+            QString::fromLatin1(platform_service_names::printing))) {
+        return *registered;
+    }
+    static NullPrintService none;
+    return none;
 }
 
 void PrintService::setInstance(std::shared_ptr<PrintService> service) {
-    installed() = service ? std::move(service) : std::make_shared<NullPrintService>();
+    installed() = std::move(service);
 }
 
 const PrinterInfo* findPrinterByName(const QList<PrinterInfo>& printers, const QString& wanted) {

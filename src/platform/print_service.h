@@ -46,9 +46,10 @@ public:
     // Writes the document as a PDF file; false when the file could not be written.
     virtual bool savePdf(const PrintDocument& document, const QString& filePath) = 0;
 
-    // The installed service; a recording-free null service until one is installed.
+    // The installed service; otherwise the one the host registered under "printing"; otherwise
+    // a service that prints nothing.
     static PrintService& instance();
-    // Installs the service (the process keeps it); nullptr restores the null service.
+    // Installs the service (the process keeps it); nullptr goes back to the registered one.
     static void setInstance(std::shared_ptr<PrintService> service);
 };
 

@@ -50,7 +50,6 @@ QString jsonText(const QJsonValue& value) {
 }  // namespace
 
 SyncService& SyncService::instance() {
-    extern SyncBackend defaultSyncBackend();
     static SyncService* service = new SyncService(defaultSyncBackend());
     return *service;
 }
@@ -268,7 +267,8 @@ void SyncService::_invoiceAnswered(bool registered) {
     m_payId.clear();
     if (!registered) {
         m_statusText = QStringLiteral(
-                           "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی متوقف "
+                           "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی "
+                           "متوقف "
                            "شد.")
                            .arg(m_syncedCount);
         emit changed();

@@ -41,6 +41,9 @@ struct SyncBackend {
     std::function<std::shared_ptr<void>(std::function<void(const QVariantMap&)>)> watchSituation;
 };
 
+// The backend over the `DB` singleton and the shared bus (what SyncService::instance() uses).
+SyncBackend defaultSyncBackend();
+
 // Durations of the uploader; tests shorten them so that nothing waits real seconds.
 struct SyncTimings {
     int pollMs = 300;

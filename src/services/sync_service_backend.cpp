@@ -1,29 +1,46 @@
-#include <QJsonDocument>
-
 #include "constants.h"
 #include "db/db.h"
 #include "services/safe_background_service.h"
 #include "services/sync_service.h"
 
-// The process-wide uploader's view of the database and the link.
+// The process-wide uploader's view of the database and the link. The statements are the ones the
+// invoice queries run, read here with their success flag: a failed read must never look like
+// "nothing left to send" or "registered".
 SyncBackend defaultSyncBackend() {
     SyncBackend backend;
     backend.countUnregistered = []() -> std::optional<int> {
-        return DB::instance().countUnregisteredInvoices();
+        bool ok = false;
+        const QVariant count = DB::instance().selectValue(
+            QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), {},
+            &ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        return count.toInt();
     };
     backend.listUnregistered = []() -> std::optional<QList<QVariantMap>> {
-        QList<QVariantMap> rows;
-        for (const StoreMainInvoice& invoice : DB::instance().getAllUnregisteredInvoices()) {
-            rows.append(invoice.toMap());
+        bool ok = false;
+        QList<QVariantMap> rows = DB::instance().selectRows(
+            QStringLiteral(
+                "SELECT * FROM StoreMainInvoices WHERE isRegistered = 0 ORDER BY id ASC"),
+            {}, &ok);
+        if (!ok) {
+            return std::nullopt;
         }
         return rows;
     };
     backend.lookup = [](const QString& payId) {
-        const std::optional<StoreMainInvoice> invoice =
-            DB::instance().getInvoiceByPaymentItem(payId);
-        // Registration replaces the local key, so an absent row is a registered one.
-        return !invoice || invoice->isRegistered ? SyncBackend::Lookup::Registered
-                                                 : SyncBackend::Lookup::Pending;
+        bool ok = false;
+        // Registration gives the row the server's id, "{}" as its payment and the registered
+        // flag, so a key that no unregistered row answers to any more has been registered.
+        const std::optional<QVariantMap> row = DB::instance().selectFirst(
+            QStringLiteral("SELECT id FROM StoreMainInvoices WHERE paymentItems = ? AND "
+                           "isRegistered = 0 LIMIT 1"),
+            {payId}, &ok);
+        if (!ok) {
+            return SyncBackend::Lookup::Failed;
+        }
+        return row ? SyncBackend::Lookup::Pending : SyncBackend::Lookup::Registered;
     };
     backend.customerName = [](const QString& phone) {
         const std::optional<StoreUser> customer = DB::instance().getStoreUserByPhone(phone);

@@ -2,10 +2,14 @@
 
 #include "platform/file_selector.h"
 #include "platform/location_service.h"
+#include "platform/notification_service.h"
 #include "platform/platform_services.h"
+#include "platform/print_service.h"
 #include "platform/speech_recognition.h"
 #include "platform/url_launcher.h"
+#include "ui/desktop_notification_service.h"
 #include "ui/dialog_file_selector.h"
+#include "ui/qt_print_service.h"
 
 namespace {
 
@@ -24,10 +28,10 @@ extern "C" int solvanta_register_platform_services() {
     namespace names = platform_service_names;
     PlatformServices& services = PlatformServices::instance();
 
-    // (1) notifications: NotificationService (src/platform/notification_service.*) goes here.
+    registerOnce<NotificationService, DesktopNotificationService>(services, names::notifications);
     registerOnce<FileSelector, DialogFileSelector>(services, names::fileSelector);
     registerOnce<LocationService, UnavailableLocationService>(services, names::location);
-    // (4) printing: PrintService (src/platform/print_service.*) goes here.
+    registerOnce<PrintService, QtPrintService>(services, names::printing);
     registerOnce<SpeechRecognition, UnavailableSpeechRecognition>(services,
                                                                   names::speechRecognition);
     registerOnce<UrlLauncher, DesktopUrlLauncher>(services, names::urlLauncher);
