@@ -2,7 +2,10 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "platform/notification_service.h"
+#include "platform/platform_services.h"
 #include "platform/print_service.h"
+#include "ui/register_platform_services.h"
 
 namespace {
 PrintDocument twoPages() {
@@ -76,6 +79,40 @@ private slots:
         QVERIFY(fake->jobs[0].pdf.startsWith("%PDF"));
         PrintService::setInstance(nullptr);
         QVERIFY(PrintService::instance().listPrinters().isEmpty());
+    }
+
+    // The host registers the Qt service at start-up; printing goes through it unless a service
+    // was installed directly (a test's fake), and comes back to it when that one is taken away.
+    void registeredServiceServesUnlessOneIsInstalled() {
+        PlatformServices& services = PlatformServices::instance();
+        services.clear();
+        QVERIFY(PrintService::instance().listPrinters().isEmpty());
+
+        auto registered = std::make_unique<RecordingPrintService>();
+        registered->printers = {{"Registered", "Registered", true}};
+        services.registerService<PrintService>(platform_service_names::printing,
+                                               std::move(registered));
+        QCOMPARE(PrintService::instance().listPrinters().value(0).name, QString("Registered"));
+
+        auto installed = std::make_shared<RecordingPrintService>();
+        installed->printers = {{"Installed", "Installed", true}};
+        PrintService::setInstance(installed);
+        QCOMPARE(PrintService::instance().listPrinters().value(0).name, QString("Installed"));
+        PrintService::setInstance(nullptr);
+        QCOMPARE(PrintService::instance().listPrinters().value(0).name, QString("Registered"));
+        services.clear();
+        QVERIFY(PrintService::instance().listPrinters().isEmpty());
+    }
+
+    void hostRegistrationProvidesPrintingAndNotifications() {
+        PlatformServices& services = PlatformServices::instance();
+        services.clear();
+        QCOMPARE(solvanta_register_platform_services(), 0);
+        PrintService* printing = services.get<PrintService>(platform_service_names::printing);
+        QVERIFY(printing);
+        QCOMPARE(&PrintService::instance(), printing);
+        QVERIFY(services.get<NotificationService>(platform_service_names::notifications));
+        services.clear();
     }
 };
 
