@@ -68,11 +68,18 @@ QIcon glyph(const QString& name, bool rounded, const QColor& colour, int px = 22
     return QIcon(pm);
 }
 
+// A rebuilt part may be the button whose click is running: it leaves the tree at once and is
+// deleted once that click is over.
+void retire(QWidget* w) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+            retire(w);
         }
         if (QLayout* inner = item->layout()) {
             clearLayout(inner);
@@ -221,8 +228,7 @@ void DesktopShell::rebuildSidePanel() {
                                               "solid %2; }")
                                    .arg(c.surface.name(), c.border.name()));
     if (m_sideInner) {
-        m_sideInner->hide();
-        m_sideInner->deleteLater();
+        retire(m_sideInner);
     }
     m_sideInner = new QWidget(m_sidePanel);
     m_sideInner->setObjectName(QStringLiteral("sideInner"));

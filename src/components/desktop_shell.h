@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class QFrame;
+#include <QFrame>
 class QHBoxLayout;
 class QLabel;
 class QPushButton;

@@ -9,8 +9,7 @@
 
 namespace {
 
-Navigator* navigatorWithPages(QWidget* parent)
-{
+Navigator* navigatorWithPages(QWidget* parent) {
     auto* nav = new Navigator(parent);
     nav->setRouteGenerator([](const QString& name) { return new QLabel(name); });
     return nav;
@@ -21,22 +20,29 @@ Navigator* navigatorWithPages(QWidget* parent)
 class NavigatorTest : public QObject {
     Q_OBJECT
 private slots:
-    void routeTableResolvesNamesExactly_data()
-    {
+    void routeTableResolvesNamesExactly_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("viewName");
-        QTest::newRow("onboarding") << "onbording" << "OnBordingScreen";
-        QTest::newRow("login") << "login" << "LoginScreen";
-        QTest::newRow("gate again") << "checkConnections" << "CheckConnections";
-        QTest::newRow("signup") << "signup" << "SignUpScreen";
-        QTest::newRow("profile") << "profile" << "ProfileScreen";
-        QTest::newRow("unknown") << "nowhere" << "OnBordingScreen";
-        QTest::newRow("other spelling") << "onboarding" << "OnBordingScreen";
-        QTest::newRow("other case") << "Login" << "OnBordingScreen";
-        QTest::newRow("empty") << "" << "OnBordingScreen";
+        QTest::newRow("onboarding") << "onbording"
+                                    << "OnBordingScreen";
+        QTest::newRow("login") << "login"
+                               << "LoginScreen";
+        QTest::newRow("gate again") << "checkConnections"
+                                    << "CheckConnections";
+        QTest::newRow("signup") << "signup"
+                                << "SignUpScreen";
+        QTest::newRow("profile") << "profile"
+                                 << "ProfileScreen";
+        QTest::newRow("unknown") << "nowhere"
+                                 << "OnBordingScreen";
+        QTest::newRow("other spelling") << "onboarding"
+                                        << "OnBordingScreen";
+        QTest::newRow("other case") << "Login"
+                                    << "OnBordingScreen";
+        QTest::newRow("empty") << ""
+                               << "OnBordingScreen";
     }
-    void routeTableResolvesNamesExactly()
-    {
+    void routeTableResolvesNamesExactly() {
         QFETCH(QString, name);
         QFETCH(QString, viewName);
         std::unique_ptr<QWidget> page(router::generateRoute(name));
@@ -44,8 +50,7 @@ private slots:
         QCOMPARE(page->objectName(), viewName);
     }
 
-    void replacementAndRemovalKeepTheRightHistory()
-    {
+    void replacementAndRemovalKeepTheRightHistory() {
         QWidget window;
         Navigator* nav = navigatorWithPages(&window);
         nav->pushNamed("a");
@@ -68,8 +73,7 @@ private slots:
         QCOMPARE(nav->routeNames(), QStringList{"/"});
     }
 
-    void theLastPageIsNeverPopped()
-    {
+    void theLastPageIsNeverPopped() {
         QWidget window;
         Navigator* nav = navigatorWithPages(&window);
         nav->pushNamed("only");
@@ -85,8 +89,7 @@ private slots:
         QCOMPARE(nav->currentWidget(), only);
     }
 
-    void removedPagesAreDeleted()
-    {
+    void removedPagesAreDeleted() {
         QWidget window;
         Navigator* nav = navigatorWithPages(&window);
         QPointer<QWidget> first = nav->pushNamed("first");
@@ -95,8 +98,7 @@ private slots:
         QVERIFY(!nav->contains(first));
     }
 
-    void splashHandsOverToTheGateOnce()
-    {
+    void splashHandsOverToTheGateOnce() {
         QWidget window;
         Navigator* nav = navigatorWithPages(&window);
         nav->addRoute("/", [] { return new SplashScreen(nullptr, 1); });
@@ -105,8 +107,7 @@ private slots:
         QTRY_COMPARE(nav->routeNames(), QStringList{"/home"});
     }
 
-    void splashRemovedEarlyLeadsNowhere()
-    {
+    void splashRemovedEarlyLeadsNowhere() {
         QWidget window;
         Navigator* nav = navigatorWithPages(&window);
         int gates = 0;
@@ -124,8 +125,7 @@ private slots:
         QCOMPARE(nav->routeNames(), QStringList{"login"});
     }
 
-    void splashCoveredByAnotherPageDoesNotNavigate()
-    {
+    void splashCoveredByAnotherPageDoesNotNavigate() {
         QWidget window;
         Navigator* nav = navigatorWithPages(&window);
         int gates = 0;
@@ -142,8 +142,7 @@ private slots:
         QCOMPARE(nav->routeNames(), (QStringList{"/", "above"}));
     }
 
-    void rootNavigatorStartsOnTheSplash()
-    {
+    void rootNavigatorStartsOnTheSplash() {
         QWidget window;
         Navigator* nav = router::createRootNavigator(&window);
         QCOMPARE(Navigator::root(), nav);

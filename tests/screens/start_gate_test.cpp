@@ -15,8 +15,7 @@ struct GateFixture {
     int refreshes = 0;
     QStringList errors;
 
-    StartGatePorts ports()
-    {
+    StartGatePorts ports() {
         StartGatePorts p;
         p.readAccounts = [this] {
             ++reads;
@@ -31,8 +30,7 @@ struct GateFixture {
     }
 };
 
-Navigator* gateNavigator(QWidget* window, GateFixture& fixture)
-{
+Navigator* gateNavigator(QWidget* window, GateFixture& fixture) {
     auto* nav = new Navigator(window);
     nav->addRoute("/home", [&fixture] { return new CheckConnections(fixture.ports()); });
     nav->setRouteGenerator([](const QString& name) { return new QLabel(name); });
@@ -45,8 +43,7 @@ Navigator* gateNavigator(QWidget* window, GateFixture& fixture)
 class StartGateTest : public QObject {
     Q_OBJECT
 private slots:
-    void accountRowsDecideTheWay_data()
-    {
+    void accountRowsDecideTheWay_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<QStringList>("history");
         QTest::addColumn<int>("clears");
@@ -54,8 +51,7 @@ private slots:
         QTest::newRow("one account") << 1 << QStringList{"entry_point"} << 0;
         QTest::newRow("two accounts") << 2 << QStringList{"/home", "onbording"} << 1;
     }
-    void accountRowsDecideTheWay()
-    {
+    void accountRowsDecideTheWay() {
         QFETCH(int, rows);
         QFETCH(QStringList, history);
         QFETCH(int, clears);
@@ -71,8 +67,7 @@ private slots:
         QVERIFY(fixture.errors.isEmpty());
     }
 
-    void backFromOnboardingShowsTheWaitingViewWithoutANewCheck()
-    {
+    void backFromOnboardingShowsTheWaitingViewWithoutANewCheck() {
         QWidget window;
         GateFixture fixture;
         Navigator* nav = gateNavigator(&window, fixture);
@@ -86,8 +81,7 @@ private slots:
         QCOMPARE(nav->routeNames(), QStringList{"/home"});
     }
 
-    void aFailedReadShowsTheErrorPageAndRetryReadsAgain()
-    {
+    void aFailedReadShowsTheErrorPageAndRetryReadsAgain() {
         QWidget window;
         GateFixture fixture;
         fixture.rows = std::nullopt;
@@ -109,8 +103,7 @@ private slots:
         QCOMPARE(nav->routeNames(), QStringList{"entry_point"});
     }
 
-    void aGateNoLongerShownDoesNotNavigate()
-    {
+    void aGateNoLongerShownDoesNotNavigate() {
         QWidget window;
         GateFixture fixture;
         fixture.rows = 1;
