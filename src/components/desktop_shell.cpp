@@ -513,7 +513,7 @@ void DesktopShell::onQuickSale() {
         case FlagAnswer::Denied:
         case FlagAnswer::NoRow:
             if (m_ports.showError) {
-                m_ports.showError(entry_pages::refusalMessage(AccessFlag::AddMainOrder), 5);
+                m_ports.showError(this, entry_pages::refusalMessage(AccessFlag::AddMainOrder), 5);
             }
             return;
         case FlagAnswer::Failed:

@@ -36,7 +36,7 @@ struct DesktopShellPorts {
     std::function<void(QWidget* shell)> openQuickSale;
     std::function<QWidget*(QWidget* parent)> createThemeSwitch;
     std::function<QWidget*(QWidget* parent)> createHelpIcon;
-    std::function<void(const QString& text, int seconds)> showError;
+    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
     std::function<QDate()> today;
 };
 

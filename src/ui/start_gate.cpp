@@ -94,7 +94,7 @@ void CheckConnections::checkConnection() {
     if (!rows) {
         qWarning() << "start gate: reading the account rows failed";
         if (m_ports.showError) {
-            m_ports.showError(QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
+            m_ports.showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
         }
         setLoading(false);
         return;

@@ -17,7 +17,7 @@ struct StartGatePorts {
     std::function<void()> clearDatabase;
     // Refreshes the dashboard statistics once, after the gate's first frame.
     std::function<void()> refreshStatistics;
-    std::function<void(const QString& text, int seconds)> showError;
+    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
 };
 
 StartGatePorts defaultStartGatePorts();

@@ -43,7 +43,7 @@ struct ShellFixture {
         p.reconnect = [this](QWidget*) { ++reconnects; };
         p.openQuickSale = [this](QWidget*) { ++quickSales; };
         p.openStoreQr = [this](QWidget*) { ++storeQrs; };
-        p.showError = [this](const QString& text, int seconds) {
+        p.showError = [this](QWidget*, const QString& text, int seconds) {
             errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
         };
         p.today = [this] { return today; };

@@ -39,7 +39,7 @@ struct EntryFixture {
         p.readHasUnsentInvoices = [this] { return unsent; };
         p.setNotSaveInvoice = [this](bool v) { notSaveInvoice.push_back(v); };
         p.startUploader = [this] { ++uploaderStarts; };
-        p.showError = [this](const QString& text, int seconds) {
+        p.showError = [this](QWidget*, const QString& text, int seconds) {
             errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
         };
         p.now = [this] { return now; };

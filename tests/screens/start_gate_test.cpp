@@ -23,7 +23,7 @@ struct GateFixture {
         };
         p.clearDatabase = [this] { ++clears; };
         p.refreshStatistics = [this] { ++refreshes; };
-        p.showError = [this](const QString& text, int seconds) {
+        p.showError = [this](QWidget*, const QString& text, int seconds) {
             errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
         };
         return p;

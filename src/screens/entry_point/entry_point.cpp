@@ -71,7 +71,7 @@ void EntryPoint::selectPage(int index) {
         }
         if (answer != FlagAnswer::Granted) {
             if (isShown() && m_ports.showError) {
-                m_ports.showError(entry_pages::refusalMessage(flag), 5);
+                m_ports.showError(this, entry_pages::refusalMessage(flag), 5);
             }
             return;
         }
@@ -91,7 +91,7 @@ bool EntryPoint::onWillPop() {
     }
     m_lastRefusedBack = now;
     if (m_ports.showError) {
-        m_ports.showError(QStringLiteral("برای خروج دوباره دکمه خروج را بزنید"), 2);
+        m_ports.showError(this, QStringLiteral("برای خروج دوباره دکمه خروج را بزنید"), 2);
     }
     return false;
 }

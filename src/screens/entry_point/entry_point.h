@@ -22,7 +22,7 @@ struct EntryPointPorts {
     std::function<std::optional<bool>()> readHasUnsentInvoices;
     std::function<void(bool)> setNotSaveInvoice;
     std::function<void()> startUploader;
-    std::function<void(const QString& text, int seconds)> showError;
+    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
     std::function<QDateTime()> now;
     std::function<QWidget*(int index)> createPage;
     // Closes the program's window when the back rule lets the only page go.
