@@ -1,12 +1,46 @@
 #pragma once
 
+#include <QFuture>
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "models/user_model.h"
+
+#include <functional>
+
+#include "models/invoice_models.h"
+#include "models/store_check.h"
+#include "models/store_init_product.h"
+#include "models/store_init_product_formula.h"
+#include "models/store_main_invoice.h"
+#include "models/store_products.h"
+#include "models/store_provider.h"
+#include "models/store_user.h"
+
 #include <optional>
+
+class Clock;
+class QDateTime;
+
+// The answer of one statement run through DB::run.
+struct SqlResult {
+    bool ok = false;
+    QList<QVariantMap> rows;  // Rows keyed by column name (NULL is an invalid QVariant).
+    int rowsAffected = 0;
+    QVariant lastInsertId;
+    QVariant firstColumn;  // The first column of the first row, when there is one.
+    QString error;
+
+    // The first row, when there is one.
+    std::optional<QVariantMap> first() const;
+    // The first column of the first row, or an invalid QVariant.
+    QVariant value() const;
+};
 
 // The one local database of the store. Methods are synchronous on the calling (UI) thread
 // over one QSQLITE connection in WAL mode; every outside value is a bound parameter.
@@ -17,11 +51,182 @@ public:
 
     // ---- Opening, schema and upgrades ----
 
+    static constexpr int kSchemaVersion = 47;
+    static inline const QString kFileName = QStringLiteral("solvanta.db");
+    static inline const QString kConnectionName = QStringLiteral("solvanta");
+
+    // The folder of the database file: SOLVANTA_DB_DIR when set, otherwise the application
+    // data folder of this installation.
+    static QString defaultFolder();
+
+    // Opens (creating or upgrading) "solvanta.db" in `folder`. An already open file is closed
+    // first. False when the creation or upgrade failed; the file then keeps its old version.
+    bool open(const QString& folder);
+    // Closes the connection; the next database() opens the default folder again.
+    void close();
+    bool isOpen() const;
+    // The open connection, opening the default folder on first use.
+    QSqlDatabase database();
+    // Full path of the open (or last opened) file.
+    QString filePath() const { return _filePath; }
+
+    // A separate connection to the same file for a worker thread (heavy reads). Call it on the
+    // worker thread; the caller removes it with QSqlDatabase::removeDatabase when done.
+    QSqlDatabase openWorkerConnection(const QString& connectionName) const;
+
+    // The clock behind every "now" of the database (queue cycles, club date).
+    void setClock(Clock* clock);
+    Clock& clock() const;
+
+    // Statement helpers used by every DB file. Values are bound in order to the "?" marks;
+    // table and column names in `sql` must come from fixed texts in code. A failure is
+    // logged once (statement text and error, never the values) and kept in lastError().
+    SqlResult run(const QString& sql, const QVariantList& values = {});
+    bool exec(const QString& sql, const QVariantList& values = {});
+    QList<QVariantMap> selectRows(const QString& sql, const QVariantList& values = {},
+                                  bool* ok = nullptr);
+    std::optional<QVariantMap> selectFirst(const QString& sql, const QVariantList& values = {},
+                                           bool* ok = nullptr);
+    QVariant selectValue(const QString& sql, const QVariantList& values = {}, bool* ok = nullptr);
+
+    enum class Conflict { None, Replace, Ignore };
+    // Inserts `row` into `table`. Keys that are not columns of the table are left out (and
+    // logged), never written into the statement. lastInsertId holds the new row id.
+    SqlResult insertMap(const QString& table, const QVariantMap& row,
+                        Conflict conflict = Conflict::None);
+    // Updates the columns of `row` (unknown keys left out) on the rows matching `where`,
+    // e.g. "id = ?" with whereValues {id}. rowsAffected holds the count.
+    SqlResult updateMap(const QString& table, const QVariantMap& row, const QString& where,
+                        const QVariantList& whereValues);
+    // The column names of a table, in order (cached until the schema changes here).
+    QStringList columnsOf(const QString& table);
+
+    // Runs `body` as one all-or-nothing unit: commits when it returns true, rolls back when
+    // it returns false or throws (the exception is passed on). Nests through savepoints, so
+    // a method with its own transaction can run inside another one.
+    bool transaction(const std::function<bool()>& body);
+    int transactionDepth() const { return _transactionDepth; }
+
+    QString lastError() const { return _lastError; }
+
+    // Schema upgrade helpers; they work on the open connection and return false on failure.
+    bool addColumnIfNotExists(const QString& table, const QString& column,
+                              const QString& definition);
+    bool dropColumnIfExists(const QString& column);
+    bool generateInvoiceSequenceIfNeeded();
+    bool generateUserSequenceIfNeeded();
+
     // ---- Settings row ----
+
+    // Makes the one Settings row (id 1) when the table is empty; an existing row is kept.
+    bool insertDefaultSettings(int currentTurn = 0,
+                               const QString& turnResetTime = QStringLiteral("00:00"));
+
+    // Access flags and switches of row 1: true only when the stored value is 1, no value when
+    // there is no row 1 (or the read failed). Setters change nothing without row 1.
+    std::optional<bool> getSendNotification();
+    std::optional<bool> getSendSMS();
+    std::optional<bool> getPrintFactor();
+    std::optional<bool> getViewReports();
+    std::optional<bool> getAddProduct();
+    std::optional<bool> getEditProduct();
+    std::optional<bool> getViewExpense();
+    std::optional<bool> getUpdateInvoice();
+    std::optional<bool> getAddPurchaseOrder();
+    std::optional<bool> getOnlineApp();
+    std::optional<bool> getAddMainOrder();
+    std::optional<bool> getDecreaseCount();
+    std::optional<bool> viewInitProducts();
+    std::optional<bool> getPastPrice();
+    std::optional<bool> getViewPersonnel();
+    bool updateSendNotification(bool value);
+    bool updateSendSMS(bool value);
+    bool updatePrintFactor(bool value);
+    bool updateViewReport(bool value);
+    bool updateAddProduct(bool value);
+    bool updateEditProduct(bool value);
+    bool updateViewExpense(bool value);
+    bool updateUpdateInvoice(bool value);
+    bool updateAddPurchaseOrder(bool value);
+    bool updateOnlineApp(bool value);
+    bool updateAddMainOrder(bool value);
+    bool updateDecreaseCount(bool value);
+    bool updateViewInitProduct(bool value);
+    bool updatePastPrice(bool value);
+    bool updateViewPersonnel(bool value);
+
+    // The server link's first-run marker on the lowest-id row; false when there is no row.
+    bool updateFirstRun(int value);
+    bool getFirstRunOfFirstRecord();
+
+    QString getPrinterName();        // Empty when none chosen or no row.
+    QString getSecondPrinterName();  // Empty when none chosen or no row.
+    QString getPrinterPaperSize();   // "80mm" when empty, missing or on any error.
+    bool updateFirstPrinterName(const QString& name);
+    bool updateSecondPrinterName(const QString& name);
+    bool updatePrinterPaperSize(const QString& size);
+    std::optional<QString> getDefaultInvoiceText();  // No value when there is no row.
+    // Sets the text on the lowest-id row, or makes a bare row holding only the text.
+    bool updateDefaultInvoiceText(const QString& text);
 
     // ---- Queue numbers ----
 
+    // The next queue number of the current daily cycle, stored with the cycle date; 1 on error.
+    int getNextTurn();
+    // The cycle date ("2025-03-07") a moment belongs to under a reset time ("06:30"): moments
+    // before the day's reset time belong to the previous day's cycle. Malformed parts count 0.
+    static QString turnCycleDateAt(const QDateTime& moment, const QString& resetTime);
+    // The cycle date of now under the stored reset time.
+    QString _getCurrentTurnCycleDate(const QString& resetTime);
+    QString currentTurnCycleDate();
+    // Starts the cycle again: the next number is 1.
+    bool resetTurn();
+    // Raises the stored number to `turn` when it is greater. With `cycleDate` (the cycle the
+    // number was given out in, e.g. turnCycleDateAt(sale time)) equal to the current cycle,
+    // a number from an older stored cycle is replaced and the cycle date stored with it, so
+    // devices do not hand out the same numbers again after the daily reset.
+    bool updateCurrentTurnIfGreater(int turn, const QString& cycleDate = QString());
+    int getCurrentTurn();  // 0 when none or on error.
+    bool setCurrentTurn(int turn);
+    QString getTurnResetTime();  // "00:00" when none or on error.
+    bool updateTurnResetTime(const QString& resetTime);
+
     // ---- Store account row, replay marker and clearing ----
+
+    QList<userModel> getUser();
+    // Writes the account row (replacing a row with the same id); true only once it is written.
+    bool insertUser(const userModel& user);
+    // Profile values of the account row; only the given optional values are written.
+    struct StoreProfile {
+        std::optional<QString> name;
+        std::optional<QString> status;
+        std::optional<QString> province;
+        std::optional<QString> city;
+        std::optional<QString> area;
+        std::optional<QString> address;
+        std::optional<QString> managerName;
+        QString latitude;
+        QString longitude;
+    };
+    bool updateFirstUser(const StoreProfile& profile);
+    bool updateUserDeviceInfo(qint64 id, qint64 deviceNumber, const QString& deviceCode);
+    bool deleteUser(qint64 id);
+    // Today's date into the account row's lastClubDate; false when there is no account row.
+    bool updateLastClubDate();
+
+    bool upsertTemporaryData(qint64 id);
+    qint64 getLastTemporaryDataId();  // 0 when no broadcast was applied yet (or on error).
+
+    // What clearing does with sale invoices that were made offline and never sent.
+    enum class UnsentSales {
+        Refuse,   // Clear nothing and say why (the default).
+        Keep,     // Clear everything else; the unsent sales stay to be sent later.
+        Discard,  // The user agreed to lose them.
+    };
+    int unsentInvoiceCount();
+    // Empties every table but Reminders in one transaction. With unsent sales and Refuse,
+    // nothing is cleared, false is returned and lastError() holds the Persian message.
+    bool clearDatabase(UnsentSales unsent = UnsentSales::Refuse);
 
     // ---- SMS templates ----
 
@@ -33,14 +238,215 @@ public:
 
     // ---- Products ----
 
+    // The product list's orderings, a closed set: no ordering text reaches a statement.
+    enum class ProductOrder {
+        IdDesc,
+        IdAsc,
+        PriceAsc,
+        PriceDesc,
+        CountAsc,
+        CountDesc,
+        OffAsc,
+        OffDesc,
+        NameAsc,
+        NameDesc,
+    };
+    // "id DESC", "price ASC", "name COLLATE NOCASE ASC", ...; an unknown text gives nullopt.
+    static std::optional<ProductOrder> productOrderFromText(const QString& text);
+    static QString productOrderText(ProductOrder order);
+
+    // Every product (or the first `limit`), in row order. Rows that cannot be read are skipped
+    // with a log line, so one bad row never hides the catalogue.
+    QList<StoreProducts> getProducts(std::optional<int> limit = std::nullopt);
+    QList<StoreProducts> getProductsPaginated(int pageSize, int offset,
+                                              ProductOrder orderBy = ProductOrder::IdDesc);
+    // Text forms: an ordering outside the closed set is refused (logged, empty list).
+    QList<StoreProducts> getProductsPaginated(int pageSize, int offset, const QString& orderBy);
+    QList<StoreProducts> getProductsPaginatedByCategory(const QString& category, int pageSize,
+                                                        int offset, ProductOrder orderBy);
+    // Name search: the text is matched as itself (LIKE wildcards in it are escaped).
+    QList<StoreProducts> searchProductsByNamePaginated(const QString& search, int pageSize,
+                                                       int offset, ProductOrder orderBy);
+    QList<StoreProducts> searchProductsByNamePaginatedByCategory(const QString& search,
+                                                                 const QString& category,
+                                                                 int pageSize, int offset,
+                                                                 ProductOrder orderBy);
+    QStringList getDistinctCategories();
+    std::optional<StoreProducts> getProductById(qint64 id);
+    // Barcode look-up: trimmed; matches exactly or with ASCII case folded.
+    std::optional<StoreProducts> getProductByKid(const QString& serial);
+    bool productExistsByKId(const QString& serial);
+    std::optional<QVariantMap> getProductDetails(qint64 id);
+    std::optional<double> getProductCount(qint64 id);
+    // Units sold per product over every stored invoice. Heavy (reads every invoice): run it off
+    // the UI thread, through getProductsSalesCountAsync or on a worker connection.
+    QHash<qint64, qint64> getProductsSalesCount();
+    static QHash<qint64, qint64> productsSalesCount(QSqlDatabase connection);
+    // Runs on a worker thread with its own read connection; the future's result is the map.
+    QFuture<QHash<qint64, qint64>> getProductsSalesCountAsync();
+
+    // Writes `toMap()`, replacing a row with the same id. True once the row is written.
+    bool insertProduct(const StoreProducts& product);
+    bool deleteStoreProduct(qint64 id);
+    // Empties the picture address; the re-read product, or nullopt when no row has the id.
+    std::optional<StoreProducts> clearImageById(qint64 id);
+    // Single-column setters; amounts given as reals are rounded to whole toman.
+    bool updateProductCount(qint64 id, double count);
+    bool updateProductSaleCount(qint64 id, double saleCount);
+    bool updateProductProductionCount(qint64 id, double productionPrice);
+    bool updateProductProductionPrice(qint64 id, qint64 productionPrice);
+    bool updatePastProductionPrice(qint64 id, qint64 pastProductionPrice);
+    bool updateProductSalePrice(qint64 id, qint64 price);
+    bool updatePastSalePrice(qint64 id, qint64 pastPrice);
+    bool updateProductOff(qint64 id, qint64 off);
+    bool updateProductName(qint64 id, const QString& name);
+    bool updateProductUnit(qint64 id, const QString& unit);
+    bool updateProductCategory(qint64 id, const QString& category);
+    bool updateProductExpiredDate(qint64 id, const QString& expired);
+    bool updateProductImage(qint64 id, const QString& image);
+    bool updateStoreProductSerial(qint64 id, const QString& kID);
+    bool updateProductItems(qint64 id, const QString& items);
+
+    // The extra indexes the record queries need at store scale (made on every open).
+    bool createRecordIndexes();
+
     // ---- Sale invoices ----
+
+    std::optional<StoreMainInvoice> getStoreMainInvoiceById(qint64 id);
+    // Every invoice, largest id first. Heavy on a large store: for reports on a worker.
+    QList<StoreMainInvoice> getStoreMainInvoices();
+    // Invoices dated from `startDate` to `endDate`, both included (the end comes first). The
+    // bounds are zero-padded before they are compared with the stored texts.
+    QList<StoreMainInvoice> dateFilterStoreMainInvoices(const QString& endDate,
+                                                        const QString& startDate);
+    // One page of the same, newest first (date, then id).
+    QList<StoreMainInvoice> dateFilterStoreMainInvoicesPaginated(const QString& endDate,
+                                                                 const QString& startDate,
+                                                                 int pageSize, int offset);
+    std::optional<StoreMainInvoice> getInvoiceByPaymentItem(const QString& paymentId);
+    int countUnregisteredInvoices();
+    QList<StoreMainInvoice> getAllUnregisteredInvoices();
+    QList<StoreMainInvoice> getStorePreMainInvoicesPaginated(int pageSize, int offset);
+    // The highest sequence number of a device as text; "0" when it has none.
+    QString getLatestInvoiceSeqId(const QString& deviceCode);
+
+    // Writes the seventeen values, replacing a row with the same id; the date is zero-padded.
+    bool insertStoreMainInvoice(const StoreMainInvoice& invoice);
+    bool updateStoreMainInvoiceById(qint64 id, qint64 off, qint64 clubOff, const QString& phone,
+                                    const QString& allOrders, qint64 debt, bool hasDebt,
+                                    double finalPrice, double remindPrice,
+                                    const QString& paymentItems);
+    // Sets debt when given, and hasDebt always; rows changed, 0 on failure.
+    int updatePartialStoreMainInvoice(qint64 id, std::optional<qint64> debt, bool hasDebt);
+    int updatePayment(qint64 id, const QString& paymentItems);
+    int updateHasDebt(qint64 id);
+    // Registers an offline invoice under the server's id; rows changed, 0 when none.
+    int updateStoreMainInvoiceByPaymentItems(const QString& paymentId, qint64 serverId);
+    bool deleteStoreMainInvoiceById(qint64 id);
 
     // ---- Customers, customer transactions and debts ----
 
+    std::optional<StoreUser> getStoreUserByPhone(const QString& phone);
+    std::optional<StoreUser> getStoreUserById(qint64 id);
+    // Writes the customer, numbering it (next seqId) when its seqId is 0.
+    bool insertStoreUser(const StoreUser& user);
+    bool updateStoreUser(qint64 id, const QString& name, const QString& address);
+    // 30 customers per page, largest id first.
+    QList<StoreUser> getPagedUsers(int page);
+    static QList<StoreUser> parseUsersFromDB(const QList<QVariantMap>& rows);
+    QList<QVariantMap> getNewestBuyers(int limit);
+    QList<QVariantMap> getUsersByDateRange(const QString& from, const QString& to);
+    QList<QVariantMap> getUsersByProductId(qint64 productId, int limit);
+    qint64 getUserLotteryByPhone(const QString& phone);
+    bool increaseUserLotteryIfPossible(qint64 id, qint64 amount);
+    bool insertOrUpdateTransaction(const QVariantMap& transaction);
+    QList<QVariantMap> getTransactionsByPhone(const QString& phone);
+    QList<QVariantMap> getUsersWithDebt();
+    // A page of 10 credit invoices of the phone, newest first.
+    QList<QVariantMap> getInvoicesWithDebtByPhone(const QString& phone, int offset);
+    int countTotalInvoicesWithDebt(const QString& phone);
+    // Every credit invoice of the phone in batches of 1000, handed to `onBatch` as they are
+    // read; `onBatch` returns false to stop. A failed batch is handed on as one empty list.
+    void getAllInvoicesWithDebtByPhone(const QString& phone,
+                                       const std::function<bool(const QList<QVariantMap>&)>& onBatch);
+    QList<QVariantMap> getUserDebtInvoices(const QString& phone);
+    // 50 invoices of the (trimmed) phone per page, largest id first.
+    QList<StoreMainInvoice> getInvoicesByPhoneWithPaging(const QString& phone, int offset);
+
     // ---- Purchase invoices, suppliers and supplier orders ----
+
+    bool addStoreCheck(const StoreCheck& check);
+    bool updateStoreCheckById(qint64 id, const QString& code, const QString& date,
+                              const QString& description, const QString& factorCode,
+                              qint64 price, qint64 storeProviderId);
+    bool updateCheckLogs(qint64 id, const QString& allLogs);
+    bool updateCheckIsPassed(qint64 id);
+    bool deleteStoreCheck(qint64 id);
+    std::optional<StoreCheck> getStoreCheckById(qint64 id);
+    QList<StoreCheck> getAllStoreChecks();
+    QList<StoreCheck> getAllStoreChecksByProviderId(qint64 providerId);
+    bool addStoreProvider(const StoreProvider& provider);
+    bool updateStoreProviderName(qint64 id, const QString& name);
+    QList<StoreProvider> getAllStoreProviders();
+    std::optional<StoreProvider> getStoreProviderById(qint64 id);
+    bool doesStoreProviderExistByName(const QString& name);
+    bool insertInvoiceModel(const InvoiceModels& order);
+    QList<InvoiceModels> getAllInvoiceModels();
+    bool updateInvoiceSituation(qint64 id);
+    int deleteInvoiceModel(qint64 id);
 
     // ---- Raw materials and production formulas ----
 
+    QList<StoreInitProduct> getAllStoreInitProducts();
+    // 50 per page, in id order.
+    QList<StoreInitProduct> getInitProductsPaginated(int offset);
+    QList<StoreInitProduct> searchInitProductsByNamePaginated(const QString& text, int offset);
+    std::optional<StoreInitProduct> getStoreInitProductById(qint64 id);
+    // Inserts the materials whose id is new; existing ones stay as they are. All or nothing.
+    bool insertMultipleProductsSafely(const QList<StoreInitProduct>& materials);
+    bool updateStoreInitProduct(const StoreInitProduct& material, qint64 id);
+    bool updateStoreInitProductCount(qint64 id, double count);
+    // Lowers the stock by `amount`, never below 0; nothing when no row has the id.
+    bool decreaseStoreInitProductCount(qint64 id, double amount);
+    std::optional<StoreInitProductFormula> getStoreInitProductFormulaByMainProductId(
+        qint64 productId);
+    bool existsStoreInitProductFormulaByMainProductId(qint64 productId);
+    // 50 formulas per page whose product exists, optionally filtered by the product's name.
+    QList<StoreInitProductFormula> getStoreInitProductFormulasPaginated(int offset,
+                                                                        const QString& nameFilter);
+    // The new row's id, or -1 when the insert failed.
+    qint64 insertStoreInitProductFormula(const StoreInitProductFormula& formula);
+    bool updateAllInitProductByMainProductId(qint64 productId, const QString& allInitProduct);
+    // Stores each formula by its product (replacing an existing material list). All or nothing.
+    bool insertOrUpdateStoreInitProductFormula(const QList<StoreInitProductFormula>& formulas);
+    // Stores the formulas of products that have none yet. All or nothing.
+    bool insertStoreInitProductFormulaBatch(const QList<StoreInitProductFormula>& formulas);
+
 private:
     DB() = default;
+    DB(const DB&) = delete;
+    DB& operator=(const DB&) = delete;
+
+    bool openFile(const QString& path);
+    bool migrate(int fromVersion);
+    bool createSchema();
+    bool createStaffTables();
+    bool upgradeSchema(int fromVersion);
+    bool generateSequenceIfNeeded(const QString& table);
+    bool trimTemporaryData();
+    void runOpenStep();
+    void forgetColumns() { _columnCache.clear(); }
+    std::optional<bool> readSettingsFlag(const QString& column);
+    bool writeSettingsFlag(const QString& column, bool value);
+    bool settingsRowExists(bool* ok = nullptr);
+    bool makeSettingsRowIfMissing();
+    bool addTurnColumns();
+
+    QSqlDatabase _db;
+    QString _filePath;
+    QString _lastError;
+    Clock* _clock = nullptr;
+    int _transactionDepth = 0;
+    int _savepointCounter = 0;
+    QHash<QString, QStringList> _columnCache;
 };
