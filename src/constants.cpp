@@ -14,6 +14,11 @@ QString& deviceIdValue() {
     return value;
 }
 
+std::optional<userModel>& userValue() {
+    static std::optional<userModel> value;
+    return value;
+}
+
 QStringList districtNames() {
     QStringList names;
     for (int district = 1; district <= 22; ++district) {
@@ -42,6 +47,14 @@ QString siteAPI() {
         address += QLatin1Char('/');
     }
     return address;
+}
+
+const std::optional<userModel>& user() {
+    return userValue();
+}
+
+void setUser(std::optional<userModel> account) {
+    userValue() = std::move(account);
 }
 
 QString deviceId() {

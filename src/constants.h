@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "models/user_model.h"
+
+#include <optional>
+
 class SafeBackgroundService;
 
 // Global values every screen shares. Each is created on first use and lives for the process;
@@ -18,6 +22,11 @@ SafeBackgroundService& newService();
 // application can be pointed at a test server.
 QString siteAPI();
 QString defaultSiteAPI();
+
+// The signed-in store account (the one Users row): set by the start gate and the sign-in,
+// empty while no store is signed in.
+const std::optional<userModel>& user();
+void setUser(std::optional<userModel> account);
 
 // This device's identity on the link, published when the root view starts.
 QString deviceId();

@@ -1,15 +1,85 @@
 #include "screens/entry_point/entry_point.h"
 
-// Temporary wiring until the database, the holders and the pop-ups land.
+#include "constants.h"
+#include "db/db.h"
+#include "link/server_link.h"
+#include "providers/connecting_state.h"
+#include "route/navigator.h"
+#include "screens/entry_point/placeholder_page.h"
+
+namespace {
+
+// The getters give no value both for a missing row and for a failed read; only the second
+// ends a selection silently.
+FlagAnswer answerOf(std::optional<bool> flag) {
+    if (flag) {
+        return *flag ? FlagAnswer::Granted : FlagAnswer::Denied;
+    }
+    bool ok = false;
+    DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings WHERE id = 1"), {},
+                               &ok);
+    return ok ? FlagAnswer::NoRow : FlagAnswer::Failed;
+}
+
+FlagAnswer readFlag(AccessFlag flag) {
+    DB& db = DB::instance();
+    switch (flag) {
+        case AccessFlag::None:
+            return FlagAnswer::Granted;
+        case AccessFlag::AddProduct:
+            return answerOf(db.getAddProduct());
+        case AccessFlag::ViewInitProducts:
+            return answerOf(db.viewInitProducts());
+        case AccessFlag::ViewPersonnel:
+            return answerOf(db.getViewPersonnel());
+        case AccessFlag::ViewReports:
+            return answerOf(db.getViewReports());
+        case AccessFlag::ViewExpense:
+            return answerOf(db.getViewExpense());
+        case AccessFlag::AddPurchaseOrder:
+            return answerOf(db.getAddPurchaseOrder());
+        case AccessFlag::AddMainOrder:
+            return answerOf(db.getAddMainOrder());
+    }
+    return FlagAnswer::Failed;
+}
+
+}  // namespace
+
 DesktopShellPorts defaultDesktopShellPorts() {
     DesktopShellPorts ports;
-    ports.readAddMainOrder = [] { return FlagAnswer::NoRow; };
+    ports.account = []() -> std::optional<ShellAccount> {
+        const std::optional<userModel>& user = constants::user();
+        if (!user) {
+            return std::nullopt;
+        }
+        return ShellAccount{user->name.value_or(QString()), user->status};
+    };
+    ports.readAddMainOrder = [] { return readFlag(AccessFlag::AddMainOrder); };
+    ports.openQuickSale = [](QWidget* shell) {
+        if (Navigator* nav = Navigator::root() ? Navigator::root() : Navigator::of(shell)) {
+            nav->push(QStringLiteral("SearchedBarcode"),
+                      new PlaceholderPage(QStringLiteral("SearchedBarcode"),
+                                          QStringLiteral("بارکد خوان / ثبت سریع")));
+        }
+    };
     return ports;
 }
 
 EntryPointPorts defaultEntryPointPorts() {
     EntryPointPorts ports;
-    ports.readAccessFlag = [](AccessFlag) { return FlagAnswer::NoRow; };
+    ports.readAccessFlag = readFlag;
+    ports.readHasUnsentInvoices = []() -> std::optional<bool> {
+        // Whether the newest page of unregistered sales would hold a row: whether one exists.
+        bool ok = false;
+        const QVariant any = DB::instance().selectValue(
+            QStringLiteral("SELECT EXISTS(SELECT 1 FROM StoreMainInvoices WHERE isRegistered = 0)"),
+            {}, &ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        return any.toInt() == 1;
+    };
     ports.shell = defaultDesktopShellPorts();
     return ports;
 }
