@@ -1,9 +1,9 @@
 #include "components/desktop_shell.h"
 
 #include "components/desktop_nav.h"
+#include "theme/material_icon.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -37,35 +37,8 @@ QString rgba(const QColor& c, double alpha) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-// The Material icon fonts render icon names as ligatures.
-QString iconFamily(bool rounded) {
-    static const QString outlined = [] {
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/material-icons-outlined.woff2"));
-        const QStringList f = QFontDatabase::applicationFontFamilies(id);
-        return f.isEmpty() ? QStringLiteral("Material Icons Outlined") : f.first();
-    }();
-    static const QString round = [] {
-        const int id =
-            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/material-icons-round.woff2"));
-        const QStringList f = QFontDatabase::applicationFontFamilies(id);
-        return f.isEmpty() ? QStringLiteral("Material Icons Round") : f.first();
-    }();
-    return rounded ? round : outlined;
-}
-
 QIcon glyph(const QString& name, bool rounded, const QColor& colour, int px = 22) {
-    QPixmap pm(px * 2, px * 2);
-    pm.setDevicePixelRatio(2.0);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f(iconFamily(rounded));
-    f.setPixelSize(px);
-    p.setFont(f);
-    p.setPen(colour);
-    p.drawText(QRect(0, 0, px, px), Qt::AlignCenter, name);
-    return QIcon(pm);
+    return materialIcon(name, rounded ? IconStyle::round : IconStyle::outlined, px, colour);
 }
 
 // A rebuilt part may be the button whose click is running: it leaves the tree at once and is

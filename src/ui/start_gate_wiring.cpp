@@ -1,5 +1,6 @@
 #include "ui/start_gate.h"
 
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 
@@ -23,6 +24,9 @@ StartGatePorts defaultStartGatePorts() {
     ports.clearDatabase = [] {
         // Sales made offline and never sent stay, to be sent once the store signs in again.
         DB::instance().clearDatabase(DB::UnsentSales::Keep);
+    };
+    ports.showError = [](QWidget* context, const QString& text, int seconds) {
+        showError(context, text, seconds);
     };
     return ports;
 }

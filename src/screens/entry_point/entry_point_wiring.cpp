@@ -1,11 +1,15 @@
 #include "screens/entry_point/entry_point.h"
 
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/help_icon_widget.h"
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "link/server_link.h"
 #include "providers/connecting_state.h"
 #include "route/navigator.h"
 #include "screens/entry_point/placeholder_page.h"
+#include "services/sync_service.h"
 
 namespace {
 
@@ -56,12 +60,27 @@ DesktopShellPorts defaultDesktopShellPorts() {
         return ShellAccount{user->name.value_or(QString()), user->status};
     };
     ports.readAddMainOrder = [] { return readFlag(AccessFlag::AddMainOrder); };
+    ports.openStoreQr = [](QWidget* shell) {
+        BottomSheetOptions options;
+        options.height = shell->window()->height() * 0.95;
+        customModalBottomSheet(
+            shell,
+            new PlaceholderPage(QStringLiteral("QRModalWidget"), QStringLiteral("بارکد اختصاصی")),
+            {}, options);
+    };
     ports.openQuickSale = [](QWidget* shell) {
         if (Navigator* nav = Navigator::root() ? Navigator::root() : Navigator::of(shell)) {
             nav->push(QStringLiteral("SearchedBarcode"),
                       new PlaceholderPage(QStringLiteral("SearchedBarcode"),
                                           QStringLiteral("بارکد خوان / ثبت سریع")));
         }
+    };
+    ports.createHelpIcon = [](QWidget* parent) -> QWidget* {
+        return new HelpIconWidget(constants::siteAPI() + QStringLiteral("learn"),
+                                  QStringLiteral("آموزش کلی"), parent);
+    };
+    ports.showError = [](QWidget* context, const QString& text, int seconds) {
+        showError(context, text, seconds);
     };
     return ports;
 }
@@ -79,6 +98,10 @@ EntryPointPorts defaultEntryPointPorts() {
             return std::nullopt;
         }
         return any.toInt() == 1;
+    };
+    ports.startUploader = [] { SyncService::instance().initialize(); };
+    ports.showError = [](QWidget* context, const QString& text, int seconds) {
+        showError(context, text, seconds);
     };
     ports.shell = defaultDesktopShellPorts();
     return ports;
