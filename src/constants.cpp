@@ -49,12 +49,21 @@ QString siteAPI() {
     return address;
 }
 
-const std::optional<userModel>& user() {
-    return userValue();
+const userModel& user() {
+    static const userModel empty;
+    return userValue() ? *userValue() : empty;
 }
 
-void setUser(std::optional<userModel> account) {
-    userValue() = std::move(account);
+void setUser(const userModel& account) {
+    userValue() = account;
+}
+
+void clearUser() {
+    userValue().reset();
+}
+
+bool hasUser() {
+    return userValue().has_value();
 }
 
 QString deviceId() {

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "models/user_model.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-
-#include "models/user_model.h"
-
-#include <optional>
 
 class SafeBackgroundService;
 
@@ -23,10 +21,12 @@ SafeBackgroundService& newService();
 QString siteAPI();
 QString defaultSiteAPI();
 
-// The signed-in store account (the one Users row): set by the start gate and the sign-in,
-// empty while no store is signed in.
-const std::optional<userModel>& user();
-void setUser(std::optional<userModel> account);
+// The signed-in store account, set by the start gate, sign-up and the first download. Before it
+// is set (or after clearUser at logout) user() is an empty record and hasUser() is false.
+const userModel& user();
+void setUser(const userModel& account);
+void clearUser();
+bool hasUser();
 
 // This device's identity on the link, published when the root view starts.
 QString deviceId();

@@ -42,7 +42,7 @@ class StartGateDbTest : public QObject {
 private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QTest::currentTestFunction())));
-        constants::setUser(std::nullopt);
+        constants::clearUser();
     }
     void cleanup() { DB::instance().close(); }
 
@@ -70,12 +70,12 @@ private slots:
         QTRY_COMPARE(nav->routeNames(), history);
 
         if (rows == 1) {
-            QVERIFY(constants::user().has_value());
-            QCOMPARE(constants::user()->name.value_or(QString()), QString("فروشگاه 1"));
+            QVERIFY(constants::hasUser());
+            QCOMPARE(constants::user().name.value_or(QString()), QString("فروشگاه 1"));
             QCOMPARE(count("Users"), 1);
             QCOMPARE(count("Settings"), 1);
         } else {
-            QVERIFY(!constants::user().has_value());
+            QVERIFY(!constants::hasUser());
             QCOMPARE(count("Users"), 0);
             QCOMPARE(count("Settings"), 0);
         }

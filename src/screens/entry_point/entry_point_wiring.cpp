@@ -53,11 +53,11 @@ FlagAnswer readFlag(AccessFlag flag) {
 DesktopShellPorts defaultDesktopShellPorts() {
     DesktopShellPorts ports;
     ports.account = []() -> std::optional<ShellAccount> {
-        const std::optional<userModel>& user = constants::user();
-        if (!user) {
+        if (!constants::hasUser()) {
             return std::nullopt;
         }
-        return ShellAccount{user->name.value_or(QString()), user->status};
+        const userModel& user = constants::user();
+        return ShellAccount{user.name.value_or(QString()), user.status};
     };
     ports.readAddMainOrder = [] { return readFlag(AccessFlag::AddMainOrder); };
     ports.openStoreQr = [](QWidget* shell) {
