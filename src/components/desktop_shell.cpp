@@ -118,9 +118,28 @@ DesktopShell::DesktopShell(QWidget* content, int selectedIndex, std::function<vo
     row->addLayout(column, 1);
 
     rebuild();
-    if (m_ports.connectionState) {
+    attachConnection();
+}
+
+void DesktopShell::attachConnection() {
+    if (m_connection || !m_ports.connectionState) {
+        return;
+    }
+    m_connection = m_ports.connectionState(this);
+    if (m_connection) {
         // The chip alone follows the connection holder.
-        connect(m_ports.connectionState, SIGNAL(changed()), this, SLOT(refreshConnectionChip()));
+        connect(m_connection, SIGNAL(changed()), this, SLOT(refreshConnectionChip()));
+        refreshConnectionChip();
+    }
+}
+
+void DesktopShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        // Placed in the window now: the holders of the view tree can be reached.
+        m_shownOnce = true;
+        attachConnection();
+        rebuildHeader();
     }
 }
 
@@ -462,7 +481,7 @@ void DesktopShell::refreshConnectionChip() {
     if (!m_connectionChip) {
         return;
     }
-    const bool online = m_ports.isOnline && m_ports.isOnline();
+    const bool online = m_ports.isOnline && m_ports.isOnline(this);
     const QColor dot = online ? QColor(0x2E, 0xA0, 0x4F) : QColor(0xF0, 0x8C, 0x1A);
     m_connectionChip->setProperty("online", online);
     m_connectionChip->setText(online ? QStringLiteral("برخط (متصل)")

@@ -28,9 +28,10 @@ struct ShellAccount {
 struct DesktopShellPorts {
     std::function<std::optional<ShellAccount>()> account;
     std::function<FlagAnswer()> readAddMainOrder;
-    // The connection holder: its changed() signal rebuilds the connection chip.
-    QPointer<QObject> connectionState;
-    std::function<bool()> isOnline;
+    // The connection holder, found from the shell's place in the window: its changed() signal
+    // rebuilds the connection chip.
+    std::function<QObject*(QWidget* shell)> connectionState;
+    std::function<bool(QWidget* shell)> isOnline;
     std::function<void(QWidget* shell)> reconnect;
     std::function<void(QWidget* shell)> openStoreQr;
     std::function<void(QWidget* shell)> openQuickSale;
@@ -70,6 +71,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
@@ -78,12 +80,15 @@ private:
     Q_SLOT void refreshConnectionChip();
     QPushButton* buildNavTile(const QString& icon, int pageIndex, const QString& title);
     void onQuickSale();
+    void attachConnection();
 
     QWidget* m_content;
     int m_selectedIndex;
     std::function<void(int)> m_select;
     DesktopShellPorts m_ports;
     bool m_expanded = true;
+    bool m_shownOnce = false;
+    QPointer<QObject> m_connection;
 
     QFrame* m_sidePanel = nullptr;
     QWidget* m_sideInner = nullptr;

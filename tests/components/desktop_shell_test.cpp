@@ -38,8 +38,8 @@ struct ShellFixture {
         DesktopShellPorts p;
         p.account = [this] { return account; };
         p.readAddMainOrder = [this] { return addMainOrder; };
-        p.connectionState = &connection;
-        p.isOnline = [this] { return connection.online; };
+        p.connectionState = [this](QWidget*) { return &connection; };
+        p.isOnline = [this](QWidget*) { return connection.online; };
         p.reconnect = [this](QWidget*) { ++reconnects; };
         p.openQuickSale = [this](QWidget*) { ++quickSales; };
         p.openStoreQr = [this](QWidget*) { ++storeQrs; };

@@ -37,7 +37,7 @@ struct EntryFixture {
             return it == flags.end() ? otherFlags : it->second;
         };
         p.readHasUnsentInvoices = [this] { return unsent; };
-        p.setNotSaveInvoice = [this](bool v) { notSaveInvoice.push_back(v); };
+        p.setNotSaveInvoice = [this](QWidget*, bool v) { notSaveInvoice.push_back(v); };
         p.startUploader = [this] { ++uploaderStarts; };
         p.showError = [this](QWidget*, const QString& text, int seconds) {
             errors << QStringLiteral("%1|%2").arg(text).arg(seconds);

@@ -1,11 +1,14 @@
 #include "constants.h"
 #include "db/db.h"
+#include "providers/connecting_state.h"
+#include "providers/theme_provider.h"
 #include "route/navigator.h"
 #include "screens/entry_point/entry_point.h"
 #include "support/test_env.h"
 #include "ui/start_gate.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(FlagAnswer)
@@ -137,6 +140,25 @@ private slots:
         QCOMPARE(ports.readHasUnsentInvoices(), std::optional<bool>(true));
         QVERIFY(DB::instance().exec(QStringLiteral("DROP TABLE StoreMainInvoices")));
         QCOMPARE(ports.readHasUnsentInvoices(), std::optional<bool>());
+    }
+
+    void holdersAreReadFromTheViewTree() {
+        addUnsentSale(5);
+        QWidget window;
+        auto* connection = new ConnectingState(&window);
+        new ThemeProvider(&window);
+        EntryPointPorts ports = defaultEntryPointPorts();
+        ports.startUploader = [] {};
+        auto* entry = new EntryPoint(ports, &window);
+        window.resize(1300, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(connection->notSaveInvoice());
+        auto* chip = entry->findChild<QPushButton*>("connectionChip");
+        QCOMPARE(chip->text(), QString("در حال اتصال..."));
+        connection->setTextMain(ConnectingState::onlineText());
+        QCOMPARE(chip->text(), QString("برخط (متصل)"));
+        QVERIFY(entry->findChild<QWidget*>("themeSwitch"));
     }
 };
 

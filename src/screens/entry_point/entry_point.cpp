@@ -51,7 +51,7 @@ void EntryPoint::loadData() {
         return;  // the flag keeps its value and the uploader is not started from here
     }
     if (isShown() && m_ports.setNotSaveInvoice) {
-        m_ports.setNotSaveInvoice(*unsent);
+        m_ports.setNotSaveInvoice(this, *unsent);
     }
     if (m_ports.startUploader) {
         m_ports.startUploader();

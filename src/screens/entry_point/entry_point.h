@@ -20,7 +20,7 @@ struct EntryPointPorts {
     std::function<FlagAnswer(AccessFlag)> readAccessFlag;
     // Whether the newest 100 sales hold one never registered; nothing when reading failed.
     std::function<std::optional<bool>()> readHasUnsentInvoices;
-    std::function<void(bool)> setNotSaveInvoice;
+    std::function<void(QWidget* entryPoint, bool unsent)> setNotSaveInvoice;
     std::function<void()> startUploader;
     std::function<void(QWidget* context, const QString& text, int seconds)> showError;
     std::function<QDateTime()> now;

@@ -7,6 +7,8 @@
 #include "db/db.h"
 #include "link/server_link.h"
 #include "providers/connecting_state.h"
+#include "providers/theme_provider.h"
+#include "theme/theme_switch_button.h"
 #include "route/navigator.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "services/sync_service.h"
@@ -23,6 +25,13 @@ FlagAnswer answerOf(std::optional<bool> flag) {
     DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings WHERE id = 1"), {},
                                &ok);
     return ok ? FlagAnswer::NoRow : FlagAnswer::Failed;
+}
+
+// The shared holders belong to the root view of the window; read them from the view tree.
+template <typename Holder>
+Holder* holderOf(QWidget* widget) {
+    QWidget* window = widget ? widget->window() : nullptr;
+    return window ? window->findChild<Holder*>() : nullptr;
 }
 
 FlagAnswer readFlag(AccessFlag flag) {
@@ -60,6 +69,33 @@ DesktopShellPorts defaultDesktopShellPorts() {
         return ShellAccount{user.name.value_or(QString()), user.status};
     };
     ports.readAddMainOrder = [] { return readFlag(AccessFlag::AddMainOrder); };
+    ports.connectionState = [](QWidget* shell) -> QObject* {
+        return holderOf<ConnectingState>(shell);
+    };
+    ports.isOnline = [](QWidget* shell) {
+        const ConnectingState* state = holderOf<ConnectingState>(shell);
+        return state && state->online();
+    };
+    ports.reconnect = [](QWidget* shell) {
+        ConnectingState* state = holderOf<ConnectingState>(shell);
+        ServerLink* link = desktopLink();
+        if (!state || !link) {
+            return;
+        }
+        const ReconnectNotice notice = link->triggerManualReconnect(*state);
+        if (notice.text.isEmpty()) {
+            return;
+        }
+        if (notice.kind == ReconnectNotice::Kind::Success) {
+            showSuccess(shell, notice.text, notice.seconds);
+        } else {
+            showInfo(shell, notice.text, notice.seconds);
+        }
+    };
+    ports.createThemeSwitch = [](QWidget* parent) -> QWidget* {
+        ThemeProvider* provider = holderOf<ThemeProvider>(parent);
+        return provider ? new ThemeSwitchButton(provider, parent) : nullptr;
+    };
     ports.openStoreQr = [](QWidget* shell) {
         BottomSheetOptions options;
         options.height = shell->window()->height() * 0.95;
@@ -98,6 +134,11 @@ EntryPointPorts defaultEntryPointPorts() {
             return std::nullopt;
         }
         return any.toInt() == 1;
+    };
+    ports.setNotSaveInvoice = [](QWidget* entryPoint, bool unsent) {
+        if (ConnectingState* state = holderOf<ConnectingState>(entryPoint)) {
+            state->setNotSaveInvoice(unsent);
+        }
     };
     ports.startUploader = [] { SyncService::instance().initialize(); };
     ports.showError = [](QWidget* context, const QString& text, int seconds) {
