@@ -1,7 +1,6 @@
 #include "ui/root_view.h"
 
 #include <QDebug>
-#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -10,6 +9,9 @@
 
 #include "components/sync_indicator.h"
 #include "constants.h"
+#include "route/navigator.h"
+#include "route/router.h"
+#include "theme/app_theme.h"
 #include "db/db.h"
 #include "link/device_identity.h"
 #include "providers/connecting_state.h"
@@ -30,6 +32,8 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _indicator = new GlobalSyncIndicator(&connectingState(), this);
+    // The view's look follows the theme holder, which it reads (and so makes) as it is built.
+    AppTheme::follow(&themeProvider());
     initState();
 }
 
@@ -148,11 +152,10 @@ void MyApp::_placeIndicator() {
 MyApp* showRootView(QMainWindow* window) {
     auto* root = new MyApp(window);
     root->setWindowTitle(QStringLiteral("Solvanta"));
-    // The splash and the start gate take this place once the routes are in.
-    auto* placeholder = new QLabel(QStringLiteral("سولوانتا"), root);
-    placeholder->setAlignment(Qt::AlignCenter);
-    root->setContent(placeholder);
+    // The splash first, then the start gate, under the activity dot.
+    root->setContent(router::createRootNavigator(root));
     if (window) {
+        window->setWindowTitle(QStringLiteral("Solvanta"));
         window->setCentralWidget(root);
     }
     return root;
