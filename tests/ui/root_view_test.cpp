@@ -1,0 +1,126 @@
+#include <QMainWindow>
+#include <QtTest>
+
+#include "components/sync_indicator.h"
+#include "constants.h"
+#include "db/db.h"
+#include "link/device_identity.h"
+#include "providers/connecting_state.h"
+#include "providers/invoice_state.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "providers/theme_provider.h"
+#include "route/navigator.h"
+#include "services/safe_background_service.h"
+#include "services/sync_service.h"
+#include "support/test_env.h"
+#include "ui/root_view.h"
+
+namespace {
+
+StoreProducts product(qint64 id, double count) {
+    StoreProducts p;
+    p.id = id;
+    p.name = QStringLiteral("کالا %1").arg(id);
+    p.count = count;
+    p.price = 1000;
+    return p;
+}
+
+QList<double> counts(const QList<StoreProducts>& products) {
+    QList<double> result;
+    for (const StoreProducts& p : products) {
+        result << p.count;
+    }
+    return result;
+}
+
+}  // namespace
+
+// The root view over a real database and the shared bus.
+class RootViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("root_view")))); }
+    void cleanup() { DB::instance().close(); }
+
+    void firstLoadFillsBothHoldersLowestStockFirst() {
+        DB& db = DB::instance();
+        const QList<double> stock = {5, 1, 3, 0.5};
+        for (int i = 0; i < stock.size(); ++i) {
+            QVERIFY(db.insertProduct(product(i + 1, stock[i])));
+        }
+        QVERIFY(db.insertInvoice(WaitingInvoice::fromJson(
+            {{"id", 40}, {"allOrders", "{}"}, {"tableNumber", "3"}, {"turn", 9}})));
+
+        MyApp root;
+        QTRY_COMPARE(root.notifierStoreProducts().productList().size(), 4);
+        QCOMPARE(counts(root.notifierStoreProducts().productList()), (QList<double>{0.5, 1, 3, 5}));
+        QTRY_COMPARE(root.invoiceState().invoices().size(), 1);
+        QCOMPARE(root.invoiceState().invoices().first().turn, 9);
+    }
+
+    void firstLoadTakesAtMost500Products() {
+        DB& db = DB::instance();
+        QVERIFY(db.transaction([&] {
+            for (int i = 1; i <= 520; ++i) {
+                if (!db.insertProduct(product(i, 1000 - i))) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+        MyApp root;
+        QTRY_COMPARE(root.notifierStoreProducts().productList().size(), 500);
+        const QList<double> held = counts(root.notifierStoreProducts().productList());
+        QVERIFY(std::is_sorted(held.cbegin(), held.cend()));
+    }
+
+    void emptyDatabaseStillShowsTheRoutes() {
+        QMainWindow window;
+        MyApp* root = showRootView(&window);
+        QCOMPARE(window.centralWidget(), root);
+        QVERIFY(root->findChild<Navigator*>());
+        QTest::qWait(1);
+        QVERIFY(root->notifierStoreProducts().productList().isEmpty());
+        QVERIFY(root->invoiceState().invoices().isEmpty());
+    }
+
+    // The shell reads the holders from the view tree: every one is there once the view is up.
+    void holdersAreChildrenOfTheRootView() {
+        MyApp root;
+        QTest::qWait(1);
+        QVERIFY(root.findChild<InvoiceState*>());
+        QVERIFY(root.findChild<NotifierStoreProducts*>());
+        QVERIFY(root.findChild<ConnectingState*>());
+        QVERIFY(root.findChild<StatisticsProvider*>());
+        QVERIFY(root.findChild<ThemeProvider*>());
+        QCOMPARE(&root.invoiceState(), root.findChild<InvoiceState*>());
+        QCOMPARE(MyApp::current(), &root);
+    }
+
+    void linkStatusAndActivityReachTheConnectionState() {
+        MyApp root;
+        SafeBackgroundService& bus = constants::newService();
+        bus.emitLocal(QStringLiteral("updateSituation"), {{"text", ConnectingState::onlineText()}});
+        QTRY_COMPARE(root.connectingState().textMain(), ConnectingState::onlineText());
+        // Without a text the status stays.
+        bus.emitLocal(QStringLiteral("updateSituation"), {{"other", 1}});
+        QTest::qWait(1);
+        QCOMPARE(root.connectingState().textMain(), ConnectingState::onlineText());
+
+        QCOMPARE(root.connectingState().lastActivity(), 0);
+        bus.emitLocal(QStringLiteral("socket_activity"), {});
+        QTRY_VERIFY(root.connectingState().lastActivity() > 0);
+    }
+
+    void startPublishesTheDeviceAndStartsTheUploader() {
+        constants::setDeviceId(QString());
+        MyApp root;
+        QCOMPARE(constants::deviceId(), globalDeviceId());
+        QTRY_VERIFY(SyncService::instance().isInitialized());
+    }
+};
+
+QTEST_MAIN(RootViewTest)
+#include "root_view_test.moc"
