@@ -129,7 +129,12 @@ InvoiceState::InvoiceState(SafeBackgroundService& bus, QObject* parent) : QObjec
         settings.paperSize = db.getPrinterPaperSize();
         return settings;
     };
-    _printStore = [] { return PrintStore{}; };
+    _printStore = [] {
+        // The signed-in store; its logo address is not kept anywhere the core can read yet.
+        const userModel& user = constants::user();
+        return PrintStore{user.name.value_or(QString()), user.address.value_or(QString()),
+                          user.userName, QString()};
+    };
     _deviceId = [] { return constants::deviceId(); };
     _buildDocument = &InvoiceState::plainReceipt;
     _setupListeners(bus);

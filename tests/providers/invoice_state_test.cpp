@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "constants.h"
 #include "db/db.h"
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
@@ -277,6 +278,44 @@ private slots:
     }
 
     // Where the request names the device that should print, only that device prints.
+    // With the stored settings and the signed-in store: the printer named in Settings, and the
+    // store's name, address and phone on the printout.
+    void printsWithStoredSettingsAndTheSignedInStore() {
+        DB& db = DB::instance();
+        QVERIFY(db.open(testenv::freshDir(QStringLiteral("invoice_state_print"))));
+        QVERIFY(db.insertDefaultSettings());
+        QVERIFY(db.updateFirstPrinterName(QStringLiteral("Kitchen")));
+        userModel account;
+        account.id = 3;
+        account.userName = QStringLiteral("09125550000");
+        account.name = QStringLiteral("کافه نمونه");
+        account.address = QStringLiteral("تهران");
+        constants::setUser(account);
+
+        auto printer = std::make_shared<RecordingPrintService>();
+        printer->printers = {{"Front", "Front", true}, {"Kitchen-1", "Kitchen-1", false}};
+        PrintService::setInstance(printer);
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        PrintStore printed;
+        state.setDocumentBuilder([&](const InvoicePrintRequest& request, const PrintStore& store,
+                                     const QString& paperSize) {
+            printed = store;
+            return InvoiceState::plainReceipt(request, store, paperSize);
+        });
+        state.PCP({{"factorId", 12}});
+        PrintService::setInstance(nullptr);
+        constants::clearUser();
+        db.close();
+
+        QCOMPARE(printer->jobs.size(), 1);
+        QCOMPARE(printer->jobs[0].printerName, QString("Kitchen-1"));
+        QCOMPARE(printer->jobs[0].jobName, QString("invoice_12.pdf"));
+        QCOMPARE(printed.name, QStringLiteral("کافه نمونه"));
+        QCOMPARE(printed.address, QStringLiteral("تهران"));
+        QCOMPARE(printed.phone, QStringLiteral("09125550000"));
+    }
+
     void onlyTheNamedDevicePrints_data() {
         QTest::addColumn<QVariantMap>("broadcast");
         QTest::addColumn<int>("jobs");
