@@ -65,6 +65,7 @@ void HttpClient::postForm(const QString& path, const FormFields& fields, QObject
                     // fields do, and they are never repeated here.
                     answer.error = QStringLiteral("%1: %2").arg(path, reply->errorString());
                 } else {
+                    answer.answered = true;
                     QJsonParseError parseError;
                     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
                     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {

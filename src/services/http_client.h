@@ -20,6 +20,7 @@ struct HttpAnswer {
     bool ok = false;
     QJsonObject json;
     int status = 0;
+    bool answered = false;  // the server answered, whatever it said
     QString error;
 };
 

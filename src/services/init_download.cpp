@@ -24,9 +24,17 @@ const QString kProviders = QStringLiteral("providers");
 const QString kInvoices = QStringLiteral("invoices");
 const QString kProducts = QStringLiteral("products");
 
+// Text for a column: never a null QString, which SQLite would store as NULL and a NOT NULL
+// column would refuse.
+QString columnText(const QString& text) {
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
 // A value "in text form": texts as they are, numbers as their decimal text, lists and objects
 // as compact JSON; null and absent give the fall-back.
-QString textOf(const QJsonValue& value, const QString& fallback = QString()) {
+QString textOf(const QJsonValue& value, const QString& fallback = QString());
+
+QString textForm(const QJsonValue& value, const QString& fallback) {
     switch (value.type()) {
         case QJsonValue::String:
             return value.toString();
@@ -51,13 +59,17 @@ QString textOf(const QJsonValue& value, const QString& fallback = QString()) {
     return fallback;
 }
 
+QString textOf(const QJsonValue& value, const QString& fallback) {
+    return columnText(textForm(value, fallback));
+}
+
 // A text field: a text or a number (kept as its text); absent, null or another kind gives the
 // fall-back.
 QString plainText(const QJsonValue& value, const QString& fallback = QString()) {
     if (value.isString() || value.isDouble()) {
         return textOf(value);
     }
-    return fallback;
+    return columnText(fallback);
 }
 
 std::optional<QString> optionalText(const QJsonValue& value) {
@@ -294,7 +306,7 @@ QVariantList products(const QJsonObject& row, RowContext& context) {
     if (!category.isString()) {
         throw RowError("the field \"category\" is missing or not a text");
     }
-    product.category = category.toString();
+    product.category = columnText(category.toString());
     product.name = plainText(row.value(QStringLiteral("name")));
     product.count = realOf(row.value(QStringLiteral("count")));
     product.pCount = product.count;
@@ -308,7 +320,7 @@ QVariantList products(const QJsonObject& row, RowContext& context) {
     product.unit = plainText(row.value(QStringLiteral("unit")));
     product.expired = plainText(row.value(QStringLiteral("expired")));
     const QString image = plainText(row.value(QStringLiteral("image")));
-    product.image = image.isEmpty() ? QString() : context.imagePrefix + image;
+    product.image = image.isEmpty() ? QString(QLatin1String("")) : context.imagePrefix + image;
     product.items = textOf(row.value(QStringLiteral("items")), QStringLiteral("null"));
     product.finalPrice = 0.0;
     product.saleCount = 0.0;
@@ -376,7 +388,7 @@ QVariantList expenses(const QJsonObject& row, RowContext&) {
             plainText(row.value(QStringLiteral("date"))),
             textOf(row.value(QStringLiteral("price")), QStringLiteral("0")),
             0,
-            QString()};
+            QString(QLatin1String(""))};
 }
 
 QVariantList checks(const QJsonObject& row, RowContext&) {
@@ -638,7 +650,9 @@ void InitDownload::requestSummary() {
 
 void InitDownload::onSummary(const HttpAnswer& answer) {
     if (!answer.ok) {
-        fail(QStringLiteral("ارتباط با سرور برقرار نشد"), answer.error);
+        fail(answer.answered ? QStringLiteral("پاسخ سرور قابل خواندن نیست")
+                             : QStringLiteral("ارتباط با سرور برقرار نشد"),
+             answer.error);
         return;
     }
     const QJsonValue check = answer.json.value(QStringLiteral("check"));
@@ -761,7 +775,9 @@ void InitDownload::onPage(const HttpAnswer& answer) {
     const InitKind& kind = initKinds()[_state.kindIndex];
     const QString where = QStringLiteral("%1 (صفحه %2)").arg(kind.label).arg(_state.page);
     if (!answer.ok) {
-        fail(QStringLiteral("ارتباط با سرور هنگام دریافت %1 قطع شد").arg(where), answer.error);
+        fail(answer.answered ? QStringLiteral("پاسخ سرور برای %1 قابل خواندن نیست").arg(where)
+                             : QStringLiteral("ارتباط با سرور هنگام دریافت %1 قطع شد").arg(where),
+             answer.error);
         return;
     }
     const QJsonValue check = answer.json.value(QStringLiteral("check"));
