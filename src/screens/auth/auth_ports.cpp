@@ -8,6 +8,7 @@
 #include "link/server_link.h"
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
+#include "route/navigator.h"
 #include "services/http_client.h"
 
 AuthPorts& authPorts() {
@@ -49,6 +50,30 @@ AuthPorts defaultAuthPorts() {
         customModalBottomSheet(context, sheet, {}, options);
     };
     ports.closeSheet = [](QWidget* view) { CustomModalBottomSheet::closeEnclosing(view); };
+    ports.pushNamed = [](QWidget* from, const QString& route) {
+        Navigator* navigator = Navigator::of(from);
+        if (!navigator) {
+            navigator = Navigator::root();
+        }
+        if (navigator) {
+            navigator->pushNamed(route);
+        }
+    };
+    ports.openShell = [](QWidget* from) {
+        // The sheet that holds `from` goes with the pages above "login".
+        QWidget* window = from ? from->window() : nullptr;
+        Navigator* navigator = Navigator::root();
+        if (window) {
+            for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(window)) {
+                sheet->closeWith();
+            }
+        }
+        if (navigator) {
+            navigator->pushNamedAndRemoveUntil(QStringLiteral("entry_point"),
+                                               QStringLiteral("login"));
+        }
+    };
+    ports.signIn = [](const userModel& account) { constants::setUser(account); };
     ports.clearDatabase = [] {
         // Sales made offline and never sent stay: they exist nowhere else, and the uploader
         // sends them once the account's link is up.
@@ -56,6 +81,7 @@ AuthPorts defaultAuthPorts() {
     };
     ports.downloadPorts = [] {
         InitDownloadPorts download;
+        download.signIn = [](const userModel& account) { constants::setUser(account); };
         download.startLink = [] {
             if (ServerLink* link = desktopLink()) {
                 link->clearFlags();
