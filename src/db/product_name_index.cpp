@@ -1,7 +1,11 @@
 #include "db/product_name_index.h"
 
+#include "util/json_number.h"
+
 #include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 #if defined(Q_OS_UNIX)
 #include <dlfcn.h>
@@ -51,11 +55,11 @@ ProductNameIndex& ProductNameIndex::instance() {
     return index;
 }
 
-QString ProductNameIndex::fold(const QString& text) {
-    QString folded = text;
-    for (QChar& c : folded) {
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') {
-            c = QChar(c.unicode() + ('a' - 'A'));
+QByteArray ProductNameIndex::fold(const QString& text) {
+    QByteArray folded = text.toUtf8();
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c + ('a' - 'A'));
         }
     }
     return folded;
@@ -88,33 +92,34 @@ bool ProductNameIndex::attach(QSqlDatabase& connection) {
 }
 
 bool ProductNameIndex::rebuild(QSqlDatabase& connection) {
-    _ids.clear();
-    _names.clear();
+    _entries.clear();
     _slotOf.clear();
     _dirty.clear();
     _overflow = false;
     _built = false;
     QSqlQuery query(connection);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT id, name FROM StoreProducts"))) {
+    if (!query.exec(
+            QStringLiteral("SELECT id, name, category, price, count, off FROM StoreProducts"))) {
         return false;
     }
     while (query.next()) {
-        setName(query.value(0).toLongLong(), query.value(1).toString());
+        put({query.value(0).toLongLong(), fold(query.value(1).toString()),
+             query.value(2).toString(), jsonnum::realOr(query.value(3)),
+             jsonnum::realOr(query.value(4)), jsonnum::realOr(query.value(5))});
     }
     _built = true;
     return true;
 }
 
-void ProductNameIndex::setName(qint64 id, const QString& name) {
-    const auto found = _slotOf.constFind(id);
+void ProductNameIndex::put(Entry entry) {
+    const auto found = _slotOf.constFind(entry.id);
     if (found != _slotOf.constEnd()) {
-        _names[*found] = fold(name);
+        _entries[*found] = std::move(entry);
         return;
     }
-    _slotOf.insert(id, _ids.size());
-    _ids.push_back(id);
-    _names.push_back(fold(name));
+    _slotOf.insert(entry.id, _entries.size());
+    _entries.push_back(std::move(entry));
 }
 
 void ProductNameIndex::remove(qint64 id) {
@@ -123,14 +128,12 @@ void ProductNameIndex::remove(qint64 id) {
         return;
     }
     const size_t slot = *found;
-    const size_t last = _ids.size() - 1;
+    const size_t last = _entries.size() - 1;
     if (slot != last) {
-        _ids[slot] = _ids[last];
-        _names[slot] = std::move(_names[last]);
-        _slotOf[_ids[slot]] = slot;
+        _entries[slot] = std::move(_entries[last]);
+        _slotOf[_entries[slot].id] = slot;
     }
-    _ids.pop_back();
-    _names.pop_back();
+    _entries.pop_back();
     _slotOf.remove(id);
 }
 
@@ -138,7 +141,8 @@ bool ProductNameIndex::refreshDirty(QSqlDatabase& connection) {
     const QSet<qint64> dirty = std::exchange(_dirty, {});
     QSqlQuery query(connection);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT name FROM StoreProducts WHERE id = ?"))) {
+    if (!query.prepare(QStringLiteral(
+            "SELECT name, category, price, count, off FROM StoreProducts WHERE id = ?"))) {
         return false;
     }
     for (const qint64 id : dirty) {
@@ -147,7 +151,9 @@ bool ProductNameIndex::refreshDirty(QSqlDatabase& connection) {
             return false;
         }
         if (query.next()) {
-            setName(id, query.value(0).toString());
+            put({id, fold(query.value(0).toString()), query.value(1).toString(),
+                 jsonnum::realOr(query.value(2)), jsonnum::realOr(query.value(3)),
+                 jsonnum::realOr(query.value(4))});
         } else {
             remove(id);
         }
@@ -156,37 +162,115 @@ bool ProductNameIndex::refreshDirty(QSqlDatabase& connection) {
     return true;
 }
 
-std::optional<QList<qint64>> ProductNameIndex::matchingIds(QSqlDatabase connection,
-                                                           const QString& text, int maxMatches) {
-    if (text.isEmpty() || !attach(connection)) {
-        return std::nullopt;
+bool ProductNameIndex::ready(QSqlDatabase& connection) {
+    if (!attach(connection)) {
+        return false;
     }
     if (!_built || _overflow) {
         if (!rebuild(connection)) {
-            return std::nullopt;
+            return false;
         }
     } else if (!_dirty.isEmpty() && !refreshDirty(connection)) {
         _built = false;
-        return std::nullopt;
+        return false;
     }
     // A whole-table delete skips the hook: the row count tells.
     QSqlQuery count(connection);
     if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM StoreProducts")) || !count.next()) {
-        return std::nullopt;
+        return false;
     }
-    if (count.value(0).toLongLong() != qint64(_ids.size()) && !rebuild(connection)) {
-        return std::nullopt;
+    if (count.value(0).toLongLong() != qint64(_entries.size())) {
+        return rebuild(connection);
     }
+    return true;
+}
 
-    const QString needle = fold(text);
-    QList<qint64> ids;
-    for (size_t i = 0; i < _names.size(); ++i) {
-        if (_names[i].contains(needle)) {
-            if (ids.size() >= maxMatches) {
+std::optional<QList<qint64>> ProductNameIndex::searchPage(QSqlDatabase connection,
+                                                          const QString& text,
+                                                          const std::optional<QString>& category,
+                                                          DB::ProductOrder orderBy, int pageSize,
+                                                          int offset, int maxMatches) {
+    if (text.isEmpty() || !ready(connection)) {
+        return std::nullopt;
+    }
+    const QByteArray needle = fold(text);
+    std::vector<const Entry*> matches;
+    for (const Entry& entry : _entries) {
+        if (category && entry.category != *category) {
+            continue;
+        }
+        if (entry.name.contains(needle)) {
+            if (int(matches.size()) >= maxMatches) {
                 return std::nullopt;
             }
-            ids.append(_ids[i]);
+            matches.push_back(&entry);
         }
     }
-    return ids;
+
+    // The orderings of the SQL clauses: ascending ones break ties by id ascending, descending
+    // ones by id descending.
+    using Key = double Entry::*;
+    auto byNumber = [](Key key, bool descending) {
+        return [key, descending](const Entry* a, const Entry* b) {
+            if (a->*key != b->*key) {
+                return descending ? a->*key > b->*key : a->*key < b->*key;
+            }
+            return descending ? a->id > b->id : a->id < b->id;
+        };
+    };
+    auto byName = [](bool descending) {
+        return [descending](const Entry* a, const Entry* b) {
+            const int cmp = a->name.compare(b->name);
+            if (cmp != 0) {
+                return descending ? cmp > 0 : cmp < 0;
+            }
+            return descending ? a->id > b->id : a->id < b->id;
+        };
+    };
+    std::function<bool(const Entry*, const Entry*)> less;
+    switch (orderBy) {
+        case DB::ProductOrder::IdDesc:
+            less = [](const Entry* a, const Entry* b) { return a->id > b->id; };
+            break;
+        case DB::ProductOrder::IdAsc:
+            less = [](const Entry* a, const Entry* b) { return a->id < b->id; };
+            break;
+        case DB::ProductOrder::PriceAsc:
+            less = byNumber(&Entry::price, false);
+            break;
+        case DB::ProductOrder::PriceDesc:
+            less = byNumber(&Entry::price, true);
+            break;
+        case DB::ProductOrder::CountAsc:
+            less = byNumber(&Entry::count, false);
+            break;
+        case DB::ProductOrder::CountDesc:
+            less = byNumber(&Entry::count, true);
+            break;
+        case DB::ProductOrder::OffAsc:
+            less = byNumber(&Entry::off, false);
+            break;
+        case DB::ProductOrder::OffDesc:
+            less = byNumber(&Entry::off, true);
+            break;
+        case DB::ProductOrder::NameAsc:
+            less = byName(false);
+            break;
+        case DB::ProductOrder::NameDesc:
+            less = byName(true);
+            break;
+    }
+
+    const size_t first = size_t(std::max(offset, 0));
+    if (first >= matches.size() || pageSize <= 0) {
+        return QList<qint64>{};
+    }
+    const size_t end = std::min(matches.size(), first + size_t(pageSize));
+    std::partial_sort(matches.begin(), matches.begin() + end, matches.end(), less);
+    QList<qint64> page;
+    page.reserve(int(end - first));
+    for (size_t i = first; i < end; ++i) {
+        page.append(matches[i]->id);
+    }
+    return page;
 }
