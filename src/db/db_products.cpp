@@ -196,8 +196,10 @@ static QList<StoreProducts> searchProducts(DB& db, const QString& search,
             return {};
         }
         const auto rows = db.selectRows(
-            QStringLiteral(
-                "SELECT * FROM StoreProducts WHERE id IN (SELECT value FROM json_each(?))"),
+            // Driven from the id list (CROSS JOIN keeps that order of the loops), so only the
+            // page's rows are read.
+            QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
+                           "ON p.id = j.value"),
             {idsAsJson(*pageIds)}, ok);
         QHash<qint64, QVariantMap> byId;
         for (const auto& row : rows) {

@@ -6,9 +6,11 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 
 #if defined(Q_OS_UNIX)
 #include <dlfcn.h>
+#include <string.h>
 #endif
 
 namespace {
@@ -97,6 +99,7 @@ bool ProductNameIndex::rebuild(QSqlDatabase& connection) {
     _dirty.clear();
     _overflow = false;
     _built = false;
+    _haystackStale = true;
     QSqlQuery query(connection);
     query.setForwardOnly(true);
     if (!query.exec(
@@ -113,6 +116,7 @@ bool ProductNameIndex::rebuild(QSqlDatabase& connection) {
 }
 
 void ProductNameIndex::put(Entry entry) {
+    _haystackStale = true;
     const auto found = _slotOf.constFind(entry.id);
     if (found != _slotOf.constEnd()) {
         _entries[*found] = std::move(entry);
@@ -127,6 +131,7 @@ void ProductNameIndex::remove(qint64 id) {
     if (found == _slotOf.constEnd()) {
         return;
     }
+    _haystackStale = true;
     const size_t slot = *found;
     const size_t last = _entries.size() - 1;
     if (slot != last) {
@@ -194,23 +199,56 @@ std::optional<QList<qint64>> ProductNameIndex::searchPage(QSqlDatabase connectio
         return std::nullopt;
     }
     const QByteArray needle = fold(text);
+    if (_haystackStale) {
+        rebuildHaystack();
+    }
+    const char* hay = _haystack.constData();
+    const qsizetype hayLength = _haystack.size();
+#if !defined(Q_OS_UNIX)
+    const std::boyer_moore_horspool_searcher searcher(needle.cbegin(), needle.cend());
+#endif
     std::vector<const Entry*> matches;
-    for (const Entry& entry : _entries) {
-        if (category && entry.category != *category) {
-            continue;
+    qsizetype from = 0;
+    while (from < hayLength) {
+#if defined(Q_OS_UNIX)
+        const void* found =
+            memmem(hay + from, size_t(hayLength - from), needle.constData(), size_t(needle.size()));
+        if (!found) {
+            break;
         }
-        if (entry.name.contains(needle)) {
+        const qsizetype hit = static_cast<const char*>(found) - hay;
+#else
+        const char* found = std::search(hay + from, hay + hayLength, searcher);
+        if (found == hay + hayLength) {
+            break;
+        }
+        const qsizetype hit = found - hay;
+#endif
+        const size_t slot =
+            size_t(std::upper_bound(_starts.begin(), _starts.end(), hit) - _starts.begin()) - 1;
+        const Entry& entry = _entries[slot];
+        if (hit + needle.size() <= _starts[slot] + entry.name.size() &&
+            (!category || entry.category == *category)) {
             if (int(matches.size()) >= maxMatches) {
                 return std::nullopt;
             }
             matches.push_back(&entry);
         }
+        // On to the next name: one match per product.
+        from = _starts[slot] + entry.name.size() + 1;
     }
 
+    const size_t first = size_t(std::max(offset, 0));
+    if (first >= matches.size() || pageSize <= 0) {
+        return QList<qint64>{};
+    }
+    const size_t end = std::min(matches.size(), first + size_t(pageSize));
+    auto sortPage = [&](auto less) {
+        std::partial_sort(matches.begin(), matches.begin() + qsizetype(end), matches.end(), less);
+    };
     // The orderings of the SQL clauses: ascending ones break ties by id ascending, descending
     // ones by id descending.
-    using Key = double Entry::*;
-    auto byNumber = [](Key key, bool descending) {
+    auto byNumber = [](double Entry::*key, bool descending) {
         return [key, descending](const Entry* a, const Entry* b) {
             if (a->*key != b->*key) {
                 return descending ? a->*key > b->*key : a->*key < b->*key;
@@ -227,50 +265,59 @@ std::optional<QList<qint64>> ProductNameIndex::searchPage(QSqlDatabase connectio
             return descending ? a->id > b->id : a->id < b->id;
         };
     };
-    std::function<bool(const Entry*, const Entry*)> less;
     switch (orderBy) {
         case DB::ProductOrder::IdDesc:
-            less = [](const Entry* a, const Entry* b) { return a->id > b->id; };
+            sortPage([](const Entry* a, const Entry* b) { return a->id > b->id; });
             break;
         case DB::ProductOrder::IdAsc:
-            less = [](const Entry* a, const Entry* b) { return a->id < b->id; };
+            sortPage([](const Entry* a, const Entry* b) { return a->id < b->id; });
             break;
         case DB::ProductOrder::PriceAsc:
-            less = byNumber(&Entry::price, false);
+            sortPage(byNumber(&Entry::price, false));
             break;
         case DB::ProductOrder::PriceDesc:
-            less = byNumber(&Entry::price, true);
+            sortPage(byNumber(&Entry::price, true));
             break;
         case DB::ProductOrder::CountAsc:
-            less = byNumber(&Entry::count, false);
+            sortPage(byNumber(&Entry::count, false));
             break;
         case DB::ProductOrder::CountDesc:
-            less = byNumber(&Entry::count, true);
+            sortPage(byNumber(&Entry::count, true));
             break;
         case DB::ProductOrder::OffAsc:
-            less = byNumber(&Entry::off, false);
+            sortPage(byNumber(&Entry::off, false));
             break;
         case DB::ProductOrder::OffDesc:
-            less = byNumber(&Entry::off, true);
+            sortPage(byNumber(&Entry::off, true));
             break;
         case DB::ProductOrder::NameAsc:
-            less = byName(false);
+            sortPage(byName(false));
             break;
         case DB::ProductOrder::NameDesc:
-            less = byName(true);
+            sortPage(byName(true));
             break;
     }
-
-    const size_t first = size_t(std::max(offset, 0));
-    if (first >= matches.size() || pageSize <= 0) {
-        return QList<qint64>{};
-    }
-    const size_t end = std::min(matches.size(), first + size_t(pageSize));
-    std::partial_sort(matches.begin(), matches.begin() + end, matches.end(), less);
     QList<qint64> page;
-    page.reserve(int(end - first));
+    page.reserve(qsizetype(end - first));
     for (size_t i = first; i < end; ++i) {
         page.append(matches[i]->id);
     }
     return page;
+}
+
+void ProductNameIndex::rebuildHaystack() {
+    qsizetype total = 0;
+    for (const Entry& entry : _entries) {
+        total += entry.name.size() + 1;
+    }
+    _haystack.clear();
+    _haystack.reserve(total);
+    _starts.clear();
+    _starts.reserve(_entries.size());
+    for (const Entry& entry : _entries) {
+        _starts.push_back(_haystack.size());
+        _haystack.append(entry.name);
+        _haystack.append('\0');
+    }
+    _haystackStale = false;
 }

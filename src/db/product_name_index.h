@@ -58,7 +58,14 @@ private:
     void put(Entry entry);
     void remove(qint64 id);
 
+    void rebuildHaystack();
+
     std::vector<Entry> _entries;
+    // Every folded name one after another, each ended by a zero byte, searched in one pass;
+    // _starts[i] is where _entries[i]'s name begins. Remade on the first search after a change.
+    QByteArray _haystack;
+    std::vector<qsizetype> _starts;
+    bool _haystackStale = true;
     QHash<qint64, size_t> _slotOf;
     QSet<qint64> _dirty;
     bool _built = false;
