@@ -2,6 +2,7 @@
 
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
+#include "models/record_fields.h"
 #include "models/store_main_invoice.h"
 #include "util/json_number.h"
 
@@ -458,7 +459,8 @@ bool DB::updateProductCategory(qint64 id, const QString& category) {
 }
 
 bool DB::updateProductExpiredDate(qint64 id, const QString& expired) {
-    return setProductColumn(*this, "expired", expired, id);
+    return setProductColumn(*this, "expired", recordfields::rowText(recordfields::padDate(expired)),
+                            id);
 }
 
 bool DB::updateProductImage(qint64 id, const QString& image) {
