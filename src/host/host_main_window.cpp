@@ -14,7 +14,10 @@ void HostMainWindow::closeEvent(QCloseEvent* event) {
 
 bool HostMainWindow::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::Paint && isVisible() && !firstPaintSeen_) {
+    // A page that fills the whole window paints over it, so the window's own paint event never
+    // comes; the update request paints the window and every child within it.
+    const bool painted = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+    if (painted && isVisible() && !firstPaintSeen_) {
         firstPaintSeen_ = true;
         emit firstPaintShown();
     }
