@@ -2,6 +2,9 @@
 
 #include "components/splash_screen.h"
 #include "route/navigator.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/sign_up_screen.h"
+#include "screens/onbording/on_bording_screen.h"
 #include "screens/entry_point/entry_point.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "ui/start_gate.h"
@@ -18,7 +21,7 @@ struct RouteRow {
 };
 
 QWidget* onboardingScreen() {
-    return new PlaceholderPage(QStringLiteral("OnBordingScreen"), QStringLiteral("معرفی سولوانتا"));
+    return new OnBordingScreen;
 }
 
 // The route table, compared in order. The screens of sign-in and onboarding take their rows'
@@ -26,17 +29,9 @@ QWidget* onboardingScreen() {
 const QList<RouteRow>& routeTable() {
     static const QList<RouteRow> rows = {
         {"onbording", onboardingScreen},
-        {"login",
-         [] {
-             return new PlaceholderPage(QStringLiteral("LoginScreen"),
-                                        QStringLiteral("ورود به حساب"));
-         }},
+        {"login", [] { return new LoginScreen; }},
         {"checkConnections", [] { return new CheckConnections; }},
-        {"signup",
-         [] {
-             return new PlaceholderPage(QStringLiteral("SignUpScreen"),
-                                        QStringLiteral("ثبت نام فروشگاه"));
-         }},
+        {"signup", [] { return new SignUpScreen; }},
         {"entry_point", [] { return new EntryPoint; }},
         {"profile",
          [] {
