@@ -236,6 +236,52 @@ QVariantMap readOrderLines(const QString& text) {
     throw BroadcastReadError(QStringLiteral("order lines are not readable"));
 }
 
+void need(bool written, const char* what)
+{
+    if (!written)
+        throw BroadcastWriteError(QStringLiteral("write failed: %1").arg(QLatin1String(what)));
+}
+
+void needRows(qint64 changed, const char* what) { need(changed >= 0, what); }
+
+QString structuredJsonText(const QVariant& value, const QString& what)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const auto decoded = decodeJson(value.toString());
+        if (!decoded || (decoded->typeId() != QMetaType::QVariantList &&
+                         decoded->typeId() != QMetaType::QVariantMap))
+            fail(what, QStringLiteral("JSON list or map"));
+        return jsonText(*decoded);
+    }
+    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QVariantMap)
+        fail(what, QStringLiteral("list or map"));
+    return jsonText(value);
+}
+
+namespace {
+std::function<void(const QString&, const QString&)>& notificationSlot()
+{
+    static std::function<void(const QString&, const QString&)> sink;
+    return sink;
+}
+}  // namespace
+
+void setNotificationSink(std::function<void(const QString& title, const QString& body)> sink)
+{
+    notificationSlot() = std::move(sink);
+}
+
+void showDesktopNotification(const QString& title, const QString& body)
+{
+    if (notificationSlot())
+        notificationSlot()(title, body);
+}
+
+void showSmsNotification(const QString& title, const QString& body)
+{
+    showDesktopNotification(title, body);
+}
+
 QDateTime now() {
     const auto& clock = clockSlot();
     return clock ? clock() : QDateTime::currentDateTime();

@@ -72,6 +72,26 @@ QVariantMap readOrderLines(const QString& text);
 // A list as a map keyed by position ("0", "1", ...).
 QVariantMap listByPosition(const QVariantList& list);
 
+// A write that did not happen fails the broadcast (it is rolled back and applied again later).
+class BroadcastWriteError : public std::runtime_error {
+public:
+    explicit BroadcastWriteError(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
+void need(bool written, const char* what);
+// For writes that answer with a count of changed rows: a negative count is a failed write, 0 is
+// a row that is not stored here.
+void needRows(qint64 changed, const char* what);
+
+// JSON text of a list or map that may arrive already encoded as text: text that holds JSON of a
+// list or map is taken as that JSON (never encoded a second time); other text fails.
+QString structuredJsonText(const QVariant& value, const QString& what);
+
+// The desktop notifications some broadcasts show (a new table order, a sent SMS). The link sets
+// the sink at start-up; without one nothing is shown.
+void setNotificationSink(std::function<void(const QString& title, const QString& body)> sink);
+void showDesktopNotification(const QString& title, const QString& body);
+void showSmsNotification(const QString& title, const QString& body);
+
 // The local clock the branches read (fall-back dates, "addedDate", the lottery date). Tests replace
 // it; an empty function restores the system clock.
 QDateTime now();
