@@ -1,7 +1,358 @@
 #include "db/db.h"
 
-DB& DB::instance()
-{
+#include "platform/clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+// The open step's SQL texts; run on every open, after creation or upgrade.
+const char* const kOpenStep[] = {
+    "PRAGMA journal_mode = WAL;",
+    "PRAGMA synchronous = NORMAL;",
+    "PRAGMA temp_store = MEMORY;",
+    "PRAGMA cache_size = -64000;",
+    "CREATE INDEX IF NOT EXISTS idx_storeProducts_kID ON StoreProducts(kID)",
+    "CREATE INDEX IF NOT EXISTS idx_storeProducts_name ON StoreProducts(name)",
+    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_turn ON StoreMainInvoices(turn)",
+    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_date ON StoreMainInvoices(date)",
+    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_seqId ON StoreMainInvoices(seqId)",
+    "CREATE INDEX IF NOT EXISTS idx_waitingInvoices_address ON WaitingInvoices(address)",
+};
+
+QString conflictClause(DB::Conflict conflict) {
+    switch (conflict) {
+        case DB::Conflict::Replace:
+            return QStringLiteral("INSERT OR REPLACE INTO ");
+        case DB::Conflict::Ignore:
+            return QStringLiteral("INSERT OR IGNORE INTO ");
+        case DB::Conflict::None:
+            break;
+    }
+    return QStringLiteral("INSERT INTO ");
+}
+
+}  // namespace
+
+std::optional<QVariantMap> SqlResult::first() const {
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    return rows.first();
+}
+
+QVariant SqlResult::value() const {
+    return firstColumn;
+}
+
+DB& DB::instance() {
     static DB db;
     return db;
+}
+
+// ---- Opening ----
+
+QString DB::defaultFolder() {
+    const QString fromEnv = qEnvironmentVariable("SOLVANTA_DB_DIR");
+    if (!fromEnv.isEmpty()) {
+        return fromEnv;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+bool DB::open(const QString& folder) {
+    close();
+    QDir().mkpath(folder);
+    return openFile(QDir(folder).filePath(kFileName));
+}
+
+void DB::close() {
+    if (_db.isValid()) {
+        _db.close();
+    }
+    _db = QSqlDatabase();
+    if (QSqlDatabase::contains(kConnectionName)) {
+        QSqlDatabase::removeDatabase(kConnectionName);
+    }
+    forgetColumns();
+    _transactionDepth = 0;
+}
+
+bool DB::isOpen() const {
+    return _db.isValid() && _db.isOpen();
+}
+
+QSqlDatabase DB::database() {
+    if (!isOpen()) {
+        open(defaultFolder());
+    }
+    return _db;
+}
+
+QSqlDatabase DB::openWorkerConnection(const QString& connectionName) const {
+    QSqlDatabase worker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    worker.setDatabaseName(_filePath);
+    if (worker.open()) {
+        QSqlQuery pragma(worker);
+        pragma.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    } else {
+        qWarning("DB: worker connection failed: %s", qPrintable(worker.lastError().text()));
+    }
+    return worker;
+}
+
+bool DB::openFile(const QString& path) {
+    _filePath = path;
+    _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
+    _db.setDatabaseName(path);
+    // A broadcast may meet a worker's read; wait briefly rather than fail at once.
+    _db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!_db.open()) {
+        _lastError = _db.lastError().text();
+        qWarning("DB: cannot open %s: %s", qPrintable(path), qPrintable(_lastError));
+        close();
+        return false;
+    }
+
+    bool ok = false;
+    const int version = selectValue(QStringLiteral("PRAGMA user_version"), {}, &ok).toInt();
+    if (!ok || (version != kSchemaVersion && !migrate(version))) {
+        close();
+        return false;
+    }
+    runOpenStep();
+    return true;
+}
+
+bool DB::migrate(int fromVersion) {
+    // The whole creation or upgrade is one exclusive transaction: when any step fails the
+    // file keeps its old version and nothing of the failed attempt remains.
+    if (!exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        return false;
+    }
+    bool ok = true;
+    if (fromVersion == 0) {
+        ok = createSchema();
+    } else if (fromVersion < kSchemaVersion) {
+        ok = upgradeSchema(fromVersion);
+    }
+    ok = ok && exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    ok = ok && exec(QStringLiteral("COMMIT"));
+    if (!ok) {
+        const QString error = _lastError;
+        QSqlQuery rollback(_db);
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        _lastError = error;
+        qWarning("DB: schema step from version %d failed", fromVersion);
+    }
+    forgetColumns();
+    return ok;
+}
+
+void DB::runOpenStep() {
+    for (const char* statement : kOpenStep) {
+        QSqlQuery query(_db);
+        if (!query.exec(QString::fromLatin1(statement))) {
+            qDebug("Error optimizing sqlite: %s", qPrintable(query.lastError().text()));
+            return;
+        }
+    }
+}
+
+// ---- Clock ----
+
+void DB::setClock(Clock* clock) {
+    _clock = clock;
+}
+
+Clock& DB::clock() const {
+    return _clock != nullptr ? *_clock : Clock::system();
+}
+
+// ---- Statements ----
+
+SqlResult DB::run(const QString& sql, const QVariantList& values) {
+    SqlResult result;
+    QSqlDatabase connection = database();
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    if (ok) {
+        for (const QVariant& value : values) {
+            // A null QString would reach SQLite as NULL; an empty text is meant. NULL is
+            // written by passing an invalid QVariant.
+            if (value.typeId() == QMetaType::QString && value.toString().isNull()) {
+                query.addBindValue(QString(QLatin1String("")));
+            } else {
+                query.addBindValue(value);
+            }
+        }
+        ok = query.exec();
+    }
+    if (!ok) {
+        result.error = query.lastError().text();
+        if (result.error.trimmed().isEmpty()) {
+            result.error = connection.lastError().text();
+        }
+        _lastError = result.error;
+        qWarning("DB: statement failed: %s -- %s", qPrintable(sql), qPrintable(result.error));
+        return result;
+    }
+    result.ok = true;
+    if (query.isSelect()) {
+        const QSqlRecord record = query.record();
+        const int columns = record.count();
+        while (query.next()) {
+            QVariantMap row;
+            for (int i = 0; i < columns; ++i) {
+                row.insert(record.fieldName(i), query.value(i));
+            }
+            if (result.rows.isEmpty() && columns > 0) {
+                result.firstColumn = query.value(0);
+            }
+            result.rows.append(row);
+        }
+    }
+    result.rowsAffected = query.numRowsAffected();
+    result.lastInsertId = query.lastInsertId();
+    return result;
+}
+
+bool DB::exec(const QString& sql, const QVariantList& values) {
+    return run(sql, values).ok;
+}
+
+QList<QVariantMap> DB::selectRows(const QString& sql, const QVariantList& values, bool* ok) {
+    SqlResult result = run(sql, values);
+    if (ok != nullptr) {
+        *ok = result.ok;
+    }
+    return result.rows;
+}
+
+std::optional<QVariantMap> DB::selectFirst(const QString& sql, const QVariantList& values,
+                                           bool* ok) {
+    SqlResult result = run(sql, values);
+    if (ok != nullptr) {
+        *ok = result.ok;
+    }
+    return result.first();
+}
+
+QVariant DB::selectValue(const QString& sql, const QVariantList& values, bool* ok) {
+    SqlResult result = run(sql, values);
+    if (ok != nullptr) {
+        *ok = result.ok;
+    }
+    return result.value();
+}
+
+QStringList DB::columnsOf(const QString& table) {
+    const auto cached = _columnCache.constFind(table);
+    if (cached != _columnCache.constEnd()) {
+        return *cached;
+    }
+    QStringList columns;
+    // PRAGMA arguments cannot be bound; the table name is checked against the schema first.
+    bool ok = false;
+    const QVariant known = selectValue(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {table},
+        &ok);
+    if (!ok || known.toString() != table) {
+        return columns;
+    }
+    for (const QVariantMap& row :
+         selectRows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+        columns.append(row.value(QStringLiteral("name")).toString());
+    }
+    _columnCache.insert(table, columns);
+    return columns;
+}
+
+SqlResult DB::insertMap(const QString& table, const QVariantMap& row, Conflict conflict) {
+    const QStringList known = columnsOf(table);
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        if (!known.contains(it.key())) {
+            qWarning("DB: %s has no column %s; value left out", qPrintable(table),
+                     qPrintable(it.key()));
+            continue;
+        }
+        names.append(QLatin1Char('"') + it.key() + QLatin1Char('"'));
+        marks.append(QStringLiteral("?"));
+        values.append(it.value());
+    }
+    if (names.isEmpty()) {
+        return run(conflictClause(conflict) + table + QStringLiteral(" DEFAULT VALUES"));
+    }
+    return run(conflictClause(conflict) + table + QStringLiteral(" (") +
+                   names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                   marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+               values);
+}
+
+SqlResult DB::updateMap(const QString& table, const QVariantMap& row, const QString& where,
+                        const QVariantList& whereValues) {
+    const QStringList known = columnsOf(table);
+    QStringList assignments;
+    QVariantList values;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        if (!known.contains(it.key())) {
+            qWarning("DB: %s has no column %s; value left out", qPrintable(table),
+                     qPrintable(it.key()));
+            continue;
+        }
+        assignments.append(QLatin1Char('"') + it.key() + QStringLiteral("\" = ?"));
+        values.append(it.value());
+    }
+    if (assignments.isEmpty()) {
+        // Nothing to write is not a failure: the row simply keeps its values.
+        SqlResult result;
+        result.ok = true;
+        return result;
+    }
+    return run(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                   assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where,
+               values + whereValues);
+}
+
+// ---- Transactions ----
+
+bool DB::transaction(const std::function<bool()>& body) {
+    const QString savepoint = QStringLiteral("solvanta_sp%1").arg(_transactionDepth + 1);
+    if (!exec(QStringLiteral("SAVEPOINT ") + savepoint)) {
+        return false;
+    }
+    ++_transactionDepth;
+    auto rollback = [&] {
+        const QString error = _lastError;
+        exec(QStringLiteral("ROLLBACK TO ") + savepoint);
+        exec(QStringLiteral("RELEASE ") + savepoint);
+        --_transactionDepth;
+        _lastError = error;
+    };
+    bool ok = false;
+    try {
+        ok = body();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    if (!ok) {
+        rollback();
+        return false;
+    }
+    if (!exec(QStringLiteral("RELEASE ") + savepoint)) {
+        rollback();
+        return false;
+    }
+    --_transactionDepth;
+    return true;
 }

@@ -1,0 +1,217 @@
+#include "db/db.h"
+
+#include "platform/clock.h"
+#include "util/date_text.h"
+
+#include <QDateTime>
+
+// Daily queue numbers: 1, 2, 3 ... within a cycle that starts at the store's reset time.
+
+namespace {
+
+const QString kDefaultResetTime = QStringLiteral("00:00");
+const QString kFirstRow = QStringLiteral("id = (SELECT id FROM Settings ORDER BY id LIMIT 1)");
+
+}  // namespace
+
+bool DB::addTurnColumns() {
+    return addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("currentTurn"),
+                                QStringLiteral("INTEGER NOT NULL DEFAULT 0")) &&
+           addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("turnResetTime"),
+                                QStringLiteral("TEXT NOT NULL DEFAULT '00:00'")) &&
+           addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("lastTurnResetDate"),
+                                QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+}
+
+bool DB::makeSettingsRowIfMissing() {
+    bool ok = false;
+    if (settingsRowExists(&ok) || !ok) {
+        return ok;
+    }
+    return insertDefaultSettings();
+}
+
+QString DB::turnCycleDateAt(const QDateTime& moment, const QString& resetTime) {
+    const QStringList pieces = resetTime.split(QLatin1Char(':'));
+    bool hourOk = false;
+    int hour = pieces.value(0).toInt(&hourOk);
+    int minute = 0;
+    if (!hourOk) {
+        hour = 0;
+    } else if (pieces.size() >= 2) {
+        bool minuteOk = false;
+        minute = pieces.at(1).toInt(&minuteOk);
+        if (!minuteOk) {
+            minute = 0;
+        }
+    }
+    // Out-of-range parts roll over into the neighbouring days ("24:00" is tomorrow's midnight).
+    const QDateTime resetMoment =
+        QDateTime(moment.date(), QTime(0, 0)).addSecs(qint64(hour) * 3600 + qint64(minute) * 60);
+    const QDate cycleDate =
+        moment < resetMoment ? moment.addSecs(-24 * 3600).date() : moment.date();
+    return datetext::writeDate(cycleDate);
+}
+
+QString DB::_getCurrentTurnCycleDate(const QString& resetTime) {
+    return turnCycleDateAt(clock().now(), resetTime);
+}
+
+QString DB::currentTurnCycleDate() {
+    return _getCurrentTurnCycleDate(getTurnResetTime());
+}
+
+int DB::getNextTurn() {
+    int next = 1;
+    // One unit: the number read and the number written cannot be split by another write.
+    const bool ok = transaction([&] {
+        if (!addTurnColumns() || !makeSettingsRowIfMissing()) {
+            return false;
+        }
+        bool readOk = false;
+        const std::optional<QVariantMap> row = selectFirst(
+            QStringLiteral("SELECT turnResetTime, lastTurnResetDate, currentTurn FROM Settings "
+                           "ORDER BY id LIMIT 1"),
+            {}, &readOk);
+        if (!readOk) {
+            return false;
+        }
+        QString resetTime = kDefaultResetTime;
+        QString lastDate;
+        int current = 0;
+        if (row) {
+            const QString storedReset =
+                row->value(QStringLiteral("turnResetTime")).toString().trimmed();
+            if (!storedReset.isEmpty()) {
+                resetTime = storedReset;
+            }
+            lastDate = row->value(QStringLiteral("lastTurnResetDate")).toString().trimmed();
+            current = int(row->value(QStringLiteral("currentTurn")).toDouble());
+        }
+        const QString cycleDate = _getCurrentTurnCycleDate(resetTime);
+        next = lastDate == cycleDate ? current + 1 : 1;
+        return exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, lastTurnResetDate = ? "
+                                   "WHERE ") +
+                        kFirstRow,
+                    {next, cycleDate});
+    });
+    if (!ok) {
+        qDebug("Error generating next turn: %s", qPrintable(lastError()));
+        return 1;
+    }
+    return next;
+}
+
+bool DB::resetTurn() {
+    const bool ok = transaction([&] {
+        if (!addTurnColumns()) {
+            return false;
+        }
+        const QString cycleDate = _getCurrentTurnCycleDate(getTurnResetTime());
+        if (!makeSettingsRowIfMissing()) {
+            return false;
+        }
+        return exec(QStringLiteral("UPDATE Settings SET currentTurn = 0, lastTurnResetDate = ? "
+                                   "WHERE ") +
+                        kFirstRow,
+                    {cycleDate});
+    });
+    if (!ok) {
+        qDebug("Error resetting turn: %s", qPrintable(lastError()));
+    }
+    return ok;
+}
+
+bool DB::updateCurrentTurnIfGreater(int turn, const QString& cycleDate) {
+    const bool ok = transaction([&] {
+        if (!addTurnColumns()) {
+            return false;
+        }
+        bool readOk = false;
+        const std::optional<QVariantMap> row = selectFirst(
+            QStringLiteral("SELECT turnResetTime, lastTurnResetDate, currentTurn FROM Settings "
+                           "ORDER BY id LIMIT 1"),
+            {}, &readOk);
+        if (!readOk) {
+            return false;
+        }
+        if (!row) {
+            return true;  // No row is made here.
+        }
+        const int current = int(row->value(QStringLiteral("currentTurn")).toDouble());
+        if (!cycleDate.isEmpty()) {
+            QString resetTime = row->value(QStringLiteral("turnResetTime")).toString().trimmed();
+            if (resetTime.isEmpty()) {
+                resetTime = kDefaultResetTime;
+            }
+            const QString storedDate =
+                row->value(QStringLiteral("lastTurnResetDate")).toString().trimmed();
+            if (cycleDate == _getCurrentTurnCycleDate(resetTime) && storedDate != cycleDate) {
+                // The stored number belongs to an older cycle: the broadcast's number is the
+                // current cycle's, whatever its size, and it carries its cycle date along.
+                return exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, "
+                                           "lastTurnResetDate = ? WHERE ") +
+                                kFirstRow,
+                            {turn, cycleDate});
+            }
+        }
+        if (turn <= current) {
+            return true;
+        }
+        return exec(QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
+                    {turn});
+    });
+    if (!ok) {
+        qDebug("Error updating currentTurn if greater: %s", qPrintable(lastError()));
+    }
+    return ok;
+}
+
+int DB::getCurrentTurn() {
+    if (!addTurnColumns()) {
+        return 0;
+    }
+    return int(selectValue(QStringLiteral("SELECT currentTurn FROM Settings ORDER BY id LIMIT 1"))
+                   .toDouble());
+}
+
+bool DB::setCurrentTurn(int turn) {
+    const bool ok = transaction([&] {
+        if (!addTurnColumns()) {
+            return false;
+        }
+        bool countOk = false;
+        if (!settingsRowExists(&countOk)) {
+            return countOk && insertDefaultSettings(turn);
+        }
+        return exec(QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
+                    {turn});
+    });
+    if (!ok) {
+        qDebug("Error setting currentTurn: %s", qPrintable(lastError()));
+    }
+    return ok;
+}
+
+QString DB::getTurnResetTime() {
+    if (!addTurnColumns()) {
+        return kDefaultResetTime;
+    }
+    const QString stored =
+        selectValue(QStringLiteral("SELECT turnResetTime FROM Settings ORDER BY id LIMIT 1"))
+            .toString()
+            .trimmed();
+    return stored.isEmpty() ? kDefaultResetTime : stored;
+}
+
+bool DB::updateTurnResetTime(const QString& resetTime) {
+    const bool ok = transaction([&] {
+        return addTurnColumns() && makeSettingsRowIfMissing() &&
+               exec(QStringLiteral("UPDATE Settings SET turnResetTime = ? WHERE ") + kFirstRow,
+                    {resetTime});
+    });
+    if (!ok) {
+        qDebug("Error updating turnResetTime: %s", qPrintable(lastError()));
+    }
+    return ok;
+}

@@ -1,0 +1,72 @@
+#include "util/date_text.h"
+
+#include <QCalendar>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace datetext {
+
+namespace {
+
+QString twoDigits(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+constexpr int kFirstJalaliYear = 1350;
+constexpr int kLastJalaliYear = 1500;
+
+}  // namespace
+
+QString writeDate(const QDate& date, QChar separator) {
+    if (!date.isValid()) {
+        return {};
+    }
+    return QString::number(date.year()) + separator + twoDigits(date.month()) + separator +
+           twoDigits(date.day());
+}
+
+QString writeTime(const QTime& time, bool withSeconds) {
+    if (!time.isValid()) {
+        return {};
+    }
+    QString text = twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute());
+    if (withSeconds) {
+        text += QLatin1Char(':') + twoDigits(time.second());
+    }
+    return text;
+}
+
+QDate readDate(const QString& text) {
+    const QString trimmed = text.trimmed();
+    // A stored date may carry a time after it ("2025-03-07 10:00:00" or "...T10:00").
+    const QString datePart = trimmed.section(QRegularExpression(QStringLiteral("[ T]")), 0, 0);
+    const QStringList parts =
+        datePart.split(QRegularExpression(QStringLiteral("[-/]")), Qt::KeepEmptyParts);
+    if (parts.size() != 3) {
+        return {};
+    }
+    bool okYear = false;
+    bool okMonth = false;
+    bool okDay = false;
+    const int year = parts[0].toInt(&okYear);
+    const int month = parts[1].toInt(&okMonth);
+    const int day = parts[2].toInt(&okDay);
+    if (!okYear || !okMonth || !okDay) {
+        return {};
+    }
+    if (year >= kFirstJalaliYear && year <= kLastJalaliYear) {
+        return QDate(year, month, day, QCalendar(QCalendar::System::Jalali));
+    }
+    return QDate(year, month, day);
+}
+
+QString writeJalali(const QDate& date, QChar separator) {
+    if (!date.isValid()) {
+        return {};
+    }
+    const QCalendar::YearMonthDay parts = QCalendar(QCalendar::System::Jalali).partsFromDate(date);
+    return QString::number(parts.year) + separator + twoDigits(parts.month) + separator +
+           twoDigits(parts.day);
+}
+
+}  // namespace datetext

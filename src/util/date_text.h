@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+// Dates are stored as Gregorian text, zero-padded ("2025-03-07") so that text order is
+// date order, and shown in the Jalali calendar. These are the one place that writes and
+// reads them.
+namespace datetext {
+
+// "2025-03-07": year in full, month and day as two digits, joined by `separator`.
+QString writeDate(const QDate& date, QChar separator = QLatin1Char('-'));
+
+// "09:05" or, with seconds, "09:05:30".
+QString writeTime(const QTime& time, bool withSeconds = false);
+
+// Reads "2025-03-07", "2025/3/7" and the like. A year from 1350 to 1500 is taken as a Jalali
+// date and converted to Gregorian. Gives an invalid date for anything else.
+QDate readDate(const QString& text);
+
+// The Jalali form of a Gregorian date, "1403/12/17" (zero-padded, joined by `separator`).
+QString writeJalali(const QDate& date, QChar separator = QLatin1Char('/'));
+
+}  // namespace datetext

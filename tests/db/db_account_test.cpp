@@ -1,0 +1,221 @@
+#include "db/db.h"
+#include "platform/clock.h"
+#include "support/test_env.h"
+
+#include <QtTest>
+
+// The account row, the replay marker and clearing.
+class DbAccountTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("db-account"))));
+        DB::instance().setClock(&_clock);
+    }
+    void cleanup() {
+        DB::instance().setClock(nullptr);
+        DB::instance().close();
+    }
+
+    void insertUserFillsDefaultsAndRoundTrips();
+    void insertUserReplacesWholeRow();
+    void insertUserReportsFailure();
+    void getUserListsEveryRow();
+    void updateFirstUserWritesOnlyGivenValues();
+    void deviceInfoAndDelete();
+    void lastClubDate();
+    void replayMarker();
+    void clearingEmptiesAllButReminders();
+    void clearingRefusesWhileSalesAreUnsent();
+    void clearingCanKeepOrDiscardUnsentSales();
+
+private:
+    static userModel account(qint64 id);
+    static void addInvoice(qint64 id, int isRegistered);
+    FakeClock _clock{QDateTime(QDate(2025, 3, 7), QTime(1, 30))};
+};
+
+userModel DbAccountTest::account(qint64 id) {
+    userModel user;
+    user.id = id;
+    user.userName = QStringLiteral("09121234567");
+    user.userCode = QStringLiteral("c0de");
+    user.name = QStringLiteral("کافه نارنج");
+    user.deviceNumber = 2;
+    user.deviceCode = QStringLiteral("D2");
+    return user;
+}
+
+void DbAccountTest::addInvoice(qint64 id, int isRegistered) {
+    QVERIFY(DB::instance().exec(
+        QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "
+                       "allOrders, debt, hasDebt, finalPrice, remindPrice, isRegistered) "
+                       "VALUES (?, 0, '', '[]', '2025-03-07', '10:00', '{}', 0, 0, 1000, 0, ?)"),
+        {id, isRegistered}));
+}
+
+void DbAccountTest::insertUserFillsDefaultsAndRoundTrips() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertUser(account(42)));
+    const auto row = db.selectFirst(QStringLiteral("SELECT * FROM Users"));
+    QVERIFY(row);
+    QCOMPARE(row->value("latitude").toString(), QStringLiteral("35.6892"));
+    QCOMPARE(row->value("longitude").toString(), QStringLiteral("51.3890"));
+    QCOMPARE(row->value("address").toString(), QString());
+    QCOMPARE(row->value("lastClubDate").toString(), QString());
+    QVERIFY(row->value("phone").isNull());
+    const QList<userModel> users = db.getUser();
+    QCOMPARE(users.size(), 1);
+    QCOMPARE(users[0].id, std::optional<qint64>(42));
+    QCOMPARE(users[0].userName, QStringLiteral("09121234567"));
+    QCOMPARE(users[0].name, std::optional<QString>(QStringLiteral("کافه نارنج")));
+    QCOMPARE(users[0].deviceNumber, std::optional<qint64>(2));
+    QCOMPARE(users[0].managerName, std::nullopt);
+    QCOMPARE(users[0].latitude, std::optional<QString>(QStringLiteral("35.6892")));
+    QVERIFY(!users[0].toMap().contains(QStringLiteral("phone")));
+}
+
+void DbAccountTest::insertUserReplacesWholeRow() {
+    DB& db = DB::instance();
+    userModel first = account(42);
+    first.address = QStringLiteral("تهران");
+    first.managerName = QStringLiteral("رضا");
+    QVERIFY(db.insertUser(first));
+    QVERIFY(db.insertUser(account(42)));
+    const QList<userModel> users = db.getUser();
+    QCOMPARE(users.size(), 1);
+    QCOMPARE(users[0].address, std::optional<QString>(QString()));
+    QCOMPARE(users[0].managerName, std::nullopt);
+}
+
+void DbAccountTest::insertUserReportsFailure() {
+    DB& db = DB::instance();
+    // A table made read-only by a trigger stands in for a write that cannot happen.
+    QVERIFY(
+        db.exec(QStringLiteral("CREATE TRIGGER no_users BEFORE INSERT ON Users BEGIN "
+                               "SELECT RAISE(ABORT, 'disk is full'); END")));
+    QVERIFY(!db.insertUser(account(1)));
+    QVERIFY(db.lastError().contains(QStringLiteral("disk is full")));
+    QVERIFY(db.getUser().isEmpty());
+}
+
+void DbAccountTest::getUserListsEveryRow() {
+    DB& db = DB::instance();
+    QVERIFY(db.getUser().isEmpty());
+    QVERIFY(db.insertUser(account(9)));
+    QVERIFY(db.insertUser(account(3)));
+    const QList<userModel> users = db.getUser();
+    QCOMPARE(users.size(), 2);
+    QCOMPARE(users[0].id, std::optional<qint64>(3));
+    QCOMPARE(users[1].id, std::optional<qint64>(9));
+}
+
+void DbAccountTest::updateFirstUserWritesOnlyGivenValues() {
+    DB& db = DB::instance();
+    DB::StoreProfile profile;
+    profile.latitude = QStringLiteral("36.1");
+    profile.longitude = QStringLiteral("52.2");
+    QVERIFY(db.updateFirstUser(profile));  // No row: nothing changes, not a failure.
+    QVERIFY(db.getUser().isEmpty());
+
+    QVERIFY(db.insertUser(account(42)));
+    QVERIFY(db.updateFirstUser(profile));
+    userModel user = db.getUser().value(0);
+    QCOMPARE(user.latitude, std::optional<QString>(QStringLiteral("36.1")));
+    QCOMPARE(user.name, std::optional<QString>(QStringLiteral("کافه نارنج")));
+
+    profile.name = QString();  // The empty text counts as a value.
+    profile.city = QStringLiteral("شیراز");
+    QVERIFY(db.updateFirstUser(profile));
+    user = db.getUser().value(0);
+    QCOMPARE(user.name, std::optional<QString>(QString()));
+    QCOMPARE(user.city, std::optional<QString>(QStringLiteral("شیراز")));
+    QCOMPARE(user.province, std::nullopt);
+}
+
+void DbAccountTest::deviceInfoAndDelete() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertUser(account(42)));
+    QVERIFY(db.updateUserDeviceInfo(42, 5, QStringLiteral("D5")));
+    QCOMPARE(db.getUser().value(0).deviceCode, std::optional<QString>(QStringLiteral("D5")));
+    QVERIFY(db.updateUserDeviceInfo(7, 1, QStringLiteral("X")));
+    QVERIFY(db.deleteUser(7));
+    QCOMPARE(db.getUser().size(), 1);
+    QVERIFY(db.deleteUser(42));
+    QVERIFY(db.getUser().isEmpty());
+}
+
+void DbAccountTest::lastClubDate() {
+    DB& db = DB::instance();
+    QVERIFY(!db.updateLastClubDate());
+    QVERIFY(db.insertUser(account(42)));
+    QVERIFY(db.updateLastClubDate());
+    QCOMPARE(db.getUser().value(0).lastClubDate, QStringLiteral("2025-03-07"));
+}
+
+void DbAccountTest::replayMarker() {
+    DB& db = DB::instance();
+    QCOMPARE(db.getLastTemporaryDataId(), 0);
+    QVERIFY(db.upsertTemporaryData(105));
+    QVERIFY(db.upsertTemporaryData(230));
+    QVERIFY(db.upsertTemporaryData(105));
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TemporaryData")).toInt(), 2);
+    QCOMPARE(db.getLastTemporaryDataId(), 230);
+}
+
+void DbAccountTest::clearingEmptiesAllButReminders() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertUser(account(42)));
+    QVERIFY(db.insertDefaultSettings());
+    QVERIFY(db.upsertTemporaryData(5));
+    addInvoice(1, 1);
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO SmsTemplates (content) VALUES ('a'), ('b')")));
+    QVERIFY(
+        db.exec(QStringLiteral("INSERT INTO Reminders (title, description, date, addedDate) "
+                               "VALUES ('چک', '', '2025-03-10', '2025-03-07')")));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO Bookmarks (id, name) VALUES (1, 'x')")));
+    QVERIFY(db.clearDatabase());
+    const QList<QVariantMap> tables = db.selectRows(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    QCOMPARE(tables.size(), 24);
+    for (const QVariantMap& row : tables) {
+        const QString table = row.value(QStringLiteral("name")).toString();
+        const int count =
+            db.selectValue(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt();
+        QCOMPARE(count, table == QLatin1String("Reminders") ? 1 : 0);
+    }
+    // AUTOINCREMENT keeps counting after the clearing.
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO SmsTemplates (content) VALUES ('c')")));
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT MAX(id) FROM SmsTemplates")).toInt(), 3);
+}
+
+void DbAccountTest::clearingRefusesWhileSalesAreUnsent() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertUser(account(42)));
+    addInvoice(1, 1);
+    addInvoice(-1700000000001, 0);
+    addInvoice(-1700000000002, 0);
+    QCOMPARE(db.unsentInvoiceCount(), 2);
+    QVERIFY(!db.clearDatabase());
+    QVERIFY(db.lastError().contains(QStringLiteral("2 فاکتور")));
+    QCOMPARE(db.getUser().size(), 1);
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")).toInt(), 3);
+}
+
+void DbAccountTest::clearingCanKeepOrDiscardUnsentSales() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertUser(account(42)));
+    addInvoice(1, 1);
+    addInvoice(-1700000000001, 0);
+    QVERIFY(db.clearDatabase(DB::UnsentSales::Keep));
+    QVERIFY(db.getUser().isEmpty());
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT group_concat(id) FROM StoreMainInvoices"))
+                 .toLongLong(),
+             -1700000000001LL);
+    QVERIFY(db.clearDatabase(DB::UnsentSales::Discard));
+    QCOMPARE(db.unsentInvoiceCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(DbAccountTest)
+#include "db_account_test.moc"
