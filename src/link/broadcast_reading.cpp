@@ -1,5 +1,8 @@
 #include "link/broadcast_reading.h"
 
+#include "db/db.h"
+#include "platform/clock.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -10,11 +13,6 @@
 namespace broadcast {
 
 namespace {
-
-std::function<QDateTime()>& clockSlot() {
-    static std::function<QDateTime()> clock;
-    return clock;
-}
 
 bool isText(const QVariant& value) {
     return value.typeId() == QMetaType::QString;
@@ -236,16 +234,16 @@ QVariantMap readOrderLines(const QString& text) {
     throw BroadcastReadError(QStringLiteral("order lines are not readable"));
 }
 
-void need(bool written, const char* what)
-{
+void need(bool written, const char* what) {
     if (!written)
         throw BroadcastWriteError(QStringLiteral("write failed: %1").arg(QLatin1String(what)));
 }
 
-void needRows(qint64 changed, const char* what) { need(changed >= 0, what); }
+void needRows(qint64 changed, const char* what) {
+    need(changed >= 0, what);
+}
 
-QString structuredJsonText(const QVariant& value, const QString& what)
-{
+QString structuredJsonText(const QVariant& value, const QString& what) {
     if (value.typeId() == QMetaType::QString) {
         const auto decoded = decodeJson(value.toString());
         if (!decoded || (decoded->typeId() != QMetaType::QVariantList &&
@@ -259,36 +257,27 @@ QString structuredJsonText(const QVariant& value, const QString& what)
 }
 
 namespace {
-std::function<void(const QString&, const QString&)>& notificationSlot()
-{
+std::function<void(const QString&, const QString&)>& notificationSlot() {
     static std::function<void(const QString&, const QString&)> sink;
     return sink;
 }
 }  // namespace
 
-void setNotificationSink(std::function<void(const QString& title, const QString& body)> sink)
-{
+void setNotificationSink(std::function<void(const QString& title, const QString& body)> sink) {
     notificationSlot() = std::move(sink);
 }
 
-void showDesktopNotification(const QString& title, const QString& body)
-{
+void showDesktopNotification(const QString& title, const QString& body) {
     if (notificationSlot())
         notificationSlot()(title, body);
 }
 
-void showSmsNotification(const QString& title, const QString& body)
-{
+void showSmsNotification(const QString& title, const QString& body) {
     showDesktopNotification(title, body);
 }
 
 QDateTime now() {
-    const auto& clock = clockSlot();
-    return clock ? clock() : QDateTime::currentDateTime();
-}
-
-void setClockForTests(std::function<QDateTime()> clock) {
-    clockSlot() = std::move(clock);
+    return DB::instance().clock().now();
 }
 
 }  // namespace broadcast

@@ -92,9 +92,8 @@ void setNotificationSink(std::function<void(const QString& title, const QString&
 void showDesktopNotification(const QString& title, const QString& body);
 void showSmsNotification(const QString& title, const QString& body);
 
-// The local clock the branches read (fall-back dates, "addedDate", the lottery date). Tests replace
-// it; an empty function restores the system clock.
+// The local clock the branches read (fall-back dates, "addedDate"): the database's clock, so the
+// lottery date and the queue cycle read the same time (tests set it there).
 QDateTime now();
-void setClockForTests(std::function<QDateTime()> clock);
 
 }  // namespace broadcast
