@@ -126,6 +126,7 @@ bool DB::openFile(const QString& path) {
         return false;
     }
     runOpenStep();
+    createRecordIndexes();  // the record queries' own indexes (db_products.cpp)
     return true;
 }
 

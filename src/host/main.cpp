@@ -1,33 +1,25 @@
+// The program a shop owner starts: prepares the process, then hands over to HostProgram.
+
+#include "host_paths.h"
+#include "host_platform.h"
+#include "host_program.h"
+
 #include <QApplication>
-#include <QDir>
-#include <QLibrary>
-#include <QMainWindow>
 
-#include <cstdio>
-#include <vector>
+int main(int argc, char** argv) {
+    std::unique_ptr<HostPlatform> platform = createHostPlatform();
+    platform->prepareConsole();
+    platform->initializeCom();
+    // Before QApplication, which takes its own options out of argv.
+    std::vector<std::string> arguments = platform->collectArguments(argc, argv);
 
-// Minimal host: creates the application and window, loads app from data/ beside itself.
-int main(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Solvanta"));
-    window.setGeometry(10, 10, 1280, 720);
-
-    const QString libraryPath =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app"));
-    QLibrary library(libraryPath);
-    using Entry = int (*)(QMainWindow*, int, const char* const*);
-    auto entry = reinterpret_cast<Entry>(library.resolve("solvanta_app_main"));
-    if (!entry) {
-        std::fprintf(stderr, "solvanta: cannot load the application library: %s\n",
-                     qPrintable(library.errorString()));
-        return 1;
+    int exitCode = 1;
+    {
+        QApplication application(argc, argv);
+        const QString dataFolder = dataFolderFor(QCoreApplication::applicationFilePath());
+        HostProgram program(*platform, std::move(arguments), dataFolder);
+        exitCode = program.run();
     }
-    std::vector<const char*> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (entry(&window, static_cast<int>(args.size()), args.data()) != 0) {
-        return 1;
-    }
-    window.show();
-    return application.exec();
+    platform->uninitializeCom();
+    return exitCode;
 }

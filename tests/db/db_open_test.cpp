@@ -191,7 +191,7 @@ void DbOpenTest::newFileHasEveryTableAndColumn() {
 void DbOpenTest::newFileHasTheFourteenIndexes() {
     const QList<QVariantMap> rows = DB::instance().selectRows(
         QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
-                       "NULL ORDER BY name"));
+                       "NULL AND name NOT LIKE 'idx\\_records\\_%' ESCAPE '\\' ORDER BY name"));
     QStringList found;
     for (const QVariantMap& row : rows) {
         found << row.value(QStringLiteral("name")).toString();

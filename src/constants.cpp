@@ -1,0 +1,109 @@
+#include "constants.h"
+
+#include "services/safe_background_service.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+namespace constants {
+
+namespace {
+
+QString& deviceIdValue() {
+    static QString value;
+    return value;
+}
+
+QStringList districtNames() {
+    QStringList names;
+    for (int district = 1; district <= 22; ++district) {
+        names << QStringLiteral("منطقه %1").arg(district);
+    }
+    return names;
+}
+
+}  // namespace
+
+SafeBackgroundService& newService() {
+    static SafeBackgroundService* bus = new SafeBackgroundService();
+    return *bus;
+}
+
+QString defaultSiteAPI() {
+    return QStringLiteral("https://api.solvanta.app/");
+}
+
+QString siteAPI() {
+    QString address = qEnvironmentVariable("SOLVANTA_SITE_API").trimmed();
+    if (address.isEmpty()) {
+        return defaultSiteAPI();
+    }
+    if (!address.endsWith(QLatin1Char('/'))) {
+        address += QLatin1Char('/');
+    }
+    return address;
+}
+
+QString deviceId() {
+    return deviceIdValue();
+}
+
+void setDeviceId(const QString& id) {
+    deviceIdValue() = id;
+}
+
+QString generateUniqueId() {
+    auto* random = QRandomGenerator::global();
+    QString letters;
+    for (int i = 0; i < 3; ++i) {
+        letters += QChar(u'A' + random->bounded(26));
+    }
+    const int number = random->bounded(100000, 1000000);
+    return QStringLiteral("%1-%2-%3")
+        .arg(letters)
+        .arg(number)
+        .arg(QDateTime::currentMSecsSinceEpoch());
+}
+
+QStringList& allApprovedPayItems() {
+    static QStringList list;
+    return list;
+}
+
+QStringList& allStatus() {
+    static QStringList list;
+    return list;
+}
+
+QStringList& allProvince() {
+    static QStringList list;
+    return list;
+}
+
+QStringList& allArea() {
+    static QStringList list = districtNames();
+    return list;
+}
+
+QStringList& allUnit() {
+    static QStringList list = {
+        QStringLiteral("حلب"),  QStringLiteral("سطل"),  QStringLiteral("پک"),
+        QStringLiteral("رول"),  QStringLiteral("بکس"),  QStringLiteral("جعبه"),
+        QStringLiteral("ساشه"), QStringLiteral("کیسه"), QStringLiteral("پاکت"),
+        QStringLiteral("متر"),  QStringLiteral("شانه"), QStringLiteral("عدد"),
+        QStringLiteral("بطری"), QStringLiteral("باکس"), QStringLiteral("کارتن"),
+        QStringLiteral("بسته"), QStringLiteral("کیلو")};
+    return list;
+}
+
+QVariantList& allCategories() {
+    static QVariantList list;
+    return list;
+}
+
+QVariantList& allFactors() {
+    static QVariantList list;
+    return list;
+}
+
+}  // namespace constants

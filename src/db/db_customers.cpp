@@ -1,0 +1,267 @@
+#include "db/db.h"
+
+#include "db/db_record_helpers.h"
+#include "models/record_fields.h"
+#include "util/json_number.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kUsersPageSize = 30;
+constexpr int kDebtPageSize = 10;
+constexpr int kDebtBatchSize = 1000;
+constexpr int kCustomerInvoicesPageSize = 50;
+
+}  // namespace
+
+std::optional<StoreUser> DB::getStoreUserByPhone(const QString& phone) {
+    const auto row =
+        selectFirst(QStringLiteral("SELECT * FROM StoreUsers WHERE phone = ? LIMIT 1"), {phone});
+    if (!row) {
+        return std::nullopt;
+    }
+    return StoreUser::fromMap(*row, false);
+}
+
+std::optional<StoreUser> DB::getStoreUserById(qint64 id) {
+    const auto row =
+        selectFirst(QStringLiteral("SELECT * FROM StoreUsers WHERE id = ? LIMIT 1"), {id});
+    if (!row) {
+        return std::nullopt;
+    }
+    return StoreUser::fromMap(*row, false);
+}
+
+bool DB::insertStoreUser(const StoreUser& user) {
+    // The next number and the write happen together, so two new customers never share one.
+    return transaction([&]() {
+        QVariantMap row = user.toMap();
+        if (user.seqId == 0) {
+            bool ok = false;
+            const QVariant maxSeq =
+                selectValue(QStringLiteral("SELECT MAX(seqId) as maxSeq FROM StoreUsers"), {}, &ok);
+            if (!ok) {
+                return false;
+            }
+            row.insert(QStringLiteral("seqId"), rowvalue::toInt(maxSeq) + 1);
+        }
+        return insertMap(QStringLiteral("StoreUsers"), row, Conflict::Replace).ok;
+    });
+}
+
+bool DB::updateStoreUser(qint64 id, const QString& name, const QString& address) {
+    return exec(QStringLiteral("UPDATE StoreUsers SET name = ?, address = ? WHERE id = ?"),
+                {name, address, id});
+}
+
+QList<StoreUser> DB::getPagedUsers(int page) {
+    return parseUsersFromDB(
+        selectRows(QStringLiteral("SELECT id, name, phone, address, selected FROM StoreUsers "
+                                  "ORDER BY id DESC LIMIT ? OFFSET ?"),
+                   {kUsersPageSize, qint64(dbrecords::pageOffset(page)) * kUsersPageSize}));
+}
+
+QList<StoreUser> DB::parseUsersFromDB(const QList<QVariantMap>& rows) {
+    QList<StoreUser> users;
+    users.reserve(rows.size());
+    for (const auto& row : rows) {
+        users.append(StoreUser::fromMap(row, true));
+    }
+    return users;
+}
+
+QList<QVariantMap> DB::getNewestBuyers(int limit) {
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral(
+            "SELECT u.id, u.name, u.phone, u.address, b.lastDate FROM "
+            "(SELECT phone, MAX(date) AS lastDate FROM StoreMainInvoices GROUP BY phone) b "
+            "INNER JOIN StoreUsers u ON u.phone = b.phone "
+            "ORDER BY b.lastDate DESC LIMIT ?"),
+        {dbrecords::pageSize(limit)}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "Error fetching newest buyers: " + lastError();
+        return {};
+    }
+    return rows;
+}
+
+QList<QVariantMap> DB::getUsersByDateRange(const QString& from, const QString& to) {
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral("SELECT DISTINCT u.id, u.name, u.phone, u.address FROM StoreUsers u "
+                       "INNER JOIN StoreMainInvoices smi ON smi.phone = u.phone "
+                       "WHERE smi.date >= ? AND smi.date <= ?"),
+        {recordfields::padDate(from), recordfields::padDate(to)}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "Error fetching users by date range: " + lastError();
+        return {};
+    }
+    return rows;
+}
+
+QList<QVariantMap> DB::getUsersByProductId(qint64 productId, int limit) {
+    bool ok = false;
+    // A line counts when its "productId" (a number or numeric text) equals the id, so buyers of
+    // product 12 never show up for product 1.
+    const auto rows = selectRows(
+        QStringLiteral(
+            "SELECT u.id, u.name, u.phone, u.address, MAX(i.id) AS lastInvoice "
+            "FROM StoreUsers u INNER JOIN StoreMainInvoices i ON i.phone = u.phone "
+            "WHERE json_valid(i.allOrders) AND EXISTS (SELECT 1 FROM json_each(i.allOrders) j "
+            "WHERE j.type = 'object' AND "
+            "CAST(json_extract(j.value, '$.productId') AS INTEGER) = ?) "
+            "GROUP BY u.id ORDER BY lastInvoice DESC LIMIT ?"),
+        {productId, dbrecords::pageSize(limit)}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "Error fetching users by product id: " + lastError();
+        return {};
+    }
+    QList<QVariantMap> users;
+    for (QVariantMap row : rows) {
+        row.remove(QStringLiteral("lastInvoice"));
+        users.append(row);
+    }
+    return users;
+}
+
+qint64 DB::getUserLotteryByPhone(const QString& phone) {
+    const QVariant lottery =
+        selectValue(QStringLiteral("SELECT lottery FROM StoreUsers WHERE phone = ? LIMIT 1"),
+                    {phone.trimmed()});
+    return jsonnum::intOr(lottery, 0);
+}
+
+bool DB::increaseUserLotteryIfPossible(qint64 id, qint64 amount) {
+    bool found = false;
+    const bool ok = transaction([&]() {
+        const auto row = selectFirst(
+            QStringLiteral("SELECT lottery FROM StoreUsers WHERE id = ? LIMIT 1"), {id});
+        if (!row) {
+            return true;
+        }
+        found = true;
+        const qint64 credit = jsonnum::intOr(row->value(QStringLiteral("lottery")), 0);
+        return exec(QStringLiteral("UPDATE StoreUsers SET lottery = ? WHERE id = ?"),
+                    {credit + amount, id});
+    });
+    return ok && found;
+}
+
+bool DB::insertOrUpdateTransaction(const QVariantMap& transaction) {
+    QVariantMap row;
+    if (transaction.contains(QStringLiteral("id"))) {
+        row.insert(QStringLiteral("id"), transaction.value(QStringLiteral("id")));
+    }
+    row.insert(QStringLiteral("phone"), transaction.value(QStringLiteral("phone")));
+    // A missing date stays null, so the NOT NULL column refuses the row.
+    const QVariant date = transaction.value(QStringLiteral("date"));
+    row.insert(QStringLiteral("date"),
+               date.isNull() ? QVariant() : QVariant(recordfields::padDate(date.toString())));
+    const QVariant amount = transaction.value(QStringLiteral("amount"));
+    row.insert(QStringLiteral("amount"),
+               amount.isNull() ? QVariant() : QVariant(jsonnum::intOr(amount, 0)));
+    row.insert(QStringLiteral("transactionType"),
+               transaction.value(QStringLiteral("transactionType")));
+    row.insert(QStringLiteral("invoiceId"),
+               jsonnum::intOr(transaction.value(QStringLiteral("invoiceIds")), 0));
+    row.insert(QStringLiteral("description"),
+               transaction.value(QStringLiteral("description"), QString()).toString());
+    return insertMap(QStringLiteral("StoreUserTransactions"), row, Conflict::Replace).ok;
+}
+
+QList<QVariantMap> DB::getTransactionsByPhone(const QString& phone) {
+    return selectRows(
+        QStringLiteral("SELECT t.*, i.seqId AS invoiceSeqId, i.deviceCode AS invoiceDeviceCode "
+                       "FROM StoreUserTransactions t LEFT JOIN StoreMainInvoices i "
+                       "ON t.invoiceId = i.id WHERE t.phone = ? ORDER BY t.date DESC, t.id DESC"),
+        {phone});
+}
+
+QList<QVariantMap> DB::getUsersWithDebt() {
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral("SELECT DISTINCT u.id, u.name, u.address, u.phone FROM StoreUsers u "
+                       "WHERE u.phone IN (SELECT phone FROM StoreMainInvoices WHERE hasDebt = 1)"),
+        {}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "Error fetching users with debt: " + lastError();
+        return {};
+    }
+    return rows;
+}
+
+QList<QVariantMap> DB::getInvoicesWithDebtByPhone(const QString& phone, int offset) {
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral("SELECT id, seqId, date, time, debt, off, clubOff, allOrders, hasDebt, "
+                       "paymentItems, isRegistered, deviceCode FROM StoreMainInvoices "
+                       "WHERE phone = ? AND hasDebt = 1 ORDER BY date DESC, time DESC "
+                       "LIMIT ? OFFSET ?"),
+        {phone, kDebtPageSize, dbrecords::pageOffset(offset)}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "Error: " + lastError();
+        return {};
+    }
+    return rows;
+}
+
+int DB::countTotalInvoicesWithDebt(const QString& phone) {
+    bool ok = false;
+    const QVariant count = selectValue(
+        QStringLiteral(
+            "SELECT COUNT(id) AS count FROM StoreMainInvoices WHERE phone = ? AND hasDebt = 1"),
+        {phone}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "Error counting total debt invoices: " + lastError();
+        return 0;
+    }
+    return int(rowvalue::toInt(count));
+}
+
+void DB::getAllInvoicesWithDebtByPhone(
+    const QString& phone, const std::function<bool(const QList<QVariantMap>&)>& onBatch) {
+    for (qint64 offset = 0;; offset += kDebtBatchSize) {
+        bool ok = false;
+        const auto batch = selectRows(
+            QStringLiteral("SELECT id, date, time, debt, off, clubOff, allOrders, hasDebt, "
+                           "paymentItems FROM StoreMainInvoices WHERE phone = ? AND hasDebt = 1 "
+                           "ORDER BY date DESC, time DESC, id DESC LIMIT ? OFFSET ?"),
+            {phone, kDebtBatchSize, offset}, &ok);
+        if (!ok) {
+            qWarning().noquote() << "Error: " + lastError();
+            onBatch({});
+            return;
+        }
+        if (batch.isEmpty() || !onBatch(batch) || batch.size() < kDebtBatchSize) {
+            return;
+        }
+    }
+}
+
+QList<QVariantMap> DB::getUserDebtInvoices(const QString& phone) {
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral(
+            "SELECT * FROM StoreMainInvoices WHERE phone = ? AND hasDebt = ? ORDER BY id DESC"),
+        {phone, 1}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "Error fetching debt invoices: " + lastError();
+        return {};
+    }
+    return rows;
+}
+
+QList<StoreMainInvoice> DB::getInvoicesByPhoneWithPaging(const QString& phone, int offset) {
+    const auto rows = selectRows(
+        QStringLiteral(
+            "SELECT * FROM StoreMainInvoices WHERE phone = ? ORDER BY id DESC LIMIT ? OFFSET ?"),
+        {phone.trimmed(), kCustomerInvoicesPageSize, dbrecords::pageOffset(offset)});
+    QList<StoreMainInvoice> invoices;
+    invoices.reserve(rows.size());
+    for (const auto& row : rows) {
+        invoices.append(StoreMainInvoice::fromMap(row));
+    }
+    return invoices;
+}

@@ -1,0 +1,410 @@
+#include "db/db.h"
+
+#include "db/db_record_helpers.h"
+#include "models/store_main_invoice.h"
+#include "util/json_number.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+struct OrderingEntry {
+    DB::ProductOrder order;
+    const char* text;    // the ordering as callers name it
+    const char* clause;  // the ORDER BY clause; the id tie-break keeps pages stable
+};
+
+// The one table of orderings: the only ORDER BY texts product lists ever use.
+constexpr std::array<OrderingEntry, 10> kOrderings{{
+    {DB::ProductOrder::IdDesc, "id DESC", "id DESC"},
+    {DB::ProductOrder::IdAsc, "id ASC", "id ASC"},
+    {DB::ProductOrder::PriceAsc, "price ASC", "price ASC, id ASC"},
+    {DB::ProductOrder::PriceDesc, "price DESC", "price DESC, id DESC"},
+    {DB::ProductOrder::CountAsc, "count ASC", "count ASC, id ASC"},
+    {DB::ProductOrder::CountDesc, "count DESC", "count DESC, id DESC"},
+    {DB::ProductOrder::OffAsc, "off ASC", "off ASC, id ASC"},
+    {DB::ProductOrder::OffDesc, "off DESC", "off DESC, id DESC"},
+    {DB::ProductOrder::NameAsc, "name COLLATE NOCASE ASC", "name COLLATE NOCASE ASC, id ASC"},
+    {DB::ProductOrder::NameDesc, "name COLLATE NOCASE DESC", "name COLLATE NOCASE DESC, id DESC"},
+}};
+
+QString orderClause(DB::ProductOrder order) {
+    for (const auto& entry : kOrderings) {
+        if (entry.order == order) {
+            return QLatin1String(entry.clause);
+        }
+    }
+    return QStringLiteral("id DESC");
+}
+
+QList<StoreProducts> readProducts(const QList<QVariantMap>& rows, const char* what) {
+    return dbrecords::readRows<StoreProducts>(
+        rows,
+        [](const QVariantMap& row, QString* error) { return StoreProducts::fromMap(row, error); },
+        what);
+}
+
+// Extra indexes for the record queries at store scale (named idx_records_*). The schema's own
+// tables and columns stay as they are; these only serve the orderings, look-ups and aggregations
+// below.
+const char* const kRecordIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_price ON StoreProducts(price)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_count ON StoreProducts(count)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_off ON StoreProducts(off)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_name_nocase ON StoreProducts(name "
+    "COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_lower_kID ON StoreProducts(LOWER(kID))",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category ON StoreProducts(category)",
+    // Next sequence number of a device: the same expression as getLatestInvoiceSeqId orders by.
+    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_device_seq "
+    "ON StoreMainInvoices(deviceCode, CAST(seqId AS INTEGER))",
+    // Offline invoices: few rows, looked up by their local payment id and listed by id.
+    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_unregistered "
+    "ON StoreMainInvoices(paymentItems) WHERE isRegistered = 0",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_unregistered_id "
+    "ON StoreMainInvoices(id) WHERE isRegistered = 0",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_hasDebt_phone "
+    "ON StoreMainInvoices(phone) WHERE hasDebt = 1",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeUsers_seqId ON StoreUsers(seqId)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeCheck_provider ON StoreCheck(storeProviderId)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeInitProductFormula_main "
+    "ON StoreInitProductFormula(mainProductId)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProviders_name ON StoreProviders(name)",
+};
+
+}  // namespace
+
+std::optional<DB::ProductOrder> DB::productOrderFromText(const QString& text) {
+    const QString wanted = text.simplified();
+    for (const auto& entry : kOrderings) {
+        if (wanted.compare(QLatin1String(entry.text), Qt::CaseInsensitive) == 0) {
+            return entry.order;
+        }
+    }
+    return std::nullopt;
+}
+
+QString DB::productOrderText(ProductOrder order) {
+    for (const auto& entry : kOrderings) {
+        if (entry.order == order) {
+            return QLatin1String(entry.text);
+        }
+    }
+    return QStringLiteral("id DESC");
+}
+
+bool DB::createRecordIndexes() {
+    bool ok = true;
+    for (const char* statement : kRecordIndexes) {
+        ok = exec(QLatin1String(statement)) && ok;
+    }
+    return ok;
+}
+
+QList<StoreProducts> DB::getProducts(std::optional<int> limit) {
+    if (limit) {
+        return readProducts(selectRows(QStringLiteral("SELECT * FROM StoreProducts LIMIT ?"),
+                                       {dbrecords::pageSize(*limit)}),
+                            "getProducts");
+    }
+    return readProducts(selectRows(QStringLiteral("SELECT * FROM StoreProducts")), "getProducts");
+}
+
+QList<StoreProducts> DB::getProductsPaginated(int pageSize, int offset, ProductOrder orderBy) {
+    bool ok = false;
+    const auto rows =
+        selectRows(QStringLiteral("SELECT * FROM StoreProducts ORDER BY %1 LIMIT ? OFFSET ?")
+                       .arg(orderClause(orderBy)),
+                   {dbrecords::pageSize(pageSize), dbrecords::pageOffset(offset)}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "❌ خطا در getProductsPaginated: " + lastError();
+    }
+    return readProducts(rows, "getProductsPaginated");
+}
+
+QList<StoreProducts> DB::getProductsPaginated(int pageSize, int offset, const QString& orderBy) {
+    const auto order = productOrderFromText(orderBy);
+    if (!order) {
+        qWarning().noquote() << "❌ خطا در getProductsPaginated: unknown ordering";
+        return {};
+    }
+    return getProductsPaginated(pageSize, offset, *order);
+}
+
+QList<StoreProducts> DB::getProductsPaginatedByCategory(const QString& category, int pageSize,
+                                                        int offset, ProductOrder orderBy) {
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral(
+            "SELECT * FROM StoreProducts WHERE category = ? ORDER BY %1 LIMIT ? OFFSET ?")
+            .arg(orderClause(orderBy)),
+        {category, dbrecords::pageSize(pageSize), dbrecords::pageOffset(offset)}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "❌ خطا در getProductsPaginatedByCategory: " + lastError();
+    }
+    return readProducts(rows, "getProductsPaginatedByCategory");
+}
+
+QList<StoreProducts> DB::searchProductsByNamePaginated(const QString& search, int pageSize,
+                                                       int offset, ProductOrder orderBy) {
+    bool ok = false;
+    const auto rows =
+        selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE name LIKE ? ESCAPE '\\' "
+                                  "ORDER BY %1 LIMIT ? OFFSET ?")
+                       .arg(orderClause(orderBy)),
+                   {dbrecords::containsPattern(search), dbrecords::pageSize(pageSize),
+                    dbrecords::pageOffset(offset)},
+                   &ok);
+    if (!ok) {
+        qWarning().noquote() << "❌ خطا در searchProductsByNamePaginated: " + lastError();
+    }
+    return readProducts(rows, "searchProductsByNamePaginated");
+}
+
+QList<StoreProducts> DB::searchProductsByNamePaginatedByCategory(const QString& search,
+                                                                 const QString& category,
+                                                                 int pageSize, int offset,
+                                                                 ProductOrder orderBy) {
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral("SELECT * FROM StoreProducts WHERE name LIKE ? ESCAPE '\\' AND category = ? "
+                       "ORDER BY %1 LIMIT ? OFFSET ?")
+            .arg(orderClause(orderBy)),
+        {dbrecords::containsPattern(search), category, dbrecords::pageSize(pageSize),
+         dbrecords::pageOffset(offset)},
+        &ok);
+    if (!ok) {
+        qWarning().noquote() << "❌ خطا در searchProductsByNamePaginatedByCategory: " + lastError();
+    }
+    return readProducts(rows, "searchProductsByNamePaginatedByCategory");
+}
+
+QStringList DB::getDistinctCategories() {
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral("SELECT DISTINCT category FROM StoreProducts WHERE category IS NOT NULL AND "
+                       "category != '' ORDER BY category ASC"),
+        {}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "❌ خطا در getDistinctCategories: " + lastError();
+    }
+    QStringList categories;
+    for (const auto& row : rows) {
+        categories.append(row.value(QStringLiteral("category")).toString());
+    }
+    return categories;
+}
+
+std::optional<StoreProducts> DB::getProductById(qint64 id) {
+    const auto rows = readProducts(
+        selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id = ? LIMIT 1"), {id}),
+        "getProductById");
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    return rows.first();
+}
+
+std::optional<StoreProducts> DB::getProductByKid(const QString& serial) {
+    const QString trimmed = serial.trimmed();
+    bool ok = false;
+    // Two look-ups, each served by an index (kID, LOWER(kID)); an exact match ranks first.
+    auto rows = selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE kID = ? LIMIT 1"),
+                           {trimmed}, &ok);
+    if (ok && rows.isEmpty()) {
+        rows = selectRows(
+            QStringLiteral("SELECT * FROM StoreProducts WHERE LOWER(kID) = LOWER(?) LIMIT 1"),
+            {trimmed}, &ok);
+    }
+    if (!ok) {
+        qWarning().noquote() << "Error getProductByKid: " + lastError();
+        return std::nullopt;
+    }
+    const auto products = readProducts(rows, "getProductByKid");
+    if (products.isEmpty()) {
+        return std::nullopt;
+    }
+    return products.first();
+}
+
+bool DB::productExistsByKId(const QString& serial) {
+    return selectFirst(QStringLiteral("SELECT id FROM StoreProducts WHERE kID = ? LIMIT 1"),
+                       {serial})
+        .has_value();
+}
+
+std::optional<QVariantMap> DB::getProductDetails(qint64 id) {
+    return selectFirst(QStringLiteral("SELECT * FROM StoreProducts WHERE id = ?"), {id});
+}
+
+std::optional<double> DB::getProductCount(qint64 id) {
+    const auto row =
+        selectFirst(QStringLiteral("SELECT count FROM StoreProducts WHERE id = ? LIMIT 1"), {id});
+    if (!row) {
+        return std::nullopt;
+    }
+    return jsonnum::realOr(row->value(QStringLiteral("count")), 0.0);
+}
+
+QHash<qint64, qint64> DB::productsSalesCount(QSqlDatabase connection) {
+    QHash<qint64, qint64> counts;
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    // The lines are taken apart by SQLite's JSON functions; an invoice whose lines are not a
+    // JSON list is left out, and so is a line that is not an object.
+    const bool ok = query.exec(QStringLiteral(
+        "SELECT CASE WHEN j.type = 'object' THEN json_extract(j.value, '$.productId') END, "
+        "CASE WHEN j.type = 'object' THEN json_extract(j.value, '$.count') END "
+        "FROM StoreMainInvoices i, json_each(i.allOrders) j "
+        "WHERE i.allOrders IS NOT NULL AND i.allOrders != '' AND json_valid(i.allOrders) "
+        "AND json_type(i.allOrders) = 'array'"));
+    if (!ok) {
+        qWarning().noquote() << "⚠️ خطا در پردازش allOrders: " +
+                                    query.lastError().text();
+        return counts;
+    }
+    while (query.next()) {
+        const QVariant productId = query.value(0);
+        if (productId.isNull()) {
+            continue;
+        }
+        std::optional<qint64> id;
+        if (productId.typeId() == QMetaType::Double) {
+            const double real = productId.toDouble();
+            if (real == double(qint64(real))) {
+                id = qint64(real);
+            }
+        } else {
+            bool parsed = false;
+            const qint64 whole = productId.toString().trimmed().toLongLong(&parsed);
+            if (parsed) {
+                id = whole;
+            }
+        }
+        if (!id) {
+            continue;
+        }
+        counts[*id] += rowvalue::toInt(query.value(1));
+    }
+    return counts;
+}
+
+QHash<qint64, qint64> DB::getProductsSalesCount() {
+    return productsSalesCount(database());
+}
+
+QFuture<QHash<qint64, qint64>> DB::getProductsSalesCountAsync() {
+    database();  // make sure the file is open (and created) before the worker reads it
+    return QtConcurrent::run([this]() {
+        const QString name = QStringLiteral("sales-count-") + QUuid::createUuid().toString();
+        QHash<qint64, qint64> counts;
+        {
+            QSqlDatabase connection = openWorkerConnection(name);
+            if (connection.isOpen()) {
+                counts = productsSalesCount(connection);
+            }
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return counts;
+    });
+}
+
+bool DB::insertProduct(const StoreProducts& product) {
+    return insertMap(QStringLiteral("StoreProducts"), product.toMap(), Conflict::Replace).ok;
+}
+
+bool DB::deleteStoreProduct(qint64 id) {
+    return exec(QStringLiteral("DELETE FROM StoreProducts WHERE id = ?"), {id});
+}
+
+std::optional<StoreProducts> DB::clearImageById(qint64 id) {
+    if (!selectFirst(QStringLiteral("SELECT id FROM StoreProducts WHERE id = ? LIMIT 1"), {id})) {
+        return std::nullopt;
+    }
+    if (!exec(QStringLiteral("UPDATE StoreProducts SET image = '' WHERE id = ?"), {id})) {
+        return std::nullopt;
+    }
+    return getProductById(id);
+}
+
+namespace {
+
+// One setter per column: the column name comes from this fixed list, never from a caller.
+bool setProductColumn(DB& db, const char* column, const QVariant& value, qint64 id) {
+    const auto result = db.run(
+        QStringLiteral("UPDATE StoreProducts SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
+        {value, id});
+    return result.ok;
+}
+
+}  // namespace
+
+bool DB::updateProductCount(qint64 id, double count) {
+    return setProductColumn(*this, "count", count, id);
+}
+
+bool DB::updateProductSaleCount(qint64 id, double saleCount) {
+    return setProductColumn(*this, "saleCount", saleCount, id);
+}
+
+bool DB::updateProductProductionCount(qint64 id, double productionPrice) {
+    // The purchase price column is INTEGER: a real such as 9000.5 is rounded, so the row stays
+    // readable as a whole amount.
+    return setProductColumn(*this, "productionPrice", jsonnum::roundToInt(productionPrice), id);
+}
+
+bool DB::updateProductProductionPrice(qint64 id, qint64 productionPrice) {
+    return setProductColumn(*this, "productionPrice", productionPrice, id);
+}
+
+bool DB::updatePastProductionPrice(qint64 id, qint64 pastProductionPrice) {
+    return setProductColumn(*this, "pastProductionPrice", pastProductionPrice, id);
+}
+
+bool DB::updateProductSalePrice(qint64 id, qint64 price) {
+    return setProductColumn(*this, "price", price, id);
+}
+
+bool DB::updatePastSalePrice(qint64 id, qint64 pastPrice) {
+    return setProductColumn(*this, "pastPrice", pastPrice, id);
+}
+
+bool DB::updateProductOff(qint64 id, qint64 off) {
+    return setProductColumn(*this, "off", off, id);
+}
+
+bool DB::updateProductName(qint64 id, const QString& name) {
+    return setProductColumn(*this, "name", name, id);
+}
+
+bool DB::updateProductUnit(qint64 id, const QString& unit) {
+    return setProductColumn(*this, "unit", unit, id);
+}
+
+bool DB::updateProductCategory(qint64 id, const QString& category) {
+    return setProductColumn(*this, "category", category, id);
+}
+
+bool DB::updateProductExpiredDate(qint64 id, const QString& expired) {
+    return setProductColumn(*this, "expired", expired, id);
+}
+
+bool DB::updateProductImage(qint64 id, const QString& image) {
+    return setProductColumn(*this, "image", image, id);
+}
+
+bool DB::updateStoreProductSerial(qint64 id, const QString& kID) {
+    return setProductColumn(*this, "kID", kID, id);
+}
+
+bool DB::updateProductItems(qint64 id, const QString& items) {
+    return setProductColumn(*this, "items", items, id);
+}

@@ -1,0 +1,122 @@
+#include "db/db.h"
+
+#include "db/db_record_helpers.h"
+
+namespace {
+
+QList<StoreCheck> readChecks(const QList<QVariantMap>& rows, const char* what) {
+    // The lists leave the total absent: addStoreCheck never stores it.
+    QList<StoreCheck> checks = dbrecords::readRows<StoreCheck>(
+        rows,
+        [](const QVariantMap& row, QString* error) { return StoreCheck::fromMap(row, error); },
+        what);
+    for (StoreCheck& check : checks) {
+        check.finalPrice.reset();
+    }
+    return checks;
+}
+
+}  // namespace
+
+bool DB::addStoreCheck(const StoreCheck& check) {
+    QVariantMap row = check.toMap();
+    row.remove(QStringLiteral("finalPrice"));
+    return insertMap(QStringLiteral("StoreCheck"), row, Conflict::Replace).ok;
+}
+
+bool DB::updateStoreCheckById(qint64 id, const QString& code, const QString& date,
+                              const QString& description, const QString& factorCode, qint64 price,
+                              qint64 storeProviderId) {
+    return exec(QStringLiteral("UPDATE StoreCheck SET date = ?, description = ?, factorCode = ?, "
+                               "code = ?, storeProviderId = ?, price = ? WHERE id = ?"),
+                {date, description, factorCode, code, storeProviderId, price, id});
+}
+
+bool DB::updateCheckLogs(qint64 id, const QString& allLogs) {
+    return exec(QStringLiteral("UPDATE StoreCheck SET allLogs = ? WHERE id = ?"), {allLogs, id});
+}
+
+bool DB::updateCheckIsPassed(qint64 id) {
+    return exec(QStringLiteral("UPDATE StoreCheck SET isPassed = ? WHERE id = ?"),
+                {StoreCheck::kPaid, id});
+}
+
+bool DB::deleteStoreCheck(qint64 id) {
+    return exec(QStringLiteral("DELETE FROM StoreCheck WHERE id = ?"), {id});
+}
+
+std::optional<StoreCheck> DB::getStoreCheckById(qint64 id) {
+    const auto row =
+        selectFirst(QStringLiteral("SELECT * FROM StoreCheck WHERE id = ? LIMIT 1"), {id});
+    if (!row) {
+        return std::nullopt;
+    }
+    QString error;
+    auto check = StoreCheck::fromMap(*row, &error);
+    if (!check) {
+        qWarning().noquote() << "⚠️ unreadable purchase row:" << error;
+    }
+    return check;
+}
+
+QList<StoreCheck> DB::getAllStoreChecks() {
+    return readChecks(selectRows(QStringLiteral("SELECT * FROM StoreCheck")), "getAllStoreChecks");
+}
+
+QList<StoreCheck> DB::getAllStoreChecksByProviderId(qint64 providerId) {
+    return readChecks(
+        selectRows(
+            QStringLiteral("SELECT * FROM StoreCheck WHERE storeProviderId = ? ORDER BY rowid"),
+            {providerId}),
+        "getAllStoreChecksByProviderId");
+}
+
+bool DB::addStoreProvider(const StoreProvider& provider) {
+    return insertMap(QStringLiteral("StoreProviders"), provider.toMap(), Conflict::Replace).ok;
+}
+
+bool DB::updateStoreProviderName(qint64 id, const QString& name) {
+    return exec(QStringLiteral("UPDATE StoreProviders SET name = ? WHERE id = ?"), {name, id});
+}
+
+QList<StoreProvider> DB::getAllStoreProviders() {
+    return dbrecords::readRows<StoreProvider>(
+        selectRows(QStringLiteral("SELECT * FROM StoreProviders")),
+        [](const QVariantMap& row, QString* error) { return StoreProvider::fromMap(row, error); },
+        "getAllStoreProviders");
+}
+
+std::optional<StoreProvider> DB::getStoreProviderById(qint64 id) {
+    const auto row =
+        selectFirst(QStringLiteral("SELECT * FROM StoreProviders WHERE id = ? LIMIT 1"), {id});
+    if (!row) {
+        return std::nullopt;
+    }
+    return StoreProvider::fromMap(*row);
+}
+
+bool DB::doesStoreProviderExistByName(const QString& name) {
+    return selectFirst(QStringLiteral("SELECT id FROM StoreProviders WHERE name = ? LIMIT 1"),
+                       {name})
+        .has_value();
+}
+
+bool DB::insertInvoiceModel(const InvoiceModels& order) {
+    return insertMap(QStringLiteral("InvoiceModels"), order.toMap(), Conflict::Replace).ok;
+}
+
+QList<InvoiceModels> DB::getAllInvoiceModels() {
+    return dbrecords::readRows<InvoiceModels>(
+        selectRows(QStringLiteral("SELECT * FROM InvoiceModels")),
+        [](const QVariantMap& row, QString* error) { return InvoiceModels::fromMap(row, error); },
+        "getAllInvoiceModels");
+}
+
+bool DB::updateInvoiceSituation(qint64 id) {
+    return exec(QStringLiteral("UPDATE InvoiceModels SET situation = ? WHERE id = ?"),
+                {InvoiceModels::kApproved, id});
+}
+
+int DB::deleteInvoiceModel(qint64 id) {
+    return run(QStringLiteral("DELETE FROM InvoiceModels WHERE id = ?"), {id}).rowsAffected;
+}

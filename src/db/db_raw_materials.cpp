@@ -1,0 +1,207 @@
+#include "db/db.h"
+
+#include "db/db_record_helpers.h"
+#include "util/json_number.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kMaterialsPageSize = 50;
+constexpr int kFormulasPageSize = 50;
+
+QList<StoreInitProduct> readMaterials(const QList<QVariantMap>& rows, const char* what) {
+    return dbrecords::readRows<StoreInitProduct>(
+        rows,
+        [](const QVariantMap& row, QString* error) {
+            return StoreInitProduct::fromMap(row, error);
+        },
+        what);
+}
+
+QList<StoreInitProductFormula> readFormulas(const QList<QVariantMap>& rows, const char* what) {
+    return dbrecords::readRows<StoreInitProductFormula>(
+        rows,
+        [](const QVariantMap& row, QString* error) {
+            return StoreInitProductFormula::fromMap(row, error);
+        },
+        what);
+}
+
+}  // namespace
+
+QList<StoreInitProduct> DB::getAllStoreInitProducts() {
+    return readMaterials(selectRows(QStringLiteral("SELECT * FROM StoreInitProducts ORDER BY id")),
+                         "getAllStoreInitProducts");
+}
+
+QList<StoreInitProduct> DB::getInitProductsPaginated(int offset) {
+    return readMaterials(
+        selectRows(QStringLiteral("SELECT * FROM StoreInitProducts ORDER BY id LIMIT ? OFFSET ?"),
+                   {kMaterialsPageSize, dbrecords::pageOffset(offset)}),
+        "getInitProductsPaginated");
+}
+
+QList<StoreInitProduct> DB::searchInitProductsByNamePaginated(const QString& text, int offset) {
+    return readMaterials(
+        selectRows(
+            QStringLiteral("SELECT * FROM StoreInitProducts WHERE name LIKE ? ESCAPE '\\' "
+                           "ORDER BY id LIMIT ? OFFSET ?"),
+            {dbrecords::containsPattern(text), kMaterialsPageSize, dbrecords::pageOffset(offset)}),
+        "searchInitProductsByNamePaginated");
+}
+
+std::optional<StoreInitProduct> DB::getStoreInitProductById(qint64 id) {
+    const auto materials = readMaterials(
+        selectRows(QStringLiteral("SELECT * FROM StoreInitProducts WHERE id = ? LIMIT 1"), {id}),
+        "getStoreInitProductById");
+    if (materials.isEmpty()) {
+        return std::nullopt;
+    }
+    return materials.first();
+}
+
+bool DB::insertMultipleProductsSafely(const QList<StoreInitProduct>& materials) {
+    return transaction([&]() {
+        for (const StoreInitProduct& material : materials) {
+            QVariantMap row = material.toMap();
+            row.remove(QStringLiteral("inFormulaCount"));
+            if (!insertMap(QStringLiteral("StoreInitProducts"), row, Conflict::Ignore).ok) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+bool DB::updateStoreInitProduct(const StoreInitProduct& material, qint64 id) {
+    return exec(
+        QStringLiteral(
+            "UPDATE StoreInitProducts SET name = ?, unit = ?, price = ?, count = ? WHERE id = ?"),
+        {material.name, material.unit, material.price, material.count, id});
+}
+
+bool DB::updateStoreInitProductCount(qint64 id, double count) {
+    return exec(QStringLiteral("UPDATE StoreInitProducts SET count = ? WHERE id = ?"), {count, id});
+}
+
+bool DB::decreaseStoreInitProductCount(qint64 id, double amount) {
+    return transaction([&]() {
+        const auto row = selectFirst(
+            QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = ? LIMIT 1"), {id});
+        if (!row) {
+            return true;
+        }
+        const double stock = jsonnum::realOr(row->value(QStringLiteral("count")), 0.0);
+        const double left = std::max(stock - amount, 0.0);
+        return exec(QStringLiteral("UPDATE StoreInitProducts SET count = ? WHERE id = ?"),
+                    {left, id});
+    });
+}
+
+std::optional<StoreInitProductFormula> DB::getStoreInitProductFormulaByMainProductId(
+    qint64 productId) {
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral("SELECT * FROM StoreInitProductFormula WHERE mainProductId = ? LIMIT 1"),
+        {productId}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "Error retrieving record by mainProductId: " + lastError();
+        return std::nullopt;
+    }
+    const auto formulas = readFormulas(rows, "getStoreInitProductFormulaByMainProductId");
+    if (formulas.isEmpty()) {
+        return std::nullopt;
+    }
+    return formulas.first();
+}
+
+bool DB::existsStoreInitProductFormulaByMainProductId(qint64 productId) {
+    bool ok = false;
+    const auto row = selectFirst(
+        QStringLiteral("SELECT id FROM StoreInitProductFormula WHERE mainProductId = ? LIMIT 1"),
+        {productId}, &ok);
+    if (!ok) {
+        qWarning().noquote() << "Error checking existence by mainProductId: " + lastError();
+        return false;
+    }
+    return row.has_value();
+}
+
+QList<StoreInitProductFormula> DB::getStoreInitProductFormulasPaginated(int offset,
+                                                                        const QString& nameFilter) {
+    const QString base = QStringLiteral(
+        "SELECT sif.* FROM StoreInitProductFormula sif "
+        "INNER JOIN StoreProducts sp ON sif.mainProductId = sp.id ");
+    if (nameFilter.isEmpty()) {
+        return readFormulas(selectRows(base + QStringLiteral("ORDER BY sif.id LIMIT ? OFFSET ?"),
+                                       {kFormulasPageSize, dbrecords::pageOffset(offset)}),
+                            "getStoreInitProductFormulasPaginated");
+    }
+    return readFormulas(
+        selectRows(base + QStringLiteral("WHERE sp.name LIKE ? ESCAPE '\\' ORDER BY sif.id "
+                                         "LIMIT ? OFFSET ?"),
+                   {dbrecords::containsPattern(nameFilter), kFormulasPageSize,
+                    dbrecords::pageOffset(offset)}),
+        "getStoreInitProductFormulasPaginated");
+}
+
+qint64 DB::insertStoreInitProductFormula(const StoreInitProductFormula& formula) {
+    const SqlResult result =
+        insertMap(QStringLiteral("StoreInitProductFormula"), formula.toMap(), Conflict::Replace);
+    if (!result.ok) {
+        return -1;
+    }
+    return jsonnum::intOr(result.lastInsertId, -1);
+}
+
+bool DB::updateAllInitProductByMainProductId(qint64 productId, const QString& allInitProduct) {
+    return exec(
+        QStringLiteral(
+            "UPDATE StoreInitProductFormula SET allInitProduct = ? WHERE mainProductId = ?"),
+        {allInitProduct, productId});
+}
+
+namespace {
+
+// Stores formulas by product in one all-or-nothing unit; `replaceExisting` decides whether a
+// product that has a formula gets the new material list or keeps its own.
+bool storeFormulas(DB& db, const QList<StoreInitProductFormula>& formulas, bool replaceExisting) {
+    const bool ok = db.transaction([&]() {
+        for (const StoreInitProductFormula& formula : formulas) {
+            const bool exists =
+                db.selectFirst(QStringLiteral("SELECT id FROM StoreInitProductFormula WHERE "
+                                              "mainProductId = ? LIMIT 1"),
+                               {formula.mainProductId})
+                    .has_value();
+            if (exists && !replaceExisting) {
+                continue;
+            }
+            const bool written =
+                exists ? db.exec(QStringLiteral("UPDATE StoreInitProductFormula SET allInitProduct "
+                                                "= ? WHERE mainProductId = ?"),
+                                 {formula.allInitProduct, formula.mainProductId})
+                       : db.insertMap(QStringLiteral("StoreInitProductFormula"), formula.toMap(),
+                                      DB::Conflict::Replace)
+                             .ok;
+            if (!written) {
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!ok) {
+        qWarning().noquote() << "Database Error: " + db.lastError();
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool DB::insertOrUpdateStoreInitProductFormula(const QList<StoreInitProductFormula>& formulas) {
+    return storeFormulas(*this, formulas, true);
+}
+
+bool DB::insertStoreInitProductFormulaBatch(const QList<StoreInitProductFormula>& formulas) {
+    return storeFormulas(*this, formulas, false);
+}

@@ -1,0 +1,162 @@
+#include "link/broadcast_handler.h"
+
+#include "link/link_database.h"
+#include "services/event_outlet.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// Holds a branch's events until its transaction has committed.
+class HeldEvents : public EventOutlet {
+public:
+    void invoke(const QString& name, const QVariantMap& data) override {
+        _events.emplace_back(name, data);
+    }
+    void flushTo(EventOutlet& outlet) {
+        for (const auto& [name, data] : _events) {
+            outlet.invoke(name, data);
+        }
+        _events.clear();
+    }
+
+private:
+    std::vector<std::pair<QString, QVariantMap>> _events;
+};
+
+bool isPresent(const QVariantMap& data, const QString& key) {
+    const auto found = data.constFind(key);
+    return found != data.constEnd() && found->isValid() && !found->isNull();
+}
+
+}  // namespace
+
+bool readWholeNumber(const QVariant& value, qint64& result) {
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            result = value.toLongLong();
+            return true;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double number = value.toDouble();
+            if (!std::isfinite(number) || std::floor(number) != number || std::abs(number) > 9e15) {
+                return false;
+            }
+            result = static_cast<qint64>(number);
+            return true;
+        }
+        case QMetaType::QString: {
+            bool ok = false;
+            const QString text = value.toString().trimmed();
+            result = text.toLongLong(&ok);
+            if (ok) {
+                return true;
+            }
+            const double number = text.toDouble(&ok);
+            if (!ok || !std::isfinite(number) || std::floor(number) != number ||
+                std::abs(number) > 9e15) {
+                return false;
+            }
+            result = static_cast<qint64>(number);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+BroadcastHandler::BroadcastHandler(LinkDatabase& database, EventOutlet& service, QString deviceId)
+    : _database(database),
+      _service(service),
+      _deviceId(std::move(deviceId)),
+      _kinds(broadcast::broadcastKinds()),
+      _nowMs([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+
+void BroadcastHandler::setKinds(std::vector<broadcast::BroadcastKind> kinds) {
+    _kinds = std::move(kinds);
+}
+
+void BroadcastHandler::setClock(std::function<qint64()> nowMs) {
+    _nowMs = std::move(nowMs);
+}
+
+BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariantMap& data,
+                                                                  bool isTemp,
+                                                                  qint64 replayEntryId) {
+    try {
+        _service.invoke(QStringLiteral("socket_activity"),
+                        {{QStringLiteral("timestamp"), _nowMs()}});
+    } catch (...) {
+        // The activity pulse is cosmetic; handling goes on.
+    }
+
+    QString kind;
+    try {
+        const QString messageKey = QStringLiteral("message");
+        const QString typeKey = QStringLiteral("type");
+        const QVariant kindValue = isPresent(data, messageKey) ? data.value(messageKey)
+                                   : isPresent(data, typeKey)  ? data.value(typeKey)
+                                                               : QVariant(QString());
+        if (kindValue.typeId() != QMetaType::QString) {
+            throw broadcast::BroadcastError(QStringLiteral("the kind is not text"));
+        }
+        kind = kindValue.toString();
+
+        // The number this broadcast is recorded under once applied.
+        qint64 recordId = 0;
+        if (isTemp) {
+            recordId = replayEntryId;
+        } else if (isPresent(data, QStringLiteral("temporaryId")) &&
+                   !readWholeNumber(data.value(QStringLiteral("temporaryId")), recordId)) {
+            throw broadcast::BroadcastError(QStringLiteral("temporaryId is not a whole number"));
+        }
+        // A broadcast delivered twice (a repeated echo, a held live frame also in the backlog)
+        // is applied once.
+        if (recordId > 0 && _database.wasApplied(recordId)) {
+            qDebug().noquote() << "Broadcast" << recordId << "already applied:" << kind;
+            return Outcome::AlreadyApplied;
+        }
+
+        broadcast::Branch branch = nullptr;
+        for (const broadcast::BroadcastKind& candidate : _kinds) {
+            if (candidate.name == kind) {
+                branch = candidate.branch;
+                break;
+            }
+        }
+
+        HeldEvents events;
+        broadcast::BranchResult result = broadcast::BranchResult::Applied;
+        const bool committed = _database.transaction([&] {
+            if (branch) {
+                result = branch(broadcast::BroadcastContext{data, events, _deviceId, isTemp, kind});
+            } else {
+                qDebug().noquote() << "Unknown message type: " + kind;
+            }
+            // Replay entries are recorded whatever the branch made of them: the server has
+            // settled them. A live broadcast only when it was applied.
+            if (recordId > 0 && (isTemp || result == broadcast::BranchResult::Applied)) {
+                _database.storeAppliedId(recordId);
+            }
+            return true;
+        });
+        if (!committed) {
+            throw LinkDatabaseError("the transaction did not commit");
+        }
+        events.flushTo(_service);
+        return result == broadcast::BranchResult::Applied ? Outcome::Applied : Outcome::NotApplied;
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "Error processing socket message: " + kind + QStringLiteral(": ") +
+                                  QString::fromUtf8(error.what());
+    } catch (...) {
+        qDebug().noquote() << "Error processing socket message: " + kind;
+    }
+    return Outcome::Failed;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "link/broadcast_kinds.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+class EventOutlet;
+class LinkDatabase;
+
+// The frame around the broadcast branches: takes a broadcast's kind, runs its branch, raises its
+// events and records its running number. Each broadcast is all or nothing: the branch and the
+// record of its number run in one database transaction, and the branch's events reach the bus
+// only after that transaction has committed. A failure never reaches the caller.
+class BroadcastHandler {
+public:
+    enum class Outcome {
+        Applied,         // committed; the running number recorded when there was one
+        NotApplied,      // committed, but nothing to record (a rejected sale)
+        AlreadyApplied,  // that very running number was applied before: skipped
+        Failed,          // rolled back; nothing recorded, no event of the branch raised
+    };
+
+    BroadcastHandler(LinkDatabase& database, EventOutlet& service, QString deviceId);
+
+    // Handles one broadcast. isTemp marks an entry of a backlog replay, whose running number
+    // is the entry's id (replayEntryId) rather than the broadcast's "temporaryId".
+    Outcome _processSocketMessage(const QVariantMap& data, bool isTemp = false,
+                                  qint64 replayEntryId = 0);
+
+    const QString& deviceId() const { return _deviceId; }
+
+    // Tests swap the kinds table or the clock.
+    void setKinds(std::vector<broadcast::BroadcastKind> kinds);
+    void setClock(std::function<qint64()> nowMs);
+
+private:
+    LinkDatabase& _database;
+    EventOutlet& _service;
+    QString _deviceId;
+    std::vector<broadcast::BroadcastKind> _kinds;
+    std::function<qint64()> _nowMs;
+};
+
+// Reads a JSON number tolerantly (integer, real with no fraction, or numeric text) as a whole
+// number; false when the value is none of these.
+bool readWholeNumber(const QVariant& value, qint64& result);

@@ -1,0 +1,458 @@
+#include "link/server_link.h"
+
+#include "constants.h"
+#include "providers/connecting_state.h"
+#include "services/safe_background_service.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString kStatusKey = QStringLiteral("text");
+
+QString compactJson(const QVariantMap& map) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+bool isBacklogFrame(const QVariantMap& frame) {
+    return frame.value(QStringLiteral("message")).toString() == QLatin1String("tempDate") ||
+           frame.value(QStringLiteral("type")).toString() == QLatin1String("sync_response");
+}
+
+bool isPresent(const QVariantMap& data, const QString& key) {
+    const auto found = data.constFind(key);
+    return found != data.constEnd() && found->isValid() && !found->isNull();
+}
+
+std::unique_ptr<ServerLink>& processLink() {
+    static std::unique_ptr<ServerLink> link;
+    return link;
+}
+
+}  // namespace
+
+ServerLink::ServerLink(SafeBackgroundService& bus, LinkDatabase& database, QString deviceId,
+                       QObject* parent)
+    : QObject(parent),
+      _bus(bus),
+      _database(database),
+      _adapter(bus),
+      _handler(std::make_unique<BroadcastHandler>(database, _adapter, std::move(deviceId))),
+      _nowMs([] { return QDateTime::currentMSecsSinceEpoch(); }),
+      _siteApi([] { return constants::siteAPI(); }) {
+    _retry.setSingleShot(true);
+    _connectTimeout.setSingleShot(true);
+    _holdTimeout.setSingleShot(true);
+    setTimings(LinkTimings{});
+    connect(&_heartbeat, &QTimer::timeout, this, &ServerLink::heartbeatTick);
+    connect(&_retry, &QTimer::timeout, this, &ServerLink::connectDesktopWebSocket);
+    connect(&_connectTimeout, &QTimer::timeout, this, [this] {
+        if (_connecting && _channel) {
+            onAttemptFailed(_channel, QStringLiteral("connection timed out"));
+        }
+    });
+    connect(&_holdTimeout, &QTimer::timeout, this, [this] {
+        qDebug() << "Backlog request unanswered: handling the live broadcasts held meanwhile";
+        releaseHeldFrames();
+    });
+}
+
+ServerLink::~ServerLink() {
+    dropChannel();
+}
+
+QString ServerLink::linkAddress(const QString& siteApi, const LinkAccount& account) {
+    QString address = siteApi;
+    if (address.startsWith(QLatin1String("https"))) {
+        address.replace(0, 5, QStringLiteral("wss"));
+    } else {
+        const qsizetype at = address.indexOf(QLatin1String("http"));
+        if (at >= 0) {
+            address.replace(at, 4, QStringLiteral("ws"));
+        }
+    }
+    if (address.endsWith(QLatin1Char('/'))) {
+        address.chop(1);
+    }
+    const QString id = QString::number(account.id);
+    return address + QStringLiteral("/ws/main/") + id + QLatin1Char('/') + id +
+           QStringLiteral("/1/") + account.code + QLatin1Char('/');
+}
+
+void ServerLink::setTimings(const LinkTimings& timings) {
+    _timings = timings;
+    _heartbeat.setInterval(timings.heartbeatMs);
+    _retry.setInterval(timings.retryDelayMs);
+    _connectTimeout.setInterval(timings.connectTimeoutMs);
+    _holdTimeout.setInterval(timings.backlogHoldMs);
+}
+
+void ServerLink::setClock(std::function<qint64()> nowMs) {
+    _nowMs = nowMs;
+    _handler->setClock(std::move(nowMs));
+}
+
+void ServerLink::setSiteApi(std::function<QString()> siteApi) {
+    _siteApi = std::move(siteApi);
+}
+
+void ServerLink::start() {
+    _bus.setHandler(
+        [this](const QString& name, const QVariantMap& data) { handleBusRequest(name, data); });
+    QMetaObject::invokeMethod(this, &ServerLink::connectDesktopWebSocket, Qt::QueuedConnection);
+}
+
+void ServerLink::handleBusRequest(const QString& name, const QVariantMap& data) {
+    if (name == QLatin1String("sendMessage")) {
+        const QVariant message = data.value(QStringLiteral("message"));
+        if (!message.isValid() || message.isNull() || !_channel || !_connected) {
+            return;  // nothing is queued: the sending screen learns it by its own time-out
+        }
+        const QString text = message.typeId() == QMetaType::QVariantMap
+                                 ? compactJson(message.toMap())
+                                 : message.toString();
+        send(text, "Desktop WebSocket send error: ");
+    } else if (name == QLatin1String("syncProducts")) {
+        connectDesktopWebSocket();
+    }
+}
+
+void ServerLink::setStatus(const QString& text) {
+    _bus.emitLocal(QStringLiteral("updateSituation"), {{kStatusKey, text}});
+    emit statusChanged(text);
+}
+
+void ServerLink::clearFlags() {
+    _connected = false;
+    _connecting = false;
+}
+
+void ServerLink::dropChannel() {
+    _heartbeat.stop();
+    _connectTimeout.stop();
+    if (QWebSocket* old = _channel.data()) {
+        // Cut the old channel off first, so none of its late events can touch the new one.
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    _channel = nullptr;
+}
+
+void ServerLink::connectDesktopWebSocket() {
+    if (_connected || _connecting) {
+        return;
+    }
+    _retry.stop();
+    _connecting = true;
+    setStatus(ConnectingState::connectingText());
+    dropChannel();
+    releaseHeldFrames();
+
+    try {
+        _account = _database.firstAccount();
+    } catch (const std::exception& error) {
+        onAttemptFailed(nullptr, QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!_account) {
+        _connecting = false;
+        setStatus(ConnectingState::connectingText());
+        return;  // signed out: no retry until someone connects again
+    }
+
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    _channel = socket;
+    connect(socket, &QWebSocket::connected, this, [this, socket] { onConnected(socket); });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, socket](QAbstractSocket::SocketError) {
+                if (_connecting) {
+                    onAttemptFailed(socket, socket->errorString());
+                } else {
+                    onChannelLost(socket, QStringLiteral("Desktop WebSocket stream error: ") +
+                                              redact(socket->errorString()));
+                }
+            });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (_connecting) {
+            onAttemptFailed(socket, QStringLiteral("the connection closed"));
+        } else {
+            onChannelLost(socket, QStringLiteral("Desktop WebSocket stream closed"));
+        }
+    });
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString& text) { onFrame(socket, text); });
+    _connectTimeout.start();
+    socket->open(QUrl(linkAddress(_siteApi(), *_account)));
+}
+
+void ServerLink::onConnected(QWebSocket* socket) {
+    if (socket != _channel || !_connecting) {
+        return;
+    }
+    _connectTimeout.stop();
+    _connected = true;
+    _connecting = false;
+    _lastMessageTime = _nowMs();
+    _heartbeat.start();
+    setStatus(ConnectingState::onlineText());
+    // The account id only: the address carries the code.
+    qInfo().noquote() << "Desktop WebSocket connected for account" << _account->id;
+}
+
+void ServerLink::onAttemptFailed(QWebSocket* socket, const QString& error) {
+    if (socket && socket != _channel) {
+        return;  // a replaced attempt
+    }
+    qWarning().noquote() << "Desktop WebSocket connection failed: " + redact(error);
+    dropChannel();
+    clearFlags();
+    setStatus(ConnectingState::connectingText());
+    scheduleRetry();
+}
+
+void ServerLink::onChannelLost(QWebSocket* socket, const QString& why) {
+    if (socket != _channel) {
+        return;
+    }
+    qWarning().noquote() << why;
+    dropChannel();
+    clearFlags();
+    releaseHeldFrames();
+    setStatus(ConnectingState::connectingText());
+    scheduleRetry();
+}
+
+void ServerLink::scheduleRetry() {
+    _retry.start();
+}
+
+void ServerLink::closeForLogout() {
+    _retry.stop();
+    _holdTimeout.stop();
+    _holding = false;
+    _heldFrames.clear();  // the old account's broadcasts must not reach the new one
+    dropChannel();
+    clearFlags();
+    _account.reset();
+    setStatus(ConnectingState::connectingText());
+}
+
+ReconnectNotice ServerLink::triggerManualReconnect(ConnectingState& state) {
+    if (state.online()) {
+        try {
+            _bus.invoke(QStringLiteral("syncProducts"), {});
+        } catch (...) {
+        }
+        return {ReconnectNotice::Kind::Success, QStringLiteral("اتصال با سرور برقرار و آنلاین است"),
+                2};
+    }
+    state.setTextMain(ConnectingState::connectingText());
+    clearFlags();
+    connectDesktopWebSocket();
+    return {ReconnectNotice::Kind::Info,
+            QStringLiteral("در حال تلاش برای برقراری ارتباط با سرور..."), 3};
+}
+
+void ServerLink::heartbeatTick() {
+    if (!_connected || !_channel) {
+        _heartbeat.stop();
+        return;
+    }
+    send(QStringLiteral("{\"type\":\"ping\"}"), "Desktop ping send error: ");
+    const qint64 silentSeconds = (_nowMs() - _lastMessageTime) / 1000;
+    if (silentSeconds > _timings.silenceLimitSeconds) {
+        qWarning() << "⚠️ Desktop Heartbeat timeout: reconnecting...";
+        dropChannel();
+        clearFlags();
+        releaseHeldFrames();
+        connectDesktopWebSocket();
+    }
+}
+
+void ServerLink::send(const QString& text, const char* errorPrefix) {
+    if (!_channel) {
+        return;
+    }
+    const qint64 written = _channel->sendTextMessage(text);
+    if (written < 0 || (written == 0 && !text.isEmpty())) {
+        qWarning().noquote() << QString::fromLatin1(errorPrefix) + redact(_channel->errorString());
+    }
+}
+
+QString ServerLink::redact(const QString& text) const {
+    QString safe = text;
+    if (_account && !_account->code.isEmpty()) {
+        safe.replace(_account->code, QStringLiteral("***"));
+    }
+    return safe;
+}
+
+void ServerLink::onFrame(QWebSocket* socket, const QString& text) {
+    if (socket != _channel) {
+        return;
+    }
+    _lastMessageTime = _nowMs();
+    try {
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+        if (!document.isObject()) {
+            qWarning().noquote() << "Desktop WebSocket frame dropped: not a JSON object (" +
+                                        parseError.errorString() + QLatin1Char(')');
+            emit frameHandled();
+            return;
+        }
+        const QVariantMap frame = document.object().toVariantMap();
+        if (frame.value(QStringLiteral("type")).toString() == QLatin1String("pong")) {
+            emit frameHandled();
+            return;
+        }
+        // A link whose account has signed out (or been replaced) is closed: its broadcasts
+        // belong to another store's copy.
+        const std::optional<LinkAccount> account = _database.firstAccount();
+        if (!account || account != _account) {
+            qInfo() << "Desktop WebSocket closed: the account it was opened for is gone";
+            closeForLogout();
+            emit frameHandled();
+            return;
+        }
+        // No Settings row (signed out, or sign-in still writing it) counts as not first run.
+        const bool firstRun = _database.firstRun().value_or(false);
+        if (isBacklogFrame(frame)) {
+            replay(frame, firstRun);
+        } else if (_holding) {
+            _heldFrames << frame;
+        } else {
+            handleLive(frame);
+        }
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Desktop WebSocket frame failed: " +
+                                    redact(QString::fromUtf8(error.what()));
+        // Never leave live broadcasts held behind a replay that broke.
+        releaseHeldFrames();
+    }
+    emit frameHandled();
+}
+
+void ServerLink::handleLive(const QVariantMap& frame) {
+    _handler->_processSocketMessage(frame);
+}
+
+void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
+    setStatus(ConnectingState::updatingText());
+    if (isPresent(frame, QStringLiteral("currentTurn"))) {
+        qint64 turn = 0;
+        if (!readWholeNumber(frame.value(QStringLiteral("currentTurn")), turn)) {
+            throw LinkDatabaseError("currentTurn is not a number");
+        }
+        _database.updateCurrentTurnIfGreater(static_cast<int>(turn));
+    }
+    if (isPresent(frame, QStringLiteral("turnResetTime"))) {
+        const QString resetTime = frame.value(QStringLiteral("turnResetTime")).toString().trimmed();
+        if (!resetTime.isEmpty()) {
+            _database.updateTurnResetTime(resetTime);
+        }
+    }
+
+    struct Entry {
+        qint64 id = 0;
+        QVariant data;
+    };
+    std::vector<Entry> entries;
+    const QVariant listValue = frame.value(QStringLiteral("tempData"));
+    if (listValue.isValid() && !listValue.isNull()) {
+        if (listValue.typeId() != QMetaType::QVariantList) {
+            throw LinkDatabaseError("tempData is not a list");
+        }
+        for (const QVariant& item : listValue.toList()) {
+            const QVariantMap entry = item.toMap();
+            qint64 id = 0;
+            const QVariant idValue = entry.value(QStringLiteral("id"));
+            if (idValue.isValid() && !idValue.isNull() && !readWholeNumber(idValue, id)) {
+                throw LinkDatabaseError("a backlog id is not a number");
+            }
+            entries.push_back(Entry{id, entry.value(QStringLiteral("data"))});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.id < b.id; });
+
+    qint64 marker = _database.lastAppliedId();
+    if (marker != 0) {
+        // An entry is skipped only when that very id was applied here (or it predates the
+        // first number this device recorded, which its first download already held). So a
+        // broadcast that failed before is tried again, and none is skipped because a later
+        // one moved the marker past it.
+        const qint64 baseline = _database.firstAppliedId();
+        qint64 greatestSelected = 0;
+        for (const Entry& entry : entries) {
+            if (entry.id <= baseline || _database.wasApplied(entry.id)) {
+                continue;
+            }
+            greatestSelected = std::max(greatestSelected, entry.id);
+            if (entry.data.typeId() == QMetaType::QVariantMap) {
+                _handler->_processSocketMessage(entry.data.toMap(), true, entry.id);
+            } else {
+                _database.storeAppliedId(entry.id);  // nothing to apply; it still counts
+            }
+        }
+        // Ask past every entry of this frame, failed ones included, so a broadcast that
+        // keeps failing cannot make the link ask for the same batch forever.
+        marker = std::max(_database.lastAppliedId(), greatestSelected);
+    } else {
+        // Nothing was ever recorded here: the first download holds this state already.
+        qint64 greatest = 0;
+        for (const Entry& entry : entries) {
+            greatest = std::max(greatest, entry.id);
+        }
+        if (greatest > 0) {
+            _database.storeAppliedId(greatest);
+        }
+    }
+    if (firstRun) {
+        _database.clearFirstRun();
+    }
+
+    const QVariant hasMore = frame.value(QStringLiteral("hasMore"));
+    const bool askMore =
+        hasMore.typeId() == QMetaType::Bool && hasMore.toBool() && marker > 0 && _channel;
+    if (askMore) {
+        // Live broadcasts wait until the backlog is drained, so none moves the marker past
+        // entries not yet applied.
+        _holding = true;
+        _holdTimeout.start();
+        send(compactJson({{QStringLiteral("type"), QStringLiteral("sync_request")},
+                          {QStringLiteral("last_temp_id"), marker}}),
+             "Error requesting next batch on Desktop: ");
+    }
+    setStatus(ConnectingState::onlineText());
+    if (!askMore) {
+        releaseHeldFrames();
+    }
+}
+
+void ServerLink::releaseHeldFrames() {
+    _holdTimeout.stop();
+    _holding = false;
+    const QList<QVariantMap> held = std::exchange(_heldFrames, {});
+    for (const QVariantMap& frame : held) {
+        handleLive(frame);
+    }
+}
+
+ServerLink* desktopLink() {
+    return processLink().get();
+}
+
+void initDesktopWebSocket(LinkDatabase& database, const QString& deviceId) {
+    processLink() = std::make_unique<ServerLink>(constants::newService(), database, deviceId);
+    processLink()->start();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "link/broadcast_handler.h"
+#include "link/desktop_service_adapter.h"
+#include "link/link_database.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ConnectingState;
+class QWebSocket;
+class SafeBackgroundService;
+
+// Intervals of the link. Tests shorten them or drive the ticks by hand.
+struct LinkTimings {
+    int heartbeatMs = 25000;
+    int silenceLimitSeconds = 45;  // more than this many whole seconds of silence drops the link
+    int retryDelayMs = 5000;
+    int connectTimeoutMs = 10000;
+    // Longest time live broadcasts wait for an unanswered backlog request.
+    int backlogHoldMs = 30000;
+};
+
+// What the manual reconnect asks the UI to show.
+struct ReconnectNotice {
+    enum class Kind { Success, Info } kind = Kind::Info;
+    QString text;
+    int seconds = 0;
+};
+
+// The one WebSocket link of this device to the central server, for the signed-in account. It
+// writes the bus's "sendMessage" requests to the server, hands every broadcast to the broadcast
+// handler, replays backlog frames in order of their running numbers, keeps itself alive with a
+// ping, drops a silent server and retries a failed connection. Its state goes out as status
+// texts on the bus event "updateSituation".
+class ServerLink : public QObject {
+    Q_OBJECT
+public:
+    ServerLink(SafeBackgroundService& bus, LinkDatabase& database, QString deviceId,
+               QObject* parent = nullptr);
+    ~ServerLink() override;
+
+    // The link address for an account: "https" becomes "wss" (else "http" becomes "ws"), one
+    // trailing "/" is dropped, then "/ws/main/<id>/<id>/1/<code>/".
+    static QString linkAddress(const QString& siteApi, const LinkAccount& account);
+
+    // Installs the bus handler and starts the first attempt (initDesktopWebSocket).
+    void start();
+    // Connects unless the link is up or an attempt is under way (connectDesktopWebSocket).
+    void connectDesktopWebSocket();
+    // The action behind the connection indicators: reconnects anew unless the state is online.
+    ReconnectNotice triggerManualReconnect(ConnectingState& state);
+    // Closes the link with no retry: the account signed out.
+    void closeForLogout();
+
+    bool desktopSocketConnected() const { return _connected; }
+    bool desktopSocketConnecting() const { return _connecting; }
+    // Clears both flags, as the first download after sign-in does before it connects.
+    void clearFlags();
+
+    // ---- For tests ----
+    void setTimings(const LinkTimings& timings);
+    void setClock(std::function<qint64()> nowMs);
+    void setSiteApi(std::function<QString()> siteApi);
+    BroadcastHandler& handler() { return *_handler; }
+    // One heartbeat tick, as the timer does it.
+    void heartbeatTick();
+    bool heartbeatActive() const { return _heartbeat.isActive(); }
+    int heartbeatInterval() const { return _heartbeat.interval(); }
+    bool retryPending() const { return _retry.isActive(); }
+    bool holdingLiveFrames() const { return _holding; }
+
+signals:
+    // Every status text raised, also on the bus ("updateSituation").
+    void statusChanged(const QString& text);
+    // Every incoming frame has been handled (tests wait on it).
+    void frameHandled();
+
+private:
+    void handleBusRequest(const QString& name, const QVariantMap& data);
+    void setStatus(const QString& text);
+    void dropChannel();
+    void onConnected(QWebSocket* socket);
+    void onAttemptFailed(QWebSocket* socket, const QString& error);
+    void onChannelLost(QWebSocket* socket, const QString& why);
+    void onFrame(QWebSocket* socket, const QString& text);
+    void replay(const QVariantMap& frame, bool firstRun);
+    void handleLive(const QVariantMap& frame);
+    void releaseHeldFrames();
+    void scheduleRetry();
+    void send(const QString& text, const char* errorPrefix);
+    QString redact(const QString& text) const;
+
+    SafeBackgroundService& _bus;
+    LinkDatabase& _database;
+    DesktopServiceAdapter _adapter;
+    std::unique_ptr<BroadcastHandler> _handler;
+    LinkTimings _timings;
+    std::function<qint64()> _nowMs;
+    std::function<QString()> _siteApi;
+
+    QPointer<QWebSocket> _channel;  // the open channel, or the attempt under way
+    std::optional<LinkAccount> _account;
+    bool _connected = false;
+    bool _connecting = false;
+    qint64 _lastMessageTime = 0;
+    QTimer _heartbeat;
+    QTimer _retry;
+    QTimer _connectTimeout;
+    QTimer _holdTimeout;
+    bool _holding = false;
+    QList<QVariantMap> _heldFrames;
+};
+
+// The process's link, made by initDesktopWebSocket() at start-up (none before).
+ServerLink* desktopLink();
+// Creates the process's link over DB and starts it.
+void initDesktopWebSocket(LinkDatabase& database, const QString& deviceId);

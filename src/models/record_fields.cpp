@@ -1,0 +1,140 @@
+#include "models/record_fields.h"
+
+#include "util/json_number.h"
+
+#include <QLocale>
+
+#include <optional>
+
+namespace recordfields {
+
+std::optional<QString> readText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        return std::nullopt;
+    }
+    switch (value.typeId()) {
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            return value.toString();
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return value.toString();
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            // A JSON reader may hand 12345 as a real: keep it as "12345", not "12345.0".
+            const double real = value.toDouble();
+            if (real == double(jsonnum::roundToInt(real))) {
+                return QString::number(jsonnum::roundToInt(real));
+            }
+            return QString::number(real, 'g', QLocale::FloatingPointShortest);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+QString rowText(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString padDate(const QString& date) {
+    const QString trimmed = date.trimmed();
+    const QChar separator =
+        trimmed.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-');
+    const QStringList parts = trimmed.split(separator);
+    if (parts.size() != 3) {
+        return date;
+    }
+    bool okYear = false;
+    bool okMonth = false;
+    bool okDay = false;
+    const int year = parts[0].toInt(&okYear);
+    const int month = parts[1].toInt(&okMonth);
+    const int day = parts[2].toInt(&okDay);
+    if (!okYear || !okMonth || !okDay || year < 0 || month < 0 || day < 0) {
+        return date;
+    }
+    return QStringLiteral("%1%2%3%4%5")
+        .arg(year, 4, 10, QLatin1Char('0'))
+        .arg(separator)
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(separator)
+        .arg(day, 2, 10, QLatin1Char('0'));
+}
+
+FieldReader::FieldReader(const QVariantMap& map, QString recordName)
+    : _map(map), _recordName(std::move(recordName)) {}
+
+void FieldReader::fail(const char* key, const QString& why) {
+    if (_error.isEmpty()) {
+        _error = QStringLiteral("%1: \"%2\" %3").arg(_recordName, QLatin1String(key), why);
+    }
+}
+
+qint64 FieldReader::requiredInt(const char* key) {
+    const QVariant value = _map.value(QLatin1String(key));
+    if (value.isNull()) {
+        fail(key, QStringLiteral("is missing"));
+        return 0;
+    }
+    const auto number = jsonnum::readInt(value);
+    if (!number) {
+        fail(key, QStringLiteral("is not a number: ") + value.toString());
+        return 0;
+    }
+    return *number;
+}
+
+double FieldReader::requiredReal(const char* key) {
+    const QVariant value = _map.value(QLatin1String(key));
+    if (value.isNull()) {
+        fail(key, QStringLiteral("is missing"));
+        return 0.0;
+    }
+    const auto number = jsonnum::readReal(value);
+    if (!number) {
+        fail(key, QStringLiteral("is not a number: ") + value.toString());
+        return 0.0;
+    }
+    return *number;
+}
+
+QString FieldReader::requiredText(const char* key) {
+    const QVariant value = _map.value(QLatin1String(key));
+    if (value.isNull()) {
+        fail(key, QStringLiteral("is missing"));
+        return QString();
+    }
+    const auto text = readText(value);
+    if (!text) {
+        fail(key, QStringLiteral("is not a text"));
+        return QString();
+    }
+    return *text;
+}
+
+qint64 FieldReader::optionalInt(const char* key, qint64 fallback) {
+    return jsonnum::readInt(_map.value(QLatin1String(key))).value_or(fallback);
+}
+
+double FieldReader::optionalReal(const char* key, double fallback) {
+    return jsonnum::readReal(_map.value(QLatin1String(key))).value_or(fallback);
+}
+
+QString FieldReader::optionalText(const char* key, const QString& fallback) {
+    return readText(_map.value(QLatin1String(key))).value_or(fallback);
+}
+
+std::optional<double> FieldReader::optionalRealOrAbsent(const char* key) {
+    return jsonnum::readReal(_map.value(QLatin1String(key)));
+}
+
+std::optional<qint64> FieldReader::optionalIntOrAbsent(const char* key) {
+    return jsonnum::readInt(_map.value(QLatin1String(key)));
+}
+
+}  // namespace recordfields

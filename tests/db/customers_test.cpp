@@ -1,0 +1,289 @@
+#include "db/db.h"
+#include "support/test_env.h"
+
+#include <QtTest>
+
+namespace {
+
+StoreUser customer(qint64 id, const QString& phone, const QString& name = QStringLiteral("مشتری")) {
+    StoreUser user;
+    user.id = id;
+    user.phone = phone;
+    user.name = name;
+    return user;
+}
+
+void addInvoice(qint64 id, const QString& phone, const QString& date, bool hasDebt = false,
+                const QString& allOrders = QStringLiteral("[]"), const QString& time = "10:00") {
+    StoreMainInvoice inv;
+    inv.id = id;
+    inv.phone = phone;
+    inv.date = date;
+    inv.time = time;
+    inv.allOrders = allOrders;
+    inv.hasDebt = hasDebt;
+    inv.debt = hasDebt ? 1000 : 0;
+    inv.seqId = id;
+    inv.deviceCode = QStringLiteral("D1");
+    QVERIFY(DB::instance().insertStoreMainInvoice(inv));
+}
+
+QList<qint64> userIds(const QList<QVariantMap>& rows) {
+    QList<qint64> ids;
+    for (const auto& row : rows) {
+        ids.append(row.value("id").toLongLong());
+    }
+    return ids;
+}
+
+}  // namespace
+
+class CustomersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("customers")))); }
+    void cleanup() { DB::instance().close(); }
+
+    void newCustomersAreNumberedAndReplacedWhole();
+    void selectedFlagReadsDifferentlyPerReader();
+    void usersArePagedByThirty();
+    void clubCreditIsCreditedAndRead();
+    void transactionsKeepOneRowPerIdAndNameTheirInvoice();
+    void debtListsPageAndStream();
+    void buyersOfAProductAreFoundByLine();
+    void buyersByDateRangeAndNewestBuyers();
+    void invoicesOfOnePhoneArePaged();
+};
+
+void CustomersTest::newCustomersAreNumberedAndReplacedWhole() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertStoreUser(customer(10, "0911")));
+    QVERIFY(db.insertStoreUser(customer(11, "0912")));
+    StoreUser numbered = customer(12, "0913");
+    numbered.seqId = 40;
+    QVERIFY(db.insertStoreUser(numbered));
+    QVERIFY(db.insertStoreUser(customer(13, "0914")));
+    QCOMPARE(db.getStoreUserById(10)->seqId, qint64(1));
+    QCOMPARE(db.getStoreUserById(11)->seqId, qint64(2));
+    QCOMPARE(db.getStoreUserById(12)->seqId, qint64(40));
+    QCOMPARE(db.getStoreUserById(13)->seqId, qint64(41));
+
+    // Writing an existing id replaces the row: a record without credit writes 0.
+    QVERIFY(db.increaseUserLotteryIfPossible(10, 5000));
+    StoreUser again = customer(10, "0911", QStringLiteral("نام تازه"));
+    again.seqId = 1;
+    QVERIFY(db.insertStoreUser(again));
+    QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(0));
+    QCOMPARE(db.getStoreUserByPhone("0911")->name, QStringLiteral("نام تازه"));
+    // A customer read back and written again keeps its credit.
+    QVERIFY(db.increaseUserLotteryIfPossible(11, 7000));
+    QVERIFY(db.insertStoreUser(*db.getStoreUserById(11)));
+    QCOMPARE(db.getUserLotteryByPhone("0912"), qint64(7000));
+
+    QVERIFY(db.updateStoreUser(13, QStringLiteral("رضا"), QStringLiteral("شیراز")));
+    const auto updated = db.getStoreUserById(13);
+    QCOMPARE(updated->name, QStringLiteral("رضا"));
+    QCOMPARE(updated->address, QStringLiteral("شیراز"));
+    QCOMPARE(updated->phone, QStringLiteral("0914"));
+    QVERIFY(!db.getStoreUserByPhone("0999"));
+    QVERIFY(!db.getStoreUserByPhone("' OR 1=1 --"));
+}
+
+void CustomersTest::selectedFlagReadsDifferentlyPerReader() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertStoreUser(customer(1, "0911")));
+    QVERIFY(db.exec("UPDATE StoreUsers SET selected = NULL WHERE id = 1"));
+    QVERIFY(!db.getStoreUserByPhone("0911")->selected);
+    QVERIFY(db.getPagedUsers(0).first().selected);
+    QVERIFY(db.exec("UPDATE StoreUsers SET selected = 0 WHERE id = 1"));
+    QVERIFY(!db.getPagedUsers(0).first().selected);
+}
+
+void CustomersTest::usersArePagedByThirty() {
+    DB& db = DB::instance();
+    QVERIFY(db.transaction([&]() {
+        for (int i = 1; i <= 65; ++i) {
+            if (!db.insertStoreUser(customer(i, QStringLiteral("09%1").arg(i)))) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    const auto first = db.getPagedUsers(0);
+    QCOMPARE(first.size(), 30);
+    QCOMPARE(first.first().id, qint64(65));
+    QCOMPARE(first.last().id, qint64(36));
+    QCOMPARE(first.first().seqId, qint64(0));  // not selected by the list
+    QCOMPARE(db.getPagedUsers(1).first().id, qint64(35));
+    QCOMPARE(db.getPagedUsers(2).size(), 5);
+    QVERIFY(db.getPagedUsers(3).isEmpty());
+}
+
+void CustomersTest::clubCreditIsCreditedAndRead() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertStoreUser(customer(1, "0911")));
+    QVERIFY(db.increaseUserLotteryIfPossible(1, 50000));
+    QCOMPARE(db.getUserLotteryByPhone("  0911 "), qint64(50000));
+    QVERIFY(db.increaseUserLotteryIfPossible(1, 25000));
+    QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(75000));
+    QVERIFY(!db.increaseUserLotteryIfPossible(2, 50000));
+    QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreUsers").toInt(), 1);
+    QCOMPARE(db.getUserLotteryByPhone("0999"), qint64(0));
+    QVERIFY(db.exec("UPDATE StoreUsers SET lottery = 'x' WHERE id = 1"));
+    QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(0));
+}
+
+void CustomersTest::transactionsKeepOneRowPerIdAndNameTheirInvoice() {
+    DB& db = DB::instance();
+    addInvoice(70, "0911", "2025-03-01");
+    const QVariantMap payment{{"id", 1},
+                              {"phone", "0911"},
+                              {"date", "2025-3-5"},
+                              {"amount", 2000.0},
+                              {"transactionType", "document"},
+                              {"invoiceIds", 70},
+                              {"description", "تسویه"}};
+    QVERIFY(db.insertOrUpdateTransaction(payment));
+    QVERIFY(db.insertOrUpdateTransaction(payment));  // the broadcast applied twice
+    QVERIFY(db.insertOrUpdateTransaction({{"id", 2},
+                                          {"phone", "0911"},
+                                          {"date", "2025-03-09"},
+                                          {"amount", "500"},
+                                          {"transactionType", "document"}}));
+    QVERIFY(db.insertOrUpdateTransaction({{"id", 3},
+                                          {"phone", "0922"},
+                                          {"date", "2025-03-09"},
+                                          {"amount", 1},
+                                          {"transactionType", "document"}}));
+    QVERIFY(!db.insertOrUpdateTransaction({{"id", 4}, {"phone", "0911"}, {"amount", 1}}));
+
+    const auto rows = db.getTransactionsByPhone("0911");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].value("id").toLongLong(), qint64(2));
+    QCOMPARE(rows[0].value("invoiceId").toLongLong(), qint64(0));
+    QCOMPARE(rows[0].value("description").toString(), QString(""));
+    QVERIFY(rows[0].value("invoiceSeqId").isNull());
+    QVERIFY(rows[0].value("invoiceDeviceCode").isNull());
+    QCOMPARE(rows[0].value("amount").toLongLong(), qint64(500));
+    QCOMPARE(rows[1].value("date").toString(), QStringLiteral("2025-03-05"));
+    QCOMPARE(rows[1].value("invoiceId").toLongLong(), qint64(70));
+    QCOMPARE(rows[1].value("invoiceSeqId").toString(), QStringLiteral("70"));
+    QCOMPARE(rows[1].value("invoiceDeviceCode").toString(), QStringLiteral("D1"));
+}
+
+void CustomersTest::debtListsPageAndStream() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertStoreUser(customer(1, "0911")));
+    QVERIFY(db.insertStoreUser(customer(2, "0922")));
+    QVERIFY(db.insertStoreUser(customer(3, "0933")));
+    QVERIFY(db.transaction([&]() {
+        for (int i = 1; i <= 2500; ++i) {
+            addInvoice(i, "0911", QStringLiteral("2025-01-%1").arg(1 + i % 28, 2, 10, QChar('0')),
+                       true, "[]", QStringLiteral("%1:00").arg(i % 24, 2, 10, QChar('0')));
+        }
+        addInvoice(3000, "0922", "2025-01-01", false);
+        addInvoice(3001, "0911", "2025-02-01", false);
+        return true;
+    }));
+
+    QCOMPARE(userIds(db.getUsersWithDebt()), (QList<qint64>{1}));
+    QCOMPARE(db.countTotalInvoicesWithDebt("0911"), 2500);
+    QCOMPARE(db.countTotalInvoicesWithDebt("0922"), 0);
+
+    const auto firstPage = db.getInvoicesWithDebtByPhone("0911", 0);
+    QCOMPARE(firstPage.size(), 10);
+    QCOMPARE(firstPage.first().value("date").toString(), QStringLiteral("2025-01-28"));
+    for (int i = 1; i < firstPage.size(); ++i) {
+        const QString a =
+            firstPage[i - 1].value("date").toString() + firstPage[i - 1].value("time").toString();
+        const QString b =
+            firstPage[i].value("date").toString() + firstPage[i].value("time").toString();
+        QVERIFY(a >= b);
+    }
+    QCOMPARE(db.getInvoicesWithDebtByPhone("0911", 2495).size(), 5);
+    QCOMPARE(db.getUserDebtInvoices("0911").size(), 2500);
+    QCOMPARE(db.getUserDebtInvoices("0911").first().value("id").toLongLong(), qint64(2500));
+
+    QList<int> batches;
+    QSet<qint64> streamed;
+    db.getAllInvoicesWithDebtByPhone("0911", [&](const QList<QVariantMap>& batch) {
+        batches.append(batch.size());
+        for (const auto& row : batch) {
+            streamed.insert(row.value("id").toLongLong());
+        }
+        return true;
+    });
+    QCOMPARE(batches, (QList<int>{1000, 1000, 500}));
+    QCOMPARE(streamed.size(), 2500);
+
+    batches.clear();
+    db.getAllInvoicesWithDebtByPhone("0911", [&](const QList<QVariantMap>& batch) {
+        batches.append(batch.size());
+        return false;  // the listener cancels after the first batch
+    });
+    QCOMPARE(batches, (QList<int>{1000}));
+
+    batches.clear();
+    db.getAllInvoicesWithDebtByPhone("0922", [&](const QList<QVariantMap>& batch) {
+        batches.append(batch.size());
+        return true;
+    });
+    QVERIFY(batches.isEmpty());
+}
+
+void CustomersTest::buyersOfAProductAreFoundByLine() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertStoreUser(customer(1, "0911")));
+    QVERIFY(db.insertStoreUser(customer(2, "0922")));
+    QVERIFY(db.insertStoreUser(customer(3, "0933")));
+    addInvoice(1, "0911", "2025-01-01", false, R"([{"productId":12,"count":1}])");
+    addInvoice(2, "0922", "2025-01-02", false, R"([{"productId":"1","count":1}])");
+    addInvoice(3, "0933", "2025-01-03", false, R"([{"productId":3},{"productId":1,"count":2}])");
+    addInvoice(4, "0933", "2025-01-04", false, R"(broken)");
+    addInvoice(5, "0922", "2025-01-05", false, R"([{"productId":1}])");
+
+    QCOMPARE(userIds(db.getUsersByProductId(1, 10)), (QList<qint64>{2, 3}));
+    QCOMPARE(userIds(db.getUsersByProductId(1, 1)), (QList<qint64>{2}));
+    QCOMPARE(userIds(db.getUsersByProductId(12, 10)), (QList<qint64>{1}));
+    QVERIFY(db.getUsersByProductId(99, 10).isEmpty());
+    QVERIFY(!db.getUsersByProductId(1, 10).first().contains("lastInvoice"));
+}
+
+void CustomersTest::buyersByDateRangeAndNewestBuyers() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertStoreUser(customer(1, "0911")));
+    QVERIFY(db.insertStoreUser(customer(2, "0922")));
+    QVERIFY(db.insertStoreUser(customer(3, "0933")));
+    addInvoice(1, "0911", "2025-03-01");
+    addInvoice(2, "0911", "2025-03-02");
+    addInvoice(3, "0922", "2025-03-31");
+    addInvoice(4, "0933", "2025-04-01");
+    addInvoice(5, "0944", "2025-05-01");  // a phone with no customer falls out
+
+    auto inMarch = userIds(db.getUsersByDateRange("2025-03-01", "2025-03-31"));
+    std::sort(inMarch.begin(), inMarch.end());
+    QCOMPARE(inMarch, (QList<qint64>{1, 2}));
+    QCOMPARE(userIds(db.getNewestBuyers(2)), (QList<qint64>{3, 2}));
+    const auto newest = db.getNewestBuyers(100);
+    QCOMPARE(userIds(newest), (QList<qint64>{3, 2, 1}));
+    QCOMPARE(newest.last().value("lastDate").toString(), QStringLiteral("2025-03-02"));
+}
+
+void CustomersTest::invoicesOfOnePhoneArePaged() {
+    DB& db = DB::instance();
+    QVERIFY(db.transaction([&]() {
+        for (int i = 1; i <= 60; ++i) {
+            addInvoice(i, i % 2 ? "0911" : "0922", "2025-01-01");
+        }
+        return true;
+    }));
+    const auto first = db.getInvoicesByPhoneWithPaging(" 0911 ", 0);
+    QCOMPARE(first.size(), 30);
+    QCOMPARE(first.first().id, qint64(59));
+    QCOMPARE(db.getInvoicesByPhoneWithPaging("0911", 25).size(), 5);
+    QVERIFY(db.exec("UPDATE StoreMainInvoices SET debt = 12.7 WHERE id = 59"));
+    QCOMPARE(db.getInvoicesByPhoneWithPaging("0911", 0).first().debt, qint64(12));
+}
+
+QTEST_GUILESS_MAIN(CustomersTest)
+#include "customers_test.moc"

@@ -1,0 +1,326 @@
+#include "db/db.h"
+#include "support/test_env.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+StoreProducts product(qint64 id, const QString& name, qint64 price = 1000, double count = 1.0,
+                      qint64 off = 0, const QString& category = QString(),
+                      const QString& kID = QString()) {
+    return StoreProducts(id, name, count, QStringLiteral("عدد"), QString(), price, 0, off,
+                         price / 2, 0, 0.0, 0.0, kID, QString(), 0, category);
+}
+
+QList<qint64> ids(const QList<StoreProducts>& products) {
+    QList<qint64> result;
+    for (const auto& p : products) {
+        result.append(p.id);
+    }
+    return result;
+}
+
+QString invoiceLines(const QString& json) {
+    return json;
+}
+
+void addInvoice(qint64 id, const QString& allOrders) {
+    StoreMainInvoice inv;
+    inv.id = id;
+    inv.date = QStringLiteral("2025-01-01");
+    inv.time = QStringLiteral("10:00");
+    inv.allOrders = allOrders;
+    QVERIFY(DB::instance().insertStoreMainInvoice(inv));
+}
+
+}  // namespace
+
+class ProductsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("products")))); }
+    void cleanup() { DB::instance().close(); }
+
+    void writtenProductReadsBack();
+    void realPriceInIntegerColumnKeepsListReadable();
+    void everyOrderingPagesWithoutGapsOrRepeats_data();
+    void everyOrderingPagesWithoutGapsOrRepeats();
+    void orderingTextsAreAClosedSet();
+    void searchTextIsMatchedAsItself_data();
+    void searchTextIsMatchedAsItself();
+    void categoryListsAndSearch();
+    void barcodeLookUp();
+    void singleRowReadsAndImageClearing();
+    void salesCountReadsEveryInvoiceLine();
+};
+
+void ProductsTest::writtenProductReadsBack() {
+    DB& db = DB::instance();
+    StoreProducts p = product(5, QStringLiteral("پنیر"), 48000, 2.25, 10, QStringLiteral("لبنیات"),
+                              QStringLiteral("626"));
+    p.pastPrice = 45000;
+    p.items = QStringLiteral(R"({"وزن":"500g"})");
+    QVERIFY(db.insertProduct(p));
+    const auto back = db.getProductById(5);
+    QVERIFY(back);
+    QCOMPARE(back->toMap(), p.toMap());
+    QCOMPARE(db.getProductCount(5), std::optional<double>(2.25));
+    QVERIFY(!db.getProductCount(6));
+
+    // Writing the same id again replaces the whole row.
+    p.name = QStringLiteral("پنیر لیقوان");
+    QVERIFY(db.insertProduct(p));
+    QCOMPARE(db.getProducts().size(), 1);
+    QCOMPARE(db.getProductById(5)->name, p.name);
+
+    QVERIFY(db.updateProductSalePrice(5, 50000));
+    QVERIFY(db.updateProductName(5, QStringLiteral("x")));
+    QVERIFY(db.updateProductCount(5, 1.5));
+    const auto updated = db.getProductById(5);
+    QCOMPARE(updated->price, qint64(50000));
+    QCOMPARE(updated->name, QStringLiteral("x"));
+    QCOMPARE(updated->count, 1.5);
+    QCOMPARE(updated->pastPrice, qint64(45000));
+    QVERIFY(db.deleteStoreProduct(5));
+    QVERIFY(!db.getProductById(5));
+}
+
+void ProductsTest::realPriceInIntegerColumnKeepsListReadable() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertProduct(product(1, QStringLiteral("a"))));
+    QVERIFY(db.insertProduct(product(2, QStringLiteral("b"))));
+    // A purchase price given as a real is rounded before it reaches the INTEGER column.
+    QVERIFY(db.updateProductProductionCount(1, 9000.5));
+    QCOMPARE(
+        db.selectValue("SELECT typeof(productionPrice) FROM StoreProducts WHERE id = 1").toString(),
+        QStringLiteral("integer"));
+    QCOMPARE(db.getProductById(1)->productionPrice, qint64(9001));
+
+    // A row an older writer left with a real in an integer column still reads, and so does
+    // the list around it.
+    QVERIFY(
+        db.exec("UPDATE StoreProducts SET productionPrice = 9000.5, price = '12000.4' "
+                "WHERE id = 2"));
+    const auto page = db.getProductsPaginated(50, 0);
+    QCOMPARE(ids(page), (QList<qint64>{2, 1}));
+    QCOMPARE(page.first().productionPrice, qint64(9001));
+    QCOMPARE(page.first().price, qint64(12000));
+}
+
+void ProductsTest::everyOrderingPagesWithoutGapsOrRepeats_data() {
+    QTest::addColumn<QString>("ordering");
+    for (const char* text :
+         {"id DESC", "id ASC", "price ASC", "price DESC", "count ASC", "count DESC", "off ASC",
+          "off DESC", "name COLLATE NOCASE ASC", "name COLLATE NOCASE DESC"}) {
+        QTest::newRow(text) << QString::fromLatin1(text);
+    }
+}
+
+void ProductsTest::everyOrderingPagesWithoutGapsOrRepeats() {
+    QFETCH(QString, ordering);
+    DB& db = DB::instance();
+    QList<StoreProducts> all;
+    // Many equal prices, counts and discounts, and names differing only in case.
+    for (int i = 1; i <= 120; ++i) {
+        const QString name = (i % 2 ? QStringLiteral("Item%1") : QStringLiteral("item%1"))
+                                 .arg(i % 40, 2, 10, QLatin1Char('0'));
+        all.append(product(i, name, 1000 * (i % 7), double(i % 5) + 0.5, i % 3));
+    }
+    QVERIFY(db.transaction([&]() {
+        for (const auto& p : all) {
+            if (!db.insertProduct(p)) {
+                return false;
+            }
+        }
+        return true;
+    }));
+
+    const auto order = DB::productOrderFromText(ordering);
+    QVERIFY(order);
+    QList<qint64> seen;
+    QList<StoreProducts> pageRows;
+    int offset = 0;
+    QList<int> pageSizes;
+    do {
+        pageRows = db.getProductsPaginated(50, offset, *order);
+        pageSizes.append(pageRows.size());
+        seen += ids(pageRows);
+        offset += pageRows.size();
+    } while (!pageRows.isEmpty());
+    QCOMPARE(pageSizes, (QList<int>{50, 50, 20, 0}));
+
+    // The pages together hold every product once, in the ordering's order.
+    QList<qint64> sortedSeen = seen;
+    std::sort(sortedSeen.begin(), sortedSeen.end());
+    QCOMPARE(sortedSeen.size(), 120);
+    QVERIFY(std::adjacent_find(sortedSeen.begin(), sortedSeen.end()) == sortedSeen.end());
+    const QStringList parts = ordering.split(' ');
+    const QString column = parts.first();
+    const bool descending = parts.last() == QLatin1String("DESC");
+    for (int i = 1; i < seen.size(); ++i) {
+        const auto& a = all[seen[i - 1] - 1];
+        const auto& b = all[seen[i] - 1];
+        QVariant va = a.toMap().value(column);
+        QVariant vb = b.toMap().value(column);
+        int cmp = 0;
+        if (column == QLatin1String("name")) {
+            cmp = QString::compare(va.toString(), vb.toString(), Qt::CaseInsensitive);
+        } else {
+            cmp = va.toDouble() < vb.toDouble() ? -1 : (va.toDouble() > vb.toDouble() ? 1 : 0);
+        }
+        QVERIFY2(descending ? cmp >= 0 : cmp <= 0, qPrintable(QString::number(i)));
+    }
+}
+
+void ProductsTest::orderingTextsAreAClosedSet() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertProduct(product(1, QStringLiteral("a"), 5)));
+    QVERIFY(db.insertProduct(product(2, QStringLiteral("b"), 3)));
+    for (int o = int(DB::ProductOrder::IdDesc); o <= int(DB::ProductOrder::NameDesc); ++o) {
+        const auto order = DB::ProductOrder(o);
+        QCOMPARE(DB::productOrderFromText(DB::productOrderText(order)), std::optional(order));
+    }
+    QCOMPARE(ids(db.getProductsPaginated(50, 0, QStringLiteral("price ASC"))),
+             (QList<qint64>{2, 1}));
+    for (const QString& unknown :
+         {QStringLiteral("price; DROP TABLE StoreProducts"), QStringLiteral("rowid"),
+          QStringLiteral("(SELECT 1)"), QString(), QStringLiteral("price ASC --")}) {
+        QVERIFY(!DB::productOrderFromText(unknown));
+        QVERIFY(db.getProductsPaginated(50, 0, unknown).isEmpty());
+    }
+    QCOMPARE(db.getProducts().size(), 2);
+}
+
+void ProductsTest::searchTextIsMatchedAsItself_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QList<qint64>>("found");
+    QTest::newRow("injection text") << "'; DROP TABLE StoreProducts; --" << QList<qint64>{1};
+    QTest::newRow("percent") << "%" << QList<qint64>{2};
+    QTest::newRow("underscore") << "_" << QList<qint64>{3};
+    QTest::newRow("backslash") << "\\" << QList<qint64>{4};
+    QTest::newRow("a_b is not axb") << "a_b" << QList<qint64>{3};
+    QTest::newRow("persian part") << "چای" << QList<qint64>{6, 5};
+    QTest::newRow("nothing") << "قهوه" << QList<qint64>{};
+    QTest::newRow("empty finds all") << "" << QList<qint64>{7, 6, 5, 4, 3, 2, 1};
+}
+
+void ProductsTest::searchTextIsMatchedAsItself() {
+    QFETCH(QString, search);
+    QFETCH(QList<qint64>, found);
+    DB& db = DB::instance();
+    const QStringList names = {"'; DROP TABLE StoreProducts; --",
+                               "50% off",
+                               "a_b",
+                               "back\\slash",
+                               "چای سبز",
+                               "چای سیاه",
+                               "axb"};
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY(db.insertProduct(product(i + 1, names[i])));
+    }
+    QCOMPARE(ids(db.searchProductsByNamePaginated(search, 50, 0, DB::ProductOrder::IdDesc)), found);
+    QCOMPARE(db.getProducts().size(), names.size());
+}
+
+void ProductsTest::categoryListsAndSearch() {
+    DB& db = DB::instance();
+    QVERIFY(
+        db.insertProduct(product(1, QStringLiteral("شیر"), 10, 1, 0, QStringLiteral("لبنیات"))));
+    QVERIFY(
+        db.insertProduct(product(2, QStringLiteral("ماست"), 30, 1, 0, QStringLiteral("لبنیات"))));
+    QVERIFY(db.insertProduct(product(3, QStringLiteral("نان"), 20, 1, 0, QStringLiteral("نان"))));
+    QVERIFY(db.insertProduct(product(4, QStringLiteral("شیرینی"), 5)));
+    QVERIFY(db.insertProduct(
+        product(5, QStringLiteral("شیر کاکائو"), 15, 1, 0, QStringLiteral("لبنیات"))));
+    QVERIFY(db.exec("UPDATE StoreProducts SET category = '' WHERE id = 4"));
+
+    QCOMPARE(db.getDistinctCategories(), (QStringList{"لبنیات", "نان"}));
+    QCOMPARE(ids(db.getProductsPaginatedByCategory(QStringLiteral("لبنیات"), 50, 0,
+                                                   DB::ProductOrder::PriceDesc)),
+             (QList<qint64>{2, 5, 1}));
+    QCOMPARE(ids(db.getProductsPaginatedByCategory(QStringLiteral("لبنیات"), 2, 2,
+                                                   DB::ProductOrder::PriceDesc)),
+             (QList<qint64>{1}));
+    QCOMPARE(ids(db.searchProductsByNamePaginatedByCategory(
+                 QStringLiteral("شیر"), QStringLiteral("لبنیات"), 50, 0, DB::ProductOrder::IdAsc)),
+             (QList<qint64>{1, 5}));
+    QCOMPARE(
+        ids(db.searchProductsByNamePaginated(QStringLiteral("شیر"), 2, 0, DB::ProductOrder::IdAsc)),
+        (QList<qint64>{1, 4}));
+    QVERIFY(db.getProductsPaginatedByCategory(QStringLiteral("' OR 1=1 --"), 50, 0,
+                                              DB::ProductOrder::IdAsc)
+                .isEmpty());
+}
+
+void ProductsTest::barcodeLookUp() {
+    DB& db = DB::instance();
+    QVERIFY(
+        db.insertProduct(product(1, QStringLiteral("a"), 1, 1, 0, {}, QStringLiteral("ABC123"))));
+    QVERIFY(db.insertProduct(product(2, QStringLiteral("b"), 1, 1, 0, {}, QStringLiteral("xyz9"))));
+
+    QCOMPARE(db.getProductByKid(QStringLiteral("  ABC123 "))->id, qint64(1));
+    QCOMPARE(db.getProductByKid(QStringLiteral("abc123"))->id, qint64(1));
+    QCOMPARE(db.getProductByKid(QStringLiteral(" XYZ9\t"))->id, qint64(2));
+    QVERIFY(!db.getProductByKid(QStringLiteral("ABC12")));
+    QVERIFY(!db.getProductByKid(QStringLiteral("%")));
+    QVERIFY(db.productExistsByKId(QStringLiteral("ABC123")));
+    QVERIFY(!db.productExistsByKId(QStringLiteral(" ABC123 ")));
+    QVERIFY(!db.productExistsByKId(QStringLiteral("abc123")));
+
+    // An exact match wins over one that only matches with the case folded.
+    QVERIFY(
+        db.insertProduct(product(3, QStringLiteral("c"), 1, 1, 0, {}, QStringLiteral("abc123"))));
+    QCOMPARE(db.getProductByKid(QStringLiteral("abc123"))->id, qint64(3));
+    QCOMPARE(db.getProductByKid(QStringLiteral("ABC123"))->id, qint64(1));
+}
+
+void ProductsTest::singleRowReadsAndImageClearing() {
+    DB& db = DB::instance();
+    StoreProducts p = product(8, QStringLiteral("a"));
+    p.image = QStringLiteral("https://example.invalid/media/a.jpg");
+    QVERIFY(db.insertProduct(p));
+
+    QVERIFY(!db.getProductDetails(9));
+    const auto details = db.getProductDetails(8);
+    QVERIFY(details);
+    QCOMPARE(details->value("description").toString(), QString());
+    QCOMPARE(details->size(), 20);
+
+    QVERIFY(!db.clearImageById(9));
+    QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreProducts").toInt(), 1);
+    const auto cleared = db.clearImageById(8);
+    QVERIFY(cleared);
+    QCOMPARE(cleared->image, QString());
+    QCOMPARE(db.getProductById(8)->image, QString());
+}
+
+void ProductsTest::salesCountReadsEveryInvoiceLine() {
+    DB& db = DB::instance();
+    addInvoice(1, invoiceLines(R"([{"productId":"17","count":2.5},{"productId":17,"count":"3"}])"));
+    addInvoice(2, R"([{"productId":"abc","count":4},{"productId":5,"count":1}])");
+    addInvoice(3, R"(not json)");
+    addInvoice(4, R"({"productId":5,"count":9})");
+    addInvoice(5, R"([7, "x", {"productId":5}, {"productId":null,"count":3}])");
+    addInvoice(6, QString());
+    addInvoice(7, R"([{"productId":5,"count":"x"},{"productId":12,"count":-1.75}])");
+    // Enough invoices to need more than one read of 500.
+    for (int i = 0; i < 600; ++i) {
+        addInvoice(100 + i, R"([{"productId":99,"count":1}])");
+    }
+    StoreMainInvoice offline;
+    offline.id = 5000;
+    offline.isRegistered = false;
+    offline.allOrders = R"([{"productId":99,"count":2}])";
+    QVERIFY(db.insertStoreMainInvoice(offline));
+
+    const QHash<qint64, qint64> expected{{17, 5}, {5, 1}, {12, -1}, {99, 602}};
+    QCOMPARE(db.getProductsSalesCount(), expected);
+    auto future = db.getProductsSalesCountAsync();
+    future.waitForFinished();
+    QCOMPARE(future.result(), expected);
+}
+
+QTEST_GUILESS_MAIN(ProductsTest)
+#include "products_test.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// How the server double answers each change message a device sends. This is the ONE table of
+// the double's answers: where the real server's side is open (a message that comes back under
+// another name, a renamed field, a registration done once), the choice is made here.
+namespace testserver {
+
+// One broadcast the double sends in answer. The double numbers it with the store's next
+// "temporaryId", keeps it for backlog replay and sends it to the store's devices.
+struct Outgoing {
+    QVariantMap broadcast;
+    enum class Audience { WholeStore, SenderOnly } audience = Audience::WholeStore;
+    // False for a plain reply that is neither numbered nor kept for the backlog.
+    bool numbered = true;
+};
+
+// What an answer may read and keep: the store it is for and a memory of its own per store
+// (for example the pay ids already registered).
+struct AnswerContext {
+    qint64 storeId = 0;
+    QVariantMap& storeMemory;
+};
+
+using Answer = std::function<QList<Outgoing>(const QVariantMap& received, AnswerContext& context)>;
+
+// The table: received "type" -> answer. A type missing from it gets echoAnswer.
+const QHash<QString, Answer>& broadcastAnswers();
+
+// The default: the message itself, broadcast to every device of the store, sender included.
+QList<Outgoing> echoAnswer(const QVariantMap& received, AnswerContext& context);
+
+// Looks the received message's "type" up in the table.
+QList<Outgoing> answerFor(const QVariantMap& received, AnswerContext& context);
+
+}  // namespace testserver

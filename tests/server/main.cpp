@@ -1,0 +1,59 @@
+// solvanta_test_server: the server double as a program, so the application can be pointed at it
+// (SOLVANTA_SITE_API=<printed address>).
+#include "server/test_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Solvanta test server"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption accountOption(
+        QStringLiteral("account"), QStringLiteral("An account whose link is accepted, as ID:CODE."),
+        QStringLiteral("ID:CODE"));
+    parser.addOption(portOption);
+    parser.addOption(accountOption);
+    parser.process(application);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "solvanta_test_server: --port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
+    TestServer server;
+    for (const QString& account : parser.values(accountOption)) {
+        const qsizetype colon = account.indexOf(QLatin1Char(':'));
+        bool idOk = false;
+        const qint64 id = account.left(colon).toLongLong(&idOk);
+        if (colon <= 0 || !idOk || colon + 1 >= account.size()) {
+            std::fprintf(stderr, "solvanta_test_server: --account needs ID:CODE\n");
+            return 2;
+        }
+        server.addAccount(id, account.mid(colon + 1));
+    }
+    if (!server.start(static_cast<quint16>(port))) {
+        std::fprintf(stderr, "solvanta_test_server: cannot listen on port %u\n", port);
+        return 1;
+    }
+    // The account code never appears here: only the account id.
+    QObject::connect(&server, &TestServer::linkOpened, [](qint64 accountId) {
+        std::printf("link opened: account %lld\n", static_cast<long long>(accountId));
+        std::fflush(stdout);
+    });
+    QObject::connect(&server, &TestServer::linkClosed, [](qint64 accountId) {
+        std::printf("link closed: account %lld\n", static_cast<long long>(accountId));
+        std::fflush(stdout);
+    });
+    std::printf("%s\n", qPrintable(server.baseAddress()));
+    std::fflush(stdout);
+    return application.exec();
+}

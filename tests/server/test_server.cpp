@@ -1,0 +1,299 @@
+#include "server/test_server.h"
+
+#include "server/http_routes.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace {
+
+QString toText(const QVariantMap& map) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+TestServer::TestServer(QObject* parent) : QObject(parent) {
+    for (const testserver::HttpRoute& route : testserver::httpRoutes()) {
+        auto handler = route.handler;
+        _http.route(
+            QLatin1Char('/') + route.path, route.methods,
+            [this, handler](const QHttpServerRequest& request) { return handler(request, *this); });
+    }
+    connect(&_http, &QAbstractHttpServer::newWebSocketConnection, this, &TestServer::acceptSocket);
+}
+
+TestServer::~TestServer() {
+    for (Link& link : _links) {
+        link.socket->disconnect(this);
+        link.socket->abort();
+        delete link.socket;
+    }
+    _links.clear();
+}
+
+bool TestServer::start(quint16 port) {
+    _port = _http.listen(QHostAddress::LocalHost, port);
+    return _port != 0;
+}
+
+QString TestServer::baseAddress() const {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(_port);
+}
+
+void TestServer::addAccount(qint64 id, const QString& code) {
+    _accounts.insert(id, code);
+}
+
+bool TestServer::hasAccount(qint64 id) const {
+    return _accounts.contains(id);
+}
+
+QString TestServer::accountCode(qint64 id) const {
+    return _accounts.value(id);
+}
+
+void TestServer::setStoreTurn(qint64 storeId, int currentTurn, const QString& turnResetTime) {
+    store(storeId).currentTurn = currentTurn;
+    store(storeId).turnResetTime = turnResetTime;
+}
+
+void TestServer::setNextTemporaryId(qint64 storeId, qint64 id) {
+    store(storeId).nextTemporaryId = id;
+}
+
+QList<TestServer::BacklogEntry> TestServer::storedBroadcasts(qint64 storeId) const {
+    return _stores.value(storeId).log;
+}
+
+qint64 TestServer::injectBroadcast(qint64 storeId, const QVariantMap& broadcast) {
+    QVariantMap numbered = broadcast;
+    const qint64 id = number(storeId, numbered);
+    sendToStore(storeId, toText(numbered));
+    return id;
+}
+
+qint64 TestServer::addMissedBroadcast(qint64 storeId, const QVariantMap& broadcast) {
+    QVariantMap numbered = broadcast;
+    return number(storeId, numbered);
+}
+
+void TestServer::sendBacklogFrame(qint64 storeId, const QList<BacklogEntry>& entries, bool hasMore,
+                                  const QVariantMap& extra) {
+    QVariantMap frame = extra;
+    frame.insert(QStringLiteral("message"), QStringLiteral("tempDate"));
+    QVariantList list;
+    for (const BacklogEntry& entry : entries) {
+        list << QVariantMap{{QStringLiteral("id"), entry.id}, {QStringLiteral("data"), entry.data}};
+    }
+    frame.insert(QStringLiteral("tempData"), list);
+    frame.insert(QStringLiteral("hasMore"), hasMore);
+    sendToStore(storeId, toText(frame));
+}
+
+void TestServer::sendRawText(qint64 storeId, const QString& text) {
+    sendToStore(storeId, text);
+}
+
+void TestServer::releaseWithheld() {
+    const QList<Pending> pending = std::exchange(_withheld, {});
+    for (const Pending& item : pending) {
+        deliver(item);
+    }
+}
+
+void TestServer::closeLinks(qint64 storeId) {
+    for (const Link& link : std::as_const(_links)) {
+        if (storeId == 0 || link.accountId == storeId) {
+            link.socket->close();
+        }
+    }
+}
+
+void TestServer::abortLinks(qint64 storeId) {
+    for (const Link& link : std::as_const(_links)) {
+        if (storeId == 0 || link.accountId == storeId) {
+            link.socket->abort();
+        }
+    }
+}
+
+int TestServer::openLinkCount(qint64 storeId) const {
+    return static_cast<int>(std::count_if(_links.cbegin(), _links.cend(), [&](const Link& link) {
+        return (storeId == 0 || link.accountId == storeId) &&
+               link.socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+QList<QVariantMap> TestServer::receivedOfType(const QString& type) const {
+    QList<QVariantMap> frames;
+    for (const ReceivedFrame& frame : _received) {
+        if (frame.json.value(QStringLiteral("type")).toString() == type) {
+            frames << frame.json;
+        }
+    }
+    return frames;
+}
+
+void TestServer::acceptSocket() {
+    static const QRegularExpression linkPath(QStringLiteral("^/ws/main/(\\d+)/(\\d+)/1/([^/]+)/$"));
+    while (_http.hasPendingWebSocketConnections()) {
+        QWebSocket* socket = _http.nextPendingWebSocketConnection().release();
+        socket->setParent(this);
+        const QRegularExpressionMatch match = linkPath.match(socket->requestUrl().path());
+        const qint64 accountId = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        const bool accepted = match.hasMatch() && match.captured(1) == match.captured(2) &&
+                              _accounts.contains(accountId) &&
+                              _accounts.value(accountId) == match.captured(3);
+        if (!accepted) {
+            ++_refusedLinks;
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+            socket->deleteLater();
+            continue;
+        }
+        const int linkId = _nextLinkId++;
+        _links.insert(linkId, Link{socket, accountId, linkId});
+        ++_acceptedLinks;
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, linkId](const QString& text) { onText(linkId, text); });
+        connect(socket, &QWebSocket::disconnected, this, [this, linkId] { onClosed(linkId); });
+        emit linkOpened(accountId);
+        if (_backlogOnConnect) {
+            sendBatch(linkId, accountId, 0, false);
+        }
+    }
+}
+
+void TestServer::onText(int linkId, const QString& text) {
+    const auto found = _links.constFind(linkId);
+    if (found == _links.constEnd()) {
+        return;
+    }
+    const Link link = *found;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const QVariantMap json = document.isObject() ? document.object().toVariantMap() : QVariantMap{};
+    _received << ReceivedFrame{link.accountId, linkId, text, json};
+    emit frameReceived(link.accountId, json);
+
+    const QString type = json.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("ping")) {
+        sendToLink(linkId, QStringLiteral("{\"type\":\"pong\"}"));
+    } else if (type == QLatin1String("sync_request")) {
+        sendBatch(linkId, link.accountId, json.value(QStringLiteral("last_temp_id")).toLongLong(),
+                  true);
+    } else if (!json.isEmpty()) {
+        answerChange(link, json);
+    }
+}
+
+void TestServer::onClosed(int linkId) {
+    const auto found = _links.find(linkId);
+    if (found == _links.end()) {
+        return;
+    }
+    const qint64 accountId = found->accountId;
+    found->socket->deleteLater();
+    _links.erase(found);
+    emit linkClosed(accountId);
+}
+
+void TestServer::answerChange(const Link& link, const QVariantMap& message) {
+    if (_echoMode == EchoMode::Drop) {
+        return;
+    }
+    Store& target = store(link.accountId);
+    testserver::AnswerContext context{link.accountId, target.memory};
+    for (testserver::Outgoing outgoing : testserver::answerFor(message, context)) {
+        if (outgoing.numbered) {
+            number(link.accountId, outgoing.broadcast);
+        }
+        Pending pending{link.accountId, link.id, outgoing};
+        if (_echoMode == EchoMode::Withhold) {
+            _withheld << pending;
+        } else if (_echoDelayMs > 0) {
+            QTimer::singleShot(_echoDelayMs, this, [this, pending] { deliver(pending); });
+        } else {
+            deliver(pending);
+        }
+    }
+}
+
+void TestServer::deliver(const Pending& pending) {
+    const QString text = toText(pending.outgoing.broadcast);
+    const int times = _duplicateEchoes ? 2 : 1;
+    for (int i = 0; i < times; ++i) {
+        if (pending.outgoing.audience == testserver::Outgoing::Audience::SenderOnly) {
+            sendToLink(pending.senderLinkId, text);
+        } else {
+            sendToStore(pending.storeId, text);
+        }
+    }
+}
+
+void TestServer::sendBatch(int linkId, qint64 storeId, qint64 afterId, bool asResponse) {
+    const Store& source = store(storeId);
+    QVariantList entries;
+    bool hasMore = false;
+    for (const BacklogEntry& entry : source.log) {
+        if (entry.id <= afterId) {
+            continue;
+        }
+        if (entries.size() >= _batchSize) {
+            hasMore = true;
+            break;
+        }
+        entries << QVariantMap{{QStringLiteral("id"), entry.id},
+                               {QStringLiteral("data"), entry.data}};
+    }
+    QVariantMap frame;
+    if (asResponse) {
+        frame.insert(QStringLiteral("type"), QStringLiteral("sync_response"));
+    } else {
+        frame.insert(QStringLiteral("message"), QStringLiteral("tempDate"));
+    }
+    frame.insert(QStringLiteral("tempData"), entries);
+    frame.insert(QStringLiteral("hasMore"), hasMore);
+    if (source.currentTurn) {
+        frame.insert(QStringLiteral("currentTurn"), *source.currentTurn);
+        frame.insert(QStringLiteral("turnResetTime"), source.turnResetTime);
+    }
+    sendToLink(linkId, toText(frame));
+}
+
+void TestServer::sendToStore(qint64 storeId, const QString& text) {
+    for (const Link& link : std::as_const(_links)) {
+        if (link.accountId == storeId) {
+            sendToLink(link.id, text);
+        }
+    }
+}
+
+void TestServer::sendToLink(int linkId, const QString& text) {
+    if (_silenced) {
+        return;
+    }
+    const auto found = _links.constFind(linkId);
+    if (found != _links.constEnd() && found->socket->state() == QAbstractSocket::ConnectedState) {
+        found->socket->sendTextMessage(text);
+    }
+}
+
+TestServer::Store& TestServer::store(qint64 storeId) {
+    return _stores[storeId];
+}
+
+qint64 TestServer::number(qint64 storeId, QVariantMap& broadcast) {
+    Store& target = store(storeId);
+    const qint64 id = target.nextTemporaryId++;
+    broadcast.insert(QStringLiteral("temporaryId"), id);
+    target.log << BacklogEntry{id, broadcast};
+    return id;
+}

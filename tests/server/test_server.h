@@ -1,0 +1,158 @@
+#pragma once
+
+#include "server/broadcast_answers.h"
+
+#include <QHash>
+#include <QHttpServer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+// A stand-in for the central server, on 127.0.0.1: the HTTP endpoints of http_routes and the
+// WebSocket link "/ws/main/<id>/<id>/1/<code>/" on the same port. It answers "ping" with "pong",
+// keeps numbered broadcasts per store ("temporaryId"), answers "sync_request" with backlog
+// batches, and answers each change message as broadcast_answers says (by default broadcast to
+// every device of the store, the sender included). Tests steer it through the controls below.
+class TestServer : public QObject {
+    Q_OBJECT
+public:
+    struct ReceivedFrame {
+        qint64 accountId = 0;
+        int linkId = 0;
+        QString text;
+        QVariantMap json;  // empty when the text was not a JSON object
+    };
+    struct BacklogEntry {
+        qint64 id = 0;
+        QVariantMap data;
+    };
+    enum class EchoMode {
+        Normal,    // answer at once (or after the echo delay)
+        Withhold,  // number and keep the answer, send it only on releaseWithheld()
+        Drop,      // the message is lost: no answer, nothing kept
+    };
+
+    explicit TestServer(QObject* parent = nullptr);
+    ~TestServer() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. False when it cannot listen.
+    bool start(quint16 port = 0);
+    quint16 port() const { return _port; }
+    // "http://127.0.0.1:<port>/": what SOLVANTA_SITE_API is set to.
+    QString baseAddress() const;
+
+    // Accounts whose links are accepted; a link with an unknown id or another code is closed.
+    void addAccount(qint64 id, const QString& code);
+    bool hasAccount(qint64 id) const;
+    QString accountCode(qint64 id) const;
+
+    // ---- Backlog ----
+    // Entries per backlog frame (default 50).
+    void setBatchSize(int size) { _batchSize = size; }
+    // Whether a new link gets a first backlog frame unasked, from the store's oldest entry
+    // (default true).
+    void setBacklogOnConnect(bool on) { _backlogOnConnect = on; }
+    // Queue state the backlog frames carry ("currentTurn", "turnResetTime").
+    void setStoreTurn(qint64 storeId, int currentTurn, const QString& turnResetTime);
+    // The next running number the store gives out.
+    void setNextTemporaryId(qint64 storeId, qint64 id);
+    // Every numbered broadcast kept for the store, in number order.
+    QList<BacklogEntry> storedBroadcasts(qint64 storeId) const;
+
+    // ---- Broadcasts ----
+    // Numbers, keeps and sends a broadcast to every device of the store; returns its number.
+    qint64 injectBroadcast(qint64 storeId, const QVariantMap& broadcast);
+    // Numbers and keeps a broadcast without sending it: one the devices missed.
+    qint64 addMissedBroadcast(qint64 storeId, const QVariantMap& broadcast);
+    // Sends a backlog frame of the given entries to every device of the store.
+    void sendBacklogFrame(qint64 storeId, const QList<BacklogEntry>& entries, bool hasMore,
+                          const QVariantMap& extra = {});
+    // Sends a text frame exactly as given (malformed frames included).
+    void sendRawText(qint64 storeId, const QString& text);
+
+    // ---- Answers to change messages ----
+    void setEchoMode(EchoMode mode) { _echoMode = mode; }
+    // Sends every withheld answer now, in the order they were made.
+    void releaseWithheld();
+    int withheldCount() const { return static_cast<int>(_withheld.size()); }
+    // Answers go out after this many milliseconds (0: at once).
+    void setEchoDelay(int milliseconds) { _echoDelayMs = milliseconds; }
+    // Every answer is sent twice, with the same running number.
+    void setDuplicateEchoes(bool on) { _duplicateEchoes = on; }
+
+    // ---- Links ----
+    // A silenced server sends nothing at all: no pong, no answers, no backlog.
+    void setSilenced(bool on) { _silenced = on; }
+    // Closes every link of the store (all stores when storeId is 0) with a close handshake.
+    void closeLinks(qint64 storeId = 0);
+    // Drops the links without a close handshake.
+    void abortLinks(qint64 storeId = 0);
+    int openLinkCount(qint64 storeId = 0) const;
+    // Links opened since the start (accepted ones only).
+    int acceptedLinkCount() const { return _acceptedLinks; }
+    // Links refused for an unknown account or a wrong code.
+    int refusedLinkCount() const { return _refusedLinks; }
+
+    // ---- What the devices sent ----
+    const QList<ReceivedFrame>& receivedFrames() const { return _received; }
+    QList<QVariantMap> receivedOfType(const QString& type) const;
+    void clearReceived() { _received.clear(); }
+
+signals:
+    void linkOpened(qint64 accountId);
+    void linkClosed(qint64 accountId);
+    void frameReceived(qint64 accountId, const QVariantMap& frame);
+
+private:
+    struct Link {
+        QWebSocket* socket = nullptr;
+        qint64 accountId = 0;
+        int id = 0;
+    };
+    struct Store {
+        qint64 nextTemporaryId = 1;
+        QList<BacklogEntry> log;
+        QVariantMap memory;
+        std::optional<int> currentTurn;
+        QString turnResetTime;
+    };
+    struct Pending {
+        qint64 storeId = 0;
+        int senderLinkId = 0;
+        testserver::Outgoing outgoing;
+    };
+
+    void acceptSocket();
+    void onText(int linkId, const QString& text);
+    void onClosed(int linkId);
+    void answerChange(const Link& link, const QVariantMap& message);
+    void deliver(const Pending& pending);
+    void sendBatch(int linkId, qint64 storeId, qint64 afterId, bool asResponse);
+    void sendToStore(qint64 storeId, const QString& text);
+    void sendToLink(int linkId, const QString& text);
+    Store& store(qint64 storeId);
+    qint64 number(qint64 storeId, QVariantMap& broadcast);
+
+    QHttpServer _http;
+    quint16 _port = 0;
+    QHash<qint64, QString> _accounts;
+    QHash<qint64, Store> _stores;
+    QHash<int, Link> _links;
+    int _nextLinkId = 1;
+    int _acceptedLinks = 0;
+    int _refusedLinks = 0;
+    QList<ReceivedFrame> _received;
+    QList<Pending> _withheld;
+    int _batchSize = 50;
+    bool _backlogOnConnect = true;
+    EchoMode _echoMode = EchoMode::Normal;
+    int _echoDelayMs = 0;
+    bool _duplicateEchoes = false;
+    bool _silenced = false;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/speech_recognition.h"
+
+#include <QStringList>
+
+// A speech recognition service for tests. Records each operation ("initialize",
+// "listen fa_IR", "stop"); the test plays the engine with deliverResult, deliverStatus and
+// deliverError, which call the handlers at once.
+class RecordingSpeechRecognition : public SpeechRecognition {
+public:
+    bool available = true;
+    QString initializeFailure;  // when not empty, initialising fails with it
+    QString listenFailure;      // when not empty, listening fails with it
+    QStringList operations;
+
+    void initialize(ErrorHandler onError, StatusHandler onStatus, AvailabilityHandler onAnswer,
+                    FailureHandler onFailure) override;
+    void listen(const QString& localeId, ResultHandler onResult, FailureHandler onFailure) override;
+    void stop() override;
+
+    bool isAvailable() const override { return initialized_ && available; }
+    bool isListening() const override { return listening_; }
+    QString recognizedWords() const override { return words_; }
+    QString lastStatus() const override { return status_; }
+    QString lastError() const override { return error_; }
+
+    void deliverResult(const QString& words, bool finalResult);
+    void deliverStatus(const QString& status);
+    void deliverError(const QString& message);
+
+private:
+    ErrorHandler onError_;
+    StatusHandler onStatus_;
+    ResultHandler onResult_;
+    bool initialized_ = false;
+    bool listening_ = false;
+    QString words_;
+    QString status_;
+    QString error_;
+};
