@@ -9,7 +9,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "models/expense.h"
+#include "models/reminder.h"
+#include "models/sms_template.h"
 #include "models/user_model.h"
+#include "models/waiting_invoice.h"
+
+#include <QDate>
+#include <QFuture>
 
 #include <functional>
 
@@ -230,11 +237,71 @@ public:
 
     // ---- SMS templates ----
 
+    // Every template, id ascending; an empty table is first filled with the five defaults.
+    // Empty only when the database failed.
+    QList<SmsTemplate> getTemplates();
+    static QList<SmsTemplate> defaultTemplates();
+    bool updateTemplate(const SmsTemplate& smsTemplate);
+    // Marks that template alone active (none when the id does not exist).
+    bool setActiveTemplate(qint64 id);
+
     // ---- Table orders ----
+
+    QList<WaitingInvoice> getInvoices();  // At most 500 open orders.
+    std::optional<WaitingInvoice> getInvoiceById(qint64 id);
+    std::optional<QVariantMap> getWaitingInvoiceById(qint64 id);
+    // Writes the order (replacing one with the same id); true only once it is written.
+    bool insertInvoice(const WaitingInvoice& order);
+    bool updateInvoiceAllOrders(qint64 id, const QString& allOrders);
+    bool updateInvoiceApproved(qint64 id);
+    bool deleteInvoice(qint64 id);
 
     // ---- Expenses and reminders ----
 
+    static constexpr int kExpensePageSize = 50;
+    bool insertExpense(const Expense& expense);
+    bool deleteExpenseById(qint64 id);
+    // Every expense, "date DESC". Reads the whole table: call it off the UI thread through
+    // loadAllExpenses() unless the table is known to be small.
+    QList<Expense> getAllExpenses(bool* ok = nullptr);
+    // One page of 50 expenses, "date DESC", skipping rows whose date is not three numbers
+    // joined by "-"; with both bounds, only dates within them (both included).
+    QList<Expense> getAllExpensesPaginated(int offset, std::optional<QDate> startDate = {},
+                                           std::optional<QDate> endDate = {}, bool* ok = nullptr);
+    // The two reads above on a worker thread with its own read connection.
+    QFuture<QList<Expense>> loadAllExpenses();
+    QFuture<QList<Expense>> loadExpensesPage(int offset, std::optional<QDate> startDate = {},
+                                             std::optional<QDate> endDate = {});
+    // The same reads on any connection (the worker's).
+    static QList<Expense> readAllExpenses(QSqlDatabase connection, bool* ok = nullptr);
+    static QList<Expense> readExpensesPage(QSqlDatabase connection, int offset,
+                                           std::optional<QDate> startDate,
+                                           std::optional<QDate> endDate, bool* ok = nullptr);
+
+    // Stores the reminder (replacing one with the same id); one without id gets the next id,
+    // which is returned. -1 when the write failed.
+    qint64 addReminder(const Reminder& reminder);
+
     // ---- Staff, attendance, advances and salary slips ----
+    // Rows travel as maps keyed by column name; keys that are no column are left out.
+    // Inserts replace a row with the same id and give its row id; updates give the rows
+    // changed. Both give -1 when the write failed (lastError() says why).
+
+    qint64 insertEmployee(const QVariantMap& employee);
+    int updateEmployee(qint64 id, const QVariantMap& values);
+    int toggleEmployeeActive(qint64 id, bool active);
+    qint64 insertAttendance(const QVariantMap& attendance);
+    qint64 insertSalarySlip(const QVariantMap& slip);
+    int toggleSalarySlipPaid(qint64 id, bool paid);
+    qint64 insertAdvancePayment(const QVariantMap& advance);
+
+    QList<QVariantMap> getEmployees();
+    QList<QVariantMap> getAllAttendance();
+    QList<QVariantMap> getAllSalarySlips();
+    QList<QVariantMap> getAllAdvances();
+    QList<QVariantMap> getAttendance(qint64 employeeId);
+    QList<QVariantMap> getSalarySlips(qint64 employeeId);
+    QList<QVariantMap> getAdvances(qint64 employeeId);
 
     // ---- Products ----
 

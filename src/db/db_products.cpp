@@ -1,6 +1,7 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "db/product_name_index.h"
 #include "models/store_main_invoice.h"
 #include "util/json_number.h"
 
@@ -152,20 +153,66 @@ QList<StoreProducts> DB::getProductsPaginatedByCategory(const QString& category,
     return readProducts(rows, "getProductsPaginatedByCategory");
 }
 
+namespace {
+
+// Above this many matches the SQL scan finds its first page quickly on its own.
+constexpr int kIndexedSearchLimit = 2000;
+
+// Ids as one JSON text, bound as a single value and read back with json_each.
+QString idsAsJson(const QList<qint64>& ids) {
+    QString json = QStringLiteral("[");
+    for (int i = 0; i < ids.size(); ++i) {
+        if (i) {
+            json += QLatin1Char(',');
+        }
+        json += QString::number(ids[i]);
+    }
+    return json + QLatin1Char(']');
+}
+
+}  // namespace
+
+// Name search, optionally within one category. Rare words are answered from the in-memory name
+// index (then only the matching rows are read); common ones by the SQL scan, which meets its
+// first page early.
+static QList<StoreProducts> searchProducts(DB& db, const QString& search,
+                                           const std::optional<QString>& category, int pageSize,
+                                           int offset, DB::ProductOrder orderBy, bool* ok) {
+    const QString categoryFilter = category ? QStringLiteral(" AND category = ?") : QString();
+    QVariantList values;
+    QString where;
+    const auto ids =
+        ProductNameIndex::instance().matchingIds(db.database(), search, kIndexedSearchLimit);
+    if (ids) {
+        if (ids->isEmpty()) {
+            *ok = true;
+            return {};
+        }
+        where = QStringLiteral("id IN (SELECT value FROM json_each(?))");
+        values << idsAsJson(*ids);
+    } else {
+        where = QStringLiteral("name LIKE ? ESCAPE '\\'");
+        values << dbrecords::containsPattern(search);
+    }
+    if (category) {
+        values << *category;
+    }
+    values << dbrecords::pageSize(pageSize) << dbrecords::pageOffset(offset);
+    const auto rows = db.selectRows(
+        QStringLiteral("SELECT * FROM StoreProducts WHERE %1%2 ORDER BY %3 LIMIT ? OFFSET ?")
+            .arg(where, categoryFilter, orderClause(orderBy)),
+        values, ok);
+    return readProducts(rows, "searchProductsByNamePaginated");
+}
+
 QList<StoreProducts> DB::searchProductsByNamePaginated(const QString& search, int pageSize,
                                                        int offset, ProductOrder orderBy) {
     bool ok = false;
-    const auto rows =
-        selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE name LIKE ? ESCAPE '\\' "
-                                  "ORDER BY %1 LIMIT ? OFFSET ?")
-                       .arg(orderClause(orderBy)),
-                   {dbrecords::containsPattern(search), dbrecords::pageSize(pageSize),
-                    dbrecords::pageOffset(offset)},
-                   &ok);
+    auto products = searchProducts(*this, search, std::nullopt, pageSize, offset, orderBy, &ok);
     if (!ok) {
         qWarning().noquote() << "❌ خطا در searchProductsByNamePaginated: " + lastError();
     }
-    return readProducts(rows, "searchProductsByNamePaginated");
+    return products;
 }
 
 QList<StoreProducts> DB::searchProductsByNamePaginatedByCategory(const QString& search,
@@ -173,17 +220,11 @@ QList<StoreProducts> DB::searchProductsByNamePaginatedByCategory(const QString& 
                                                                  int pageSize, int offset,
                                                                  ProductOrder orderBy) {
     bool ok = false;
-    const auto rows = selectRows(
-        QStringLiteral("SELECT * FROM StoreProducts WHERE name LIKE ? ESCAPE '\\' AND category = ? "
-                       "ORDER BY %1 LIMIT ? OFFSET ?")
-            .arg(orderClause(orderBy)),
-        {dbrecords::containsPattern(search), category, dbrecords::pageSize(pageSize),
-         dbrecords::pageOffset(offset)},
-        &ok);
+    auto products = searchProducts(*this, search, category, pageSize, offset, orderBy, &ok);
     if (!ok) {
         qWarning().noquote() << "❌ خطا در searchProductsByNamePaginatedByCategory: " + lastError();
     }
-    return readProducts(rows, "searchProductsByNamePaginatedByCategory");
+    return products;
 }
 
 QStringList DB::getDistinctCategories() {

@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "db/product_name_index.h"
 #include "support/test_env.h"
 
 #include <QtTest>
@@ -51,6 +52,8 @@ private slots:
     void searchTextIsMatchedAsItself_data();
     void searchTextIsMatchedAsItself();
     void categoryListsAndSearch();
+    void searchAgreesWithSqlLikeAndFollowsChanges();
+    void searchOfACommonWordPagesThroughSql();
     void barcodeLookUp();
     void singleRowReadsAndImageClearing();
     void salesCountReadsEveryInvoiceLine();
@@ -252,6 +255,94 @@ void ProductsTest::categoryListsAndSearch() {
     QVERIFY(db.getProductsPaginatedByCategory(QStringLiteral("' OR 1=1 --"), 50, 0,
                                               DB::ProductOrder::IdAsc)
                 .isEmpty());
+}
+
+void ProductsTest::searchAgreesWithSqlLikeAndFollowsChanges() {
+    DB& db = DB::instance();
+    const QStringList names = {"Cola",    "COLA zero", "coca-cola", "Éclair", "éclair",
+                               "چای سبز", "چای",       "a%b",       "x_y",    "ColaCola"};
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY(db.insertProduct(product(i + 1, names[i])));
+    }
+    auto searchIds = [&](const QString& text) {
+        auto found = ids(db.searchProductsByNamePaginated(text, 100, 0, DB::ProductOrder::IdAsc));
+        return found;
+    };
+    auto likeIds = [&](const QString& text) {
+        QList<qint64> found;
+        for (const auto& row :
+             db.selectRows("SELECT id FROM StoreProducts WHERE name LIKE ? ESCAPE '\\' ORDER BY id",
+                           {QString(text)
+                                .replace("\\", "\\\\")
+                                .replace("%", "\\%")
+                                .replace("_", "\\_")
+                                .prepend('%')
+                                .append('%')})) {
+            found.append(row.value("id").toLongLong());
+        }
+        return found;
+    };
+    for (const QString& text :
+         {QStringLiteral("cola"), QStringLiteral("COLA"), QStringLiteral("é"), QStringLiteral("É"),
+          QStringLiteral("چای"), QStringLiteral("%"), QStringLiteral("_"), QStringLiteral("aCOla"),
+          QStringLiteral("q")}) {
+        QCOMPARE(searchIds(text), likeIds(text));
+    }
+    QCOMPARE(searchIds("cola"), (QList<qint64>{1, 2, 3, 10}));
+#if defined(Q_OS_UNIX)
+    // Here the in-memory index answers (not only the SQL fall-back).
+    auto indexed = ProductNameIndex::instance().matchingIds(db.database(), "cola", 100);
+    QVERIFY(indexed);
+    std::sort(indexed->begin(), indexed->end());
+    QCOMPARE(*indexed, (QList<qint64>{1, 2, 3, 10}));
+    QVERIFY(!ProductNameIndex::instance().matchingIds(db.database(), "cola", 3));
+#endif
+
+    // Every kind of change reaches the search.
+    QVERIFY(db.updateProductName(1, QStringLiteral("Pepsi")));
+    QVERIFY(db.deleteStoreProduct(2));
+    QVERIFY(db.insertProduct(product(11, QStringLiteral("cola light"))));
+    QVERIFY(db.exec("UPDATE StoreProducts SET name = 'Fanta' WHERE id = 3"));
+    QCOMPARE(searchIds("cola"), (QList<qint64>{10, 11}));
+    QVERIFY(!db.transaction([&]() {
+        db.updateProductName(5, QStringLiteral("cola in a rolled back edit"));
+        return false;
+    }));
+    QCOMPARE(searchIds("cola"), (QList<qint64>{10, 11}));
+    QVERIFY(db.exec("DELETE FROM StoreProducts"));
+    QVERIFY(searchIds("cola").isEmpty());
+    QVERIFY(db.insertProduct(product(20, QStringLiteral("Cola again"))));
+    QCOMPARE(searchIds("cola"), (QList<qint64>{20}));
+
+    // Another store file never answers with this one's names.
+    db.close();
+    QVERIFY(db.open(testenv::freshDir(QStringLiteral("products-other"))));
+    QVERIFY(searchIds("cola").isEmpty());
+    QVERIFY(db.insertProduct(product(20, QStringLiteral("Sprite"))));
+    QVERIFY(searchIds("cola").isEmpty());
+    QCOMPARE(searchIds("sprite"), (QList<qint64>{20}));
+}
+
+void ProductsTest::searchOfACommonWordPagesThroughSql() {
+    DB& db = DB::instance();
+    QVERIFY(db.transaction([&]() {
+        for (int i = 1; i <= 2100; ++i) {
+            if (!db.insertProduct(product(i, QStringLiteral("common %1").arg(i), 5000 - i))) {
+                return false;
+            }
+        }
+        return db.insertProduct(product(3000, QStringLiteral("rare")));
+    }));
+    const auto first = db.searchProductsByNamePaginated("COMMON", 50, 0, DB::ProductOrder::IdDesc);
+    QCOMPARE(first.size(), 50);
+    QCOMPARE(first.first().id, qint64(2100));
+    const auto cheapest =
+        db.searchProductsByNamePaginated("common", 50, 0, DB::ProductOrder::PriceAsc);
+    QCOMPARE(cheapest.first().id, qint64(2100));
+    QCOMPARE(db.searchProductsByNamePaginated("common", 50, 2090, DB::ProductOrder::IdDesc).size(),
+             10);
+    QCOMPARE(ids(db.searchProductsByNamePaginated("rar", 50, 0, DB::ProductOrder::IdDesc)),
+             (QList<qint64>{3000}));
 }
 
 void ProductsTest::barcodeLookUp() {

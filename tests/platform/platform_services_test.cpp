@@ -1,7 +1,7 @@
 #include "platform/file_selector.h"
 #include "platform/location_service.h"
 #include "platform/platform_services.h"
-#include "platform/register_platform_services.h"
+#include "ui/register_platform_services.h"
 #include "platform/speech_recognition.h"
 #include "platform/url_launcher.h"
 #include "support/recording_file_selector.h"

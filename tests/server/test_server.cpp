@@ -21,13 +21,26 @@ QString toText(const QVariantMap& map) {
 
 }  // namespace
 
-TestServer::TestServer(QObject* parent) : QObject(parent) {
-    for (const testserver::HttpRoute& route : testserver::httpRoutes()) {
-        auto handler = route.handler;
-        _http.route(
-            QLatin1Char('/') + route.path, route.methods,
-            [this, handler](const QHttpServerRequest& request) { return handler(request, *this); });
+bool DoubleHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) ==
+        0) {
+        return true;  // the link side takes it (TestServer::acceptSocket)
     }
+    const QString path = request.url().path();
+    for (const testserver::HttpRoute& route : testserver::httpRoutes()) {
+        if (path == QLatin1Char('/') + route.path && (route.methods & request.method())) {
+            route.handler(request, _owner).write(makeResponder(request, socket));
+            return true;
+        }
+    }
+    return false;
+}
+
+void DoubleHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}
+
+TestServer::TestServer(QObject* parent) : QObject(parent) {
     connect(&_http, &QAbstractHttpServer::newWebSocketConnection, this, &TestServer::acceptSocket);
 }
 

@@ -3,7 +3,7 @@
 #include "server/broadcast_answers.h"
 
 #include <QHash>
-#include <QHttpServer>
+#include <QAbstractHttpServer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,6 +13,21 @@
 #include <optional>
 
 class QWebSocket;
+class TestServer;
+
+// The HTTP side of the double: the route table of http_routes, and WebSocket upgrades handed
+// over to the link side (Qt 6.4 upgrades only requests that the server reports as handled).
+class DoubleHttpServer : public QAbstractHttpServer {
+public:
+    explicit DoubleHttpServer(TestServer& owner) : _owner(owner) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    TestServer& _owner;
+};
 
 // A stand-in for the central server, on 127.0.0.1: the HTTP endpoints of http_routes and the
 // WebSocket link "/ws/main/<id>/<id>/1/<code>/" on the same port. It answers "ping" with "pong",
@@ -139,7 +154,7 @@ private:
     Store& store(qint64 storeId);
     qint64 number(qint64 storeId, QVariantMap& broadcast);
 
-    QHttpServer _http;
+    DoubleHttpServer _http{*this};
     quint16 _port = 0;
     QHash<qint64, QString> _accounts;
     QHash<qint64, Store> _stores;

@@ -5,14 +5,13 @@
 
 namespace testenv {
 
-QString freshDir(const QString& name)
-{
+QString freshDir(const QString& name) {
     QString root = qEnvironmentVariable("SOLVANTA_TEST_TMP");
     if (root.isEmpty()) {
         root = QDir::temp().filePath(QStringLiteral("solvanta-tests"));
     }
-    const QString path = QDir(root).filePath(
-        name + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString path = QDir(root).filePath(name + QLatin1Char('-') +
+                                             QUuid::createUuid().toString(QUuid::WithoutBraces));
     QDir().mkpath(path);
     return path;
 }

@@ -1,4 +1,4 @@
-#include "platform/register_platform_services.h"
+#include "ui/register_platform_services.h"
 
 #include "platform/file_selector.h"
 #include "platform/location_service.h"

@@ -1,0 +1,305 @@
+// Record queries on a large store: 100k products, 1M invoices, 20k customers.
+// The store file is generated once into SOLVANTA_BENCH_DIR (default /tmp/solvanta-bench-records)
+// and reused by later runs.
+#include "db/db.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kProducts = 100000;
+constexpr int kInvoices = 1000000;
+constexpr int kCustomers = 20000;
+const QStringList kDevices = {"D1", "D2", "D3"};
+const QStringList kWords = {"شیر", "نان", "پنیر", "ماست", "چای", "قهوه", "برنج", "روغن",
+                            "شکر", "نمک", "کره", "عسل", "Cola", "Pepsi", "Chips", "Cake"};
+
+QString benchFolder()
+{
+    const QString dir = qEnvironmentVariable("SOLVANTA_BENCH_DIR",
+                                             QStringLiteral("/tmp/solvanta-bench-records"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString phoneOf(int customer)
+{
+    return QStringLiteral("0912%1").arg(customer, 7, 10, QLatin1Char('0'));
+}
+
+// Fills an empty store through raw batched inserts in one transaction per table.
+void generateStore(DB& db)
+{
+    QRandomGenerator rng(47);
+    QSqlDatabase connection = db.database();
+    connection.transaction();
+    {
+        QSqlQuery q(connection);
+        q.prepare(QStringLiteral(
+            "INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, price, off, "
+            "productionPrice, finalPrice, saleCount, pSaleCount, kID, image, category) "
+            "VALUES (?, ?, '{}', ?, ?, 'عدد', '', ?, ?, ?, 0, 0, 0, ?, '', ?)"));
+        for (int i = 1; i <= kProducts; ++i) {
+            const QString name = kWords[rng.bounded(kWords.size())] + QLatin1Char(' ') +
+                                 kWords[rng.bounded(kWords.size())] + QStringLiteral(" %1").arg(i);
+            const double count = rng.bounded(500);
+            const qint64 price = 1000 * (1 + rng.bounded(500));
+            q.addBindValue(i);
+            q.addBindValue(name);
+            q.addBindValue(count);
+            q.addBindValue(count);
+            q.addBindValue(price);
+            q.addBindValue(rng.bounded(4) == 0 ? rng.bounded(30) : 0);
+            q.addBindValue(price * 7 / 10);
+            q.addBindValue(QStringLiteral("SKU%1").arg(i, 8, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("دسته %1").arg(rng.bounded(40)));
+            q.exec();
+        }
+    }
+    {
+        QSqlQuery q(connection);
+        q.prepare(QStringLiteral("INSERT INTO StoreUsers (id, seqId, name, phone, selected, lottery, "
+                                 "address) VALUES (?, ?, ?, ?, 1, 0, '')"));
+        for (int i = 1; i <= kCustomers; ++i) {
+            q.addBindValue(i);
+            q.addBindValue(i);
+            q.addBindValue(QStringLiteral("مشتری %1").arg(i));
+            q.addBindValue(phoneOf(i));
+            q.exec();
+        }
+    }
+    {
+        QSqlQuery q(connection);
+        q.prepare(QStringLiteral(
+            "INSERT INTO StoreMainInvoices (id, seqId, turn, off, clubOff, phone, paymentItems, "
+            "date, time, allOrders, debt, hasDebt, finalPrice, remindPrice, selected, "
+            "isRegistered, deviceCode) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"));
+        const QDate first(2023, 1, 1);
+        int seq[3] = {0, 0, 0};
+        for (int i = 1; i <= kInvoices; ++i) {
+            const int device = rng.bounded(3);
+            const QDate date = first.addDays(qint64(i) * 730 / kInvoices);
+            const bool hasCustomer = rng.bounded(3) == 0;
+            const bool hasDebt = hasCustomer && rng.bounded(10) == 0;
+            QString lines = QStringLiteral("[");
+            const int lineCount = 1 + rng.bounded(4);
+            qint64 total = 0;
+            for (int l = 0; l < lineCount; ++l) {
+                const int product = 1 + rng.bounded(kProducts);
+                const int count = 1 + rng.bounded(3);
+                total += count * 10000;
+                lines += QStringLiteral(
+                             R"(%1{"count":%2,"name":"کالا","productId":%3,"basePrice":10000,)"
+                             R"("off":0,"productionPrice":7000})")
+                             .arg(l ? "," : "")
+                             .arg(count)
+                             .arg(product);
+            }
+            lines += QLatin1Char(']');
+            const bool registered = i < kInvoices - 20;
+            q.addBindValue(i);
+            q.addBindValue(QString::number(++seq[device]));
+            q.addBindValue(rng.bounded(100));
+            q.addBindValue(hasCustomer ? phoneOf(1 + rng.bounded(kCustomers)) : QString(""));
+            q.addBindValue(registered ? QStringLiteral("[]")
+                                      : QStringLiteral("local-%1").arg(i));
+            q.addBindValue(date.toString(Qt::ISODate));
+            q.addBindValue(QStringLiteral("%1:%2")
+                               .arg(rng.bounded(24), 2, 10, QLatin1Char('0'))
+                               .arg(rng.bounded(60), 2, 10, QLatin1Char('0')));
+            q.addBindValue(lines);
+            q.addBindValue(hasDebt ? total / 2 : 0);
+            q.addBindValue(hasDebt ? 1 : 0);
+            q.addBindValue(double(total));
+            q.addBindValue(hasDebt ? double(total / 2) : 0.0);
+            q.addBindValue(registered ? 1 : 0);
+            q.addBindValue(kDevices[device]);
+            q.exec();
+        }
+    }
+    connection.commit();
+}
+
+DB& store()
+{
+    static bool opened = false;
+    DB& db = DB::instance();
+    if (!opened) {
+        const QString folder = benchFolder();
+        const bool exists = QFile::exists(QDir(folder).filePath(QStringLiteral("solvanta.db")));
+        QElapsedTimer timer;
+        timer.start();
+        db.open(folder);
+        if (!exists) {
+            generateStore(db);
+            db.close();
+            std::fprintf(stderr, "generated the store in %lld ms\n", timer.elapsed());
+            timer.restart();
+            db.open(folder);  // the open step makes the indexes on the full tables
+            std::fprintf(stderr, "first open with index creation: %lld ms\n", timer.elapsed());
+        }
+        db.exec(QStringLiteral("ANALYZE"));
+        opened = true;
+    }
+    return db;
+}
+
+void BM_ProductByBarcode(benchmark::State& state)
+{
+    DB& db = store();
+    QRandomGenerator rng(1);
+    for (auto _ : state) {
+        const int id = 1 + rng.bounded(kProducts);
+        const QString serial = QStringLiteral(" sku%1 ").arg(id, 8, 10, QLatin1Char('0'));
+        benchmark::DoNotOptimize(db.getProductByKid(state.range(0) ? serial.toUpper() : serial));
+    }
+}
+BENCHMARK(BM_ProductByBarcode)->Arg(1)->Arg(0)->ArgNames({"exactCase"})->Unit(benchmark::kMicrosecond);
+
+void BM_ProductSearchFirstPage(benchmark::State& state)
+{
+    DB& db = store();
+    const QStringList terms = {QStringLiteral("شیر"), QStringLiteral("Cola Chips 99"),
+                               QStringLiteral("هیچ‌چیز")};
+    const QString term = terms[state.range(0)];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            db.searchProductsByNamePaginated(term, 50, 0, DB::ProductOrder::IdDesc));
+    }
+}
+BENCHMARK(BM_ProductSearchFirstPage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"common_rare_none"})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_ProductFirstPageByOrdering(benchmark::State& state)
+{
+    DB& db = store();
+    const auto order = DB::ProductOrder(state.range(0));
+    state.SetLabel(DB::productOrderText(order).toStdString());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db.getProductsPaginated(50, 0, order));
+    }
+}
+BENCHMARK(BM_ProductFirstPageByOrdering)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
+
+void BM_ProductCategoryFirstPage(benchmark::State& state)
+{
+    DB& db = store();
+    const auto order = DB::ProductOrder(state.range(0));
+    state.SetLabel(DB::productOrderText(order).toStdString());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            db.getProductsPaginatedByCategory(QStringLiteral("دسته 7"), 50, 0, order));
+    }
+}
+BENCHMARK(BM_ProductCategoryFirstPage)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
+
+void BM_InvoicesOfOneDayFirstPage(benchmark::State& state)
+{
+    DB& db = store();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            db.dateFilterStoreMainInvoicesPaginated("2024-06-15", "2024-06-15", 50, 0));
+    }
+}
+BENCHMARK(BM_InvoicesOfOneDayFirstPage)->Unit(benchmark::kMicrosecond);
+
+void BM_InvoicesOfOneMonthFirstPage(benchmark::State& state)
+{
+    DB& db = store();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            db.dateFilterStoreMainInvoicesPaginated("2024-06-30", "2024-06-01", 50, 0));
+    }
+}
+BENCHMARK(BM_InvoicesOfOneMonthFirstPage)->Unit(benchmark::kMicrosecond);
+
+void BM_LatestInvoiceSeqId(benchmark::State& state)
+{
+    DB& db = store();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db.getLatestInvoiceSeqId(QStringLiteral("D2")));
+    }
+}
+BENCHMARK(BM_LatestInvoiceSeqId)->Unit(benchmark::kMicrosecond);
+
+void BM_UnregisteredInvoices(benchmark::State& state)
+{
+    DB& db = store();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db.countUnregisteredInvoices());
+        benchmark::DoNotOptimize(db.getStorePreMainInvoicesPaginated(30, 0));
+        benchmark::DoNotOptimize(db.getInvoiceByPaymentItem(QStringLiteral("local-999990")));
+    }
+}
+BENCHMARK(BM_UnregisteredInvoices)->Unit(benchmark::kMicrosecond);
+
+void BM_CustomerDebtList(benchmark::State& state)
+{
+    DB& db = store();
+    QRandomGenerator rng(3);
+    for (auto _ : state) {
+        const QString phone = phoneOf(1 + rng.bounded(kCustomers));
+        benchmark::DoNotOptimize(db.getInvoicesWithDebtByPhone(phone, 0));
+        benchmark::DoNotOptimize(db.countTotalInvoicesWithDebt(phone));
+    }
+}
+BENCHMARK(BM_CustomerDebtList)->Unit(benchmark::kMicrosecond);
+
+void BM_CustomerInvoicesFirstPage(benchmark::State& state)
+{
+    DB& db = store();
+    QRandomGenerator rng(4);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            db.getInvoicesByPhoneWithPaging(phoneOf(1 + rng.bounded(kCustomers)), 0));
+    }
+}
+BENCHMARK(BM_CustomerInvoicesFirstPage)->Unit(benchmark::kMicrosecond);
+
+void BM_UsersWithDebt(benchmark::State& state)
+{
+    DB& db = store();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db.getUsersWithDebt());
+    }
+}
+BENCHMARK(BM_UsersWithDebt)->Unit(benchmark::kMillisecond);
+
+// Heavy aggregation: runs on a worker connection (getProductsSalesCountAsync).
+void BM_BestSellerCountsOnWorker(benchmark::State& state)
+{
+    DB& db = store();
+    for (auto _ : state) {
+        auto future = db.getProductsSalesCountAsync();
+        future.waitForFinished();
+        benchmark::DoNotOptimize(future.result());
+    }
+}
+BENCHMARK(BM_BestSellerCountsOnWorker)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DB::instance().close();
+    return 0;
+}

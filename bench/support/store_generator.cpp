@@ -1,0 +1,191 @@
+#include "support/store_generator.h"
+
+#include "db/db.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+constexpr int kBatch = 20'000;
+
+const QStringList kProductWords = {
+    QStringLiteral("شیر"),  QStringLiteral("نان"),      QStringLiteral("قهوه"),
+    QStringLiteral("چای"),  QStringLiteral("کیک"),      QStringLiteral("ماست"),
+    QStringLiteral("پنیر"), QStringLiteral("آب معدنی"), QStringLiteral("برنج"),
+    QStringLiteral("روغن"), QStringLiteral("شکلات"),    QStringLiteral("بیسکویت"),
+};
+const QStringList kUnits = {QStringLiteral("عدد"), QStringLiteral("کیلوگرم"),
+                            QStringLiteral("بسته")};
+const QStringList kExpenseNames = {QStringLiteral("اجاره"), QStringLiteral("قبض برق"),
+                                   QStringLiteral("حقوق"), QStringLiteral("حمل و نقل"),
+                                   QStringLiteral("تعمیرات")};
+
+// Runs `rows` inserts of one prepared statement in transactions of kBatch rows.
+template <typename Bind>
+bool insertBatched(QSqlDatabase& db, const QString& sql, int rows, Bind bind) {
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) {
+        qWarning("generator: %s", qPrintable(query.lastError().text()));
+        return false;
+    }
+    for (int start = 0; start < rows; start += kBatch) {
+        if (!db.transaction()) {
+            return false;
+        }
+        const int end = std::min(rows, start + kBatch);
+        for (int i = start; i < end; ++i) {
+            bind(query, i);
+            if (!query.exec()) {
+                qWarning("generator: %s", qPrintable(query.lastError().text()));
+                db.rollback();
+                return false;
+            }
+        }
+        if (!db.commit()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString phoneOf(int customer) {
+    return QStringLiteral("0912%1").arg(customer, 7, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
+    DB& store = DB::instance();
+    if (!store.open(folder)) {
+        return false;
+    }
+    QSqlDatabase db = store.database();
+    QRandomGenerator random(47);
+    const QDate lastDay(2025, 3, 7);
+
+    userModel account;
+    account.id = 1;
+    account.userName = QStringLiteral("09120000000");
+    account.userCode = QStringLiteral("bench");
+    account.deviceCode = QStringLiteral("D1");
+    if (!store.insertUser(account) || !store.insertDefaultSettings()) {
+        return false;
+    }
+
+    bool ok = insertBatched(
+        db,
+        QStringLiteral("INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, "
+                       "price, off, productionPrice, finalPrice, saleCount, pSaleCount, kID, "
+                       "image, category) VALUES (?, ?, '[]', ?, 0, ?, '', ?, ?, ?, ?, ?, 0, ?, '', "
+                       "?)"),
+        counts.products, [&](QSqlQuery& q, int i) {
+            const int price = 1000 * (5 + int(random.bounded(500)));
+            const int off = random.bounded(4) == 0 ? price / 10 : 0;
+            q.bindValue(0, i + 1);
+            q.bindValue(1, kProductWords[i % kProductWords.size()] + QLatin1Char(' ') +
+                               QString::number(i + 1));
+            q.bindValue(2, double(random.bounded(200)));
+            q.bindValue(3, kUnits[i % kUnits.size()]);
+            q.bindValue(4, price);
+            q.bindValue(5, off);
+            q.bindValue(6, price * 7 / 10);
+            q.bindValue(7, price - off);
+            q.bindValue(8, double(random.bounded(1000)));
+            q.bindValue(9, QStringLiteral("626%1").arg(i + 1, 10, 10, QLatin1Char('0')));
+            q.bindValue(10, QStringLiteral("دسته %1").arg(i % 40));
+        });
+    ok = ok && insertBatched(db,
+                             QStringLiteral("INSERT INTO StoreUsers (id, seqId, name, phone) "
+                                            "VALUES (?, ?, ?, ?)"),
+                             counts.customers, [&](QSqlQuery& q, int i) {
+                                 q.bindValue(0, i + 1);
+                                 q.bindValue(1, i + 1);
+                                 q.bindValue(2, QStringLiteral("مشتری %1").arg(i + 1));
+                                 q.bindValue(3, phoneOf(i + 1));
+                             });
+    ok = ok &&
+         insertBatched(
+             db,
+             QStringLiteral("INSERT INTO StoreMainInvoices (id, seqId, turn, off, clubOff, phone, "
+                            "paymentItems, date, time, allOrders, debt, hasDebt, finalPrice, "
+                            "remindPrice, creator, isRegistered, deviceCode) VALUES (?, ?, ?, ?, "
+                            "0, ?, ?, ?, ?, ?, ?, ?, ?, 0, 'bench', 1, 'D1')"),
+             counts.invoices, [&](QSqlQuery& q, int i) {
+                 // About 300 sales a day, oldest first, over the last years.
+                 const QDate day = lastDay.addDays(-(counts.invoices - 1 - i) / 300);
+                 const int lines = 1 + int(random.bounded(4));
+                 QString orders = QStringLiteral("{");
+                 int total = 0;
+                 for (int line = 0; line < lines; ++line) {
+                     const int product = 1 + int(random.bounded(std::max(1, counts.products)));
+                     const int price = 1000 * (5 + int(random.bounded(500)));
+                     total += price;
+                     orders += QStringLiteral(
+                                   "%1\"%2\":{\"productId\":%3,\"count\":1,"
+                                   "\"price\":%4}")
+                                   .arg(line == 0 ? QString() : QStringLiteral(","))
+                                   .arg(line)
+                                   .arg(product)
+                                   .arg(price);
+                 }
+                 orders += QLatin1Char('}');
+                 const bool debt = random.bounded(20) == 0;
+                 const int customer = random.bounded(3) == 0
+                                          ? 1 + int(random.bounded(std::max(1, counts.customers)))
+                                          : 0;
+                 q.bindValue(0, i + 1);
+                 q.bindValue(1, QString::number(i + 1));
+                 q.bindValue(2, 1 + i % 300);
+                 q.bindValue(3, 0);
+                 q.bindValue(4, customer == 0 ? QString(QLatin1String("")) : phoneOf(customer));
+                 q.bindValue(5, QStringLiteral("[{\"type\":\"cash\",\"price\":%1}]").arg(total));
+                 q.bindValue(6, day.toString(QStringLiteral("yyyy-MM-dd")));
+                 q.bindValue(7, QStringLiteral("%1:%2")
+                                    .arg(8 + i % 14, 2, 10, QLatin1Char('0'))
+                                    .arg(i % 60, 2, 10, QLatin1Char('0')));
+                 q.bindValue(8, orders);
+                 q.bindValue(9, debt ? total / 2 : 0);
+                 q.bindValue(10, debt ? 1 : 0);
+                 q.bindValue(11, total);
+             });
+    ok = ok && insertBatched(db,
+                             QStringLiteral("INSERT INTO Expenses (id, name, date, price, "
+                                            "deviceCode) VALUES (?, ?, ?, ?, 'D1')"),
+                             counts.expenses, [&](QSqlQuery& q, int i) {
+                                 const QDate day = lastDay.addDays(-(i % 1500));
+                                 q.bindValue(0, i + 1);
+                                 q.bindValue(1, kExpenseNames[i % kExpenseNames.size()]);
+                                 q.bindValue(2, day.toString(QStringLiteral("yyyy-MM-dd")));
+                                 q.bindValue(3, QString::number(10000 * (1 + random.bounded(900))));
+                             });
+    if (ok) {
+        QSqlQuery analyze(db);
+        analyze.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        analyze.exec(QStringLiteral("ANALYZE"));
+    }
+    return ok;
+}
+
+QString StoreGenerator::largeStoreFolder() {
+    QString folder = qEnvironmentVariable("SOLVANTA_BENCH_STORE");
+    if (folder.isEmpty()) {
+        folder = QDir::temp().filePath(QStringLiteral("solvanta-bench-store"));
+    }
+    const QString ready = QDir(folder).filePath(QStringLiteral("generated.ok"));
+    if (!QFile::exists(ready)) {
+        QDir(folder).removeRecursively();
+        if (!generate(folder, Counts{})) {
+            qFatal("could not generate the benchmark store in %s", qPrintable(folder));
+        }
+        DB::instance().close();
+        QFile marker(ready);
+        marker.open(QIODevice::WriteOnly);
+    }
+    return folder;
+}

@@ -1,0 +1,246 @@
+#include "components/lottery_confetti_dialog.h"
+
+#include "theme/app_fonts.h"
+#include "theme/app_theme.h"
+#include "util/number_to_words.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLeafCount = 100;
+constexpr int kFrameMs = 16;
+
+// The rounded card with its diagonal purple gradient.
+class LotteryCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        gradient.setColorAt(0, QColor(0x8E, 0x24, 0xAA));
+        gradient.setColorAt(1, QColor(0x5E, 0x35, 0xB1));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(rect(), 24, 24);
+    }
+};
+
+QPushButton* makeButton(const QString& text, const QColor& colour) {
+    auto* button = new QPushButton(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                         " border-radius: 12px; padding: 12px; font-weight: bold; }"
+                                         "QPushButton:hover { background: %2; }")
+                              .arg(colour.name(), colour.darker(112).name()));
+    return button;
+}
+
+}  // namespace
+
+QList<QColor> LeafPainter::palette() {
+    // The 500 shades of the Material families, from red to blue grey.
+    static const QList<QColor> colours = {
+        QColor(0xF44336), QColor(0xE91E63), QColor(0x9C27B0), QColor(0x673AB7), QColor(0x3F51B5),
+        QColor(0x2196F3), QColor(0x03A9F4), QColor(0x00BCD4), QColor(0x009688), QColor(0x4CAF50),
+        QColor(0x8BC34A), QColor(0xCDDC39), QColor(0xFFEB3B), QColor(0xFFC107), QColor(0xFF9800),
+        QColor(0xFF5722), QColor(0x795548), QColor(0x607D8B),
+    };
+    return colours;
+}
+
+QList<Leaf> LeafPainter::makeLeaves(QRandomGenerator& random, int count) {
+    const QList<QColor> colours = palette();
+    QList<Leaf> leaves;
+    leaves.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Leaf leaf;
+        leaf.x = random.generateDouble();
+        leaf.y = random.generateDouble();
+        leaf.diameter = 4 + random.generateDouble() * 8;
+        leaf.color = colours.at(int(random.bounded(quint32(colours.size()))));
+        leaf.speed = 0.002 + random.generateDouble() * 0.003;
+        leaves << leaf;
+    }
+    return leaves;
+}
+
+void LeafPainter::advance(QList<Leaf>& leaves) {
+    for (Leaf& leaf : leaves) {
+        leaf.y += leaf.speed;
+        if (leaf.y > 1) {
+            leaf.y = 0;
+        }
+    }
+}
+
+void LeafPainter::paint(QPainter& painter, const QSizeF& size, const QList<Leaf>& leaves) {
+    painter.setPen(Qt::NoPen);
+    for (const Leaf& leaf : leaves) {
+        painter.setBrush(leaf.color);
+        const qreal r = leaf.diameter / 2;
+        painter.drawEllipse(QPointF(leaf.x * size.width(), leaf.y * size.height()), r, r);
+    }
+}
+
+LotteryConfettiDialog::LotteryConfettiDialog(qint64 discountAmount, QWidget* parent)
+    : QDialog(parent),
+      _amount(discountAmount),
+      // Not seeded by the caller: every opening draws a new pattern.
+      _random(QRandomGenerator::global()->generate()),
+      _card(new LotteryCard(this)),
+      _apply(makeButton(QStringLiteral("اعمال 😍"), QColor(0x43, 0xA0, 0x47))),
+      _cancel(makeButton(QStringLiteral("لغو"), QColor(0xFB, 0x8C, 0x00))) {
+    // An overlay inside the parent's window rather than a window of its own: the confetti covers
+    // the whole window above the dimming and below the card.
+    if (parent) {
+        setWindowFlags(Qt::Widget);
+    }
+    setAttribute(Qt::WA_NoSystemBackground);
+    setLayoutDirection(Qt::RightToLeft);
+    _leaves = LeafPainter::makeLeaves(_random, kLeafCount);
+
+    auto* column = new QVBoxLayout(_card);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    auto* title = new QLabel(QStringLiteral("🎉 تبریک!"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(AppFonts::textFont(24, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    auto* sentence = new QLabel(amountSentence());
+    sentence->setWordWrap(true);
+    sentence->setAlignment(Qt::AlignCenter);
+    sentence->setFont(AppFonts::textFont(16, QFont::Medium));
+    sentence->setStyleSheet(QStringLiteral("color: white;"));
+    auto* offer = new QLabel(QStringLiteral(" در همین فاکتور اعمال کنید 😍"));
+    offer->setAlignment(Qt::AlignCenter);
+    offer->setWordWrap(true);
+    offer->setFont(AppFonts::textFont(15, QFont::Bold));
+    offer->setStyleSheet(
+        QStringLiteral("color: white; background: rgba(255,255,255,38);"
+                       " border-radius: 12px; padding: 10px;"));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(_cancel, 1);
+    buttons->addWidget(_apply, 1);
+    column->addWidget(title);
+    column->addWidget(sentence);
+    column->addWidget(offer);
+    column->addLayout(buttons);
+
+    connect(_apply, &QPushButton::clicked, this, [this] {
+        _finish(QVariantMap{{QStringLiteral("approvedDiscount"), true}});
+    });
+    connect(_cancel, &QPushButton::clicked, this, [this] {
+        _finish(QVariantMap{{QStringLiteral("approvedDiscount"), false}});
+    });
+}
+
+QString LotteryConfettiDialog::amountSentence() const {
+    return QStringLiteral("مشتری شما ") + digitsToPersianWords(QString::number(_amount)) +
+           QStringLiteral(" تومان تخفیف قرعه کشی دارد");
+}
+
+LotteryConfettiDialog* LotteryConfettiDialog::open(
+    QWidget* context, qint64 discountAmount, std::function<void(std::optional<QVariantMap>)> done) {
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) {
+        if (done) {
+            done(std::nullopt);
+        }
+        return nullptr;
+    }
+    auto* dialog = new LotteryConfettiDialog(discountAmount, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, dialog, [dialog, done] {
+        if (done) {
+            done(dialog->result());
+        }
+    });
+    dialog->setGeometry(window->rect());
+    dialog->show();
+    dialog->raise();
+    dialog->setFocus();
+    return dialog;
+}
+
+void LotteryConfettiDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (parentWidget() && !isWindow()) {
+        setGeometry(parentWidget()->rect());
+    }
+    const int width = std::max(260, std::min(this->width() - 80, 520));
+    _card->setFixedWidth(width);
+    _card->adjustSize();
+    _card->move((this->width() - _card->width()) / 2, (height() - _card->height()) / 2);
+    if (!_frameTimer) {
+        _frameTimer = startTimer(kFrameMs, Qt::PreciseTimer);
+        // The card fades in over 800 ms; its shadow comes once it is opaque (one effect at a time).
+        auto* fade = new QGraphicsOpacityEffect(_card);
+        fade->setOpacity(0);
+        _card->setGraphicsEffect(fade);
+        auto* animation = new QPropertyAnimation(fade, "opacity", this);
+        animation->setDuration(800);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        connect(animation, &QPropertyAnimation::finished, _card, [this] {
+            auto* shadow = new QGraphicsDropShadowEffect(_card);
+            shadow->setBlurRadius(32);
+            shadow->setOffset(0, 8);
+            shadow->setColor(QColor(0, 0, 0, 90));
+            _card->setGraphicsEffect(shadow);
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void LotteryConfettiDialog::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != _frameTimer) {
+        QDialog::timerEvent(event);
+        return;
+    }
+    LeafPainter::advance(_leaves);
+    update();
+}
+
+void LotteryConfettiDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    LeafPainter::paint(painter, size(), _leaves);
+}
+
+void LotteryConfettiDialog::mousePressEvent(QMouseEvent* event) {
+    // A click outside the card closes with no result.
+    if (!_card->geometry().contains(event->position().toPoint())) {
+        _finish(std::nullopt);
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void LotteryConfettiDialog::_finish(std::optional<QVariantMap> result) {
+    if (_frameTimer) {
+        killTimer(_frameTimer);
+        _frameTimer = 0;
+    }
+    _result = std::move(result);
+    if (_result) {
+        done(_result->value(QStringLiteral("approvedDiscount")).toBool() ? Accepted : Rejected);
+    } else {
+        reject();
+    }
+}

@@ -1,0 +1,28 @@
+#include "components/show_message.h"
+
+#include "components/animated_glass_message.h"
+
+#include <QWidget>
+
+QWidget* showGlassMessage(QWidget* context, int seconds, const QString& text, MessageType type) {
+    if (!context) {
+        return nullptr;
+    }
+    QWidget* window = context->window();
+    if (!window) {
+        return nullptr;
+    }
+    return new AnimatedGlassMessage(window, text, seconds, type);
+}
+
+void showError(QWidget* context, const QString& text, int seconds) {
+    showGlassMessage(context, seconds, text, MessageType::error);
+}
+
+void showSuccess(QWidget* context, const QString& text, int seconds) {
+    showGlassMessage(context, seconds, text, MessageType::success);
+}
+
+void showInfo(QWidget* context, const QString& text, int seconds) {
+    showGlassMessage(context, seconds, text, MessageType::info);
+}

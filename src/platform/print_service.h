@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPagedPaintDevice;
+
+// A printer of the system as the printing service reports it.
+struct PrinterInfo {
+    QString name;
+    QString url;  // the printer's address; for a local queue, its system name
+    bool isDefault = false;
+};
+
+// A document laid out once with QPainter: the same paint function fills a PDF writer for the
+// PDF bytes and a printer for a direct print, so paper and file always match.
+struct PrintDocument {
+    QPageSize pageSize = QPageSize(QPageSize::A4);
+    QMarginsF marginsMm;
+    // Paints every page on the device (newPage() between pages); false when painting failed.
+    std::function<bool(QPagedPaintDevice& device)> paint;
+
+    bool isValid() const { return static_cast<bool>(paint); }
+    // The PDF bytes of the document (empty when it cannot be painted).
+    QByteArray toPdf(const QString& title = QString()) const;
+};
+
+// Printing on this computer: the printers of the system, a direct print without a dialog, the
+// system print dialog, and keeping a PDF. One process-wide instance; tests put a fake in its place.
+class PrintService {
+public:
+    virtual ~PrintService() = default;
+
+    virtual QList<PrinterInfo> listPrinters() = 0;
+    // Prints the document on the printer without asking anything; false when it was not printed.
+    virtual bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
+                             const QString& jobName) = 0;
+    // Opens the system print dialog; false when cancelled or failed.
+    virtual bool printWithDialog(const PrintDocument& document, const QString& jobName) = 0;
+    // Writes the document as a PDF file; false when the file could not be written.
+    virtual bool savePdf(const PrintDocument& document, const QString& filePath) = 0;
+
+    // The installed service; a recording-free null service until one is installed.
+    static PrintService& instance();
+    // Installs the service (the process keeps it); nullptr restores the null service.
+    static void setInstance(std::shared_ptr<PrintService> service);
+};
+
+// Chooses a printer by the Settings rule: the first one whose name contains the given text, or
+// whose address equals it. Empty text or no match gives nullptr.
+const PrinterInfo* findPrinterByName(const QList<PrinterInfo>& printers, const QString& wanted);
+// The system's default printer, or else the first of the list; nullptr for an empty list.
+const PrinterInfo* defaultPrinter(const QList<PrinterInfo>& printers);
+
+// A print service that prints nothing and remembers every request, for tests.
+class RecordingPrintService : public PrintService {
+public:
+    struct Job {
+        QString kind;  // "direct", "dialog" or "pdf"
+        QString printerName;
+        QString jobName;  // the job name, or the file path of a saved PDF
+        QByteArray pdf;
+    };
+
+    QList<PrinterInfo> printers;
+    // Printer names on which a direct print fails.
+    QStringList failingPrinters;
+    bool dialogAccepted = true;
+    QList<Job> jobs;
+
+    QList<PrinterInfo> listPrinters() override { return printers; }
+    bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
+                     const QString& jobName) override;
+    bool printWithDialog(const PrintDocument& document, const QString& jobName) override;
+    bool savePdf(const PrintDocument& document, const QString& filePath) override;
+};

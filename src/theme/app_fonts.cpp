@@ -1,0 +1,59 @@
+#include "theme/app_fonts.h"
+
+#include <QDebug>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+namespace {
+
+struct LoadedFonts {
+    bool textLoaded = false;
+    QString textFamily;
+};
+
+LoadedFonts loadOnce() {
+    LoadedFonts fonts;
+    const char* const files[] = {
+        ":/fonts/Vazirmatn-Regular.ttf",      ":/fonts/Vazirmatn-Medium.ttf",
+        ":/fonts/Vazirmatn-Bold.ttf",         ":/fonts/material-icons-outlined.woff2",
+        ":/fonts/material-icons-round.woff2", ":/fonts/material-icons.woff2",
+    };
+    for (const char* file : files) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        if (id < 0) {
+            qWarning().noquote() << "font not loaded:" << file;
+            continue;
+        }
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (QByteArray(file).contains("Vazirmatn") && !families.isEmpty()) {
+            fonts.textLoaded = true;
+            fonts.textFamily = families.first();
+        }
+    }
+    if (!fonts.textLoaded) {
+        fonts.textFamily = QGuiApplication::font().family();
+    }
+    return fonts;
+}
+
+const LoadedFonts& loaded() {
+    static const LoadedFonts fonts = loadOnce();
+    return fonts;
+}
+
+}  // namespace
+
+bool AppFonts::load() {
+    return loaded().textLoaded;
+}
+
+QString AppFonts::textFamily() {
+    return loaded().textFamily;
+}
+
+QFont AppFonts::textFont(int pixelSize, int weight) {
+    QFont font(textFamily());
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}

@@ -1,0 +1,69 @@
+#include "ui/qt_print_service.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+void prepare(QPrinter& printer, const PrintDocument& document, const QString& jobName) {
+    printer.setDocName(jobName);
+    printer.setPageSize(document.pageSize);
+    printer.setPageMargins(document.marginsMm, QPageLayout::Millimeter);
+    printer.setFullPage(false);
+}
+
+}  // namespace
+
+QList<PrinterInfo> QtPrintService::listPrinters() {
+    QList<PrinterInfo> printers;
+    const QString defaultName = QPrinterInfo::defaultPrinterName();
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+        printers.append({info.printerName(), info.printerName(),
+                         info.isDefault() || info.printerName() == defaultName});
+    }
+    return printers;
+}
+
+bool QtPrintService::directPrint(const PrinterInfo& printer, const PrintDocument& document,
+                                 const QString& jobName) {
+    if (!document.isValid()) {
+        return false;
+    }
+    const QPrinterInfo info =
+        QPrinterInfo::printerInfo(printer.url.isEmpty() ? printer.name : printer.url);
+    if (info.isNull()) {
+        qWarning() << "Printer not found:" << printer.name;
+        return false;
+    }
+    QPrinter qprinter(info, QPrinter::HighResolution);
+    prepare(qprinter, document, jobName);
+    if (!qprinter.isValid()) {
+        return false;
+    }
+    return document.paint(qprinter);
+}
+
+bool QtPrintService::printWithDialog(const PrintDocument& document, const QString& jobName) {
+    if (!document.isValid()) {
+        return false;
+    }
+    QPrinter qprinter(QPrinter::HighResolution);
+    prepare(qprinter, document, jobName);
+    QPrintDialog dialog(&qprinter);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    return document.paint(qprinter);
+}
+
+bool QtPrintService::savePdf(const PrintDocument& document, const QString& filePath) {
+    const QByteArray pdf = document.toPdf(filePath);
+    if (pdf.isEmpty()) {
+        return false;
+    }
+    QFile file(filePath);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}

@@ -1,0 +1,80 @@
+#include "util/number_to_words.h"
+
+#include <QStringList>
+
+namespace {
+
+const char* const kOnes[] = {"", "یک", "دو", "سه", "چهار", "پنج", "شش", "هفت", "هشت", "نه"};
+const char* const kTeens[] = {"ده",     "یازده",  "دوازده", "سیزده", "چهارده",
+                              "پانزده", "شانزده", "هفده",   "هجده",  "نوزده"};
+const char* const kTens[] = {"", "", "بیست", "سی", "چهل", "پنجاه", "شصت", "هفتاد", "هشتاد", "نود"};
+const char* const kHundreds[] = {"",      "صد",   "دویست", "سیصد",  "چهارصد",
+                                 "پانصد", "ششصد", "هفتصد", "هشتصد", "نهصد"};
+// One name per group of three digits, from the lowest; 64 bits reach the seventh group.
+const char* const kScales[] = {"",        "هزار",       "میلیون",    "میلیارد",
+                               "تریلیون", "کوادریلیون", "کوینتیلیون"};
+
+// The words of 1..999, parts joined by " و ".
+QString groupWords(int n) {
+    QStringList parts;
+    if (n >= 100) {
+        parts << QString::fromUtf8(kHundreds[n / 100]);
+        n %= 100;
+    }
+    if (n >= 10 && n < 20) {
+        parts << QString::fromUtf8(kTeens[n - 10]);
+    } else {
+        if (n >= 20) {
+            parts << QString::fromUtf8(kTens[n / 10]);
+        }
+        if (n % 10 != 0) {
+            parts << QString::fromUtf8(kOnes[n % 10]);
+        }
+    }
+    return parts.join(QStringLiteral(" و "));
+}
+
+}  // namespace
+
+QString numberToPersianWords(qint64 value) {
+    if (value == 0) {
+        return QStringLiteral("صفر");
+    }
+    // Through unsigned so that the smallest 64-bit number has a magnitude too.
+    quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    QStringList groups;
+    for (int scale = 0; magnitude > 0; ++scale) {
+        const int group = int(magnitude % 1000);
+        magnitude /= 1000;
+        if (group == 0) {
+            continue;
+        }
+        QString words = groupWords(group);
+        if (scale > 0) {
+            words += QLatin1Char(' ') + QString::fromUtf8(kScales[scale]);
+        }
+        groups.prepend(words);
+    }
+    QString text = groups.join(QStringLiteral(" و "));
+    return value < 0 ? QStringLiteral("منفی ") + text : text;
+}
+
+QString digitsToPersianWords(const QString& digits) {
+    QString ascii;
+    for (const QChar c : digits) {
+        if (c == QLatin1Char(',') || c == QChar(0x066C) || c.isSpace()) {
+            continue;
+        }
+        const int d = c.digitValue();  // also reads Persian and Arabic-Indic digits
+        if (d < 0) {
+            return {};
+        }
+        ascii += QChar(u'0' + d);
+    }
+    if (ascii.isEmpty()) {
+        return {};
+    }
+    bool ok = false;
+    const qint64 value = ascii.toLongLong(&ok);
+    return ok ? numberToPersianWords(value) : QString();
+}

@@ -1,0 +1,114 @@
+#include "components/divider_list_tile.h"
+#include "components/help_icon_widget.h"
+#include "components/image_widget.h"
+#include "components/image_zoom_view.h"
+#include "components/network_image_with_loader.h"
+#include "support/test_env.h"
+
+#include <QLabel>
+#include <QtTest>
+
+// The help icon, the images, the zoom page and the menu row, without a network: images come
+// from file addresses through the same cache.
+class SharedViewsTest : public QObject {
+    Q_OBJECT
+private:
+    QString _folder;
+    QString _pictureUrl;
+
+private slots:
+    void initTestCase() {
+        _folder = testenv::freshDir(QStringLiteral("shared_views"));
+        NetworkImageCache::setCacheDirectory(_folder + QStringLiteral("/cache"));
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(_folder + QStringLiteral("/p.png")));
+        _pictureUrl = QUrl::fromLocalFile(_folder + QStringLiteral("/p.png")).toString();
+    }
+
+    void helpIconOpensItsAddressAndLogsFailure() {
+        QStringList opened;
+        bool succeed = true;
+        HelpIconWidget::setUrlOpener([&](const QString& url) {
+            opened << url;
+            return succeed;
+        });
+        HelpIconWidget icon(QStringLiteral("https://example.test/learn"),
+                            QStringLiteral("آموزش کلی"));
+        icon.resize(32, 32);
+        icon.show();
+        QTest::mouseClick(&icon, Qt::LeftButton, {}, QPoint(16, 16));
+        QCOMPARE(opened, QStringList{QStringLiteral("https://example.test/learn")});
+        succeed = false;
+        QTest::ignoreMessage(QtWarningMsg, "Could not launch https://example.test/learn");
+        QTest::mouseClick(&icon, Qt::LeftButton, {}, QPoint(16, 16));
+        QCOMPARE(opened.size(), 2);  // and it keeps working
+        // The wobble stays within +-0.4 rad.
+        QTRY_VERIFY(icon.angle() != 0);
+        QVERIFY(std::abs(icon.angle()) <= 0.4 + 1e-9);
+        HelpIconWidget::setUrlOpener({});
+    }
+
+    void networkImageStates() {
+        NetworkImageWithLoader good(ImageFit::cover, _pictureUrl);
+        NetworkImageWithLoader missing(ImageFit::contain,
+                                       QUrl::fromLocalFile(_folder + "/none.png").toString());
+        NetworkImageWithLoader garbage(ImageFit::cover, QStringLiteral("not an address"));
+        QCOMPARE(garbage.state(), NetworkImageWithLoader::State::failed);
+        QTRY_COMPARE(good.state(), NetworkImageWithLoader::State::loaded);
+        QTRY_COMPARE(missing.state(), NetworkImageWithLoader::State::failed);
+        // Once loaded, the same address is served from memory at once.
+        NetworkImageWithLoader again(ImageFit::cover, _pictureUrl);
+        QCOMPARE(again.state(), NetworkImageWithLoader::State::loaded);
+    }
+
+    void bareHostMeansNoImage_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("noImage");
+        QTest::newRow("bare host") << "https://img.example.test" << true;
+        QTest::newRow("bare host with slash") << "https://img.example.test/" << true;
+        QTest::newRow("an image") << "https://img.example.test/media/a.jpg" << false;
+        QTest::newRow("another host") << "https://other.test" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void bareHostMeansNoImage() {
+        QFETCH(QString, url);
+        QFETCH(bool, noImage);
+        ImageWidget::setImageHostBase(QStringLiteral("https://img.example.test"));
+        QCOMPARE(ImageWidget::isBareHostAddress(url), noImage);
+        ImageWidget widget(url);
+        QCOMPARE(widget.showsNoImageText(), noImage);
+        QCOMPARE(widget.size(), QSize(100, 60));
+    }
+
+    void zoomViewCoversTheWindowAndCloses() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QPointer<ImageZoomView> view = ImageZoomView::open(&window, _pictureUrl);
+        QVERIFY(view);
+        QCOMPARE(view->geometry(), window.rect());
+        QWheelEvent zoomIn(QPointF(400, 300), window.mapToGlobal(QPointF(400, 300)), QPoint(),
+                           QPoint(0, 10000), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                           false);
+        QApplication::sendEvent(view, &zoomIn);
+        QCOMPARE(view->scale(), 2.5);  // the upper limit
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(view.isNull());
+    }
+
+    void menuRowTapsAndDivides() {
+        int taps = 0;
+        DividerListTile row(
+            new QLabel(QStringLiteral("•")), new QLabel(QStringLiteral("تنظیمات")), [&] { ++taps; },
+            true);
+        row.resize(300, 48);
+        row.show();
+        QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(150, 20));
+        QCOMPARE(taps, 1);
+        QVERIFY(row.showsDivider());
+    }
+};
+
+QTEST_MAIN(SharedViewsTest)
+#include "shared_views_test.moc"

@@ -1,0 +1,173 @@
+#include "components/animated_glass_message.h"
+#include "components/show_message.h"
+
+#include <QtTest>
+
+using Phase = MessageCardLifecycle::Phase;
+
+class ShowMessageTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Every duration runs at a tenth: 380 ms animations take 38 ms, a 3 s rest 300 ms.
+    void init() { AnimatedGlassMessage::setTimeScale(0.1); }
+
+    void displayTime_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("milliseconds");
+        QTest::newRow("-1") << -1 << 3000;
+        QTest::newRow("0") << 0 << 3000;
+        QTest::newRow("1") << 1 << 1000;
+        QTest::newRow("5") << 5 << 5000;
+    }
+    void displayTime() {
+        QFETCH(int, seconds);
+        QFETCH(int, milliseconds);
+        QCOMPARE(MessageCardLifecycle::displayMilliseconds(seconds), milliseconds);
+    }
+
+    void lifecycleRules() {
+        MessageCardLifecycle life;
+        QCOMPARE(life.phase(), Phase::entering);
+        QVERIFY(!life.tap());  // a tap while sliding in does nothing
+        life.enterFinished();
+        QCOMPARE(life.phase(), Phase::resting);
+        QVERIFY(life.tap());  // a tap while resting starts the exit
+        QCOMPARE(life.phase(), Phase::leaving);
+        QVERIFY(!life.tap());          // and a tap while leaving does nothing
+        QVERIFY(!life.restElapsed());  // the clock finds the card leaving already
+        life.leaveFinished();
+        QVERIFY(!life.isMounted());
+        QVERIFY(!life.restElapsed());  // a clock still waiting after removal does nothing
+
+        MessageCardLifecycle swiped;
+        swiped.swipeCompleted();  // a swipe removes from any phase
+        QVERIFY(!swiped.isMounted());
+    }
+
+    void kindsChooseTitleAndAccent() {
+        QCOMPARE(messageKindLook(MessageType::success).title, QStringLiteral("عملیات موفق"));
+        QCOMPARE(messageKindLook(MessageType::success).accent.rgba(), 0xFF00E676u);
+        QCOMPARE(messageKindLook(MessageType::error).title, QStringLiteral("خطا در عملیات"));
+        QCOMPARE(messageKindLook(MessageType::error).accent.rgba(), 0xFFFF5252u);
+        QCOMPARE(messageKindLook(MessageType::info).title, QStringLiteral("پیام سیستم"));
+        QCOMPARE(messageKindLook(MessageType::info).accent.rgba(), 0xFF40C4FF);
+    }
+
+    void noContextShowsNothing() { QVERIFY(!showGlassMessage(nullptr, 3, "x", MessageType::info)); }
+
+    void cardLivesItsTimeThenLeaves() {
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        auto* child = new QWidget(&window);
+        QPointer<QWidget> card =
+            showGlassMessage(child, 0, QStringLiteral("ذخیره شد"), MessageType::success);
+        QVERIFY(card);
+        auto* glass = qobject_cast<AnimatedGlassMessage*>(card);
+        QCOMPARE(glass->parentWidget(), &window);
+        QCOMPARE(glass->displayMilliseconds(), 3000);
+        QCOMPARE(glass->lifecycle().phase(), Phase::entering);
+        QTRY_COMPARE(glass->lifecycle().phase(), Phase::resting);
+        QCOMPARE(glass->geometry(), glass->restingGeometry());
+        QTRY_VERIFY(card.isNull());
+    }
+
+    void twoCardsStackNewestOnTop() {
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        QPointer<QWidget> first =
+            showGlassMessage(&window, 5, QStringLiteral("اول"), MessageType::error);
+        QPointer<QWidget> second =
+            showGlassMessage(&window, 1, QStringLiteral("دوم"), MessageType::info);
+        auto shown = AnimatedGlassMessage::shownIn(&window);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.last(), second.data());  // the newest lies above
+        QTRY_COMPARE(qobject_cast<AnimatedGlassMessage*>(first)->lifecycle().phase(),
+                     Phase::resting);
+        QCOMPARE(first->geometry().topLeft(),
+                 qobject_cast<AnimatedGlassMessage*>(second)->restingGeometry().topLeft());
+        // Each leaves on its own time: the one-second card first.
+        QTRY_VERIFY(second.isNull());
+        QVERIFY(!first.isNull());
+        QTRY_VERIFY(first.isNull());
+    }
+
+    void tapWhileEnteringDoesNothingWhileRestingDismisses() {
+        AnimatedGlassMessage::setTimeScale(1.0);  // slow enough to tap during the entry
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto* card = qobject_cast<AnimatedGlassMessage*>(
+            showGlassMessage(&window, 60, QStringLiteral("متن"), MessageType::info));
+        QPointer<QWidget> guard = card;
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QCOMPARE(card->lifecycle().phase(), Phase::entering);
+        AnimatedGlassMessage::setTimeScale(0.1);
+        QTRY_COMPARE_WITH_TIMEOUT(card->lifecycle().phase(), Phase::resting, 2000);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QCOMPARE(card->lifecycle().phase(), Phase::leaving);
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
+    }
+
+    void swipeRemovesShortDragReturns() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto* card = qobject_cast<AnimatedGlassMessage*>(
+            showGlassMessage(&window, 60, QStringLiteral("متن"), MessageType::error));
+        QPointer<QWidget> guard = card;
+        QTRY_COMPARE(card->lifecycle().phase(), Phase::resting);
+        const QPoint start = card->rect().center();
+
+        // A short drag snaps back and counts as no tap.
+        QTest::mousePress(card, Qt::LeftButton, {}, start);
+        QTest::mouseMove(card, start + QPoint(40, 0));
+        QTest::mouseRelease(card, Qt::LeftButton, {}, start + QPoint(40, 0));
+        QCOMPARE(card->lifecycle().phase(), Phase::resting);
+        QTRY_COMPARE(card->geometry(), card->restingGeometry());
+
+        const int far = int(card->width() * 0.6);
+        QTest::mousePress(card, Qt::LeftButton, {}, start);
+        QTest::mouseMove(card, start - QPoint(far, 0));
+        QTest::mouseRelease(card, Qt::LeftButton, {}, start - QPoint(far, 0));
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void longTextGrowsTallerNeverWider() {
+        QWidget window;
+        window.resize(1200, 800);
+        window.show();
+        auto* shortCard = qobject_cast<AnimatedGlassMessage*>(
+            showGlassMessage(&window, 5, QStringLiteral("کوتاه"), MessageType::info));
+        QString longText;
+        for (int i = 0; i < 30; ++i) {
+            longText += QStringLiteral("دسترسی شما به این بخش محدود شده است ");
+        }
+        auto* longCard = qobject_cast<AnimatedGlassMessage*>(
+            showGlassMessage(&window, 5, longText, MessageType::error));
+        QCOMPARE(longCard->restingGeometry().width(), AnimatedGlassMessage::kMaxWidth);
+        QVERIFY(longCard->restingGeometry().height() > 2 * shortCard->restingGeometry().height());
+        // Centred between the margins.
+        QCOMPARE(longCard->restingGeometry().center().x(), window.rect().center().x());
+
+        // A narrow window keeps the side margins.
+        window.resize(300, 500);
+        QCOMPARE(longCard->restingGeometry().width(), 300 - 2 * AnimatedGlassMessage::kSideMargin);
+    }
+
+    void outlivesTheScreenThatShowedIt() {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto* screen = new QWidget(&window);
+        QPointer<QWidget> card =
+            showGlassMessage(screen, 1, QStringLiteral("متن"), MessageType::success);
+        delete screen;
+        QVERIFY(!card.isNull());
+        QTRY_VERIFY(card.isNull());
+    }
+};
+
+QTEST_MAIN(ShowMessageTest)
+#include "show_message_test.moc"

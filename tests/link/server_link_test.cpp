@@ -1,0 +1,530 @@
+#include "link/server_link.h"
+#include "providers/connecting_state.h"
+#include "server/memory_link_database.h"
+#include "server/test_server.h"
+#include "services/safe_background_service.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+const qint64 kAccount = 7;
+const QString kCode = QStringLiteral("secret-code-xyz");
+
+MemoryLinkDatabase* gDatabase = nullptr;
+int gFlakyFailuresLeft = 0;
+
+// Test branches record what they applied in the memory database's rows.
+broadcast::BranchResult records(const broadcast::BroadcastContext& ctx) {
+    gDatabase->rows << ctx.data.value("name").toString();
+    return broadcast::BranchResult::Applied;
+}
+
+broadcast::BranchResult flaky(const broadcast::BroadcastContext& ctx) {
+    gDatabase->rows << ctx.data.value("name").toString();
+    if (gFlakyFailuresLeft > 0) {
+        --gFlakyFailuresLeft;
+        throw broadcast::BroadcastError("database is locked");
+    }
+    return broadcast::BranchResult::Applied;
+}
+
+QVariantMap change(const QString& name, const QString& kind = "apply") {
+    return {{"type", kind}, {"name", name}, {"deviceId", "WIN_other"}};
+}
+
+QStringList gLog;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    gLog << message;
+    if (gPreviousHandler) {
+        gPreviousHandler(type, context, message);
+    }
+}
+
+}  // namespace
+
+class ServerLinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void linkAddress_data();
+    void linkAddress();
+    void noAccountMeansNoAttemptAndNoRetry();
+    void connectsAndReportsOnline();
+    void sendMessageWritesTheTextUnchanged();
+    void sendMessageWithoutChannelDoesNothing();
+    void heartbeatPingsAndPongKeepsLinkUp();
+    void silentServerDroppedAfterMoreThan45Seconds();
+    void closedByServerReconnectsAfterRetryDelay();
+    void unreachableServerRetries();
+    void attemptTimesOut();
+    void manualReconnect();
+    void repeatedConnectCallsKeepOneChannel();
+    void malformedFrameIsSkipped();
+    void liveBroadcastStoresItsNumber();
+    void repeatedEchoAppliedOnce();
+    void replayOnFreshDeviceAppliesNothing();
+    void replayWithEverythingAppliedAsksAgainWithSameMarker();
+    void replayAppliesOutOfOrderEntriesAscending();
+    void replayStatusQueueAndFirstRun();
+    void replayDrainsWholeBacklogFromServer();
+    void liveBroadcastDuringBacklogWaitsForIt();
+    void failedBroadcastIsRetriedByBacklog();
+    void framesHandledWithoutSettingsRow();
+    void signedOutAccountClosesLink();
+    void closeForLogoutStopsRetrying();
+
+private:
+    void connectLink();
+    QStringList statuses() const;
+
+    std::unique_ptr<TestServer> _server;
+    MemoryLinkDatabase _db;
+    std::unique_ptr<SafeBackgroundService> _bus;
+    std::unique_ptr<ServerLink> _link;
+    std::unique_ptr<QSignalSpy> _statusSpy;
+    qint64 _now = 1'700'000'000'000;
+    QString _siteApi;
+};
+
+void ServerLinkTest::initTestCase() {
+    gPreviousHandler = qInstallMessageHandler(captureLog);
+}
+
+void ServerLinkTest::init() {
+    gLog.clear();
+    gFlakyFailuresLeft = 0;
+    _server = std::make_unique<TestServer>();
+    _server->addAccount(kAccount, kCode);
+    QVERIFY(_server->start());
+    _server->setNextTemporaryId(kAccount, 100);  // above what the tests record beforehand
+    _siteApi = _server->baseAddress();
+    _db = MemoryLinkDatabase{};
+    _db.account = LinkAccount{kAccount, kCode};
+    _db.firstRunFlag = false;
+    gDatabase = &_db;
+    _bus = std::make_unique<SafeBackgroundService>();
+    _link = std::make_unique<ServerLink>(*_bus, _db, "WIN_me");
+    _link->setSiteApi([this] { return _siteApi; });
+    _link->setClock([this] { return _now; });
+    LinkTimings timings;
+    timings.heartbeatMs = 3'600'000;  // ticks are driven by hand
+    timings.retryDelayMs = 20;
+    timings.connectTimeoutMs = 3000;
+    _link->setTimings(timings);
+    _link->handler().setKinds({{"apply", &records}, {"flaky", &flaky}});
+    _statusSpy = std::make_unique<QSignalSpy>(_link.get(), &ServerLink::statusChanged);
+}
+
+void ServerLinkTest::cleanup() {
+    _link.reset();
+    _server.reset();
+    // The account code is a credential: no log line may carry it (nor, so, the link address).
+    for (const QString& line : std::as_const(gLog)) {
+        QVERIFY2(!line.contains(kCode), qPrintable(line));
+    }
+}
+
+QStringList ServerLinkTest::statuses() const {
+    QStringList texts;
+    for (const QList<QVariant>& args : std::as_const(*_statusSpy)) {
+        texts << args.first().toString();
+    }
+    return texts;
+}
+
+void ServerLinkTest::connectLink() {
+    _link->start();
+    QTRY_VERIFY(_link->desktopSocketConnected());
+    QTRY_COMPARE(_server->openLinkCount(), 1);
+}
+
+void ServerLinkTest::linkAddress_data() {
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("https becomes wss, slash dropped")
+        << "https://api.example.com/"
+        << "wss://api.example.com/ws/main/7/7/1/c0de/";
+    QTest::newRow("http becomes ws") << "http://127.0.0.1:9000/"
+                                     << "ws://127.0.0.1:9000/ws/main/7/7/1/c0de/";
+    QTest::newRow("no trailing slash") << "https://h"
+                                       << "wss://h/ws/main/7/7/1/c0de/";
+    QTest::newRow("only the first http") << "http://h/http/"
+                                         << "ws://h/http/ws/main/7/7/1/c0de/";
+}
+
+void ServerLinkTest::linkAddress() {
+    QFETCH(QString, site);
+    QFETCH(QString, address);
+    QCOMPARE(ServerLink::linkAddress(site, LinkAccount{7, "c0de"}), address);
+}
+
+void ServerLinkTest::noAccountMeansNoAttemptAndNoRetry() {
+    _db.account.reset();
+    _link->connectDesktopWebSocket();
+    QCOMPARE(statuses(),
+             (QStringList{ConnectingState::connectingText(), ConnectingState::connectingText()}));
+    QVERIFY(!_link->desktopSocketConnecting());
+    QVERIFY(!_link->retryPending());
+    QTest::qWait(50);
+    QCOMPARE(_server->acceptedLinkCount() + _server->refusedLinkCount(), 0);
+}
+
+void ServerLinkTest::connectsAndReportsOnline() {
+    QStringList busTexts;
+    auto sub = _bus->on("updateSituation",
+                        [&](const QVariantMap& d) { busTexts << d.value("text").toString(); });
+    ConnectingState state;
+    auto follow = _bus->on("updateSituation", [&](const QVariantMap& d) {
+        state.setTextMain(d.value("text").toString());
+    });
+    connectLink();
+    QVERIFY(!_link->desktopSocketConnecting());
+    // The double sends its first backlog frame unasked (empty here).
+    QTRY_COMPARE(busTexts,
+                 (QStringList{ConnectingState::connectingText(), ConnectingState::onlineText(),
+                              ConnectingState::updatingText(), ConnectingState::onlineText()}));
+    QVERIFY(state.online());
+    QVERIFY(_link->heartbeatActive());
+    QVERIFY(std::any_of(gLog.cbegin(), gLog.cend(), [](const QString& line) {
+        return line.contains("connected for account 7");
+    }));
+}
+
+void ServerLinkTest::sendMessageWritesTheTextUnchanged() {
+    connectLink();
+    _link->start();  // installs the handler again: harmless
+    const QString text = R"({"type":"addStoreProduct","deviceId":"WIN_me","name":"چای"})";
+    _bus->invoke("sendMessage", {{"message", text}, {"deviceId", "WIN_me"}});
+    QTRY_COMPARE(_server->receivedFrames().size(), 1);
+    QCOMPARE(_server->receivedFrames().first().text, text);  // the outer deviceId is not sent
+}
+
+void ServerLinkTest::sendMessageWithoutChannelDoesNothing() {
+    _link->start();
+    _db.account.reset();  // keeps the link from ever opening
+    QTRY_VERIFY(!_link->desktopSocketConnecting());
+    const int logged = gLog.size();
+    _bus->invoke("sendMessage", {{"message", "{\"type\":\"x\"}"}});
+    QCOMPARE(gLog.size(), logged);
+    QCOMPARE(_server->receivedFrames().size(), 0);
+}
+
+void ServerLinkTest::heartbeatPingsAndPongKeepsLinkUp() {
+    {
+        ServerLink defaults(*_bus, _db, "WIN_me");
+        QCOMPARE(defaults.heartbeatInterval(), 25000);
+    }
+    connectLink();
+    for (int tick = 0; tick < 3; ++tick) {
+        _now += 25'000;
+        _link->heartbeatTick();
+        QTRY_COMPARE(_server->receivedOfType("ping").size(), tick + 1);
+        QTest::qWait(20);  // let the pong arrive
+    }
+    QVERIFY(_link->desktopSocketConnected());
+    QCOMPARE(_server->acceptedLinkCount(), 1);
+}
+
+void ServerLinkTest::silentServerDroppedAfterMoreThan45Seconds() {
+    connectLink();
+    QTRY_COMPARE(statuses().size(), 4);  // the unasked backlog frame was handled
+    _server->setSilenced(true);
+    _now += 45'900;  // 45 whole seconds: not yet
+    _link->heartbeatTick();
+    QTRY_COMPARE(_server->receivedOfType("ping").size(), 1);
+    QVERIFY(_link->desktopSocketConnected());
+    QCOMPARE(_server->acceptedLinkCount(), 1);
+
+    _now += 100;  // 46 seconds
+    _server->setSilenced(false);
+    _link->heartbeatTick();
+    QTRY_COMPARE(_server->acceptedLinkCount(), 2);
+    QTRY_VERIFY(_link->desktopSocketConnected());
+    QTRY_COMPARE(_server->openLinkCount(), 1);  // the old channel is gone
+}
+
+void ServerLinkTest::closedByServerReconnectsAfterRetryDelay() {
+    connectLink();
+    _server->closeLinks();
+    QTRY_VERIFY(!_link->desktopSocketConnected());
+    QTRY_COMPARE(_server->acceptedLinkCount(), 2);
+    QTRY_VERIFY(_link->desktopSocketConnected());
+    QVERIFY(statuses().contains(ConnectingState::connectingText()));
+    QVERIFY(std::any_of(gLog.cbegin(), gLog.cend(), [](const QString& line) {
+        return line.contains("Desktop WebSocket stream closed");
+    }));
+}
+
+void ServerLinkTest::unreachableServerRetries() {
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    _siteApi = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+    probe.close();  // nothing listens there now
+    _link->connectDesktopWebSocket();
+    QTRY_VERIFY(std::count_if(gLog.cbegin(), gLog.cend(), [](const QString& line) {
+                    return line.startsWith("Desktop WebSocket connection failed: ");
+                }) >= 2);  // failed, retried, failed again
+    QVERIFY(!_link->desktopSocketConnected());
+    // Once the server is reachable, the next retry gets through.
+    _siteApi = _server->baseAddress();
+    QTRY_VERIFY(_link->desktopSocketConnected());
+}
+
+void ServerLinkTest::attemptTimesOut() {
+    QTcpServer mute;  // accepts the connection, never answers the handshake
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    _siteApi = QStringLiteral("http://127.0.0.1:%1/").arg(mute.serverPort());
+    LinkTimings timings;
+    timings.heartbeatMs = 3'600'000;
+    timings.retryDelayMs = 3'600'000;
+    timings.connectTimeoutMs = 30;
+    _link->setTimings(timings);
+    _link->connectDesktopWebSocket();
+    QVERIFY(_link->desktopSocketConnecting());
+    QTRY_VERIFY(_link->retryPending());
+    QVERIFY(!_link->desktopSocketConnecting());
+    QCOMPARE(statuses().last(), ConnectingState::connectingText());
+}
+
+void ServerLinkTest::manualReconnect() {
+    connectLink();
+    ConnectingState state;
+    state.setTextMain(ConnectingState::onlineText());
+    _link->start();  // the handler answers "syncProducts"
+    ReconnectNotice notice = _link->triggerManualReconnect(state);
+    QCOMPARE(notice.kind, ReconnectNotice::Kind::Success);
+    QCOMPARE(notice.text, QStringLiteral("اتصال با سرور برقرار و آنلاین است"));
+    QCOMPARE(notice.seconds, 2);
+    QTest::qWait(20);
+    QCOMPARE(_server->acceptedLinkCount(), 1);  // already up: nothing new
+
+    state.setTextMain(ConnectingState::updatingText());  // not online
+    notice = _link->triggerManualReconnect(state);
+    QCOMPARE(notice.kind, ReconnectNotice::Kind::Info);
+    QCOMPARE(notice.text, QStringLiteral("در حال تلاش برای برقراری ارتباط با سرور..."));
+    QCOMPARE(notice.seconds, 3);
+    QCOMPARE(state.textMain(), ConnectingState::connectingText());
+    QTRY_COMPARE(_server->acceptedLinkCount(), 2);
+    QTRY_COMPARE(_server->openLinkCount(), 1);
+}
+
+void ServerLinkTest::repeatedConnectCallsKeepOneChannel() {
+    _link->connectDesktopWebSocket();
+    _link->connectDesktopWebSocket();
+    _bus->invoke("syncProducts");
+    ConnectingState offline;
+    _link->triggerManualReconnect(offline);  // starts anew while an attempt runs
+    _link->connectDesktopWebSocket();
+    QTRY_VERIFY(_link->desktopSocketConnected());
+    QTest::qWait(50);
+    QCOMPARE(_server->openLinkCount(), 1);
+}
+
+void ServerLinkTest::malformedFrameIsSkipped() {
+    connectLink();
+    _db.applied = {1};
+    _server->sendRawText(kAccount, "this is not json");
+    _server->sendRawText(kAccount, "[1,2,3]");
+    _server->injectBroadcast(kAccount, change("after"));
+    QTRY_COMPARE(_db.rows, QStringList{"after"});
+    QVERIFY(_link->desktopSocketConnected());
+}
+
+void ServerLinkTest::liveBroadcastStoresItsNumber() {
+    _db.applied = {1};
+    connectLink();
+    _server->setNextTemporaryId(kAccount, 40);
+    _server->injectBroadcast(kAccount, change("a"));
+    _server->injectBroadcast(kAccount, change("b"));
+    QTRY_COMPARE(_db.rows, (QStringList{"a", "b"}));
+    QCOMPARE(_db.lastAppliedId(), 41);
+}
+
+void ServerLinkTest::repeatedEchoAppliedOnce() {
+    _db.applied = {1};
+    connectLink();
+    _link->start();
+    _server->setDuplicateEchoes(true);
+    QSignalSpy handled(_link.get(), &ServerLink::frameHandled);
+    _bus->invoke("sendMessage", {{"message", R"({"type":"apply","name":"sale"})"}});
+    QTRY_VERIFY(handled.count() >= 2);  // both echoes
+    QCOMPARE(_db.rows, QStringList{"sale"});
+}
+
+void ServerLinkTest::replayOnFreshDeviceAppliesNothing() {
+    _server->setBacklogOnConnect(false);
+    connectLink();
+    _db.firstRunFlag = true;
+    _server->sendBacklogFrame(kAccount, {{12, change("x")}, {15, change("y")}}, true);
+    QTRY_COMPARE(_db.lastAppliedId(), 15);
+    QVERIFY(_db.rows.isEmpty());
+    QCOMPARE(_db.firstRunFlag, std::optional<bool>(false));
+    QTest::qWait(20);
+    QVERIFY(_server->receivedOfType("sync_request").isEmpty());
+    // The next frame is replayed against the stored marker.
+    _server->sendBacklogFrame(kAccount, {{15, change("y")}, {16, change("z")}}, false);
+    QTRY_COMPARE(_db.rows, QStringList{"z"});
+}
+
+void ServerLinkTest::replayWithEverythingAppliedAsksAgainWithSameMarker() {
+    _server->setBacklogOnConnect(false);
+    _db.applied = {3, 4, 5, 6, 7, 8, 9, 10};
+    connectLink();
+    _server->sendBacklogFrame(kAccount, {{4, change("a")}, {9, change("b")}, {10, change("c")}},
+                              true);
+    QTRY_COMPARE(_server->receivedOfType("sync_request").size(), 1);
+    QCOMPARE(_server->receivedOfType("sync_request").first().value("last_temp_id").toLongLong(),
+             10);
+    QVERIFY(_db.rows.isEmpty());
+    QCOMPARE(_db.applied.size(), size_t(8));
+}
+
+void ServerLinkTest::replayAppliesOutOfOrderEntriesAscending() {
+    _server->setBacklogOnConnect(false);
+    _db.applied = {4};
+    connectLink();
+    QVariantMap notAnObject;
+    _server->sendBacklogFrame(
+        kAccount, {{7, change("seven")}, {5, change("five")}, {6, change("six")}}, false);
+    QTRY_COMPARE(_db.rows, (QStringList{"five", "six", "seven"}));
+    QCOMPARE(_db.lastAppliedId(), 7);
+    // An entry without data still counts as done; "hasMore" false asks for nothing.
+    _server->sendRawText(kAccount,
+                         R"({"message":"tempDate","tempData":[{"id":8},{"id":9,"data":"x"}]})");
+    QTRY_COMPARE(_db.lastAppliedId(), 9);
+    QVERIFY(_server->receivedOfType("sync_request").isEmpty());
+}
+
+void ServerLinkTest::replayStatusQueueAndFirstRun() {
+    _server->setBacklogOnConnect(false);
+    _db.applied = {1};
+    _db.firstRunFlag = true;
+    connectLink();
+    _statusSpy->clear();
+    _server->sendRawText(kAccount, R"({"type":"sync_response","currentTurn":"12",)"
+                                   R"("turnResetTime":"  06:30 ","tempData":[],"hasMore":"true"})");
+    QTRY_COMPARE(statuses(),
+                 (QStringList{ConnectingState::updatingText(), ConnectingState::onlineText()}));
+    QCOMPARE(_db.currentTurn, std::optional<int>(12));
+    QCOMPARE(_db.turnResetTime, QString("06:30"));
+    QCOMPARE(_db.firstRunFlag, std::optional<bool>(false));
+    QTest::qWait(20);
+    // "hasMore" must be the boolean true, not the text.
+    QVERIFY(_server->receivedOfType("sync_request").isEmpty());
+
+    // A backlog frame with a field of the wrong type is dropped; the status stays "updating".
+    _statusSpy->clear();
+    _server->sendRawText(kAccount, R"({"message":"tempDate","tempData":{"id":3}})");
+    QTRY_COMPARE(statuses(), QStringList{ConnectingState::updatingText()});
+    QVERIFY(_link->desktopSocketConnected());
+}
+
+void ServerLinkTest::replayDrainsWholeBacklogFromServer() {
+    _db.applied = {1};
+    _server->setNextTemporaryId(kAccount, 2);
+    _server->setBatchSize(50);
+    QStringList expected;
+    for (int i = 2; i <= 121; ++i) {
+        _server->addMissedBroadcast(kAccount, change(QString::number(i)));
+        expected << QString::number(i);
+    }
+    connectLink();
+    QTRY_COMPARE(_db.rows, expected);
+    QCOMPARE(_db.lastAppliedId(), 121);
+    QList<qint64> asked;
+    for (const QVariantMap& request : _server->receivedOfType("sync_request")) {
+        asked << request.value("last_temp_id").toLongLong();
+    }
+    // The first batch came unasked (ids 1..50 of the store: the double starts at its oldest).
+    QCOMPARE(asked, (QList<qint64>{51, 101}));
+}
+
+void ServerLinkTest::liveBroadcastDuringBacklogWaitsForIt() {
+    _db.applied = {1};
+    _server->setNextTemporaryId(kAccount, 2);
+    _server->setBatchSize(50);
+    for (int i = 2; i <= 100; ++i) {
+        _server->addMissedBroadcast(kAccount, change(QString::number(i)));
+    }
+    // While the device asks for the next batch, another device's sale goes out live: it
+    // reaches this device before the batch does.
+    bool injected = false;
+    connect(_server.get(), &TestServer::frameReceived, this, [&](qint64, const QVariantMap& frame) {
+        if (!injected && frame.value("type") == "sync_request") {
+            injected = true;
+            _server->injectBroadcast(kAccount, change("live"));
+        }
+    });
+    connectLink();
+    QTRY_COMPARE(_db.rows.size(), 100);
+    QVERIFY(injected);
+    QCOMPARE(_db.rows.last(), QString("live"));  // held until the backlog was drained
+    for (int i = 2; i <= 100; ++i) {
+        QVERIFY2(_db.wasApplied(i), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(_db.lastAppliedId(), 101);
+    QVERIFY(!_link->holdingLiveFrames());
+}
+
+void ServerLinkTest::failedBroadcastIsRetriedByBacklog() {
+    _server->setBacklogOnConnect(false);
+    _db.applied = {1};
+    connectLink();
+    _server->setNextTemporaryId(kAccount, 10);
+    gFlakyFailuresLeft = 1;
+    _server->injectBroadcast(kAccount, change("ten", "flaky"));  // fails: nothing recorded
+    _server->injectBroadcast(kAccount, change("eleven"));
+    QTRY_COMPARE(_db.lastAppliedId(), 11);
+    QVERIFY(!_db.wasApplied(10));
+    QCOMPARE(_db.rows, QStringList{"eleven"});
+
+    // The next backlog offers both again: the failed one is applied, the other is not repeated.
+    _server->sendBacklogFrame(kAccount, _server->storedBroadcasts(kAccount), false);
+    QTRY_VERIFY(_db.wasApplied(10));
+    QCOMPARE(_db.rows, (QStringList{"eleven", "ten"}));
+}
+
+void ServerLinkTest::framesHandledWithoutSettingsRow() {
+    _db.applied = {1};
+    _db.firstRunFlag.reset();  // the Settings row is gone
+    connectLink();
+    _server->injectBroadcast(kAccount, change("kept"));
+    QTRY_COMPARE(_db.rows, QStringList{"kept"});
+}
+
+void ServerLinkTest::signedOutAccountClosesLink() {
+    _db.applied = {1};
+    connectLink();
+    _db.account.reset();  // logout cleared the database
+    _server->injectBroadcast(kAccount, change("for the old account"));
+    QTRY_COMPARE(_server->openLinkCount(), 0);
+    QVERIFY(_db.rows.isEmpty());
+    QVERIFY(!_link->desktopSocketConnected());
+    QVERIFY(!_link->retryPending());
+    QTest::qWait(50);
+    QCOMPARE(_server->acceptedLinkCount(), 1);
+}
+
+void ServerLinkTest::closeForLogoutStopsRetrying() {
+    connectLink();
+    _link->closeForLogout();
+    QCOMPARE(statuses().last(), ConnectingState::connectingText());
+    QTRY_COMPARE(_server->openLinkCount(), 0);
+    QTest::qWait(50);
+    QVERIFY(!_link->retryPending());
+    QCOMPARE(_server->acceptedLinkCount(), 1);
+    // The next sign-in connects again.
+    _link->connectDesktopWebSocket();
+    QTRY_COMPARE(_server->openLinkCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(ServerLinkTest)
+#include "server_link_test.moc"
