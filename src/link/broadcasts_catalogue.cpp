@@ -260,7 +260,7 @@ BranchResult addNewExpense(const BroadcastContext& ctx) {
 
 BranchResult addNewReminder(const BroadcastContext& ctx) {
     const Reminder r = readReminder(ctx.data);
-    need(DB::instance().addReminder(r), "addReminder");
+    need(DB::instance().addReminder(r) >= 0, "addReminder");
     ctx.service.invoke(QStringLiteral("approvedAddNewReminder"), reminderPayload(r));
     return BranchResult::Applied;
 }
@@ -413,7 +413,8 @@ BranchResult updateProductSerial(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("productId"));
     const QString serial = requireText(ctx.data, QStringLiteral("serial"));
     need(DB::instance().updateStoreProductSerial(id, serial), "updateStoreProductSerial");
-    ctx.service.invoke(QStringLiteral("approvedUpdateProductSerial"));
+    ctx.service.invoke(QStringLiteral("approvedUpdateProductSerial"),
+                       {{"productId", id}, {"serial", serial}});
     return BranchResult::Applied;
 }
 

@@ -1,6 +1,6 @@
 #include "db/db.h"
 
-// Writes the broadcast branches need beyond the table Parts' own methods.
+// Writes the broadcast branches need beyond the table methods of the other files.
 
 bool DB::updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
                                 const QString& address) {

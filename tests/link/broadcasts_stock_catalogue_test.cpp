@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "constants.h"
 #include "db/db.h"
 #include "link/broadcast_reading.h"
 #include "platform/clock.h"
@@ -391,6 +392,37 @@ private slots:
             const QStringList parts = check.split(QStringLiteral(" => "));
             QCOMPARE(bfix::value(parts.at(0)), parts.at(1));
         }
+    }
+
+    // The live product holder needs to know which product got which barcode.
+    void serialEventNamesProductAndSerial() {
+        const bfix::Applied applied = bfix::apply(bfix::json(
+            "{\"message\":\"updateProductSerial\",\"productId\":\"2\",\"serial\":\"777\"}"));
+        QVERIFY2(applied.ok, qPrintable(applied.error));
+        const QVariantMap payload = applied.payload(QStringLiteral("approvedUpdateProductSerial"));
+        QCOMPARE(payload.value(QStringLiteral("productId")).toLongLong(), 2);
+        QCOMPARE(payload.value(QStringLiteral("serial")).toString(), QStringLiteral("777"));
+    }
+
+    // The account held in memory follows the stored profile; a failed profile write leaves it.
+    void profileRefreshesSignedInAccount() {
+        userModel old;
+        old.id = 7;
+        old.name = QStringLiteral("Old");
+        constants::setUser(old);
+        bfix::Applied applied = bfix::apply(
+            bfix::json("{\"message\":\"editStoreProfile\",\"storeName\":\"New\",\"lat\":35.7}"));
+        QVERIFY2(applied.ok, qPrintable(applied.error));
+        QVERIFY(constants::hasUser());
+        QCOMPARE(constants::user().name.value_or(QString()), QStringLiteral("New"));
+        QCOMPARE(constants::user().latitude.value_or(QString()), QStringLiteral("35.7"));
+        QCOMPARE(constants::user().longitude.value_or(QString()), QStringLiteral("51.2"));
+
+        applied = bfix::apply(
+            bfix::json("{\"message\":\"editStoreProfile\",\"storeName\":[1],\"city\":\"Yazd\"}"));
+        QVERIFY(!applied.ok);
+        QCOMPARE(constants::user().name.value_or(QString()), QStringLiteral("New"));
+        QCOMPARE(bfix::value("SELECT city FROM Users"), QStringLiteral("تهران"));
     }
 };
 
