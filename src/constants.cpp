@@ -1,13 +1,9 @@
 #include "constants.h"
 
-#include "models/user_model.h"
 #include "services/safe_background_service.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
-
-#include <optional>
-#include <stdexcept>
 
 namespace constants {
 
@@ -54,30 +50,6 @@ QString deviceId() {
 
 void setDeviceId(const QString& id) {
     deviceIdValue() = id;
-}
-
-namespace {
-
-std::optional<userModel>& userValue() {
-    static std::optional<userModel> value;
-    return value;
-}
-
-}  // namespace
-
-const userModel& user() {
-    if (!userValue()) {
-        throw std::logic_error("constants::user read before it was set");
-    }
-    return *userValue();
-}
-
-bool hasUser() {
-    return userValue().has_value();
-}
-
-void setUser(const userModel& account) {
-    userValue() = account;
 }
 
 QString generateUniqueId() {

@@ -5,7 +5,6 @@
 #include <QVariantList>
 
 class SafeBackgroundService;
-struct userModel;
 
 // Global values every screen shares. Each is created on first use and lives for the process;
 // all of them belong to the UI thread.
@@ -23,12 +22,6 @@ QString defaultSiteAPI();
 // This device's identity on the link, published when the root view starts.
 QString deviceId();
 void setDeviceId(const QString& id);
-
-// The signed-in store account (the one Users row). Reading it before it is set throws
-// std::logic_error; hasUser() tells whether it is set.
-const userModel& user();
-bool hasUser();
-void setUser(const userModel& account);
 
 // Three capital letters, "-", a number from 100000 to 999999, "-", the milliseconds since the
 // epoch: the local key of an offline sale.
