@@ -1,7 +1,10 @@
 // Record queries on a large store: 100k products, 1M invoices, 20k customers.
-// The store file is generated once into SOLVANTA_BENCH_DIR (default /tmp/solvanta-bench-records)
-// and reused by later runs.
+// Most figures use the shared large store (support/store_generator). A second store, generated
+// once into SOLVANTA_BENCH_DIR (default /tmp/solvanta-bench-records), has the shapes that store
+// lacks: invoice lines as JSON lists (best sellers), three devices, offline invoices and one
+// category holding half the catalogue.
 #include "db/db.h"
+#include "support/store_generator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -63,7 +67,8 @@ void generateStore(DB& db)
             q.addBindValue(rng.bounded(4) == 0 ? rng.bounded(30) : 0);
             q.addBindValue(price * 7 / 10);
             q.addBindValue(QStringLiteral("SKU%1").arg(i, 8, 10, QLatin1Char('0')));
-            q.addBindValue(QStringLiteral("دسته %1").arg(rng.bounded(40)));
+            q.addBindValue(i % 2 ? QStringLiteral("دسته %1").arg(rng.bounded(40))
+                                 : QStringLiteral("دسته بزرگ"));
             q.exec();
         }
     }
@@ -131,27 +136,35 @@ void generateStore(DB& db)
     connection.commit();
 }
 
-DB& store()
+enum class Store { Shared, Shapes };
+
+// Opens one of the two stores (outside the timed loops); the first open of a store also makes
+// the record indexes on its full tables, which is timed once and printed.
+DB& store(Store which = Store::Shared)
 {
-    static bool opened = false;
+    static std::optional<Store> current;
     DB& db = DB::instance();
-    if (!opened) {
+    if (current == which) {
+        return db;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (which == Store::Shared) {
+        const QString folder = StoreGenerator::largeStoreFolder();
+        timer.restart();
+        db.open(folder);
+        std::fprintf(stderr, "opened the shared store in %lld ms\n", timer.elapsed());
+    } else {
         const QString folder = benchFolder();
         const bool exists = QFile::exists(QDir(folder).filePath(QStringLiteral("solvanta.db")));
-        QElapsedTimer timer;
-        timer.start();
         db.open(folder);
         if (!exists) {
             generateStore(db);
-            db.close();
-            std::fprintf(stderr, "generated the store in %lld ms\n", timer.elapsed());
-            timer.restart();
-            db.open(folder);  // the open step makes the indexes on the full tables
-            std::fprintf(stderr, "first open with index creation: %lld ms\n", timer.elapsed());
+            db.exec(QStringLiteral("ANALYZE"));
+            std::fprintf(stderr, "generated the shapes store in %lld ms\n", timer.elapsed());
         }
-        db.exec(QStringLiteral("ANALYZE"));
-        opened = true;
     }
+    current = which;
     return db;
 }
 
@@ -160,29 +173,53 @@ void BM_ProductByBarcode(benchmark::State& state)
     DB& db = store();
     QRandomGenerator rng(1);
     for (auto _ : state) {
+        // Found: " 626…" with blanks around; missing: both the exact and the folded look-up run.
         const int id = 1 + rng.bounded(kProducts);
-        const QString serial = QStringLiteral(" sku%1 ").arg(id, 8, 10, QLatin1Char('0'));
-        benchmark::DoNotOptimize(db.getProductByKid(state.range(0) ? serial.toUpper() : serial));
+        const QString serial = state.range(0)
+                                   ? QStringLiteral(" 626%1 ").arg(id, 10, 10, QLatin1Char('0'))
+                                   : QStringLiteral("Missing-%1").arg(id);
+        benchmark::DoNotOptimize(db.getProductByKid(serial));
     }
 }
-BENCHMARK(BM_ProductByBarcode)->Arg(1)->Arg(0)->ArgNames({"exactCase"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProductByBarcode)->Arg(1)->Arg(0)->ArgNames({"found"})->Unit(benchmark::kMicrosecond);
 
+void BM_ProductExistsByKId(benchmark::State& state)
+{
+    DB& db = store();
+    QRandomGenerator rng(2);
+    for (auto _ : state) {
+        const int id = 1 + rng.bounded(kProducts);
+        benchmark::DoNotOptimize(
+            db.productExistsByKId(QStringLiteral("626%1").arg(id, 10, 10, QLatin1Char('0'))));
+    }
+}
+BENCHMARK(BM_ProductExistsByKId)->Unit(benchmark::kMicrosecond);
+
+// A common word (a twelfth of the catalogue), a rare text (one product) and no match; the
+// first search after opening also builds the in-memory name index (timed once, printed).
 void BM_ProductSearchFirstPage(benchmark::State& state)
 {
     DB& db = store();
-    const QStringList terms = {QStringLiteral("شیر"), QStringLiteral("Cola Chips 99"),
+    static bool warmed = false;
+    if (!warmed) {
+        QElapsedTimer timer;
+        timer.start();
+        db.searchProductsByNamePaginated(QStringLiteral("x"), 50, 0, DB::ProductOrder::IdDesc);
+        std::fprintf(stderr, "first search with name index build: %lld ms\n", timer.elapsed());
+        warmed = true;
+    }
+    const QStringList terms = {QStringLiteral("شیر"), QStringLiteral("کیک 77777"),
                                QStringLiteral("هیچ‌چیز")};
     const QString term = terms[state.range(0)];
+    const auto order = DB::ProductOrder(state.range(1));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            db.searchProductsByNamePaginated(term, 50, 0, DB::ProductOrder::IdDesc));
+        benchmark::DoNotOptimize(db.searchProductsByNamePaginated(term, 50, 0, order));
     }
 }
 BENCHMARK(BM_ProductSearchFirstPage)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->ArgNames({"common_rare_none"})
+    ->ArgsProduct({{0, 1, 2}, {int(DB::ProductOrder::IdDesc), int(DB::ProductOrder::PriceAsc),
+                               int(DB::ProductOrder::NameAsc)}})
+    ->ArgNames({"common_rare_none", "order"})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_ProductFirstPageByOrdering(benchmark::State& state)
@@ -198,15 +235,19 @@ BENCHMARK(BM_ProductFirstPageByOrdering)->DenseRange(0, 9)->Unit(benchmark::kMic
 
 void BM_ProductCategoryFirstPage(benchmark::State& state)
 {
-    DB& db = store();
+    DB& db = state.range(1) ? store(Store::Shapes) : store();
+    const QString category = state.range(1) ? QStringLiteral("دسته بزرگ") : QStringLiteral("دسته 7");
     const auto order = DB::ProductOrder(state.range(0));
     state.SetLabel(DB::productOrderText(order).toStdString());
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            db.getProductsPaginatedByCategory(QStringLiteral("دسته 7"), 50, 0, order));
+            db.getProductsPaginatedByCategory(category, 50, 0, order));
     }
 }
-BENCHMARK(BM_ProductCategoryFirstPage)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProductCategoryFirstPage)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1}})
+    ->ArgNames({"order", "halfCatalogue"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_InvoicesOfOneDayFirstPage(benchmark::State& state)
 {
@@ -232,14 +273,14 @@ void BM_LatestInvoiceSeqId(benchmark::State& state)
 {
     DB& db = store();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.getLatestInvoiceSeqId(QStringLiteral("D2")));
+        benchmark::DoNotOptimize(db.getLatestInvoiceSeqId(QStringLiteral("D1")));
     }
 }
 BENCHMARK(BM_LatestInvoiceSeqId)->Unit(benchmark::kMicrosecond);
 
 void BM_UnregisteredInvoices(benchmark::State& state)
 {
-    DB& db = store();
+    DB& db = store(Store::Shapes);
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.countUnregisteredInvoices());
         benchmark::DoNotOptimize(db.getStorePreMainInvoicesPaginated(30, 0));
@@ -283,7 +324,7 @@ BENCHMARK(BM_UsersWithDebt)->Unit(benchmark::kMillisecond);
 // Heavy aggregation: runs on a worker connection (getProductsSalesCountAsync).
 void BM_BestSellerCountsOnWorker(benchmark::State& state)
 {
-    DB& db = store();
+    DB& db = store(Store::Shapes);
     for (auto _ : state) {
         auto future = db.getProductsSalesCountAsync();
         future.waitForFinished();

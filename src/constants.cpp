@@ -14,6 +14,11 @@ QString& deviceIdValue() {
     return value;
 }
 
+std::optional<userModel>& userValue() {
+    static std::optional<userModel> value;
+    return value;
+}
+
 QStringList districtNames() {
     QStringList names;
     for (int district = 1; district <= 22; ++district) {
@@ -42,6 +47,23 @@ QString siteAPI() {
         address += QLatin1Char('/');
     }
     return address;
+}
+
+const userModel& user() {
+    static const userModel empty;
+    return userValue() ? *userValue() : empty;
+}
+
+void setUser(const userModel& account) {
+    userValue() = account;
+}
+
+void clearUser() {
+    userValue().reset();
+}
+
+bool hasUser() {
+    return userValue().has_value();
 }
 
 QString deviceId() {

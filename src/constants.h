@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/user_model.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -18,6 +20,13 @@ SafeBackgroundService& newService();
 // application can be pointed at a test server.
 QString siteAPI();
 QString defaultSiteAPI();
+
+// The signed-in store account, set by the start gate, sign-up and the first download. Before it
+// is set (or after clearUser at logout) user() is an empty record and hasUser() is false.
+const userModel& user();
+void setUser(const userModel& account);
+void clearUser();
+bool hasUser();
 
 // This device's identity on the link, published when the root view starts.
 QString deviceId();

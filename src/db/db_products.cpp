@@ -63,6 +63,15 @@ const char* const kRecordIndexes[] = {
     "COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_lower_kID ON StoreProducts(LOWER(kID))",
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category ON StoreProducts(category)",
+    // A category's first page in each ordering, also when the category holds half the catalogue.
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category_price "
+    "ON StoreProducts(category, price)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category_count "
+    "ON StoreProducts(category, count)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category_off "
+    "ON StoreProducts(category, off)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category_name "
+    "ON StoreProducts(category, name COLLATE NOCASE)",
     // Next sequence number of a device: the same expression as getLatestInvoiceSeqId orders by.
     "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_device_seq "
     "ON StoreMainInvoices(deviceCode, CAST(seqId AS INTEGER))",

@@ -192,9 +192,14 @@ void DbOpenTest::newFileHasTheFourteenIndexes() {
     const QList<QVariantMap> rows = DB::instance().selectRows(
         QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
                        "NULL AND name NOT LIKE 'idx\\_records\\_%' ESCAPE '\\' ORDER BY name"));
+    // Other query files may add indexes of their own ("idx_records_..."); the schema's own set
+    // is exactly these fourteen.
     QStringList found;
     for (const QVariantMap& row : rows) {
-        found << row.value(QStringLiteral("name")).toString();
+        const QString name = row.value(QStringLiteral("name")).toString();
+        if (!name.startsWith(QStringLiteral("idx_records_"))) {
+            found << name;
+        }
     }
     QStringList expected = {"idx_users_phone",
                             "idx_users_userCode",
