@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "platform/clock.h"
+#include "platform/notification_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -270,6 +271,8 @@ void setNotificationSink(std::function<void(const QString& title, const QString&
 void showDesktopNotification(const QString& title, const QString& body) {
     if (notificationSlot())
         notificationSlot()(title, body);
+    else
+        NotificationService::instance().showAndroidNotification(title, body);
 }
 
 void showSmsNotification(const QString& title, const QString& body) {

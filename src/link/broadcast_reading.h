@@ -86,8 +86,8 @@ void needRows(qint64 changed, const char* what);
 // list or map is taken as that JSON (never encoded a second time); other text fails.
 QString structuredJsonText(const QVariant& value, const QString& what);
 
-// The desktop notifications some broadcasts show (a new table order, a sent SMS). The link sets
-// the sink at start-up; without one nothing is shown.
+// The desktop notifications some broadcasts show (a new table order, a sent SMS). They go to the
+// process's NotificationService unless a sink is set in its place.
 void setNotificationSink(std::function<void(const QString& title, const QString& body)> sink);
 void showDesktopNotification(const QString& title, const QString& body);
 void showSmsNotification(const QString& title, const QString& body);

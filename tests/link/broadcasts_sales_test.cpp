@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "link/broadcast_reading.h"
 #include "platform/clock.h"
+#include "platform/notification_service.h"
 #include "support/broadcast_fixture.h"
 
 // Broadcasts of sales, table orders, queue numbers and payments: each row seeds the database,
@@ -345,6 +346,30 @@ private slots:
         // Applied twice: still one row.
         QVERIFY(bfix::apply(bfix::json(text)).ok);
         QCOMPARE(bfix::rowCount("StoreMainInvoices"), 1);
+    }
+
+    // A new table order and a sent SMS reach the process's notification service; a broadcast
+    // that fails shows nothing.
+    void notificationsReachTheService() {
+        RecordingNotificationService shown;
+        shown.initialized = true;
+        NotificationService::setInstance(&shown);
+        auto restore = qScopeGuard([] { NotificationService::setInstance(nullptr); });
+
+        QVERIFY(bfix::apply(bfix::json("{\"message\":\"sendSMS\",\"details\":{\"phone\":"
+                                       "\"0912\",\"body\":\"hello\"}}"))
+                    .ok);
+        QVERIFY(bfix::apply(bfix::json("{\"message\":\"addOrder\",\"invoiceId\":44,"
+                                       "\"sender\":\"w\",\"turn\":2,\"tableNumber\":\"3\","
+                                       "\"number\":\"Ali\",\"orders\":{}}"))
+                    .ok);
+        QVERIFY(!bfix::apply(bfix::json("{\"message\":\"sendSMS\",\"details\":{}}")).ok);
+
+        QCOMPARE(shown.shown.size(), 2);
+        QCOMPARE(shown.shown.at(0).title, QStringLiteral("ارسال پیامک"));
+        QCOMPARE(shown.shown.at(0).body, QStringLiteral("شماره: 0912\nپیام: hello"));
+        QCOMPARE(shown.shown.at(1).title, QStringLiteral("ثبت سفارش جدید"));
+        QVERIFY(shown.shown.at(1).body.contains(QStringLiteral("میز شماره 3")));
     }
 };
 
