@@ -248,13 +248,10 @@ BranchResult addOrder(const BroadcastContext& ctx) {
     QString linesText = QStringLiteral("{}");
     const QVariant orders = data.value(QStringLiteral("orders"));
     if (orders.typeId() == QMetaType::QString) {
+        // Kept as received, but only when it reads as lines (strict, else relaxed): text that
+        // does not would leave an order no device can check out or delete.
         linesText = orders.toString();
-        if (const auto decoded = decodeJson(linesText)) {
-            if (decoded->typeId() == QMetaType::QVariantMap)
-                lines = decoded->toMap();
-            else if (decoded->typeId() == QMetaType::QVariantList)
-                lines = listByPosition(decoded->toList());
-        }
+        lines = readOrderLines(linesText);
     } else if (orders.typeId() == QMetaType::QVariantMap) {
         lines = orders.toMap();
         linesText = jsonText(lines);
@@ -515,6 +512,9 @@ BranchResult editInvoiceOrders(const BroadcastContext& ctx) {
             throw BroadcastReadError(QStringLiteral("field \"allOrders\": JSON expected"));
         orders = *decoded;
     }
+    // Lines that are neither a map nor a list ("null", a number) would leave the order unreadable.
+    if (orders.typeId() != QMetaType::QVariantMap && orders.typeId() != QMetaType::QVariantList)
+        throw BroadcastReadError(QStringLiteral("field \"allOrders\": map or list expected"));
     // Read every line before the first write.
     QList<std::pair<qint64, double>> added;
     if (orders.typeId() == QMetaType::QVariantMap) {

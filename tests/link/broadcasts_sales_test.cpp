@@ -135,6 +135,25 @@ private slots:
                    "SELECT turn FROM WaitingInvoices WHERE id=42 => 5",
                    "SELECT count FROM StoreProducts WHERE id=2 => 4"};
 
+        const QString textOrder =
+            "{\"message\":\"addOrder\",\"invoiceId\":43,\"sender\":\"w\",\"turn\":5,"
+            "\"orders\":\"%1\"}";
+        for (const auto& [name, text] :
+             {std::pair{"empty", ""}, std::pair{"null", "null"}, std::pair{"a number", "-0"},
+              std::pair{"cut off", "[{\\\"productId\\\":1,"}}) {
+            QTest::addRow("addOrder lines text %s refused", name)
+                << QStringList{} << textOrder.arg(QString::fromUtf8(text)) << false << QStringList{}
+                << QStringList{"SELECT COUNT(*) FROM WaitingInvoices => 0",
+                               "SELECT count FROM StoreProducts WHERE id=1 => 10"};
+        }
+        QTest::newRow("addOrder relaxed lines text kept as sent, stock follows")
+            << QStringList{} << textOrder.arg("{a: {productId: 1, addCount: 2}}") << true
+            << QStringList{"changeProductCount", "addSomeOrder"}
+            << QStringList{
+                   "SELECT allOrders FROM WaitingInvoices WHERE id=43 => "
+                   "{a: {productId: 1, addCount: 2}}",
+                   "SELECT count FROM StoreProducts WHERE id=1 => 8"};
+
         QTest::newRow("approveOrder")
             << QStringList{"INSERT INTO WaitingInvoices VALUES (40,'w','n','5','{}',0,'',4)"}
             << "{\"message\":\"approveOrder\",\"invoiceId\":40}" << true
@@ -209,6 +228,30 @@ private slots:
             << QStringList{"SELECT count FROM StoreProducts WHERE id=2 => 3",
                            "SELECT allOrders FROM WaitingInvoices WHERE id=12 => "
                            "{\"a\":{\"addCount\":1,\"count\":3,\"productId\":\"2\"}}"};
+
+        const QString orderRow =
+            "INSERT INTO WaitingInvoices VALUES "
+            "(12,'w','n','5','{\"a\":{\"productId\":1}}',1,'',6)";
+        const QString editLines = "{\"message\":\"editInvoiceOrders\",\"invoiceId\":12%1}";
+        for (const auto& [name, lines] :
+             {std::pair{"absent", ""}, std::pair{"null", ",\"allOrders\":null"},
+              std::pair{"number", ",\"allOrders\":5"},
+              std::pair{"text null", ",\"allOrders\":\"null\""}}) {
+            QTest::addRow("editInvoiceOrders lines %s keep the order readable", name)
+                << QStringList{orderRow} << editLines.arg(QString::fromUtf8(lines)) << false
+                << QStringList{}
+                << QStringList{
+                       "SELECT allOrders FROM WaitingInvoices WHERE id=12 => "
+                       "{\"a\":{\"productId\":1}}"};
+        }
+        QTest::newRow("editInvoiceOrders list lines stored as sent")
+            << QStringList{orderRow}
+            << editLines.arg(",\"allOrders\":[{\"productId\":2,\"addCount\":1}]") << true
+            << QStringList{"approveEditInvoiceOrder"}
+            << QStringList{
+                   "SELECT allOrders FROM WaitingInvoices WHERE id=12 => "
+                   "[{\"addCount\":1,\"productId\":2}]",
+                   "SELECT count FROM StoreProducts WHERE id=2 => 4"};
 
         const QString storedSale =
             "INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, allOrders, "

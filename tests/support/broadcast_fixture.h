@@ -50,4 +50,13 @@ bool seedAccount();
 // Every store table as ordered text lines, for comparing two devices' databases.
 QString dump();
 
+// A small store that every kind of broadcast finds something to work on in: three products,
+// two raw materials, a customer, a supplier, two purchases, three stored sales, an open table
+// order, an expense, a reminder, the account row (id 7) and the Settings row.
+bool seedStore();
+
+// Fifty broadcasts of every kind, mixed as a working day mixes them, that apply one after the
+// other on seedStore(). Numbers, texts and lists arrive in the forms the wire gives them.
+QList<QVariantMap> sampleBroadcasts();
+
 }  // namespace bfix
