@@ -26,25 +26,22 @@ constexpr int kProducts = 100000;
 constexpr int kInvoices = 1000000;
 constexpr int kCustomers = 20000;
 const QStringList kDevices = {"D1", "D2", "D3"};
-const QStringList kWords = {"شیر", "نان", "پنیر", "ماست", "چای", "قهوه", "برنج", "روغن",
-                            "شکر", "نمک", "کره", "عسل", "Cola", "Pepsi", "Chips", "Cake"};
+const QStringList kWords = {"شیر", "نان", "پنیر", "ماست", "چای",  "قهوه",  "برنج",  "روغن",
+                            "شکر", "نمک", "کره",  "عسل",  "Cola", "Pepsi", "Chips", "Cake"};
 
-QString benchFolder()
-{
-    const QString dir = qEnvironmentVariable("SOLVANTA_BENCH_DIR",
-                                             QStringLiteral("/tmp/solvanta-bench-records"));
+QString benchFolder() {
+    const QString dir =
+        qEnvironmentVariable("SOLVANTA_BENCH_DIR", QStringLiteral("/tmp/solvanta-bench-records"));
     QDir().mkpath(dir);
     return dir;
 }
 
-QString phoneOf(int customer)
-{
+QString phoneOf(int customer) {
     return QStringLiteral("0912%1").arg(customer, 7, 10, QLatin1Char('0'));
 }
 
 // Fills an empty store through raw batched inserts in one transaction per table.
-void generateStore(DB& db)
-{
+void generateStore(DB& db) {
     QRandomGenerator rng(47);
     QSqlDatabase connection = db.database();
     connection.transaction();
@@ -74,8 +71,9 @@ void generateStore(DB& db)
     }
     {
         QSqlQuery q(connection);
-        q.prepare(QStringLiteral("INSERT INTO StoreUsers (id, seqId, name, phone, selected, lottery, "
-                                 "address) VALUES (?, ?, ?, ?, 1, 0, '')"));
+        q.prepare(
+            QStringLiteral("INSERT INTO StoreUsers (id, seqId, name, phone, selected, lottery, "
+                           "address) VALUES (?, ?, ?, ?, 1, 0, '')"));
         for (int i = 1; i <= kCustomers; ++i) {
             q.addBindValue(i);
             q.addBindValue(i);
@@ -89,7 +87,8 @@ void generateStore(DB& db)
         q.prepare(QStringLiteral(
             "INSERT INTO StoreMainInvoices (id, seqId, turn, off, clubOff, phone, paymentItems, "
             "date, time, allOrders, debt, hasDebt, finalPrice, remindPrice, selected, "
-            "isRegistered, deviceCode) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"));
+            "isRegistered, deviceCode) VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, "
+            "?)"));
         const QDate first(2023, 1, 1);
         int seq[3] = {0, 0, 0};
         for (int i = 1; i <= kInvoices; ++i) {
@@ -117,8 +116,7 @@ void generateStore(DB& db)
             q.addBindValue(QString::number(++seq[device]));
             q.addBindValue(rng.bounded(100));
             q.addBindValue(hasCustomer ? phoneOf(1 + rng.bounded(kCustomers)) : QString(""));
-            q.addBindValue(registered ? QStringLiteral("[]")
-                                      : QStringLiteral("local-%1").arg(i));
+            q.addBindValue(registered ? QStringLiteral("[]") : QStringLiteral("local-%1").arg(i));
             q.addBindValue(date.toString(Qt::ISODate));
             q.addBindValue(QStringLiteral("%1:%2")
                                .arg(rng.bounded(24), 2, 10, QLatin1Char('0'))
@@ -140,8 +138,7 @@ enum class Store { Shared, Shapes };
 
 // Opens one of the two stores (outside the timed loops); the first open of a store also makes
 // the record indexes on its full tables, which is timed once and printed.
-DB& store(Store which = Store::Shared)
-{
+DB& store(Store which = Store::Shared) {
     static std::optional<Store> current;
     DB& db = DB::instance();
     if (current == which) {
@@ -168,8 +165,7 @@ DB& store(Store which = Store::Shared)
     return db;
 }
 
-void BM_ProductByBarcode(benchmark::State& state)
-{
+void BM_ProductByBarcode(benchmark::State& state) {
     DB& db = store();
     QRandomGenerator rng(1);
     for (auto _ : state) {
@@ -183,8 +179,7 @@ void BM_ProductByBarcode(benchmark::State& state)
 }
 BENCHMARK(BM_ProductByBarcode)->Arg(1)->Arg(0)->ArgNames({"found"})->Unit(benchmark::kMicrosecond);
 
-void BM_ProductExistsByKId(benchmark::State& state)
-{
+void BM_ProductExistsByKId(benchmark::State& state) {
     DB& db = store();
     QRandomGenerator rng(2);
     for (auto _ : state) {
@@ -195,10 +190,10 @@ void BM_ProductExistsByKId(benchmark::State& state)
 }
 BENCHMARK(BM_ProductExistsByKId)->Unit(benchmark::kMicrosecond);
 
-// A common word (a twelfth of the catalogue), a rare text (one product) and no match; the
+// A common word (a twelfth of the catalogue), a rare text (one product), no match and one letter
+// most names hold (answered by the SQL scan); the
 // first search after opening also builds the in-memory name index (timed once, printed).
-void BM_ProductSearchFirstPage(benchmark::State& state)
-{
+void BM_ProductSearchFirstPage(benchmark::State& state) {
     DB& db = store();
     static bool warmed = false;
     if (!warmed) {
@@ -209,7 +204,7 @@ void BM_ProductSearchFirstPage(benchmark::State& state)
         warmed = true;
     }
     const QStringList terms = {QStringLiteral("شیر"), QStringLiteral("کیک 77777"),
-                               QStringLiteral("هیچ‌چیز")};
+                               QStringLiteral("هیچ‌چیز"), QStringLiteral("ی")};
     const QString term = terms[state.range(0)];
     const auto order = DB::ProductOrder(state.range(1));
     for (auto _ : state) {
@@ -217,13 +212,13 @@ void BM_ProductSearchFirstPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProductSearchFirstPage)
-    ->ArgsProduct({{0, 1, 2}, {int(DB::ProductOrder::IdDesc), int(DB::ProductOrder::PriceAsc),
-                               int(DB::ProductOrder::NameAsc)}})
-    ->ArgNames({"common_rare_none", "order"})
+    ->ArgsProduct({{0, 1, 2, 3},
+                   {int(DB::ProductOrder::IdDesc), int(DB::ProductOrder::PriceAsc),
+                    int(DB::ProductOrder::NameAsc)}})
+    ->ArgNames({"common_rare_none_letter", "order"})
     ->Unit(benchmark::kMicrosecond);
 
-void BM_ProductFirstPageByOrdering(benchmark::State& state)
-{
+void BM_ProductFirstPageByOrdering(benchmark::State& state) {
     DB& db = store();
     const auto order = DB::ProductOrder(state.range(0));
     state.SetLabel(DB::productOrderText(order).toStdString());
@@ -233,15 +228,14 @@ void BM_ProductFirstPageByOrdering(benchmark::State& state)
 }
 BENCHMARK(BM_ProductFirstPageByOrdering)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 
-void BM_ProductCategoryFirstPage(benchmark::State& state)
-{
+void BM_ProductCategoryFirstPage(benchmark::State& state) {
     DB& db = state.range(1) ? store(Store::Shapes) : store();
-    const QString category = state.range(1) ? QStringLiteral("دسته بزرگ") : QStringLiteral("دسته 7");
+    const QString category =
+        state.range(1) ? QStringLiteral("دسته بزرگ") : QStringLiteral("دسته 7");
     const auto order = DB::ProductOrder(state.range(0));
     state.SetLabel(DB::productOrderText(order).toStdString());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            db.getProductsPaginatedByCategory(category, 50, 0, order));
+        benchmark::DoNotOptimize(db.getProductsPaginatedByCategory(category, 50, 0, order));
     }
 }
 BENCHMARK(BM_ProductCategoryFirstPage)
@@ -249,8 +243,7 @@ BENCHMARK(BM_ProductCategoryFirstPage)
     ->ArgNames({"order", "halfCatalogue"})
     ->Unit(benchmark::kMicrosecond);
 
-void BM_InvoicesOfOneDayFirstPage(benchmark::State& state)
-{
+void BM_InvoicesOfOneDayFirstPage(benchmark::State& state) {
     DB& db = store();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -259,8 +252,7 @@ void BM_InvoicesOfOneDayFirstPage(benchmark::State& state)
 }
 BENCHMARK(BM_InvoicesOfOneDayFirstPage)->Unit(benchmark::kMicrosecond);
 
-void BM_InvoicesOfOneMonthFirstPage(benchmark::State& state)
-{
+void BM_InvoicesOfOneMonthFirstPage(benchmark::State& state) {
     DB& db = store();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -269,8 +261,7 @@ void BM_InvoicesOfOneMonthFirstPage(benchmark::State& state)
 }
 BENCHMARK(BM_InvoicesOfOneMonthFirstPage)->Unit(benchmark::kMicrosecond);
 
-void BM_LatestInvoiceSeqId(benchmark::State& state)
-{
+void BM_LatestInvoiceSeqId(benchmark::State& state) {
     DB& db = store();
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.getLatestInvoiceSeqId(QStringLiteral("D1")));
@@ -278,8 +269,7 @@ void BM_LatestInvoiceSeqId(benchmark::State& state)
 }
 BENCHMARK(BM_LatestInvoiceSeqId)->Unit(benchmark::kMicrosecond);
 
-void BM_UnregisteredInvoices(benchmark::State& state)
-{
+void BM_UnregisteredInvoices(benchmark::State& state) {
     DB& db = store(Store::Shapes);
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.countUnregisteredInvoices());
@@ -289,8 +279,7 @@ void BM_UnregisteredInvoices(benchmark::State& state)
 }
 BENCHMARK(BM_UnregisteredInvoices)->Unit(benchmark::kMicrosecond);
 
-void BM_CustomerDebtList(benchmark::State& state)
-{
+void BM_CustomerDebtList(benchmark::State& state) {
     DB& db = store();
     QRandomGenerator rng(3);
     for (auto _ : state) {
@@ -301,8 +290,7 @@ void BM_CustomerDebtList(benchmark::State& state)
 }
 BENCHMARK(BM_CustomerDebtList)->Unit(benchmark::kMicrosecond);
 
-void BM_CustomerInvoicesFirstPage(benchmark::State& state)
-{
+void BM_CustomerInvoicesFirstPage(benchmark::State& state) {
     DB& db = store();
     QRandomGenerator rng(4);
     for (auto _ : state) {
@@ -312,8 +300,7 @@ void BM_CustomerInvoicesFirstPage(benchmark::State& state)
 }
 BENCHMARK(BM_CustomerInvoicesFirstPage)->Unit(benchmark::kMicrosecond);
 
-void BM_UsersWithDebt(benchmark::State& state)
-{
+void BM_UsersWithDebt(benchmark::State& state) {
     DB& db = store();
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.getUsersWithDebt());
@@ -322,8 +309,7 @@ void BM_UsersWithDebt(benchmark::State& state)
 BENCHMARK(BM_UsersWithDebt)->Unit(benchmark::kMillisecond);
 
 // Heavy aggregation: runs on a worker connection (getProductsSalesCountAsync).
-void BM_BestSellerCountsOnWorker(benchmark::State& state)
-{
+void BM_BestSellerCountsOnWorker(benchmark::State& state) {
     DB& db = store(Store::Shapes);
     for (auto _ : state) {
         auto future = db.getProductsSalesCountAsync();
@@ -335,8 +321,7 @@ BENCHMARK(BM_BestSellerCountsOnWorker)->Iterations(1)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

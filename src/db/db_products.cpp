@@ -2,6 +2,7 @@
 
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
+#include "models/record_fields.h"
 #include "models/store_main_invoice.h"
 #include "util/json_number.h"
 
@@ -164,8 +165,8 @@ QList<StoreProducts> DB::getProductsPaginatedByCategory(const QString& category,
 
 namespace {
 
-// Above this many matches the SQL scan finds its first page quickly on its own.
-constexpr int kIndexedSearchLimit = 2000;
+// Above this many matches the SQL scan meets its first page early in every ordering.
+constexpr int kIndexedSearchLimit = 20000;
 
 // Ids as one JSON text, bound as a single value and read back with json_each.
 QString idsAsJson(const QList<qint64>& ids) {
@@ -181,35 +182,49 @@ QString idsAsJson(const QList<qint64>& ids) {
 
 }  // namespace
 
-// Name search, optionally within one category. Rare words are answered from the in-memory name
-// index (then only the matching rows are read); common ones by the SQL scan, which meets its
-// first page early.
+// Name search, optionally within one category. The in-memory name index picks the page's ids
+// (then only those rows are read); a text that most products contain, and an empty one, are
+// answered by SQL, whose scan meets its first page early.
 static QList<StoreProducts> searchProducts(DB& db, const QString& search,
                                            const std::optional<QString>& category, int pageSize,
                                            int offset, DB::ProductOrder orderBy, bool* ok) {
-    const QString categoryFilter = category ? QStringLiteral(" AND category = ?") : QString();
-    QVariantList values;
-    QString where;
-    const auto ids =
-        ProductNameIndex::instance().matchingIds(db.database(), search, kIndexedSearchLimit);
-    if (ids) {
-        if (ids->isEmpty()) {
-            *ok = true;
+    const auto pageIds = ProductNameIndex::instance().searchPage(
+        db.database(), search, category, orderBy, dbrecords::pageSize(pageSize),
+        dbrecords::pageOffset(offset), kIndexedSearchLimit);
+    if (pageIds) {
+        *ok = true;
+        if (pageIds->isEmpty()) {
             return {};
         }
-        where = QStringLiteral("id IN (SELECT value FROM json_each(?))");
-        values << idsAsJson(*ids);
-    } else {
-        where = QStringLiteral("name LIKE ? ESCAPE '\\'");
-        values << dbrecords::containsPattern(search);
+        const auto rows = db.selectRows(
+            // Driven from the id list (CROSS JOIN keeps that order of the loops), so only the
+            // page's rows are read.
+            QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
+                           "ON p.id = j.value"),
+            {idsAsJson(*pageIds)}, ok);
+        QHash<qint64, QVariantMap> byId;
+        for (const auto& row : rows) {
+            byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);
+        }
+        QList<QVariantMap> ordered;
+        for (const qint64 id : *pageIds) {
+            const auto found = byId.constFind(id);
+            if (found != byId.constEnd()) {
+                ordered.append(*found);
+            }
+        }
+        return readProducts(ordered, "searchProductsByNamePaginated");
     }
+
+    QVariantList values{dbrecords::containsPattern(search)};
     if (category) {
         values << *category;
     }
     values << dbrecords::pageSize(pageSize) << dbrecords::pageOffset(offset);
     const auto rows = db.selectRows(
-        QStringLiteral("SELECT * FROM StoreProducts WHERE %1%2 ORDER BY %3 LIMIT ? OFFSET ?")
-            .arg(where, categoryFilter, orderClause(orderBy)),
+        QStringLiteral("SELECT * FROM StoreProducts WHERE name LIKE ? ESCAPE '\\'%1 "
+                       "ORDER BY %2 LIMIT ? OFFSET ?")
+            .arg(category ? QStringLiteral(" AND category = ?") : QString(), orderClause(orderBy)),
         values, ok);
     return readProducts(rows, "searchProductsByNamePaginated");
 }
@@ -444,7 +459,8 @@ bool DB::updateProductCategory(qint64 id, const QString& category) {
 }
 
 bool DB::updateProductExpiredDate(qint64 id, const QString& expired) {
-    return setProductColumn(*this, "expired", expired, id);
+    return setProductColumn(*this, "expired", recordfields::rowText(recordfields::padDate(expired)),
+                            id);
 }
 
 bool DB::updateProductImage(qint64 id, const QString& image) {

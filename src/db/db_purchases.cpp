@@ -1,6 +1,7 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "models/record_fields.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ bool DB::updateStoreCheckById(qint64 id, const QString& code, const QString& dat
                               qint64 storeProviderId) {
     return exec(QStringLiteral("UPDATE StoreCheck SET date = ?, description = ?, factorCode = ?, "
                                "code = ?, storeProviderId = ?, price = ? WHERE id = ?"),
-                {date, description, factorCode, code, storeProviderId, price, id});
+                {recordfields::rowText(recordfields::padDate(date)), description, factorCode, code,
+                 storeProviderId, price, id});
 }
 
 bool DB::updateCheckLogs(qint64 id, const QString& allLogs) {

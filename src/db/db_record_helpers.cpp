@@ -19,7 +19,7 @@ QString containsPattern(const QString& text) {
 }
 
 int pageSize(int requested) {
-    return std::clamp(requested, 0, 10000);
+    return std::max(requested, 0);
 }
 
 int pageOffset(int requested) {

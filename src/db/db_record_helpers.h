@@ -33,7 +33,7 @@ QList<T> readRows(const QList<QVariantMap>& rows, Reader reader, const char* wha
     return records;
 }
 
-// Page sizes and offsets from callers are clamped to sane values.
+// Page sizes and offsets below 0 become 0 (SQLite reads a negative LIMIT as "no limit").
 int pageSize(int requested);
 int pageOffset(int requested);
 

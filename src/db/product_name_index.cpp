@@ -1,10 +1,16 @@
 #include "db/product_name_index.h"
 
+#include "util/json_number.h"
+
 #include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <functional>
+
 #if defined(Q_OS_UNIX)
 #include <dlfcn.h>
+#include <string.h>
 #endif
 
 namespace {
@@ -51,11 +57,11 @@ ProductNameIndex& ProductNameIndex::instance() {
     return index;
 }
 
-QString ProductNameIndex::fold(const QString& text) {
-    QString folded = text;
-    for (QChar& c : folded) {
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') {
-            c = QChar(c.unicode() + ('a' - 'A'));
+QByteArray ProductNameIndex::fold(const QString& text) {
+    QByteArray folded = text.toUtf8();
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c + ('a' - 'A'));
         }
     }
     return folded;
@@ -88,33 +94,36 @@ bool ProductNameIndex::attach(QSqlDatabase& connection) {
 }
 
 bool ProductNameIndex::rebuild(QSqlDatabase& connection) {
-    _ids.clear();
-    _names.clear();
+    _entries.clear();
     _slotOf.clear();
     _dirty.clear();
     _overflow = false;
     _built = false;
+    _haystackStale = true;
     QSqlQuery query(connection);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT id, name FROM StoreProducts"))) {
+    if (!query.exec(
+            QStringLiteral("SELECT id, name, category, price, count, off FROM StoreProducts"))) {
         return false;
     }
     while (query.next()) {
-        setName(query.value(0).toLongLong(), query.value(1).toString());
+        put({query.value(0).toLongLong(), fold(query.value(1).toString()),
+             query.value(2).toString(), jsonnum::realOr(query.value(3)),
+             jsonnum::realOr(query.value(4)), jsonnum::realOr(query.value(5))});
     }
     _built = true;
     return true;
 }
 
-void ProductNameIndex::setName(qint64 id, const QString& name) {
-    const auto found = _slotOf.constFind(id);
+void ProductNameIndex::put(Entry entry) {
+    _haystackStale = true;
+    const auto found = _slotOf.constFind(entry.id);
     if (found != _slotOf.constEnd()) {
-        _names[*found] = fold(name);
+        _entries[*found] = std::move(entry);
         return;
     }
-    _slotOf.insert(id, _ids.size());
-    _ids.push_back(id);
-    _names.push_back(fold(name));
+    _slotOf.insert(entry.id, _entries.size());
+    _entries.push_back(std::move(entry));
 }
 
 void ProductNameIndex::remove(qint64 id) {
@@ -122,15 +131,14 @@ void ProductNameIndex::remove(qint64 id) {
     if (found == _slotOf.constEnd()) {
         return;
     }
+    _haystackStale = true;
     const size_t slot = *found;
-    const size_t last = _ids.size() - 1;
+    const size_t last = _entries.size() - 1;
     if (slot != last) {
-        _ids[slot] = _ids[last];
-        _names[slot] = std::move(_names[last]);
-        _slotOf[_ids[slot]] = slot;
+        _entries[slot] = std::move(_entries[last]);
+        _slotOf[_entries[slot].id] = slot;
     }
-    _ids.pop_back();
-    _names.pop_back();
+    _entries.pop_back();
     _slotOf.remove(id);
 }
 
@@ -138,7 +146,8 @@ bool ProductNameIndex::refreshDirty(QSqlDatabase& connection) {
     const QSet<qint64> dirty = std::exchange(_dirty, {});
     QSqlQuery query(connection);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT name FROM StoreProducts WHERE id = ?"))) {
+    if (!query.prepare(QStringLiteral(
+            "SELECT name, category, price, count, off FROM StoreProducts WHERE id = ?"))) {
         return false;
     }
     for (const qint64 id : dirty) {
@@ -147,7 +156,9 @@ bool ProductNameIndex::refreshDirty(QSqlDatabase& connection) {
             return false;
         }
         if (query.next()) {
-            setName(id, query.value(0).toString());
+            put({id, fold(query.value(0).toString()), query.value(1).toString(),
+                 jsonnum::realOr(query.value(2)), jsonnum::realOr(query.value(3)),
+                 jsonnum::realOr(query.value(4))});
         } else {
             remove(id);
         }
@@ -156,37 +167,157 @@ bool ProductNameIndex::refreshDirty(QSqlDatabase& connection) {
     return true;
 }
 
-std::optional<QList<qint64>> ProductNameIndex::matchingIds(QSqlDatabase connection,
-                                                           const QString& text, int maxMatches) {
-    if (text.isEmpty() || !attach(connection)) {
-        return std::nullopt;
+bool ProductNameIndex::ready(QSqlDatabase& connection) {
+    if (!attach(connection)) {
+        return false;
     }
     if (!_built || _overflow) {
         if (!rebuild(connection)) {
-            return std::nullopt;
+            return false;
         }
     } else if (!_dirty.isEmpty() && !refreshDirty(connection)) {
         _built = false;
-        return std::nullopt;
+        return false;
     }
     // A whole-table delete skips the hook: the row count tells.
     QSqlQuery count(connection);
     if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM StoreProducts")) || !count.next()) {
-        return std::nullopt;
+        return false;
     }
-    if (count.value(0).toLongLong() != qint64(_ids.size()) && !rebuild(connection)) {
-        return std::nullopt;
+    if (count.value(0).toLongLong() != qint64(_entries.size())) {
+        return rebuild(connection);
     }
+    return true;
+}
 
-    const QString needle = fold(text);
-    QList<qint64> ids;
-    for (size_t i = 0; i < _names.size(); ++i) {
-        if (_names[i].contains(needle)) {
-            if (ids.size() >= maxMatches) {
+std::optional<QList<qint64>> ProductNameIndex::searchPage(QSqlDatabase connection,
+                                                          const QString& text,
+                                                          const std::optional<QString>& category,
+                                                          DB::ProductOrder orderBy, int pageSize,
+                                                          int offset, int maxMatches) {
+    if (text.isEmpty() || !ready(connection)) {
+        return std::nullopt;
+    }
+    const QByteArray needle = fold(text);
+    if (_haystackStale) {
+        rebuildHaystack();
+    }
+    const char* hay = _haystack.constData();
+    const qsizetype hayLength = _haystack.size();
+#if !defined(Q_OS_UNIX)
+    const std::boyer_moore_horspool_searcher searcher(needle.cbegin(), needle.cend());
+#endif
+    std::vector<const Entry*> matches;
+    qsizetype from = 0;
+    while (from < hayLength) {
+#if defined(Q_OS_UNIX)
+        const void* found =
+            memmem(hay + from, size_t(hayLength - from), needle.constData(), size_t(needle.size()));
+        if (!found) {
+            break;
+        }
+        const qsizetype hit = static_cast<const char*>(found) - hay;
+#else
+        const char* found = std::search(hay + from, hay + hayLength, searcher);
+        if (found == hay + hayLength) {
+            break;
+        }
+        const qsizetype hit = found - hay;
+#endif
+        const size_t slot =
+            size_t(std::upper_bound(_starts.begin(), _starts.end(), hit) - _starts.begin()) - 1;
+        const Entry& entry = _entries[slot];
+        if (hit + needle.size() <= _starts[slot] + entry.name.size() &&
+            (!category || entry.category == *category)) {
+            if (int(matches.size()) >= maxMatches) {
                 return std::nullopt;
             }
-            ids.append(_ids[i]);
+            matches.push_back(&entry);
         }
+        // On to the next name: one match per product.
+        from = _starts[slot] + entry.name.size() + 1;
     }
-    return ids;
+
+    const size_t first = size_t(std::max(offset, 0));
+    if (first >= matches.size() || pageSize <= 0) {
+        return QList<qint64>{};
+    }
+    const size_t end = std::min(matches.size(), first + size_t(pageSize));
+    auto sortPage = [&](auto less) {
+        std::partial_sort(matches.begin(), matches.begin() + qsizetype(end), matches.end(), less);
+    };
+    // The orderings of the SQL clauses: ascending ones break ties by id ascending, descending
+    // ones by id descending.
+    auto byNumber = [](double Entry::*key, bool descending) {
+        return [key, descending](const Entry* a, const Entry* b) {
+            if (a->*key != b->*key) {
+                return descending ? a->*key > b->*key : a->*key < b->*key;
+            }
+            return descending ? a->id > b->id : a->id < b->id;
+        };
+    };
+    auto byName = [](bool descending) {
+        return [descending](const Entry* a, const Entry* b) {
+            const int cmp = a->name.compare(b->name);
+            if (cmp != 0) {
+                return descending ? cmp > 0 : cmp < 0;
+            }
+            return descending ? a->id > b->id : a->id < b->id;
+        };
+    };
+    switch (orderBy) {
+        case DB::ProductOrder::IdDesc:
+            sortPage([](const Entry* a, const Entry* b) { return a->id > b->id; });
+            break;
+        case DB::ProductOrder::IdAsc:
+            sortPage([](const Entry* a, const Entry* b) { return a->id < b->id; });
+            break;
+        case DB::ProductOrder::PriceAsc:
+            sortPage(byNumber(&Entry::price, false));
+            break;
+        case DB::ProductOrder::PriceDesc:
+            sortPage(byNumber(&Entry::price, true));
+            break;
+        case DB::ProductOrder::CountAsc:
+            sortPage(byNumber(&Entry::count, false));
+            break;
+        case DB::ProductOrder::CountDesc:
+            sortPage(byNumber(&Entry::count, true));
+            break;
+        case DB::ProductOrder::OffAsc:
+            sortPage(byNumber(&Entry::off, false));
+            break;
+        case DB::ProductOrder::OffDesc:
+            sortPage(byNumber(&Entry::off, true));
+            break;
+        case DB::ProductOrder::NameAsc:
+            sortPage(byName(false));
+            break;
+        case DB::ProductOrder::NameDesc:
+            sortPage(byName(true));
+            break;
+    }
+    QList<qint64> page;
+    page.reserve(qsizetype(end - first));
+    for (size_t i = first; i < end; ++i) {
+        page.append(matches[i]->id);
+    }
+    return page;
+}
+
+void ProductNameIndex::rebuildHaystack() {
+    qsizetype total = 0;
+    for (const Entry& entry : _entries) {
+        total += entry.name.size() + 1;
+    }
+    _haystack.clear();
+    _haystack.reserve(total);
+    _starts.clear();
+    _starts.reserve(_entries.size());
+    for (const Entry& entry : _entries) {
+        _starts.push_back(_haystack.size());
+        _haystack.append(entry.name);
+        _haystack.append('\0');
+    }
+    _haystackStale = false;
 }

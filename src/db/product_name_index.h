@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/db.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -9,38 +12,60 @@
 #include <optional>
 #include <vector>
 
-// The product names held in memory, so that a "name contains" search on a large catalogue does
-// not visit every row of StoreProducts (about 10 ms for 100k products, too slow for a search
-// box on the UI thread). The index follows every change to StoreProducts on the main connection
-// through SQLite's update hook; where the hook cannot be reached the index stays unused and the
-// search runs in SQL as before.
+// The product names (with the columns the product list orders by) held in memory, so that a
+// "name contains" search on a large catalogue neither visits every row of StoreProducts nor
+// walks an ordering index past thousands of rows that do not match (each about 10 ms for 100k
+// products, too slow for a search box on the UI thread). The index follows every change to
+// StoreProducts on the main connection through SQLite's update hook; where the hook cannot be
+// reached the index stays unused and the search runs in SQL as before.
 class ProductNameIndex {
 public:
     // The one index of the main connection.
     static ProductNameIndex& instance();
 
-    // The ids whose name contains `text` (ASCII letters compared without case, as LIKE does),
-    // or nullopt when the index cannot answer (no hook, empty text, read failure) or more than
-    // `maxMatches` products match (a common word: SQL finds its first page quickly anyway).
-    std::optional<QList<qint64>> matchingIds(QSqlDatabase connection, const QString& text,
-                                             int maxMatches);
+    // One page of the ids whose name contains `text` (ASCII letters compared without case, as
+    // LIKE does), optionally within one category, in the order `orderBy` gives (the same order
+    // the SQL clause gives, ties broken by id). Nullopt when the index cannot answer (no hook,
+    // empty text, read failure) or more than `maxMatches` products match: such a common text
+    // is met early by the SQL scan in every ordering.
+    std::optional<QList<qint64>> searchPage(QSqlDatabase connection, const QString& text,
+                                            const std::optional<QString>& category,
+                                            DB::ProductOrder orderBy, int pageSize, int offset,
+                                            int maxMatches);
 
     // Called by the update hook: the row changed, was added or was deleted.
     void markDirty(qint64 rowId);
 
-    // Folds ASCII capitals to lower case and leaves every other character as it is.
-    static QString fold(const QString& text);
+    // UTF-8 with ASCII capitals folded to lower case: the comparison of LIKE and of
+    // COLLATE NOCASE.
+    static QByteArray fold(const QString& text);
 
 private:
+    struct Entry {
+        qint64 id = 0;
+        QByteArray name;  // folded UTF-8
+        QString category;
+        double price = 0;
+        double count = 0;
+        double off = 0;
+    };
+
     ProductNameIndex() = default;
     bool attach(QSqlDatabase& connection);
     bool rebuild(QSqlDatabase& connection);
     bool refreshDirty(QSqlDatabase& connection);
-    void setName(qint64 id, const QString& name);
+    bool ready(QSqlDatabase& connection);
+    void put(Entry entry);
     void remove(qint64 id);
 
-    std::vector<qint64> _ids;
-    std::vector<QString> _names;  // folded
+    void rebuildHaystack();
+
+    std::vector<Entry> _entries;
+    // Every folded name one after another, each ended by a zero byte, searched in one pass;
+    // _starts[i] is where _entries[i]'s name begins. Remade on the first search after a change.
+    QByteArray _haystack;
+    std::vector<qsizetype> _starts;
+    bool _haystackStale = true;
     QHash<qint64, size_t> _slotOf;
     QSet<qint64> _dirty;
     bool _built = false;

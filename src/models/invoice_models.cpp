@@ -16,7 +16,7 @@ QVariantMap InvoiceModels::toMap() const {
         {QStringLiteral("firstProduct"), recordfields::rowText(firstProduct)},
         {QStringLiteral("provider"), recordfields::rowText(provider)},
         {QStringLiteral("finalPrice"), finalPrice},
-        {QStringLiteral("date"), recordfields::rowText(date)},
+        {QStringLiteral("date"), recordfields::rowText(recordfields::padDate(date))},
         {QStringLiteral("payedPrice"), payedPrice},
         {QStringLiteral("remindedPrice"), remindedPrice},
         {QStringLiteral("referenceId"), recordfields::rowText(referenceId)},

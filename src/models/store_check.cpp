@@ -10,7 +10,7 @@ QVariantMap StoreCheck::toMap() const {
         {QStringLiteral("factorCode"), recordfields::rowText(factorCode)},
         {QStringLiteral("code"), recordfields::rowText(code)},
         {QStringLiteral("description"), recordfields::rowText(description)},
-        {QStringLiteral("date"), recordfields::rowText(date)},
+        {QStringLiteral("date"), recordfields::rowText(recordfields::padDate(date))},
         {QStringLiteral("checkType"), recordfields::rowText(checkType)},
         {QStringLiteral("allLogs"), recordfields::rowText(allLogs)},
         {QStringLiteral("addedDate"), recordfields::rowText(addedDate)},

@@ -80,7 +80,7 @@ QVariantMap StoreProducts::toMap() const {
         {QStringLiteral("pCount"), pCount},
         {QStringLiteral("unit"), recordfields::rowText(unit)},
         {QStringLiteral("off"), off},
-        {QStringLiteral("expired"), recordfields::rowText(expired)},
+        {QStringLiteral("expired"), recordfields::rowText(recordfields::padDate(expired))},
         {QStringLiteral("price"), price},
         {QStringLiteral("pastPrice"), pastPrice},
         {QStringLiteral("productionPrice"), productionPrice},

@@ -53,7 +53,9 @@ private slots:
     void searchTextIsMatchedAsItself();
     void categoryListsAndSearch();
     void searchAgreesWithSqlLikeAndFollowsChanges();
-    void searchOfACommonWordPagesThroughSql();
+    void searchOfATextMostProductsHaveAgreesInBothPaths();
+    void searchPagesInTheSameOrderAsSql_data();
+    void searchPagesInTheSameOrderAsSql();
     void barcodeLookUp();
     void singleRowReadsAndImageClearing();
     void salesCountReadsEveryInvoiceLine();
@@ -291,11 +293,11 @@ void ProductsTest::searchAgreesWithSqlLikeAndFollowsChanges() {
     QCOMPARE(searchIds("cola"), (QList<qint64>{1, 2, 3, 10}));
 #if defined(Q_OS_UNIX)
     // Here the in-memory index answers (not only the SQL fall-back).
-    auto indexed = ProductNameIndex::instance().matchingIds(db.database(), "cola", 100);
-    QVERIFY(indexed);
-    std::sort(indexed->begin(), indexed->end());
-    QCOMPARE(*indexed, (QList<qint64>{1, 2, 3, 10}));
-    QVERIFY(!ProductNameIndex::instance().matchingIds(db.database(), "cola", 3));
+    QCOMPARE(ProductNameIndex::instance().searchPage(db.database(), "cola", std::nullopt,
+                                                     DB::ProductOrder::IdAsc, 50, 0, 100),
+             std::optional(QList<qint64>{1, 2, 3, 10}));
+    QVERIFY(!ProductNameIndex::instance().searchPage(db.database(), "cola", std::nullopt,
+                                                     DB::ProductOrder::IdAsc, 50, 0, 3));
 #endif
 
     // Every kind of change reaches the search.
@@ -323,26 +325,102 @@ void ProductsTest::searchAgreesWithSqlLikeAndFollowsChanges() {
     QCOMPARE(searchIds("sprite"), (QList<qint64>{20}));
 }
 
-void ProductsTest::searchOfACommonWordPagesThroughSql() {
+void ProductsTest::searchOfATextMostProductsHaveAgreesInBothPaths() {
+    // 2,100 matches are paged from the name index, 21,000 by the SQL scan: the same pages.
     DB& db = DB::instance();
+    auto fill = [&](int from, int to) {
+        QVERIFY(db.transaction([&]() {
+            for (int i = from; i <= to; ++i) {
+                if (!db.exec("INSERT INTO StoreProducts (id, name, items, count, pCount, unit, "
+                             "expired, price, off, productionPrice, finalPrice, saleCount, "
+                             "pSaleCount, kID, image) VALUES (?, ?, '{}', 1, 1, '', '', ?, 0, 0, "
+                             "0, 0, 0, '', '')",
+                             {i, QStringLiteral("common %1").arg(i), 50000 - i % 1000})) {
+                    return false;
+                }
+            }
+            return db.insertProduct(product(30000, QStringLiteral("rare")));
+        }));
+    };
+    fill(1, 2100);
+    for (int round = 0; round < 2; ++round) {
+        const int total = round == 0 ? 2100 : 21000;
+        const auto first =
+            db.searchProductsByNamePaginated("COMMON", 50, 0, DB::ProductOrder::IdDesc);
+        QCOMPARE(first.size(), 50);
+        QCOMPARE(first.first().id, qint64(total));
+        const auto cheapest =
+            db.searchProductsByNamePaginated("common", 3, 0, DB::ProductOrder::PriceAsc);
+        QCOMPARE(ids(cheapest), (QList<qint64>{999, 1999, round == 0 ? 998 : 2999}));
+        QCOMPARE(
+            db.searchProductsByNamePaginated("common", 50, total - 10, DB::ProductOrder::IdDesc)
+                .size(),
+            10);
+        QCOMPARE(ids(db.searchProductsByNamePaginated("rar", 50, 0, DB::ProductOrder::IdDesc)),
+                 (QList<qint64>{30000}));
+        if (round == 0) {
+            fill(2101, 21000);
+        }
+    }
+}
+
+void ProductsTest::searchPagesInTheSameOrderAsSql_data() {
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("clause");
+    QTest::newRow("id DESC") << int(DB::ProductOrder::IdDesc) << "id DESC";
+    QTest::newRow("id ASC") << int(DB::ProductOrder::IdAsc) << "id ASC";
+    QTest::newRow("price ASC") << int(DB::ProductOrder::PriceAsc) << "price ASC, id ASC";
+    QTest::newRow("price DESC") << int(DB::ProductOrder::PriceDesc) << "price DESC, id DESC";
+    QTest::newRow("count ASC") << int(DB::ProductOrder::CountAsc) << "count ASC, id ASC";
+    QTest::newRow("count DESC") << int(DB::ProductOrder::CountDesc) << "count DESC, id DESC";
+    QTest::newRow("off ASC") << int(DB::ProductOrder::OffAsc) << "off ASC, id ASC";
+    QTest::newRow("off DESC") << int(DB::ProductOrder::OffDesc) << "off DESC, id DESC";
+    QTest::newRow("name ASC") << int(DB::ProductOrder::NameAsc)
+                              << "name COLLATE NOCASE ASC, id ASC";
+    QTest::newRow("name DESC") << int(DB::ProductOrder::NameDesc)
+                               << "name COLLATE NOCASE DESC, id DESC";
+}
+
+void ProductsTest::searchPagesInTheSameOrderAsSql() {
+    QFETCH(int, order);
+    QFETCH(QString, clause);
+    DB& db = DB::instance();
+    // Names in Latin of both cases, Persian and mixed, with equal prices, counts and discounts.
+    const QStringList stems = {"Tea", "tea", "TEA green", "چای", "چای tea", "Téa", "te_a"};
     QVERIFY(db.transaction([&]() {
-        for (int i = 1; i <= 2100; ++i) {
-            if (!db.insertProduct(product(i, QStringLiteral("common %1").arg(i), 5000 - i))) {
+        for (int i = 1; i <= 140; ++i) {
+            StoreProducts p = product(i, stems[i % stems.size()] + QString::number(i % 9),
+                                      1000 * (i % 6), double(i % 4) / 2, i % 3,
+                                      i % 2 ? QStringLiteral("A") : QStringLiteral("B"));
+            if (!db.insertProduct(p)) {
                 return false;
             }
         }
-        return db.insertProduct(product(3000, QStringLiteral("rare")));
+        return true;
     }));
-    const auto first = db.searchProductsByNamePaginated("COMMON", 50, 0, DB::ProductOrder::IdDesc);
-    QCOMPARE(first.size(), 50);
-    QCOMPARE(first.first().id, qint64(2100));
-    const auto cheapest =
-        db.searchProductsByNamePaginated("common", 50, 0, DB::ProductOrder::PriceAsc);
-    QCOMPARE(cheapest.first().id, qint64(2100));
-    QCOMPARE(db.searchProductsByNamePaginated("common", 50, 2090, DB::ProductOrder::IdDesc).size(),
-             10);
-    QCOMPARE(ids(db.searchProductsByNamePaginated("rar", 50, 0, DB::ProductOrder::IdDesc)),
-             (QList<qint64>{3000}));
+    for (const QString& text :
+         {QStringLiteral("tea"), QStringLiteral("چای"), QStringLiteral("a")}) {
+        for (const std::optional<QString>& category :
+             {std::optional<QString>(), std::optional<QString>(QStringLiteral("B"))}) {
+            QList<qint64> expected;
+            for (const auto& row : db.selectRows(
+                     QStringLiteral("SELECT id FROM StoreProducts WHERE name LIKE ? %1 ORDER BY %2")
+                         .arg(category ? "AND category = 'B'" : "", clause),
+                     {"%" + text + "%"})) {
+                expected.append(row.value("id").toLongLong());
+            }
+            QList<qint64> paged;
+            for (int offset = 0; offset < 200; offset += 20) {
+                const auto page = category
+                                      ? db.searchProductsByNamePaginatedByCategory(
+                                            text, *category, 20, offset, DB::ProductOrder(order))
+                                      : db.searchProductsByNamePaginated(text, 20, offset,
+                                                                         DB::ProductOrder(order));
+                paged += ids(page);
+            }
+            QCOMPARE(paged, expected);
+        }
+    }
 }
 
 void ProductsTest::barcodeLookUp() {

@@ -1,5 +1,6 @@
 // solvanta_test_server: the server double as a program, so the application can be pointed at it
 // (SOLVANTA_SITE_API=<printed address>).
+#include "server/http_routes.h"
 #include "server/test_server.h"
 
 #include <QCommandLineParser>
@@ -53,6 +54,15 @@ int main(int argc, char** argv) {
         std::printf("link closed: account %lld\n", static_cast<long long>(accountId));
         std::fflush(stdout);
     });
+    // A demo store to sign in with by hand; the one-time codes it "sends" are printed here.
+    testserver::HttpState& http = testserver::HttpState::of(server);
+    http.addStore(StoreFixture::small(QDate::currentDate()));
+    std::printf("demo store: %s\n", qPrintable(StoreFixture::small(QDate::currentDate()).phone));
+    QObject::connect(&http, &testserver::HttpState::codeSent,
+                     [](const QString& phone, const QString& code) {
+                         std::printf("code for %s: %s\n", qPrintable(phone), qPrintable(code));
+                         std::fflush(stdout);
+                     });
     std::printf("%s\n", qPrintable(server.baseAddress()));
     std::fflush(stdout);
     return application.exec();

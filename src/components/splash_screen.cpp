@@ -1,0 +1,76 @@
+#include "components/splash_screen.h"
+
+#include "route/navigator.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+LoadingSpinner::LoadingSpinner(QWidget* parent, int diameter)
+    : QWidget(parent), m_diameter(diameter), m_turn(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("loadingSpinner"));
+    m_turn->setStartValue(0);
+    m_turn->setEndValue(360);
+    m_turn->setDuration(1000);
+    m_turn->setLoopCount(-1);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_angle = v.toInt();
+        update();
+    });
+    m_turn->start();
+}
+
+QSize LoadingSpinner::sizeHint() const {
+    return {m_diameter, m_diameter};
+}
+
+void LoadingSpinner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height()) - 6;
+    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    QPen track(QColor(0x7B, 0x61, 0xFF, 40), 4);
+    p.setPen(track);
+    p.drawEllipse(box);
+    QPen arc(QColor(0x7B, 0x61, 0xFF), 4, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(arc);
+    p.drawArc(box, -m_angle * 16, 100 * 16);
+}
+
+SplashScreen::SplashScreen(QWidget* parent, int delayMs) : QWidget(parent) {
+    setObjectName(QStringLiteral("SplashScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xFB));
+    pal.setColor(QPalette::WindowText, QColor(0x16, 0x16, 0x1E));
+    setPalette(pal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    auto* name = new QLabel(QStringLiteral("سولوانتا"), this);
+    name->setAlignment(Qt::AlignCenter);
+    QFont font = name->font();
+    font.setPointSizeF(font.pointSizeF() * 2.6);
+    font.setBold(true);
+    name->setFont(font);
+    name->setStyleSheet(QStringLiteral("color: #7B61FF;"));
+    layout->addWidget(name);
+    layout->addSpacing(24);
+    layout->addWidget(new LoadingSpinner(this), 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(delayMs);
+    connect(&m_timer, &QTimer::timeout, this, &SplashScreen::onTimeout);
+    m_timer.start();
+}
+
+void SplashScreen::onTimeout() {
+    emit finished();
+    // Only a splash that is still the shown page hands over; it leaves the history.
+    Navigator* nav = Navigator::of(this);
+    if (nav && nav->isCurrent(this)) {
+        nav->pushReplacementNamed(QStringLiteral("/home"));
+    }
+}

@@ -1,0 +1,65 @@
+#include "route/router.h"
+
+#include "components/splash_screen.h"
+#include "route/navigator.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/sign_up_screen.h"
+#include "screens/onbording/on_bording_screen.h"
+#include "screens/entry_point/entry_point.h"
+#include "screens/entry_point/placeholder_page.h"
+#include "ui/start_gate.h"
+
+#include <functional>
+
+namespace router {
+
+namespace {
+
+struct RouteRow {
+    const char* name;
+    std::function<QWidget*()> create;
+};
+
+QWidget* onboardingScreen() {
+    return new OnBordingScreen;
+}
+
+// The route table, compared in order. The screens of sign-in and onboarding take their rows'
+// places here as they are written.
+const QList<RouteRow>& routeTable() {
+    static const QList<RouteRow> rows = {
+        {"onbording", onboardingScreen},
+        {"login", [] { return new LoginScreen; }},
+        {"checkConnections", [] { return new CheckConnections; }},
+        {"signup", [] { return new SignUpScreen; }},
+        {"entry_point", [] { return new EntryPoint; }},
+        {"profile",
+         [] {
+             return new PlaceholderPage(QStringLiteral("ProfileScreen"), QStringLiteral("پروفایل"));
+         }},
+    };
+    return rows;
+}
+
+}  // namespace
+
+QWidget* generateRoute(const QString& name) {
+    for (const RouteRow& row : routeTable()) {
+        if (name == QLatin1String(row.name)) {
+            return row.create();
+        }
+    }
+    return onboardingScreen();
+}
+
+Navigator* createRootNavigator(QWidget* parent) {
+    auto* nav = new Navigator(parent);
+    nav->addRoute(QStringLiteral("/"), [] { return new SplashScreen; });
+    nav->addRoute(QStringLiteral("/home"), [] { return new CheckConnections; });
+    nav->setRouteGenerator(&generateRoute);
+    Navigator::setRoot(nav);
+    nav->pushNamed(QStringLiteral("/"));
+    return nav;
+}
+
+}  // namespace router

@@ -1,0 +1,105 @@
+#include "screens/auth/auth_ports.h"
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
+#include "constants.h"
+#include "db/db.h"
+#include "link/device_identity.h"
+#include "link/server_link.h"
+#include "platform/platform_services.h"
+#include "platform/url_launcher.h"
+#include "route/navigator.h"
+#include "services/http_client.h"
+
+AuthPorts& authPorts() {
+    static AuthPorts ports = defaultAuthPorts();
+    return ports;
+}
+
+QString digitsOnly(const QString& text) {
+    QString digits;
+    digits.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            digits += c;
+        } else if (u >= 0x06F0 && u <= 0x06F9) {  // Persian digits
+            digits += QChar(u'0' + (u - 0x06F0));
+        } else if (u >= 0x0660 && u <= 0x0669) {  // Arabic-Indic digits
+            digits += QChar(u'0' + (u - 0x0660));
+        }
+    }
+    return digits;
+}
+
+AuthPorts defaultAuthPorts() {
+    AuthPorts ports;
+    ports.http = []() -> HttpClient& { return HttpClient::instance(); };
+    ports.showError = [](QWidget* context, const QString& text, int seconds) {
+        showError(context, text, seconds);
+    };
+    ports.showSuccess = [](QWidget* context, const QString& text, int seconds) {
+        showSuccess(context, text, seconds);
+    };
+    ports.openSheet = [](QWidget* context, QWidget* sheet, double heightFactor, bool dismissible) {
+        BottomSheetOptions options;
+        options.isDismissible = dismissible;
+        if (heightFactor > 0 && context && context->window()) {
+            options.height = context->window()->height() * heightFactor;
+        }
+        customModalBottomSheet(context, sheet, {}, options);
+    };
+    ports.closeSheet = [](QWidget* view) { CustomModalBottomSheet::closeEnclosing(view); };
+    ports.pushNamed = [](QWidget* from, const QString& route) {
+        Navigator* navigator = Navigator::of(from);
+        if (!navigator) {
+            navigator = Navigator::root();
+        }
+        if (navigator) {
+            navigator->pushNamed(route);
+        }
+    };
+    ports.openShell = [](QWidget* from) {
+        // The sheet that holds `from` goes with the pages above "login".
+        QWidget* window = from ? from->window() : nullptr;
+        Navigator* navigator = Navigator::root();
+        if (window) {
+            for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(window)) {
+                sheet->closeWith();
+            }
+        }
+        if (navigator) {
+            navigator->pushNamedAndRemoveUntil(QStringLiteral("entry_point"),
+                                               QStringLiteral("login"));
+        }
+    };
+    ports.signIn = [](const userModel& account) { constants::setUser(account); };
+    ports.clearDatabase = [] {
+        // Sales made offline and never sent stay: they exist nowhere else, and the uploader
+        // sends them once the account's link is up.
+        return DB::instance().clearDatabase(DB::UnsentSales::Keep);
+    };
+    ports.downloadPorts = [] {
+        InitDownloadPorts download;
+        download.signIn = [](const userModel& account) { constants::setUser(account); };
+        download.startLink = [] {
+            if (ServerLink* link = desktopLink()) {
+                link->clearFlags();
+                link->connectDesktopWebSocket();
+            }
+        };
+        return download;
+    };
+    ports.openUrl = [](const QUrl& url) {
+        auto* launcher = PlatformServices::instance().get<UrlLauncher>(
+            QString::fromLatin1(platform_service_names::urlLauncher));
+        DesktopUrlLauncher fallback;
+        UrlLauncher& use = launcher ? *launcher : static_cast<UrlLauncher&>(fallback);
+        if (use.canLaunch(url)) {
+            use.launch(url);
+        }
+    };
+    ports.deviceId = [] { return globalDeviceId(); };
+    ports.deviceName = [] { return globalDeviceName(); };
+    return ports;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "models/user_model.h"
+#include "services/init_download.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class HttpClient;
+class QWidget;
+
+// What the sign-in and sign-up screens need of the rest of the program. The defaults wire the
+// shared HTTP client, the pop-ups, the bottom sheet, the navigator, the database, the link and
+// the shared holders; tests replace single entries.
+struct AuthPorts {
+    std::function<HttpClient&()> http;
+    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
+    std::function<void(QWidget* context, const QString& text, int seconds)> showSuccess;
+    // Opens a named route above the screen of `from`.
+    std::function<void(QWidget* from, const QString& route)> pushNamed;
+    // Opens the desktop shell, removing every page above "login".
+    std::function<void(QWidget* from)> openShell;
+    // Opens `sheet` as a bottom sheet that only its own back control closes (height 0: the
+    // default size).
+    std::function<void(QWidget* context, QWidget* sheet, double heightFactor, bool dismissible)>
+        openSheet;
+    // Closes the sheet that holds `view`.
+    std::function<void(QWidget* view)> closeSheet;
+    // Empties the local database before a new account's data; false when it failed.
+    std::function<bool()> clearDatabase;
+    // The holders, the link and the signed-in account, as the first download uses them.
+    std::function<InitDownloadPorts()> downloadPorts;
+    // Makes a new account (from sign-up) the signed-in one.
+    std::function<void(const userModel& account)> signIn;
+    // Hands a web address to the system when it can open it.
+    std::function<void(const QUrl& url)> openUrl;
+    // The identity sent with a code check.
+    std::function<QString()> deviceId;
+    std::function<QString()> deviceName;
+    // The pause after a download's last step (tests set 0).
+    int downloadFinishDelayMs = 500;
+};
+
+// The process-wide ports the screens read when they act.
+AuthPorts& authPorts();
+// The wiring to the real program.
+AuthPorts defaultAuthPorts();
+
+// Keeps only digits in a typed number: ASCII digits stay, Persian and Arabic-Indic digits
+// become ASCII, everything else is dropped.
+QString digitsOnly(const QString& text);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+
+// Four one-character boxes for a one-time code, left to right. Typing moves on to the next
+// box, Backspace on an empty box goes back; Persian digits become ASCII and other characters
+// are dropped. Each time the four boxes become full, completed() carries the code.
+class OtpCodeField : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLength = 4;
+
+    explicit OtpCodeField(QWidget* parent = nullptr);
+
+    QString code() const;
+    // Puts the text in the boxes as if typed (digits only, at most four).
+    void setCode(const QString& text);
+    QLineEdit* box(int index) const { return _boxes.value(index); }
+    void focusFirstEmpty();
+
+signals:
+    void completed(const QString& code);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onEdited(int index, const QString& text);
+    void refresh();
+    void restyle();
+
+    QList<QLineEdit*> _boxes;
+    bool _wasFull = false;
+};

@@ -1,0 +1,285 @@
+#include "screens/auth/sign_up_screen.h"
+
+#include "screens/auth/auth_ports.h"
+#include "screens/auth/busy_indicator.h"
+#include "screens/auth/signup_otp_screen.h"
+#include "screens/auth/views/components/terms_and_conditions.h"
+#include "services/http_client.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// The light page with two soft accent circles behind the card.
+class SignUpBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ThemeColors& colors = AppTheme::current().colors;
+        painter.fillRect(rect(), colors.pageBackground);
+        QColor circle = colors.primary;
+        circle.setAlphaF(0.08);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(circle);
+        painter.drawEllipse(QPointF(width() * 0.85, height() * 0.1), 220, 220);
+        painter.drawEllipse(QPointF(width() * 0.1, height() * 0.9), 180, 180);
+    }
+};
+
+// A label that runs an action when clicked.
+class ClickableLabel : public QLabel {
+public:
+    ClickableLabel(const QString& text, QWidget* parent, std::function<void()> action)
+        : QLabel(text, parent), _action(std::move(action)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && _action) {
+            _action();
+        }
+    }
+
+private:
+    std::function<void()> _action;
+};
+
+QLabel* centred(const QString& text, QWidget* parent, qreal scale, bool bold,
+                const QColor& colour) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SignUpScreen"));
+    setLayoutDirection(Qt::RightToLeft);
+    const ThemeColors& colors = AppTheme::current().colors;
+
+    auto* background = new SignUpBackground(this);
+    auto* scroll = new QScrollArea(background);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* page = new QWidget(scroll);
+    page->setAttribute(Qt::WA_TranslucentBackground);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addStretch();
+
+    auto* card = new QWidget(page);
+    card->setObjectName(QStringLiteral("signupCard"));
+    card->setMaximumWidth(460);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#signupCard { background: %1; border-radius: 24px; }")
+                            .arg(colors.surface.name(QColor::HexArgb)));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(32, 28, 32, 24);
+    column->setSpacing(10);
+
+    auto* icon = new QLabel(card);
+    icon->setPixmap(
+        materialPixmap(QStringLiteral("storefront"), IconStyle::round, 64, colors.primary));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    column->addWidget(centred(QStringLiteral("سولوانتا"), card, 1.7, true, colors.primary));
+    column->addWidget(centred(QStringLiteral("شروع مدیریت هوشمند فروشگاه شما"), card, 1.0, false,
+                              colors.bodyMedium));
+    column->addSpacing(8);
+    column->addWidget(
+        centred(QStringLiteral("ثبت‌نام رایگان"), card, 1.3, true, colors.title));
+    column->addWidget(centred(QStringLiteral("اطلاعات زیر را برای ساخت حساب تکمیل کنید"), card, 1.0,
+                              false, colors.bodyMedium));
+    column->addSpacing(6);
+
+    _phone = _buildTextField(QStringLiteral("شماره همراه (مثلاً 09123456789)"),
+                             QStringLiteral("phone_iphone"), true);
+    _phone->setObjectName(QStringLiteral("phoneField"));
+    _phone->setLayoutDirection(Qt::LeftToRight);
+    _phone->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont phoneFont = _phone->font();
+    phoneFont.setBold(true);
+    phoneFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    _phone->setFont(phoneFont);
+    column->addWidget(_phone);
+    _storeName =
+        _buildTextField(QStringLiteral("نام فروشگاه یا رستوران"), QStringLiteral("store"), false);
+    _storeName->setObjectName(QStringLiteral("storeNameField"));
+    column->addWidget(_storeName);
+    _referrer = _buildTextField(QStringLiteral("کد معرف (اختیاری)"),
+                                QStringLiteral("card_giftcard"), false);
+    _referrer->setObjectName(QStringLiteral("referrerField"));
+    column->addWidget(_referrer);
+
+    auto* termsRow = new QHBoxLayout();
+    _terms = new QCheckBox(card);
+    _terms->setObjectName(QStringLiteral("termsBox"));
+    _terms->setChecked(true);
+    termsRow->addWidget(_terms);
+    auto* termsText = new ClickableLabel(
+        QStringLiteral(
+            "من با تمام <a style=\"color:%1; font-weight:bold; text-decoration:underline\">"
+            "قوانین و مقررات</a> موافق هستم")
+            .arg(colors.primary.name()),
+        card, [this] {
+            if (authPorts().openSheet) {
+                authPorts().openSheet(this, new TermsAndConditionsModal(), 0.9, true);
+            }
+        });
+    termsText->setObjectName(QStringLiteral("termsText"));
+    termsText->setTextFormat(Qt::RichText);
+    termsRow->addWidget(termsText, 1);
+    column->addLayout(termsRow);
+
+    _submit = new QPushButton(QStringLiteral("ساخت حساب کاربری"), card);
+    _submit->setObjectName(QStringLiteral("submitButton"));
+    _submit->setIcon(
+        materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20, colors.onPrimary));
+    _submit->setFixedHeight(52);
+    _submit->setCursor(Qt::PointingHandCursor);
+    _submit->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
+                       "font-weight: bold; } QPushButton:disabled { background: %3; }")
+            .arg(colors.primary.name(), colors.onPrimary.name(),
+                 colors.primary.lighter(130).name()));
+    auto* submitLayout = new QHBoxLayout(_submit);
+    _submitBusy = new BusyIndicator(22, _submit);
+    _submitBusy->setColor(colors.onPrimary);
+    _submitBusy->hide();
+    submitLayout->addWidget(_submitBusy, 0, Qt::AlignCenter);
+    connect(_submit, &QPushButton::clicked, this, &SignUpScreen::_submitForm);
+    column->addWidget(_submit);
+
+    auto* loginRow = new QHBoxLayout();
+    loginRow->addStretch();
+    loginRow->addWidget(
+        new QLabel(QStringLiteral("قبلاً ثبت‌نام کرده‌اید؟ "), card));
+    auto* login = new QPushButton(QStringLiteral("وارد شوید"), card);
+    login->setObjectName(QStringLiteral("loginLink"));
+    login->setFlat(true);
+    login->setCursor(Qt::PointingHandCursor);
+    connect(login, &QPushButton::clicked, this, [this] {
+        if (authPorts().pushNamed) {
+            authPorts().pushNamed(this, QStringLiteral("login"));
+        }
+    });
+    loginRow->addWidget(login);
+    loginRow->addStretch();
+    column->addLayout(loginRow);
+
+    auto* centre = new QHBoxLayout();
+    centre->addStretch();
+    centre->addWidget(card, 1);
+    centre->addStretch();
+    pageLayout->addLayout(centre);
+    pageLayout->addStretch();
+    scroll->setWidget(page);
+
+    auto* backgroundLayout = new QVBoxLayout(background);
+    backgroundLayout->setContentsMargins(0, 0, 0, 0);
+    backgroundLayout->addWidget(scroll);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(background);
+}
+
+QLineEdit* SignUpScreen::_buildTextField(const QString& hint, const QString& icon, bool digits) {
+    auto* field = new QLineEdit(this);
+    field->setPlaceholderText(hint);
+    field->setMinimumHeight(48);
+    field->addAction(materialIcon(icon), QLineEdit::LeadingPosition);
+    if (digits) {
+        field->setInputMethodHints(Qt::ImhDigitsOnly);
+        connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+            const QString clean = digitsOnly(text);
+            if (clean != text) {
+                const int cursor =
+                    static_cast<int>(digitsOnly(text.left(field->cursorPosition())).size());
+                field->setText(clean);
+                field->setCursorPosition(cursor);
+            }
+        });
+    }
+    connect(field, &QLineEdit::returnPressed, this, &SignUpScreen::_submitForm);
+    return field;
+}
+
+void SignUpScreen::setBusy(bool busy) {
+    _busy = busy;
+    _submit->setEnabled(!busy);
+    _submit->setText(busy ? QString() : QStringLiteral("ساخت حساب کاربری"));
+    _submitBusy->setVisible(busy);
+}
+
+void SignUpScreen::_submitForm() {
+    AuthPorts& ports = authPorts();
+    if (!_terms->isChecked()) {
+        ports.showError(this, QStringLiteral("باید با قوانین و مقررات موافقت کنید"), 4);
+        return;
+    }
+    if (_busy) {
+        return;
+    }
+    setBusy(true);
+    const QString definer = _referrer->text().isEmpty() ? QStringLiteral("0") : _referrer->text();
+    const QString phone = _phone->text();
+    const QString name = _storeName->text();
+    if (phone.size() != 11) {
+        ports.showError(this, QStringLiteral("شماره تلفن باید 11 رقم باشد"), 4);
+        setBusy(false);
+        return;
+    }
+    if (name.isEmpty()) {
+        ports.showError(this, QStringLiteral("نام فروشگاه را وارد کنید"), 4);
+        setBusy(false);
+        return;
+    }
+    ports.http().postForm(
+        QStringLiteral("apis/signup-d"),
+        {{QStringLiteral("name"), name},
+         {QStringLiteral("phone"), phone},
+         {QStringLiteral("definer"), definer}},
+        this, [this, phone, name, definer](const HttpAnswer& answer) {
+            AuthPorts& ports = authPorts();
+            const QJsonValue check = answer.json.value(QStringLiteral("check"));
+            const QJsonValue message = answer.json.value(QStringLiteral("message"));
+            setBusy(false);
+            if (!answer.ok || !check.isBool() || (!check.toBool() && !message.isString())) {
+                qWarning() << "sign-up request failed:" << answer.error;
+                ports.showError(this, QStringLiteral("ارسال کد تایید با خطا مواجه شد"), 2);
+                return;
+            }
+            if (check.toBool()) {
+                if (ports.openSheet) {
+                    ports.openSheet(this, new SignupOtpScreen(phone, name, definer), 0, false);
+                }
+                return;
+            }
+            ports.showError(this, message.toString(), 4);
+        });
+}

@@ -1,0 +1,100 @@
+#include "screens/entry_point/entry_pages.h"
+
+#include "screens/entry_point/placeholder_page.h"
+
+#include <array>
+
+namespace entry_pages {
+
+namespace {
+
+const std::array<EntryPage, kCount>& pages() {
+    static const std::array<EntryPage, kCount> table = {{
+        {0, QStringLiteral("HomeScreen"), QStringLiteral("داشبورد اصلی"), AccessFlag::None},
+        {1, QStringLiteral("AllStoreProducts"), QStringLiteral("کالاها و موجودی انبار"),
+         AccessFlag::AddProduct},
+        {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
+         AccessFlag::ViewInitProducts},
+        {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None},
+        {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
+         AccessFlag::ViewPersonnel},
+        {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
+         AccessFlag::ViewReports},
+        {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
+         AccessFlag::None},
+        {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
+         AccessFlag::None},
+        {8, QStringLiteral("Expenses"),
+         QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense},
+        {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
+         AccessFlag::ViewReports},
+        {10, QStringLiteral("AllOrdersCategory"),
+         QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder},
+        {11, QStringLiteral("StoreUsersList"), QStringLiteral("لیست مشتریان من"), AccessFlag::None},
+        {12, QStringLiteral("CustomerClub"),
+         QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None},
+        {13, QStringLiteral("MessagePanel"),
+         QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None},
+        {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
+         AccessFlag::None},
+        {15, QStringLiteral("FullCalendarPage"),
+         QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None},
+        {16, QStringLiteral("StoreProfile"), QStringLiteral("مشخصات و پروفایل فروشگاه"),
+         AccessFlag::None},
+        {17, QStringLiteral("Settings"),
+         QStringLiteral("تنظیمات نرم‌افزار و چاپگر"), AccessFlag::None},
+        {18, QStringLiteral("HelpScreen"), QStringLiteral("مرکز پشتیبانی و راهنما"),
+         AccessFlag::None},
+    }};
+    return table;
+}
+
+QString restricted(const QString& section) {
+    return QStringLiteral(
+               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش دسترسی ها "
+               "شوید و سطح دسترسی خود را تعیین کنید.")
+        .arg(section);
+}
+
+}  // namespace
+
+const EntryPage& page(int index) {
+    return pages().at(std::size_t(index));
+}
+
+AccessFlag accessFlagOf(int index) {
+    if (index < 0 || index >= kCount) {
+        return AccessFlag::None;
+    }
+    return page(index).flag;
+}
+
+QString refusalMessage(AccessFlag flag) {
+    switch (flag) {
+        case AccessFlag::None:
+            return QString();
+        case AccessFlag::AddProduct:
+            return restricted(QStringLiteral("افزودن محصول"));
+        case AccessFlag::ViewInitProducts:
+            return restricted(QStringLiteral("انبار مواد اولیه"));
+        case AccessFlag::ViewPersonnel:
+            return restricted(QStringLiteral("مدیریت پرسنل"));
+        case AccessFlag::ViewReports:
+            return restricted(QStringLiteral("گزارشات"));
+        case AccessFlag::ViewExpense:
+            return restricted(QStringLiteral("هزینه ها"));
+        case AccessFlag::AddPurchaseOrder:
+            return restricted(QStringLiteral("ثبت فاکتور خرید"));
+        case AccessFlag::AddMainOrder:
+            return QStringLiteral("دسترسی شما به بخش افزودن فاکتور فروش محدود شده است...");
+    }
+    return QString();
+}
+
+QWidget* createPage(int index) {
+    // The screens of the other subsystems replace their row here as they are written.
+    const EntryPage& p = page(index);
+    return new PlaceholderPage(p.viewName, p.title);
+}
+
+}  // namespace entry_pages

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "components/desktop_shell.h"
+#include "route/navigator.h"
+#include "screens/entry_point/entry_pages.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QStackedWidget;
+
+// What the entry point needs from the rest of the program; defaultEntryPointPorts() wires the
+// database's Settings flags and unsent invoices, the connection holder, the offline uploader, the
+// pop-ups and the page screens.
+struct EntryPointPorts {
+    std::function<FlagAnswer(AccessFlag)> readAccessFlag;
+    // Whether the newest 100 sales hold one never registered; nothing when reading failed.
+    std::function<std::optional<bool>()> readHasUnsentInvoices;
+    std::function<void(QWidget* entryPoint, bool unsent)> setNotSaveInvoice;
+    std::function<void()> startUploader;
+    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
+    std::function<QDateTime()> now;
+    std::function<QWidget*(int index)> createPage;
+    // Closes the program's window when the back rule lets the only page go.
+    std::function<void(QWidget* entryPoint)> closeWindow;
+    DesktopShellPorts shell;
+};
+
+EntryPointPorts defaultEntryPointPorts();
+
+// The main page once a store account is stored ("entry_point"): the nineteen pages, all built
+// at start and kept alive, the selected one shown inside the desktop shell; the access gates in
+// front of seven of them; the back rule; and the start-up loads.
+class EntryPoint : public QWidget, public BackHandler {
+    Q_OBJECT
+public:
+    static constexpr qint64 kExitWindowMs = 3000;
+
+    explicit EntryPoint(QWidget* parent = nullptr);
+    explicit EntryPoint(EntryPointPorts ports, QWidget* parent = nullptr);
+
+    int selectedIndex() const { return m_selectedIndex; }
+    // The selection operation: opens the page unless its access gate refuses.
+    void selectPage(int index);
+    QWidget* page(int index) const;
+    DesktopShell* shell() const { return m_shell; }
+
+    // A back request: home first; on the home page, a second request within 3 s closes.
+    void onBackRequested() override;
+    // Whether the entry page may close now.
+    bool onWillPop();
+
+private:
+    void loadData();
+    bool isShown() const;
+
+    EntryPointPorts m_ports;
+    int m_selectedIndex = 0;
+    QList<QWidget*> m_desktopPages;
+    QStackedWidget* m_stack = nullptr;
+    DesktopShell* m_shell = nullptr;
+    QDateTime m_lastRefusedBack;
+};

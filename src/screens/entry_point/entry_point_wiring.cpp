@@ -1,0 +1,149 @@
+#include "screens/entry_point/entry_point.h"
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/help_icon_widget.h"
+#include "components/show_message.h"
+#include "constants.h"
+#include "db/db.h"
+#include "link/server_link.h"
+#include "providers/connecting_state.h"
+#include "providers/theme_provider.h"
+#include "theme/theme_switch_button.h"
+#include "route/navigator.h"
+#include "screens/entry_point/placeholder_page.h"
+#include "services/sync_service.h"
+
+namespace {
+
+// The getters give no value both for a missing row and for a failed read; only the second
+// ends a selection silently.
+FlagAnswer answerOf(std::optional<bool> flag) {
+    if (flag) {
+        return *flag ? FlagAnswer::Granted : FlagAnswer::Denied;
+    }
+    bool ok = false;
+    DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings WHERE id = 1"), {},
+                               &ok);
+    return ok ? FlagAnswer::NoRow : FlagAnswer::Failed;
+}
+
+// The shared holders belong to the root view of the window; read them from the view tree.
+template <typename Holder>
+Holder* holderOf(QWidget* widget) {
+    QWidget* window = widget ? widget->window() : nullptr;
+    return window ? window->findChild<Holder*>() : nullptr;
+}
+
+FlagAnswer readFlag(AccessFlag flag) {
+    DB& db = DB::instance();
+    switch (flag) {
+        case AccessFlag::None:
+            return FlagAnswer::Granted;
+        case AccessFlag::AddProduct:
+            return answerOf(db.getAddProduct());
+        case AccessFlag::ViewInitProducts:
+            return answerOf(db.viewInitProducts());
+        case AccessFlag::ViewPersonnel:
+            return answerOf(db.getViewPersonnel());
+        case AccessFlag::ViewReports:
+            return answerOf(db.getViewReports());
+        case AccessFlag::ViewExpense:
+            return answerOf(db.getViewExpense());
+        case AccessFlag::AddPurchaseOrder:
+            return answerOf(db.getAddPurchaseOrder());
+        case AccessFlag::AddMainOrder:
+            return answerOf(db.getAddMainOrder());
+    }
+    return FlagAnswer::Failed;
+}
+
+}  // namespace
+
+DesktopShellPorts defaultDesktopShellPorts() {
+    DesktopShellPorts ports;
+    ports.account = []() -> std::optional<ShellAccount> {
+        if (!constants::hasUser()) {
+            return std::nullopt;
+        }
+        const userModel& user = constants::user();
+        return ShellAccount{user.name.value_or(QString()), user.status};
+    };
+    ports.readAddMainOrder = [] { return readFlag(AccessFlag::AddMainOrder); };
+    ports.connectionState = [](QWidget* shell) -> QObject* {
+        return holderOf<ConnectingState>(shell);
+    };
+    ports.isOnline = [](QWidget* shell) {
+        const ConnectingState* state = holderOf<ConnectingState>(shell);
+        return state && state->online();
+    };
+    ports.reconnect = [](QWidget* shell) {
+        ConnectingState* state = holderOf<ConnectingState>(shell);
+        ServerLink* link = desktopLink();
+        if (!state || !link) {
+            return;
+        }
+        const ReconnectNotice notice = link->triggerManualReconnect(*state);
+        if (notice.text.isEmpty()) {
+            return;
+        }
+        if (notice.kind == ReconnectNotice::Kind::Success) {
+            showSuccess(shell, notice.text, notice.seconds);
+        } else {
+            showInfo(shell, notice.text, notice.seconds);
+        }
+    };
+    ports.createThemeSwitch = [](QWidget* parent) -> QWidget* {
+        ThemeProvider* provider = holderOf<ThemeProvider>(parent);
+        return provider ? new ThemeSwitchButton(provider, parent) : nullptr;
+    };
+    ports.openStoreQr = [](QWidget* shell) {
+        BottomSheetOptions options;
+        options.height = shell->window()->height() * 0.95;
+        customModalBottomSheet(
+            shell,
+            new PlaceholderPage(QStringLiteral("QRModalWidget"), QStringLiteral("بارکد اختصاصی")),
+            {}, options);
+    };
+    ports.openQuickSale = [](QWidget* shell) {
+        if (Navigator* nav = Navigator::root() ? Navigator::root() : Navigator::of(shell)) {
+            nav->push(QStringLiteral("SearchedBarcode"),
+                      new PlaceholderPage(QStringLiteral("SearchedBarcode"),
+                                          QStringLiteral("بارکد خوان / ثبت سریع")));
+        }
+    };
+    ports.createHelpIcon = [](QWidget* parent) -> QWidget* {
+        return new HelpIconWidget(constants::siteAPI() + QStringLiteral("learn"),
+                                  QStringLiteral("آموزش کلی"), parent);
+    };
+    ports.showError = [](QWidget* context, const QString& text, int seconds) {
+        showError(context, text, seconds);
+    };
+    return ports;
+}
+
+EntryPointPorts defaultEntryPointPorts() {
+    EntryPointPorts ports;
+    ports.readAccessFlag = readFlag;
+    ports.readHasUnsentInvoices = []() -> std::optional<bool> {
+        // Whether the newest page of unregistered sales would hold a row: whether one exists.
+        bool ok = false;
+        const QVariant any = DB::instance().selectValue(
+            QStringLiteral("SELECT EXISTS(SELECT 1 FROM StoreMainInvoices WHERE isRegistered = 0)"),
+            {}, &ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        return any.toInt() == 1;
+    };
+    ports.setNotSaveInvoice = [](QWidget* entryPoint, bool unsent) {
+        if (ConnectingState* state = holderOf<ConnectingState>(entryPoint)) {
+            state->setNotSaveInvoice(unsent);
+        }
+    };
+    ports.startUploader = [] { SyncService::instance().initialize(); };
+    ports.showError = [](QWidget* context, const QString& text, int seconds) {
+        showError(context, text, seconds);
+    };
+    ports.shell = defaultDesktopShellPorts();
+    return ports;
+}

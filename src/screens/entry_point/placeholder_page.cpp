@@ -1,0 +1,24 @@
+#include "screens/entry_point/placeholder_page.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+PlaceholderPage::PlaceholderPage(const QString& viewName, const QString& title, QWidget* parent)
+    : QWidget(parent), m_viewName(viewName), m_title(title) {
+    setObjectName(viewName);
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("placeholderTitle"));
+    heading->setAlignment(Qt::AlignCenter);
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    heading->setFont(font);
+    auto* note = new QLabel(QStringLiteral("این بخش به زودی در دسترس خواهد بود"), this);
+    note->setAlignment(Qt::AlignCenter);
+    note->setEnabled(false);
+    layout->addWidget(heading);
+    layout->addWidget(note);
+    layout->addStretch();
+}

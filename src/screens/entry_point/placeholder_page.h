@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+// A plain page that names a screen not written yet, so every route and page can be reached.
+class PlaceholderPage : public QWidget {
+    Q_OBJECT
+public:
+    PlaceholderPage(const QString& viewName, const QString& title, QWidget* parent = nullptr);
+
+    QString viewName() const { return m_viewName; }
+    QString title() const { return m_title; }
+
+private:
+    QString m_viewName;
+    QString m_title;
+};

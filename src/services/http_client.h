@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+// One form field of a request, in the order it is sent.
+using FormFields = QList<QPair<QString, QString>>;
+
+// The outcome of one form post. `ok` means the server answered with a JSON object; the HTTP
+// status is not looked at (the server answers refusals inside the JSON). `error` says what
+// went wrong for the debug log: it never holds a field value or the answer's text.
+struct HttpAnswer {
+    bool ok = false;
+    QJsonObject json;
+    int status = 0;
+    bool answered = false;  // the server answered, whatever it said
+    QString error;
+};
+
+// Form posts to the central server: "Content-Type: application/x-www-form-urlencoded" bodies
+// sent to the server base address plus a path, JSON answers. Callbacks run on the event loop of
+// the thread that made the client, and only while their context object is alive.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(const HttpAnswer& answer)>;
+
+    explicit HttpClient(QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    // The client the screens share.
+    static HttpClient& instance();
+
+    // The base address every path is appended to; constants::siteAPI() by default.
+    void setBaseAddress(std::function<QString()> baseAddress);
+    QString baseAddress() const;
+    // A request without an answer after this long fails (default 30 s).
+    void setTimeoutMs(int milliseconds) { _timeoutMs = milliseconds; }
+
+    // Posts the fields to base address + path. `done` runs exactly once unless `context` is
+    // destroyed first (a closed screen is not called back).
+    void postForm(const QString& path, const FormFields& fields, QObject* context, Completion done);
+
+    // The URL-encoded body of the fields ("a=1&b=%D8%A7"); "+" and "&" in values are escaped.
+    static QByteArray encodeForm(const FormFields& fields);
+
+    // Requests sent since the start (tests read it).
+    int requestCount() const { return _requestCount; }
+
+private:
+    QNetworkAccessManager* _network = nullptr;
+    std::function<QString()> _baseAddress;
+    int _timeoutMs = 30000;
+    int _requestCount = 0;
+};

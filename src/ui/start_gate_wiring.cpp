@@ -1,0 +1,32 @@
+#include "ui/start_gate.h"
+
+#include "components/show_message.h"
+#include "constants.h"
+#include "db/db.h"
+
+StartGatePorts defaultStartGatePorts() {
+    StartGatePorts ports;
+    ports.readAccounts = []() -> std::optional<int> {
+        DB& db = DB::instance();
+        // getUser gives an empty list also when the table cannot be read: ask first whether
+        // it can be.
+        bool ok = false;
+        db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Users"), {}, &ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        const QList<userModel> rows = db.getUser();
+        if (rows.size() == 1) {
+            constants::setUser(rows.first());
+        }
+        return int(rows.size());
+    };
+    ports.clearDatabase = [] {
+        // Sales made offline and never sent stay, to be sent once the store signs in again.
+        DB::instance().clearDatabase(DB::UnsentSales::Keep);
+    };
+    ports.showError = [](QWidget* context, const QString& text, int seconds) {
+        showError(context, text, seconds);
+    };
+    return ports;
+}

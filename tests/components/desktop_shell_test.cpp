@@ -1,0 +1,264 @@
+#include "components/desktop_nav.h"
+#include "components/desktop_shell.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVariantAnimation>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(FlagAnswer)
+
+namespace {
+
+// Stands in for the connection holder: a QObject with changed().
+class FakeConnection : public QObject {
+    Q_OBJECT
+public:
+    bool online = false;
+    void set(bool value) {
+        online = value;
+        emit changed();
+    }
+signals:
+    void changed();
+};
+
+struct ShellFixture {
+    std::optional<ShellAccount> account = ShellAccount{QStringLiteral("کافه نارنج"), std::nullopt};
+    FlagAnswer addMainOrder = FlagAnswer::Granted;
+    FakeConnection connection;
+    QList<int> selections;
+    QStringList errors;
+    int reconnects = 0;
+    int quickSales = 0;
+    int storeQrs = 0;
+    QDate today = QDate(2025, 3, 21);
+
+    DesktopShellPorts ports() {
+        DesktopShellPorts p;
+        p.account = [this] { return account; };
+        p.readAddMainOrder = [this] { return addMainOrder; };
+        p.connectionState = [this](QWidget*) { return &connection; };
+        p.isOnline = [this](QWidget*) { return connection.online; };
+        p.reconnect = [this](QWidget*) { ++reconnects; };
+        p.openQuickSale = [this](QWidget*) { ++quickSales; };
+        p.openStoreQr = [this](QWidget*) { ++storeQrs; };
+        p.showError = [this](QWidget*, const QString& text, int seconds) {
+            errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
+        };
+        p.today = [this] { return today; };
+        return p;
+    }
+
+    std::unique_ptr<DesktopShell> shell(int selected = 0) {
+        auto shell = std::make_unique<DesktopShell>(
+            new QLabel("content"), selected, [this](int i) { selections << i; }, ports());
+        shell->resize(1400, 900);
+        return shell;
+    }
+};
+
+template <typename T = QWidget>
+T* child(QWidget* parent, const QString& name) {
+    return parent->findChild<T*>(name);
+}
+
+}  // namespace
+
+class DesktopShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void titleFollowsTheSelectedPage_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("home") << 0 << "داشبورد و میز کار اصلی";
+        QTest::newRow("products") << 1 << "کالاها و موجودی انبار";
+        QTest::newRow("expenses") << 8 << "هزینه‌های جاری فروشگاه";
+        QTest::newRow("supplier orders") << 10 << "سفارش تامین‌کنندگان";
+        QTest::newRow("help") << 18 << "مرکز پشتیبانی و راهنما";
+        QTest::newRow("no entry") << 19 << "سولوانتا دسکتاپ";
+        QTest::newRow("negative") << -1 << "سولوانتا دسکتاپ";
+    }
+    void titleFollowsTheSelectedPage() {
+        QFETCH(int, index);
+        QFETCH(QString, title);
+        QCOMPARE(desktop_nav::activePageTitle(index), title);
+        ShellFixture fixture;
+        auto shell = fixture.shell(index);
+        QCOMPARE(shell->titleText(), title);
+        // The home button stands in the header on every page but home.
+        QCOMPARE(child(shell.get(), "homeButton") != nullptr, index != 0);
+    }
+
+    void navigationHoldsNineteenEntriesInOrder() {
+        QList<int> order{desktop_nav::homeItem().pageIndex};
+        int entries = 1;
+        for (const auto& section : desktop_nav::navSections()) {
+            for (const auto& item : section.items) {
+                order << item.pageIndex;
+                ++entries;
+            }
+        }
+        QCOMPARE(desktop_nav::navSections().size(), 4);
+        QCOMPARE(entries, 19);
+        for (int i = 0; i < 19; ++i) {
+            QCOMPARE(order[i], i);
+        }
+        // Half spaces are kept where Persian writes them.
+        QVERIFY(desktop_nav::activePageTitle(12).contains(QChar(0x200C)));
+    }
+
+    void jalaliDate_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("new year 1404") << QDate(2025, 3, 21) << "جمعه 1 فروردین 1404";
+        QTest::newRow("last day of 1403") << QDate(2025, 3, 20) << "پنج شنبه 30 اسفند 1403";
+        QTest::newRow("saturday") << QDate(2025, 3, 22) << "شنبه 2 فروردین 1404";
+        QTest::newRow("sunday") << QDate(2025, 3, 23) << "یک شنبه 3 فروردین 1404";
+        QTest::newRow("mid year") << QDate(2024, 10, 22) << "سه شنبه 1 آبان 1403";
+        QTest::newRow("leap esfand 30") << QDate(2025, 3, 20) << "پنج شنبه 30 اسفند 1403";
+        QTest::newRow("dey") << QDate(2024, 12, 21) << "شنبه 1 دی 1403";
+    }
+    void jalaliDate() {
+        QFETCH(QDate, date);
+        QFETCH(QString, text);
+        QCOMPARE(desktop_nav::shamsiDate(date), text);
+    }
+
+    void dateChipShowsToday() {
+        ShellFixture fixture;
+        auto shell = fixture.shell();
+        QCOMPARE(shell->dateText(), QString("جمعه 1 فروردین 1404"));
+        fixture.today = QDate(2025, 3, 22);
+        shell->setSelectedIndex(3);  // computed again at every rebuild
+        QCOMPARE(shell->dateText(), QString("شنبه 2 فروردین 1404"));
+    }
+
+    void sidePanelNarrowsAndWidensOver250ms() {
+        ShellFixture fixture;
+        auto shell = fixture.shell();
+        shell->show();
+        QCOMPARE(shell->sidePanel()->width(), 260);
+        QVERIFY(child(shell.get(), "storeCard"));
+        QVERIFY(child(shell.get(), "productName"));
+        QVERIFY(child(shell.get(), "versionLabel"));
+
+        child<QPushButton>(shell.get(), "collapseButton")->click();
+        QVERIFY(!shell->isExpanded());
+        QVariantAnimation* anim = shell->panelAnimation();
+        QCOMPARE(anim->duration(), 250);
+        QCOMPARE(anim->endValue().toInt(), 76);
+        // Narrow: icons only, dividers for section titles, no card nor name, the desktop icon.
+        QVERIFY(!child(shell.get(), "storeCard"));
+        QVERIFY(!child(shell.get(), "productName"));
+        QVERIFY(!child(shell.get(), "versionLabel"));
+        QVERIFY(child(shell.get(), "footIcon"));
+        QVERIFY(!child(shell.get(), "sectionTitle"));
+        QCOMPARE(shell->findChildren<QWidget*>("sectionDivider").size(), 4);
+        QVERIFY(child<QPushButton>(shell.get(), "navTile_5")->text().isEmpty());
+        anim->setCurrentTime(250);
+        QCOMPARE(shell->sidePanel()->width(), 76);
+        // The header is unchanged.
+        QCOMPARE(shell->titleText(), QString("داشبورد و میز کار اصلی"));
+
+        child<QPushButton>(shell.get(), "expandButton")->click();
+        QCOMPARE(anim->endValue().toInt(), 260);
+        anim->setCurrentTime(250);
+        QCOMPARE(shell->sidePanel()->width(), 260);
+        QCOMPARE(shell->findChildren<QWidget*>("sectionTitle").size(), 4);
+    }
+
+    void storeCard_data() {
+        QTest::addColumn<bool>("hasAccount");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<QString>("shownStatus");
+        QTest::newRow("with status") << true << "کافه نارنج" << QVariant("کافی شاپ") << "کافی شاپ";
+        QTest::newRow("no status") << true << "کافه نارنج" << QVariant() << "مدیر سیستم";
+        QTest::newRow("empty name") << true << "" << QVariant("کافی شاپ") << "";
+        QTest::newRow("no account") << false << "" << QVariant() << "";
+    }
+    void storeCard() {
+        QFETCH(bool, hasAccount);
+        QFETCH(QString, name);
+        QFETCH(QVariant, status);
+        QFETCH(QString, shownStatus);
+        ShellFixture fixture;
+        fixture.account = std::nullopt;
+        if (hasAccount) {
+            fixture.account = ShellAccount{
+                name, status.isValid() ? std::optional<QString>(status.toString()) : std::nullopt};
+        }
+        auto shell = fixture.shell();
+        auto* card = child(shell.get(), "storeCard");
+        QCOMPARE(card != nullptr, !shownStatus.isEmpty());
+        if (card) {
+            QCOMPARE(child<QLabel>(card, "storeName")->text(), name);
+            QCOMPARE(child<QLabel>(card, "storeStatus")->text(), shownStatus);
+        }
+    }
+
+    void entriesReportTheirPageAndShowTheSelection() {
+        ShellFixture fixture;
+        auto shell = fixture.shell(7);
+        auto* selected = child<QPushButton>(shell.get(), "navTile_7");
+        QVERIFY(selected->property("selected").toBool());
+        QCOMPARE(selected->property("iconForm").toString(), QString("round"));
+        QCOMPARE(child<QPushButton>(shell.get(), "navTile_0")->property("iconForm").toString(),
+                 QString("outlined"));
+        child<QPushButton>(shell.get(), "navTile_12")->click();
+        child<QPushButton>(shell.get(), "homeButton")->click();
+        QCOMPARE(fixture.selections, (QList<int>{12, 0}));
+        // The shell decides nothing itself: the highlight waits for the entry point.
+        QVERIFY(child<QPushButton>(shell.get(), "navTile_7")->property("selected").toBool());
+    }
+
+    void quickSaleIsGated_data() {
+        QTest::addColumn<FlagAnswer>("answer");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("granted") << FlagAnswer::Granted << 1 << 0;
+        QTest::newRow("off") << FlagAnswer::Denied << 0 << 1;
+        QTest::newRow("no Settings row") << FlagAnswer::NoRow << 0 << 1;
+        QTest::newRow("read failed") << FlagAnswer::Failed << 0 << 0;
+    }
+    void quickSaleIsGated() {
+        QFETCH(FlagAnswer, answer);
+        QFETCH(int, opened);
+        QFETCH(int, messages);
+        ShellFixture fixture;
+        fixture.addMainOrder = answer;
+        auto shell = fixture.shell();
+        child<QPushButton>(shell.get(), "quickSaleButton")->click();
+        QCOMPARE(fixture.quickSales, opened);
+        QCOMPARE(fixture.errors.size(), messages);
+        if (messages) {
+            QCOMPARE(fixture.errors.first(),
+                     QString("دسترسی شما به بخش افزودن فاکتور فروش محدود شده است...|5"));
+        }
+    }
+
+    void connectionChipFollowsTheHolder() {
+        ShellFixture fixture;
+        auto shell = fixture.shell();
+        auto* chip = child<QPushButton>(shell.get(), "connectionChip");
+        QCOMPARE(chip->text(), QString("در حال اتصال..."));
+        fixture.connection.set(true);
+        QCOMPARE(chip->text(), QString("برخط (متصل)"));
+        chip->click();
+        QCOMPARE(fixture.reconnects, 1);
+        fixture.connection.set(false);
+        QCOMPARE(chip->text(), QString("در حال اتصال..."));
+    }
+
+    void sidePanelStandsAtTheRightEdge() {
+        ShellFixture fixture;
+        auto shell = fixture.shell();
+        shell->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+        QCOMPARE(shell->sidePanel()->geometry().right(), shell->width() - 1);
+    }
+};
+
+QTEST_MAIN(DesktopShellTest)
+#include "desktop_shell_test.moc"

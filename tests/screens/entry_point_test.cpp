@@ -1,0 +1,246 @@
+#include "components/desktop_shell.h"
+#include "route/navigator.h"
+#include "screens/entry_point/entry_point.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <map>
+
+Q_DECLARE_METATYPE(FlagAnswer)
+
+namespace {
+
+const QString kReports = QStringLiteral(
+    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی ها شوید و سطح "
+    "دسترسی خود را تعیین کنید.");
+
+// The entry point's surroundings: flags, clock, messages and the start-up loads, recorded.
+struct EntryFixture {
+    std::map<AccessFlag, FlagAnswer> flags;
+    FlagAnswer otherFlags = FlagAnswer::Granted;
+    std::vector<AccessFlag> flagReads;
+    QStringList errors;
+    QDateTime now = QDateTime(QDate(2025, 3, 21), QTime(10, 0));
+    std::optional<bool> unsent = false;
+    std::vector<bool> notSaveInvoice;
+    int uploaderStarts = 0;
+    int windowCloses = 0;
+
+    EntryPointPorts ports() {
+        EntryPointPorts p;
+        p.readAccessFlag = [this](AccessFlag f) {
+            flagReads.push_back(f);
+            auto it = flags.find(f);
+            return it == flags.end() ? otherFlags : it->second;
+        };
+        p.readHasUnsentInvoices = [this] { return unsent; };
+        p.setNotSaveInvoice = [this](QWidget*, bool v) { notSaveInvoice.push_back(v); };
+        p.startUploader = [this] { ++uploaderStarts; };
+        p.showError = [this](QWidget*, const QString& text, int seconds) {
+            errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
+        };
+        p.now = [this] { return now; };
+        p.closeWindow = [this](QWidget*) { ++windowCloses; };
+        p.shell.showError = p.showError;
+        p.shell.today = [] { return QDate(2025, 3, 21); };
+        return p;
+    }
+};
+
+QString titleOf(EntryPoint& entry) {
+    return entry.shell()->titleText();
+}
+
+}  // namespace
+
+class EntryPointTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ninetenPagesAreBuiltAtOnceAndHomeIsSelected() {
+        EntryFixture fixture;
+        EntryPoint entry(fixture.ports());
+        auto* stack = entry.findChild<QStackedWidget*>("pageStack");
+        QVERIFY(stack);
+        QCOMPARE(stack->count(), 19);
+        QCOMPARE(entry.selectedIndex(), 0);
+        QCOMPARE(stack->currentWidget(), entry.page(0));
+        QCOMPARE(entry.page(0)->objectName(), QString("HomeScreen"));
+        QCOMPARE(entry.page(18)->objectName(), QString("HelpScreen"));
+    }
+
+    void accessGates_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<FlagAnswer>("answer");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("section");  // the part of the message that names the page
+
+        const auto rows = std::vector<std::tuple<int, AccessFlag, QString>>{
+            {1, AccessFlag::AddProduct, "افزودن محصول"},
+            {2, AccessFlag::ViewInitProducts, "انبار مواد اولیه"},
+            {4, AccessFlag::ViewPersonnel, "مدیریت پرسنل"},
+            {5, AccessFlag::ViewReports, "گزارشات"},
+            {8, AccessFlag::ViewExpense, "هزینه ها"},
+            {9, AccessFlag::ViewReports, "گزارشات"},
+            {10, AccessFlag::AddPurchaseOrder, "ثبت فاکتور خرید"},
+        };
+        for (const auto& [index, flag, section] : rows) {
+            const QByteArray name = QByteArray::number(index);
+            QTest::newRow(name + " granted")
+                << index << int(flag) << FlagAnswer::Granted << true << section;
+            QTest::newRow(name + " flag not 1")
+                << index << int(flag) << FlagAnswer::Denied << false << section;
+            QTest::newRow(name + " no Settings row")
+                << index << int(flag) << FlagAnswer::NoRow << false << section;
+        }
+    }
+    void accessGates() {
+        QFETCH(int, index);
+        QFETCH(int, flag);
+        QFETCH(FlagAnswer, answer);
+        QFETCH(bool, opens);
+        QFETCH(QString, section);
+        EntryFixture fixture;
+        fixture.flags[AccessFlag(flag)] = answer;
+        EntryPoint entry(fixture.ports());
+        entry.selectPage(3);  // an unguarded page first, so "unchanged" is visible
+        const QString before = titleOf(entry);
+
+        auto* tile = entry.findChild<QPushButton*>(QStringLiteral("navTile_%1").arg(index));
+        QVERIFY(tile);
+        tile->click();
+
+        QCOMPARE(fixture.flagReads.back(), AccessFlag(flag));
+        if (opens) {
+            QCOMPARE(entry.selectedIndex(), index);
+            QVERIFY(fixture.errors.isEmpty());
+            QVERIFY(titleOf(entry) != before);
+        } else {
+            QCOMPARE(entry.selectedIndex(), 3);
+            QCOMPARE(titleOf(entry), before);
+            auto* highlighted = entry.findChild<QPushButton*>("navTile_3");
+            QVERIFY(highlighted->property("selected").toBool());
+            QVERIFY(!entry.findChild<QPushButton*>(QStringLiteral("navTile_%1").arg(index))
+                         ->property("selected")
+                         .toBool());
+            QCOMPARE(fixture.errors.size(), 1);
+            const QString expected =
+                QStringLiteral(
+                    "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش "
+                    "دسترسی ها شوید و سطح دسترسی خود را تعیین کنید.|5")
+                    .arg(section);
+            QCOMPARE(fixture.errors.first(), expected);
+        }
+    }
+
+    void unguardedPagesOpenWithoutReadingAFlag() {
+        EntryFixture fixture;
+        fixture.otherFlags = FlagAnswer::NoRow;  // no Settings row at all
+        EntryPoint entry(fixture.ports());
+        for (int index : {0, 3, 6, 7, 11, 12, 13, 14, 15, 16, 17, 18}) {
+            entry.selectPage(index);
+            QCOMPARE(entry.selectedIndex(), index);
+        }
+        QVERIFY(fixture.flagReads.empty());
+        QVERIFY(fixture.errors.isEmpty());
+    }
+
+    void aFailedFlagReadChangesNothingAndSaysNothing() {
+        EntryFixture fixture;
+        fixture.flags[AccessFlag::ViewExpense] = FlagAnswer::Failed;
+        EntryPoint entry(fixture.ports());
+        entry.selectPage(8);
+        QCOMPARE(entry.selectedIndex(), 0);
+        QVERIFY(fixture.errors.isEmpty());
+    }
+
+    void theSelectedPageIsGatedAgain() {
+        EntryFixture fixture;
+        EntryPoint entry(fixture.ports());
+        entry.selectPage(5);
+        QCOMPARE(entry.selectedIndex(), 5);
+        fixture.flags[AccessFlag::ViewReports] = FlagAnswer::Denied;
+        entry.selectPage(5);
+        QCOMPARE(fixture.flagReads.size(), std::size_t(2));
+        QCOMPARE(fixture.errors, QStringList{kReports + "|5"});
+        QCOMPARE(entry.selectedIndex(), 5);
+    }
+
+    void backRule() {
+        EntryFixture fixture;
+        EntryPoint entry(fixture.ports());
+        const QString exitMessage = QStringLiteral("برای خروج دوباره دکمه خروج را بزنید|2");
+
+        // Away from home: back returns home, without a message and without touching the time.
+        entry.selectPage(11);
+        entry.onBackRequested();
+        QCOMPARE(entry.selectedIndex(), 0);
+        QVERIFY(fixture.errors.isEmpty());
+
+        // The first request on home always asks for a second one.
+        entry.onBackRequested();
+        QCOMPARE(fixture.errors, QStringList{exitMessage});
+        QCOMPARE(fixture.windowCloses, 0);
+
+        // More than 3 s later: asked again, and the 3 s start over.
+        fixture.now = fixture.now.addMSecs(3001);
+        entry.onBackRequested();
+        QCOMPARE(fixture.errors.size(), 2);
+        QCOMPARE(fixture.windowCloses, 0);
+
+        // A leave of home in between does not touch the stored time.
+        entry.selectPage(3);
+        entry.onBackRequested();
+        QCOMPARE(fixture.errors.size(), 2);
+
+        // Exactly 3 s later (the bound included): the window closes instead of emptying.
+        fixture.now = fixture.now.addMSecs(3000);
+        entry.onBackRequested();
+        QCOMPARE(fixture.errors.size(), 2);
+        QCOMPARE(fixture.windowCloses, 1);
+    }
+
+    void theOnlyPageIsNeverPoppedByTheBackRule() {
+        EntryFixture fixture;
+        QWidget window;
+        auto* nav = new Navigator(&window);
+        auto* entry = new EntryPoint(fixture.ports());
+        nav->push("entry_point", entry);
+        nav->requestBack();
+        fixture.now = fixture.now.addMSecs(500);
+        nav->requestBack();
+        QCOMPARE(fixture.windowCloses, 1);
+        QCOMPARE(nav->routeNames(), QStringList{"entry_point"});
+        QCOMPARE(nav->currentWidget(), entry);
+    }
+
+    void startUpLoads_data() {
+        QTest::addColumn<bool>("readOk");
+        QTest::addColumn<bool>("unsent");
+        QTest::newRow("an unsent sale") << true << true;
+        QTest::newRow("all sent") << true << false;
+        QTest::newRow("read fails") << false << false;
+    }
+    void startUpLoads() {
+        QFETCH(bool, readOk);
+        QFETCH(bool, unsent);
+        EntryFixture fixture;
+        fixture.unsent = readOk ? std::optional<bool>(unsent) : std::nullopt;
+        EntryPoint entry(fixture.ports());
+        QVERIFY(fixture.notSaveInvoice.empty());  // the loads run after the start, not inside it
+        QTRY_COMPARE(fixture.uploaderStarts, readOk ? 1 : 0);
+        QTest::qWait(5);
+        if (readOk) {
+            QCOMPARE(fixture.notSaveInvoice, std::vector<bool>{unsent});
+        } else {
+            QVERIFY(fixture.notSaveInvoice.empty());
+            QCOMPARE(fixture.uploaderStarts, 0);
+        }
+    }
+};
+
+QTEST_MAIN(EntryPointTest)
+#include "entry_point_test.moc"

@@ -1,0 +1,294 @@
+#include "server/store_fixtures.h"
+
+namespace {
+
+QJsonObject baseAccount() {
+    return {
+        {QStringLiteral("storeName"), QStringLiteral("کافه نمونه")},
+        {QStringLiteral("storeStatus"), QStringLiteral("کافه")},
+        {QStringLiteral("storeProvince"), QStringLiteral("تهران")},
+        {QStringLiteral("storeCity"), QStringLiteral("تهران")},
+        {QStringLiteral("storeArea"), QStringLiteral("منطقه 3")},
+        {QStringLiteral("address"), QStringLiteral("خیابان آزادی، پلاک 12")},
+        {QStringLiteral("managerName"), QStringLiteral("سارا احمدی")},
+        {QStringLiteral("deviceNumber"), 2},
+        {QStringLiteral("deviceCode"), QStringLiteral("DV2")},
+        {QStringLiteral("currentTurn"), QJsonValue::Null},
+        {QStringLiteral("turnResetTime"), QStringLiteral("06:30")},
+    };
+}
+
+QString isoDate(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+}  // namespace
+
+StoreFixture StoreFixture::small(const QDate& today) {
+    StoreFixture store;
+    store.phone = QStringLiteral("09120000001");
+    store.userId = 7;
+    store.userCode = QStringLiteral("SC-7-f3a9c1");
+    store.account = baseAccount();
+    store.summary = {
+        {QStringLiteral("batch_size"), 2},
+        {QStringLiteral("last_temp_id"), 9876},
+        {QStringLiteral("currentTurn"), QStringLiteral("7")},
+        {QStringLiteral("turnResetTime"), QStringLiteral("05:00")},
+        {QStringLiteral("smsCount"), 120},
+    };
+
+    store.rows.insert(QStringLiteral("users"),
+                      QJsonArray{
+                          QJsonObject{{QStringLiteral("id"), 11},
+                                      {QStringLiteral("name"), QStringLiteral("مریم کاظمی")},
+                                      {QStringLiteral("phone"), QStringLiteral("09121111111")},
+                                      {QStringLiteral("address"), QStringLiteral("ونک")},
+                                      {QStringLiteral("lottery"), 5000}},
+                          QJsonObject{{QStringLiteral("id"), 12},
+                                      {QStringLiteral("name"), QStringLiteral("رضا موسوی")},
+                                      {QStringLiteral("phone"), QStringLiteral("09122222222")},
+                                      {QStringLiteral("selected"), 0}},
+                          QJsonObject{{QStringLiteral("id"), 13},
+                                      {QStringLiteral("name"), QStringLiteral("نگار")},
+                                      {QStringLiteral("phone"), QStringLiteral("09123333333")},
+                                      {QStringLiteral("selected"), 1},
+                                      {QStringLiteral("lottery"), QStringLiteral("2500")}},
+                      });
+    store.rows.insert(QStringLiteral("products"),
+                      QJsonArray{
+                          QJsonObject{{QStringLiteral("id"), 101},
+                                      {QStringLiteral("name"), QStringLiteral("قهوه اسپرسو")},
+                                      {QStringLiteral("count"), 40},
+                                      {QStringLiteral("price"), 1500.0},
+                                      {QStringLiteral("productionPrice"), QStringLiteral("900")},
+                                      {QStringLiteral("off"), 0},
+                                      {QStringLiteral("pastSalePrice"), 1400},
+                                      {QStringLiteral("pastProductionPrice"), 850},
+                                      {QStringLiteral("activePastPrice"), 0},
+                                      {QStringLiteral("kID"), QStringLiteral("6260001000012")},
+                                      {QStringLiteral("unit"), QStringLiteral("عدد")},
+                                      {QStringLiteral("expired"), QStringLiteral("")},
+                                      {QStringLiteral("image"), QStringLiteral("/media/p101.jpg")},
+                                      {QStringLiteral("category"), QStringLiteral("نوشیدنی گرم")},
+                                      {QStringLiteral("items"),
+                                       QJsonObject{{QStringLiteral("size"), QStringLiteral("L")}}}},
+                          QJsonObject{{QStringLiteral("id"), 102},
+                                      {QStringLiteral("name"), QStringLiteral("شکر")},
+                                      {QStringLiteral("count"), QStringLiteral("12.5")},
+                                      {QStringLiteral("price"), QStringLiteral("2000.0")},
+                                      {QStringLiteral("productionPrice"), 1200},
+                                      {QStringLiteral("off"), 5},
+                                      {QStringLiteral("unit"), QStringLiteral("کیلو")},
+                                      {QStringLiteral("image"), QStringLiteral("")},
+                                      {QStringLiteral("category"), QStringLiteral("مواد")}},
+                          QJsonObject{{QStringLiteral("id"), 103},
+                                      {QStringLiteral("name"), QStringLiteral("کیک")},
+                                      {QStringLiteral("count"), 3},
+                                      {QStringLiteral("price"), 45000},
+                                      {QStringLiteral("productionPrice"), 30000},
+                                      {QStringLiteral("category"), QStringLiteral("شیرینی")}},
+                      });
+
+    const QDate recent = today.addDays(-3);
+    store.rows.insert(
+        QStringLiteral("invoices"),
+        QJsonArray{
+            QJsonObject{{QStringLiteral("id"), 5001},
+                        {QStringLiteral("seqId"), QStringLiteral("41")},
+                        {QStringLiteral("turn"), QStringLiteral("15")},
+                        {QStringLiteral("off"), 0},
+                        {QStringLiteral("clubOff"), 0},
+                        {QStringLiteral("name"), QStringLiteral("09121111111")},
+                        {QStringLiteral("date"),
+                         recent.toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("T10:00:00")},
+                        {QStringLiteral("time"), QStringLiteral("10:00")},
+                        {QStringLiteral("orders"),
+                         QJsonArray{QJsonObject{{QStringLiteral("productId"), 101},
+                                                {QStringLiteral("basePrice"), 1000},
+                                                {QStringLiteral("count"), QStringLiteral("2.5")},
+                                                {QStringLiteral("off"), 10}}}},
+                        {QStringLiteral("debt"), 250},
+                        {QStringLiteral("hasDebt"), 1},
+                        {QStringLiteral("paymentItems"), QJsonArray{}},
+                        {QStringLiteral("device"), QStringLiteral("DV1")}},
+            QJsonObject{{QStringLiteral("id"), 5002},
+                        {QStringLiteral("seqId"), 42},
+                        {QStringLiteral("turn"), 3},
+                        {QStringLiteral("off"), 500.0},
+                        {QStringLiteral("clubOff"), QStringLiteral("100")},
+                        {QStringLiteral("name"), QStringLiteral("")},
+                        {QStringLiteral("date"), isoDate(today.addDays(-1))},
+                        {QStringLiteral("time"), QStringLiteral("18:45")},
+                        {QStringLiteral("orders"),
+                         QJsonArray{QJsonObject{{QStringLiteral("productId"), 103},
+                                                {QStringLiteral("basePrice"), 45000},
+                                                {QStringLiteral("count"), 2}},
+                                    QJsonObject{{QStringLiteral("productId"), 101},
+                                                {QStringLiteral("basePrice"), 1500.0},
+                                                {QStringLiteral("count"), 1}}}},
+                        {QStringLiteral("debt"), 1000},
+                        {QStringLiteral("hasDebt"), true},
+                        {QStringLiteral("device"), QStringLiteral("DV2")}},
+            QJsonObject{{QStringLiteral("id"), 5003},
+                        {QStringLiteral("seqId"), 43},
+                        {QStringLiteral("turn"), 4},
+                        {QStringLiteral("name"), QStringLiteral("09122222222")},
+                        {QStringLiteral("date"), QStringLiteral("")},
+                        {QStringLiteral("time"), QStringLiteral("09:10")},
+                        {QStringLiteral("hasDebt"), false}},
+        });
+    store.rows.insert(QStringLiteral("expenses"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"), 301},
+                                             {QStringLiteral("name"), QStringLiteral("اجاره")},
+                                             {QStringLiteral("date"), isoDate(recent)},
+                                             {QStringLiteral("price"), 25000000}}});
+    store.rows.insert(
+        QStringLiteral("checks"),
+        QJsonArray{QJsonObject{{QStringLiteral("id"), 401},
+                               {QStringLiteral("storeProviderId"), 501},
+                               {QStringLiteral("price"), 3200000.0},
+                               {QStringLiteral("code"), QStringLiteral("CH-88")},
+                               {QStringLiteral("description"), QStringLiteral("خرید قهوه")},
+                               {QStringLiteral("date"), QStringLiteral("1404/01/20")},
+                               {QStringLiteral("addedDate"), isoDate(recent)},
+                               {QStringLiteral("factorCode"), QStringLiteral("F-12")},
+                               {QStringLiteral("allLogs"), QJsonArray{}},
+                               {QStringLiteral("isPassed"), 0}}});
+    store.rows.insert(
+        QStringLiteral("providers"),
+        QJsonArray{QJsonObject{{QStringLiteral("id"), 501},
+                               {QStringLiteral("name"), QStringLiteral("پخش قهوه")}}});
+    store.rows.insert(QStringLiteral("waiting_invoices"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"), 601},
+                                             {QStringLiteral("turn"), QStringLiteral("21")},
+                                             {QStringLiteral("number"), QStringLiteral("2")},
+                                             {QStringLiteral("sender"), QStringLiteral("DV1")},
+                                             {QStringLiteral("tableNumber"), QStringLiteral("5")},
+                                             {QStringLiteral("allOrders"), QStringLiteral("[]")},
+                                             {QStringLiteral("approved"), 0}}});
+    store.rows.insert(QStringLiteral("init_products"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"), 701},
+                                             {QStringLiteral("name"), QStringLiteral("دانه قهوه")},
+                                             {QStringLiteral("count"), QStringLiteral("4.25")},
+                                             {QStringLiteral("price"), 800000},
+                                             {QStringLiteral("unit"), QStringLiteral("کیلو")}}});
+    store.rows.insert(
+        QStringLiteral("init_formulas"),
+        QJsonArray{QJsonObject{{QStringLiteral("mainProductId"), 101},
+                               {QStringLiteral("allInitProduct"),
+                                QJsonArray{QJsonObject{{QStringLiteral("id"), 701},
+                                                       {QStringLiteral("count"), 0.018}}}}}});
+    store.rows.insert(
+        QStringLiteral("user_transactions"),
+        QJsonArray{QJsonObject{{QStringLiteral("id"), 801},
+                               {QStringLiteral("phone"), QStringLiteral("09121111111")},
+                               {QStringLiteral("date"), isoDate(recent)},
+                               {QStringLiteral("amount"), 250},
+                               {QStringLiteral("transactionType"), QStringLiteral("debt")},
+                               {QStringLiteral("invoiceId"), 5001}}});
+    store.rows.insert(QStringLiteral("reminders"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"), 901},
+                                             {QStringLiteral("title"), QStringLiteral("سفارش شیر")},
+                                             {QStringLiteral("description"), QStringLiteral("")},
+                                             {QStringLiteral("date"), isoDate(today.addDays(2))},
+                                             {QStringLiteral("addedDate"), isoDate(recent)}}});
+    store.rows.insert(QStringLiteral("employees"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"), 31},
+                                             {QStringLiteral("name"), QStringLiteral("حسین")},
+                                             {QStringLiteral("role"), QStringLiteral("باریستا")},
+                                             {QStringLiteral("baseSalary"), 120000000}}});
+    store.rows.insert(
+        QStringLiteral("attendance"),
+        QJsonArray{QJsonObject{{QStringLiteral("id"), 41},
+                               {QStringLiteral("employeeId"), 31},
+                               {QStringLiteral("date"), QStringLiteral("2024-03-20")},
+                               {QStringLiteral("checkIn"), QStringLiteral("08:05")},
+                               {QStringLiteral("delayMinutes"), 5}},
+                   QJsonObject{{QStringLiteral("id"), 42},
+                               {QStringLiteral("employeeId"), 31},
+                               {QStringLiteral("date"), QStringLiteral("1402-12-29")}}});
+    store.rows.insert(
+        QStringLiteral("advances"),
+        QJsonArray{QJsonObject{{QStringLiteral("id"), 51},
+                               {QStringLiteral("employeeId"), 31},
+                               {QStringLiteral("amount"), 5000000},
+                               {QStringLiteral("requestDate"), QStringLiteral("2024-03-20")}}});
+    store.rows.insert(QStringLiteral("salary_slips"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"), 61},
+                                             {QStringLiteral("employeeId"), 31},
+                                             {QStringLiteral("year"), 1403},
+                                             {QStringLiteral("month"), 12},
+                                             {QStringLiteral("baseSalary"), 120000000},
+                                             {QStringLiteral("netSalary"), 115000000}}});
+    return store;
+}
+
+StoreFixture StoreFixture::large(const QDate& today, int products, int invoices) {
+    StoreFixture store;
+    store.phone = QStringLiteral("09350000002");
+    store.userId = 8;
+    store.userCode = QStringLiteral("SC-8-77d0e4");
+    store.account = baseAccount();
+    store.account.insert(QStringLiteral("storeName"), QStringLiteral("هایپر نمونه"));
+    store.account.insert(QStringLiteral("storeStatus"), QStringLiteral("سوپرمارکت"));
+    store.summary = {{QStringLiteral("batch_size"), 1000},
+                     {QStringLiteral("last_temp_id"), 120000}};
+
+    QJsonArray customers;
+    for (int i = 1; i <= 2000; ++i) {
+        customers.append(QJsonObject{
+            {QStringLiteral("id"), i},
+            {QStringLiteral("name"), QStringLiteral("مشتری %1").arg(i)},
+            {QStringLiteral("phone"), QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0'))}});
+    }
+    store.rows.insert(QStringLiteral("users"), customers);
+
+    QJsonArray productRows;
+    for (int i = 1; i <= products; ++i) {
+        productRows.append(QJsonObject{
+            {QStringLiteral("id"), i},
+            {QStringLiteral("name"), QStringLiteral("کالای %1").arg(i)},
+            {QStringLiteral("count"), (i % 50) + 0.5},
+            {QStringLiteral("price"), 10000.0 + i},
+            {QStringLiteral("productionPrice"), 8000 + i},
+            {QStringLiteral("kID"), QStringLiteral("626%1").arg(i, 10, 10, QLatin1Char('0'))},
+            {QStringLiteral("unit"), QStringLiteral("عدد")},
+            {QStringLiteral("image"), QStringLiteral("")},
+            {QStringLiteral("category"), QStringLiteral("دسته %1").arg(i % 40)}});
+    }
+    store.rows.insert(QStringLiteral("products"), productRows);
+
+    QJsonArray invoiceRows;
+    for (int i = 1; i <= invoices; ++i) {
+        const QDate date = today.addDays(-(i % 90));
+        invoiceRows.append(QJsonObject{
+            {QStringLiteral("id"), i},
+            {QStringLiteral("seqId"), i},
+            {QStringLiteral("turn"), (i % 200) + 1},
+            {QStringLiteral("off"), 0},
+            {QStringLiteral("clubOff"), 0},
+            {QStringLiteral("name"),
+             QStringLiteral("0912%1").arg((i % 2000) + 1, 7, 10, QLatin1Char('0'))},
+            {QStringLiteral("date"), isoDate(date)},
+            {QStringLiteral("time"), QStringLiteral("12:30")},
+            {QStringLiteral("orders"),
+             QJsonArray{
+                 QJsonObject{{QStringLiteral("productId"), (i % std::max(products, 1)) + 1},
+                             {QStringLiteral("basePrice"), 12000},
+                             {QStringLiteral("count"), 2}},
+                 QJsonObject{{QStringLiteral("productId"), ((i * 7) % std::max(products, 1)) + 1},
+                             {QStringLiteral("basePrice"), 30000},
+                             {QStringLiteral("count"), 1},
+                             {QStringLiteral("off"), 10}}}},
+            {QStringLiteral("debt"), 0},
+            {QStringLiteral("hasDebt"), i % 10 == 0 ? 1 : 0},
+            {QStringLiteral("device"), QStringLiteral("DV1")}});
+    }
+    store.rows.insert(QStringLiteral("invoices"), invoiceRows);
+    store.rows.insert(
+        QStringLiteral("providers"),
+        QJsonArray{QJsonObject{{QStringLiteral("id"), 1},
+                               {QStringLiteral("name"), QStringLiteral("پخش مرکزی")}}});
+    return store;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+// A store as the server double holds it: its account, what the code check and the summary
+// answer, and the rows of every download kind.
+struct StoreFixture {
+    QString phone;
+    qint64 userId = 0;
+    QString userCode;     // the account code the double hands out and checks
+    QJsonObject account;  // the account values of an accepted code check
+    QJsonObject summary;  // extra keys of the summary answer ("batch_size", "last_temp_id", ...)
+    QHash<QString, QJsonArray> rows;  // kind ("sync_type") -> rows
+
+    // A small café with a few rows of every kind, pages of 2 rows, and values in the forms the
+    // server really sends (prices as 1500.0, counts as text, "hasDebt" as 1 or true, dates
+    // with "/" or a time part).
+    static StoreFixture small(const QDate& today);
+    // A large shop: `products` products, `invoices` invoices spread over the 90 days before
+    // `today`, 2000 customers, pages of 1000 rows.
+    static StoreFixture large(const QDate& today, int products, int invoices);
+};
