@@ -281,6 +281,11 @@ public:
     // Stores the reminder (replacing one with the same id); one without id gets the next id,
     // which is returned. -1 when the write failed.
     qint64 addReminder(const Reminder& reminder);
+    // Rewrite or remove a stored reminder; false only when the statement failed (a reminder
+    // not stored here changes nothing).
+    bool updateReminderRow(qint64 id, const QString& title, const QString& description,
+                           const QString& date, const QString& addedDate);
+    bool deleteReminderRow(qint64 id);
 
     // ---- Staff, attendance, advances and salary slips ----
     // Rows travel as maps keyed by column name; keys that are no column are left out.
@@ -421,6 +426,9 @@ public:
     // Writes the customer, numbering it (next seqId) when its seqId is 0.
     bool insertStoreUser(const StoreUser& user);
     bool updateStoreUser(qint64 id, const QString& name, const QString& address);
+    // Name, phone and address only: number, selection and club credit stay as stored.
+    bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
+                                const QString& address);
     // 30 customers per page, largest id first.
     QList<StoreUser> getPagedUsers(int page);
     static QList<StoreUser> parseUsersFromDB(const QList<QVariantMap>& rows);
