@@ -308,6 +308,28 @@ void BM_UsersWithDebt(benchmark::State& state) {
 }
 BENCHMARK(BM_UsersWithDebt)->Unit(benchmark::kMillisecond);
 
+// Customer aggregations over every invoice: screens use their worker forms.
+void BM_CustomerAggregationsOnWorker(benchmark::State& state) {
+    DB& db = store();
+    const int which = int(state.range(0));
+    state.SetLabel(which == 0   ? "getNewestBuyersAsync(100)"
+                   : which == 1 ? "getUsersByDateRangeAsync(one month)"
+                   : which == 2 ? "getUsersWithDebtAsync"
+                                : "getUsersByProductIdAsync(500)");
+    for (auto _ : state) {
+        QFuture<QList<QVariantMap>> future =
+            which == 0   ? db.getNewestBuyersAsync(100)
+            : which == 1 ? db.getUsersByDateRangeAsync("2025-02-01", "2025-02-28")
+            : which == 2 ? db.getUsersWithDebtAsync()
+                         : db.getUsersByProductIdAsync(77, 500);
+        benchmark::DoNotOptimize(future.result());
+    }
+}
+BENCHMARK(BM_CustomerAggregationsOnWorker)
+    ->DenseRange(0, 3)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
 // Heavy aggregation: runs on a worker connection (getProductsSalesCountAsync).
 void BM_BestSellerCountsOnWorker(benchmark::State& state) {
     DB& db = store(Store::Shapes);

@@ -281,6 +281,11 @@ public:
     // Stores the reminder (replacing one with the same id); one without id gets the next id,
     // which is returned. -1 when the write failed.
     qint64 addReminder(const Reminder& reminder);
+    // Rewrite or remove a stored reminder; false only when the statement failed (a reminder
+    // not stored here changes nothing).
+    bool updateReminderRow(qint64 id, const QString& title, const QString& description,
+                           const QString& date, const QString& addedDate);
+    bool deleteReminderRow(qint64 id);
 
     // ---- Staff, attendance, advances and salary slips ----
     // Rows travel as maps keyed by column name; keys that are no column are left out.
@@ -386,6 +391,9 @@ public:
     // bounds are zero-padded before they are compared with the stored texts.
     QList<StoreMainInvoice> dateFilterStoreMainInvoices(const QString& endDate,
                                                         const QString& startDate);
+    // The same read on a worker connection, for reports over long ranges.
+    QFuture<QList<StoreMainInvoice>> dateFilterStoreMainInvoicesAsync(const QString& endDate,
+                                                                      const QString& startDate);
     // One page of the same, newest first (date, then id).
     QList<StoreMainInvoice> dateFilterStoreMainInvoicesPaginated(const QString& endDate,
                                                                  const QString& startDate,
@@ -418,17 +426,26 @@ public:
     // Writes the customer, numbering it (next seqId) when its seqId is 0.
     bool insertStoreUser(const StoreUser& user);
     bool updateStoreUser(qint64 id, const QString& name, const QString& address);
+    // Name, phone and address only: number, selection and club credit stay as stored.
+    bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
+                                const QString& address);
     // 30 customers per page, largest id first.
     QList<StoreUser> getPagedUsers(int page);
     static QList<StoreUser> parseUsersFromDB(const QList<QVariantMap>& rows);
+    // The customer aggregations read many invoices (tens to hundreds of ms on a large store):
+    // screens call their Async forms, which read on a worker connection.
     QList<QVariantMap> getNewestBuyers(int limit);
+    QFuture<QList<QVariantMap>> getNewestBuyersAsync(int limit);
     QList<QVariantMap> getUsersByDateRange(const QString& from, const QString& to);
+    QFuture<QList<QVariantMap>> getUsersByDateRangeAsync(const QString& from, const QString& to);
     QList<QVariantMap> getUsersByProductId(qint64 productId, int limit);
+    QFuture<QList<QVariantMap>> getUsersByProductIdAsync(qint64 productId, int limit);
     qint64 getUserLotteryByPhone(const QString& phone);
     bool increaseUserLotteryIfPossible(qint64 id, qint64 amount);
     bool insertOrUpdateTransaction(const QVariantMap& transaction);
     QList<QVariantMap> getTransactionsByPhone(const QString& phone);
     QList<QVariantMap> getUsersWithDebt();
+    QFuture<QList<QVariantMap>> getUsersWithDebtAsync();
     // A page of 10 credit invoices of the phone, newest first.
     QList<QVariantMap> getInvoicesWithDebtByPhone(const QString& phone, int offset);
     int countTotalInvoicesWithDebt(const QString& phone);

@@ -71,41 +71,53 @@ QList<StoreUser> DB::parseUsersFromDB(const QList<QVariantMap>& rows) {
     return users;
 }
 
-QList<QVariantMap> DB::getNewestBuyers(int limit) {
-    bool ok = false;
-    const auto rows = selectRows(
-        QStringLiteral(
-            "SELECT u.id, u.name, u.phone, u.address, b.lastDate FROM "
-            "(SELECT phone, MAX(date) AS lastDate FROM StoreMainInvoices GROUP BY phone) b "
-            "INNER JOIN StoreUsers u ON u.phone = b.phone "
-            "ORDER BY b.lastDate DESC LIMIT ?"),
-        {dbrecords::pageSize(limit)}, &ok);
+namespace {
+
+// The customer aggregations read many invoices: each is one reader over a connection, run on
+// the main connection by the plain method and on a worker connection by its Async form.
+
+QList<QVariantMap> logOnFailure(const QList<QVariantMap>& rows, bool ok, const QString& error,
+                                const char* what) {
     if (!ok) {
-        qWarning().noquote() << "Error fetching newest buyers: " + lastError();
+        qWarning().noquote() << QString::fromUtf8(what) + error;
         return {};
     }
     return rows;
 }
 
-QList<QVariantMap> DB::getUsersByDateRange(const QString& from, const QString& to) {
+QList<QVariantMap> readNewestBuyers(QSqlDatabase connection, int limit) {
     bool ok = false;
-    const auto rows = selectRows(
+    QString error;
+    const auto rows = dbrecords::selectOn(
+        connection,
+        QStringLiteral("SELECT u.id, u.name, u.phone, u.address, b.lastDate FROM "
+                       "(SELECT phone, MAX(date) AS lastDate FROM StoreMainInvoices GROUP BY "
+                       "phone) b INNER JOIN StoreUsers u ON u.phone = b.phone "
+                       "ORDER BY b.lastDate DESC LIMIT ?"),
+        {dbrecords::pageSize(limit)}, &ok, &error);
+    return logOnFailure(rows, ok, error, "Error fetching newest buyers: ");
+}
+
+QList<QVariantMap> readUsersByDateRange(QSqlDatabase connection, const QString& from,
+                                        const QString& to) {
+    bool ok = false;
+    QString error;
+    const auto rows = dbrecords::selectOn(
+        connection,
         QStringLiteral("SELECT DISTINCT u.id, u.name, u.phone, u.address FROM StoreUsers u "
                        "INNER JOIN StoreMainInvoices smi ON smi.phone = u.phone "
                        "WHERE smi.date >= ? AND smi.date <= ?"),
-        {recordfields::padDate(from), recordfields::padDate(to)}, &ok);
-    if (!ok) {
-        qWarning().noquote() << "Error fetching users by date range: " + lastError();
-        return {};
-    }
-    return rows;
+        {recordfields::padDate(from), recordfields::padDate(to)}, &ok, &error);
+    return logOnFailure(rows, ok, error, "Error fetching users by date range: ");
 }
 
-QList<QVariantMap> DB::getUsersByProductId(qint64 productId, int limit) {
+QList<QVariantMap> readUsersByProductId(QSqlDatabase connection, qint64 productId, int limit) {
     bool ok = false;
-    // A line counts when its "productId" (a number or numeric text) equals the id, so buyers of
-    // product 12 never show up for product 1.
-    const auto rows = selectRows(
+    QString error;
+    // A line counts when its "productId" (a number or numeric text) equals the id, so buyers
+    // of product 12 never show up for product 1.
+    const auto rows = dbrecords::selectOn(
+        connection,
         QStringLiteral(
             "SELECT u.id, u.name, u.phone, u.address, MAX(i.id) AS lastInvoice "
             "FROM StoreUsers u INNER JOIN StoreMainInvoices i ON i.phone = u.phone "
@@ -113,17 +125,68 @@ QList<QVariantMap> DB::getUsersByProductId(qint64 productId, int limit) {
             "WHERE j.type = 'object' AND "
             "CAST(json_extract(j.value, '$.productId') AS INTEGER) = ?) "
             "GROUP BY u.id ORDER BY lastInvoice DESC LIMIT ?"),
-        {productId, dbrecords::pageSize(limit)}, &ok);
-    if (!ok) {
-        qWarning().noquote() << "Error fetching users by product id: " + lastError();
-        return {};
-    }
+        {productId, dbrecords::pageSize(limit)}, &ok, &error);
     QList<QVariantMap> users;
-    for (QVariantMap row : rows) {
+    for (QVariantMap row : logOnFailure(rows, ok, error, "Error fetching users by product id: ")) {
         row.remove(QStringLiteral("lastInvoice"));
         users.append(row);
     }
     return users;
+}
+
+QList<QVariantMap> readUsersWithDebt(QSqlDatabase connection) {
+    bool ok = false;
+    QString error;
+    const auto rows = dbrecords::selectOn(
+        connection,
+        QStringLiteral("SELECT DISTINCT u.id, u.name, u.address, u.phone FROM StoreUsers u "
+                       "WHERE u.phone IN (SELECT phone FROM StoreMainInvoices WHERE hasDebt = 1)"),
+        {}, &ok, &error);
+    return logOnFailure(rows, ok, error, "Error fetching users with debt: ");
+}
+
+}  // namespace
+
+QList<QVariantMap> DB::getNewestBuyers(int limit) {
+    return readNewestBuyers(database(), limit);
+}
+
+QFuture<QList<QVariantMap>> DB::getNewestBuyersAsync(int limit) {
+    database();
+    return dbrecords::readOnWorker(filePath(), [limit](QSqlDatabase connection) {
+        return readNewestBuyers(connection, limit);
+    });
+}
+
+QList<QVariantMap> DB::getUsersByDateRange(const QString& from, const QString& to) {
+    return readUsersByDateRange(database(), from, to);
+}
+
+QFuture<QList<QVariantMap>> DB::getUsersByDateRangeAsync(const QString& from, const QString& to) {
+    database();
+    return dbrecords::readOnWorker(filePath(), [from, to](QSqlDatabase connection) {
+        return readUsersByDateRange(connection, from, to);
+    });
+}
+
+QList<QVariantMap> DB::getUsersByProductId(qint64 productId, int limit) {
+    return readUsersByProductId(database(), productId, limit);
+}
+
+QFuture<QList<QVariantMap>> DB::getUsersByProductIdAsync(qint64 productId, int limit) {
+    database();
+    return dbrecords::readOnWorker(filePath(), [productId, limit](QSqlDatabase connection) {
+        return readUsersByProductId(connection, productId, limit);
+    });
+}
+
+QList<QVariantMap> DB::getUsersWithDebt() {
+    return readUsersWithDebt(database());
+}
+
+QFuture<QList<QVariantMap>> DB::getUsersWithDebtAsync() {
+    database();
+    return dbrecords::readOnWorker(filePath(), &readUsersWithDebt);
 }
 
 qint64 DB::getUserLotteryByPhone(const QString& phone) {
@@ -177,19 +240,6 @@ QList<QVariantMap> DB::getTransactionsByPhone(const QString& phone) {
                        "FROM StoreUserTransactions t LEFT JOIN StoreMainInvoices i "
                        "ON t.invoiceId = i.id WHERE t.phone = ? ORDER BY t.date DESC, t.id DESC"),
         {phone});
-}
-
-QList<QVariantMap> DB::getUsersWithDebt() {
-    bool ok = false;
-    const auto rows = selectRows(
-        QStringLiteral("SELECT DISTINCT u.id, u.name, u.address, u.phone FROM StoreUsers u "
-                       "WHERE u.phone IN (SELECT phone FROM StoreMainInvoices WHERE hasDebt = 1)"),
-        {}, &ok);
-    if (!ok) {
-        qWarning().noquote() << "Error fetching users with debt: " + lastError();
-        return {};
-    }
-    return rows;
 }
 
 QList<QVariantMap> DB::getInvoicesWithDebtByPhone(const QString& phone, int offset) {

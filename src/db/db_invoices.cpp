@@ -48,6 +48,28 @@ QList<StoreMainInvoice> DB::dateFilterStoreMainInvoices(const QString& endDate,
                    {recordfields::padDate(startDate), recordfields::padDate(endDate)}));
 }
 
+QFuture<QList<StoreMainInvoice>> DB::dateFilterStoreMainInvoicesAsync(const QString& endDate,
+                                                                      const QString& startDate) {
+    database();
+    const QVariantList bounds{recordfields::padDate(startDate), recordfields::padDate(endDate)};
+    return dbrecords::readOnWorker(filePath(),
+                                   [bounds](QSqlDatabase connection) {
+                                       bool ok = false;
+                                       QString error;
+                                       const auto rows = dbrecords::selectOn(
+                                           connection,
+                                           QStringLiteral("SELECT * FROM StoreMainInvoices WHERE "
+                                                          "date BETWEEN ? AND ?"),
+                                           bounds, &ok, &error);
+                                       if (!ok) {
+                                           qWarning().noquote()
+                                               << "❌ dateFilterStoreMainInvoices: " + error;
+                                       }
+                                       return rows;
+                                   })
+        .then([](const QList<QVariantMap>& rows) { return readLenient(rows); });
+}
+
 QList<StoreMainInvoice> DB::dateFilterStoreMainInvoicesPaginated(const QString& endDate,
                                                                  const QString& startDate,
                                                                  int pageSize, int offset) {

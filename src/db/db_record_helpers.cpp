@@ -1,5 +1,11 @@
 #include "db/db_record_helpers.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 namespace dbrecords {
@@ -24,6 +30,64 @@ int pageSize(int requested) {
 
 int pageOffset(int requested) {
     return std::max(requested, 0);
+}
+
+QList<QVariantMap> selectOn(QSqlDatabase connection, const QString& sql, const QVariantList& values,
+                            bool* ok, QString* error) {
+    QList<QVariantMap> rows;
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    bool done = query.prepare(sql);
+    if (done) {
+        for (const QVariant& value : values) {
+            query.addBindValue(value);
+        }
+        done = query.exec();
+    }
+    if (!done) {
+        if (error) {
+            *error = query.lastError().text();
+        }
+        if (ok) {
+            *ok = false;
+        }
+        return rows;
+    }
+    const QSqlRecord record = query.record();
+    while (query.next()) {
+        QVariantMap row;
+        for (int i = 0; i < record.count(); ++i) {
+            row.insert(record.fieldName(i), query.value(i));
+        }
+        rows.append(row);
+    }
+    if (ok) {
+        *ok = true;
+    }
+    return rows;
+}
+
+QFuture<QList<QVariantMap>> readOnWorker(const QString& filePath,
+                                         std::function<QList<QVariantMap>(QSqlDatabase)> read) {
+    return QtConcurrent::run([filePath, read]() {
+        const QString name = QStringLiteral("records-worker-") + QUuid::createUuid().toString();
+        QList<QVariantMap> rows;
+        {
+            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            connection.setDatabaseName(filePath);
+            connection.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+            if (connection.open()) {
+                rows = read(connection);
+            } else {
+                qWarning().noquote()
+                    << "❌ worker connection failed: " + connection.lastError().text();
+            }
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return rows;
+    });
 }
 
 }  // namespace dbrecords

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDebug>
+#include <QFuture>
+#include <QSqlDatabase>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // Small helpers shared by the record queries (products, invoices, customers, purchases, raw
@@ -32,6 +35,16 @@ QList<T> readRows(const QList<QVariantMap>& rows, Reader reader, const char* wha
     }
     return records;
 }
+
+// Runs a select with bound values on `connection` and gives its rows (NULL as an invalid
+// QVariant); on failure *ok is false and *error holds the reason.
+QList<QVariantMap> selectOn(QSqlDatabase connection, const QString& sql, const QVariantList& values,
+                            bool* ok, QString* error);
+
+// Runs `read` on a worker thread with its own connection to the open file, for the heavy
+// aggregations that must not hold the UI thread. The future carries read's result.
+QFuture<QList<QVariantMap>> readOnWorker(const QString& filePath,
+                                         std::function<QList<QVariantMap>(QSqlDatabase)> read);
 
 // Page sizes and offsets below 0 become 0 (SQLite reads a negative LIMIT as "no limit").
 int pageSize(int requested);

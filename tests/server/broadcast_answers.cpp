@@ -1,23 +1,131 @@
 #include "server/broadcast_answers.h"
 
+// How the double answers each change message. The real server's side is open in several places;
+// the choices made here:
+// - Ids: a message that names no id of its own (a new sale, order, purchase, product, supplier,
+//   raw material, expense, reminder or customer) gets the store's next id, counted from 1000 per
+//   store, under the key its broadcast carries.
+// - Stock: the double keeps no stock of its own; "allNewProductCount" of a sale is passed on as the
+//   device sent it (an empty list when it sent none), so devices set what the sender computed.
+// - "addMainOrder" is accepted ("check" true) unless the sender already set "check".
+// - "addPreMainInvoiceToMainInvoices": a pay id is registered once. Its server id is kept per
+//   store; a second send of the same pay id is answered with the same id and is not registered a
+//   second time.
+// - "storeEmployeeAction" (the staff page's request) comes back as "storeEmployeeActionBroadcast"
+//   with a "result" that carries "check" true and the new row's "id" (and the new "employee").
+// - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
+
+namespace {
+
+const QString kType = QStringLiteral("type");
+
+qint64 nextId(AnswerContext& context) {
+    const qint64 id = context.storeMemory.value(QStringLiteral("nextId"), 1000).toLongLong();
+    context.storeMemory.insert(QStringLiteral("nextId"), id + 1);
+    return id;
+}
+
+bool hasValue(const QVariantMap& map, const QString& key) {
+    return map.contains(key) && !map.value(key).isNull();
+}
+
+// Echo that fills in the server's id under `key` when the sender left it out.
+Answer withNewId(const QString& key) {
+    return [key](const QVariantMap& received, AnswerContext& context) {
+        QVariantMap broadcast = received;
+        if (!hasValue(broadcast, key))
+            broadcast.insert(key, nextId(context));
+        return QList<Outgoing>{Outgoing{broadcast}};
+    };
+}
+
+QList<Outgoing> answerSale(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    if (!hasValue(broadcast, QStringLiteral("invoiceId")))
+        broadcast.insert(QStringLiteral("invoiceId"), nextId(context));
+    if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
+        broadcast.insert(QStringLiteral("allNewProductCount"), QVariantList{});
+    if (!broadcast.contains(QStringLiteral("check")))
+        broadcast.insert(QStringLiteral("check"), true);
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerOfflineSale(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
+        broadcast.insert(QStringLiteral("allNewProductCount"), QVariantList{});
+    const QString payId = received.value(QStringLiteral("payId")).toString();
+    QVariantMap registered = context.storeMemory.value(QStringLiteral("payIds")).toMap();
+    if (!payId.isEmpty() && registered.contains(payId)) {
+        broadcast.insert(QStringLiteral("invoiceId"), registered.value(payId));
+    } else {
+        const qint64 id = nextId(context);
+        broadcast.insert(QStringLiteral("invoiceId"), id);
+        if (!payId.isEmpty()) {
+            registered.insert(payId, id);
+            context.storeMemory.insert(QStringLiteral("payIds"), registered);
+        }
+    }
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    broadcast.insert(kType, QStringLiteral("storeEmployeeActionBroadcast"));
+    if (!hasValue(broadcast, QStringLiteral("result"))) {
+        const QString action = received.value(QStringLiteral("action")).toString();
+        const QVariantMap payload = received.value(QStringLiteral("payload")).toMap();
+        QVariantMap result{{"check", true}};
+        if (action == QStringLiteral("add")) {
+            QVariantMap employee = payload;
+            const qint64 id = nextId(context);
+            employee.insert(QStringLiteral("id"), id);
+            result.insert(QStringLiteral("id"), id);
+            result.insert(QStringLiteral("employee"), employee);
+        } else if (action == QStringLiteral("add_attendance") ||
+                   action == QStringLiteral("add_salary_slip")) {
+            result.insert(QStringLiteral("id"), nextId(context));
+        } else {
+            result.insert(QStringLiteral("id"), payload.value(QStringLiteral("id")));
+            result.insert(QStringLiteral("isActive"), payload.value(QStringLiteral("isActive")));
+        }
+        broadcast.insert(QStringLiteral("result"), result);
+    }
+    return {Outgoing{broadcast}};
+}
+
+}  // namespace
 
 QList<Outgoing> echoAnswer(const QVariantMap& received, AnswerContext&) {
     return {Outgoing{received}};
 }
 
 const QHash<QString, Answer>& broadcastAnswers() {
-    // Types whose broadcast differs from a plain echo go here.
-    static const QHash<QString, Answer> answers = {};
+    static const QHash<QString, Answer> answers = {
+        {QStringLiteral("addMainOrder"), answerSale},
+        {QStringLiteral("addPreMainInvoiceToMainInvoices"), answerOfflineSale},
+        {QStringLiteral("addOrder"), withNewId(QStringLiteral("invoiceId"))},
+        {QStringLiteral("addOrderToInvoices"), withNewId(QStringLiteral("newInvoiceId"))},
+        {QStringLiteral("addCheck"), withNewId(QStringLiteral("checkId"))},
+        {QStringLiteral("addInitFactorCheck"), withNewId(QStringLiteral("checkId"))},
+        {QStringLiteral("addProvider"), withNewId(QStringLiteral("providerId"))},
+        {QStringLiteral("addNewProviderOrder"), withNewId(QStringLiteral("invoiceId"))},
+        {QStringLiteral("addInitStoreProduct"), withNewId(QStringLiteral("productId"))},
+        {QStringLiteral("addStoreProduct"), withNewId(QStringLiteral("productId"))},
+        {QStringLiteral("addNewExpense"), withNewId(QStringLiteral("id"))},
+        {QStringLiteral("addNewReminder"), withNewId(QStringLiteral("id"))},
+        {QStringLiteral("addNewStoreUser"), withNewId(QStringLiteral("id"))},
+        {QStringLiteral("storeEmployeeAction"), answerStaffAction},
+    };
     return answers;
 }
 
 QList<Outgoing> answerFor(const QVariantMap& received, AnswerContext& context) {
-    const QString type = received.value(QStringLiteral("type")).toString();
+    const QString type = received.value(kType).toString();
     const auto found = broadcastAnswers().constFind(type);
-    if (found != broadcastAnswers().constEnd()) {
+    if (found != broadcastAnswers().constEnd())
         return (*found)(received, context);
-    }
     return echoAnswer(received, context);
 }
 

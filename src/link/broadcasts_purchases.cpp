@@ -1,0 +1,391 @@
+// Broadcast branches of the buying side: purchase invoices of products and raw materials with their
+// cheques, suppliers, supplier-order summaries, raw materials and formulas, production from a
+// formula and stock raised or lowered by hand. Every event goes to every device.
+//
+// Each branch reads everything it needs before its first write, and any write that did not happen
+// throws: the handler's transaction then leaves the broadcast wholly unapplied.
+
+#include "db/db.h"
+#include "link/broadcast_branches.h"
+#include "link/broadcast_reading.h"
+
+#include <QDateTime>
+
+namespace broadcast {
+
+namespace {
+
+struct ProductAmount {
+    qint64 productId = 0;
+    double count = 0.0;
+};
+
+ProductAmount readLine(const QVariant& item, const char* list) {
+    if (item.typeId() != QMetaType::QVariantMap)
+        throw BroadcastReadError(QStringLiteral("%1: map expected").arg(QLatin1String(list)));
+    const QVariantMap m = item.toMap();
+    return {requireInt(m, QStringLiteral("productId")),
+            numberFromText(m.value(QStringLiteral("count")), QStringLiteral("count"))};
+}
+
+QList<ProductAmount> readLines(const QVariantList& items, const char* list) {
+    QList<ProductAmount> lines;
+    for (const QVariant& item : items) lines.append(readLine(item, list));
+    return lines;
+}
+
+// The purchase lines: a list, or its JSON text.
+QVariantList purchaseLines(const QVariant& value, const QString& key) {
+    if (value.typeId() == QMetaType::QString) {
+        const auto decoded = decodeJson(value.toString());
+        if (decoded && decoded->typeId() == QMetaType::QVariantList)
+            return decoded->toList();
+        throw BroadcastReadError(QStringLiteral("field \"%1\": JSON list expected").arg(key));
+    }
+    if (value.typeId() == QMetaType::QVariantList)
+        return value.toList();
+    throw BroadcastReadError(QStringLiteral("field \"%1\": list expected").arg(key));
+}
+
+// Adds `delta` to a product's stock; a product without a local row is left alone.
+void addToStock(qint64 productId, double delta) {
+    DB& db = DB::instance();
+    const auto current = db.getProductCount(productId);
+    if (!current)
+        return;
+    need(db.updateProductCount(productId, *current + delta), "updateProductCount");
+}
+
+QString nowText() {
+    return now().toString(Qt::ISODateWithMs);
+}
+
+QVariantMap forwarded(const QVariantMap& data, std::initializer_list<const char*> keys) {
+    QVariantMap payload;
+    for (const char* key : keys) payload.insert(QLatin1String(key), data.value(QLatin1String(key)));
+    return payload;
+}
+
+// Stock raised by hand or by production: the old prices become the previous ones, then stock and
+// prices take the new values. A product without a local row gets nothing written.
+void raiseStock(const QVariantMap& data, qint64 productId, double newCount) {
+    DB& db = DB::instance();
+    const auto product = db.getProductById(productId);
+    if (!product)
+        return;
+    const qint64 newSalePrice =
+        integerFromText(data.value(QStringLiteral("newSalePrice")), QStringLiteral("newSalePrice"));
+    const double newProductionPrice = numberFromText(
+        data.value(QStringLiteral("newProductionPrice")), QStringLiteral("newProductionPrice"));
+    need(db.updatePastProductionPrice(productId, product->productionPrice),
+         "updatePastProductionPrice");
+    need(db.updatePastSalePrice(productId, product->price), "updatePastSalePrice");
+    need(db.updateProductCount(productId, newCount), "updateProductCount");
+    need(db.updateProductSalePrice(productId, newSalePrice), "updateProductSalePrice");
+    need(db.updateProductProductionCount(productId, newProductionPrice),
+         "updateProductProductionCount");
+}
+
+bool isAddChange(const QVariantMap& data) {
+    const QVariant v = data.value(QStringLiteral("changeType"));
+    return v.typeId() == QMetaType::QString && v.toString() == QStringLiteral("add");
+}
+
+}  // namespace
+
+BranchResult addCheck(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    StoreCheck check;
+    check.id = requireInt(data, QStringLiteral("checkId"));
+    check.date = requireText(data, QStringLiteral("checkDate"));
+    check.description = requireText(data, QStringLiteral("checkDescription"));
+    check.code = requireText(data, QStringLiteral("checkSerial"));
+    check.price = tolerantInt(data.value(QStringLiteral("checkPrice")));
+    check.factorCode = requireText(data, QStringLiteral("factorCode"));
+    check.storeProviderId = requireInt(data, QStringLiteral("providerId"));
+    const QVariantList logs = purchaseLines(data.value(QStringLiteral("allLogs")), "allLogs");
+    const QList<ProductAmount> lines = readLines(logs, "allLogs");
+    check.isPassed = requireInt(data, QStringLiteral("isPassed"));
+    check.checkType = QStringLiteral("main");
+    check.allLogs = jsonText(logs);
+    check.addedDate = nowText();
+
+    DB& db = DB::instance();
+    // The purchased quantities are added to the stock, once: a purchase already stored here (a
+    // repeated broadcast, or one the first download brought) has already been counted.
+    if (!db.getStoreCheckById(check.id)) {
+        for (const ProductAmount& line : lines) addToStock(line.productId, line.count);
+    }
+    need(db.addStoreCheck(check), "addStoreCheck");
+
+    ctx.service.invoke(QStringLiteral("addCheckApprove"), {{"allLogs", check.allLogs}});
+    ctx.service.invoke(QStringLiteral("addCheckFinalMessage"));
+    return BranchResult::Applied;
+}
+
+BranchResult editCheck(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const qint64 checkId = requireInt(data, QStringLiteral("checkId"));
+    const QString date = requireText(data, QStringLiteral("checkDate"));
+    const QString description = requireText(data, QStringLiteral("checkDescription"));
+    const QString code = requireText(data, QStringLiteral("checkSerial"));
+    const qint64 price = requireInt(data, QStringLiteral("checkPrice"));
+    const QString factorCode = requireText(data, QStringLiteral("factorCode"));
+    const qint64 providerId = requireInt(data, QStringLiteral("providerId"));
+    const QVariantList items = requireList(data, QStringLiteral("items"));
+    QList<ProductAmount> deltas;
+    for (const QVariant& item : requireList(data, QStringLiteral("productCount"))) {
+        // A delta without a product is skipped.
+        if (item.typeId() == QMetaType::QVariantMap &&
+            isAbsent(item.toMap(), QStringLiteral("productId")))
+            continue;
+        deltas.append(readLine(item, "productCount"));
+    }
+
+    for (const ProductAmount& d : std::as_const(deltas)) addToStock(d.productId, d.count);
+    need(DB::instance().updateStoreCheckById(checkId, code, date, description, factorCode, price,
+                                             providerId),
+         "updateStoreCheckById");
+    ctx.service.invoke(QStringLiteral("editCheckApprove"), {{"items", items}});
+    ctx.service.invoke(QStringLiteral("addCheckFinalMessage"));
+    return BranchResult::Applied;
+}
+
+BranchResult editFactorCheck(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const qint64 price = tolerantInt(data.value(QStringLiteral("checkPrice")));
+    const qint64 checkId = requireInt(data, QStringLiteral("checkId"));
+    const QVariantList newLogs = purchaseLines(data.value(QStringLiteral("allLogs")), "allLogs");
+    const QString newText = jsonText(newLogs);
+    const QList<ProductAmount> newLines = readLines(newLogs, "allLogs");
+    const QVariant oldLogs = data.value(QStringLiteral("oldLogs"));
+    QList<ProductAmount> oldLines;
+    if (!isAbsent(data, QStringLiteral("oldLogs")))
+        oldLines = readLines(requireList(data, QStringLiteral("oldLogs")), "oldLogs");
+    const QString date = requireText(data, QStringLiteral("checkDate"));
+    const QString description = requireText(data, QStringLiteral("checkDescription"));
+    const QString code = requireText(data, QStringLiteral("checkSerial"));
+    const QString factorCode = textForm(data.value(QStringLiteral("factorCode")));
+    const qint64 providerId = requireInt(data, QStringLiteral("providerId"));
+
+    DB& db = DB::instance();
+    need(db.updateCheckLogs(checkId, newText), "updateCheckLogs");
+    // The old lines leave the stock and the new ones enter it; the result is not clamped.
+    for (const ProductAmount& line : std::as_const(oldLines))
+        addToStock(line.productId, -line.count);
+    for (const ProductAmount& line : newLines) addToStock(line.productId, line.count);
+    need(db.updateStoreCheckById(checkId, code, date, description, factorCode, price, providerId),
+         "updateStoreCheckById");
+
+    ctx.service.invoke(QStringLiteral("editCheckApprove"),
+                       {{"allLogs", newText}, {"oldLogs", oldLogs}});
+    ctx.service.invoke(QStringLiteral("addCheckFinalMessage"));
+    return BranchResult::Applied;
+}
+
+BranchResult addNewProviderOrder(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    InvoiceModels order;
+    order.id = requireInt(data, QStringLiteral("invoiceId"));
+    order.logo = requireText(data, QStringLiteral("logo"));
+    order.firstProduct = requireText(data, QStringLiteral("firstProduct"));
+    order.provider = requireText(data, QStringLiteral("provider"));
+    order.finalPrice = requireInt(data, QStringLiteral("finalPrice"));
+    order.date = requireText(data, QStringLiteral("date"));
+    order.situation = requireText(data, QStringLiteral("situation"));
+    order.payedPrice = 0;
+    order.remindedPrice = 0;
+    order.referenceId = QStringLiteral("0");
+    order.cancelText = QStringLiteral("0");
+    need(DB::instance().insertInvoiceModel(order), "insertInvoiceModel");
+    ctx.service.invoke(QStringLiteral("approveAddNewProviderOrder"),
+                       {{"name", data.value(QStringLiteral("provider"))}});
+    return BranchResult::Applied;
+}
+
+BranchResult addProvider(const BroadcastContext& ctx) {
+    StoreProvider provider;
+    provider.id = requireInt(ctx.data, QStringLiteral("providerId"));
+    provider.name = requireText(ctx.data, QStringLiteral("name"));
+    need(DB::instance().addStoreProvider(provider), "addStoreProvider");
+    ctx.service.invoke(QStringLiteral("approveAddStoreProvider"),
+                       forwarded(ctx.data, {"providerId", "name"}));
+    return BranchResult::Applied;
+}
+
+BranchResult changeCheckSituation(const BroadcastContext& ctx) {
+    const qint64 checkId = requireInt(ctx.data, QStringLiteral("checkId"));
+    need(DB::instance().updateCheckIsPassed(checkId), "updateCheckIsPassed");
+    ctx.service.invoke(QStringLiteral("finalChangeCheckSituation"),
+                       forwarded(ctx.data, {"checkId"}));
+    return BranchResult::Applied;
+}
+
+BranchResult updateProviderName(const BroadcastContext& ctx) {
+    const qint64 providerId = requireInt(ctx.data, QStringLiteral("providerId"));
+    const QString newName = requireText(ctx.data, QStringLiteral("newName"));
+    need(DB::instance().updateStoreProviderName(providerId, newName), "updateStoreProviderName");
+    ctx.service.invoke(QStringLiteral("finalUpdateProviderName"),
+                       forwarded(ctx.data, {"newName", "providerId"}));
+    return BranchResult::Applied;
+}
+
+BranchResult deleteCheck(const BroadcastContext& ctx) {
+    const qint64 checkId = requireInt(ctx.data, QStringLiteral("checkId"));
+    const QVariantList newCount = requireList(ctx.data, QStringLiteral("newCount"));
+    const QList<ProductAmount> stock = readLines(newCount, "newCount");
+    DB& db = DB::instance();
+    for (const ProductAmount& s : stock)
+        need(db.updateProductCount(s.productId, s.count), "updateProductCount");
+    need(db.deleteStoreCheck(checkId), "deleteStoreCheck");
+    ctx.service.invoke(QStringLiteral("editDeleteCheck"), {{"newCount", newCount}});
+    ctx.service.invoke(QStringLiteral("approvedDeleteCheck"));
+    return BranchResult::Applied;
+}
+
+BranchResult addOrUpdateInitStoreProduct(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    StoreInitProduct material;
+    material.id = requireInt(data, QStringLiteral("productId"));
+    material.count = numberOr0(data.value(QStringLiteral("count")));
+    material.name = requireText(data, QStringLiteral("name"));
+    material.price = integerFromText(data.value(QStringLiteral("price")), QStringLiteral("price"));
+    material.unit = requireText(data, QStringLiteral("unit"));
+    const QVariantMap payload{{"productId", material.id},
+                              {"name", material.name},
+                              {"unit", material.unit},
+                              {"price", data.value(QStringLiteral("price"))},
+                              {"count", material.count}};
+    DB& db = DB::instance();
+    if (ctx.kind == QStringLiteral("addInitStoreProduct")) {
+        // A raw material already stored stays as it is.
+        need(db.insertMultipleProductsSafely({material}), "insertMultipleProductsSafely");
+        ctx.service.invoke(QStringLiteral("approvedAddInitStoreProduct"), payload);
+    } else {
+        need(db.updateStoreInitProduct(material, material.id), "updateStoreInitProduct");
+        ctx.service.invoke(QStringLiteral("approvedUpdateInitStoreProduct"), payload);
+    }
+    return BranchResult::Applied;
+}
+
+BranchResult saveFormula(const BroadcastContext& ctx) {
+    StoreInitProductFormula formula;
+    formula.mainProductId = requireInt(ctx.data, QStringLiteral("mainProductId"));
+    formula.allInitProduct =
+        structuredJsonText(ctx.data.value(QStringLiteral("allInitProduct")), "allInitProduct");
+    // "formulaSynced" tells the sender the formula is stored: only after it was.
+    need(DB::instance().insertOrUpdateStoreInitProductFormula({formula}),
+         "insertOrUpdateStoreInitProductFormula");
+    ctx.service.invoke(QStringLiteral("formulaSynced"), {{"mainProductId", formula.mainProductId}});
+    return BranchResult::Applied;
+}
+
+BranchResult addInitFactorCheck(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    StoreCheck check;
+    check.id = requireInt(data, QStringLiteral("checkId"));
+    check.date = textOr(data, QStringLiteral("checkDate"), QString());
+    check.description = requireText(data, QStringLiteral("checkDescription"));
+    check.code = textOr(data, QStringLiteral("checkSerial"), QString());
+    check.price = tolerantInt(data.value(QStringLiteral("checkPrice")));
+    check.factorCode = requireText(data, QStringLiteral("factorCode"));
+    check.storeProviderId = requireInt(data, QStringLiteral("providerId"));
+    check.isPassed = requireInt(data, QStringLiteral("situation"));
+    // Lines that arrive as JSON text are stored as that JSON, not encoded a second time.
+    check.allLogs = isAbsent(data, QStringLiteral("allLogs"))
+                        ? QStringLiteral("[]")
+                        : structuredJsonText(data.value(QStringLiteral("allLogs")), "allLogs");
+    check.checkType = QStringLiteral("init");
+    check.addedDate = nowText();
+    need(DB::instance().addStoreCheck(check), "addStoreCheck");
+    ctx.service.invoke(QStringLiteral("addInitCheckFinalMessage"), forwarded(data, {"newCount"}));
+    return BranchResult::Applied;
+}
+
+BranchResult deleteInitCheck(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const qint64 checkId = requireInt(data, QStringLiteral("checkId"));
+    DB& db = DB::instance();
+    const QVariant newCount = data.value(QStringLiteral("newCount"));
+    const bool hasList = newCount.typeId() == QMetaType::QVariantList;
+    if (hasList) {
+        for (const QVariant& item : newCount.toList()) {
+            // An entry that cannot be read is skipped; the next one is applied.
+            ProductAmount entry;
+            try {
+                entry = readLine(item, "newCount");
+            } catch (const BroadcastReadError&) {
+                continue;
+            }
+            need(db.updateStoreInitProductCount(entry.productId, entry.count),
+                 "updateStoreInitProductCount");
+        }
+    }
+    need(db.deleteStoreCheck(checkId), "deleteStoreCheck");
+    if (hasList)
+        ctx.service.invoke(QStringLiteral("editDeleteInitCheck"), {{"newCount", newCount}});
+    ctx.service.invoke(QStringLiteral("deleteInitCheckFinalMessage"), {{"checkId", checkId}});
+    ctx.service.invoke(QStringLiteral("approvedDeleteCheck"));
+    return BranchResult::Applied;
+}
+
+BranchResult editStoreProductCountByFormula(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const QVariantMap payload =
+        forwarded(data, {"initProducts", "storeProductId", "newSalePrice", "newProductionPrice",
+                         "newCount", "changeType", "check"});
+    const QList<ProductAmount> uses =
+        readLines(requireList(data, QStringLiteral("initProducts")), "initProducts");
+    const qint64 productId = requireInt(data, QStringLiteral("storeProductId"));
+    const double newCount =
+        numberFromText(data.value(QStringLiteral("newCount")), QStringLiteral("newCount"));
+
+    DB& db = DB::instance();
+    for (const ProductAmount& use : uses)
+        need(db.decreaseStoreInitProductCount(use.productId, use.count),
+             "decreaseStoreInitProductCount");
+    if (isAddChange(data))
+        raiseStock(data, productId, newCount);
+    else
+        need(db.updateProductCount(productId, newCount), "updateProductCount");
+    ctx.service.invoke(QStringLiteral("approvedEditInitProductCount"), payload);
+    return BranchResult::Applied;
+}
+
+BranchResult editStoreProductCount(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const QVariantMap payload =
+        forwarded(data, {"storeProductId", "newSalePrice", "newProductionPrice", "newCount",
+                         "changeType", "check"});
+    const qint64 productId = requireInt(data, QStringLiteral("storeProductId"));
+    const double newCount =
+        numberFromText(data.value(QStringLiteral("newCount")), QStringLiteral("newCount"));
+
+    DB& db = DB::instance();
+    if (isAddChange(data)) {
+        raiseStock(data, productId, newCount);
+    } else {
+        const QVariant isExpense = data.value(QStringLiteral("isExpense"));
+        const bool booked = (isExpense.typeId() == QMetaType::QString &&
+                             isExpense.toString() == QStringLiteral("1")) ||
+                            (isExpense.typeId() != QMetaType::QString &&
+                             wholeNumber(isExpense) == std::optional<qint64>(1));
+        if (booked) {
+            Expense expense;
+            expense.id = requireInt(data, QStringLiteral("expenseId"));
+            expense.name = requireText(data, QStringLiteral("expenseName"));
+            expense.date = requireText(data, QStringLiteral("expenseDate"));
+            // The amount as received: the write-off costs exactly what the server says.
+            expense.price = QString::number(integerFromText(
+                data.value(QStringLiteral("expensePrice")), QStringLiteral("expensePrice")));
+            expense.deviceCode = QString();
+            need(db.insertExpense(expense), "insertExpense");
+        }
+        need(db.updateProductCount(productId, newCount), "updateProductCount");
+    }
+    ctx.service.invoke(QStringLiteral("editStoreProductCount"), payload);
+    ctx.service.invoke(QStringLiteral("approvedEditProductCount"), {{"count", newCount}});
+    return BranchResult::Applied;
+}
+
+}  // namespace broadcast

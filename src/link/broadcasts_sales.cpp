@@ -1,0 +1,644 @@
+// Broadcast branches of selling: counter sales and their edits, deletes and payments, table orders,
+// queue numbers, customer payments, the sent-SMS notice and printing on this computer.
+//
+// Each branch runs inside the handler's transaction: a value it cannot read or a write that did
+// not happen throws, and the whole broadcast is rolled back and left unmarked, so it can be applied
+// again later. Events raised here reach the bus only once the transaction has committed.
+
+#include "db/db.h"
+#include "link/broadcast_branches.h"
+#include "link/broadcast_reading.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace broadcast {
+
+namespace {
+
+const QString kDate = QStringLiteral("date");
+const QString kTime = QStringLiteral("time");
+
+// The date of a new sale: the broadcast's own, else today, zero-padded like every stored date.
+QString saleDate(const QVariantMap& data) {
+    if (!isAbsent(data, kDate)) {
+        const QString given = textForm(data.value(kDate)).trimmed();
+        if (!given.isEmpty())
+            return given;
+    }
+    return now().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString saleTime(const QVariantMap& data) {
+    if (!isAbsent(data, kTime)) {
+        const QString given = textForm(data.value(kTime)).trimmed();
+        if (!given.isEmpty())
+            return given;
+    }
+    return now().time().toString(QStringLiteral("HH:mm"));
+}
+
+// "turn" when it holds a whole number above 0.
+std::optional<qint64> givenTurn(const QVariantMap& data) {
+    const auto n = wholeNumber(data.value(QStringLiteral("turn")));
+    if (n && *n > 0)
+        return n;
+    return std::nullopt;
+}
+
+// The queue number of a new sale or order: the broadcast's, else the branch's own fall-back, else
+// the next of this device's daily cycle. This device's current number never stays below it.
+qint64 settleTurn(const QVariantMap& data, qint64 fallback = 0) {
+    DB& db = DB::instance();
+    qint64 turn = 0;
+    if (const auto given = givenTurn(data))
+        turn = *given;
+    else if (fallback >= 1)
+        turn = fallback;
+    else
+        turn = db.getNextTurn();
+    db.updateCurrentTurnIfGreater(static_cast<int>(turn));
+    return turn;
+}
+
+QString deviceCodeOf(const QVariantMap& data) {
+    return isAbsent(data, QStringLiteral("deviceCode")) ? QString()
+                                                        : textForm(data.value("deviceCode"));
+}
+
+// The lines of a sale: text holding a JSON list (stored as received) or a list (stored as its
+// JSON text).
+struct SaleLines {
+    QVariantList lines;
+    QString text;
+};
+
+SaleLines readSaleLines(const QVariantMap& data) {
+    const QVariant value = data.value(QStringLiteral("allOrders"));
+    if (value.typeId() == QMetaType::QString) {
+        const auto decoded = decodeJson(value.toString());
+        if (!decoded || decoded->typeId() != QMetaType::QVariantList)
+            throw BroadcastReadError(QStringLiteral("field \"allOrders\": JSON list expected"));
+        return {decoded->toList(), value.toString()};
+    }
+    if (value.typeId() == QMetaType::QVariantList)
+        return {value.toList(), jsonText(value)};
+    throw BroadcastReadError(QStringLiteral("field \"allOrders\": list expected"));
+}
+
+// Sum of basePrice × count; an absent value counts as 0, a present one must be a number.
+double saleTotal(const QVariantList& lines, bool bothRequired) {
+    double total = 0.0;
+    for (const QVariant& item : lines) {
+        if (item.typeId() != QMetaType::QVariantMap)
+            throw BroadcastReadError(QStringLiteral("sale line: map expected"));
+        const QVariantMap line = item.toMap();
+        auto factor = [&](const QString& key) {
+            if (isAbsent(line, key)) {
+                if (bothRequired)
+                    throw BroadcastReadError(QStringLiteral("sale line: \"%1\" missing").arg(key));
+                return 0.0;
+            }
+            return numberFromText(line.value(key), key);
+        };
+        total += factor(QStringLiteral("basePrice")) * factor(QStringLiteral("count"));
+    }
+    return total;
+}
+
+// The stock items of a sale carry the server's new stock: set it, raise "changeProductCount".
+// Read whole before the first write, so a bad item fails before anything changed.
+void applyStockItems(const BroadcastContext& ctx, const QVariantList& items) {
+    QList<std::pair<qint64, double>> stock;
+    for (const QVariant& item : items) {
+        if (item.typeId() != QMetaType::QVariantMap)
+            throw BroadcastReadError(QStringLiteral("stock item: map expected"));
+        const QVariantMap m = item.toMap();
+        stock.append({requireInt(m, QStringLiteral("productId")),
+                      numberFromText(m.value(QStringLiteral("count")), QStringLiteral("count"))});
+    }
+    for (const auto& [productId, count] : stock) {
+        need(DB::instance().updateProductCount(productId, count), "updateProductCount");
+        ctx.service.invoke(QStringLiteral("changeProductCount"),
+                           {{"productId", productId}, {"count", count}});
+    }
+}
+
+// The sale fields shared by the counter sale and the offline upload.
+struct SaleHeader {
+    qint64 off = 0;
+    qint64 clubOff = 0;
+    QString phone;
+    qint64 debt = 0;
+    bool hasDebt = false;
+    SaleLines lines;
+    QVariantList stockItems;
+    double total = 0.0;
+    double remaining = 0.0;
+};
+
+SaleHeader readSaleHeader(const QVariantMap& data) {
+    SaleHeader h;
+    h.off = requireInt(data, QStringLiteral("off"));
+    h.clubOff = intOr(data, QStringLiteral("clubOff"), 0);
+    h.phone = requireText(data, QStringLiteral("phone"));
+    h.debt = requireInt(data, QStringLiteral("debt"));
+    h.hasDebt = boolOr(data, QStringLiteral("hasDebt"), false);
+    h.lines = readSaleLines(data);
+    h.stockItems = requireList(data, QStringLiteral("allNewProductCount"));
+    h.total = saleTotal(h.lines.lines, false);
+    h.remaining = h.hasDebt ? h.total - h.debt : 0.0;
+    return h;
+}
+
+StoreMainInvoice saleRecord(qint64 id, const SaleHeader& h, const QVariantMap& data, qint64 turn) {
+    StoreMainInvoice inv;
+    inv.id = id;
+    inv.seqId = tolerantInt(data.value(QStringLiteral("seqId")));
+    inv.turn = turn;
+    inv.off = h.off;
+    inv.clubOff = h.clubOff;
+    inv.phone = h.phone;
+    inv.deviceCode = deviceCodeOf(data);
+    inv.date = saleDate(data);
+    inv.time = saleTime(data);
+    inv.allOrders = h.lines.text;
+    inv.debt = h.debt;
+    inv.hasDebt = h.hasDebt;
+    inv.finalPrice = h.total;
+    inv.remindPrice = h.remaining;
+    inv.paymentItems = QStringLiteral("{}");
+    inv.selected = false;
+    inv.isRegistered = true;
+    return inv;
+}
+
+QVariant valueOf(const QVariantMap& data, const QString& key) {
+    return data.value(key);
+}
+
+}  // namespace
+
+BranchResult addMainOrder(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const QVariant check = data.value(QStringLiteral("check"));
+    if (check.typeId() == QMetaType::Bool && !check.toBool()) {
+        ctx.service.invoke(QStringLiteral("wrongAddMainProductSales"),
+                           {{"newMessage", valueOf(data, "newMessage")}});
+        return BranchResult::NotApplied;
+    }
+    const qint64 invoiceId = requireInt(data, QStringLiteral("invoiceId"));
+    const SaleHeader header = readSaleHeader(data);
+    const QString sendFactor = textForm(data.value(QStringLiteral("sendFactor")));
+
+    applyStockItems(ctx, header.stockItems);
+    const qint64 turn = settleTurn(data);
+    const StoreMainInvoice inv = saleRecord(invoiceId, header, data, turn);
+    need(DB::instance().insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+
+    if (ctx.sentByThisDevice()) {
+        ctx.service.invoke(QStringLiteral("approvedAddMainProductSales"),
+                           {{"invoiceId", invoiceId},
+                            {"sendFactor", sendFactor},
+                            {"turn", turn},
+                            {"seqId", inv.seqId}});
+    }
+    return BranchResult::Applied;
+}
+
+BranchResult resetTurn(const BroadcastContext& ctx) {
+    need(DB::instance().resetTurn(), "resetTurn");
+    ctx.service.invoke(QStringLiteral("turnReset"), {{"currentTurn", 0}});
+    return BranchResult::Applied;
+}
+
+BranchResult updateTurnResetTime(const BroadcastContext& ctx) {
+    const QString key = QStringLiteral("resetTime");
+    if (isAbsent(ctx.data, key))
+        return BranchResult::Applied;
+    need(DB::instance().updateTurnResetTime(textForm(ctx.data.value(key)).trimmed()),
+         "updateTurnResetTime");
+    ctx.service.invoke(QStringLiteral("turnResetTimeUpdated"),
+                       {{"resetTime", ctx.data.value(key)}});
+    return BranchResult::Applied;
+}
+
+BranchResult addOrder(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    auto optionalText = [&](const QString& key) -> std::optional<QString> {
+        if (isAbsent(data, key))
+            return std::nullopt;
+        return textForm(data.value(key));
+    };
+    // An order that the store placed with itself is not a table order.
+    if (optionalText(QStringLiteral("sender")) == optionalText(QStringLiteral("storeId")))
+        return BranchResult::Applied;
+
+    const qint64 id = tolerantInt(data.value(QStringLiteral("invoiceId")));
+    if (id < 1)
+        throw BroadcastReadError(QStringLiteral("field \"invoiceId\": order id expected"));
+    const QString sender = optionalText(QStringLiteral("sender")).value_or(QString());
+    const QString number = optionalText(QStringLiteral("number")).value_or(QString());
+    const QString table = optionalText(QStringLiteral("tableNumber")).value_or(QStringLiteral("0"));
+    const QString address = optionalText(QStringLiteral("address")).value_or(QString());
+    const QString from = optionalText(QStringLiteral("from")).value_or(QString());
+
+    QVariantMap lines;
+    QString linesText = QStringLiteral("{}");
+    const QVariant orders = data.value(QStringLiteral("orders"));
+    if (orders.typeId() == QMetaType::QString) {
+        // Kept as received, but only when it reads as lines (strict, else relaxed): text that
+        // does not would leave an order no device can check out or delete.
+        linesText = orders.toString();
+        lines = readOrderLines(linesText);
+    } else if (orders.typeId() == QMetaType::QVariantMap) {
+        lines = orders.toMap();
+        linesText = jsonText(lines);
+    } else if (orders.typeId() == QMetaType::QVariantList) {
+        lines = listByPosition(orders.toList());
+        linesText = jsonText(lines);
+    }
+
+    DB& db = DB::instance();
+    if (const auto stored = db.getInvoiceById(id)) {
+        // Only the lines change; table, number, approval and queue number stay. A queue number is
+        // drawn only for a new order, but one the broadcast names still raises this device's.
+        need(db.updateInvoiceAllOrders(id, linesText), "updateInvoiceAllOrders");
+        if (const auto turn = givenTurn(data))
+            db.updateCurrentTurnIfGreater(static_cast<int>(*turn));
+    } else {
+        WaitingInvoice order;
+        order.id = id;
+        order.sender = sender;
+        order.number = number;
+        order.tableNumber = table;
+        order.allOrders = linesText;
+        order.approved = false;
+        order.address = address;
+        order.turn = settleTurn(data);
+        need(db.insertInvoice(order), "insertInvoice");
+    }
+
+    for (const QVariant& value : std::as_const(lines)) {
+        if (value.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap line = value.toMap();
+        const qint64 productId = tolerantInt(line.value(QStringLiteral("productId")));
+        if (productId < 1)
+            continue;
+        const double added = numberOr0(line.value(QStringLiteral("addCount")));
+        const double current = db.getProductCount(productId).value_or(0.0);
+        need(db.updateProductCount(productId, current - added), "updateProductCount");
+        ctx.service.invoke(QStringLiteral("changeProductCount"),
+                           {{"productId", productId}, {"count", current - added}});
+    }
+
+    ctx.service.invoke(QStringLiteral("addSomeOrder"),
+                       {{"order", QVariantMap{{"id", id},
+                                              {"sender", sender},
+                                              {"address", address},
+                                              {"number", number},
+                                              {"from", from},
+                                              {"allOrders", linesText},
+                                              {"approved", 0},
+                                              {"tableNumber", table}}},
+                        {"editCount", true}});
+    if (!isAbsent(data, QStringLiteral("deviceId")) && ctx.sentByThisDevice())
+        ctx.service.invoke(QStringLiteral("approveAddNewWaitingInvoice"));
+    showDesktopNotification(QStringLiteral("ثبت سفارش جدید"),
+                            QStringLiteral("سفارش جدید برای میز شماره ") + table +
+                                QStringLiteral(" توسط ") + number + QStringLiteral(" ثبت شد"));
+    return BranchResult::Applied;
+}
+
+BranchResult approveOrder(const BroadcastContext& ctx) {
+    const qint64 id = requireInt(ctx.data, QStringLiteral("invoiceId"));
+    need(DB::instance().updateInvoiceApproved(id), "updateInvoiceApproved");
+    ctx.service.invoke(QStringLiteral("approveInvoice"), {{"invoiceId", id}});
+    return BranchResult::Applied;
+}
+
+BranchResult deleteOrder(const BroadcastContext& ctx) {
+    const qint64 id = tolerantInt(ctx.data.value(QStringLiteral("invoiceId")));
+    if (id <= 0)
+        return BranchResult::Applied;
+    DB& db = DB::instance();
+    if (const auto order = db.getInvoiceById(id)) {
+        // Give the ordered quantities back. Lines that cannot be read give nothing back; the
+        // order is deleted all the same.
+        QVariantMap lines;
+        try {
+            lines = readOrderLines(order->allOrders);
+        } catch (const BroadcastReadError&) {
+            qDebug() << "deleteOrder: lines of order" << id << "are not readable";
+        }
+        for (const QVariant& value : std::as_const(lines)) {
+            const QVariantMap line = value.toMap();
+            const auto productId = wholeNumber(line.value(QStringLiteral("productId")));
+            const auto count = realNumber(line.value(QStringLiteral("count")));
+            if (!productId || !count)
+                continue;
+            const double current = db.getProductCount(*productId).value_or(0.0);
+            need(db.updateProductCount(*productId, current + *count), "updateProductCount");
+        }
+        need(db.deleteInvoice(id), "deleteInvoice");
+    }
+    ctx.service.invoke(QStringLiteral("removeInvoice"), {{"invoiceId", id},
+                                                         {"deleteWaitingInvoice", true},
+                                                         {"decreaseCount", false},
+                                                         {"storeUserId", 0},
+                                                         {"newUserPhone", "0"}});
+    return BranchResult::Applied;
+}
+
+BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const qint64 newInvoiceId = requireInt(data, QStringLiteral("newInvoiceId"));
+    const qint64 orderId = requireInt(data, QStringLiteral("invoiceId"));
+    const QString phone = requireText(data, QStringLiteral("phone"));
+    const qint64 userDbId = requireInt(data, QStringLiteral("userDbId"));
+    const QString newUserPhone = requireText(data, QStringLiteral("newUserPhone"));
+    const qint64 off = requireInt(data, QStringLiteral("newInvoiceOff"));
+    const qint64 clubOff = intOr(data, QStringLiteral("clubOff"), 0);
+    const qint64 debt = requireInt(data, QStringLiteral("debt"));
+    const bool hasDebt = boolOr(data, QStringLiteral("hasDebt"), false);
+    const bool sendFactor = requireBool(data, QStringLiteral("sendFactor"));
+
+    DB& db = DB::instance();
+    const auto order = db.getInvoiceById(orderId);
+    if (!order)
+        return BranchResult::Applied;
+
+    // Name and prices come from the catalogue as it is now; a product deleted since is left out.
+    QVariantList saleLines;
+    double total = 0.0;
+    const QVariantMap lines = readOrderLines(order->allOrders);
+    for (const QVariant& value : lines) {
+        if (value.typeId() != QMetaType::QVariantMap)
+            throw BroadcastReadError(QStringLiteral("order line: map expected"));
+        const QVariantMap line = value.toMap();
+        const qint64 productId = requireInt(line, QStringLiteral("productId"));
+        const auto product = db.getProductById(productId);
+        if (!product)
+            continue;
+        saleLines.append(QVariantMap{{"productId", line.value(QStringLiteral("productId"))},
+                                     {"count", line.value(QStringLiteral("count"))},
+                                     {"name", product->name},
+                                     {"basePrice", product->price},
+                                     {"off", product->off},
+                                     {"productionPrice", product->productionPrice}});
+        total += std::trunc(product->price * numberOr0(line.value(QStringLiteral("count"))));
+    }
+
+    StoreMainInvoice inv;
+    inv.id = newInvoiceId;
+    inv.seqId = tolerantInt(data.value(QStringLiteral("seqId")));
+    inv.date = saleDate(data);
+    inv.time = saleTime(data);
+    inv.turn = settleTurn(data, order->turn);
+    inv.off = off;
+    inv.clubOff = clubOff;
+    inv.phone = phone;
+    inv.deviceCode = deviceCodeOf(data);
+    inv.allOrders = jsonText(saleLines);
+    inv.debt = debt;
+    inv.hasDebt = hasDebt;
+    inv.finalPrice = total;
+    // As for every other sale: "debt" carries the part paid now, so what is left is the rest.
+    inv.remindPrice = hasDebt ? total - debt : 0.0;
+    inv.paymentItems = QStringLiteral("{}");
+    inv.selected = false;
+    inv.isRegistered = true;
+    need(db.insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+    need(db.deleteInvoice(orderId), "deleteInvoice");
+
+    ctx.service.invoke(QStringLiteral("removeInvoice"), {{"invoiceId", orderId},
+                                                         {"deleteWaitingInvoice", true},
+                                                         {"decreaseCount", true},
+                                                         {"storeUserId", userDbId},
+                                                         {"newUserPhone", newUserPhone}});
+    if (ctx.sentByThisDevice()) {
+        ctx.service.invoke(QStringLiteral("approvedAddMainProductSales"),
+                           {{"invoiceId", newInvoiceId},
+                            {"sendFactor", sendFactor},
+                            {"turn", inv.turn},
+                            {"seqId", inv.seqId}});
+    }
+    return BranchResult::Applied;
+}
+
+BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const qint64 invoiceId = requireInt(data, QStringLiteral("invoiceId"));
+    const QString payId = requireText(data, QStringLiteral("payId"));
+    DB& db = DB::instance();
+
+    // The offline sale kept here under its pay id is this very sale, whoever the broadcast names
+    // as sender (a device whose identity changed since still holds it): it becomes registered,
+    // and no second row is made for it.
+    std::optional<StoreMainInvoice> local = db.getInvoiceByPaymentItem(payId);
+    if (local) {
+        const bool sameSeq = isAbsent(data, QStringLiteral("seqId")) ||
+                             tolerantInt(data.value(QStringLiteral("seqId"))) == local->seqId;
+        const bool sameDevice =
+            isAbsent(data, QStringLiteral("deviceCode")) || deviceCodeOf(data) == local->deviceCode;
+        if (local->isRegistered || !sameSeq || !sameDevice)
+            local.reset();
+    }
+
+    if (local) {
+        if (local->id != invoiceId && db.getStoreMainInvoiceById(invoiceId))
+            need(db.deleteStoreMainInvoiceById(invoiceId), "deleteStoreMainInvoiceById");
+        if (db.updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
+            throw BroadcastWriteError(QStringLiteral("offline sale was not registered"));
+    } else if (!ctx.sentByThisDevice()) {
+        const SaleHeader header = readSaleHeader(data);
+        const auto stored = db.getStoreMainInvoiceById(invoiceId);
+        if (stored && stored->isRegistered) {
+            // Already applied here: the sale and its stock stay as they are.
+        } else {
+            applyStockItems(ctx, header.stockItems);
+            const qint64 turn = settleTurn(data, stored ? stored->turn : 0);
+            need(db.insertStoreMainInvoice(saleRecord(invoiceId, header, data, turn)),
+                 "insertStoreMainInvoice");
+        }
+    }
+
+    if (ctx.sentByThisDevice() || local)
+        ctx.service.invoke(QStringLiteral("approveAddPreMainInvoiceToMainInvoices"),
+                           {{"invoiceId", invoiceId}});
+    return BranchResult::Applied;
+}
+
+BranchResult editMainOrder(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const qint64 invoiceId = requireInt(data, QStringLiteral("invoiceId"));
+    const qint64 off = requireInt(data, QStringLiteral("off"));
+    const qint64 clubOff = intOr(data, QStringLiteral("clubOff"), 0);
+    const QString phone = requireText(data, QStringLiteral("phone"));
+    const qint64 debt = requireInt(data, QStringLiteral("debt"));
+    const bool hasDebt = boolOr(data, QStringLiteral("hasDebt"), false);
+    const QVariant paymentItems = data.value(QStringLiteral("paymentItems"));
+    const QVariantList stockItems = requireList(data, QStringLiteral("allNewProductCount"));
+    const QVariantList lines = requireList(data, QStringLiteral("allOrders"));
+    const double total = saleTotal(lines, true);
+    const double remaining = hasDebt ? total - debt : 0.0;
+
+    applyStockItems(ctx, stockItems);
+    const QString linesText = jsonText(lines);
+    const QString paymentText = jsonText(paymentItems);
+    need(DB::instance().updateStoreMainInvoiceById(invoiceId, off, clubOff, phone, linesText, debt,
+                                                   hasDebt, total, remaining, paymentText),
+         "updateStoreMainInvoiceById");
+    ctx.service.invoke(QStringLiteral("editMainProductSalesApprove"),
+                       {{"allOrders", linesText},
+                        {"off", off},
+                        {"clubOff", clubOff},
+                        {"phone", phone},
+                        {"debt", debt},
+                        {"hasDebt", hasDebt},
+                        {"paymentItems", paymentText}});
+    return BranchResult::Applied;
+}
+
+BranchResult editInvoiceOrders(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const qint64 invoiceId = requireInt(data, QStringLiteral("invoiceId"));
+    QVariant orders = data.value(QStringLiteral("allOrders"));
+    if (orders.typeId() == QMetaType::QString) {
+        const auto decoded = decodeJson(orders.toString());
+        if (!decoded)
+            throw BroadcastReadError(QStringLiteral("field \"allOrders\": JSON expected"));
+        orders = *decoded;
+    }
+    // Lines that are neither a map nor a list ("null", a number) would leave the order unreadable.
+    if (orders.typeId() != QMetaType::QVariantMap && orders.typeId() != QMetaType::QVariantList)
+        throw BroadcastReadError(QStringLiteral("field \"allOrders\": map or list expected"));
+    // Read every line before the first write.
+    QList<std::pair<qint64, double>> added;
+    if (orders.typeId() == QMetaType::QVariantMap) {
+        for (const QVariant& value : orders.toMap()) {
+            const QVariantMap line = value.toMap();
+            const qint64 productId = integerFromText(line.value("productId"), "productId");
+            const QVariant addCount = line.value(QStringLiteral("addCount"));
+            const double n =
+                isAbsent(line, "addCount") ? 0.0 : numberFromText(addCount, "addCount");
+            if (n != 0.0)
+                added.append({productId, n});
+        }
+    }
+    DB& db = DB::instance();
+    need(db.updateInvoiceAllOrders(invoiceId, jsonText(orders)), "updateInvoiceAllOrders");
+    for (const auto& [productId, n] : added) {
+        const double current = db.getProductCount(productId).value_or(0.0);
+        need(db.updateProductCount(productId, current - n), "updateProductCount");
+    }
+    ctx.service.invoke(QStringLiteral("approveEditInvoiceOrder"),
+                       {{"invoiceId", invoiceId},
+                        {"orders", orders},
+                        {"isNew", data.value(QStringLiteral("isNew"))}});
+    return BranchResult::Applied;
+}
+
+BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
+    const QVariantMap& data = ctx.data;
+    const qint64 id = tolerantInt(data.value(QStringLiteral("invoiceId")));
+    DB& db = DB::instance();
+    const QVariant productCount = data.value(QStringLiteral("productCount"));
+    if (productCount.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& item : productCount.toList()) {
+            // An item that cannot be read is skipped; the others are applied.
+            if (item.typeId() != QMetaType::QVariantMap)
+                continue;
+            const QVariantMap m = item.toMap();
+            const qint64 productId = tolerantInt(m.value(QStringLiteral("productId")));
+            const double count = numberOr0(m.value(QStringLiteral("count")));
+            if (productId <= 0)
+                continue;
+            need(db.updateProductCount(productId, count), "updateProductCount");
+            ctx.service.invoke(QStringLiteral("changeProductCount"),
+                               {{"productId", productId}, {"count", count}});
+        }
+    }
+    if (id > 0)
+        db.deleteStoreMainInvoiceById(id);
+    ctx.service.invoke(QStringLiteral("approvedDeleteMainStoreInvoice"), {{"invoiceId", id}});
+    return BranchResult::Applied;
+}
+
+BranchResult payMainStoreInvoice(const BroadcastContext& ctx) {
+    const qint64 id = requireInt(ctx.data, QStringLiteral("invoiceId"));
+    const QVariant paymentItems = ctx.data.value(QStringLiteral("paymentItems"));
+    DB& db = DB::instance();
+    needRows(db.updateHasDebt(id), "updateHasDebt");
+    needRows(db.updatePayment(id, jsonText(paymentItems)), "updatePayment");
+    ctx.service.invoke(QStringLiteral("approvedPayMainStoreInvoice"),
+                       {{"invoiceId", id}, {"paymentItems", paymentItems}});
+    return BranchResult::Applied;
+}
+
+BranchResult payMultiInvoice(const BroadcastContext& ctx) {
+    const QVariantList invoices = requireList(ctx.data, QStringLiteral("invoices"));
+    QList<qint64> ids;
+    for (const QVariant& v : invoices) ids.append(integerFromText(v, QStringLiteral("invoices")));
+    for (qint64 id : std::as_const(ids))
+        needRows(DB::instance().updateHasDebt(id), "updateHasDebt");
+    ctx.service.invoke(QStringLiteral("approvedPayMultiInvoice"), {{"items", invoices}});
+    return BranchResult::Applied;
+}
+
+BranchResult payDocument(const BroadcastContext& ctx) {
+    const QVariantMap details = requireMap(ctx.data, QStringLiteral("details"));
+    QVariantList items;
+    if (!isAbsent(details, QStringLiteral("invoice_ids")))
+        items = requireList(details, QStringLiteral("invoice_ids"));
+    struct Settled {
+        qint64 id;
+        std::optional<qint64> debt;
+        bool partial;
+    };
+    QList<Settled> settled;
+    for (const QVariant& item : std::as_const(items)) {
+        if (item.typeId() != QMetaType::QVariantMap)
+            throw BroadcastReadError(QStringLiteral("invoice_ids: map expected"));
+        const QVariantMap m = item.toMap();
+        settled.append({requireInt(m, QStringLiteral("id")), optionalInt(m, QStringLiteral("debt")),
+                        m.value(QStringLiteral("type")).toString() == QStringLiteral("partial")});
+    }
+    DB& db = DB::instance();
+    need(db.insertOrUpdateTransaction(details), "insertOrUpdateTransaction");
+    for (const Settled& s : std::as_const(settled)) {
+        // A sale this device does not hold (older than the first download) is skipped.
+        if (!db.getStoreMainInvoiceById(s.id))
+            continue;
+        needRows(db.updatePartialStoreMainInvoice(s.id, s.debt, s.partial),
+                 "updatePartialStoreMainInvoice");
+    }
+    if (ctx.sentByThisDevice())
+        ctx.service.invoke(QStringLiteral("approvedPayDocument"));
+    return BranchResult::Applied;
+}
+
+BranchResult sendSMS(const BroadcastContext& ctx) {
+    const QVariantMap details = requireMap(ctx.data, QStringLiteral("details"));
+    const QString phone = requireText(details, QStringLiteral("phone"));
+    const QString body = requireText(details, QStringLiteral("body"));
+    showSmsNotification(QStringLiteral("ارسال پیامک"), QStringLiteral("شماره: ") + phone + u'\n' +
+                                                           QStringLiteral("پیام: ") + body);
+    return BranchResult::Applied;
+}
+
+BranchResult addStoreUserTransaction(const BroadcastContext& ctx) {
+    const QVariantMap copy = ctx.data;
+    need(DB::instance().insertOrUpdateTransaction(copy), "insertOrUpdateTransaction");
+    ctx.service.invoke(QStringLiteral("transactionSynced"), copy);
+    return BranchResult::Applied;
+}
+
+BranchResult printInPc(const BroadcastContext& ctx) {
+    ctx.service.invoke(QStringLiteral("printInPc"), ctx.data);
+    return BranchResult::Applied;
+}
+
+}  // namespace broadcast

@@ -1,0 +1,420 @@
+#include <QtTest>
+
+#include "db/db.h"
+#include "link/broadcast_reading.h"
+#include "platform/clock.h"
+#include "platform/notification_service.h"
+#include "support/broadcast_fixture.h"
+
+// Broadcasts of sales, table orders, queue numbers and payments: each row seeds the database,
+// applies one broadcast and checks rows ("SQL => expected text") and the events raised.
+class BroadcastsSalesTest : public QObject {
+    Q_OBJECT
+    FakeClock _clock{QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3))};
+
+private slots:
+    void init() {
+        QVERIFY(bfix::openFresh(QStringLiteral("broadcasts_sales")));
+        DB::instance().setClock(&_clock);
+        QVERIFY(bfix::seedProduct(1, 10));
+        QVERIFY(bfix::seedProduct(2, 4, 5000));
+    }
+    void cleanup() { DB::instance().setClock(nullptr); }
+
+    void kinds_data() {
+        QTest::addColumn<QStringList>("seed");
+        QTest::addColumn<QString>("broadcast");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("checks");
+
+        const QString sale =
+            "{\"message\":\"addMainOrder\",\"deviceId\":\"device-A\",\"invoiceId\":501,\"off\":0,"
+            "\"phone\":\"0912\",\"debt\":10000,\"hasDebt\":true,\"seqId\":\"3\",\"turn\":\"7\","
+            "\"deviceCode\":\"D1\",\"sendFactor\":true,"
+            "\"allOrders\":[{\"basePrice\":12000,\"count\":2},{\"basePrice\":5000}],"
+            "\"allNewProductCount\":[{\"productId\":1,\"count\":\"8\"},{\"productId\":2,\"count\":"
+            "3.5}]}";
+        QTest::newRow("addMainOrder stores sale, sets stock")
+            << QStringList{"INSERT INTO Settings (id, currentTurn) VALUES (1, 2)"} << sale << true
+            << QStringList{"changeProductCount", "changeProductCount",
+                           "approvedAddMainProductSales"}
+            << QStringList{"SELECT finalPrice FROM StoreMainInvoices WHERE id=501 => 24000",
+                           "SELECT remindPrice FROM StoreMainInvoices WHERE id=501 => 14000",
+                           "SELECT turn FROM StoreMainInvoices WHERE id=501 => 7",
+                           "SELECT seqId FROM StoreMainInvoices WHERE id=501 => 3",
+                           "SELECT isRegistered FROM StoreMainInvoices WHERE id=501 => 1",
+                           "SELECT paymentItems FROM StoreMainInvoices WHERE id=501 => {}",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 8",
+                           "SELECT count FROM StoreProducts WHERE id=2 => 3.5",
+                           "SELECT currentTurn FROM Settings => 7"};
+        QTest::newRow("addMainOrder other device: no approval")
+            << QStringList{} << QString(sale).replace("device-A", "device-B") << true
+            << QStringList{"changeProductCount", "changeProductCount"}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 1"};
+        QTest::newRow("addMainOrder without date/time/turn falls back")
+            << QStringList{}
+            << "{\"message\":\"addMainOrder\",\"invoiceId\":9,\"off\":0,\"phone\":\"\",\"debt\":0,"
+               "\"allOrders\":\"[{\\\"basePrice\\\":100,\\\"count\\\":1}]\",\"allNewProductCount\":"
+               "[],"
+               "\"turn\":\"abc\"}"
+            << true << QStringList{}
+            << QStringList{"SELECT date FROM StoreMainInvoices WHERE id=9 => 2025-03-07",
+                           "SELECT time FROM StoreMainInvoices WHERE id=9 => 09:05",
+                           "SELECT turn FROM StoreMainInvoices WHERE id=9 => 1",
+                           "SELECT remindPrice FROM StoreMainInvoices WHERE id=9 => 0",
+                           "SELECT allOrders FROM StoreMainInvoices WHERE id=9 => "
+                           "[{\"basePrice\":100,\"count\":1}]"};
+        QTest::newRow("addMainOrder rejected")
+            << QStringList{}
+            << "{\"message\":\"addMainOrder\",\"check\":false,\"newMessage\":\"no\"}" << true
+            << QStringList{"wrongAddMainProductSales"}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0"};
+        QTest::newRow("addMainOrder bad stock item rolls back")
+            << QStringList{}
+            << "{\"message\":\"addMainOrder\",\"invoiceId\":9,\"off\":0,\"phone\":\"\",\"debt\":0,"
+               "\"allOrders\":[],\"allNewProductCount\":[{\"productId\":1,\"count\":\"2\"},"
+               "{\"productId\":2,\"count\":\"x\"}]}"
+            << false << QStringList{}
+            << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 10",
+                           "SELECT COUNT(*) FROM StoreMainInvoices => 0"};
+        QTest::newRow("addMainOrder missing phone fails")
+            << QStringList{}
+            << "{\"message\":\"addMainOrder\",\"invoiceId\":9,\"off\":0,\"debt\":0,"
+               "\"allOrders\":[],\"allNewProductCount\":[]}"
+            << false << QStringList{} << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0"};
+
+        QTest::newRow("resetTurn")
+            << QStringList{"INSERT INTO Settings (id, currentTurn) VALUES (1, 12)"}
+            << "{\"message\":\"resetTurn\"}" << true << QStringList{"turnReset"}
+            << QStringList{"SELECT currentTurn FROM Settings => 0"};
+        QTest::newRow("updateTurnResetTime")
+            << QStringList{} << "{\"message\":\"updateTurnResetTime\",\"resetTime\":\" 06:30 \"}"
+            << true << QStringList{"turnResetTimeUpdated"}
+            << QStringList{"SELECT turnResetTime FROM Settings => 06:30"};
+        QTest::newRow("updateTurnResetTime without time")
+            << QStringList{} << "{\"message\":\"updateTurnResetTime\"}" << true << QStringList{}
+            << QStringList{};
+
+        const QString order =
+            "{\"message\":\"addOrder\",\"deviceId\":\"device-A\",\"invoiceId\":\"40\","
+            "\"sender\":\"waiter\",\"storeId\":\"7\",\"tableNumber\":3,\"number\":\"Ali\","
+            "\"orders\":{\"a\":{\"productId\":1,\"count\":2,\"addCount\":2,\"name\":\"Joe's "
+            "12:30\"}}}";
+        QTest::newRow("addOrder new order lowers stock, draws a turn")
+            << QStringList{} << order << true
+            << QStringList{"changeProductCount", "addSomeOrder", "approveAddNewWaitingInvoice"}
+            << QStringList{"SELECT tableNumber FROM WaitingInvoices WHERE id=40 => 3",
+                           "SELECT turn FROM WaitingInvoices WHERE id=40 => 1",
+                           "SELECT approved FROM WaitingInvoices WHERE id=40 => 0",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 8"};
+        QTest::newRow("addOrder existing order keeps turn, draws none")
+            << QStringList{"INSERT INTO WaitingInvoices VALUES (40,'w','n','5','{}',1,'',4)",
+                           "INSERT INTO Settings (id, currentTurn, lastTurnResetDate) VALUES (1, "
+                           "9, "
+                           "'2025-03-07')"}
+            << order << true
+            << QStringList{"changeProductCount", "addSomeOrder", "approveAddNewWaitingInvoice"}
+            << QStringList{"SELECT turn FROM WaitingInvoices WHERE id=40 => 4",
+                           "SELECT approved FROM WaitingInvoices WHERE id=40 => 1",
+                           "SELECT tableNumber FROM WaitingInvoices WHERE id=40 => 5",
+                           "SELECT currentTurn FROM Settings => 9",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 8"};
+        QTest::newRow("addOrder from the store itself is ignored")
+            << QStringList{}
+            << "{\"message\":\"addOrder\",\"invoiceId\":41,\"sender\":\"7\",\"storeId\":7}" << true
+            << QStringList{} << QStringList{"SELECT COUNT(*) FROM WaitingInvoices => 0"};
+        QTest::newRow("addOrder list lines stored by position")
+            << QStringList{}
+            << "{\"message\":\"addOrder\",\"invoiceId\":42,\"sender\":\"w\",\"turn\":5,"
+               "\"orders\":[{\"productId\":2,\"count\":1}]}"
+            << true << QStringList{"changeProductCount", "addSomeOrder"}
+            << QStringList{
+                   "SELECT allOrders FROM WaitingInvoices WHERE id=42 => "
+                   "{\"0\":{\"count\":1,\"productId\":2}}",
+                   "SELECT turn FROM WaitingInvoices WHERE id=42 => 5",
+                   "SELECT count FROM StoreProducts WHERE id=2 => 4"};
+
+        const QString textOrder =
+            "{\"message\":\"addOrder\",\"invoiceId\":43,\"sender\":\"w\",\"turn\":5,"
+            "\"orders\":\"%1\"}";
+        for (const auto& [name, text] :
+             {std::pair{"empty", ""}, std::pair{"null", "null"}, std::pair{"a number", "-0"},
+              std::pair{"cut off", "[{\\\"productId\\\":1,"}}) {
+            QTest::addRow("addOrder lines text %s refused", name)
+                << QStringList{} << textOrder.arg(QString::fromUtf8(text)) << false << QStringList{}
+                << QStringList{"SELECT COUNT(*) FROM WaitingInvoices => 0",
+                               "SELECT count FROM StoreProducts WHERE id=1 => 10"};
+        }
+        QTest::newRow("addOrder relaxed lines text kept as sent, stock follows")
+            << QStringList{} << textOrder.arg("{a: {productId: 1, addCount: 2}}") << true
+            << QStringList{"changeProductCount", "addSomeOrder"}
+            << QStringList{
+                   "SELECT allOrders FROM WaitingInvoices WHERE id=43 => "
+                   "{a: {productId: 1, addCount: 2}}",
+                   "SELECT count FROM StoreProducts WHERE id=1 => 8"};
+
+        QTest::newRow("approveOrder")
+            << QStringList{"INSERT INTO WaitingInvoices VALUES (40,'w','n','5','{}',0,'',4)"}
+            << "{\"message\":\"approveOrder\",\"invoiceId\":40}" << true
+            << QStringList{"approveInvoice"}
+            << QStringList{"SELECT approved FROM WaitingInvoices WHERE id=40 => 1"};
+        QTest::newRow("deleteOrder gives stock back (quote and time in the text)")
+            << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{\"a\":{\"productId\":"
+                           "1,\"count\":3,\"name\":\"Joe''s at 12:30\"}}',0,'',4)"}
+            << "{\"message\":\"deleteOrder\",\"invoiceId\":\"12\"}" << true
+            << QStringList{"removeInvoice"}
+            << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 13",
+                           "SELECT COUNT(*) FROM WaitingInvoices => 0"};
+        QTest::newRow("deleteOrder relaxed lines")
+            << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{a: {productId: 2, "
+                           "count: 1}}',0,'',4)"}
+            << "{\"message\":\"deleteOrder\",\"invoiceId\":12}" << true
+            << QStringList{"removeInvoice"}
+            << QStringList{"SELECT count FROM StoreProducts WHERE id=2 => 5"};
+        QTest::newRow("deleteOrder id 0 does nothing")
+            << QStringList{} << "{\"message\":\"deleteOrder\",\"invoiceId\":\"abc\"}" << true
+            << QStringList{} << QStringList{};
+        QTest::newRow("deleteOrder not stored still raises")
+            << QStringList{} << "{\"message\":\"deleteOrder\",\"invoiceId\":77}" << true
+            << QStringList{"removeInvoice"} << QStringList{};
+
+        const QString checkout =
+            "{\"message\":\"addOrderToInvoices\",\"deviceId\":\"device-A\",\"newInvoiceId\":900,"
+            "\"invoiceId\":12,\"phone\":\"0912\",\"userDbId\":3,\"newUserPhone\":\"0912\","
+            "\"newInvoiceOff\":0,\"debt\":0,\"sendFactor\":false}";
+        QTest::newRow("addOrderToInvoices drops a deleted product")
+            << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{\"a\":{\"productId\":"
+                           "1,\"count\":2},\"b\":{\"productId\":99,\"count\":1}}',1,'',6)"}
+            << checkout << true << QStringList{"removeInvoice", "approvedAddMainProductSales"}
+            << QStringList{"SELECT finalPrice FROM StoreMainInvoices WHERE id=900 => 20000",
+                           "SELECT turn FROM StoreMainInvoices WHERE id=900 => 6",
+                           "SELECT COUNT(*) FROM WaitingInvoices => 0",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 10"};
+        QTest::newRow("addOrderToInvoices unreadable lines keeps the order")
+            << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','garbage',1,'',6)"}
+            << checkout << false << QStringList{}
+            << QStringList{"SELECT COUNT(*) FROM WaitingInvoices => 1",
+                           "SELECT COUNT(*) FROM StoreMainInvoices => 0"};
+        QTest::newRow("addOrderToInvoices order not here")
+            << QStringList{} << checkout << true << QStringList{}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0"};
+
+        QTest::newRow("editMainOrder")
+            << QStringList{"INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "
+                           "allOrders, debt, hasDebt, finalPrice, remindPrice) VALUES (5, 0, '', '{}', "
+                           "'2025-03-01', '10:00', '[]', 0, 0, 0, 0)"}
+            << "{\"message\":\"editMainOrder\",\"invoiceId\":5,\"off\":100,\"phone\":\"0912\","
+               "\"debt\":1000,\"hasDebt\":true,\"paymentItems\":[{\"a\":1}],"
+               "\"allOrders\":[{\"basePrice\":3000,\"count\":2}],"
+               "\"allNewProductCount\":[{\"productId\":1,\"count\":6}]}"
+            << true << QStringList{"changeProductCount", "editMainProductSalesApprove"}
+            << QStringList{"SELECT finalPrice FROM StoreMainInvoices WHERE id=5 => 6000",
+                           "SELECT remindPrice FROM StoreMainInvoices WHERE id=5 => 5000",
+                           "SELECT paymentItems FROM StoreMainInvoices WHERE id=5 => [{\"a\":1}]",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 6"};
+        QTest::newRow("editMainOrder bad lines leaves stock")
+            << QStringList{}
+            << "{\"message\":\"editMainOrder\",\"invoiceId\":5,\"off\":0,\"phone\":\"\",\"debt\":0,"
+               "\"allOrders\":\"x\",\"allNewProductCount\":[{\"productId\":1,\"count\":6}]}"
+            << false << QStringList{}
+            << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 10"};
+
+        QTest::newRow("editInvoiceOrders lowers by addCount")
+            << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{}',1,'',6)"}
+            << "{\"message\":\"editInvoiceOrders\",\"invoiceId\":12,\"isNew\":true,\"allOrders\":"
+               "\"{\\\"a\\\":{\\\"productId\\\":\\\"2\\\",\\\"count\\\":3,\\\"addCount\\\":1}}\"}"
+            << true << QStringList{"approveEditInvoiceOrder"}
+            << QStringList{"SELECT count FROM StoreProducts WHERE id=2 => 3",
+                           "SELECT allOrders FROM WaitingInvoices WHERE id=12 => "
+                           "{\"a\":{\"addCount\":1,\"count\":3,\"productId\":\"2\"}}"};
+
+        const QString orderRow =
+            "INSERT INTO WaitingInvoices VALUES "
+            "(12,'w','n','5','{\"a\":{\"productId\":1}}',1,'',6)";
+        const QString editLines = "{\"message\":\"editInvoiceOrders\",\"invoiceId\":12%1}";
+        for (const auto& [name, lines] :
+             {std::pair{"absent", ""}, std::pair{"null", ",\"allOrders\":null"},
+              std::pair{"number", ",\"allOrders\":5"},
+              std::pair{"text null", ",\"allOrders\":\"null\""}}) {
+            QTest::addRow("editInvoiceOrders lines %s keep the order readable", name)
+                << QStringList{orderRow} << editLines.arg(QString::fromUtf8(lines)) << false
+                << QStringList{}
+                << QStringList{
+                       "SELECT allOrders FROM WaitingInvoices WHERE id=12 => "
+                       "{\"a\":{\"productId\":1}}"};
+        }
+        QTest::newRow("editInvoiceOrders list lines stored as sent")
+            << QStringList{orderRow}
+            << editLines.arg(",\"allOrders\":[{\"productId\":2,\"addCount\":1}]") << true
+            << QStringList{"approveEditInvoiceOrder"}
+            << QStringList{
+                   "SELECT allOrders FROM WaitingInvoices WHERE id=12 => "
+                   "[{\"addCount\":1,\"productId\":2}]",
+                   "SELECT count FROM StoreProducts WHERE id=2 => 4"};
+
+        const QString storedSale =
+            "INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, allOrders, "
+            "debt, hasDebt, finalPrice, remindPrice) VALUES (%1, 0, '0912', '{}', '2025-03-01', "
+            "'10:00', '[]', 500, 1, 0, 0)";
+        QTest::newRow("deleteMainStoreInvoice skips bad items")
+            << QStringList{storedSale.arg(5)}
+            << "{\"message\":\"deleteMainStoreInvoice\",\"invoiceId\":\"5\",\"productCount\":"
+               "[{\"productId\":1,\"count\":\"12\"},\"junk\",{\"productId\":0,\"count\":1}]}"
+            << true << QStringList{"changeProductCount", "approvedDeleteMainStoreInvoice"}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 12"};
+        QTest::newRow("deleteMainStoreInvoice id 0")
+            << QStringList{storedSale.arg(5)} << "{\"message\":\"deleteMainStoreInvoice\"}" << true
+            << QStringList{"approvedDeleteMainStoreInvoice"}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 1"};
+        QTest::newRow("payMainStoreInvoice")
+            << QStringList{storedSale.arg(5)}
+            << "{\"message\":\"payMainStoreInvoice\",\"invoiceId\":5,\"paymentItems\":[1,2]}"
+            << true << QStringList{"approvedPayMainStoreInvoice"}
+            << QStringList{"SELECT hasDebt FROM StoreMainInvoices WHERE id=5 => 0",
+                           "SELECT paymentItems FROM StoreMainInvoices WHERE id=5 => [1,2]"};
+        QTest::newRow("payMultiInvoice")
+            << QStringList{storedSale.arg(5), storedSale.arg(6)}
+            << "{\"message\":\"payMultiInvoice\",\"invoices\":[5,6]}" << true
+            << QStringList{"approvedPayMultiInvoice"}
+            << QStringList{"SELECT SUM(hasDebt) FROM StoreMainInvoices => 0"};
+        QTest::newRow("payMultiInvoice empty")
+            << QStringList{} << "{\"message\":\"payMultiInvoice\",\"invoices\":[]}" << true
+            << QStringList{"approvedPayMultiInvoice"} << QStringList{};
+        QTest::newRow("payDocument skips a sale not held here")
+            << QStringList{storedSale.arg(5), storedSale.arg(7)}
+            << "{\"message\":\"payDocument\",\"deviceId\":\"device-A\",\"details\":{\"id\":70,"
+               "\"phone\":\"0912\",\"date\":\"2025-03-07\",\"amount\":900,\"transactionType\":"
+               "\"document\",\"invoice_ids\":[{\"id\":5,\"type\":\"full\"},{\"id\":6,\"type\":"
+               "\"full\"},{\"id\":7,\"type\":\"partial\",\"debt\":200}]}}"
+            << true << QStringList{"approvedPayDocument"}
+            << QStringList{"SELECT hasDebt FROM StoreMainInvoices WHERE id=5 => 0",
+                           "SELECT hasDebt FROM StoreMainInvoices WHERE id=7 => 1",
+                           "SELECT debt FROM StoreMainInvoices WHERE id=7 => 200",
+                           "SELECT amount FROM StoreUserTransactions WHERE id=70 => 900"};
+        QTest::newRow("addStoreUserTransaction")
+            << QStringList{}
+            << "{\"message\":\"addStoreUserTransaction\",\"id\":71,\"phone\":\"0912\",\"date\":"
+               "\"2025-03-07\",\"amount\":500,\"transactionType\":\"document\"}"
+            << true << QStringList{"transactionSynced"}
+            << QStringList{"SELECT amount FROM StoreUserTransactions WHERE id=71 => 500"};
+        QTest::newRow("sendSMS") << QStringList{}
+                                 << "{\"message\":\"sendSMS\",\"details\":{\"phone\":\"0912\","
+                                    "\"body\":\"hi\"}}"
+                                 << true << QStringList{} << QStringList{};
+        QTest::newRow("printInPc") << QStringList{} << "{\"message\":\"printInPc\",\"invoiceId\":1}"
+                                   << true << QStringList{"printInPc"} << QStringList{};
+    }
+
+    void kinds() {
+        QFETCH(QStringList, seed);
+        QFETCH(QString, broadcast);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, checks);
+        for (const QString& sql : seed) QVERIFY2(bfix::exec(sql), qPrintable(sql));
+        const auto data = bfix::json(broadcast);
+        QVERIFY2(!data.isEmpty(), qPrintable(broadcast));
+        const bfix::Applied applied = bfix::apply(data);
+        QVERIFY2(applied.ok == ok, qPrintable(applied.error));
+        QCOMPARE(applied.events, events);
+        for (const QString& check : checks) {
+            const QStringList parts = check.split(QStringLiteral(" => "));
+            QCOMPARE(bfix::value(parts.at(0)), parts.at(1));
+        }
+    }
+
+    // The counter's sale raises its approval with sendFactor as text, the checkout's as a flag.
+    void approvalPayloads() {
+        auto a = bfix::apply(bfix::json(
+            "{\"message\":\"addMainOrder\",\"deviceId\":\"device-A\",\"invoiceId\":1,\"off\":0,"
+            "\"phone\":\"\",\"debt\":0,\"allOrders\":[],\"allNewProductCount\":[],\"seqId\":4}"));
+        QVERIFY(a.ok);
+        const QVariantMap p = a.payload("approvedAddMainProductSales");
+        QCOMPARE(p.value("sendFactor").toString(), QString("null"));
+        QCOMPARE(p.value("seqId").toLongLong(), 4);
+        QCOMPARE(p.value("invoiceId").toLongLong(), 1);
+    }
+
+    // A late confirmation of an offline sale registers the row kept here, whoever the broadcast
+    // names as sender; it never makes a second row, and a repeat changes nothing.
+    void offlineSaleReconciled_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("this device") << "device-A";
+        QTest::newRow("identity changed since") << "device-OLD";
+    }
+    void offlineSaleReconciled() {
+        QFETCH(QString, sender);
+        QVERIFY(bfix::exec(
+            "INSERT INTO StoreMainInvoices (id, seqId, off, phone, paymentItems, date, time, "
+            "allOrders, debt, hasDebt, finalPrice, remindPrice, isRegistered, deviceCode) VALUES "
+            "(123456, '8', 0, '', 'ABC-123456-1', '2025-03-07', '09:00:00', '[]', 0, 0, 700, 0, 0, "
+            "'D1')"));
+        QVERIFY(bfix::exec("UPDATE StoreProducts SET count = 9 WHERE id = 1"));
+        const QString text = QString(
+                                 "{\"message\":\"addPreMainInvoiceToMainInvoices\",\"deviceId\":\"%"
+                                 "1\",\"invoiceId\":"
+                                 "600,\"payId\":\"ABC-123456-1\",\"seqId\":8,\"deviceCode\":\"D1\","
+                                 "\"off\":0,\"phone\":"
+                                 "\"\",\"debt\":0,\"allOrders\":[],\"allNewProductCount\":[{"
+                                 "\"productId\":1,\"count\":5}]}")
+                                 .arg(sender);
+        for (int round = 0; round < 2; ++round) {
+            const auto a = bfix::apply(bfix::json(text));
+            QVERIFY2(a.ok, qPrintable(a.error));
+            QCOMPARE(bfix::rowCount("StoreMainInvoices"), 1);
+            QCOMPARE(bfix::value("SELECT isRegistered FROM StoreMainInvoices WHERE id=600"),
+                     QString("1"));
+            QCOMPARE(bfix::value("SELECT finalPrice FROM StoreMainInvoices WHERE id=600"),
+                     QString("700"));
+            // Its stock was lowered when the sale was kept offline.
+            QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id=1"), QString("9"));
+        }
+    }
+
+    void offlineSaleOnAnotherDevice() {
+        const QString text =
+            "{\"message\":\"addPreMainInvoiceToMainInvoices\",\"deviceId\":\"device-B\","
+            "\"invoiceId\":"
+            "600,\"payId\":\"ABC-1\",\"seqId\":8,\"deviceCode\":\"D2\",\"off\":0,\"phone\":\"\","
+            "\"debt\":0,\"allOrders\":[{\"basePrice\":10,\"count\":3}],"
+            "\"allNewProductCount\":[{\"productId\":1,\"count\":5}]}";
+        auto a = bfix::apply(bfix::json(text));
+        QVERIFY2(a.ok, qPrintable(a.error));
+        QCOMPARE(a.events, QStringList{"changeProductCount"});
+        QCOMPARE(bfix::value("SELECT finalPrice FROM StoreMainInvoices WHERE id=600"),
+                 QString("30"));
+        QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id=1"), QString("5"));
+        // Applied twice: still one row.
+        QVERIFY(bfix::apply(bfix::json(text)).ok);
+        QCOMPARE(bfix::rowCount("StoreMainInvoices"), 1);
+    }
+
+    // A new table order and a sent SMS reach the process's notification service; a broadcast
+    // that fails shows nothing.
+    void notificationsReachTheService() {
+        RecordingNotificationService shown;
+        shown.initialized = true;
+        NotificationService::setInstance(&shown);
+        auto restore = qScopeGuard([] { NotificationService::setInstance(nullptr); });
+
+        QVERIFY(bfix::apply(bfix::json("{\"message\":\"sendSMS\",\"details\":{\"phone\":"
+                                       "\"0912\",\"body\":\"hello\"}}"))
+                    .ok);
+        QVERIFY(bfix::apply(bfix::json("{\"message\":\"addOrder\",\"invoiceId\":44,"
+                                       "\"sender\":\"w\",\"turn\":2,\"tableNumber\":\"3\","
+                                       "\"number\":\"Ali\",\"orders\":{}}"))
+                    .ok);
+        QVERIFY(!bfix::apply(bfix::json("{\"message\":\"sendSMS\",\"details\":{}}")).ok);
+
+        QCOMPARE(shown.shown.size(), 2);
+        QCOMPARE(shown.shown.at(0).title, QStringLiteral("ارسال پیامک"));
+        QCOMPARE(shown.shown.at(0).body, QStringLiteral("شماره: 0912\nپیام: hello"));
+        QCOMPARE(shown.shown.at(1).title, QStringLiteral("ثبت سفارش جدید"));
+        QVERIFY(shown.shown.at(1).body.contains(QStringLiteral("میز شماره 3")));
+    }
+};
+
+QTEST_GUILESS_MAIN(BroadcastsSalesTest)
+#include "broadcasts_sales_test.moc"
