@@ -5,10 +5,10 @@
 #include <QJsonParseError>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QRegularExpression>
 
 #include "constants.h"
 #include "db/db.h"
+#include "link/broadcast_reading.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "util/json_number.h"
@@ -35,31 +35,13 @@ bool isJson(const QString& text) {
     return error.error == QJsonParseError::NoError;
 }
 
-// The lines of a table order: strict JSON first, then the relaxed form older writers left
-// (bare keys, single quotes). A list counts as lines keyed by position. Nothing when neither reads.
+// The lines of a table order as the broadcast branches read them; nothing when they do not read.
 std::optional<QVariantMap> readOrderLines(const QString& text) {
-    const auto asLines = [](const QJsonDocument& document) -> std::optional<QVariantMap> {
-        if (document.isObject()) {
-            return document.object().toVariantMap();
-        }
-        if (document.isArray()) {
-            QVariantMap lines;
-            const QVariantList list = document.array().toVariantList();
-            for (qsizetype i = 0; i < list.size(); ++i) {
-                lines.insert(QString::number(i), list.at(i));
-            }
-            return lines;
-        }
+    try {
+        return broadcast::readOrderLines(text);
+    } catch (const std::exception&) {
         return std::nullopt;
-    };
-    if (auto strict = asLines(QJsonDocument::fromJson(text.toUtf8())); strict) {
-        return strict;
     }
-    static const QRegularExpression bareKey(QStringLiteral("(\\w+)\\s*:"));
-    QString relaxed = text;
-    relaxed.replace(bareKey, QStringLiteral("\"\\1\":"));
-    relaxed.replace(QLatin1Char('\''), QLatin1Char('"'));
-    return asLines(QJsonDocument::fromJson(relaxed.toUtf8()));
 }
 
 // A value that is a list, or text holding a JSON list; any other value gives nothing.

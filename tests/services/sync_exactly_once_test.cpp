@@ -3,7 +3,6 @@
 
 #include "constants.h"
 #include "db/db.h"
-#include "link/broadcast_kinds.h"
 #include "link/db_link_database.h"
 #include "link/server_link.h"
 #include "server/test_server.h"
@@ -21,32 +20,6 @@ const qint64 kAccount = 7;
 const QString kCode = QStringLiteral("store-code");
 const QString kDevice = QStringLiteral("WIN_FRONT_cashier");
 const QString kUpload = QStringLiteral("addPreMainInvoiceToMainInvoices");
-
-// The registration of an offline sale as the sales branch does it: the stored unregistered row
-// that holds the pay id becomes the server's invoice.
-broadcast::BranchResult registerOfflineSale(const broadcast::BroadcastContext& ctx) {
-    const QString payId = ctx.data.value(QStringLiteral("payId")).toString();
-    qint64 serverId = ctx.data.value(QStringLiteral("invoiceId")).toLongLong();
-    if (serverId == 0) {
-        serverId = 5000 + ctx.data.value(QStringLiteral("temporaryId")).toLongLong();
-    }
-    DB& db = DB::instance();
-    if (db.getInvoiceByPaymentItem(payId) &&
-        db.updateStoreMainInvoiceByPaymentItems(payId, serverId) < 1) {
-        throw broadcast::BroadcastError(QStringLiteral("offline sale was not registered"));
-    }
-    return broadcast::BranchResult::Applied;
-}
-
-std::vector<broadcast::BroadcastKind> kindsUnderTest() {
-    std::vector<broadcast::BroadcastKind> kinds = broadcast::broadcastKinds();
-    for (broadcast::BroadcastKind& kind : kinds) {
-        if (kind.name == kUpload) {
-            kind.branch = &registerOfflineSale;
-        }
-    }
-    return kinds;
-}
 
 StoreMainInvoice offlineSale(qint64 localId, int seq) {
     StoreMainInvoice sale;
@@ -149,7 +122,6 @@ void SyncExactlyOnceTest::startDevice() {
     timings.retryDelayMs = 20;
     timings.connectTimeoutMs = 3000;
     _link->setTimings(timings);
-    _link->handler().setKinds(kindsUnderTest());
     _link->start();
     QTRY_VERIFY(_link->desktopSocketConnected());
     _sync = std::make_unique<SyncService>(defaultSyncBackend(), _timings);
