@@ -227,45 +227,28 @@ QString formatCustomDate(const QString& text, const QDate& today) {
     date.replace(QLatin1Char('/'), QLatin1Char('-'));
     date = date.section(QLatin1Char('T'), 0, 0);
     date = date.section(QLatin1Char(' '), 0, 0);
-    const QStringList parts = date.split(QLatin1Char('-'));
-    if (parts.size() != 3) {
+    const std::optional<datetext::DateNumbers> numbers =
+        datetext::readDateNumbers(date.split(QLatin1Char('-')));
+    if (!numbers) {
         return text;
-    }
-    int numbers[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        numbers[i] = parts[i].toInt(&ok);
-        if (!ok) {
-            return text;
-        }
     }
     // Zero-padded like every stored date, so that text order is date order.
     return QStringLiteral("%1-%2-%3")
-        .arg(numbers[0])
-        .arg(numbers[1], 2, 10, QLatin1Char('0'))
-        .arg(numbers[2], 2, 10, QLatin1Char('0'));
+        .arg(numbers->year)
+        .arg(numbers->month, 2, 10, QLatin1Char('0'))
+        .arg(numbers->day, 2, 10, QLatin1Char('0'));
 }
 
 QString attendanceDate(const QString& text) {
     if (text.isEmpty()) {
         return text;
     }
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3) {
+    const std::optional<datetext::DateNumbers> numbers =
+        datetext::readDateNumbers(text.split(QLatin1Char('-')));
+    if (!numbers || numbers->year <= 1500) {
         return text;
     }
-    int numbers[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        numbers[i] = parts[i].toInt(&ok);
-        if (!ok) {
-            return text;
-        }
-    }
-    if (numbers[0] <= 1500) {
-        return text;
-    }
-    const QDate gregorian(numbers[0], numbers[1], numbers[2]);
+    const QDate gregorian(numbers->year, numbers->month, numbers->day);
     if (!gregorian.isValid()) {
         return text;
     }
