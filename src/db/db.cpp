@@ -37,6 +37,27 @@ QString conflictClause(DB::Conflict conflict) {
     return QStringLiteral("INSERT INTO ");
 }
 
+// A row's values for the columns the table has, each name quoted; a key the table lacks is
+// left out with a warning rather than failing the whole write.
+struct ColumnValues {
+    QStringList names;
+    QVariantList values;
+};
+
+ColumnValues columnValues(const QString& table, const QStringList& known, const QVariantMap& row) {
+    ColumnValues kept;
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        if (!known.contains(it.key())) {
+            qWarning("DB: %s has no column %s; value left out", qPrintable(table),
+                     qPrintable(it.key()));
+            continue;
+        }
+        kept.names.append(QLatin1Char('"') + it.key() + QLatin1Char('"'));
+        kept.values.append(it.value());
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::optional<QVariantMap> SqlResult::first() const {
@@ -276,42 +297,23 @@ QStringList DB::columnsOf(const QString& table) {
 }
 
 SqlResult DB::insertMap(const QString& table, const QVariantMap& row, Conflict conflict) {
-    const QStringList known = columnsOf(table);
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-        if (!known.contains(it.key())) {
-            qWarning("DB: %s has no column %s; value left out", qPrintable(table),
-                     qPrintable(it.key()));
-            continue;
-        }
-        names.append(QLatin1Char('"') + it.key() + QLatin1Char('"'));
-        marks.append(QStringLiteral("?"));
-        values.append(it.value());
-    }
-    if (names.isEmpty()) {
+    const ColumnValues kept = columnValues(table, columnsOf(table), row);
+    if (kept.names.isEmpty()) {
         return run(conflictClause(conflict) + table + QStringLiteral(" DEFAULT VALUES"));
     }
+    const QStringList marks(kept.names.size(), QStringLiteral("?"));
     return run(conflictClause(conflict) + table + QStringLiteral(" (") +
-                   names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                   kept.names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                    marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-               values);
+               kept.values);
 }
 
 SqlResult DB::updateMap(const QString& table, const QVariantMap& row, const QString& where,
                         const QVariantList& whereValues) {
-    const QStringList known = columnsOf(table);
+    const ColumnValues kept = columnValues(table, columnsOf(table), row);
     QStringList assignments;
-    QVariantList values;
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-        if (!known.contains(it.key())) {
-            qWarning("DB: %s has no column %s; value left out", qPrintable(table),
-                     qPrintable(it.key()));
-            continue;
-        }
-        assignments.append(QLatin1Char('"') + it.key() + QStringLiteral("\" = ?"));
-        values.append(it.value());
+    for (const QString& name : kept.names) {
+        assignments.append(name + QStringLiteral(" = ?"));
     }
     if (assignments.isEmpty()) {
         // Nothing to write is not a failure: the row simply keeps its values.
@@ -321,7 +323,7 @@ SqlResult DB::updateMap(const QString& table, const QVariantMap& row, const QStr
     }
     return run(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                    assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where,
-               values + whereValues);
+               kept.values + whereValues);
 }
 
 // ---- Transactions ----

@@ -11,6 +11,28 @@ namespace {
 
 const QString kDefaultResetTime = QStringLiteral("00:00");
 const QString kFirstRow = QStringLiteral("id = (SELECT id FROM Settings ORDER BY id LIMIT 1)");
+const QString kTurnRowQuery = QStringLiteral(
+    "SELECT turnResetTime, lastTurnResetDate, currentTurn FROM Settings "
+    "ORDER BY id LIMIT 1");
+
+// The turn columns of the Settings row, read as the counter needs them; the defaults stand for
+// no row at all.
+struct TurnRow {
+    QString resetTime = kDefaultResetTime;
+    QString lastDate;
+    int current = 0;
+};
+
+TurnRow readTurnRow(const QVariantMap& row) {
+    TurnRow turn;
+    const QString storedReset = row.value(QStringLiteral("turnResetTime")).toString().trimmed();
+    if (!storedReset.isEmpty()) {
+        turn.resetTime = storedReset;
+    }
+    turn.lastDate = row.value(QStringLiteral("lastTurnResetDate")).toString().trimmed();
+    turn.current = int(row.value(QStringLiteral("currentTurn")).toDouble());
+    return turn;
+}
 
 }  // namespace
 
@@ -69,27 +91,13 @@ int DB::getNextTurn() {
             return false;
         }
         bool readOk = false;
-        const std::optional<QVariantMap> row = selectFirst(
-            QStringLiteral("SELECT turnResetTime, lastTurnResetDate, currentTurn FROM Settings "
-                           "ORDER BY id LIMIT 1"),
-            {}, &readOk);
+        const std::optional<QVariantMap> row = selectFirst(kTurnRowQuery, {}, &readOk);
         if (!readOk) {
             return false;
         }
-        QString resetTime = kDefaultResetTime;
-        QString lastDate;
-        int current = 0;
-        if (row) {
-            const QString storedReset =
-                row->value(QStringLiteral("turnResetTime")).toString().trimmed();
-            if (!storedReset.isEmpty()) {
-                resetTime = storedReset;
-            }
-            lastDate = row->value(QStringLiteral("lastTurnResetDate")).toString().trimmed();
-            current = int(row->value(QStringLiteral("currentTurn")).toDouble());
-        }
-        const QString cycleDate = _getCurrentTurnCycleDate(resetTime);
-        next = lastDate == cycleDate ? current + 1 : 1;
+        const TurnRow stored = row ? readTurnRow(*row) : TurnRow{};
+        const QString cycleDate = _getCurrentTurnCycleDate(stored.resetTime);
+        next = stored.lastDate == cycleDate ? stored.current + 1 : 1;
         return exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, lastTurnResetDate = ? "
                                    "WHERE ") +
                         kFirstRow,
@@ -128,25 +136,18 @@ bool DB::updateCurrentTurnIfGreater(int turn, const QString& cycleDate) {
             return false;
         }
         bool readOk = false;
-        const std::optional<QVariantMap> row = selectFirst(
-            QStringLiteral("SELECT turnResetTime, lastTurnResetDate, currentTurn FROM Settings "
-                           "ORDER BY id LIMIT 1"),
-            {}, &readOk);
+        const std::optional<QVariantMap> row = selectFirst(kTurnRowQuery, {}, &readOk);
         if (!readOk) {
             return false;
         }
         if (!row) {
             return true;  // No row is made here.
         }
-        const int current = int(row->value(QStringLiteral("currentTurn")).toDouble());
+        const TurnRow stored = readTurnRow(*row);
+        const int current = stored.current;
         if (!cycleDate.isEmpty()) {
-            QString resetTime = row->value(QStringLiteral("turnResetTime")).toString().trimmed();
-            if (resetTime.isEmpty()) {
-                resetTime = kDefaultResetTime;
-            }
-            const QString storedDate =
-                row->value(QStringLiteral("lastTurnResetDate")).toString().trimmed();
-            if (cycleDate == _getCurrentTurnCycleDate(resetTime) && storedDate != cycleDate) {
+            if (cycleDate == _getCurrentTurnCycleDate(stored.resetTime) &&
+                stored.lastDate != cycleDate) {
                 // The stored number belongs to an older cycle: the broadcast's number is the
                 // current cycle's, whatever its size, and it carries its cycle date along.
                 return exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, "

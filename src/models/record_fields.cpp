@@ -1,5 +1,6 @@
 #include "models/record_fields.h"
 
+#include "util/date_text.h"
 #include "util/json_number.h"
 
 #include <QLocale>
@@ -45,25 +46,17 @@ QString padDate(const QString& date) {
     const QString trimmed = date.trimmed();
     const QChar separator =
         trimmed.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-');
-    const QStringList parts = trimmed.split(separator);
-    if (parts.size() != 3) {
-        return date;
-    }
-    bool okYear = false;
-    bool okMonth = false;
-    bool okDay = false;
-    const int year = parts[0].toInt(&okYear);
-    const int month = parts[1].toInt(&okMonth);
-    const int day = parts[2].toInt(&okDay);
-    if (!okYear || !okMonth || !okDay || year < 0 || month < 0 || day < 0) {
+    const std::optional<datetext::DateNumbers> numbers =
+        datetext::readDateNumbers(trimmed.split(separator));
+    if (!numbers || numbers->year < 0 || numbers->month < 0 || numbers->day < 0) {
         return date;
     }
     return QStringLiteral("%1%2%3%4%5")
-        .arg(year, 4, 10, QLatin1Char('0'))
+        .arg(numbers->year, 4, 10, QLatin1Char('0'))
         .arg(separator)
-        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(numbers->month, 2, 10, QLatin1Char('0'))
         .arg(separator)
-        .arg(day, 2, 10, QLatin1Char('0'));
+        .arg(numbers->day, 2, 10, QLatin1Char('0'));
 }
 
 FieldReader::FieldReader(const QVariantMap& map, QString recordName)

@@ -227,45 +227,28 @@ QString formatCustomDate(const QString& text, const QDate& today) {
     date.replace(QLatin1Char('/'), QLatin1Char('-'));
     date = date.section(QLatin1Char('T'), 0, 0);
     date = date.section(QLatin1Char(' '), 0, 0);
-    const QStringList parts = date.split(QLatin1Char('-'));
-    if (parts.size() != 3) {
+    const std::optional<datetext::DateNumbers> numbers =
+        datetext::readDateNumbers(date.split(QLatin1Char('-')));
+    if (!numbers) {
         return text;
-    }
-    int numbers[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        numbers[i] = parts[i].toInt(&ok);
-        if (!ok) {
-            return text;
-        }
     }
     // Zero-padded like every stored date, so that text order is date order.
     return QStringLiteral("%1-%2-%3")
-        .arg(numbers[0])
-        .arg(numbers[1], 2, 10, QLatin1Char('0'))
-        .arg(numbers[2], 2, 10, QLatin1Char('0'));
+        .arg(numbers->year)
+        .arg(numbers->month, 2, 10, QLatin1Char('0'))
+        .arg(numbers->day, 2, 10, QLatin1Char('0'));
 }
 
 QString attendanceDate(const QString& text) {
     if (text.isEmpty()) {
         return text;
     }
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3) {
+    const std::optional<datetext::DateNumbers> numbers =
+        datetext::readDateNumbers(text.split(QLatin1Char('-')));
+    if (!numbers || numbers->year <= 1500) {
         return text;
     }
-    int numbers[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        numbers[i] = parts[i].toInt(&ok);
-        if (!ok) {
-            return text;
-        }
-    }
-    if (numbers[0] <= 1500) {
-        return text;
-    }
-    const QDate gregorian(numbers[0], numbers[1], numbers[2]);
+    const QDate gregorian(numbers->year, numbers->month, numbers->day);
     if (!gregorian.isValid()) {
         return text;
     }
@@ -405,10 +388,6 @@ QVariantList checks(const QJsonObject& row, RowContext&) {
             QStringLiteral("main")};
 }
 
-QVariantList providers(const QJsonObject& row, RowContext&) {
-    return {requiredInt(row, "id"), plainText(row.value(QStringLiteral("name")))};
-}
-
 QVariantList waitingInvoices(const QJsonObject& row, RowContext& context) {
     const qint64 turn = intOf(row.value(QStringLiteral("turn")));
     context.queueNumber = std::max(context.queueNumber, turn);
@@ -441,77 +420,59 @@ QVariantList initFormulas(const QJsonObject& row, RowContext&) {
             textOf(row.value(QStringLiteral("allInitProduct")), QStringLiteral("null"))};
 }
 
-QVariantList userTransactions(const QJsonObject& row, RowContext&) {
-    return {intOrNull(row.value(QStringLiteral("id"))),
-            plainText(row.value(QStringLiteral("phone"))),
-            plainText(row.value(QStringLiteral("date"))),
-            intOf(row.value(QStringLiteral("amount"))),
-            plainText(row.value(QStringLiteral("transactionType"))),
-            intOf(row.value(QStringLiteral("invoiceId"))),
-            plainText(row.value(QStringLiteral("description")))};
-}
+// How a column's value is read from the row's field of the same name.
+enum class FieldKind {
+    RequiredInt,  // the row is refused without it
+    Int,
+    IntOrNull,
+    IntOrOne,  // 1 where absent
+    Real,
+    Text,
+    JalaliDate,  // a Gregorian date turned into its Jalali text
+};
 
-QVariantList reminders(const QJsonObject& row, RowContext&) {
-    return {intOrNull(row.value(QStringLiteral("id"))),
-            plainText(row.value(QStringLiteral("title"))),
-            plainText(row.value(QStringLiteral("description"))),
-            plainText(row.value(QStringLiteral("date"))),
-            plainText(row.value(QStringLiteral("addedDate")))};
-}
+struct SameNameColumn {
+    const char* name;
+    FieldKind kind;
+};
 
-QVariantList employees(const QJsonObject& row, RowContext&) {
-    return {intOrNull(row.value(QStringLiteral("id"))),
-            plainText(row.value(QStringLiteral("name"))),
-            plainText(row.value(QStringLiteral("phone"))),
-            plainText(row.value(QStringLiteral("nationalCode"))),
-            plainText(row.value(QStringLiteral("role"))),
-            intOf(row.value(QStringLiteral("baseSalary"))),
-            plainText(row.value(QStringLiteral("hireDate"))),
-            intOf(row.value(QStringLiteral("isActive")), 1),
-            plainText(row.value(QStringLiteral("addedDate")))};
-}
-
-QVariantList attendance(const QJsonObject& row, RowContext&) {
-    return {intOrNull(row.value(QStringLiteral("id"))),
-            intOrNull(row.value(QStringLiteral("employeeId"))),
-            attendanceDate(plainText(row.value(QStringLiteral("date")))),
-            plainText(row.value(QStringLiteral("checkIn"))),
-            plainText(row.value(QStringLiteral("checkOut"))),
-            realOf(row.value(QStringLiteral("overtimeHours"))),
-            intOf(row.value(QStringLiteral("delayMinutes"))),
-            intOf(row.value(QStringLiteral("absence"))),
-            plainText(row.value(QStringLiteral("description")))};
-}
-
-QVariantList advances(const QJsonObject& row, RowContext&) {
-    return {intOrNull(row.value(QStringLiteral("id"))),
-            intOrNull(row.value(QStringLiteral("employeeId"))),
-            intOf(row.value(QStringLiteral("amount"))),
-            attendanceDate(plainText(row.value(QStringLiteral("requestDate")))),
-            intOf(row.value(QStringLiteral("isDeducted"))),
-            plainText(row.value(QStringLiteral("description")))};
-}
-
-QVariantList salarySlips(const QJsonObject& row, RowContext&) {
-    QVariantList values{intOrNull(row.value(QStringLiteral("id"))),
-                        intOrNull(row.value(QStringLiteral("employeeId")))};
-    for (const char* key :
-         {"year", "month", "baseSalary", "overtimePay", "bonuses", "deductionsAdvance",
-          "deductionsInsurance", "deductionsTax", "otherDeductions", "netSalary"}) {
-        values << intOf(row.value(QLatin1String(key)));
+QVariant readField(const QJsonObject& row, const SameNameColumn& column) {
+    const QJsonValue value = row.value(QLatin1String(column.name));
+    switch (column.kind) {
+        case FieldKind::RequiredInt:
+            return requiredInt(row, column.name);
+        case FieldKind::Int:
+            return intOf(value);
+        case FieldKind::IntOrNull:
+            return intOrNull(value);
+        case FieldKind::IntOrOne:
+            return intOf(value, 1);
+        case FieldKind::Real:
+            return realOf(value);
+        case FieldKind::Text:
+            return plainText(value);
+        case FieldKind::JalaliDate:
+            return attendanceDate(plainText(value));
     }
-    values << plainText(row.value(QStringLiteral("paymentDate")))
-           << intOf(row.value(QStringLiteral("isPaid")))
-           << plainText(row.value(QStringLiteral("trackingCode")))
-           << plainText(row.value(QStringLiteral("description")))
-           << plainText(row.value(QStringLiteral("addedDate")));
-    return values;
+    return {};
 }
 
+// A kind is written either by its own converter or, where every column simply reads the field
+// of its name, by its list of such columns.
 struct RowWriter {
     QStringList columns;
-    QVariantList (*convert)(const QJsonObject& row, RowContext& context);
+    QVariantList (*convert)(const QJsonObject& row, RowContext& context) = nullptr;
+    QList<SameNameColumn> sameNameColumns;
 };
+
+RowWriter byName(std::initializer_list<SameNameColumn> list) {
+    RowWriter writer;
+    for (const SameNameColumn& column : list) {
+        writer.columns << QLatin1String(column.name);
+        writer.sameNameColumns << column;
+    }
+    return writer;
+}
 
 const QHash<QString, RowWriter>& rowWriters() {
     static const QHash<QString, RowWriter> writers = {
@@ -533,7 +494,8 @@ const QHash<QString, RowWriter>& rowWriters() {
          {columns({"id", "storeProviderId", "price", "factorCode", "code", "description", "allLogs",
                    "date", "addedDate", "isPassed", "checkType"}),
           checks}},
-        {QStringLiteral("providers"), {columns({"id", "name"}), providers}},
+        {QStringLiteral("providers"),
+         byName({{"id", FieldKind::RequiredInt}, {"name", FieldKind::Text}})},
         {QStringLiteral("waiting_invoices"),
          {columns({"id", "sender", "number", "tableNumber", "allOrders", "approved", "address",
                    "turn"}),
@@ -542,28 +504,59 @@ const QHash<QString, RowWriter>& rowWriters() {
          {columns({"id", "name", "price", "count", "inFormulaCount", "unit"}), initProducts}},
         {QStringLiteral("init_formulas"),
          {columns({"mainProductId", "allInitProduct"}), initFormulas}},
-        {QStringLiteral("user_transactions"),
-         {columns({"id", "phone", "date", "amount", "transactionType", "invoiceId", "description"}),
-          userTransactions}},
-        {QStringLiteral("reminders"),
-         {columns({"id", "title", "description", "date", "addedDate"}), reminders}},
-        {QStringLiteral("employees"),
-         {columns({"id", "name", "phone", "nationalCode", "role", "baseSalary", "hireDate",
-                   "isActive", "addedDate"}),
-          employees}},
-        {QStringLiteral("attendance"),
-         {columns({"id", "employeeId", "date", "checkIn", "checkOut", "overtimeHours",
-                   "delayMinutes", "absence", "description"}),
-          attendance}},
-        {QStringLiteral("advances"),
-         {columns({"id", "employeeId", "amount", "requestDate", "isDeducted", "description"}),
-          advances}},
-        {QStringLiteral("salary_slips"),
-         {columns({"id", "employeeId", "year", "month", "baseSalary", "overtimePay", "bonuses",
-                   "deductionsAdvance", "deductionsInsurance", "deductionsTax", "otherDeductions",
-                   "netSalary", "paymentDate", "isPaid", "trackingCode", "description",
-                   "addedDate"}),
-          salarySlips}},
+        {QStringLiteral("user_transactions"), byName({{"id", FieldKind::IntOrNull},
+                                                      {"phone", FieldKind::Text},
+                                                      {"date", FieldKind::Text},
+                                                      {"amount", FieldKind::Int},
+                                                      {"transactionType", FieldKind::Text},
+                                                      {"invoiceId", FieldKind::Int},
+                                                      {"description", FieldKind::Text}})},
+        {QStringLiteral("reminders"), byName({{"id", FieldKind::IntOrNull},
+                                              {"title", FieldKind::Text},
+                                              {"description", FieldKind::Text},
+                                              {"date", FieldKind::Text},
+                                              {"addedDate", FieldKind::Text}})},
+        {QStringLiteral("employees"), byName({{"id", FieldKind::IntOrNull},
+                                              {"name", FieldKind::Text},
+                                              {"phone", FieldKind::Text},
+                                              {"nationalCode", FieldKind::Text},
+                                              {"role", FieldKind::Text},
+                                              {"baseSalary", FieldKind::Int},
+                                              {"hireDate", FieldKind::Text},
+                                              {"isActive", FieldKind::IntOrOne},
+                                              {"addedDate", FieldKind::Text}})},
+        {QStringLiteral("attendance"), byName({{"id", FieldKind::IntOrNull},
+                                               {"employeeId", FieldKind::IntOrNull},
+                                               {"date", FieldKind::JalaliDate},
+                                               {"checkIn", FieldKind::Text},
+                                               {"checkOut", FieldKind::Text},
+                                               {"overtimeHours", FieldKind::Real},
+                                               {"delayMinutes", FieldKind::Int},
+                                               {"absence", FieldKind::Int},
+                                               {"description", FieldKind::Text}})},
+        {QStringLiteral("advances"), byName({{"id", FieldKind::IntOrNull},
+                                             {"employeeId", FieldKind::IntOrNull},
+                                             {"amount", FieldKind::Int},
+                                             {"requestDate", FieldKind::JalaliDate},
+                                             {"isDeducted", FieldKind::Int},
+                                             {"description", FieldKind::Text}})},
+        {QStringLiteral("salary_slips"), byName({{"id", FieldKind::IntOrNull},
+                                                 {"employeeId", FieldKind::IntOrNull},
+                                                 {"year", FieldKind::Int},
+                                                 {"month", FieldKind::Int},
+                                                 {"baseSalary", FieldKind::Int},
+                                                 {"overtimePay", FieldKind::Int},
+                                                 {"bonuses", FieldKind::Int},
+                                                 {"deductionsAdvance", FieldKind::Int},
+                                                 {"deductionsInsurance", FieldKind::Int},
+                                                 {"deductionsTax", FieldKind::Int},
+                                                 {"otherDeductions", FieldKind::Int},
+                                                 {"netSalary", FieldKind::Int},
+                                                 {"paymentDate", FieldKind::Text},
+                                                 {"isPaid", FieldKind::Int},
+                                                 {"trackingCode", FieldKind::Text},
+                                                 {"description", FieldKind::Text},
+                                                 {"addedDate", FieldKind::Text}})},
     };
     return writers;
 }
@@ -581,7 +574,14 @@ QVariantList convert(const QString& syncType, const QJsonObject& row, RowContext
     if (it == rowWriters().constEnd()) {
         throw RowError("unknown kind");
     }
-    return it->convert(row, context);
+    if (it->convert) {
+        return it->convert(row, context);
+    }
+    QVariantList values;
+    for (const SameNameColumn& column : it->sameNameColumns) {
+        values << readField(row, column);
+    }
+    return values;
 }
 
 }  // namespace initrows

@@ -36,28 +36,38 @@ QString writeTime(const QTime& time, bool withSeconds) {
     return text;
 }
 
+std::optional<DateNumbers> readDateNumbers(const QStringList& parts) {
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    bool okYear = false;
+    bool okMonth = false;
+    bool okDay = false;
+    DateNumbers numbers;
+    numbers.year = parts[0].toInt(&okYear);
+    numbers.month = parts[1].toInt(&okMonth);
+    numbers.day = parts[2].toInt(&okDay);
+    if (!okYear || !okMonth || !okDay) {
+        return std::nullopt;
+    }
+    return numbers;
+}
+
 QDate readDate(const QString& text) {
     const QString trimmed = text.trimmed();
     // A stored date may carry a time after it ("2025-03-07 10:00:00" or "...T10:00").
     const QString datePart = trimmed.section(QRegularExpression(QStringLiteral("[ T]")), 0, 0);
     const QStringList parts =
         datePart.split(QRegularExpression(QStringLiteral("[-/]")), Qt::KeepEmptyParts);
-    if (parts.size() != 3) {
+    const std::optional<DateNumbers> numbers = readDateNumbers(parts);
+    if (!numbers) {
         return {};
     }
-    bool okYear = false;
-    bool okMonth = false;
-    bool okDay = false;
-    const int year = parts[0].toInt(&okYear);
-    const int month = parts[1].toInt(&okMonth);
-    const int day = parts[2].toInt(&okDay);
-    if (!okYear || !okMonth || !okDay) {
-        return {};
+    if (numbers->year >= kFirstJalaliYear && numbers->year <= kLastJalaliYear) {
+        return QDate(numbers->year, numbers->month, numbers->day,
+                     QCalendar(QCalendar::System::Jalali));
     }
-    if (year >= kFirstJalaliYear && year <= kLastJalaliYear) {
-        return QDate(year, month, day, QCalendar(QCalendar::System::Jalali));
-    }
-    return QDate(year, month, day);
+    return QDate(numbers->year, numbers->month, numbers->day);
 }
 
 QString writeJalali(const QDate& date, QChar separator) {

@@ -2,7 +2,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
+
+#include <optional>
 
 // Dates are stored as Gregorian text, zero-padded ("2025-03-07") so that text order is
 // date order, and shown in the Jalali calendar. These are the one place that writes and
@@ -14,6 +17,16 @@ QString writeDate(const QDate& date, QChar separator = QLatin1Char('-'));
 
 // "09:05" or, with seconds, "09:05:30".
 QString writeTime(const QTime& time, bool withSeconds = false);
+
+// The numbers of a date already split at its separators.
+struct DateNumbers {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// Exactly three parts, each a whole number (not checked as a calendar date); absent otherwise.
+std::optional<DateNumbers> readDateNumbers(const QStringList& parts);
 
 // Reads "2025-03-07", "2025/3/7" and the like. A year from 1350 to 1500 is taken as a Jalali
 // date and converted to Gregorian. Gives an invalid date for anything else.

@@ -1,6 +1,7 @@
 #include "screens/auth/login_screen.h"
 
 #include "constants.h"
+#include "screens/auth/auth_form_parts.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/auth/otp_screen.h"
@@ -18,25 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* centredLabel(const QString& text, QWidget* parent, qreal scale, bool bold,
-                     const QColor& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-}  // namespace
-
 LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LoginScreen"));
     setLayoutDirection(Qt::RightToLeft);
@@ -49,12 +31,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addStretch();
 
-    auto* card = new QWidget(page);
-    card->setObjectName(QStringLiteral("loginCard"));
-    card->setMaximumWidth(440);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#loginCard { background: %1; border-radius: 24px; }")
-                            .arg(colors.surface.name(QColor::HexArgb)));
+    QWidget* card = authform::buildCard(page, QStringLiteral("loginCard"), 440);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(32, 32, 32, 28);
     column->setSpacing(10);
@@ -64,55 +41,37 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
         materialPixmap(QStringLiteral("storefront"), IconStyle::round, 72, colors.primary));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    column->addWidget(centredLabel(QStringLiteral("سولوانتا"), card, 1.8, true, colors.primary));
-    column->addWidget(centredLabel(QStringLiteral("مدیریت هوشمند فروش و حسابداری"), card, 1.0,
-                                   false, colors.bodyMedium));
+    column->addWidget(
+        authform::centredLabel(QStringLiteral("سولوانتا"), card, 1.8, true, colors.primary));
+    column->addWidget(authform::centredLabel(QStringLiteral("مدیریت هوشمند فروش و حسابداری"), card,
+                                             1.0, false, colors.bodyMedium));
     column->addSpacing(14);
-    column->addWidget(centredLabel(QStringLiteral("ورود به حساب"), card, 1.35, true, colors.title));
-    column->addWidget(centredLabel(QStringLiteral("برای ورود شماره همراه خود را وارد کنید"), card,
-                                   1.0, false, colors.bodyMedium));
+    column->addWidget(
+        authform::centredLabel(QStringLiteral("ورود به حساب"), card, 1.35, true, colors.title));
+    column->addWidget(
+        authform::centredLabel(QStringLiteral("برای ورود شماره همراه خود را وارد کنید"), card, 1.0,
+                               false, colors.bodyMedium));
     column->addSpacing(8);
 
     _phone = new QLineEdit(card);
     _phone->setObjectName(QStringLiteral("phoneField"));
     _phone->setLayoutDirection(Qt::LeftToRight);
     _phone->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    _phone->setInputMethodHints(Qt::ImhDigitsOnly);
     _phone->setPlaceholderText(QStringLiteral("09123456789"));
     _phone->setMinimumHeight(48);
     _phone->addAction(materialIcon(QStringLiteral("phone_iphone")), QLineEdit::LeadingPosition);
+    authform::keepDigitsOnly(_phone);
     connect(_phone, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString digits = digitsOnly(text);
-        if (digits != text) {
-            const int cursor =
-                static_cast<int>(digitsOnly(text.left(_phone->cursorPosition())).size());
-            _phone->setText(digits);
-            _phone->setCursorPosition(cursor);
-        }
-        if (digits.size() == 11) {
+        if (digitsOnly(text).size() == 11) {
             _phone->clearFocus();
         }
     });
     connect(_phone, &QLineEdit::returnPressed, this, &LoginScreen::_submitLogin);
     column->addWidget(_phone);
 
-    _send = new QPushButton(card);
+    _send = authform::buildPrimaryButton(QStringLiteral("ارسال کد تایید"), card, &_sendBusy);
     _send->setObjectName(QStringLiteral("sendCodeButton"));
-    _send->setText(QStringLiteral("ارسال کد تایید"));
-    _send->setIcon(
-        materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20, colors.onPrimary));
     _send->setMinimumHeight(50);
-    _send->setCursor(Qt::PointingHandCursor);
-    _send->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
-                       "font-weight: bold; } QPushButton:disabled { background: %3; }")
-            .arg(colors.primary.name(), colors.onPrimary.name(),
-                 colors.primary.lighter(130).name()));
-    auto* sendLayout = new QHBoxLayout(_send);
-    _sendBusy = new BusyIndicator(22, _send);
-    _sendBusy->setColor(colors.onPrimary);
-    _sendBusy->hide();
-    sendLayout->addWidget(_sendBusy, 0, Qt::AlignCenter);
     connect(_send, &QPushButton::clicked, this, &LoginScreen::_submitLogin);
     column->addWidget(_send);
 

@@ -1,5 +1,6 @@
 #include "screens/auth/sign_up_screen.h"
 
+#include "screens/auth/auth_form_parts.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/auth/signup_otp_screen.h"
@@ -60,21 +61,6 @@ private:
     std::function<void()> _action;
 };
 
-QLabel* centred(const QString& text, QWidget* parent, qreal scale, bool bold,
-                const QColor& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 }  // namespace
 
 SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
@@ -92,12 +78,7 @@ SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addStretch();
 
-    auto* card = new QWidget(page);
-    card->setObjectName(QStringLiteral("signupCard"));
-    card->setMaximumWidth(460);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#signupCard { background: %1; border-radius: 24px; }")
-                            .arg(colors.surface.name(QColor::HexArgb)));
+    QWidget* card = authform::buildCard(page, QStringLiteral("signupCard"), 460);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(32, 28, 32, 24);
     column->setSpacing(10);
@@ -107,14 +88,16 @@ SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
         materialPixmap(QStringLiteral("storefront"), IconStyle::round, 64, colors.primary));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    column->addWidget(centred(QStringLiteral("سولوانتا"), card, 1.7, true, colors.primary));
-    column->addWidget(centred(QStringLiteral("شروع مدیریت هوشمند فروشگاه شما"), card, 1.0, false,
-                              colors.bodyMedium));
-    column->addSpacing(8);
     column->addWidget(
-        centred(QStringLiteral("ثبت‌نام رایگان"), card, 1.3, true, colors.title));
-    column->addWidget(centred(QStringLiteral("اطلاعات زیر را برای ساخت حساب تکمیل کنید"), card, 1.0,
-                              false, colors.bodyMedium));
+        authform::centredLabel(QStringLiteral("سولوانتا"), card, 1.7, true, colors.primary));
+    column->addWidget(authform::centredLabel(QStringLiteral("شروع مدیریت هوشمند فروشگاه شما"), card,
+                                             1.0, false, colors.bodyMedium));
+    column->addSpacing(8);
+    column->addWidget(authform::centredLabel(QStringLiteral("ثبت‌نام رایگان"), card,
+                                             1.3, true, colors.title));
+    column->addWidget(
+        authform::centredLabel(QStringLiteral("اطلاعات زیر را برای ساخت حساب تکمیل کنید"), card,
+                               1.0, false, colors.bodyMedium));
     column->addSpacing(6);
 
     _phone = _buildTextField(QStringLiteral("شماره همراه (مثلاً 09123456789)"),
@@ -156,22 +139,9 @@ SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
     termsRow->addWidget(termsText, 1);
     column->addLayout(termsRow);
 
-    _submit = new QPushButton(QStringLiteral("ساخت حساب کاربری"), card);
+    _submit = authform::buildPrimaryButton(QStringLiteral("ساخت حساب کاربری"), card, &_submitBusy);
     _submit->setObjectName(QStringLiteral("submitButton"));
-    _submit->setIcon(
-        materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20, colors.onPrimary));
     _submit->setFixedHeight(52);
-    _submit->setCursor(Qt::PointingHandCursor);
-    _submit->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
-                       "font-weight: bold; } QPushButton:disabled { background: %3; }")
-            .arg(colors.primary.name(), colors.onPrimary.name(),
-                 colors.primary.lighter(130).name()));
-    auto* submitLayout = new QHBoxLayout(_submit);
-    _submitBusy = new BusyIndicator(22, _submit);
-    _submitBusy->setColor(colors.onPrimary);
-    _submitBusy->hide();
-    submitLayout->addWidget(_submitBusy, 0, Qt::AlignCenter);
     connect(_submit, &QPushButton::clicked, this, &SignUpScreen::_submitForm);
     column->addWidget(_submit);
 
@@ -214,16 +184,7 @@ QLineEdit* SignUpScreen::_buildTextField(const QString& hint, const QString& ico
     field->setMinimumHeight(48);
     field->addAction(materialIcon(icon), QLineEdit::LeadingPosition);
     if (digits) {
-        field->setInputMethodHints(Qt::ImhDigitsOnly);
-        connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-            const QString clean = digitsOnly(text);
-            if (clean != text) {
-                const int cursor =
-                    static_cast<int>(digitsOnly(text.left(field->cursorPosition())).size());
-                field->setText(clean);
-                field->setCursorPosition(cursor);
-            }
-        });
+        authform::keepDigitsOnly(field);
     }
     connect(field, &QLineEdit::returnPressed, this, &SignUpScreen::_submitForm);
     return field;
