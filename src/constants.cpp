@@ -19,6 +19,11 @@ std::optional<userModel>& userValue() {
     return value;
 }
 
+bool& sessionCheckedValue() {
+    static bool value = false;
+    return value;
+}
+
 QStringList districtNames() {
     QStringList names;
     for (int district = 1; district <= 22; ++district) {
@@ -47,6 +52,14 @@ QString siteAPI() {
         address += QLatin1Char('/');
     }
     return address;
+}
+
+bool sessionChecked() {
+    return sessionCheckedValue();
+}
+
+void setSessionChecked() {
+    sessionCheckedValue() = true;
 }
 
 const userModel& user() {

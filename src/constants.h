@@ -28,6 +28,12 @@ void setUser(const userModel& account);
 void clearUser();
 bool hasUser();
 
+// Set once this process has confirmed the account with the server (the home page's check, or a
+// first download after sign-in); while it is set the home page does not check again. Never
+// cleared within a process.
+bool sessionChecked();
+void setSessionChecked();
+
 // This device's identity on the link, published when the root view starts.
 QString deviceId();
 void setDeviceId(const QString& id);

@@ -1,5 +1,7 @@
 #include "components/desktop_shell.h"
 
+#include "theme/app_fonts.h"
+
 #include "components/desktop_nav.h"
 #include "theme/material_icon.h"
 
@@ -245,7 +247,7 @@ void DesktopShell::rebuildSidePanel() {
         name->setObjectName(QStringLiteral("productName"));
         QFont f = name->font();
         f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.25);
+        f = AppFonts::scaled(f, 1.25);
         name->setFont(f);
         name->setStyleSheet(QStringLiteral("color: %1;").arg(c.body.name()));
         head->addWidget(name, 1);

@@ -1,5 +1,7 @@
 #include "components/splash_screen.h"
 
+#include "theme/app_fonts.h"
+
 #include "route/navigator.h"
 
 #include <QLabel>
@@ -51,7 +53,7 @@ SplashScreen::SplashScreen(QWidget* parent, int delayMs) : QWidget(parent) {
     auto* name = new QLabel(QStringLiteral("سولوانتا"), this);
     name->setAlignment(Qt::AlignCenter);
     QFont font = name->font();
-    font.setPointSizeF(font.pointSizeF() * 2.6);
+    font = AppFonts::scaled(font, 2.6);
     font.setBold(true);
     name->setFont(font);
     name->setStyleSheet(QStringLiteral("color: #7B61FF;"));

@@ -1,5 +1,7 @@
 #include "theme/app_fonts.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -55,5 +57,14 @@ QFont AppFonts::textFont(int pixelSize, int weight) {
     QFont font(textFamily());
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+QFont AppFonts::scaled(QFont font, double factor) {
+    if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+    } else if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * factor);
+    }
     return font;
 }

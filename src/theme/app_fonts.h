@@ -14,4 +14,8 @@ bool load();
 QString textFamily();  // "Vazirmatn" (or the system's default when the file is missing)
 QFont textFont(int pixelSize = 14, int weight = QFont::Normal);
 
+// `font` made `factor` times larger in the unit it was given in: the application's font is set
+// in pixels, and then its point size reads -1.
+QFont scaled(QFont font, double factor);
+
 }  // namespace AppFonts

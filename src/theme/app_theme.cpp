@@ -166,7 +166,11 @@ QString styleSheetFor(const ThemeColors& c) {
                  "QPushButton[variant=\"outlined\"]:hover { background: %3; }"
                  "QPushButton[variant=\"text\"] { background: transparent; color: %4; border: none;"
                  " padding: 8px; min-height: 0px; }"
-                 "QPushButton[variant=\"text\"]:hover { background: %3; }")
+                 "QPushButton[variant=\"text\"]:hover { background: %3; }"
+                 // A flat button is a text button: the filled rule above would paint it.
+                 "QPushButton:flat { background: transparent; color: %4; border: none;"
+                 " padding: 8px; min-height: 0px; }"
+                 "QPushButton:flat:hover { background: %3; }")
                  .arg(css(c.bodyLarge), css(c.outlinedButtonBorder),
                       css(QColor(c.primary.red(), c.primary.green(), c.primary.blue(), 20)),
                       css(c.textButton));

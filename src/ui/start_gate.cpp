@@ -1,5 +1,7 @@
 #include "ui/start_gate.h"
 
+#include "theme/app_fonts.h"
+
 #include "components/splash_screen.h"
 #include "route/navigator.h"
 
@@ -45,7 +47,7 @@ CheckConnections::CheckConnections(StartGatePorts ports, QWidget* parent)
     heading->setAlignment(Qt::AlignCenter);
     QFont bold = heading->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    bold = AppFonts::scaled(bold, 1.3);
     heading->setFont(bold);
     auto* explanation = new QLabel(
         QStringLiteral("لطفا مطمعن شوید که آخرین نسخه نرم افزار را نصب کرده اید. در صورت "
@@ -117,7 +119,7 @@ void CheckConnections::checkConnection() {
 
 void CheckConnections::addAllOrders() {
     if (m_ports.refreshStatistics) {
-        m_ports.refreshStatistics();
+        m_ports.refreshStatistics(this);
     }
 }
 

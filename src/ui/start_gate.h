@@ -15,8 +15,9 @@ struct StartGatePorts {
     std::function<std::optional<int>()> readAccounts;
     // Empties the local copy (the database's clearing keeps sales never sent to the server).
     std::function<void()> clearDatabase;
-    // Refreshes the dashboard statistics once, after the gate's first frame.
-    std::function<void()> refreshStatistics;
+    // Refreshes the dashboard statistics of the window that shows `gate`, once, after the
+    // gate's first frame.
+    std::function<void(QWidget* gate)> refreshStatistics;
     std::function<void(QWidget* context, const QString& text, int seconds)> showError;
 };
 

@@ -3,6 +3,7 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "ui/root_view.h"
 
 StartGatePorts defaultStartGatePorts() {
     StartGatePorts ports;
@@ -24,6 +25,17 @@ StartGatePorts defaultStartGatePorts() {
     ports.clearDatabase = [] {
         // Sales made offline and never sent stay, to be sent once the store signs in again.
         DB::instance().clearDatabase(DB::UnsentSales::Keep);
+    };
+    ports.refreshStatistics = [](QWidget* gate) {
+        // The holder belongs to the root view of the gate's window (made when first read).
+        QWidget* window = gate ? gate->window() : nullptr;
+        MyApp* root = window ? qobject_cast<MyApp*>(window) : nullptr;
+        if (!root && window) {
+            root = window->findChild<MyApp*>();
+        }
+        if (root) {
+            root->statisticsProvider().refresh();
+        }
     };
     ports.showError = [](QWidget* context, const QString& text, int seconds) {
         showError(context, text, seconds);

@@ -22,7 +22,7 @@ struct GateFixture {
             return rows;
         };
         p.clearDatabase = [this] { ++clears; };
-        p.refreshStatistics = [this] { ++refreshes; };
+        p.refreshStatistics = [this](QWidget*) { ++refreshes; };
         p.showError = [this](QWidget*, const QString& text, int seconds) {
             errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
         };

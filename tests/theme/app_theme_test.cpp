@@ -7,6 +7,7 @@
 #include "theme/theme_switch_button.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QtTest>
 
 class AppThemeTest : public QObject {
@@ -54,6 +55,27 @@ private slots:
         QCOMPARE(AppTheme::isDark(), dark);
         QCOMPARE(QApplication::palette().color(QPalette::Window),
                  (dark ? AppTheme::darkTheme() : AppTheme::lightTheme()).colors.pageBackground);
+    }
+
+    // A flat button reads as a text link, not as the filled button around it, in both looks.
+    void flatButtonsAreTextButtons() {
+        for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+            AppTheme::apply(mode);
+            QWidget window;
+            auto* filled = new QPushButton(QStringLiteral("ارسال"), &window);
+            auto* flat = new QPushButton(QStringLiteral("ثبت‌نام کنید"), &window);
+            flat->setFlat(true);
+            flat->move(0, 100);
+            window.resize(300, 200);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(flat->sizeHint().height() < filled->sizeHint().height());
+            // Beside the text, at the button's edge, the page shows through.
+            const QImage image = window.grab().toImage();
+            const QPoint edge = flat->geometry().topLeft() + QPoint(3, flat->height() / 2);
+            const QColor background = window.palette().color(QPalette::Window);
+            QCOMPARE(image.pixelColor(edge).rgb(), background.rgb());
+        }
     }
 
     void followTracksTheProvider() {

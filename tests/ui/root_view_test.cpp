@@ -15,6 +15,9 @@
 #include "services/sync_service.h"
 #include "support/test_env.h"
 #include "ui/root_view.h"
+#include "ui/start_gate.h"
+
+#include <QLabel>
 
 namespace {
 
@@ -97,6 +100,18 @@ private slots:
         QVERIFY(root.findChild<ThemeProvider*>());
         QCOMPARE(&root.invoiceState(), root.findChild<InvoiceState*>());
         QCOMPARE(MyApp::current(), &root);
+    }
+
+    // The start gate's refresh reaches the statistics holder of its own window, once.
+    void startGateRefreshesTheWindowsStatistics() {
+        MyApp root;
+        auto* nav = new Navigator;
+        nav->addRoute(QStringLiteral("/home"), [] { return new CheckConnections; });
+        nav->setRouteGenerator([](const QString& name) { return new QLabel(name); });
+        root.setContent(nav);
+        nav->pushNamed(QStringLiteral("/home"));
+        QTRY_COMPARE(nav->currentRouteName(), QStringLiteral("onbording"));
+        QCOMPARE(root.statisticsProvider().refreshCount(), 1);
     }
 
     void linkStatusAndActivityReachTheConnectionState() {

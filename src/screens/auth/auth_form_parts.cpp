@@ -1,4 +1,5 @@
 #include "screens/auth/auth_form_parts.h"
+#include "theme/app_fonts.h"
 
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
@@ -18,7 +19,7 @@ QLabel* centredLabel(const QString& text, QWidget* parent, qreal scale, bool bol
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
+    font = AppFonts::scaled(font, scale);
     font.setBold(bold);
     label->setFont(font);
     QPalette palette = label->palette();

@@ -10,6 +10,47 @@
 #include "platform/url_launcher.h"
 #include "route/navigator.h"
 #include "services/http_client.h"
+#include "ui/root_view.h"
+
+#include <QPointer>
+
+namespace {
+
+// The shared holders belong to the root view of the window; the root view makes a holder the
+// first time it is read. Without a root view (a bare window), a holder placed in the window's
+// tree is used.
+MyApp* rootOf(QWidget* window) {
+    if (!window) {
+        return nullptr;
+    }
+    if (auto* root = qobject_cast<MyApp*>(window)) {
+        return root;
+    }
+    return window->findChild<MyApp*>();
+}
+
+NotifierStoreProducts* productsOf(QWidget* window) {
+    if (MyApp* root = rootOf(window)) {
+        return &root->notifierStoreProducts();
+    }
+    return window ? window->findChild<NotifierStoreProducts*>() : nullptr;
+}
+
+InvoiceState* invoiceStateOf(QWidget* window) {
+    if (MyApp* root = rootOf(window)) {
+        return &root->invoiceState();
+    }
+    return window ? window->findChild<InvoiceState*>() : nullptr;
+}
+
+StatisticsProvider* statisticsOf(QWidget* window) {
+    if (MyApp* root = rootOf(window)) {
+        return &root->statisticsProvider();
+    }
+    return window ? window->findChild<StatisticsProvider*>() : nullptr;
+}
+
+}  // namespace
 
 AuthPorts& authPorts() {
     static AuthPorts ports = defaultAuthPorts();
@@ -79,9 +120,35 @@ AuthPorts defaultAuthPorts() {
         // sends them once the account's link is up.
         return DB::instance().clearDatabase(DB::UnsentSales::Keep);
     };
-    ports.downloadPorts = [] {
+    ports.downloadPorts = [](QWidget* context) {
+        // The window is read when each step runs: the sheet may be gone by then, the window
+        // stays.
+        QPointer<QWidget> window = context ? context->window() : nullptr;
         InitDownloadPorts download;
-        download.signIn = [](const userModel& account) { constants::setUser(account); };
+        download.clearSharedProducts = [window] {
+            // Emptied without a notification: the list is filled again right after "products".
+            if (NotifierStoreProducts* products = productsOf(window)) {
+                products->productList().clear();
+            }
+        };
+        download.setProducts = [window](const QList<StoreProducts>& downloaded) {
+            if (NotifierStoreProducts* products = productsOf(window)) {
+                products->setProducts(downloaded);
+            }
+        };
+        download.refreshHolders = [window] {
+            if (StatisticsProvider* statistics = statisticsOf(window)) {
+                statistics->refresh();
+            }
+            if (InvoiceState* orders = invoiceStateOf(window)) {
+                orders->setInvoices(DB::instance().getInvoices());
+            }
+        };
+        download.signIn = [](const userModel& account) {
+            constants::setUser(account);
+            // The account was confirmed just now: the home page need not check it again.
+            constants::setSessionChecked();
+        };
         download.startLink = [] {
             if (ServerLink* link = desktopLink()) {
                 link->clearFlags();

@@ -30,8 +30,9 @@ struct AuthPorts {
     std::function<void(QWidget* view)> closeSheet;
     // Empties the local database before a new account's data; false when it failed.
     std::function<bool()> clearDatabase;
-    // The holders, the link and the signed-in account, as the first download uses them.
-    std::function<InitDownloadPorts()> downloadPorts;
+    // The holders, the link and the signed-in account, as the first download started from
+    // `context` uses them (the holders are those of the window that shows `context`).
+    std::function<InitDownloadPorts(QWidget* context)> downloadPorts;
     // Makes a new account (from sign-up) the signed-in one.
     std::function<void(const userModel& account)> signIn;
     // Hands a web address to the system when it can open it.

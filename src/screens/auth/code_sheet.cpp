@@ -1,4 +1,5 @@
 #include "screens/auth/code_sheet.h"
+#include "theme/app_fonts.h"
 
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
@@ -56,7 +57,7 @@ QWidget* buildHeading(QWidget* parent, const QString& phone) {
     title->setObjectName(QStringLiteral("codeSheetTitle"));
     QFont font = title->font();
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.35);
+    font = AppFonts::scaled(font, 1.35);
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -117,7 +118,7 @@ CodeSheet::CodeSheet(const QString& phone, QString resendPath, FormFields resend
     _timer->setObjectName(QStringLiteral("timerText"));
     _timer->setAlignment(Qt::AlignCenter);
     QFont timerFont = _timer->font();
-    timerFont.setPointSizeF(timerFont.pointSizeF() * 1.8);
+    timerFont = AppFonts::scaled(timerFont, 1.8);
     timerFont.setBold(true);
     _timer->setFont(timerFont);
     QPalette timerPalette = _timer->palette();

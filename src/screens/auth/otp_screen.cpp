@@ -55,7 +55,7 @@ void OTPScreen::verifyCode(const QString& code) {
             delete _download;
             _download = new InitDownload(
                 ports.http(), DB::instance(),
-                ports.downloadPorts ? ports.downloadPorts() : InitDownloadPorts{}, this);
+                ports.downloadPorts ? ports.downloadPorts(this) : InitDownloadPorts{}, this);
             _download->setFinishDelayMs(ports.downloadFinishDelayMs);
             if (ports.deviceId) {
                 _download->setDeviceId(ports.deviceId());

@@ -1,5 +1,7 @@
 #include "screens/auth/sync_progress_dialog.h"
 
+#include "theme/app_fonts.h"
+
 #include "screens/auth/busy_indicator.h"
 #include "services/init_download.h"
 #include "theme/app_theme.h"
@@ -36,7 +38,7 @@ SyncProgressDialog::SyncProgressDialog(QWidget* window, SyncProgressController& 
     title->setObjectName(QStringLiteral("syncTitle"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont = AppFonts::scaled(titleFont, 1.2);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);

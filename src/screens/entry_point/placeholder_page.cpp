@@ -1,4 +1,5 @@
 #include "screens/entry_point/placeholder_page.h"
+#include "theme/app_fonts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,7 +13,7 @@ PlaceholderPage::PlaceholderPage(const QString& viewName, const QString& title, 
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     heading->setAlignment(Qt::AlignCenter);
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font = AppFonts::scaled(font, 1.6);
     font.setBold(true);
     heading->setFont(font);
     auto* note = new QLabel(QStringLiteral("این بخش به زودی در دسترس خواهد بود"), this);

@@ -161,8 +161,10 @@ QPushButton* circleButton(const QString& icon, QWidget* parent) {
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet(
+        // No padding or minimum height: the application's button rule would stretch the
+        // circle into an oval.
         QStringLiteral("QPushButton { background: rgba(0,0,0,90); border-radius: 26px; "
-                       "border: 1px solid rgba(255,255,255,60); }"));
+                       "border: 1px solid rgba(255,255,255,60); padding: 0; min-height: 0px; }"));
     return button;
 }
 

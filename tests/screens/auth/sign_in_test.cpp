@@ -13,6 +13,8 @@
 #include "services/http_client.h"
 #include "services/init_download.h"
 #include "support/test_env.h"
+#include "ui/root_view.h"
+#include "constants.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -50,6 +52,7 @@ private slots:
     void loginSubmit();
     void phoneFieldKeepsDigits();
     void signInEndToEnd();
+    void signInFillsTheWindowsHolders();
     void secondCompletionWhileVerifyingIsIgnored();
     void refusedCodeLeavesDatabaseAlone();
     void failedDownloadKeepsSheetOpen();
@@ -116,7 +119,7 @@ void SignInTest::init() {
     };
     ports.closeSheet = [](QWidget* view) { view->deleteLater(); };
     ports.clearDatabase = [] { return DB::instance().clearDatabase(DB::UnsentSales::Keep); };
-    ports.downloadPorts = [this] {
+    ports.downloadPorts = [this](QWidget*) {
         InitDownloadPorts download;
         download.signIn = [this](const userModel& account) { _signedIn = account; };
         return download;
@@ -275,6 +278,56 @@ void SignInTest::signInEndToEnd() {
     QVERIFY(_shown.isEmpty());
 }
 
+void SignInTest::signInFillsTheWindowsHolders() {
+    // The program's own wiring of the holders, reached through the root view of the window that
+    // shows the code sheet.
+    authPorts().downloadPorts = defaultAuthPorts().downloadPorts;
+    auto* root = new MyApp(_window);
+    _window->show();
+    // The root view's own first load (of the empty database) runs first, so whatever the
+    // holders hold afterwards came from the download.
+    QTRY_VERIFY(root->hasNotifierStoreProducts() && root->hasInvoiceState());
+    QVERIFY(root->notifierStoreProducts().productList().isEmpty());
+    StoreProducts stale;
+    stale.id = 999;
+    stale.name = QStringLiteral("کالای حساب قبلی");
+    root->notifierStoreProducts().productList().append(stale);
+    WaitingInvoice staleOrder;
+    staleOrder.id = 998;
+    root->invoiceState().invoices().append(staleOrder);
+    const int refreshesBefore = root->statisticsProvider().refreshCount();
+    int productNotices = 0;
+    connect(&root->notifierStoreProducts(), &NotifierStoreProducts::changed, this,
+            [&] { ++productNotices; });
+
+    auto* sheet = new OTPScreen(QStringLiteral("09120000001"), _window);
+    sheet->show();
+    _state->makeCode(QStringLiteral("09120000001"));
+    sheet->codeField()->setCode(QStringLiteral("4821"));
+    QTRY_COMPARE_WITH_TIMEOUT(_shellOpened, 1, 20000);
+    QVERIFY(_shown.isEmpty());
+
+    // Every downloaded product, in the order of the pages (the first load would have ordered
+    // them by stock), and nothing of the list held before.
+    QList<qint64> productIds;
+    for (const StoreProducts& product : root->notifierStoreProducts().productList()) {
+        productIds << product.id;
+    }
+    QCOMPARE(productIds, (QList<qint64>{101, 102, 103}));
+    QCOMPARE(productNotices, 1);
+    QCOMPARE(root->notifierStoreProducts().productList()[1].count, 12.5);
+    // The open table orders as stored by the download.
+    QCOMPARE(root->invoiceState().invoices().size(), 1);
+    QCOMPARE(root->invoiceState().invoices()[0].id, 601);
+    QCOMPARE(root->invoiceState().invoices()[0].turn, 21);
+    QCOMPARE(root->statisticsProvider().refreshCount(), refreshesBefore + 1);
+    // The account is the signed-in one and this process counts as checked.
+    QVERIFY(constants::hasUser());
+    QCOMPARE(constants::user().userCode, QStringLiteral("SC-7-f3a9c1"));
+    QVERIFY(constants::sessionChecked());
+    constants::clearUser();
+}
+
 void SignInTest::secondCompletionWhileVerifyingIsIgnored() {
     authPorts().downloadFinishDelayMs = 60000;
     auto* sheet = new OTPScreen(QStringLiteral("09120000001"), _window);
@@ -340,8 +393,10 @@ void SignInTest::failedDownloadKeepsSheetOpen() {
     sheet->verifyCode(QStringLiteral("4821"));
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVerifying(), 20000);
     QCOMPARE(_shown.size(), 1);
-    QCOMPARE(_shown[0].text, QStringLiteral("خطایی در همگام‌سازی رخ داد: Exception: خطا در "
-                                            "دریافت خلاصه"));
+    QCOMPARE(
+        _shown[0].text,
+        QStringLiteral("خطایی در همگام‌سازی رخ داد: Exception: خطا در "
+                       "دریافت خلاصه"));
     QCOMPARE(_shown[0].seconds, 4);
     QCOMPARE(_shellOpened, 0);
     QVERIFY(!_signedIn);

@@ -1,4 +1,5 @@
 #include "screens/auth/views/components/terms_and_conditions.h"
+#include "theme/app_fonts.h"
 
 #include "theme/app_theme.h"
 
@@ -9,28 +10,35 @@
 const QList<QPair<QString, QStringList>>& TermsAndConditionsModal::sections() {
     static const QList<QPair<QString, QStringList>> list = {
         {QStringLiteral("مقدمه"),
-         {QStringLiteral("به سولوانتا خوش آمدید. این قوانین و مقررات استفاده از نرم‌افزار "
+         {QStringLiteral("به سولوانتا خوش آمدید. این قوانین و مقررات استفاده از "
+                         "نرم‌افزار "
                          "سولوانتا را "
-                         "تعیین می‌کنند. با استفاده از این نرم‌افزار، شما موافقت خود را با این "
+                         "تعیین می‌کنند. با استفاده از این نرم‌افزار، شما موافقت خود را با "
+                         "این "
                          "قوانین "
-                         "اعلام می‌کنید. لطفاً این قوانین را با دقت مطالعه "
+                         "اعلام می‌کنید. لطفاً این قوانین را با دقت "
+                         "مطالعه "
                          "کنید")}},
         {QStringLiteral("ثبت نام و حساب کاربری"),
-         {QStringLiteral("• کاربران موظف‌اند در هنگام ثبت‌نام، اطلاعات صحیح و کامل ارائه "
+         {QStringLiteral("• کاربران موظف‌اند در هنگام ثبت‌نام، اطلاعات صحیح و کامل "
+                         "ارائه "
                          "دهند"),
           QStringLiteral("• کاربران مسئول حفظ امنیت اطلاعات حساب کاربری خود "
                          "می‌باشند"),
           QStringLiteral(
               "• هرگونه فعالیت غیرقانونی یا غیراخلاقی موجب مسدود شدن حساب کاربری خواهد شد")}},
         {QStringLiteral("خرید و پرداخت"),
-         {QStringLiteral("• فروشگاه ها می‌توانند محصولات را به صورت آنلاین خریداری کرده و "
+         {QStringLiteral("• فروشگاه ها می‌توانند محصولات را به صورت آنلاین خریداری کرده "
+                         "و "
                          "پرداخت "
                          "هزینه‌ها درب منزل انجام شود"),
-          QStringLiteral("• تمامی پرداخت‌ها باید به تایید سولوانتا برسد و فروشگاه ها مسئول "
+          QStringLiteral("• تمامی پرداخت‌ها باید به تایید سولوانتا برسد و فروشگاه ها "
+                         "مسئول "
                          "پرداخت به "
                          "موقع هزینه‌ها می باشد")}},
         {QStringLiteral("استرداد و مرجوعی کالا"),
-         {QStringLiteral("• مشتریان در صورت عدم رضایت از محصول، می‌توانند درخواست استرداد یا "
+         {QStringLiteral("• مشتریان در صورت عدم رضایت از محصول، می‌توانند درخواست استرداد "
+                         "یا "
                          "مرجوعی "
                          "کالا را طبق شرایط سولوانتا ارائه دهند"),
           QStringLiteral("• شرایط استرداد و مرجوعی شامل سلامت و اصالت کالا "
@@ -40,16 +48,20 @@ const QList<QPair<QString, QStringList>>& TermsAndConditionsModal::sections() {
                          "رضایت کاربران به اشخاص ثالث ارائه نخواهد شد"),
           QStringLiteral("• کاربران حق دارند اطلاعات شخصی خود را بازبینی و اصلاح کنند")}},
         {QStringLiteral("استفاده از نرم‌افزار"),
-         {QStringLiteral("• کاربران موظف‌اند از نرم‌افزار به صورت قانونی و اخلاقی استفاده "
+         {QStringLiteral("• کاربران موظف‌اند از نرم‌افزار به صورت قانونی و اخلاقی "
+                         "استفاده "
                          "کنند"),
-          QStringLiteral("• هرگونه سوءاستفاده از نرم‌افزار موجب مسدود شدن حساب کاربری خواهد "
+          QStringLiteral("• هرگونه سوءاستفاده از نرم‌افزار موجب مسدود شدن حساب کاربری "
+                         "خواهد "
                          "شد")}},
         {QStringLiteral("قوانین و مقررات محلی"),
-         {QStringLiteral("• کاربران موظف‌اند قوانین و مقررات محلی و ملی را رعایت "
+         {QStringLiteral("• کاربران موظف‌اند قوانین و مقررات محلی و ملی را "
+                         "رعایت "
                          "کنند")}},
         {QStringLiteral("تغییرات در قوانین و مقررات"),
          {QStringLiteral("• سولوانتا حق دارد قوانین و مقررات را در هر زمان تغییر دهد"),
-          QStringLiteral("• هرگونه تغییرات از طریق نرم‌افزار به کاربران اطلاع‌رسانی خواهد "
+          QStringLiteral("• هرگونه تغییرات از طریق نرم‌افزار به کاربران اطلاع‌رسانی "
+                         "خواهد "
                          "شد")}},
     };
     return list;
@@ -66,7 +78,7 @@ TermsAndConditionsModal::TermsAndConditionsModal(QWidget* parent) : QWidget(pare
     title->setMinimumHeight(52);
     QFont titleFont = title->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont = AppFonts::scaled(titleFont, 1.2);
     title->setFont(titleFont);
     layout->addWidget(title);
 
