@@ -451,8 +451,8 @@ public:
     int countTotalInvoicesWithDebt(const QString& phone);
     // Every credit invoice of the phone in batches of 1000, handed to `onBatch` as they are
     // read; `onBatch` returns false to stop. A failed batch is handed on as one empty list.
-    void getAllInvoicesWithDebtByPhone(const QString& phone,
-                                       const std::function<bool(const QList<QVariantMap>&)>& onBatch);
+    void getAllInvoicesWithDebtByPhone(
+        const QString& phone, const std::function<bool(const QList<QVariantMap>&)>& onBatch);
     QList<QVariantMap> getUserDebtInvoices(const QString& phone);
     // 50 invoices of the (trimmed) phone per page, largest id first.
     QList<StoreMainInvoice> getInvoicesByPhoneWithPaging(const QString& phone, int offset);
@@ -461,8 +461,8 @@ public:
 
     bool addStoreCheck(const StoreCheck& check);
     bool updateStoreCheckById(qint64 id, const QString& code, const QString& date,
-                              const QString& description, const QString& factorCode,
-                              qint64 price, qint64 storeProviderId);
+                              const QString& description, const QString& factorCode, qint64 price,
+                              qint64 storeProviderId);
     bool updateCheckLogs(qint64 id, const QString& allLogs);
     bool updateCheckIsPassed(qint64 id);
     bool deleteStoreCheck(qint64 id);

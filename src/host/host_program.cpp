@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 
-
 namespace {
 
 using RegisterServicesFunction = int (*)();

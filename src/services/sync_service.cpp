@@ -266,11 +266,12 @@ void SyncService::_poll() {
 void SyncService::_invoiceAnswered(bool registered) {
     m_payId.clear();
     if (!registered) {
-        m_statusText = QStringLiteral(
-                           "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی "
-                           "متوقف "
-                           "شد.")
-                           .arg(m_syncedCount);
+        m_statusText =
+            QStringLiteral(
+                "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی "
+                "متوقف "
+                "شد.")
+                .arg(m_syncedCount);
         emit changed();
         _finishRun();
         return;

@@ -523,11 +523,12 @@ void InitDownloadTest::failures_data() {
         << "malformed row" << prefix + QStringLiteral("ردیف 1 از کالاها (صفحه 2) نامعتبر است") << 2;
     QTest::newRow("malformed row: not an object") << "row not object" << QString() << 2;
     QTest::newRow("page data not a list") << "data not list" << QString() << 2;
-    QTest::newRow("database error") << "database error"
-                                    << prefix + QStringLiteral(
-                                                    "ذخیره هزینه‌ها (صفحه 1) در پایگاه داده "
-                                                    "ناموفق بود")
-                                    << 3;
+    QTest::newRow("database error")
+        << "database error"
+        << prefix + QStringLiteral(
+                        "ذخیره هزینه‌ها (صفحه 1) در پایگاه داده "
+                        "ناموفق بود")
+        << 3;
     QTest::newRow("server gone") << "server gone" << QString() << 0;
 }
 

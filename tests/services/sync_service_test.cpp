@@ -211,7 +211,8 @@ private slots:
         QCOMPARE(result.totalCount, 3);
         QCOMPARE(store.sent.size(), sent);  // nothing after the silent one is tried
         QCOMPARE(result.message, status);
-        QVERIFY(texts.contains(QStringLiteral("عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی متوقف "
+        QVERIFY(texts.contains(QStringLiteral("عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی "
+                                              "متوقف "
                                               "شد.")
                                    .arg(sent)));
         QCOMPARE(service.pendingCount(), 3 - synced);
