@@ -88,16 +88,19 @@ void OtpCodeField::onEdited(int index, const QString& text) {
 void OtpCodeField::refresh() {
     restyle();
     const QString full = code();
-    const bool isFull = full.size() == kLength;
-    if (isFull && !_wasFull) {
-        _wasFull = true;
+    if (full.size() != kLength) {
+        _lastFull.clear();
+        return;
+    }
+    // Typing over one box of a full code changes it without ever leaving four characters: that
+    // is a new code too, and is checked like one.
+    if (full != _lastFull) {
+        _lastFull = full;
         for (QLineEdit* box : _boxes) {
             box->clearFocus();
         }
         emit completed(full);
-        return;
     }
-    _wasFull = isFull;
 }
 
 bool OtpCodeField::eventFilter(QObject* watched, QEvent* event) {

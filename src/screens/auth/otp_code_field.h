@@ -8,7 +8,8 @@ class QLineEdit;
 
 // Four one-character boxes for a one-time code, left to right. Typing moves on to the next
 // box, Backspace on an empty box goes back; Persian digits become ASCII and other characters
-// are dropped. Each time the four boxes become full, completed() carries the code.
+// are dropped. Each time the four boxes become full, or a full code changes (a box typed over),
+// completed() carries the code.
 class OtpCodeField : public QWidget {
     Q_OBJECT
 public:
@@ -34,5 +35,5 @@ private:
     void restyle();
 
     QList<QLineEdit*> _boxes;
-    bool _wasFull = false;
+    QString _lastFull;  // the code as it stood when last full; empty while not full
 };

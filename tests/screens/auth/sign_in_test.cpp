@@ -376,6 +376,18 @@ void SignInTest::refusedCodeLeavesDatabaseAlone() {
     QTRY_COMPARE(_state->requestsTo(QStringLiteral("apis/checkOtp-d")).size(), 2);
     QTRY_VERIFY(!sheet->isVerifying());
 
+    // Typing over one box of the full code (it never drops below four) is a new code as well.
+    QLineEdit* last = sheet->codeField()->box(3);
+    last->setFocus();
+    last->setCursorPosition(1);
+    typeText(last, QStringLiteral("3"));
+    QCOMPARE(sheet->codeField()->code(), QStringLiteral("1113"));
+    QTRY_COMPARE(_state->requestsTo(QStringLiteral("apis/checkOtp-d")).size(), 3);
+    QCOMPARE(
+        _state->requestsTo(QStringLiteral("apis/checkOtp-d")).last().field(QStringLiteral("pin")),
+        QStringLiteral("1113"));
+    QTRY_VERIFY(!sheet->isVerifying());
+
     // A refusal without a message text is a failed check.
     _state->answerNext(QStringLiteral("apis/checkOtp-d"), R"({"check":false})");
     sheet->verifyCode(QStringLiteral("1113"));
