@@ -1,6 +1,8 @@
 #include "providers/notifier_store_products.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QSet>
 #include <QJsonDocument>
 
 #include "constants.h"
@@ -338,13 +340,15 @@ void NotifierStoreProducts::onDeleteMultipleStoreProducts(const QVariantMap& dat
     if (data.contains(QStringLiteral("error"))) {
         return;  // refused by the server: nothing was deleted
     }
-    bool removed = false;
+    // One pass over the held list, however many products the bulk change names.
+    QSet<qint64> ids;
     for (const QVariant& value : data.value(QStringLiteral("productIds")).toList()) {
         if (const std::optional<qint64> id = idOf(value); id) {
-            removed = _removeProduct(*id) || removed;
+            ids.insert(*id);
         }
     }
-    if (removed) {
+    if (!ids.isEmpty() &&
+        _productList.removeIf([&](const StoreProducts& p) { return ids.contains(p.id); }) > 0) {
         emit changed();
     }
 }
@@ -353,12 +357,22 @@ void NotifierStoreProducts::onBulkIncreasePrice(const QVariantMap& data) {
     if (data.contains(QStringLiteral("error"))) {
         return;
     }
+    const QVariantList entries = data.value(QStringLiteral("updatedProducts")).toList();
+    // A bulk change may name the whole catalogue: index the held list once (first product of
+    // each id, as findProduct) instead of searching it for every entry.
+    QHash<qint64, StoreProducts*> held;
+    held.reserve(_productList.size());
+    for (StoreProducts& product : _productList) {
+        if (!held.contains(product.id)) {
+            held.insert(product.id, &product);
+        }
+    }
     bool touched = false;
-    for (const QVariant& value : data.value(QStringLiteral("updatedProducts")).toList()) {
+    for (const QVariant& value : entries) {
         const QVariantMap entry = value.toMap();
         const std::optional<qint64> id = idOf(entry.value(QStringLiteral("id")));
         const std::optional<qint64> price = wholeFromText(entry.value(QStringLiteral("price")));
-        StoreProducts* product = id ? findProduct(*id) : nullptr;
+        StoreProducts* product = id ? held.value(*id, nullptr) : nullptr;
         // The database sets only the sale price here; the previous price stays as it was.
         if (product && price) {
             product->price = *price;

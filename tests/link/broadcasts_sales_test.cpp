@@ -4,7 +4,12 @@
 #include "link/broadcast_reading.h"
 #include "platform/clock.h"
 #include "platform/notification_service.h"
+#include "server/broadcast_answers.h"
+#include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 // Broadcasts of sales, table orders, queue numbers and payments: each row seeds the database,
 // applies one broadcast and checks rows ("SQL => expected text") and the events raised.
@@ -389,6 +394,50 @@ private slots:
         // Applied twice: still one row.
         QVERIFY(bfix::apply(bfix::json(text)).ok);
         QCOMPARE(bfix::rowCount("StoreMainInvoices"), 1);
+    }
+
+    // The uploader's message, as the double broadcasts it, stores the whole sale on another
+    // device: the customer and the credit flag travel under the names the sender writes ("user",
+    // "hasDept", "newSeqId") and come back under the names the branches read.
+    void sentSaleReachesAnotherDeviceWhole_data() {
+        QTest::addColumn<QString>("message");
+        QVariantMap offline{{"phone", "0912"},
+                            {"allOrders", "[{\"basePrice\":1000,\"count\":3}]"},
+                            {"off", 0},
+                            {"debt", 400},
+                            {"hasDebt", 1},
+                            {"clubOff", 0},
+                            {"deviceCode", "D2"},
+                            {"seqId", 8},
+                            {"turn", 5},
+                            {"paymentItems", "ABC-123456-1"},
+                            {"date", "2025-03-06"},
+                            {"time", "18:30:00"}};
+        QTest::newRow("offline upload")
+            << SyncService::uploadMessage(offline, QStringLiteral("Ali"), "device-B");
+        QTest::newRow("counter sale")
+            << "{\"user\":\"0912\",\"userName\":\"Ali\",\"name\":\"Ali\",\"activeSMS\":false,"
+               "\"allOrders\":[{\"basePrice\":1000,\"count\":3.0}],\"off\":0,\"debt\":400,"
+               "\"hasDept\":true,\"clubOff\":0,\"deviceId\":\"device-B\",\"newSeqId\":8,"
+               "\"turn\":5,\"deviceCode\":\"D2\",\"type\":\"addMainOrder\"}";
+    }
+    void sentSaleReachesAnotherDeviceWhole() {
+        QFETCH(QString, message);
+        QVariantMap memory;
+        testserver::AnswerContext context{7, memory};
+        const auto answers = testserver::answerFor(bfix::json(message), context);
+        QCOMPARE(answers.size(), 1);
+        // Over the wire, as the devices read it.
+        const QVariantMap broadcast = bfix::json(
+            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(answers.first().broadcast))
+                                  .toJson(QJsonDocument::Compact)));
+        const auto applied = bfix::apply(broadcast);
+        QVERIFY2(applied.ok, qPrintable(applied.error));
+        QCOMPARE(
+            bfix::value("SELECT phone || '|' || hasDebt || '|' || debt || '|' || finalPrice || "
+                        "'|' || remindPrice || '|' || seqId || '|' || turn FROM "
+                        "StoreMainInvoices"),
+            QString("0912|1|400|3000|2600|8|5"));
     }
 
     // A new table order and a sent SMS reach the process's notification service; a broadcast

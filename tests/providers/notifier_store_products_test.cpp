@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include "providers/notifier_store_products.h"
@@ -205,6 +206,34 @@ private slots:
 
         holder.onUpdateProductSerial({{"productId", 4}, {"serial", "123456"}});
         QCOMPARE(holder.productList()[0].kID, QString("123456"));
+    }
+
+    // A bulk change over the whole of a large catalogue: every named product follows, each id's
+    // first held copy as a single look-up would find it.
+    void bulkChangesOverALargeCatalogue() {
+        SafeBackgroundService bus;
+        NotifierStoreProducts holder(bus);
+        QList<StoreProducts> products;
+        QVariantList prices;
+        QVariantList deleted;
+        for (int id = 1; id <= 50000; ++id) {
+            products.append(product(id, 1));
+            prices.append(QVariantMap{{"id", id}, {"price", 20000 + id}});
+            if (id % 2 == 0)
+                deleted.append(id);
+        }
+        products.append(product(7, 1));  // a second copy of 7 keeps its price
+        holder.setProducts(products);
+        QElapsedTimer timer;
+        timer.start();
+        holder.onBulkIncreasePrice({{"updatedProducts", prices}});
+        holder.onDeleteMultipleStoreProducts({{"productIds", deleted}});
+        qInfo() << "bulk price and delete over 50000 held products:" << timer.elapsed() << "ms";
+        QCOMPARE(holder.productList().size(), 25001);
+        QCOMPARE(holder.productList()[3].id, qint64(7));
+        QCOMPARE(holder.productList()[3].price, qint64(20007));
+        QCOMPARE(holder.productList().last().id, qint64(7));
+        QCOMPARE(holder.productList().last().price, product(7, 1).price);
     }
 
     void followsTheBus() {

@@ -8,6 +8,9 @@
 // - Stock: the double keeps no stock of its own; "allNewProductCount" of a sale is passed on as the
 //   device sent it (an empty list when it sent none), so devices set what the sender computed.
 // - "addMainOrder" is accepted ("check" true) unless the sender already set "check".
+// - Sales come back under the names the branches read: the counter and the uploader write the
+//   customer as "user", the credit flag as "hasDept" and the counter its number as "newSeqId";
+//   the broadcast carries them as "phone", "hasDebt" and "seqId" (the sent names stay too).
 // - "addPreMainInvoiceToMainInvoices": a pay id is registered once. Its server id is kept per
 //   store; a second send of the same pay id is answered with the same id and is not registered a
 //   second time.
@@ -40,8 +43,21 @@ Answer withNewId(const QString& key) {
     };
 }
 
+// The sent value under the name the broadcast carries, unless the sender used that name itself.
+void carryAs(QVariantMap& broadcast, const QString& sent, const QString& carried) {
+    if (!hasValue(broadcast, carried) && broadcast.contains(sent))
+        broadcast.insert(carried, broadcast.value(sent));
+}
+
+void carrySaleFields(QVariantMap& broadcast) {
+    carryAs(broadcast, QStringLiteral("user"), QStringLiteral("phone"));
+    carryAs(broadcast, QStringLiteral("hasDept"), QStringLiteral("hasDebt"));
+    carryAs(broadcast, QStringLiteral("newSeqId"), QStringLiteral("seqId"));
+}
+
 QList<Outgoing> answerSale(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
+    carrySaleFields(broadcast);
     if (!hasValue(broadcast, QStringLiteral("invoiceId")))
         broadcast.insert(QStringLiteral("invoiceId"), nextId(context));
     if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
@@ -53,6 +69,7 @@ QList<Outgoing> answerSale(const QVariantMap& received, AnswerContext& context) 
 
 QList<Outgoing> answerOfflineSale(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
+    carrySaleFields(broadcast);
     if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
         broadcast.insert(QStringLiteral("allNewProductCount"), QVariantList{});
     const QString payId = received.value(QStringLiteral("payId")).toString();
