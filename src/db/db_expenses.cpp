@@ -1,5 +1,7 @@
 #include "db/db.h"
 
+#include "models/record_fields.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -87,7 +89,9 @@ bool DB::insertExpense(const Expense& expense) {
     return exec(
         QStringLiteral("INSERT OR REPLACE INTO Expenses (id, name, date, price, deviceCode) "
                        "VALUES (?, ?, ?, ?, ?)"),
-        {expense.id, expense.name, expense.date, expense.price, expense.deviceCode});
+        // Padded ("2025-3-7" as "2025-03-07"): the reads order by the date text.
+        {expense.id, expense.name, recordfields::padDate(expense.date), expense.price,
+         expense.deviceCode});
 }
 
 bool DB::deleteExpenseById(qint64 id) {

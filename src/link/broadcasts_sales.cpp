@@ -8,6 +8,7 @@
 #include "db/db.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
+#include "util/date_text.h"
 
 #include <QDebug>
 
@@ -47,18 +48,37 @@ std::optional<qint64> givenTurn(const QVariantMap& data) {
     return std::nullopt;
 }
 
+// The daily cycle a broadcast's queue number was given out in, from its sale's date and time
+// (now when it names none). Without it, a number of the new cycle from another device would
+// raise the count but leave this device in the old cycle, and its next number would repeat 1.
+QString turnCycleOf(const QVariantMap& data) {
+    const QDate date = datetext::readDate(saleDate(data));
+    const QStringList pieces = saleTime(data).split(QLatin1Char(':'));
+    bool hourOk = false;
+    bool minuteOk = false;
+    const int hour = pieces.value(0).toInt(&hourOk);
+    const int minute = pieces.value(1).toInt(&minuteOk);
+    const QTime time(hour, minute, pieces.size() > 2 ? pieces.at(2).toInt() : 0);
+    if (!date.isValid() || !hourOk || !minuteOk || !time.isValid())
+        return QString();
+    return DB::turnCycleDateAt(QDateTime(date, time), DB::instance().getTurnResetTime());
+}
+
 // The queue number of a new sale or order: the broadcast's, else the branch's own fall-back, else
 // the next of this device's daily cycle. This device's current number never stays below it.
 qint64 settleTurn(const QVariantMap& data, qint64 fallback = 0) {
     DB& db = DB::instance();
     qint64 turn = 0;
-    if (const auto given = givenTurn(data))
+    QString cycleDate;
+    if (const auto given = givenTurn(data)) {
         turn = *given;
-    else if (fallback >= 1)
+        cycleDate = turnCycleOf(data);
+    } else if (fallback >= 1) {
         turn = fallback;
-    else
+    } else {
         turn = db.getNextTurn();
-    db.updateCurrentTurnIfGreater(static_cast<int>(turn));
+    }
+    db.updateCurrentTurnIfGreater(static_cast<int>(turn), cycleDate);
     return turn;
 }
 

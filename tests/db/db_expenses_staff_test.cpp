@@ -15,6 +15,7 @@ private slots:
     void pagedReadFiltersByCalendarDate_data();
     void pagedReadFiltersByCalendarDate();
     void pagesOfFifty();
+    void unpaddedDatesStoredPaddedInDateOrder();
     void nullTextsReadEmpty();
     void workerReadsMatch();
     void reminders();
@@ -62,19 +63,33 @@ void DbExpensesStaffTest::expenseReplaceResetsDeleting() {
     QVERIFY(db.getAllExpenses().isEmpty());
 }
 
+void DbExpensesStaffTest::unpaddedDatesStoredPaddedInDateOrder() {
+    // A broadcast may name "2025-3-7"; stored as written, "2025-3-7" would sort after
+    // "2025-12-01" and the newest expense would not come first.
+    DB& db = DB::instance();
+    QVERIFY(db.insertExpense(expense(1, "2025-12-01")));
+    QVERIFY(db.insertExpense(expense(2, "2025-3-7")));
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT date FROM Expenses WHERE id = 2")).toString(),
+             QStringLiteral("2025-03-07"));
+    bool ok = false;
+    QCOMPARE(idsOf(db.getAllExpensesPaginated(0, std::nullopt, std::nullopt, &ok)),
+             (QList<qint64>{1, 2}));
+    QVERIFY(ok);
+}
+
 void DbExpensesStaffTest::pagedReadFiltersByCalendarDate_data() {
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QDate>("end");
     QTest::addColumn<QList<qint64>>("expected");
     // Rows: 1 "2024-5-7", 2 "2024-05-31", 3 "2024-06-01", 4 "2024-5" (two parts),
     // 5 NULL, 6 "2024/05/10" (wrong separator), 7 "2024-13-02" (rolls into 2025-01-02).
-    // The order is that of the stored texts, so the unpadded "2024-5-7" sorts first.
+    // The order is that of the stored texts; "2024-5-7" is stored padded, so it sorts last.
     QTest::newRow("no range skips malformed dates")
-        << QDate() << QDate() << QList<qint64>{1, 7, 3, 2};
+        << QDate() << QDate() << QList<qint64>{7, 3, 2, 1};
     QTest::newRow("May, end day included")
-        << QDate(2024, 5, 1) << QDate(2024, 5, 31) << QList<qint64>{1, 2};
+        << QDate(2024, 5, 1) << QDate(2024, 5, 31) << QList<qint64>{2, 1};
     QTest::newRow("one bound only is no range")
-        << QDate(2024, 6, 1) << QDate() << QList<qint64>{1, 7, 3, 2};
+        << QDate(2024, 6, 1) << QDate() << QList<qint64>{7, 3, 2, 1};
     QTest::newRow("rolled-over month")
         << QDate(2025, 1, 1) << QDate(2025, 1, 31) << QList<qint64>{7};
 }

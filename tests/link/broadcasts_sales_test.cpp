@@ -70,6 +70,34 @@ private slots:
                            "SELECT remindPrice FROM StoreMainInvoices WHERE id=9 => 0",
                            "SELECT allOrders FROM StoreMainInvoices WHERE id=9 => "
                            "[{\"basePrice\":100,\"count\":1}]"};
+        // Yesterday this device gave out up to 40; another device's numbers of today's cycle
+        // move it into that cycle, so its own next number follows them instead of repeating 1.
+        const QString yesterday40 =
+            "INSERT INTO Settings (id, currentTurn, lastTurnResetDate) VALUES (1, 40, "
+            "'2025-03-06')";
+        QTest::newRow("addMainOrder of the new cycle carries its cycle date")
+            << QStringList{yesterday40}
+            << "{\"message\":\"addMainOrder\",\"invoiceId\":12,\"off\":0,\"phone\":\"\","
+               "\"debt\":0,\"allOrders\":[],\"allNewProductCount\":[],\"turn\":2,"
+               "\"date\":\"2025-03-07\",\"time\":\"08:40\"}"
+            << true << QStringList{}
+            << QStringList{"SELECT currentTurn FROM Settings => 2",
+                           "SELECT lastTurnResetDate FROM Settings => 2025-03-07"};
+        QTest::newRow("addMainOrder of yesterday's cycle leaves the cycle date")
+            << QStringList{yesterday40}
+            << "{\"message\":\"addMainOrder\",\"invoiceId\":13,\"off\":0,\"phone\":\"\","
+               "\"debt\":0,\"allOrders\":[],\"allNewProductCount\":[],\"turn\":41,"
+               "\"date\":\"2025-03-06\",\"time\":\"22:10\"}"
+            << true << QStringList{}
+            << QStringList{"SELECT currentTurn FROM Settings => 41",
+                           "SELECT lastTurnResetDate FROM Settings => 2025-03-06"};
+        QTest::newRow("addOrder of the new cycle carries its cycle date")
+            << QStringList{yesterday40}
+            << "{\"message\":\"addOrder\",\"invoiceId\":44,\"sender\":\"w\",\"turn\":3,"
+               "\"orders\":[{\"productId\":2,\"count\":1}]}"
+            << true << QStringList{"changeProductCount", "addSomeOrder"}
+            << QStringList{"SELECT currentTurn FROM Settings => 3",
+                           "SELECT lastTurnResetDate FROM Settings => 2025-03-07"};
         QTest::newRow("addMainOrder rejected")
             << QStringList{}
             << "{\"message\":\"addMainOrder\",\"check\":false,\"newMessage\":\"no\"}" << true
