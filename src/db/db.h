@@ -411,7 +411,8 @@ public:
                                     const QString& allOrders, qint64 debt, bool hasDebt,
                                     double finalPrice, double remindPrice,
                                     const QString& paymentItems);
-    // Sets debt when given, and hasDebt always; rows changed, 0 on failure.
+    // Sets debt when given, and hasDebt always. These three return the rows changed, -1 when the
+    // write failed (0 means no such invoice).
     int updatePartialStoreMainInvoice(qint64 id, std::optional<qint64> debt, bool hasDebt);
     int updatePayment(qint64 id, const QString& paymentItems);
     int updateHasDebt(qint64 id);

@@ -162,20 +162,22 @@ int DB::updatePartialStoreMainInvoice(qint64 id, std::optional<qint64> debt, boo
                   {hasDebt ? 1 : 0, id});
     if (!result.ok) {
         qWarning().noquote() << "Error updating StoreMainInvoice: " + result.error;
-        return 0;
+        return -1;
     }
     return result.rowsAffected;
 }
 
 int DB::updatePayment(qint64 id, const QString& paymentItems) {
-    return run(QStringLiteral("UPDATE StoreMainInvoices SET paymentItems = ? WHERE id = ?"),
-               {paymentItems, id})
-        .rowsAffected;
+    const SqlResult result =
+        run(QStringLiteral("UPDATE StoreMainInvoices SET paymentItems = ? WHERE id = ?"),
+            {paymentItems, id});
+    return result.ok ? result.rowsAffected : -1;
 }
 
 int DB::updateHasDebt(qint64 id) {
-    return run(QStringLiteral("UPDATE StoreMainInvoices SET hasDebt = 0 WHERE id = ?"), {id})
-        .rowsAffected;
+    const SqlResult result =
+        run(QStringLiteral("UPDATE StoreMainInvoices SET hasDebt = 0 WHERE id = ?"), {id});
+    return result.ok ? result.rowsAffected : -1;
 }
 
 int DB::updateStoreMainInvoiceByPaymentItems(const QString& paymentId, qint64 serverId) {

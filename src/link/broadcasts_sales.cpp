@@ -581,8 +581,9 @@ BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
                                {{"productId", productId}, {"count", count}});
         }
     }
-    if (id > 0)
-        db.deleteStoreMainInvoiceById(id);
+    // An invoice this device never had is nothing to delete; a failed delete fails the broadcast.
+    if (id > 0 && db.getStoreMainInvoiceById(id))
+        need(db.deleteStoreMainInvoiceById(id), "deleteStoreMainInvoiceById");
     ctx.service.invoke(QStringLiteral("approvedDeleteMainStoreInvoice"), {{"invoiceId", id}});
     return BranchResult::Applied;
 }

@@ -51,6 +51,7 @@ private slots:
     void registeringAnOfflineInvoice();
     void registrationThatCollidesChangesNothing();
     void partialUpdatesAndDeletion();
+    void failedUpdatesAreToldFromMissingRows();
     void lenientReaderTakesOddRows();
 };
 
@@ -218,6 +219,24 @@ void InvoicesTest::partialUpdatesAndDeletion() {
     QVERIFY(!db.deleteStoreMainInvoiceById(6));
     QVERIFY(db.deleteStoreMainInvoiceById(5));
     QVERIFY(!db.getStoreMainInvoiceById(5));
+}
+
+// A broadcast branch must tell "no such invoice" (0) from a write that failed (-1), or a failed
+// payment would be stored as applied.
+void InvoicesTest::failedUpdatesAreToldFromMissingRows() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertStoreMainInvoice(invoice(5)));
+    QVERIFY(
+        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON StoreMainInvoices "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+
+    QCOMPARE(db.updatePartialStoreMainInvoice(5, 1500, true), -1);
+    QCOMPARE(db.updatePayment(5, QStringLiteral("[]")), -1);
+    QCOMPARE(db.updateHasDebt(5), -1);
+    QCOMPARE(db.updatePartialStoreMainInvoice(6, 1500, true), 0);
+    QCOMPARE(db.updatePayment(6, QStringLiteral("[]")), 0);
+    QCOMPARE(db.updateHasDebt(6), 0);
+    QVERIFY(db.exec(QStringLiteral("DROP TRIGGER refuse")));
 }
 
 void InvoicesTest::lenientReaderTakesOddRows() {

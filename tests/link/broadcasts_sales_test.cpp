@@ -307,6 +307,30 @@ private slots:
             << true << QStringList{"approvedPayMainStoreInvoice"}
             << QStringList{"SELECT hasDebt FROM StoreMainInvoices WHERE id=5 => 0",
                            "SELECT paymentItems FROM StoreMainInvoices WHERE id=5 => [1,2]"};
+        // A write the database refuses fails the broadcast (nothing stored, no event), where an
+        // invoice this device never had is simply nothing to change.
+        const QString refuseUpdate =
+            "CREATE TRIGGER refuse BEFORE UPDATE ON StoreMainInvoices "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        const QString refuseDelete =
+            "CREATE TRIGGER refuse BEFORE DELETE ON StoreMainInvoices "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QTest::newRow("payMainStoreInvoice refused write")
+            << QStringList{storedSale.arg(5), refuseUpdate}
+            << "{\"message\":\"payMainStoreInvoice\",\"invoiceId\":5,\"paymentItems\":[1,2]}"
+            << false << QStringList{}
+            << QStringList{"SELECT hasDebt FROM StoreMainInvoices WHERE id=5 => 1"};
+        QTest::newRow("payMultiInvoice refused write")
+            << QStringList{storedSale.arg(5), refuseUpdate}
+            << "{\"message\":\"payMultiInvoice\",\"invoices\":[5]}" << false << QStringList{}
+            << QStringList{"SELECT hasDebt FROM StoreMainInvoices WHERE id=5 => 1"};
+        QTest::newRow("deleteMainStoreInvoice refused delete")
+            << QStringList{storedSale.arg(5), refuseDelete}
+            << "{\"message\":\"deleteMainStoreInvoice\",\"invoiceId\":5}" << false << QStringList{}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 1"};
+        QTest::newRow("deleteMainStoreInvoice not held here")
+            << QStringList{} << "{\"message\":\"deleteMainStoreInvoice\",\"invoiceId\":9}" << true
+            << QStringList{"approvedDeleteMainStoreInvoice"} << QStringList{};
         QTest::newRow("payMultiInvoice")
             << QStringList{storedSale.arg(5), storedSale.arg(6)}
             << "{\"message\":\"payMultiInvoice\",\"invoices\":[5,6]}" << true
