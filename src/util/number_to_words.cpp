@@ -49,11 +49,16 @@ QString numberToPersianWords(qint64 value) {
         if (group == 0) {
             continue;
         }
-        QString words = groupWords(group);
-        if (scale > 0) {
-            words += QLatin1Char(' ') + QString::fromUtf8(kScales[scale]);
+        // A lone thousand is read "هزار", as a lone hundred is "صد"; the larger scales keep
+        // their "یک" ("یک میلیون").
+        if (scale == 0) {
+            groups.prepend(groupWords(group));
+        } else if (scale == 1 && group == 1) {
+            groups.prepend(QString::fromUtf8(kScales[scale]));
+        } else {
+            groups.prepend(groupWords(group) + QLatin1Char(' ') +
+                           QString::fromUtf8(kScales[scale]));
         }
-        groups.prepend(words);
     }
     QString text = groups.join(QStringLiteral(" و "));
     return value < 0 ? QStringLiteral("منفی ") + text : text;

@@ -19,8 +19,15 @@ private slots:
         QTest::newRow("101") << qint64(101) << QStringLiteral("صد و یک");
         QTest::newRow("110") << qint64(110) << QStringLiteral("صد و ده");
         QTest::newRow("999") << qint64(999) << QStringLiteral("نهصد و نود و نه");
-        QTest::newRow("1000") << qint64(1000) << QStringLiteral("یک هزار");
-        QTest::newRow("1001") << qint64(1001) << QStringLiteral("یک هزار و یک");
+        // A lone thousand has no "یک", like a lone hundred; a thousand-group above one keeps
+        // its number, and a million keeps its "یک".
+        QTest::newRow("1000") << qint64(1000) << QStringLiteral("هزار");
+        QTest::newRow("1001") << qint64(1001) << QStringLiteral("هزار و یک");
+        QTest::newRow("1100") << qint64(1100) << QStringLiteral("هزار و صد");
+        QTest::newRow("21000") << qint64(21000) << QStringLiteral("بیست و یک هزار");
+        QTest::newRow("101000") << qint64(101000) << QStringLiteral("صد و یک هزار");
+        QTest::newRow("1001000") << qint64(1001000) << QStringLiteral("یک میلیون و هزار");
+        QTest::newRow("-1000") << qint64(-1000) << QStringLiteral("منفی هزار");
         QTest::newRow("50000") << qint64(50000) << QStringLiteral("پنجاه هزار");
         QTest::newRow("1000000") << qint64(1000000) << QStringLiteral("یک میلیون");
         QTest::newRow("1000500") << qint64(1000500) << QStringLiteral("یک میلیون و پانصد");
