@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
+#include <QChildEvent>
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
@@ -218,6 +219,21 @@ void AnimatedGlassMessage::_applyMotion() {
 bool AnimatedGlassMessage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _window && event->type() == QEvent::Resize) {
         _applyMotion();
+    }
+    if (watched == _window && event->type() == QEvent::ChildAdded &&
+        static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
+        // A sheet or dialog opened later raises itself over the window's other children; the
+        // cards go back above it once it has, the newest on top. Only the newest card asks, so
+        // the cards are raised once, oldest first.
+        const QList<AnimatedGlassMessage*> shown = shownIn(_window);
+        if (!shown.isEmpty() && shown.last() == this) {
+            QWidget* window = _window;
+            QTimer::singleShot(0, window, [window] {
+                for (AnimatedGlassMessage* card : shownIn(window)) {
+                    card->raise();
+                }
+            });
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

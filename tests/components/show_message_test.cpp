@@ -1,4 +1,5 @@
 #include "components/animated_glass_message.h"
+#include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 
 #include <QtTest>
@@ -91,6 +92,33 @@ private slots:
         QTRY_VERIFY(second.isNull());
         QVERIFY(!first.isNull());
         QTRY_VERIFY(first.isNull());
+    }
+
+    // A sheet opened after the card (a refused page, then a sheet at once) leaves it on top.
+    void staysAboveASheetOpenedLater() {
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        QPointer<QWidget> first =
+            showGlassMessage(&window, 5, QStringLiteral("اول"), MessageType::error);
+        QPointer<QWidget> second =
+            showGlassMessage(&window, 5, QStringLiteral("دوم"), MessageType::info);
+        QTRY_COMPARE(qobject_cast<AnimatedGlassMessage*>(second)->lifecycle().phase(),
+                     Phase::resting);
+        auto* sheet = customModalBottomSheet(&window, new QWidget, {}, {});
+        QVERIFY(sheet);
+        QCoreApplication::processEvents();
+        // The newest card is what the pointer hits at the cards' place, above the barrier.
+        QCOMPARE(window.childAt(second->geometry().center()), second.data());
+        const QObjectList children = window.children();
+        QVERIFY(children.indexOf(sheet) < children.indexOf(first.data()));
+        QVERIFY(children.indexOf(first.data()) < children.indexOf(second.data()));
+        // A card shown from the sheet lies above it too.
+        QPointer<QWidget> third =
+            showGlassMessage(sheet->view(), 5, QStringLiteral("سوم"), MessageType::success);
+        QCOMPARE(third->parentWidget(), &window);
+        QCOMPARE(AnimatedGlassMessage::shownIn(&window).last(), third.data());
+        sheet->closeWith();
     }
 
     void tapWhileEnteringDoesNothingWhileRestingDismisses() {
