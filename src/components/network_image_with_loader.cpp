@@ -47,7 +47,8 @@ NetworkImageCache& NetworkImageCache::instance() {
     return *cache;
 }
 
-NetworkImageCache::NetworkImageCache() : _network(new QNetworkAccessManager(this)) {
+NetworkImageCache::NetworkImageCache()
+    : _network(new QNetworkAccessManager(this)), _memory(100LL * 1024 * 1024) {
     QString folder = cacheFolder();
     if (folder.isEmpty()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
@@ -59,9 +60,13 @@ NetworkImageCache::NetworkImageCache() : _network(new QNetworkAccessManager(this
     _network->setCache(disk);
 }
 
+void NetworkImageCache::setMemoryBudget(qint64 bytes) {
+    _memory.setMaxCost(bytes);
+}
+
 void NetworkImageCache::load(const QString& url, QObject* guard,
                              std::function<void(const QImage&)> done) {
-    if (auto found = _memory.constFind(url); found != _memory.constEnd()) {
+    if (const QImage* found = _memory.object(url)) {
         done(*found);
         return;
     }
@@ -87,7 +92,8 @@ void NetworkImageCache::load(const QString& url, QObject* guard,
             image.loadFromData(reply->readAll());
         }
         if (!image.isNull()) {
-            _memory.insert(url, image);
+            // An image above the whole budget is not kept (QCache drops it).
+            _memory.insert(url, new QImage(image), std::max<qint64>(1, image.sizeInBytes()));
         }
         const auto callers = _waiting.take(url);
         for (const auto& [guard, callback] : callers) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
@@ -16,8 +17,9 @@ class QNetworkReply;
 // How an image fills its box.
 enum class ImageFit { cover, contain, fill };
 
-// The shared cache of network images: one network manager with a disk cache, plus decoded
-// images kept in memory for the run. Requests for the same address share one download.
+// The shared cache of network images: one network manager with a disk cache, plus the decoded
+// images most recently used, kept in memory up to a budget (100 MiB). Requests for the same
+// address share one download.
 class NetworkImageCache : public QObject {
     Q_OBJECT
 public:
@@ -31,10 +33,15 @@ public:
     static void setCacheDirectory(const QString& folder);
     QNetworkAccessManager* network() const { return _network; }
 
+    // The memory budget of decoded images in bytes; the least recently used leave beyond it.
+    void setMemoryBudget(qint64 bytes);
+    qint64 memoryBytes() const { return _memory.totalCost(); }
+
 private:
     NetworkImageCache();
     QNetworkAccessManager* _network;
-    QHash<QString, QImage> _memory;
+    // Weighed in bytes: a product list scrolled through a large store must not keep every picture.
+    QCache<QString, QImage> _memory;
     QHash<QString, QList<std::pair<QPointer<QObject>, std::function<void(const QImage&)>>>>
         _waiting;
 };

@@ -62,6 +62,31 @@ private slots:
         QCOMPARE(again.state(), NetworkImageWithLoader::State::loaded);
     }
 
+    void decodedImagesStayWithinTheMemoryBudget() {
+        auto& cache = NetworkImageCache::instance();
+        QStringList urls;
+        for (int i = 0; i < 5; ++i) {
+            QImage picture(100, 100, QImage::Format_ARGB32);  // 40000 bytes decoded
+            picture.fill(QColor(i * 40, 0, 0));
+            const QString path = _folder + QStringLiteral("/budget%1.png").arg(i);
+            QVERIFY(picture.save(path));
+            urls << QUrl::fromLocalFile(path).toString();
+        }
+        cache.setMemoryBudget(3 * 40000);
+        for (const QString& url : urls) {
+            NetworkImageWithLoader image(ImageFit::cover, url);
+            QTRY_COMPARE(image.state(), NetworkImageWithLoader::State::loaded);
+        }
+        QVERIFY(cache.memoryBytes() <= 3 * 40000);
+        // The newest is served from memory at once; the oldest went and loads again.
+        NetworkImageWithLoader newest(ImageFit::cover, urls.last());
+        QCOMPARE(newest.state(), NetworkImageWithLoader::State::loaded);
+        NetworkImageWithLoader oldest(ImageFit::cover, urls.first());
+        QCOMPARE(oldest.state(), NetworkImageWithLoader::State::loading);
+        QTRY_COMPARE(oldest.state(), NetworkImageWithLoader::State::loaded);
+        cache.setMemoryBudget(100LL * 1024 * 1024);
+    }
+
     void bareHostMeansNoImage_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("noImage");
