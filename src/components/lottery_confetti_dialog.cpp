@@ -151,7 +151,7 @@ LotteryConfettiDialog::LotteryConfettiDialog(qint64 discountAmount, QWidget* par
 
 QString LotteryConfettiDialog::amountSentence() const {
     return QStringLiteral("مشتری شما ") + digitsToPersianWords(QString::number(_amount)) +
-           QStringLiteral(" تومان تخفیف قرعه کشی دارد");
+           QStringLiteral(" تومان تخفیف قرعه‌کشی دارد");
 }
 
 LotteryConfettiDialog* LotteryConfettiDialog::open(

@@ -75,7 +75,7 @@ private slots:
         LotteryConfettiDialog dialog(1250000);
         QCOMPARE(
             dialog.amountSentence(),
-            QStringLiteral("مشتری شما یک میلیون و دویست و پنجاه هزار تومان تخفیف قرعه کشی دارد"));
+            QStringLiteral("مشتری شما یک میلیون و دویست و پنجاه هزار تومان تخفیف قرعه‌کشی دارد"));
     }
 
     void leavesAreDrawnInTheirRanges() {

@@ -14,7 +14,7 @@ Q_DECLARE_METATYPE(FlagAnswer)
 namespace {
 
 const QString kReports = QStringLiteral(
-    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی ها شوید و سطح "
+    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید و سطح "
     "دسترسی خود را تعیین کنید.");
 
 // The entry point's surroundings: flags, clock, messages and the start-up loads, recorded.
@@ -83,7 +83,7 @@ private slots:
             {2, AccessFlag::ViewInitProducts, "انبار مواد اولیه"},
             {4, AccessFlag::ViewPersonnel, "مدیریت پرسنل"},
             {5, AccessFlag::ViewReports, "گزارشات"},
-            {8, AccessFlag::ViewExpense, "هزینه ها"},
+            {8, AccessFlag::ViewExpense, "هزینه‌ها"},
             {9, AccessFlag::ViewReports, "گزارشات"},
             {10, AccessFlag::AddPurchaseOrder, "ثبت فاکتور خرید"},
         };
@@ -130,7 +130,7 @@ private slots:
             const QString expected =
                 QStringLiteral(
                     "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش "
-                    "دسترسی ها شوید و سطح دسترسی خود را تعیین کنید.|5")
+                    "دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.|5")
                     .arg(section);
             QCOMPARE(fixture.errors.first(), expected);
         }

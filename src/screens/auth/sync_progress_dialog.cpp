@@ -34,7 +34,7 @@ SyncProgressDialog::SyncProgressDialog(QWidget* window, SyncProgressController& 
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(14);
     column->addWidget(new BusyIndicator(44, card), 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("در حال همگام سازی اطلاعات"), card);
+    auto* title = new QLabel(QStringLiteral("در حال همگام‌سازی اطلاعات"), card);
     title->setObjectName(QStringLiteral("syncTitle"));
     QFont titleFont = title->font();
     titleFont.setBold(true);

@@ -51,7 +51,7 @@ const std::array<EntryPage, kCount>& pages() {
 
 QString restricted(const QString& section) {
     return QStringLiteral(
-               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش دسترسی ها "
+               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها "
                "شوید و سطح دسترسی خود را تعیین کنید.")
         .arg(section);
 }
@@ -82,7 +82,7 @@ QString refusalMessage(AccessFlag flag) {
         case AccessFlag::ViewReports:
             return restricted(QStringLiteral("گزارشات"));
         case AccessFlag::ViewExpense:
-            return restricted(QStringLiteral("هزینه ها"));
+            return restricted(QStringLiteral("هزینه‌ها"));
         case AccessFlag::AddPurchaseOrder:
             return restricted(QStringLiteral("ثبت فاکتور خرید"));
         case AccessFlag::AddMainOrder:

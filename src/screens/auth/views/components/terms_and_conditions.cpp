@@ -31,7 +31,7 @@ const QList<QPair<QString, QStringList>>& TermsAndConditionsModal::sections() {
           QStringLiteral(
               "• هرگونه فعالیت غیرقانونی یا غیراخلاقی موجب مسدود شدن حساب کاربری خواهد شد")}},
         {QStringLiteral("خرید و پرداخت"),
-         {QStringLiteral("• فروشگاه ها می‌توانند محصولات را به صورت آنلاین خریداری "
+         {QStringLiteral("• فروشگاه‌ها می‌توانند محصولات را به صورت آنلاین خریداری "
                          "کرده "
                          "و "
                          "پرداخت "
@@ -40,7 +40,7 @@ const QList<QPair<QString, QStringList>>& TermsAndConditionsModal::sections() {
                          "ها "
                          "مسئول "
                          "پرداخت به "
-                         "موقع هزینه‌ها می باشد")}},
+                         "موقع هزینه‌ها می‌باشد")}},
         {QStringLiteral("استرداد و مرجوعی کالا"),
          {QStringLiteral("• مشتریان در صورت عدم رضایت از محصول، می‌توانند درخواست "
                          "استرداد "
