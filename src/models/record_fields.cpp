@@ -4,6 +4,7 @@
 #include "util/json_number.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -44,19 +45,25 @@ QString rowText(const QString& text) {
 
 QString padDate(const QString& date) {
     const QString trimmed = date.trimmed();
+    // A time after the date ("2025-3-7 10:20", "2025-3-7T10:20") stays as it is; only the date
+    // in front of it is padded, so such texts sort by date too.
+    const qsizetype timeAt = trimmed.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    const QString datePart = timeAt < 0 ? trimmed : trimmed.left(timeAt);
+    const QString timePart = timeAt < 0 ? QString() : trimmed.mid(timeAt);
     const QChar separator =
-        trimmed.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-');
+        datePart.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-');
     const std::optional<datetext::DateNumbers> numbers =
-        datetext::readDateNumbers(trimmed.split(separator));
+        datetext::readDateNumbers(datePart.split(separator));
     if (!numbers || numbers->year < 0 || numbers->month < 0 || numbers->day < 0) {
         return date;
     }
     return QStringLiteral("%1%2%3%4%5")
-        .arg(numbers->year, 4, 10, QLatin1Char('0'))
-        .arg(separator)
-        .arg(numbers->month, 2, 10, QLatin1Char('0'))
-        .arg(separator)
-        .arg(numbers->day, 2, 10, QLatin1Char('0'));
+               .arg(numbers->year, 4, 10, QLatin1Char('0'))
+               .arg(separator)
+               .arg(numbers->month, 2, 10, QLatin1Char('0'))
+               .arg(separator)
+               .arg(numbers->day, 2, 10, QLatin1Char('0')) +
+           timePart;
 }
 
 FieldReader::FieldReader(const QVariantMap& map, QString recordName)

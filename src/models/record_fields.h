@@ -39,8 +39,9 @@ private:
 };
 
 // A Gregorian date "Y-M-D" or "Y/M/D" with month and day zero-padded ("2025-3-7" gives
-// "2025-03-07"), keeping its separator, so that text order is date order. A text that is not
-// three numeric parts is returned unchanged.
+// "2025-03-07"), keeping its separator, so that text order is date order. A time after the date
+// (after a blank or "T") is kept as it is. A text that is not three numeric parts is returned
+// unchanged.
 QString padDate(const QString& date);
 
 // A text for a row: never null, so a NOT NULL text column takes "" rather than refusing

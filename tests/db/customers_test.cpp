@@ -49,6 +49,7 @@ private slots:
     void usersArePagedByThirty();
     void clubCreditIsCreditedAndRead();
     void transactionsKeepOneRowPerIdAndNameTheirInvoice();
+    void transactionsWithATimeAreListedNewestFirst();
     void debtListsPageAndStream();
     void buyersOfAProductAreFoundByLine();
     void buyersByDateRangeAndNewestBuyers();
@@ -169,6 +170,25 @@ void CustomersTest::transactionsKeepOneRowPerIdAndNameTheirInvoice() {
     QCOMPARE(rows[1].value("invoiceId").toLongLong(), qint64(70));
     QCOMPARE(rows[1].value("invoiceSeqId").toString(), QStringLiteral("70"));
     QCOMPARE(rows[1].value("invoiceDeviceCode").toString(), QStringLiteral("D1"));
+}
+
+void CustomersTest::transactionsWithATimeAreListedNewestFirst() {
+    DB& db = DB::instance();
+    // Unpadded, "2025-3-7 ..." would sort above "2025-11-1 ..." as text.
+    const QList<QPair<int, QString>> dated = {
+        {1, "2025-3-7 10:20"}, {2, "2025-11-1 9:00"}, {3, "2025-3-12T08:00"}};
+    for (const auto& [id, date] : dated) {
+        QVERIFY(db.insertOrUpdateTransaction({{"id", id},
+                                              {"phone", "0933"},
+                                              {"date", date},
+                                              {"amount", 100},
+                                              {"transactionType", "document"}}));
+    }
+    const auto rows = db.getTransactionsByPhone("0933");
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].value("date").toString(), QStringLiteral("2025-11-01 9:00"));
+    QCOMPARE(rows[1].value("date").toString(), QStringLiteral("2025-03-12T08:00"));
+    QCOMPARE(rows[2].value("date").toString(), QStringLiteral("2025-03-07 10:20"));
 }
 
 void CustomersTest::debtListsPageAndStream() {

@@ -525,6 +525,12 @@ void RecordsTest::padsDates_data() {
                            << "";
     QTest::newRow("date and time") << "2025-03-07T10:00"
                                    << "2025-03-07T10:00";
+    QTest::newRow("unpadded date and time") << "2025-3-7 9:05:00"
+                                            << "2025-03-07 9:05:00";
+    QTest::newRow("unpadded date, ISO time") << "2025-3-7T10:00"
+                                             << "2025-03-07T10:00";
+    QTest::newRow("time without a date") << "10:20 today"
+                                         << "10:20 today";
 }
 
 void RecordsTest::padsDates() {
