@@ -115,16 +115,24 @@ QSqlDatabase DB::database() {
     return _db;
 }
 
-QSqlDatabase DB::openWorkerConnection(const QString& connectionName) const {
-    QSqlDatabase worker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    worker.setDatabaseName(_filePath);
-    if (worker.open()) {
-        QSqlQuery pragma(worker);
-        pragma.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    } else {
-        qWarning("DB: worker connection failed: %s", qPrintable(worker.lastError().text()));
+void DB::withWorkerConnection(const QString& filePath,
+                              const std::function<void(QSqlDatabase&)>& read) {
+    const QString name =
+        QStringLiteral("solvanta-worker-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        connection.setDatabaseName(filePath);
+        // A broadcast may be writing: wait briefly rather than fail at once.
+        connection.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (connection.open()) {
+            read(connection);
+        } else {
+            qWarning("DB: worker connection failed: %s", qPrintable(connection.lastError().text()));
+        }
+        connection.close();
     }
-    return worker;
+    QSqlDatabase::removeDatabase(name);
 }
 
 bool DB::openFile(const QString& path) {

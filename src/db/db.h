@@ -77,9 +77,11 @@ public:
     // Full path of the open (or last opened) file.
     QString filePath() const { return _filePath; }
 
-    // A separate connection to the same file for a worker thread (heavy reads). Call it on the
-    // worker thread; the caller removes it with QSqlDatabase::removeDatabase when done.
-    QSqlDatabase openWorkerConnection(const QString& connectionName) const;
+    // Runs `read` over a connection of its own, read-only, to the database file at filePath, and
+    // closes and removes that connection afterwards. For heavy reads on a worker thread: call it
+    // there (e.g. inside QtConcurrent::run). `read` is not called when the file cannot be opened.
+    static void withWorkerConnection(const QString& filePath,
+                                     const std::function<void(QSqlDatabase&)>& read);
 
     // The clock behind every "now" of the database (queue cycles, club date).
     void setClock(Clock* clock);

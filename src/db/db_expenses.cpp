@@ -5,7 +5,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 // Expenses and calendar reminders. The expense reads go through the whole table, so the
@@ -65,20 +64,9 @@ bool runQuery(QSqlQuery& query, bool* ok) {
 template <typename Read>
 QFuture<QList<Expense>> onWorker(const QString& filePath, Read read) {
     return QtConcurrent::run([filePath, read]() {
-        const QString name =
-            QStringLiteral("solvanta-worker-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QList<Expense> result;
-        {
-            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            connection.setDatabaseName(filePath);
-            connection.setConnectOptions(
-                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-            if (connection.open()) {
-                result = read(connection);
-            }
-            connection.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        DB::withWorkerConnection(filePath,
+                                 [&](QSqlDatabase& connection) { result = read(connection); });
         return result;
     });
 }

@@ -9,7 +9,6 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
@@ -367,17 +366,10 @@ QHash<qint64, qint64> DB::getProductsSalesCount() {
 
 QFuture<QHash<qint64, qint64>> DB::getProductsSalesCountAsync() {
     database();  // make sure the file is open (and created) before the worker reads it
-    return QtConcurrent::run([this]() {
-        const QString name = QStringLiteral("sales-count-") + QUuid::createUuid().toString();
+    return QtConcurrent::run([filePath = _filePath]() {
         QHash<qint64, qint64> counts;
-        {
-            QSqlDatabase connection = openWorkerConnection(name);
-            if (connection.isOpen()) {
-                counts = productsSalesCount(connection);
-            }
-            connection.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        DB::withWorkerConnection(
+            filePath, [&](QSqlDatabase& connection) { counts = productsSalesCount(connection); });
         return counts;
     });
 }

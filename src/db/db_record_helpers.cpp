@@ -1,9 +1,10 @@
 #include "db/db_record_helpers.h"
 
+#include "db/db.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -70,22 +71,9 @@ QList<QVariantMap> selectOn(QSqlDatabase connection, const QString& sql, const Q
 QFuture<QList<QVariantMap>> readOnWorker(const QString& filePath,
                                          std::function<QList<QVariantMap>(QSqlDatabase)> read) {
     return QtConcurrent::run([filePath, read]() {
-        const QString name = QStringLiteral("records-worker-") + QUuid::createUuid().toString();
         QList<QVariantMap> rows;
-        {
-            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            connection.setDatabaseName(filePath);
-            connection.setConnectOptions(
-                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-            if (connection.open()) {
-                rows = read(connection);
-            } else {
-                qWarning().noquote()
-                    << "❌ worker connection failed: " + connection.lastError().text();
-            }
-            connection.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        DB::withWorkerConnection(filePath,
+                                 [&](QSqlDatabase& connection) { rows = read(connection); });
         return rows;
     });
 }
