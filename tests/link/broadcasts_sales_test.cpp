@@ -27,11 +27,7 @@ private slots:
     void cleanup() { DB::instance().setClock(nullptr); }
 
     void kinds_data() {
-        QTest::addColumn<QStringList>("seed");
-        QTest::addColumn<QString>("broadcast");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<QStringList>("events");
-        QTest::addColumn<QStringList>("checks");
+        bfix::addKindColumns();
 
         const QString sale =
             "{\"message\":\"addMainOrder\",\"deviceId\":\"device-A\",\"invoiceId\":501,\"off\":0,"
@@ -364,23 +360,7 @@ private slots:
                                    << true << QStringList{"printInPc"} << QStringList{};
     }
 
-    void kinds() {
-        QFETCH(QStringList, seed);
-        QFETCH(QString, broadcast);
-        QFETCH(bool, ok);
-        QFETCH(QStringList, events);
-        QFETCH(QStringList, checks);
-        for (const QString& sql : seed) QVERIFY2(bfix::exec(sql), qPrintable(sql));
-        const auto data = bfix::json(broadcast);
-        QVERIFY2(!data.isEmpty(), qPrintable(broadcast));
-        const bfix::Applied applied = bfix::apply(data);
-        QVERIFY2(applied.ok == ok, qPrintable(applied.error));
-        QCOMPARE(applied.events, events);
-        for (const QString& check : checks) {
-            const QStringList parts = check.split(QStringLiteral(" => "));
-            QCOMPARE(bfix::value(parts.at(0)), parts.at(1));
-        }
-    }
+    void kinds() { bfix::checkKindRow(); }
 
     // The counter's sale raises its approval with sendFactor as text, the checkout's as a flag.
     void approvalPayloads() {

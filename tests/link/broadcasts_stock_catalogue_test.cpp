@@ -29,11 +29,7 @@ private slots:
     void cleanup() { DB::instance().setClock(nullptr); }
 
     void kinds_data() {
-        QTest::addColumn<QStringList>("seed");
-        QTest::addColumn<QString>("broadcast");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<QStringList>("events");
-        QTest::addColumn<QStringList>("checks");
+        bfix::addKindColumns();
 
         const QString check =
             "{\"message\":\"addCheck\",\"checkId\":70,\"checkDate\":\"2025/3/9\","
@@ -376,23 +372,7 @@ private slots:
             << true << QStringList{} << QStringList{"SELECT COUNT(*) FROM StoreEmployees => 0"};
     }
 
-    void kinds() {
-        QFETCH(QStringList, seed);
-        QFETCH(QString, broadcast);
-        QFETCH(bool, ok);
-        QFETCH(QStringList, events);
-        QFETCH(QStringList, checks);
-        for (const QString& sql : seed) QVERIFY2(bfix::exec(sql), qPrintable(sql));
-        const auto data = bfix::json(broadcast);
-        QVERIFY2(!data.isEmpty(), qPrintable(broadcast));
-        const bfix::Applied applied = bfix::apply(data);
-        QVERIFY2(applied.ok == ok, qPrintable(applied.error));
-        QCOMPARE(applied.events, events);
-        for (const QString& check : checks) {
-            const QStringList parts = check.split(QStringLiteral(" => "));
-            QCOMPARE(bfix::value(parts.at(0)), parts.at(1));
-        }
-    }
+    void kinds() { bfix::checkKindRow(); }
 
     // The live product holder needs to know which product got which barcode.
     void serialEventNamesProductAndSerial() {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 
 #include <exception>
 
@@ -238,6 +239,32 @@ QList<QVariantMap> sampleBroadcasts() {
     QList<QVariantMap> broadcasts;
     for (const char* text : texts) broadcasts.append(json(QString::fromUtf8(text)));
     return broadcasts;
+}
+
+void addKindColumns() {
+    QTest::addColumn<QStringList>("seed");
+    QTest::addColumn<QString>("broadcast");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("checks");
+}
+
+void checkKindRow() {
+    QFETCH(QStringList, seed);
+    QFETCH(QString, broadcast);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, checks);
+    for (const QString& sql : seed) QVERIFY2(exec(sql), qPrintable(sql));
+    const auto data = json(broadcast);
+    QVERIFY2(!data.isEmpty(), qPrintable(broadcast));
+    const Applied applied = apply(data);
+    QVERIFY2(applied.ok == ok, qPrintable(applied.error));
+    QCOMPARE(applied.events, events);
+    for (const QString& check : checks) {
+        const QStringList parts = check.split(QStringLiteral(" => "));
+        QCOMPARE(value(parts.at(0)), parts.at(1));
+    }
 }
 
 }  // namespace bfix

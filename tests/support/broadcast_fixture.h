@@ -35,6 +35,11 @@ QVariantMap json(const QString& text);
 // kThisDevice.
 Applied apply(const QVariantMap& broadcast, const QString& deviceId = kThisDevice);
 
+// The columns of a kind table (seed SQL, broadcast JSON, ok, events, "SQL => value" checks), and
+// the check of its current row: call from the _data function and the test function.
+void addKindColumns();
+void checkKindRow();
+
 // Runs SQL (seeds); false on failure.
 bool exec(const QString& sql);
 // The first column of the first row as text; "<none>" when there is no row.
