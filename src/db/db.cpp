@@ -71,6 +71,13 @@ QVariant SqlResult::value() const {
     return firstColumn;
 }
 
+WriteResult SqlResult::written() const {
+    if (!ok) {
+        return WriteResult::Failed;
+    }
+    return rowsAffected > 0 ? WriteResult::Written : WriteResult::NothingToChange;
+}
+
 DB& DB::instance() {
     static DB db;
     return db;
@@ -155,7 +162,11 @@ bool DB::openFile(const QString& path) {
         return false;
     }
     runOpenStep();
-    createRecordIndexes();  // the record queries' own indexes (db_products.cpp)
+    // The record queries' own indexes (db_products.cpp): without them the queries are slower
+    // but still right, so the file stays open.
+    if (!createRecordIndexes()) {
+        qWarning("DB: the record indexes could not be made: %s", qPrintable(_lastError));
+    }
     return true;
 }
 
@@ -344,8 +355,12 @@ bool DB::transaction(const std::function<bool()>& body) {
     ++_transactionDepth;
     auto rollback = [&] {
         const QString error = _lastError;
-        exec(QStringLiteral("ROLLBACK TO ") + savepoint);
-        exec(QStringLiteral("RELEASE ") + savepoint);
+        // Each step logs its own failure; the release is tried even when the rollback failed.
+        const bool rolledBack = exec(QStringLiteral("ROLLBACK TO ") + savepoint);
+        const bool released = exec(QStringLiteral("RELEASE ") + savepoint);
+        if (!rolledBack || !released) {
+            qWarning("DB: ending savepoint %s failed", qPrintable(savepoint));
+        }
         --_transactionDepth;
         _lastError = error;
     };

@@ -202,13 +202,11 @@ int DB::updateStoreMainInvoiceByPaymentItems(const QString& paymentId, qint64 se
     });
     if (!ok) {
         qWarning().noquote() << "Error updating StoreMainInvoice: " + lastError();
-        return 0;
+        return -1;
     }
     return changed;
 }
 
-bool DB::deleteStoreMainInvoiceById(qint64 id) {
-    const SqlResult result =
-        run(QStringLiteral("DELETE FROM StoreMainInvoices WHERE id = ?"), {id});
-    return result.ok && result.rowsAffected > 0;
+WriteResult DB::deleteStoreMainInvoiceById(qint64 id) {
+    return run(QStringLiteral("DELETE FROM StoreMainInvoices WHERE id = ?"), {id}).written();
 }

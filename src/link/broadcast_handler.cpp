@@ -1,5 +1,6 @@
 #include "link/broadcast_handler.h"
 
+#include "link/bus_events.h"
 #include "link/link_database.h"
 #include "services/event_outlet.h"
 
@@ -91,8 +92,7 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
                                                                   bool isTemp,
                                                                   qint64 replayEntryId) {
     try {
-        _service.invoke(QStringLiteral("socket_activity"),
-                        {{QStringLiteral("timestamp"), _nowMs()}});
+        _service.invoke(busevent::socketActivity, {{QStringLiteral("timestamp"), _nowMs()}});
     } catch (...) {
         // The activity pulse is cosmetic; handling goes on.
     }

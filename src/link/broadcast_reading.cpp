@@ -240,6 +240,10 @@ void need(bool written, const char* what) {
         throw BroadcastWriteError(QStringLiteral("write failed: %1").arg(QLatin1String(what)));
 }
 
+void need(WriteResult written, const char* what) {
+    need(written != WriteResult::Failed, what);
+}
+
 void needRows(qint64 changed, const char* what) {
     need(changed >= 0, what);
 }

@@ -1,6 +1,7 @@
 #include "link/server_link.h"
 
 #include "constants.h"
+#include "link/bus_events.h"
 #include "providers/connecting_state.h"
 #include "services/safe_background_service.h"
 
@@ -111,7 +112,7 @@ void ServerLink::start() {
 }
 
 void ServerLink::handleBusRequest(const QString& name, const QVariantMap& data) {
-    if (name == QLatin1String("sendMessage")) {
+    if (name == busevent::sendMessage) {
         const QVariant message = data.value(QStringLiteral("message"));
         if (!message.isValid() || message.isNull() || !_channel || !_connected) {
             return;  // nothing is queued: the sending screen learns it by its own time-out
@@ -120,13 +121,13 @@ void ServerLink::handleBusRequest(const QString& name, const QVariantMap& data) 
                                  ? compactJson(message.toMap())
                                  : message.toString();
         send(text, "Desktop WebSocket send error: ");
-    } else if (name == QLatin1String("syncProducts")) {
+    } else if (name == busevent::syncProducts) {
         connectDesktopWebSocket();
     }
 }
 
 void ServerLink::setStatus(const QString& text) {
-    _bus.emitLocal(QStringLiteral("updateSituation"), {{kStatusKey, text}});
+    _bus.emitLocal(busevent::updateSituation, {{kStatusKey, text}});
     emit statusChanged(text);
 }
 
@@ -249,7 +250,7 @@ void ServerLink::closeForLogout() {
 ReconnectNotice ServerLink::triggerManualReconnect(ConnectingState& state) {
     if (state.online()) {
         try {
-            _bus.invoke(QStringLiteral("syncProducts"), {});
+            _bus.invoke(busevent::syncProducts, {});
         } catch (...) {
         }
         return {ReconnectNotice::Kind::Success, QStringLiteral("اتصال با سرور برقرار و آنلاین است"),

@@ -24,7 +24,7 @@ StartGatePorts defaultStartGatePorts() {
     };
     ports.clearDatabase = [] {
         // Sales made offline and never sent stay, to be sent once the store signs in again.
-        DB::instance().clearDatabase(DB::UnsentSales::Keep);
+        return DB::instance().clearDatabase(DB::UnsentSales::Keep);
     };
     ports.refreshStatistics = [](QWidget* gate) {
         // The holder belongs to the root view of the gate's window (made when first read).

@@ -140,12 +140,14 @@ private slots:
     void removeInvoiceGivesStockBack_data() {
         QTest::addColumn<bool>("decreaseCount");
         QTest::addColumn<double>("stock");
-        QTest::newRow("order deleted: stock back") << false << 12.0;
-        QTest::newRow("order sold: stock stays") << true << 10.0;
+        QTest::addColumn<int>("productNotices");
+        QTest::newRow("order deleted: stock back") << false << 12.0 << 1;
+        QTest::newRow("order sold: stock stays") << true << 10.0 << 0;
     }
     void removeInvoiceGivesStockBack() {
         QFETCH(bool, decreaseCount);
         QFETCH(double, stock);
+        QFETCH(int, productNotices);
         SafeBackgroundService bus;
         InvoiceState state(bus);
         NotifierStoreProducts products(bus);
@@ -161,7 +163,7 @@ private slots:
         QTRY_COMPARE(state.invoices().size(), 1);
         QCOMPARE(state.invoices()[0].id, qint64(2));
         QCOMPARE(products.productList()[0].count, stock);
-        QCOMPARE(productSpy.count(), 1);
+        QCOMPARE(productSpy.count(), productNotices);
         QCOMPARE(statistics.refreshCount(), 1);
     }
 
@@ -284,7 +286,7 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.open(testenv::freshDir(QStringLiteral("invoice_state_print"))));
         QVERIFY(db.insertDefaultSettings());
-        QVERIFY(db.updateFirstPrinterName(QStringLiteral("Kitchen")));
+        QCOMPARE(db.updateFirstPrinterName(QStringLiteral("Kitchen")), WriteResult::Written);
         userModel account;
         account.id = 3;
         account.userName = QStringLiteral("09125550000");
