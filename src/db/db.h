@@ -15,6 +15,8 @@
 #include "models/user_model.h"
 #include "models/waiting_invoice.h"
 
+#include "db/write_result.h"
+
 #include <QDate>
 #include <QFuture>
 
@@ -33,12 +35,6 @@
 
 class Clock;
 class QDateTime;
-
-// What a write that may find nothing to change did. A caller tells a row that is not stored here
-// (NothingToChange) from a write that failed (Failed), so a failure never passes as "not here".
-// clang-format off
-enum class [[nodiscard]] WriteResult { Written, NothingToChange, Failed };
-// clang-format on
 
 // The answer of one statement run through DB::run.
 struct [[nodiscard]] SqlResult {

@@ -44,7 +44,7 @@ bool DB::insertStoreUser(const StoreUser& user) {
             if (!ok) {
                 return false;
             }
-            row.insert(QStringLiteral("seqId"), rowvalue::toInt(maxSeq) + 1);
+            row.insert(QStringLiteral("seqId"), jsonnum::intOr(maxSeq) + 1);
         }
         return insertMap(QStringLiteral("StoreUsers"), row, Conflict::Replace).ok;
     });
@@ -272,7 +272,7 @@ int DB::countTotalInvoicesWithDebt(const QString& phone) {
         qWarning().noquote() << "Error counting total debt invoices: " + lastError();
         return 0;
     }
-    return int(rowvalue::toInt(count));
+    return int(jsonnum::intOr(count));
 }
 
 void DB::getAllInvoicesWithDebtByPhone(

@@ -355,7 +355,8 @@ QHash<qint64, qint64> DB::productsSalesCount(QSqlDatabase connection) {
         if (!id) {
             continue;
         }
-        counts[*id] += rowvalue::toInt(query.value(1));
+        // A sold count with a fraction counts its whole units (1.75 counts as 1).
+        counts[*id] += jsonnum::truncatedOr(query.value(1));
     }
     return counts;
 }

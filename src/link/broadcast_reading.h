@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-enum class WriteResult;
+#include "db/write_result.h"
 
 // How the broadcast branches read the values of a broadcast. A value that a branch needs and cannot
 // read raises BroadcastReadError, which the handler's guard turns into "this broadcast failed"

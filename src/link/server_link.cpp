@@ -4,6 +4,7 @@
 #include "link/bus_events.h"
 #include "providers/connecting_state.h"
 #include "services/safe_background_service.h"
+#include "util/json_number.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -350,11 +351,11 @@ void ServerLink::handleLive(const QVariantMap& frame) {
 void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
     setStatus(ConnectingState::updatingText());
     if (isPresent(frame, QStringLiteral("currentTurn"))) {
-        qint64 turn = 0;
-        if (!readWholeNumber(frame.value(QStringLiteral("currentTurn")), turn)) {
+        const auto turn = jsonnum::readWhole(frame.value(QStringLiteral("currentTurn")));
+        if (!turn) {
             throw LinkDatabaseError("currentTurn is not a number");
         }
-        _database.updateCurrentTurnIfGreater(static_cast<int>(turn));
+        _database.updateCurrentTurnIfGreater(static_cast<int>(*turn));
     }
     if (isPresent(frame, QStringLiteral("turnResetTime"))) {
         const QString resetTime = frame.value(QStringLiteral("turnResetTime")).toString().trimmed();
@@ -377,8 +378,12 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
             const QVariantMap entry = item.toMap();
             qint64 id = 0;
             const QVariant idValue = entry.value(QStringLiteral("id"));
-            if (idValue.isValid() && !idValue.isNull() && !readWholeNumber(idValue, id)) {
-                throw LinkDatabaseError("a backlog id is not a number");
+            if (idValue.isValid() && !idValue.isNull()) {
+                const auto given = jsonnum::readWhole(idValue);
+                if (!given) {
+                    throw LinkDatabaseError("a backlog id is not a number");
+                }
+                id = *given;
             }
             entries.push_back(Entry{id, entry.value(QStringLiteral("data"))});
         }

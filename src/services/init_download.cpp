@@ -15,7 +15,6 @@
 #include <QTimer>
 
 #include <climits>
-#include <cmath>
 
 namespace {
 
@@ -38,13 +37,8 @@ QString textForm(const QJsonValue& value, const QString& fallback) {
     switch (value.type()) {
         case QJsonValue::String:
             return value.toString();
-        case QJsonValue::Double: {
-            const double number = value.toDouble();
-            if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15) {
-                return QString::number(static_cast<qint64>(number));
-            }
-            return QString::number(number, 'g', 17);
-        }
+        case QJsonValue::Double:
+            return jsonnum::numberText(value.toVariant()).value_or(fallback);
         case QJsonValue::Bool:
             return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         case QJsonValue::Array:

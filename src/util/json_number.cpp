@@ -128,6 +128,67 @@ std::optional<qint64> readInt(const QJsonValue& value) {
     return std::nullopt;
 }
 
+namespace {
+
+// Reals beyond 2^53 hold no exact whole number worth trusting.
+constexpr double kExactWholeLimit = 9007199254740992.0;
+
+std::optional<qint64> wholeOfReal(double real) {
+    if (!std::isfinite(real) || real != std::trunc(real) || std::fabs(real) > kExactWholeLimit) {
+        return std::nullopt;
+    }
+    return qint64(real);
+}
+
+}  // namespace
+
+std::optional<qint64> readWhole(const QVariant& value) {
+    if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::Bool) {
+        return std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QJsonValue) {
+        return readWhole(value.toJsonValue());
+    }
+    if (const auto whole = exactInt(value)) {
+        return whole;
+    }
+    const auto real = readReal(value);
+    return real ? wholeOfReal(*real) : std::nullopt;
+}
+
+std::optional<qint64> readWhole(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::String:
+        case QJsonValue::Double:
+            return readWhole(value.toVariant());
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<QString> numberText(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return value.toString();
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return realText(value.toDouble());
+        case QMetaType::QJsonValue: {
+            const QJsonValue json = value.toJsonValue();
+            return json.isDouble() ? numberText(json.toVariant()) : std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 double realOr(const QVariant& value, double fallback) {
     return readReal(value).value_or(fallback);
 }
@@ -142,6 +203,14 @@ qint64 intOr(const QVariant& value, qint64 fallback) {
 
 qint64 intOr(const QJsonValue& value, qint64 fallback) {
     return readInt(value).value_or(fallback);
+}
+
+qint64 truncatedOr(const QVariant& value, qint64 fallback) {
+    if (const auto whole = exactInt(value)) {
+        return *whole;
+    }
+    const auto real = readReal(value);
+    return real ? roundToInt(std::trunc(*real)) : fallback;
 }
 
 qint64 roundToInt(double value) {
