@@ -1,5 +1,6 @@
-// Broadcast branches of selling: counter sales and their edits, deletes and payments, table orders,
-// queue numbers, customer payments, the sent-SMS notice and printing on this computer.
+// Broadcast branches of selling: counter sales and their edits and deletes, table orders, queue
+// numbers, the sent-SMS notice and printing on this computer. Payments are in
+// broadcasts_payments.cpp.
 //
 // Each branch runs inside the handler's transaction: a value it cannot read or a write that did
 // not happen throws, and the whole broadcast is rolled back and left unmarked, so it can be applied
@@ -588,72 +589,12 @@ BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
     return BranchResult::Applied;
 }
 
-BranchResult payMainStoreInvoice(const BroadcastContext& ctx) {
-    const qint64 id = requireInt(ctx.data, QStringLiteral("invoiceId"));
-    const QVariant paymentItems = ctx.data.value(QStringLiteral("paymentItems"));
-    DB& db = DB::instance();
-    needRows(db.updateHasDebt(id), "updateHasDebt");
-    needRows(db.updatePayment(id, jsonText(paymentItems)), "updatePayment");
-    ctx.service.invoke(busevent::approvedPayMainStoreInvoice,
-                       {{"invoiceId", id}, {"paymentItems", paymentItems}});
-    return BranchResult::Applied;
-}
-
-BranchResult payMultiInvoice(const BroadcastContext& ctx) {
-    const QVariantList invoices = requireList(ctx.data, QStringLiteral("invoices"));
-    QList<qint64> ids;
-    for (const QVariant& v : invoices) ids.append(integerFromText(v, QStringLiteral("invoices")));
-    for (qint64 id : std::as_const(ids))
-        needRows(DB::instance().updateHasDebt(id), "updateHasDebt");
-    ctx.service.invoke(busevent::approvedPayMultiInvoice, {{"items", invoices}});
-    return BranchResult::Applied;
-}
-
-BranchResult payDocument(const BroadcastContext& ctx) {
-    const QVariantMap details = requireMap(ctx.data, QStringLiteral("details"));
-    QVariantList items;
-    if (!isAbsent(details, QStringLiteral("invoice_ids")))
-        items = requireList(details, QStringLiteral("invoice_ids"));
-    struct Settled {
-        qint64 id;
-        std::optional<qint64> debt;
-        bool partial;
-    };
-    QList<Settled> settled;
-    for (const QVariant& item : std::as_const(items)) {
-        if (item.typeId() != QMetaType::QVariantMap)
-            throw BroadcastReadError(QStringLiteral("invoice_ids: map expected"));
-        const QVariantMap m = item.toMap();
-        settled.append({requireInt(m, QStringLiteral("id")), optionalInt(m, QStringLiteral("debt")),
-                        m.value(QStringLiteral("type")).toString() == QStringLiteral("partial")});
-    }
-    DB& db = DB::instance();
-    need(db.insertOrUpdateTransaction(details), "insertOrUpdateTransaction");
-    for (const Settled& s : std::as_const(settled)) {
-        // A sale this device does not hold (older than the first download) is skipped.
-        if (!db.getStoreMainInvoiceById(s.id))
-            continue;
-        needRows(db.updatePartialStoreMainInvoice(s.id, s.debt, s.partial),
-                 "updatePartialStoreMainInvoice");
-    }
-    if (ctx.sentByThisDevice())
-        ctx.service.invoke(busevent::approvedPayDocument);
-    return BranchResult::Applied;
-}
-
 BranchResult sendSMS(const BroadcastContext& ctx) {
     const QVariantMap details = requireMap(ctx.data, QStringLiteral("details"));
     const QString phone = requireText(details, QStringLiteral("phone"));
     const QString body = requireText(details, QStringLiteral("body"));
     showSmsNotification(QStringLiteral("ارسال پیامک"), QStringLiteral("شماره: ") + phone + u'\n' +
                                                            QStringLiteral("پیام: ") + body);
-    return BranchResult::Applied;
-}
-
-BranchResult addStoreUserTransaction(const BroadcastContext& ctx) {
-    const QVariantMap copy = ctx.data;
-    need(DB::instance().insertOrUpdateTransaction(copy), "insertOrUpdateTransaction");
-    ctx.service.invoke(busevent::transactionSynced, copy);
     return BranchResult::Applied;
 }
 

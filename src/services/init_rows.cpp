@@ -8,8 +8,6 @@
 
 namespace initrows {
 
-QString textOf(const QJsonValue& value, const QString& fallback);
-
 namespace {
 
 // Text for a column: never a null QString, which SQLite would store as NULL and a NOT NULL
