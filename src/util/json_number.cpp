@@ -96,23 +96,53 @@ std::optional<qint64> exactInt(const QVariant& value) {
     }
 }
 
-}  // namespace
+// Reals beyond 2^53 hold no exact whole number worth trusting.
+constexpr double kExactWholeLimit = 9007199254740992.0;
 
-std::optional<qint64> readInt(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) {
+std::optional<qint64> roundedOfReal(double real) {
+    if (std::fabs(real) >= 9.2e18) {
         return std::nullopt;
     }
-    if (value.typeId() == QMetaType::QJsonValue) {
-        return readInt(value.toJsonValue());
+    return roundToInt(real);
+}
+
+std::optional<qint64> wholeOfReal(double real) {
+    if (real != std::trunc(real) || std::fabs(real) > kExactWholeLimit) {
+        return std::nullopt;
     }
+    return qint64(real);
+}
+
+std::optional<qint64> truncatedOfReal(double real) {
+    return roundToInt(std::trunc(real));
+}
+
+// An integer taken exactly, else the number readReal finds turned whole by `fromReal`.
+std::optional<qint64> wholeFrom(const QVariant& value, std::optional<qint64> (*fromReal)(double)) {
     if (const auto whole = exactInt(value)) {
         return whole;
     }
     const auto real = readReal(value);
-    if (!real || std::fabs(*real) >= 9.2e18) {
+    return real ? fromReal(*real) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<qint64> readInt(const QVariant& value) {
+    if (value.typeId() == QMetaType::QJsonValue) {
+        return readInt(value.toJsonValue());
+    }
+    return wholeFrom(value, &roundedOfReal);
+}
+
+std::optional<qint64> readWhole(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool) {
         return std::nullopt;
     }
-    return roundToInt(*real);
+    if (value.typeId() == QMetaType::QJsonValue) {
+        return readWhole(value.toJsonValue());
+    }
+    return wholeFrom(value, &wholeOfReal);
 }
 
 std::optional<qint64> readInt(const QJsonValue& value) {
@@ -126,34 +156,6 @@ std::optional<qint64> readInt(const QJsonValue& value) {
         return value.toBool() ? 1 : 0;
     }
     return std::nullopt;
-}
-
-namespace {
-
-// Reals beyond 2^53 hold no exact whole number worth trusting.
-constexpr double kExactWholeLimit = 9007199254740992.0;
-
-std::optional<qint64> wholeOfReal(double real) {
-    if (!std::isfinite(real) || real != std::trunc(real) || std::fabs(real) > kExactWholeLimit) {
-        return std::nullopt;
-    }
-    return qint64(real);
-}
-
-}  // namespace
-
-std::optional<qint64> readWhole(const QVariant& value) {
-    if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::Bool) {
-        return std::nullopt;
-    }
-    if (value.typeId() == QMetaType::QJsonValue) {
-        return readWhole(value.toJsonValue());
-    }
-    if (const auto whole = exactInt(value)) {
-        return whole;
-    }
-    const auto real = readReal(value);
-    return real ? wholeOfReal(*real) : std::nullopt;
 }
 
 std::optional<qint64> readWhole(const QJsonValue& value) {
@@ -206,11 +208,7 @@ qint64 intOr(const QJsonValue& value, qint64 fallback) {
 }
 
 qint64 truncatedOr(const QVariant& value, qint64 fallback) {
-    if (const auto whole = exactInt(value)) {
-        return *whole;
-    }
-    const auto real = readReal(value);
-    return real ? roundToInt(std::trunc(*real)) : fallback;
+    return wholeFrom(value, &truncatedOfReal).value_or(fallback);
 }
 
 qint64 roundToInt(double value) {
