@@ -7,18 +7,18 @@
 namespace busevent {
 
 // Requests to the server link.
-inline const QString sendMessage =
-    QStringLiteral("sendMessage");  // a typed message for the server (screens, the uploader)
-inline const QString syncProducts =
-    QStringLiteral("syncProducts");  // asks the link to fetch the product list again
-inline const QString getStatus =
-    QStringLiteral("getStatus");  // asks the link to raise its current status text again
+// A typed message for the server (screens, the uploader).
+inline const QString sendMessage = QStringLiteral("sendMessage");
+// Asks the link to fetch the product list again.
+inline const QString syncProducts = QStringLiteral("syncProducts");
+// Asks the link to raise its current status text again.
+inline const QString getStatus = QStringLiteral("getStatus");
 
 // Raised by the server link.
-inline const QString updateSituation =
-    QStringLiteral("updateSituation");  // the link's status text, {"situation": text}
-inline const QString socketActivity =
-    QStringLiteral("socket_activity");  // a broadcast arrived (the activity light)
+// The link's status text, {"text": text}.
+inline const QString updateSituation = QStringLiteral("updateSituation");
+// A broadcast arrived (the activity light).
+inline const QString socketActivity = QStringLiteral("socket_activity");
 
 // Raised by the broadcast branches once their writes have committed.
 inline const QString changeProductCount = QStringLiteral("changeProductCount");
