@@ -80,6 +80,8 @@ private slots:
     void framesHandledWithoutSettingsRow();
     void signedOutAccountClosesLink();
     void closeForLogoutStopsRetrying();
+    void anotherAccountsFramesAreNeverApplied_data();
+    void anotherAccountsFramesAreNeverApplied();
 
 private:
     void connectLink();
@@ -524,6 +526,55 @@ void ServerLinkTest::closeForLogoutStopsRetrying() {
     // The next sign-in connects again.
     _link->connectDesktopWebSocket();
     QTRY_COMPARE(_server->openLinkCount(), 1);
+}
+
+void ServerLinkTest::anotherAccountsFramesAreNeverApplied_data() {
+    QTest::addColumn<bool>("heldBehindBacklog");
+    // The account row changed while the link was open, and a frame of the old store came.
+    QTest::newRow("live frame") << false;
+    // The frame arrived while a backlog was being fetched; the account changed before the old
+    // link dropped.
+    QTest::newRow("frame held behind a backlog") << true;
+}
+
+void ServerLinkTest::anotherAccountsFramesAreNeverApplied() {
+    QFETCH(bool, heldBehindBacklog);
+    const LinkAccount other{8, QStringLiteral("other-code")};
+    _server->addAccount(other.id, other.code);
+    _db.applied = {1};
+    QSignalSpy handled(_link.get(), &ServerLink::frameHandled);
+    if (heldBehindBacklog) {
+        _server->setBatchSize(1);
+        _server->setNextTemporaryId(kAccount, 2);
+        _server->addMissedBroadcast(kAccount, change("2"));
+        _server->addMissedBroadcast(kAccount, change("3"));
+        // On the request for the next batch a live frame goes out, and the batch never does.
+        connect(_server.get(), &TestServer::frameReceived, this,
+                [this](qint64, const QVariantMap& frame) {
+                    if (frame.value("type") == "sync_request" && !_server->openLinkCount(8)) {
+                        _server->injectBroadcast(kAccount, change("old store"));
+                        _server->setSilenced(true);
+                    }
+                });
+        connectLink();
+        QTRY_COMPARE(handled.count(), 2);  // the first batch, then the live frame (held)
+        QVERIFY(_link->holdingLiveFrames());
+        QCOMPARE(_db.rows, QStringList{"2"});
+        _db.account = other;  // signed in to another store
+        _server->setSilenced(false);
+        _server->closeLinks(kAccount);
+    } else {
+        connectLink();
+        QTRY_COMPARE(handled.count(), 1);  // the (empty) first backlog frame
+        _db.account = other;
+        _server->injectBroadcast(kAccount, change("old store"));
+    }
+    // The link is the new account's, and nothing of the old store was applied or recorded.
+    QTRY_COMPARE(_server->openLinkCount(other.id), 1);
+    QCOMPARE(_server->openLinkCount(kAccount), 0);
+    QVERIFY(!_db.rows.contains("old store"));
+    QVERIFY(!_db.wasApplied(_server->storedBroadcasts(kAccount).last().id));
+    QVERIFY(!_link->holdingLiveFrames());
 }
 
 QTEST_GUILESS_MAIN(ServerLinkTest)
