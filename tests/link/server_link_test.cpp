@@ -85,6 +85,8 @@ private slots:
 
 private:
     void connectLink();
+    // A ping sent after the frames written so far: once the server has it, it has them all.
+    void pingBarrier();
     QStringList statuses() const;
 
     std::unique_ptr<TestServer> _server;
@@ -142,6 +144,12 @@ QStringList ServerLinkTest::statuses() const {
     return texts;
 }
 
+void ServerLinkTest::pingBarrier() {
+    const qsizetype pings = _server->receivedOfType("ping").size();
+    _link->heartbeatTick();
+    QTRY_COMPARE(_server->receivedOfType("ping").size(), pings + 1);
+}
+
 void ServerLinkTest::connectLink() {
     _link->start();
     QTRY_VERIFY(_link->desktopSocketConnected());
@@ -175,7 +183,7 @@ void ServerLinkTest::noAccountMeansNoAttemptAndNoRetry() {
              (QStringList{ConnectingState::connectingText(), ConnectingState::connectingText()}));
     QVERIFY(!_link->desktopSocketConnecting());
     QVERIFY(!_link->retryPending());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // nothing was opened that could still arrive
     QCOMPARE(_server->acceptedLinkCount() + _server->refusedLinkCount(), 0);
 }
 
@@ -224,12 +232,13 @@ void ServerLinkTest::heartbeatPingsAndPongKeepsLinkUp() {
         ServerLink defaults(*_bus, _db, "WIN_me");
         QCOMPARE(defaults.heartbeatInterval(), 25000);
     }
+    QSignalSpy handled(_link.get(), &ServerLink::frameHandled);
     connectLink();
     for (int tick = 0; tick < 3; ++tick) {
         _now += 25'000;
         _link->heartbeatTick();
         QTRY_COMPARE(_server->receivedOfType("ping").size(), tick + 1);
-        QTest::qWait(20);  // let the pong arrive
+        QTRY_COMPARE(handled.count(), tick + 2);  // the first backlog frame, then each pong
     }
     QVERIFY(_link->desktopSocketConnected());
     QCOMPARE(_server->acceptedLinkCount(), 1);
@@ -305,8 +314,10 @@ void ServerLinkTest::manualReconnect() {
     QCOMPARE(notice.kind, ReconnectNotice::Kind::Success);
     QCOMPARE(notice.text, QStringLiteral("اتصال با سرور برقرار و آنلاین است"));
     QCOMPARE(notice.seconds, 2);
-    QTest::qWait(20);
-    QCOMPARE(_server->acceptedLinkCount(), 1);  // already up: nothing new
+    // Already up: "syncProducts" started nothing (an attempt would show at once).
+    QVERIFY(_link->desktopSocketConnected());
+    QVERIFY(!_link->desktopSocketConnecting());
+    QCOMPARE(_server->acceptedLinkCount(), 1);
 
     state.setTextMain(ConnectingState::updatingText());  // not online
     notice = _link->triggerManualReconnect(state);
@@ -319,6 +330,7 @@ void ServerLinkTest::manualReconnect() {
 }
 
 void ServerLinkTest::repeatedConnectCallsKeepOneChannel() {
+    QSignalSpy closed(_server.get(), &TestServer::linkClosed);
     _link->connectDesktopWebSocket();
     _link->connectDesktopWebSocket();
     _bus->invoke("syncProducts");
@@ -326,7 +338,9 @@ void ServerLinkTest::repeatedConnectCallsKeepOneChannel() {
     _link->triggerManualReconnect(offline);  // starts anew while an attempt runs
     _link->connectDesktopWebSocket();
     QTRY_VERIFY(_link->desktopSocketConnected());
-    QTest::qWait(50);
+    // Every link the server took but one has closed again.
+    QTRY_VERIFY(_server->acceptedLinkCount() >= 1 &&
+                closed.count() == _server->acceptedLinkCount() - 1);
     QCOMPARE(_server->openLinkCount(), 1);
 }
 
@@ -369,7 +383,7 @@ void ServerLinkTest::replayOnFreshDeviceAppliesNothing() {
     QTRY_COMPARE(_db.lastAppliedId(), 15);
     QVERIFY(_db.rows.isEmpty());
     QCOMPARE(_db.firstRunFlag, std::optional<bool>(false));
-    QTest::qWait(20);
+    pingBarrier();
     QVERIFY(_server->receivedOfType("sync_request").isEmpty());
     // The next frame is replayed against the stored marker.
     _server->sendBacklogFrame(kAccount, {{15, change("y")}, {16, change("z")}}, false);
@@ -418,7 +432,7 @@ void ServerLinkTest::replayStatusQueueAndFirstRun() {
     QCOMPARE(_db.currentTurn, std::optional<int>(12));
     QCOMPARE(_db.turnResetTime, QString("06:30"));
     QCOMPARE(_db.firstRunFlag, std::optional<bool>(false));
-    QTest::qWait(20);
+    pingBarrier();
     // "hasMore" must be the boolean true, not the text.
     QVERIFY(_server->receivedOfType("sync_request").isEmpty());
 
@@ -511,7 +525,7 @@ void ServerLinkTest::signedOutAccountClosesLink() {
     QVERIFY(_db.rows.isEmpty());
     QVERIFY(!_link->desktopSocketConnected());
     QVERIFY(!_link->retryPending());
-    QTest::qWait(50);
+    QVERIFY(!_link->desktopSocketConnecting());  // and no attempt under way
     QCOMPARE(_server->acceptedLinkCount(), 1);
 }
 
@@ -520,8 +534,8 @@ void ServerLinkTest::closeForLogoutStopsRetrying() {
     _link->closeForLogout();
     QCOMPARE(statuses().last(), ConnectingState::connectingText());
     QTRY_COMPARE(_server->openLinkCount(), 0);
-    QTest::qWait(50);
     QVERIFY(!_link->retryPending());
+    QVERIFY(!_link->desktopSocketConnecting());
     QCOMPARE(_server->acceptedLinkCount(), 1);
     // The next sign-in connects again.
     _link->connectDesktopWebSocket();
