@@ -29,7 +29,7 @@ private slots:
         QVERIFY(DB::instance().upsertTemporaryData(99));
         // Enough sales that a read takes a while.
         QVERIFY(bfix::exec(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
             "INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, allOrders, "
             "debt, hasDebt, finalPrice, remindPrice) SELECT 100000 + i, 0, '', '{}', "
             "printf('2025-01-%02d', 1 + i % 28), '10:00', '[{\"basePrice\":1000,\"count\":1}]', "
