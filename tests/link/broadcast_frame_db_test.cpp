@@ -2,6 +2,7 @@
 #include "link/broadcast_handler.h"
 #include "link/db_link_database.h"
 #include "services/event_outlet.h"
+#include "support/broadcast_fixture.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -36,8 +37,8 @@ private slots:
     void cleanup();
     void failedBranchRollsBackItsWritesAndNumber();
     void accountAndSettingsAsTheLinkSeesThem();
-    void refusedWriteLeavesTheNumberForTheNextTry_data();
-    void refusedWriteLeavesTheNumberForTheNextTry();
+    void realBranchWhoseWriteFailsIsTriedAgain_data();
+    void realBranchWhoseWriteFailsIsTriedAgain();
 };
 
 void BroadcastFrameDbTest::init() {
@@ -91,78 +92,88 @@ void BroadcastFrameDbTest::accountAndSettingsAsTheLinkSeesThem() {
     QCOMPARE(database.firstRun(), std::optional<bool>(false));
 }
 
-// A write the database refuses inside a real branch (a club credit, a queue number) fails the
-// broadcast: its running number is not stored, so the same broadcast applies once the database
-// takes writes again, and nothing is lost.
-void BroadcastFrameDbTest::refusedWriteLeavesTheNumberForTheNextTry_data() {
-    QTest::addColumn<QString>("refusal");
-    QTest::addColumn<QVariantMap>("broadcast");
-    QTest::addColumn<QString>("check");
-    QTest::addColumn<QString>("before");
-    QTest::addColumn<QString>("after");
+void BroadcastFrameDbTest::realBranchWhoseWriteFailsIsTriedAgain_data() {
+    QTest::addColumn<QString>("broadcast");  // JSON, without its running number
+    QTest::addColumn<QString>("blocked");    // "INSERT ON table" / "DELETE ON table"
+    QTest::addColumn<QString>("written");    // a count that is 1 once the branch applied
+    QTest::addColumn<QString>("event");
+    QTest::newRow("new product")
+        << R"({"message":"addStoreProduct","productId":50,"name":"tea","count":"2","price":"1000",)"
+           R"("serial":"s","productionPrice":"800","unitName":"u","expiredDate":"","off":0,)"
+           R"("category":"c","deviceId":"WIN_other"})"
+        << "INSERT ON StoreProducts"
+        << "SELECT COUNT(*) FROM StoreProducts WHERE id = 50"
+        << "addNewStoreProduct";
+    QTest::newRow("new expense")
+        << R"({"message":"addNewExpense","id":60,"name":"rent","price":"5000","date":[2025,3,7]})"
+        << "INSERT ON Expenses"
+        << "SELECT COUNT(*) FROM Expenses WHERE id = 60"
+        << "approvedAddNewExpense";
+    QTest::newRow("new supplier") << R"({"message":"addProvider","providerId":70,"name":"bakery"})"
+                                  << "INSERT ON StoreProviders"
+                                  << "SELECT COUNT(*) FROM StoreProviders WHERE id = 70"
+                                  << "approveAddStoreProvider";
+    QTest::newRow("product deleted") << R"({"message":"deleteStoreProduct","productId":1})"
+                                     << "DELETE ON StoreProducts"
+                                     << "SELECT COUNT(*) = 0 FROM StoreProducts WHERE id = 1"
+                                     << "approvedDeleteStoreProduct";
+    // Writes that used to fail quietly: a club credit and the queue number of a sale.
     QTest::newRow("club credit")
-        << "CREATE TRIGGER refuse BEFORE UPDATE ON StoreUsers BEGIN "
-           "SELECT RAISE(ABORT, 'refused'); END"
-        << QVariantMap{{"type", "updateWinnersLottery"},
-                       {"details", QVariantList{QVariantMap{{"userId", 3}, {"discount", 1000}}}},
-                       {"temporaryId", 10}}
-        << "SELECT lottery FROM StoreUsers WHERE id = 3"
-        << "500"
-        << "1500";
-    const QVariantMap sale{{"type", "addMainOrder"},
-                           {"deviceId", "WIN_other"},
-                           {"invoiceId", 77},
-                           {"off", 0},
-                           {"phone", ""},
-                           {"debt", 0},
-                           {"allOrders", QVariantList{}},
-                           {"allNewProductCount", QVariantList{}},
-                           {"temporaryId", 10}};
-    QVariantMap numbered = sale;
-    numbered.insert("turn", 9);
-    QTest::newRow("queue number given") << "CREATE TRIGGER refuse BEFORE UPDATE ON Settings BEGIN "
-                                           "SELECT RAISE(ABORT, 'refused'); END"
-                                        << numbered
-                                        << "SELECT COUNT(*) || '/' || (SELECT currentTurn FROM "
-                                           "Settings) FROM StoreMainInvoices"
-                                        << "0/2"
-                                        << "1/9";
-    QTest::newRow("queue number drawn") << "CREATE TRIGGER refuse BEFORE UPDATE ON Settings BEGIN "
-                                           "SELECT RAISE(ABORT, 'refused'); END"
-                                        << sale
-                                        << "SELECT COUNT(*) || '/' || (SELECT currentTurn FROM "
-                                           "Settings) FROM StoreMainInvoices"
-                                        << "0/2"
-                                        << "1/1";
+        << R"({"message":"updateWinnersLottery","details":[{"userId":3,"discount":1000}]})"
+        << "UPDATE ON StoreUsers"
+        << "SELECT COUNT(*) FROM StoreUsers WHERE id = 3 AND lottery = 1500"
+        << "approvedUpdateWinnersLottery";
+    const QString sale = R"({"message":"addMainOrder","deviceId":"WIN_me","invoiceId":77,"off":0,)"
+                         R"("phone":"","debt":0,"allOrders":[],"allNewProductCount":[]%1})";
+    QTest::newRow("queue number given")
+        << sale.arg(R"(,"turn":9)") << "UPDATE ON Settings"
+        << "SELECT COUNT(*) FROM StoreMainInvoices, Settings WHERE StoreMainInvoices.id = 77 AND "
+           "turn = 9 AND currentTurn = 9"
+        << "approvedAddMainProductSales";
+    QTest::newRow("queue number drawn")
+        << sale.arg(QString()) << "UPDATE ON Settings"
+        << "SELECT COUNT(*) FROM StoreMainInvoices, Settings WHERE StoreMainInvoices.id = 77 AND "
+           "turn = 1 AND currentTurn = 1"
+        << "approvedAddMainProductSales";
 }
 
-void BroadcastFrameDbTest::refusedWriteLeavesTheNumberForTheNextTry() {
-    QFETCH(QString, refusal);
-    QFETCH(QVariantMap, broadcast);
-    QFETCH(QString, check);
-    QFETCH(QString, before);
-    QFETCH(QString, after);
-    DB& db = DB::instance();
-    userModel account;
-    account.id = 42;
-    QVERIFY(db.insertUser(account));
-    QVERIFY(db.insertDefaultSettings(2));
+// The database refuses a real branch's write: nothing of the broadcast stays, its running
+// number is not stored, and the next frame carrying it applies once the database takes writes.
+void BroadcastFrameDbTest::realBranchWhoseWriteFailsIsTriedAgain() {
+    QFETCH(QString, broadcast);
+    QFETCH(QString, blocked);
+    QFETCH(QString, written);
+    QFETCH(QString, event);
+    QVERIFY(bfix::seedAccount());
+    QVERIFY(bfix::seedProduct(1, 5));
     QVERIFY(
-        db.exec("INSERT INTO StoreUsers (id, seqId, name, phone, lottery) VALUES "
-                "(3, 1, 'a', '0912', 500)"));
-    QVERIFY(db.exec(refusal));
-
+        bfix::exec("INSERT INTO StoreUsers (id, seqId, name, phone, lottery) VALUES "
+                   "(3, 1, 'a', '0912', 500)"));
+    QVERIFY(DB::instance().insertDefaultSettings(2));  // a queue number of the day before
+    QVERIFY(DB::instance().upsertTemporaryData(99));
     DbLinkDatabase database;
     RecordingOutlet outlet;
     BroadcastHandler handler(database, outlet, "WIN_me");
-    QCOMPARE(handler._processSocketMessage(broadcast), BroadcastHandler::Outcome::Failed);
-    QVERIFY(!database.wasApplied(10));
-    QCOMPARE(db.selectValue(check).toString(), before);
+    const QString operation = blocked.section(' ', 0, 0);
+    const QString table = blocked.section(' ', 2, 2);
+    QVERIFY(bfix::exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 ON %2 BEGIN "
+                                      "SELECT RAISE(ABORT, 'disk I/O error'); END")
+                           .arg(operation, table)));
 
-    QVERIFY(db.exec("DROP TRIGGER refuse"));
-    QCOMPARE(handler._processSocketMessage(broadcast), BroadcastHandler::Outcome::Applied);
-    QVERIFY(database.wasApplied(10));
-    QCOMPARE(db.selectValue(check).toString(), after);
+    QVariantMap frame = bfix::json(broadcast);
+    frame.insert("temporaryId", 100);
+    QCOMPARE(handler._processSocketMessage(frame), BroadcastHandler::Outcome::Failed);
+    QCOMPARE(bfix::value(written), QString("0"));
+    QVERIFY(!database.wasApplied(100));
+    QCOMPARE(database.lastAppliedId(), 99);
+    QVERIFY(!outlet.names.contains(event));
+
+    QVERIFY(bfix::exec("DROP TRIGGER temp.refuse"));
+    frame.insert("temporaryId", 101);  // the backlog or the next echo brings it again
+    QCOMPARE(handler._processSocketMessage(frame), BroadcastHandler::Outcome::Applied);
+    QCOMPARE(bfix::value(written), QString("1"));
+    QVERIFY(database.wasApplied(101));
+    QVERIFY(outlet.names.contains(event));
 }
 
 QTEST_GUILESS_MAIN(BroadcastFrameDbTest)
