@@ -15,7 +15,6 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
-using shellparts::retire;
 using shellparts::rgba;
 using shellparts::thinDivider;
 
