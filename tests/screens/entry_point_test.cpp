@@ -279,7 +279,8 @@ private slots:
         EntryPoint entry(fixture.ports());
         QVERIFY(fixture.notSaveInvoice.empty());  // the loads run after the start, not inside it
         QTRY_COMPARE(fixture.uploaderStarts, readOk ? 1 : 0);
-        QTest::qWait(5);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         if (readOk) {
             QCOMPARE(fixture.notSaveInvoice, std::vector<bool>{unsent});
         } else {
