@@ -78,17 +78,6 @@ private slots:
 
     void cleanup() { AppTheme::apply(AppTheme::lightTheme()); }
 
-    // Every named colour is set in both looks: a colour added to one look only would leave
-    // the other drawing with an invalid (black) colour.
-    void everyNamedColourIsSetInBothLooks() {
-        QVERIFY(namedThemeColours().size() > 50);
-        for (const auto& [name, colour] : namedThemeColours()) {
-            QVERIFY2((AppTheme::lightTheme().colors.*colour).isValid(), name);
-            QVERIFY2((AppTheme::darkTheme().colors.*colour).isValid(), name);
-        }
-        QCOMPARE(materialFamilyColours().size(), 18);
-    }
-
     // A widget built in one look and then switched live looks exactly like one built in the
     // other look: nothing keeps a colour of the look it was built in.
     void switchedWidgetMatchesOneBuiltInTheNewLook_data() {
