@@ -115,24 +115,33 @@ QSqlDatabase DB::database() {
     return _db;
 }
 
-void DB::withWorkerConnection(const QString& filePath,
-                              const std::function<void(QSqlDatabase&)>& read) {
+bool DB::withWorkerConnection(const QString& filePath,
+                              const std::function<void(QSqlDatabase&)>& read, QString* error) {
     const QString name =
         QStringLiteral("solvanta-worker-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool opened = false;
     {
         QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         connection.setDatabaseName(filePath);
         // A broadcast may be writing: wait briefly rather than fail at once.
         connection.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (connection.open()) {
+        opened = connection.open();
+        if (opened) {
             read(connection);
         } else {
-            qWarning("DB: worker connection failed: %s", qPrintable(connection.lastError().text()));
+            const QString reason = connection.lastError().text();
+            qWarning("DB: worker connection failed: %s", qPrintable(reason));
+            if (error != nullptr) {
+                *error = reason.trimmed().isEmpty()
+                             ? QStringLiteral("the database file could not be opened")
+                             : reason;
+            }
         }
         connection.close();
     }
     QSqlDatabase::removeDatabase(name);
+    return opened;
 }
 
 bool DB::openFile(const QString& path) {
@@ -156,6 +165,7 @@ bool DB::openFile(const QString& path) {
     }
     runOpenStep();
     createRecordIndexes();  // the record queries' own indexes (db_products.cpp)
+    createSoldLines();      // derived from the invoices' lines (db_sold_lines.cpp)
     return true;
 }
 
