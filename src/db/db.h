@@ -533,6 +533,7 @@ private:
     bool generateSequenceIfNeeded(const QString& table);
     bool trimTemporaryData();
     void runOpenStep();
+    bool dropSoldLines();
     void forgetColumns() { _columnCache.clear(); }
     std::optional<bool> readSettingsFlag(const QString& column);
     bool writeSettingsFlag(const QString& column, bool value);
@@ -547,4 +548,6 @@ private:
     int _transactionDepth = 0;
     int _savepointCounter = 0;
     QHash<QString, QStringList> _columnCache;
+    static constexpr qsizetype kKeptStatements = 200;
+    QHash<QString, QSqlQuery> _statements;  // prepared statements by their text (DB::run)
 };

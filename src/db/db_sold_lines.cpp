@@ -9,23 +9,12 @@
 #include "models/record_fields.h"
 
 #include <QDebug>
+#include <QSqlError>
 #include <QSqlQuery>
 
-#include <iterator>
+#include <algorithm>
 
 namespace {
-
-// Every object the sold lines are made of. When one is missing (a file from before the sold
-// lines, or one that lost a part), all of them are made again from the invoices.
-const char* const kSoldLineObjects[] = {
-    "SoldLines",
-    "SoldProductTotals",
-    "soldLines_afterInvoiceInsert",
-    "soldLines_afterInvoiceUpdate",
-    "soldLines_afterInvoiceDelete",
-    "soldProductTotals_afterLineInsert",
-    "soldProductTotals_afterLineDelete",
-};
 
 const char* const kSoldLineTables[] = {
     "CREATE TABLE SoldLines (invoiceId INTEGER NOT NULL, line INTEGER NOT NULL, "
@@ -47,82 +36,70 @@ QString unitsOf(const QString& quantity) {
         .arg(quantity);
 }
 
+const QString kWhitespace = QStringLiteral("char(32, 9, 10, 11, 12, 13)");
+
 // Numbers of a line are read as the invoice readers read them: an integer or a real as itself,
-// a text that spells a number once trimmed ("2", " 2.5 ", "+3", ".5", "1e3") as that number; a
-// text that does not, an infinite value or anything else (null, a list, an object) gives 0.
-// Booleans reach SQL as 1 and 0 (json_extract), as the C++ readers take them.
-//
-// The text test needs the trimmed text, it without sign, and its mantissa and exponent, so the
-// line's values pass through a few nested selects, each adding the next step for every number.
-const char* const kNumbers[] = {"p", "c", "b"};  // productId, count, basePrice
-
-QString perNumber(const QString& pattern) {
-    QStringList parts;
-    for (const char* n : kNumbers) {
-        parts.append(pattern.arg(QLatin1String(n)));
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-QString realOf(const QString& n) {
-    const QString valid = QStringLiteral(
-                              "%1_m <> '' AND %1_m NOT GLOB '*[^0-9.]*' AND %1_m NOT GLOB "
-                              "'*.*.*' AND %1_m GLOB '*[0-9]*' AND (%1_e IS NULL OR ((%1_e GLOB "
-                              "'[0-9]*' OR %1_e GLOB '[+-][0-9]*') AND substr(%1_e, 2) NOT GLOB "
-                              "'*[^0-9]*'))")
-                              .arg(n);
+// a text that spells a number once trimmed ("2", " 2.5 ", "+3", ".5", "5.", "007", "1e3") as that
+// number; a text that does not, an infinite value or anything else (null, a list, an object)
+// gives 0. Booleans reach SQL as 1 and 0 (json_extract), as the C++ readers take them.
+// A text spells a number when, without its sign, it starts with a digit or a point and a digit,
+// and "1" before it (so leading zeros and a bare fraction pass) with a point at its end or before
+// the exponent completed by "0" is a JSON number.
+QString realOf(const QString& x) {
+    const QString t = QStringLiteral("trim(%1, %2)").arg(x, kWhitespace);
+    const QString s =
+        QStringLiteral("(CASE WHEN %1 GLOB '[+-]*' THEN substr(%1, 2) ELSE %1 END)").arg(t);
+    const QString json =
+        QStringLiteral(
+            "replace(replace('1' || (CASE WHEN %1 GLOB '*.' THEN %1 || '0' ELSE %1 "
+            "END), '.e', '.0e'), '.E', '.0E')")
+            .arg(s);
+    const QString finite = QStringLiteral("abs(%1) <= 1.7976931348623157e308");
     return QStringLiteral(
                "(CASE typeof(%1) WHEN 'integer' THEN %1 "
-               "WHEN 'real' THEN (CASE WHEN abs(%1) <= 1.7976931348623157e308 THEN %1 ELSE 0 END) "
-               "WHEN 'text' THEN (CASE WHEN %2 THEN (CASE WHEN abs(CAST(%1_t AS REAL)) <= "
-               "1.7976931348623157e308 THEN CAST(%1_t AS REAL) ELSE 0 END) ELSE 0 END) "
+               "WHEN 'real' THEN (CASE WHEN %2 THEN %1 ELSE 0 END) "
+               "WHEN 'text' THEN (CASE WHEN (%3 GLOB '[0-9]*' OR %3 GLOB '.[0-9]*') AND "
+               "json_valid(%4) AND %5 THEN CAST(%6 AS REAL) ELSE 0 END) "
                "ELSE 0 END)")
-        .arg(n, valid);
+        .arg(x, finite.arg(x), s, json, finite.arg(QStringLiteral("CAST(%1 AS REAL)").arg(t)), t);
 }
 
 // A product id: an integer, a real without fraction, or a text of digits with an optional sign
 // once trimmed; anything else (also a missing id) gives NULL and the line is skipped.
-QString productIdOf(const QString& n) {
+QString productIdOf(const QString& x) {
+    const QString t = QStringLiteral("trim(%1, %2)").arg(x, kWhitespace);
+    const QString s =
+        QStringLiteral("(CASE WHEN %1 GLOB '[+-]*' THEN substr(%1, 2) ELSE %1 END)").arg(t);
     return QStringLiteral(
                "(CASE typeof(%1) WHEN 'integer' THEN %1 "
                "WHEN 'real' THEN (CASE WHEN abs(%1) < 9.2e18 AND %1 = CAST(%1 AS INTEGER) "
                "THEN CAST(%1 AS INTEGER) END) "
-               "WHEN 'text' THEN (CASE WHEN %1_u <> '' AND %1_u NOT GLOB '*[^0-9]*' "
-               "AND length(%1_u) <= 18 THEN CAST(%1_t AS INTEGER) END) END)")
-        .arg(n);
+               "WHEN 'text' THEN (CASE WHEN %2 <> '' AND %2 NOT GLOB '*[^0-9]*' "
+               "AND length(%2) <= 18 THEN CAST(%3 AS INTEGER) END) END)")
+        .arg(x, s, t);
 }
 
 // The sold lines of the invoices `source` gives (columns id, date, allOrders): only a JSON list
 // holds lines, and only its objects are lines; a line without a readable product id is skipped.
 // An invoice whose lines are not valid JSON gives no line (and never makes its write fail).
+// The inner select is kept apart ("OFFSET 0"), so each value is taken out of the JSON once and
+// the statement stays small: the triggers are compiled into every statement that writes invoices.
 QString soldLinesSelect(const QString& source) {
-    const QString whitespace = QStringLiteral("char(32, 9, 10, 11, 12, 13)");
-    QString select = QStringLiteral(
-                         "SELECT i.id AS invoiceId, j.key AS line, i.date AS date, "
-                         "json_extract(j.value, '$.productId') AS p, "
-                         "json_extract(j.value, '$.count') AS c, "
-                         "json_extract(j.value, '$.basePrice') AS b "
-                         "FROM %1, json_each(CASE WHEN json_valid(i.allOrders) THEN "
-                         "(CASE WHEN json_type(i.allOrders) = 'array' THEN i.allOrders END) END) j "
-                         "WHERE j.type = 'object'")
-                         .arg(source);
-    auto level = [&](const QString& added) {
-        select = QStringLiteral("SELECT *, %1 FROM (%2)").arg(added, select);
-    };
-    level(perNumber(QStringLiteral("trim(%1, ") + whitespace + QStringLiteral(") AS %1_t")));
-    level(perNumber(QStringLiteral(
-        "(CASE WHEN %1_t GLOB '[+-]*' THEN substr(%1_t, 2) ELSE %1_t END) AS %1_u")));
-    level(perNumber(QStringLiteral("(instr(%1_u, 'e') + instr(%1_u, 'E')) AS %1_k")));
-    level(perNumber(
-        QStringLiteral("(CASE WHEN %1_k > 0 THEN substr(%1_u, 1, %1_k - 1) ELSE %1_u END) AS %1_m, "
-                       "(CASE WHEN %1_k > 0 THEN substr(%1_u, %1_k + 1) END) AS %1_e")));
-    select = QStringLiteral(
-                 "SELECT invoiceId, line, productId, quantity, quantity * price AS amount, date "
-                 "FROM (SELECT invoiceId, line, date, %1 AS productId, %2 AS quantity, "
-                 "%3 AS price FROM (%4)) WHERE productId IS NOT NULL")
-                 .arg(productIdOf(QStringLiteral("p")), realOf(QStringLiteral("c")),
-                      realOf(QStringLiteral("b")), select);
-    return select;
+    const QString values =
+        QStringLiteral(
+            "SELECT i.id AS invoiceId, j.key AS line, i.date AS date, "
+            "json_extract(j.value, '$.productId') AS p, json_extract(j.value, '$.count') AS c, "
+            "json_extract(j.value, '$.basePrice') AS b "
+            "FROM %1, json_each(CASE WHEN json_valid(i.allOrders) THEN "
+            "(CASE WHEN json_type(i.allOrders) = 'array' THEN i.allOrders END) END) j "
+            "WHERE j.type = 'object' LIMIT -1 OFFSET 0")
+            .arg(source);
+    return QStringLiteral(
+               "SELECT invoiceId, line, productId, quantity, quantity * price AS amount, date "
+               "FROM (SELECT invoiceId, line, date, %1 AS productId, %2 AS quantity, "
+               "%3 AS price FROM (%4)) WHERE productId IS NOT NULL")
+        .arg(productIdOf(QStringLiteral("p")), realOf(QStringLiteral("c")),
+             realOf(QStringLiteral("b")), values);
 }
 
 QString insertSoldLines(const QString& source) {
@@ -163,19 +140,20 @@ QStringList soldLineTriggers() {
 
 // ---- Reads (run on the main connection by the plain methods, on a worker by the Async ones) ----
 
+// The two whole-table reads step through their rows directly: a map per row would cost more
+// than the read itself on 100k products.
 ReadResult<QHash<qint64, qint64>> readProductsSalesCount(QSqlDatabase connection) {
-    const auto rows = dbrecords::selectResult(
-        connection,
-        QStringLiteral("SELECT productId, units FROM SoldProductTotals WHERE lines > 0"));
-    if (!rows.ok) {
-        qWarning().noquote() << "⚠️ خطا در پردازش allOrders: " + rows.error;
-        return ReadResult<QHash<qint64, qint64>>::failure(rows.error);
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("SELECT productId, units FROM SoldProductTotals WHERE lines > 0"))) {
+        const QString error = query.lastError().text();
+        qWarning().noquote() << "⚠️ خطا در پردازش allOrders: " + error;
+        return ReadResult<QHash<qint64, qint64>>::failure(error);
     }
     QHash<qint64, qint64> counts;
-    counts.reserve(rows.value.size());
-    for (const QVariantMap& row : rows.value) {
-        counts.insert(row.value(QStringLiteral("productId")).toLongLong(),
-                      row.value(QStringLiteral("units")).toLongLong());
+    while (query.next()) {
+        counts.insert(query.value(0).toLongLong(), query.value(1).toLongLong());
     }
     return ReadResult<QHash<qint64, qint64>>::success(std::move(counts));
 }
@@ -199,46 +177,75 @@ ReadResult<QList<QVariantMap>> readUsersByProductId(QSqlDatabase connection, qin
     return rows;
 }
 
+// Summed here rather than by SQL's GROUP BY, whose sorting costs several times the reading of
+// the date range's lines from their covering index.
 ReadResult<QList<DB::ProductSales>> readProductSalesBetween(QSqlDatabase connection,
                                                             const QString& from,
                                                             const QString& to) {
-    const auto rows = dbrecords::selectResult(
-        connection,
-        QStringLiteral("SELECT productId, SUM(quantity) AS quantity, SUM(amount) AS amount "
-                       "FROM SoldLines WHERE date BETWEEN ? AND ? GROUP BY productId "
-                       "ORDER BY quantity DESC, productId ASC"),
-        {recordfields::padDate(from), recordfields::padDate(to)});
-    if (!rows.ok) {
-        qWarning().noquote() << "Error reading product sales by date: " + rows.error;
-        return ReadResult<QList<DB::ProductSales>>::failure(rows.error);
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    bool done = query.prepare(QStringLiteral(
+        "SELECT productId, quantity, amount FROM SoldLines WHERE date BETWEEN ? AND ?"));
+    if (done) {
+        query.addBindValue(recordfields::padDate(from));
+        query.addBindValue(recordfields::padDate(to));
+        done = query.exec();
     }
+    if (!done) {
+        const QString error = query.lastError().text();
+        qWarning().noquote() << "Error reading product sales by date: " + error;
+        return ReadResult<QList<DB::ProductSales>>::failure(error);
+    }
+    QHash<qint64, qsizetype> slotOf;
     QList<DB::ProductSales> sales;
-    sales.reserve(rows.value.size());
-    for (const QVariantMap& row : rows.value) {
-        sales.append({row.value(QStringLiteral("productId")).toLongLong(),
-                      row.value(QStringLiteral("quantity")).toDouble(),
-                      row.value(QStringLiteral("amount")).toDouble()});
+    while (query.next()) {
+        const qint64 productId = query.value(0).toLongLong();
+        auto slot = slotOf.constFind(productId);
+        if (slot == slotOf.constEnd()) {
+            slot = slotOf.insert(productId, sales.size());
+            sales.append({productId, 0.0, 0.0});
+        }
+        DB::ProductSales& entry = sales[*slot];
+        entry.quantity += query.value(1).toDouble();
+        entry.amount += query.value(2).toDouble();
     }
+    std::sort(sales.begin(), sales.end(), [](const DB::ProductSales& a, const DB::ProductSales& b) {
+        return a.quantity != b.quantity ? a.quantity > b.quantity : a.productId < b.productId;
+    });
     return ReadResult<QList<DB::ProductSales>>::success(std::move(sales));
 }
 
 }  // namespace
 
 bool DB::createSoldLines() {
-    QStringList names;
-    for (const char* name : kSoldLineObjects) {
-        names.append(QStringLiteral("'%1'").arg(QLatin1String(name)));
+    // Every part as this build defines it; a part missing (a file from before the sold lines, or
+    // one that lost a part) or defined otherwise (another reading of the lines) makes all of them
+    // be made again from the invoices.
+    QHash<QString, QString> wanted;
+    for (const char* table : kSoldLineTables) {
+        const QString sql = QLatin1String(table);
+        wanted.insert(sql.section(QLatin1Char(' '), 2, 2), sql);
+    }
+    for (const QString& trigger : soldLineTriggers()) {
+        wanted.insert(trigger.section(QLatin1Char(' '), 2, 2), trigger);
     }
     bool ok = false;
-    const int present =
-        selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN (%1)")
-                        .arg(names.join(QLatin1Char(','))),
-                    {}, &ok)
-            .toInt();
+    const auto present = selectRows(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'trigger') AND "
+                       "(name LIKE 'Sold%' OR name LIKE 'soldLines%' OR name LIKE "
+                       "'soldProductTotals%')"),
+        {}, &ok);
     if (!ok) {
         return false;
     }
-    if (present == int(std::size(kSoldLineObjects))) {
+    int matching = 0;
+    for (const QVariantMap& row : present) {
+        if (wanted.value(row.value(QStringLiteral("name")).toString()) ==
+            row.value(QStringLiteral("sql")).toString()) {
+            ++matching;
+        }
+    }
+    if (matching == wanted.size()) {
         for (const char* statement : kSoldLineIndexes) {
             ok = exec(QLatin1String(statement)) && ok;
         }
@@ -247,14 +254,7 @@ bool DB::createSoldLines() {
     // Made whole in one transaction: the lines first, then their indexes and the totals in bulk,
     // then the triggers that keep them from now on.
     const bool built = transaction([&] {
-        for (const char* name : {"soldLines_afterInvoiceInsert", "soldLines_afterInvoiceUpdate",
-                                 "soldLines_afterInvoiceDelete"}) {
-            if (!exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name))) {
-                return false;
-            }
-        }
-        if (!exec(QStringLiteral("DROP TABLE IF EXISTS SoldLines")) ||
-            !exec(QStringLiteral("DROP TABLE IF EXISTS SoldProductTotals"))) {
+        if (!dropSoldLines()) {
             return false;
         }
         for (const char* statement : kSoldLineTables) {
@@ -288,6 +288,18 @@ bool DB::createSoldLines() {
         qWarning("DB: the sold lines could not be built: %s", qPrintable(_lastError));
     }
     return built;
+}
+
+bool DB::dropSoldLines() {
+    for (const char* name : {"soldLines_afterInvoiceInsert", "soldLines_afterInvoiceUpdate",
+                             "soldLines_afterInvoiceDelete"}) {
+        if (!exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name))) {
+            return false;
+        }
+    }
+    // Dropping the tables drops their own triggers.
+    return exec(QStringLiteral("DROP TABLE IF EXISTS SoldLines")) &&
+           exec(QStringLiteral("DROP TABLE IF EXISTS SoldProductTotals"));
 }
 
 QHash<qint64, qint64> DB::getProductsSalesCount() {

@@ -282,6 +282,7 @@ private slots:
     void isBuiltWhenMissingOrIncomplete();
     void workerReadsTellFailureFromNoRows_data();
     void workerReadsTellFailureFromNoRows();
+    void workerReadDuringAWriteSeesTheLastCommit();
 };
 
 void SoldLinesTest::linesAreReadAsTheInvoiceReadersReadThem_data() {
@@ -419,10 +420,18 @@ void SoldLinesTest::followsEveryWriteAsTheWholeScansDo() {
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM SoldLines WHERE invoiceId = 9002").toInt(), 0);
     QCOMPARE(equalToScans(), QString());
 
-    // Clearing the store leaves no line and no count behind.
+    // Clearing keeps the lines of the unsent sales it keeps, and leaves nothing else behind.
+    StoreMainInvoice unsent = invoice(-7, phoneOf(1), dateOf(5), R"([{"productId":3,"count":2}])");
+    unsent.isRegistered = false;
+    QVERIFY(db.insertStoreMainInvoice(unsent));
+    QVERIFY(db.clearDatabase(DB::UnsentSales::Keep));
+    QCOMPARE(db.getProductsSalesCount(), scannedSalesCount());
+    QVERIFY(db.getProductsSalesCount().value(3) >= 2);
     QVERIFY(db.clearDatabase(DB::UnsentSales::Discard));
     QCOMPARE(lineCount(), 0);
     QVERIFY(db.getProductsSalesCount().isEmpty());
+    QVERIFY(db.insertStoreMainInvoice(invoice(1, QString(), dateOf(1), R"([{"productId":4}])")));
+    QCOMPARE(lineCount(), 1);
 }
 
 void SoldLinesTest::isBuiltWhenMissingOrIncomplete() {
@@ -500,6 +509,25 @@ void SoldLinesTest::workerReadsTellFailureFromNoRows() {
     QVERIFY(!ok);
     QVERIFY(error.contains(table));
     QVERIFY(empty);
+}
+
+void SoldLinesTest::workerReadDuringAWriteSeesTheLastCommit() {
+    DB& db = DB::instance();
+    QVERIFY(db.insertStoreMainInvoice(invoice(1, QString(), dateOf(1), R"([{"productId":4}])")));
+    const QHash<qint64, qint64> before{{4, 0}};
+    // A broadcast's transaction is open on the main connection: the worker is neither blocked
+    // nor shown the uncommitted sale.
+    QVERIFY(db.transaction([&] {
+        if (!db.insertStoreMainInvoice(
+                invoice(2, QString(), dateOf(2), R"([{"productId":4,"count":3}])"))) {
+            return false;
+        }
+        const auto during = db.getProductsSalesCountAsync().result();
+        return during.ok && during.value == before;
+    }));
+    const auto after = db.getProductsSalesCountAsync().result();
+    QVERIFY(after.ok);
+    QCOMPARE(after.value, (QHash<qint64, qint64>{{4, 3}}));
 }
 
 QTEST_GUILESS_MAIN(SoldLinesTest)
