@@ -393,6 +393,9 @@ public:
     // The sold lines (SoldLines, SoldProductTotals and their triggers), made from the invoices
     // in one transaction when any part is missing (made on every open).
     bool createSoldLines();
+    // Drops them, for a bulk load of invoices that then makes them once (createSoldLines); an
+    // open in between makes them too.
+    bool dropSoldLines();
 
     // ---- Sale invoices ----
 
@@ -533,7 +536,6 @@ private:
     bool generateSequenceIfNeeded(const QString& table);
     bool trimTemporaryData();
     void runOpenStep();
-    bool dropSoldLines();
     void forgetColumns() { _columnCache.clear(); }
     std::optional<bool> readSettingsFlag(const QString& column);
     bool writeSettingsFlag(const QString& column, bool value);
