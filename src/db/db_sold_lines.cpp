@@ -25,8 +25,9 @@ const char* const kSoldLineTables[] = {
 };
 
 const char* const kSoldLineIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS idx_soldLines_product ON SoldLines(productId, invoiceId)",
-    "CREATE INDEX IF NOT EXISTS idx_soldLines_date ON SoldLines(date, productId, quantity, amount)",
+    "CREATE INDEX IF NOT EXISTS idx_records_soldLines_product ON SoldLines(productId, invoiceId)",
+    "CREATE INDEX IF NOT EXISTS idx_records_soldLines_date ON SoldLines(date, productId, quantity, "
+    "amount)",
 };
 
 // The whole units of a line as the best-seller count takes them: the quantity cut toward zero
