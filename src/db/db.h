@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QFuture>
 #include <QHash>
 #include <QSqlDatabase>
@@ -9,21 +10,15 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 #include "db/read_result.h"
+#include "db/write_result.h"
 #include "models/expense.h"
+#include "models/invoice_models.h"
 #include "models/reminder.h"
 #include "models/sms_template.h"
-#include "models/user_model.h"
-#include "models/waiting_invoice.h"
-
-#include "db/write_result.h"
-
-#include <QDate>
-#include <QFuture>
-
-#include <functional>
-
-#include "models/invoice_models.h"
 #include "models/store_check.h"
 #include "models/store_init_product.h"
 #include "models/store_init_product_formula.h"
@@ -31,8 +26,8 @@
 #include "models/store_products.h"
 #include "models/store_provider.h"
 #include "models/store_user.h"
-
-#include <optional>
+#include "models/user_model.h"
+#include "models/waiting_invoice.h"
 
 class Clock;
 class QDateTime;
@@ -56,7 +51,8 @@ struct [[nodiscard]] SqlResult {
 
 // The one local database of the store. Methods are synchronous on the calling (UI) thread
 // over one QSQLITE connection in WAL mode; every outside value is a bound parameter.
-// Writes return false when the write did not happen, so callers learn of a failure.
+// Writes are [[nodiscard]] and say when they failed: false, -1 for counts and ids, or
+// WriteResult::Failed where "nothing to change" must be told apart from a failure.
 class DB {
 public:
     static DB& instance();
@@ -94,6 +90,24 @@ public:
     void setClock(Clock* clock);
     Clock& clock() const;
 
+    // Schema upgrade helpers; they work on the open connection and return false on failure.
+    [[nodiscard]] bool addColumnIfNotExists(const QString& table, const QString& column,
+                                            const QString& definition);
+    [[nodiscard]] bool dropColumnIfExists(const QString& column);
+    [[nodiscard]] bool generateInvoiceSequenceIfNeeded();
+    [[nodiscard]] bool generateUserSequenceIfNeeded();
+
+    // The extra indexes the record queries need at store scale (made on every open).
+    [[nodiscard]] bool createRecordIndexes();
+    // The sold lines (SoldLines, SoldProductTotals and their triggers), made from the invoices
+    // in one transaction when any part is missing (made on every open).
+    [[nodiscard]] bool createSoldLines();
+    // Drops them, for a bulk load of invoices that then makes them once (createSoldLines); an
+    // open in between makes them too.
+    [[nodiscard]] bool dropSoldLines();
+
+    // ---- Statements and transactions ----
+
     // Statement helpers used by every DB file. Values are bound in order to the "?" marks;
     // table and column names in `sql` must come from fixed texts in code. A failure is
     // logged once (statement text and error, never the values) and kept in lastError().
@@ -124,13 +138,6 @@ public:
     int transactionDepth() const { return _transactionDepth; }
 
     QString lastError() const { return _lastError; }
-
-    // Schema upgrade helpers; they work on the open connection and return false on failure.
-    [[nodiscard]] bool addColumnIfNotExists(const QString& table, const QString& column,
-                                            const QString& definition);
-    [[nodiscard]] bool dropColumnIfExists(const QString& column);
-    [[nodiscard]] bool generateInvoiceSequenceIfNeeded();
-    [[nodiscard]] bool generateUserSequenceIfNeeded();
 
     // ---- Settings row ----
 
@@ -396,15 +403,6 @@ public:
     [[nodiscard]] bool updateProductImage(qint64 id, const QString& image);
     [[nodiscard]] bool updateStoreProductSerial(qint64 id, const QString& kID);
     [[nodiscard]] bool updateProductItems(qint64 id, const QString& items);
-
-    // The extra indexes the record queries need at store scale (made on every open).
-    [[nodiscard]] bool createRecordIndexes();
-    // The sold lines (SoldLines, SoldProductTotals and their triggers), made from the invoices
-    // in one transaction when any part is missing (made on every open).
-    [[nodiscard]] bool createSoldLines();
-    // Drops them, for a bulk load of invoices that then makes them once (createSoldLines); an
-    // open in between makes them too.
-    [[nodiscard]] bool dropSoldLines();
 
     // ---- Sale invoices ----
 
