@@ -1,6 +1,6 @@
 #include "constants.h"
 
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 #include "link/broadcast_handler.h"
 
-#include "link/bus_events.h"
+#include "bus/bus_events.h"
 #include "link/link_database.h"
-#include "services/event_outlet.h"
+#include "bus/event_outlet.h"
 #include "util/json_number.h"
 
 #include <QDateTime>

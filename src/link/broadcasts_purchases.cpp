@@ -8,7 +8,7 @@
 #include "db/db.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
-#include "link/bus_events.h"
+#include "bus/bus_events.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #include "link/desktop_service_adapter.h"
 
 #include "constants.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 DesktopServiceAdapter::DesktopServiceAdapter() : _bus(constants::newService()) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/event_outlet.h"
+#include "bus/event_outlet.h"
 
 class SafeBackgroundService;
 

@@ -1,9 +1,9 @@
 #include "link/server_link.h"
 
 #include "constants.h"
-#include "link/bus_events.h"
+#include "bus/bus_events.h"
 #include "providers/connecting_state.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 #include "util/json_number.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "link/broadcast_reading.h"
-#include "link/bus_events.h"
+#include "bus/bus_events.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "util/json_number.h"

@@ -11,7 +11,7 @@
 
 #include "models/waiting_invoice.h"
 #include "platform/print_service.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 class NotifierStoreProducts;
 class StatisticsProvider;

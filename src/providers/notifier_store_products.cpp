@@ -7,7 +7,7 @@
 
 #include "constants.h"
 #include "db/db.h"
-#include "link/bus_events.h"
+#include "bus/bus_events.h"
 #include "util/json_number.h"
 
 namespace {

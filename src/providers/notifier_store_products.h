@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/store_products.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 // The in-memory product list that the selling and stock screens show and search without going to
 // the database. It is a cache: the database stays the reference, and each product event of the

@@ -1,7 +1,7 @@
 #include "constants.h"
 #include "db/db.h"
-#include "link/bus_events.h"
-#include "services/safe_background_service.h"
+#include "bus/bus_events.h"
+#include "bus/safe_background_service.h"
 #include "services/sync_service.h"
 
 // The process-wide uploader's view of the database and the link. The statements are the ones the

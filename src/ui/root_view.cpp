@@ -9,7 +9,7 @@
 
 #include "components/sync_indicator.h"
 #include "constants.h"
-#include "link/bus_events.h"
+#include "bus/bus_events.h"
 #include "route/navigator.h"
 #include "route/router.h"
 #include "theme/app_theme.h"

@@ -10,7 +10,7 @@
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "providers/theme_provider.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 class GlobalSyncIndicator;
 class QMainWindow;

@@ -6,7 +6,7 @@
 #include "link/broadcast_reading.h"
 #include "link/db_link_database.h"
 #include "platform/clock.h"
-#include "services/event_outlet.h"
+#include "bus/event_outlet.h"
 #include "support/broadcast_fixture.h"
 
 #include <QJsonDocument>

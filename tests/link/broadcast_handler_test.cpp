@@ -1,7 +1,7 @@
 #include "link/broadcast_handler.h"
 #include "link/broadcast_kinds.h"
 #include "server/memory_link_database.h"
-#include "services/event_outlet.h"
+#include "bus/event_outlet.h"
 
 #include <QRegularExpression>
 #include <QtTest>

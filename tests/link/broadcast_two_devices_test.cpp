@@ -5,7 +5,7 @@
 #include "link/server_link.h"
 #include "platform/clock.h"
 #include "server/test_server.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
 

@@ -2,7 +2,7 @@
 #include "providers/connecting_state.h"
 #include "server/memory_link_database.h"
 #include "server/test_server.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -6,7 +6,7 @@
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 #include "support/test_env.h"
 
 namespace {

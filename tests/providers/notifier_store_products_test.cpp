@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "providers/notifier_store_products.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 namespace {
 StoreProducts product(qint64 id, double count, qint64 price = 11000, qint64 cost = 8000) {

@@ -7,7 +7,7 @@
 #include "link/db_link_database.h"
 #include "link/server_link.h"
 #include "server/test_server.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 #include "services/sync_service.h"
 #include "support/test_env.h"
 

@@ -4,7 +4,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "support/invoice_builder.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 #include "services/sync_service.h"
 #include "support/test_env.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/broadcast_branches.h"
-#include "services/event_outlet.h"
+#include "bus/event_outlet.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "db/db.h"
 #include "link/db_link_database.h"
 #include "link/server_link.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "providers/statistics_provider.h"
 #include "providers/theme_provider.h"
 #include "route/navigator.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 #include "services/sync_service.h"
 #include "support/test_env.h"
 #include "ui/root_view.h"

@@ -1,5 +1,5 @@
 #include "constants.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 #include <QRegularExpression>
 #include <QtTest>

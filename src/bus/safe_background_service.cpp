@@ -1,4 +1,4 @@
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 #include <QDebug>
 #include <QMetaObject>
