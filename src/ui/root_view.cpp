@@ -11,7 +11,8 @@
 #include "constants.h"
 #include "bus/bus_events.h"
 #include "route/navigator.h"
-#include "route/router.h"
+#include "screens/auth/auth_ports.h"
+#include "ui/router.h"
 #include "theme/app_theme.h"
 #include "db/db.h"
 #include "link/device_identity.h"
@@ -24,10 +25,36 @@
 
 namespace {
 QPointer<MyApp> currentRoot;
+
+// The root view of the window that holds `window` (or is it).
+MyApp* rootOf(QWidget* window) {
+    if (auto* root = qobject_cast<MyApp*>(window)) {
+        return root;
+    }
+    return window->findChild<MyApp*>();
 }
+
+// The screens below reach the shared holders of their window's root view through this.
+void publishHolderLookup() {
+    RootHolderLookup& lookup = rootHolderLookup();
+    lookup.products = [](QWidget* window) -> NotifierStoreProducts* {
+        MyApp* root = rootOf(window);
+        return root ? &root->notifierStoreProducts() : nullptr;
+    };
+    lookup.invoiceState = [](QWidget* window) -> InvoiceState* {
+        MyApp* root = rootOf(window);
+        return root ? &root->invoiceState() : nullptr;
+    };
+    lookup.statistics = [](QWidget* window) -> StatisticsProvider* {
+        MyApp* root = rootOf(window);
+        return root ? &root->statisticsProvider() : nullptr;
+    };
+}
+}  // namespace
 
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     currentRoot = this;
+    publishHolderLookup();
     setLayoutDirection(Qt::RightToLeft);
     setLocale(QLocale(QLocale::Persian, QLocale::Iran));
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,6 @@
 #include "components/splash_screen.h"
 #include "route/navigator.h"
-#include "route/router.h"
+#include "ui/router.h"
 #include "screens/entry_point/placeholder_page.h"
 
 #include <QLabel>

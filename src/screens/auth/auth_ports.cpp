@@ -8,49 +8,47 @@
 #include "link/server_link.h"
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
+#include "providers/invoice_state.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
 #include "route/navigator.h"
 #include "services/http_client.h"
-#include "ui/root_view.h"
 
 #include <QPointer>
 
 namespace {
 
-// The shared holders belong to the root view of the window; the root view makes a holder the
-// first time it is read. Without a root view (a bare window), a holder placed in the window's
-// tree is used.
-MyApp* rootOf(QWidget* window) {
+template <typename Holder>
+Holder* holderOf(QWidget* window, const std::function<Holder*(QWidget*)>& fromRoot) {
     if (!window) {
         return nullptr;
     }
-    if (auto* root = qobject_cast<MyApp*>(window)) {
-        return root;
+    if (fromRoot) {
+        if (Holder* holder = fromRoot(window)) {
+            return holder;
+        }
     }
-    return window->findChild<MyApp*>();
+    return window->findChild<Holder*>();
 }
 
 NotifierStoreProducts* productsOf(QWidget* window) {
-    if (MyApp* root = rootOf(window)) {
-        return &root->notifierStoreProducts();
-    }
-    return window ? window->findChild<NotifierStoreProducts*>() : nullptr;
+    return holderOf(window, rootHolderLookup().products);
 }
 
 InvoiceState* invoiceStateOf(QWidget* window) {
-    if (MyApp* root = rootOf(window)) {
-        return &root->invoiceState();
-    }
-    return window ? window->findChild<InvoiceState*>() : nullptr;
+    return holderOf(window, rootHolderLookup().invoiceState);
 }
 
 StatisticsProvider* statisticsOf(QWidget* window) {
-    if (MyApp* root = rootOf(window)) {
-        return &root->statisticsProvider();
-    }
-    return window ? window->findChild<StatisticsProvider*>() : nullptr;
+    return holderOf(window, rootHolderLookup().statistics);
 }
 
 }  // namespace
+
+RootHolderLookup& rootHolderLookup() {
+    static RootHolderLookup lookup;
+    return lookup;
+}
 
 AuthPorts& authPorts() {
     static AuthPorts ports = defaultAuthPorts();

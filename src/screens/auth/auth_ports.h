@@ -9,7 +9,10 @@
 #include <functional>
 
 class HttpClient;
+class InvoiceState;
+class NotifierStoreProducts;
 class QWidget;
+class StatisticsProvider;
 
 // What the sign-in and sign-up screens need of the rest of the program. The defaults wire the
 // shared HTTP client, the pop-ups, the bottom sheet, the navigator, the database, the link and
@@ -43,6 +46,16 @@ struct AuthPorts {
     // The pause after a download's last step (tests set 0).
     int downloadFinishDelayMs = 500;
 };
+
+// How the screens reach the shared holders of a window's root view. The root view sets these
+// when it is made (it makes a holder the first time it is read); while one is unset or answers
+// nullptr (a bare window), a holder placed in the window's tree is used.
+struct RootHolderLookup {
+    std::function<NotifierStoreProducts*(QWidget* window)> products;
+    std::function<InvoiceState*(QWidget* window)> invoiceState;
+    std::function<StatisticsProvider*(QWidget* window)> statistics;
+};
+RootHolderLookup& rootHolderLookup();
 
 // The process-wide ports the screens read when they act.
 AuthPorts& authPorts();

@@ -1,4 +1,4 @@
-#include "route/router.h"
+#include "ui/router.h"
 
 #include "components/splash_screen.h"
 #include "route/navigator.h"
