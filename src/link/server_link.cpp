@@ -2,8 +2,8 @@
 
 #include "constants.h"
 #include "bus/bus_events.h"
-#include "providers/connecting_state.h"
 #include "bus/safe_background_service.h"
+#include "link/link_status.h"
 #include "util/json_number.h"
 
 #include <QDateTime>
@@ -155,7 +155,7 @@ void ServerLink::connectDesktopWebSocket() {
     }
     _retry.stop();
     _connecting = true;
-    setStatus(ConnectingState::connectingText());
+    setStatus(linkstatus::connectingText());
     dropChannel();
     releaseHeldFrames();
 
@@ -167,7 +167,7 @@ void ServerLink::connectDesktopWebSocket() {
     }
     if (!_account) {
         _connecting = false;
-        setStatus(ConnectingState::connectingText());
+        setStatus(linkstatus::connectingText());
         return;  // signed out: no retry until someone connects again
     }
 
@@ -205,7 +205,7 @@ void ServerLink::onConnected(QWebSocket* socket) {
     _connecting = false;
     _lastMessageTime = _nowMs();
     _heartbeat.start();
-    setStatus(ConnectingState::onlineText());
+    setStatus(linkstatus::onlineText());
     // The account id only: the address carries the code.
     qInfo().noquote() << "Desktop WebSocket connected for account" << _account->id;
 }
@@ -217,7 +217,7 @@ void ServerLink::onAttemptFailed(QWebSocket* socket, const QString& error) {
     qWarning().noquote() << "Desktop WebSocket connection failed: " + redact(error);
     dropChannel();
     clearFlags();
-    setStatus(ConnectingState::connectingText());
+    setStatus(linkstatus::connectingText());
     scheduleRetry();
 }
 
@@ -229,7 +229,7 @@ void ServerLink::onChannelLost(QWebSocket* socket, const QString& why) {
     dropChannel();
     clearFlags();
     releaseHeldFrames();
-    setStatus(ConnectingState::connectingText());
+    setStatus(linkstatus::connectingText());
     scheduleRetry();
 }
 
@@ -245,7 +245,7 @@ void ServerLink::closeForLogout() {
     dropChannel();
     clearFlags();
     _account.reset();
-    setStatus(ConnectingState::connectingText());
+    setStatus(linkstatus::connectingText());
 }
 
 void ServerLink::followAccount() {
@@ -253,7 +253,7 @@ void ServerLink::followAccount() {
     connectDesktopWebSocket();  // without an account it stays down, with no retry
 }
 
-ReconnectNotice ServerLink::triggerManualReconnect(ConnectingState& state) {
+ReconnectNotice ServerLink::triggerManualReconnect(LinkStatusHolder& state) {
     if (state.online()) {
         try {
             _bus.invoke(busevent::syncProducts, {});
@@ -262,7 +262,7 @@ ReconnectNotice ServerLink::triggerManualReconnect(ConnectingState& state) {
         return {ReconnectNotice::Kind::Success, QStringLiteral("اتصال با سرور برقرار و آنلاین است"),
                 2};
     }
-    state.setTextMain(ConnectingState::connectingText());
+    state.setTextMain(linkstatus::connectingText());
     clearFlags();
     connectDesktopWebSocket();
     return {ReconnectNotice::Kind::Info,
@@ -354,7 +354,7 @@ void ServerLink::handleLive(const QVariantMap& frame) {
 }
 
 void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
-    setStatus(ConnectingState::updatingText());
+    setStatus(linkstatus::updatingText());
     if (isPresent(frame, QStringLiteral("currentTurn"))) {
         const auto turn = jsonnum::readWhole(frame.value(QStringLiteral("currentTurn")));
         if (!turn) {
@@ -444,7 +444,7 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
                           {QStringLiteral("last_temp_id"), marker}}),
              "Error requesting next batch on Desktop: ");
     }
-    setStatus(ConnectingState::onlineText());
+    setStatus(linkstatus::onlineText());
     if (!askMore) {
         releaseHeldFrames();
     }

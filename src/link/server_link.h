@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-class ConnectingState;
+class LinkStatusHolder;
 class QWebSocket;
 class SafeBackgroundService;
 
@@ -58,7 +58,7 @@ public:
     // Connects unless the link is up or an attempt is under way (connectDesktopWebSocket).
     void connectDesktopWebSocket();
     // The action behind the connection indicators: reconnects anew unless the state is online.
-    ReconnectNotice triggerManualReconnect(ConnectingState& state);
+    ReconnectNotice triggerManualReconnect(LinkStatusHolder& state);
     // Closes the link with no retry: the account signed out.
     void closeForLogout();
     // The stored account changed (sign-in, sign-up, logout): the link of the previous account

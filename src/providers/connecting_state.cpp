@@ -3,15 +3,15 @@
 #include <QDateTime>
 
 QString ConnectingState::connectingText() {
-    return QStringLiteral("...در حال اتصال");
+    return linkstatus::connectingText();
 }
 
 QString ConnectingState::onlineText() {
-    return QStringLiteral("سولوانتا");
+    return linkstatus::onlineText();
 }
 
 QString ConnectingState::updatingText() {
-    return QStringLiteral("به روزرسانی");
+    return linkstatus::updatingText();
 }
 
 ConnectingState::ConnectingState(QObject* parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/link_status.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,7 +10,7 @@
 // The state of the server link and two store flags many screens show. Every setter changes its
 // field and then emits changed(). `online` is never set on its own: it is true exactly while the
 // status text is the product name "سولوانتا".
-class ConnectingState : public QObject {
+class ConnectingState : public QObject, public LinkStatusHolder {
     Q_OBJECT
 public:
     static QString connectingText();  // "...در حال اتصال"
@@ -19,12 +21,12 @@ public:
 
     const QString& textMain() const { return _textMain; }
     const QString& logoPath() const { return _logoPath; }
-    bool online() const { return _online; }
+    bool online() const override { return _online; }
     bool notSaveInvoice() const { return _notSaveInvoice; }
     qint64 lastActivity() const { return _lastActivity; }
 
     void triggerActivity();
-    void setTextMain(const QString& text);
+    void setTextMain(const QString& text) override;
     void setStoreLogo(const QString& path);
     void setNotSaveInvoice(bool value);
 
