@@ -254,7 +254,7 @@ void DesktopShell::onQuickSale() {
         case FlagAnswer::Denied:
         case FlagAnswer::NoRow:
             if (_ports.showError) {
-                _ports.showError(this, entry_pages::refusalMessage(AccessFlag::AddMainOrder), 5);
+                _ports.showError(this, accessflag::refusalMessage(AccessFlag::AddMainOrder), 5);
             }
             return;
         case FlagAnswer::Failed:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/desktop_side_panel.h"
-#include "screens/entry_point/entry_pages.h"
+#include "models/access_flag.h"
 
 #include <QDate>
 #include <QPointer>

@@ -49,13 +49,6 @@ const std::array<EntryPage, kCount>& pages() {
     return table;
 }
 
-QString restricted(const QString& section) {
-    return QStringLiteral(
-               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها "
-               "شوید و سطح دسترسی خود را تعیین کنید.")
-        .arg(section);
-}
-
 }  // namespace
 
 const EntryPage& page(int index) {
@@ -67,28 +60,6 @@ AccessFlag accessFlagOf(int index) {
         return AccessFlag::None;
     }
     return page(index).flag;
-}
-
-QString refusalMessage(AccessFlag flag) {
-    switch (flag) {
-        case AccessFlag::None:
-            return QString();
-        case AccessFlag::AddProduct:
-            return restricted(QStringLiteral("افزودن محصول"));
-        case AccessFlag::ViewInitProducts:
-            return restricted(QStringLiteral("انبار مواد اولیه"));
-        case AccessFlag::ViewPersonnel:
-            return restricted(QStringLiteral("مدیریت پرسنل"));
-        case AccessFlag::ViewReports:
-            return restricted(QStringLiteral("گزارشات"));
-        case AccessFlag::ViewExpense:
-            return restricted(QStringLiteral("هزینه‌ها"));
-        case AccessFlag::AddPurchaseOrder:
-            return restricted(QStringLiteral("ثبت فاکتور خرید"));
-        case AccessFlag::AddMainOrder:
-            return QStringLiteral("دسترسی شما به بخش افزودن فاکتور فروش محدود شده است...");
-    }
-    return QString();
 }
 
 QWidget* createPage(int index) {

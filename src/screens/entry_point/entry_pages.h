@@ -1,23 +1,10 @@
 #pragma once
 
+#include "models/access_flag.h"
+
 #include <QString>
 
 class QWidget;
-
-// The Settings flags that guard pages of the entry point.
-enum class AccessFlag {
-    None,
-    AddProduct,
-    ViewInitProducts,
-    ViewPersonnel,
-    ViewReports,
-    ViewExpense,
-    AddPurchaseOrder,
-    AddMainOrder,  // guards the shell's quick-sale button, no page
-};
-
-// What reading an access flag gave: only Granted opens the page; Failed is a database error.
-enum class FlagAnswer { Granted, Denied, NoRow, Failed };
 
 // One of the nineteen pages of the entry point.
 struct EntryPage {
@@ -34,7 +21,7 @@ inline constexpr int kCount = 19;
 const EntryPage& page(int index);
 AccessFlag accessFlagOf(int index);
 // The refusal shown for 5 seconds when the page's flag is not exactly 1.
-QString refusalMessage(AccessFlag flag);
+using accessflag::refusalMessage;
 
 // Creates the page view for the index. Pages whose screen is not written yet are a plain
 // placeholder naming the page.

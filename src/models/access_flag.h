@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The Settings flags that guard pages of the entry point.
+enum class AccessFlag {
+    None,
+    AddProduct,
+    ViewInitProducts,
+    ViewPersonnel,
+    ViewReports,
+    ViewExpense,
+    AddPurchaseOrder,
+    AddMainOrder,  // guards the shell's quick-sale button, no page
+};
+
+// What reading an access flag gave: only Granted opens the page; Failed is a database error.
+enum class FlagAnswer { Granted, Denied, NoRow, Failed };
+
+namespace accessflag {
+
+// The refusal shown for 5 seconds when the page's flag is not exactly 1.
+QString refusalMessage(AccessFlag flag);
+
+}  // namespace accessflag
