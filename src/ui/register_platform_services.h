@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main.h"
+#include "platform/app_export.h"
 
 // Registers the platform services with PlatformServices in their fixed order. The host
 // program resolves this function from the application library and calls it once, before
