@@ -5,6 +5,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SOLVANTA_BUILD_DIR:-$here/build}"
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
+"$here/scripts/check_layers.sh"
 if [ -x "$here/scripts/check_windows.sh" ]; then
     "$here/scripts/check_windows.sh"
 fi
