@@ -42,16 +42,16 @@ QFont bodyFont() {
 }  // namespace
 
 void MessageCardLifecycle::enterFinished() {
-    if (_phase == Phase::entering) {
-        _phase = Phase::resting;
+    if (_phase == Phase::Entering) {
+        _phase = Phase::Resting;
     }
 }
 
 bool MessageCardLifecycle::restElapsed() {
-    if (_phase != Phase::resting) {
+    if (_phase != Phase::Resting) {
         return false;
     }
-    _phase = Phase::leaving;
+    _phase = Phase::Leaving;
     return true;
 }
 
@@ -319,12 +319,12 @@ void AnimatedGlassMessage::paintEvent(QPaintEvent*) {
 
     const qreal right = box.right() - kAccentWidth - kPadding;
     const QRectF iconBox(right - kIconSize, box.top() + kPadding, kIconSize, kIconSize);
-    painter.drawPixmap(iconBox, materialPixmap(look.icon, IconStyle::round, kIconSize, look.accent),
+    painter.drawPixmap(iconBox, materialPixmap(look.icon, IconStyle::Round, kIconSize, look.accent),
                        QRectF());
 
     const QRectF closeBox(box.left() + 8, box.top() + kPadding, kCloseArea - 12, kCloseArea - 12);
     painter.drawPixmap(closeBox,
-                       materialPixmap(QStringLiteral("close"), IconStyle::round,
+                       materialPixmap(QStringLiteral("close"), IconStyle::Round,
                                       int(closeBox.width()), colors.bodyMedium),
                        QRectF());
 

@@ -15,25 +15,25 @@ class QVariantAnimation;
 // removes the card from any phase.
 class MessageCardLifecycle {
 public:
-    enum class Phase { entering, resting, leaving, removed };
+    enum class Phase { Entering, Resting, Leaving, Removed };
 
     static constexpr int kAnimationMs = 380;
     // The given seconds when above 0, else 3, in milliseconds.
     static int displayMilliseconds(int seconds) { return (seconds > 0 ? seconds : 3) * 1000; }
 
     Phase phase() const { return _phase; }
-    bool isMounted() const { return _phase != Phase::removed; }
+    bool isMounted() const { return _phase != Phase::Removed; }
 
     void enterFinished();
     // The rest is over: true when the card should now leave (it was still resting).
     bool restElapsed();
     // A tap: true when the card should now leave (only while resting, not while moving).
     bool tap();
-    void leaveFinished() { _phase = Phase::removed; }
-    void swipeCompleted() { _phase = Phase::removed; }
+    void leaveFinished() { _phase = Phase::Removed; }
+    void swipeCompleted() { _phase = Phase::Removed; }
 
 private:
-    Phase _phase = Phase::entering;
+    Phase _phase = Phase::Entering;
 };
 
 // The title, icon name and accent colour of a kind of message.

@@ -22,7 +22,7 @@ namespace {
 constexpr int kQuickIconSize = DesktopShell::kHeaderControlHeight - 4;
 
 QIcon glyph(const QString& name, bool rounded, const QColor& colour, int px = 22) {
-    return materialIcon(name, rounded ? IconStyle::round : IconStyle::outlined, px, colour);
+    return materialIcon(name, rounded ? IconStyle::Round : IconStyle::Outlined, px, colour);
 }
 
 // A square icon button of the header, as tall as the help icon and the theme pill beside it.

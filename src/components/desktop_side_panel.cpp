@@ -21,7 +21,7 @@ using shellparts::thinDivider;
 namespace {
 
 QPixmap glyph(const QString& name, bool rounded, const QColor& colour, int px) {
-    return materialPixmap(name, rounded ? IconStyle::round : IconStyle::outlined, px, colour);
+    return materialPixmap(name, rounded ? IconStyle::Round : IconStyle::Outlined, px, colour);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ DividerListTile::DividerListTile(QWidget* leading, QWidget* title, std::function
     } else {
         row->addStretch(1);
     }
-    _arrow->setPixmap(materialPixmap(QStringLiteral("chevron_left"), IconStyle::round, 22));
+    _arrow->setPixmap(materialPixmap(QStringLiteral("chevron_left"), IconStyle::Round, 22));
     row->addWidget(_arrow);
 }
 
@@ -49,7 +49,7 @@ void DividerListTile::paintEvent(QPaintEvent*) {
     if (_arrowColour != c.icon.rgba()) {
         _arrowColour = c.icon.rgba();
         _arrow->setPixmap(
-            materialPixmap(QStringLiteral("chevron_left"), IconStyle::round, 22, c.icon));
+            materialPixmap(QStringLiteral("chevron_left"), IconStyle::Round, 22, c.icon));
     }
 }
 

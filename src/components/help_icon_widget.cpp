@@ -53,7 +53,7 @@ void HelpIconWidget::paintEvent(QPaintEvent*) {
     painter.translate(rect().center());
     painter.rotate(qRadiansToDegrees(_angle));
     painter.drawPixmap(QRectF(-side / 2.0, -side / 2.0, side, side),
-                       materialPixmap(QStringLiteral("info"), IconStyle::round, side,
+                       materialPixmap(QStringLiteral("info"), IconStyle::Round, side,
                                       AppTheme::current().colors.primary),
                        QRectF());
 }

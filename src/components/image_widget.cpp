@@ -54,11 +54,11 @@ ImageWidget::ImageWidget(const QString& imageUrl, QWidget* parent) : QWidget(par
     if (_noImage) {
         return;
     }
-    _image = new NetworkImageWithLoader(ImageFit::cover, imageUrl, this);
+    _image = new NetworkImageWithLoader(ImageFit::Cover, imageUrl, this);
     _image->setGeometry(rect());
     connect(_image, &NetworkImageWithLoader::stateChanged, this, [this] {
         // A failed load shows the picture placeholder instead of the loader's error icon.
-        _image->setVisible(_image->state() != NetworkImageWithLoader::State::failed);
+        _image->setVisible(_image->state() != NetworkImageWithLoader::State::Failed);
         update();
     });
 }
@@ -73,9 +73,9 @@ void ImageWidget::paintEvent(QPaintEvent*) {
                          QStringLiteral("تصویری یافت نشد"));
         return;
     }
-    if (_image && _image->state() == NetworkImageWithLoader::State::failed) {
+    if (_image && _image->state() == NetworkImageWithLoader::State::Failed) {
         painter.drawPixmap(
             QRect(width() / 2 - 18, height() / 2 - 18, 36, 36),
-            materialPixmap(QStringLiteral("image"), IconStyle::outlined, 36, c.bodyMedium));
+            materialPixmap(QStringLiteral("image"), IconStyle::Outlined, 36, c.bodyMedium));
     }
 }

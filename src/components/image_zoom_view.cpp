@@ -23,7 +23,7 @@ ImageZoomView::ImageZoomView(const QString& imageUrl, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    _close->setIcon(materialIcon(QStringLiteral("close"), IconStyle::round, 28,
+    _close->setIcon(materialIcon(QStringLiteral("close"), IconStyle::Round, 28,
                                  AppTheme::current().colors.onImage));
     _close->setIconSize(QSize(28, 28));
     _close->setAutoRaise(true);
@@ -79,14 +79,14 @@ void ImageZoomView::paintEvent(QPaintEvent*) {
             _failed ? QStringLiteral("broken_image") : QStringLiteral("hourglass_empty");
         painter.drawPixmap(
             QRect(width() / 2 - 24, height() / 2 - 24, 48, 48),
-            materialPixmap(icon, IconStyle::outlined, 48, AppTheme::current().colors.mutedIcon));
+            materialPixmap(icon, IconStyle::Outlined, 48, AppTheme::current().colors.mutedIcon));
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(rect().center() + _offset);
     painter.scale(_scale, _scale);
     painter.translate(-rect().center());
-    drawFittedImage(painter, QRectF(rect()), _image, ImageFit::contain);
+    drawFittedImage(painter, QRectF(rect()), _image, ImageFit::Contain);
 }
 
 void ImageZoomView::wheelEvent(QWheelEvent* event) {

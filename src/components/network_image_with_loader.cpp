@@ -24,14 +24,14 @@ void drawFittedImage(QPainter& painter, const QRectF& target, const QImage& imag
     if (image.isNull() || target.isEmpty()) {
         return;
     }
-    if (fit == ImageFit::fill) {
+    if (fit == ImageFit::Fill) {
         painter.drawImage(target, image);
         return;
     }
     const QSizeF source = image.size();
     const qreal sx = target.width() / source.width();
     const qreal sy = target.height() / source.height();
-    const qreal scale = fit == ImageFit::cover ? std::max(sx, sy) : std::min(sx, sy);
+    const qreal scale = fit == ImageFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
     const QSizeF drawn = source * scale;
     const QRectF place(target.center().x() - drawn.width() / 2,
                        target.center().y() - drawn.height() / 2, drawn.width(), drawn.height());
@@ -136,7 +136,7 @@ void NetworkImageWithLoader::setCornerRadius(qreal radius) {
 
 void NetworkImageWithLoader::_setImage(const QImage& image) {
     _image = image;
-    _state = image.isNull() ? State::failed : State::loaded;
+    _state = image.isNull() ? State::Failed : State::Loaded;
     _skeleton->hide();
     update();
     emit stateChanged();
@@ -147,17 +147,17 @@ void NetworkImageWithLoader::resizeEvent(QResizeEvent*) {
 }
 
 void NetworkImageWithLoader::paintEvent(QPaintEvent*) {
-    if (_state == State::loading) {
+    if (_state == State::Loading) {
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (_state == State::failed) {
+    if (_state == State::Failed) {
         const int side = std::max(12, std::min({width(), height(), 40}) - 8);
         painter.drawPixmap(
             QRect(rect().center().x() - side / 2, rect().center().y() - side / 2, side, side),
-            materialPixmap(QStringLiteral("broken_image"), IconStyle::outlined, side,
+            materialPixmap(QStringLiteral("broken_image"), IconStyle::Outlined, side,
                            AppTheme::current().colors.bodyMedium));
         return;
     }

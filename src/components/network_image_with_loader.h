@@ -15,7 +15,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // How an image fills its box.
-enum class ImageFit { cover, contain, fill };
+enum class ImageFit { Cover, Contain, Fill };
 
 // The shared cache of network images: one network manager with a disk cache, plus the decoded
 // images most recently used, kept in memory up to a budget (100 MiB). Requests for the same
@@ -61,7 +61,7 @@ protected:
 class NetworkImageWithLoader : public QWidget {
     Q_OBJECT
 public:
-    enum class State { loading, loaded, failed };
+    enum class State { Loading, Loaded, Failed };
 
     NetworkImageWithLoader(ImageFit fit, const QString& url, QWidget* parent = nullptr);
 
@@ -81,7 +81,7 @@ private:
 
     ImageFit _fit;
     QString _url;
-    State _state = State::loading;
+    State _state = State::Loading;
     QImage _image;
     Skeleton* _skeleton;
     qreal _radius = 8;

@@ -11,21 +11,21 @@
 #include <QVariantAnimation>
 
 LoadingSpinner::LoadingSpinner(QWidget* parent, int diameter)
-    : QWidget(parent), m_diameter(diameter), m_turn(new QVariantAnimation(this)) {
+    : QWidget(parent), _diameter(diameter), _turn(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("loadingSpinner"));
-    m_turn->setStartValue(0);
-    m_turn->setEndValue(360);
-    m_turn->setDuration(1000);
-    m_turn->setLoopCount(-1);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_angle = v.toInt();
+    _turn->setStartValue(0);
+    _turn->setEndValue(360);
+    _turn->setDuration(1000);
+    _turn->setLoopCount(-1);
+    connect(_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        _angle = v.toInt();
         update();
     });
-    m_turn->start();
+    _turn->start();
 }
 
 QSize LoadingSpinner::sizeHint() const {
-    return {m_diameter, m_diameter};
+    return {_diameter, _diameter};
 }
 
 void LoadingSpinner::paintEvent(QPaintEvent*) {
@@ -42,7 +42,7 @@ void LoadingSpinner::paintEvent(QPaintEvent*) {
     p.drawEllipse(box);
     QPen arc(accent, 4, Qt::SolidLine, Qt::RoundCap);
     p.setPen(arc);
-    p.drawArc(box, -m_angle * 16, 100 * 16);
+    p.drawArc(box, -_angle * 16, 100 * 16);
 }
 
 SplashScreen::SplashScreen(QWidget* parent, int delayMs) : QWidget(parent) {
@@ -69,10 +69,10 @@ SplashScreen::SplashScreen(QWidget* parent, int delayMs) : QWidget(parent) {
     layout->addWidget(new LoadingSpinner(this), 0, Qt::AlignHCenter);
     layout->addStretch();
 
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(delayMs);
-    connect(&m_timer, &QTimer::timeout, this, &SplashScreen::onTimeout);
-    m_timer.start();
+    _timer.setSingleShot(true);
+    _timer.setInterval(delayMs);
+    connect(&_timer, &QTimer::timeout, this, &SplashScreen::onTimeout);
+    _timer.start();
 }
 
 void SplashScreen::onTimeout() {

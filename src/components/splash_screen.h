@@ -16,9 +16,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int m_diameter;
-    int m_angle = 0;
-    QVariantAnimation* m_turn;
+    int _diameter;
+    int _angle = 0;
+    QVariantAnimation* _turn;
 };
 
 // The first page of the window: the product's mark on a plain light ground for two seconds,
@@ -30,7 +30,7 @@ public:
 
     explicit SplashScreen(QWidget* parent = nullptr, int delayMs = kDefaultDelayMs);
 
-    bool isPending() const { return m_timer.isActive(); }
+    bool isPending() const { return _timer.isActive(); }
 
 signals:
     void finished();
@@ -38,5 +38,5 @@ signals:
 private:
     void onTimeout();
 
-    QTimer m_timer;
+    QTimer _timer;
 };

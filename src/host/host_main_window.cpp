@@ -7,7 +7,7 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent) {}
 
 void HostMainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && quitWhenClosed_) {
+    if (event->isAccepted() && _quitWhenClosed) {
         QCoreApplication::quit();
     }
 }
@@ -17,8 +17,8 @@ bool HostMainWindow::event(QEvent* event) {
     // A page that fills the whole window paints over it, so the window's own paint event never
     // comes; the update request paints the window and every child within it.
     const bool painted = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
-    if (painted && isVisible() && !firstPaintSeen_) {
-        firstPaintSeen_ = true;
+    if (painted && isVisible() && !_firstPaintSeen) {
+        _firstPaintSeen = true;
         emit firstPaintShown();
     }
     return handled;

@@ -9,8 +9,8 @@ class HostMainWindow : public QMainWindow {
 public:
     explicit HostMainWindow(QWidget* parent = nullptr);
 
-    void setQuitWhenClosed(bool quit) { quitWhenClosed_ = quit; }
-    bool quitWhenClosed() const { return quitWhenClosed_; }
+    void setQuitWhenClosed(bool quit) { _quitWhenClosed = quit; }
+    bool quitWhenClosed() const { return _quitWhenClosed; }
 
 signals:
     void firstPaintShown();
@@ -20,6 +20,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    bool quitWhenClosed_ = false;
-    bool firstPaintSeen_ = false;
+    bool _quitWhenClosed = false;
+    bool _firstPaintSeen = false;
 };

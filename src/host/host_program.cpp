@@ -30,16 +30,16 @@ void reportError(const QString& message) {
 class NativeMessageObserver : public QAbstractNativeEventFilter {
 public:
     NativeMessageObserver(HostPlatform& platform, std::uintptr_t window)
-        : platform_(platform), window_(window) {}
+        : _platform(platform), _window(window) {}
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        platform_.observeNativeMessage(window_, eventType.constData(), message);
+        _platform.observeNativeMessage(_window, eventType.constData(), message);
         return false;
     }
 
 private:
-    HostPlatform& platform_;
-    std::uintptr_t window_;
+    HostPlatform& _platform;
+    std::uintptr_t _window;
 };
 
 // Qt places windows in device-independent pixels and scales them by the screen's ratio itself.
@@ -66,7 +66,7 @@ void placeMainWindow(QWidget& window) {
 
 HostProgram::HostProgram(HostPlatform& platform, std::vector<std::string> arguments,
                          QString dataFolder)
-    : platform_(platform), arguments_(std::move(arguments)), dataFolder_(std::move(dataFolder)) {}
+    : _platform(platform), _arguments(std::move(arguments)), _dataFolder(std::move(dataFolder)) {}
 
 int HostProgram::run() {
     // The host's resources live in a static library; the linker keeps them only when named.
@@ -83,12 +83,12 @@ int HostProgram::run() {
         return 1;
     }
     // Where the platform can, it puts the outer frame at the exact physical rectangle.
-    platform_.placeWindow(static_cast<std::uintptr_t>(nativeWindow), mainWindowLogicalRect);
-    platform_.applyTitleBarTheme(static_cast<std::uintptr_t>(nativeWindow));
-    NativeMessageObserver observer(platform_, static_cast<std::uintptr_t>(nativeWindow));
+    _platform.placeWindow(static_cast<std::uintptr_t>(nativeWindow), mainWindowLogicalRect);
+    _platform.applyTitleBarTheme(static_cast<std::uintptr_t>(nativeWindow));
+    NativeMessageObserver observer(_platform, static_cast<std::uintptr_t>(nativeWindow));
     qApp->installNativeEventFilter(&observer);
 
-    const QString libraryPath = appLibraryPath(dataFolder_);
+    const QString libraryPath = appLibraryPath(_dataFolder);
     QLibrary library(libraryPath);
     if (!library.load()) {
         reportError(QStringLiteral("cannot load the application library %1: %2")
@@ -108,12 +108,12 @@ int HostProgram::run() {
     registerServices();
 
     std::vector<const char*> argv;
-    argv.reserve(arguments_.size() + 1);
-    for (const std::string& argument : arguments_) {
+    argv.reserve(_arguments.size() + 1);
+    for (const std::string& argument : _arguments) {
         argv.push_back(argument.c_str());
     }
     argv.push_back(nullptr);
-    const int started = entry(&window, static_cast<int>(arguments_.size()), argv.data());
+    const int started = entry(&window, static_cast<int>(_arguments.size()), argv.data());
     if (started != 0) {
         reportError(
             QStringLiteral("the application library could not start (code %1).").arg(started));

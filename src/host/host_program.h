@@ -26,7 +26,7 @@ public:
     int run();
 
 private:
-    HostPlatform& platform_;
-    std::vector<std::string> arguments_;
-    QString dataFolder_;
+    HostPlatform& _platform;
+    std::vector<std::string> _arguments;
+    QString _dataFolder;
 };

@@ -18,12 +18,12 @@ PlatformServices& PlatformServices::instance() {
 }
 
 bool PlatformServices::contains(const QString& name) const {
-    return services_.find(name) != services_.end();
+    return _services.find(name) != _services.end();
 }
 
 void PlatformServices::clear() {
-    services_.clear();
-    order_.clear();
+    _services.clear();
+    _order.clear();
 }
 
 void PlatformServices::store(const QString& name, std::type_index type,
@@ -32,14 +32,14 @@ void PlatformServices::store(const QString& name, std::type_index type,
         return;
     }
     if (!contains(name)) {
-        order_.append(name);
+        _order.append(name);
     }
-    services_[name] = Entry{type, std::move(object)};
+    _services[name] = Entry{type, std::move(object)};
 }
 
 void* PlatformServices::find(const QString& name, std::type_index type) const {
-    const auto it = services_.find(name);
-    if (it == services_.end() || it->second.type != type) {
+    const auto it = _services.find(name);
+    if (it == _services.end() || it->second.type != type) {
         return nullptr;
     }
     return it->second.object.get();

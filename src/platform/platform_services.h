@@ -42,7 +42,7 @@ public:
     }
 
     bool contains(const QString& name) const;
-    QStringList registrationOrder() const { return order_; }
+    QStringList registrationOrder() const { return _order; }
     void clear();
 
 private:
@@ -54,6 +54,6 @@ private:
     void store(const QString& name, std::type_index type, std::shared_ptr<void> object);
     void* find(const QString& name, std::type_index type) const;
 
-    std::map<QString, Entry> services_;
-    QStringList order_;
+    std::map<QString, Entry> _services;
+    QStringList _order;
 };

@@ -21,9 +21,9 @@ void later(std::function<void()> work) {
 
 void UnavailableSpeechRecognition::initialize(ErrorHandler, StatusHandler onStatus,
                                               AvailabilityHandler onAnswer, FailureHandler) {
-    onStatus_ = std::move(onStatus);
-    lastStatus_ = statusUnavailable;
-    later([status = onStatus_, onAnswer] {
+    _onStatus = std::move(onStatus);
+    _lastStatus = statusUnavailable;
+    later([status = _onStatus, onAnswer] {
         if (status) {
             status(statusUnavailable);
         }
@@ -34,7 +34,7 @@ void UnavailableSpeechRecognition::initialize(ErrorHandler, StatusHandler onStat
 }
 
 void UnavailableSpeechRecognition::listen(const QString&, ResultHandler, FailureHandler onFailure) {
-    lastError_ = notAvailableMessage;
+    _lastError = notAvailableMessage;
     if (onFailure) {
         later([onFailure] { onFailure(notAvailableMessage); });
     }

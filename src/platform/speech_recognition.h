@@ -55,11 +55,11 @@ public:
     bool isAvailable() const override { return false; }
     bool isListening() const override { return false; }
     QString recognizedWords() const override { return {}; }
-    QString lastStatus() const override { return lastStatus_; }
-    QString lastError() const override { return lastError_; }
+    QString lastStatus() const override { return _lastStatus; }
+    QString lastError() const override { return _lastError; }
 
 private:
-    StatusHandler onStatus_;
-    QString lastStatus_;
-    QString lastError_;
+    StatusHandler _onStatus;
+    QString _lastStatus;
+    QString _lastError;
 };

@@ -27,11 +27,11 @@ QString ThemeProvider::settingsFilePath() {
 
 QString ThemeProvider::modeToText(ThemeMode mode) {
     switch (mode) {
-        case ThemeMode::dark:
+        case ThemeMode::Dark:
             return QStringLiteral("dark");
-        case ThemeMode::system:
+        case ThemeMode::System:
             return QStringLiteral("system");
-        case ThemeMode::light:
+        case ThemeMode::Light:
             break;
     }
     return QStringLiteral("light");
@@ -39,12 +39,12 @@ QString ThemeProvider::modeToText(ThemeMode mode) {
 
 ThemeMode ThemeProvider::modeFromText(const QString& text) {
     if (text == QLatin1String("dark")) {
-        return ThemeMode::dark;
+        return ThemeMode::Dark;
     }
     if (text == QLatin1String("system")) {
-        return ThemeMode::system;
+        return ThemeMode::System;
     }
-    return ThemeMode::light;
+    return ThemeMode::Light;
 }
 
 void ThemeProvider::loadThemeMode() {
@@ -93,5 +93,5 @@ void ThemeProvider::setThemeMode(ThemeMode mode) {
 }
 
 void ThemeProvider::toggleTheme() {
-    setThemeMode(_themeMode == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
+    setThemeMode(_themeMode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark);
 }

@@ -4,7 +4,7 @@
 #include <QString>
 
 // The look the user chose: light, dark, or the operating system's.
-enum class ThemeMode { light, dark, system };
+enum class ThemeMode { Light, Dark, System };
 
 // Holds the theme mode in force and keeps it in "SolvantaConfig/app_theme.json" under the
 // documents folder. Starts light; the stored mode is read right after construction (queued on
@@ -16,7 +16,7 @@ public:
 
     ThemeMode themeMode() const { return _themeMode; }
     // True only for the dark mode; "system" counts as not dark, as the day/night toggle shows it.
-    bool isDarkMode() const { return _themeMode == ThemeMode::dark; }
+    bool isDarkMode() const { return _themeMode == ThemeMode::Dark; }
 
     // Reads the theme file; a missing file keeps the mode, a bad one is logged and kept.
     void loadThemeMode();
@@ -35,5 +35,5 @@ signals:
     void changed();
 
 private:
-    ThemeMode _themeMode = ThemeMode::light;
+    ThemeMode _themeMode = ThemeMode::Light;
 };

@@ -43,19 +43,19 @@ void Navigator::setRoot(Navigator* navigator) {
 }
 
 void Navigator::addRoute(const QString& name, PageFactory factory) {
-    m_routes.insert(name, std::move(factory));
+    _routes.insert(name, std::move(factory));
 }
 
 void Navigator::setRouteGenerator(RouteGenerator generator) {
-    m_generator = std::move(generator);
+    _generator = std::move(generator);
 }
 
 QWidget* Navigator::build(const QString& name) {
-    if (auto it = m_routes.constFind(name); it != m_routes.constEnd()) {
+    if (auto it = _routes.constFind(name); it != _routes.constEnd()) {
         return (*it)();
     }
-    if (m_generator) {
-        return m_generator(name);
+    if (_generator) {
+        return _generator(name);
     }
     return nullptr;
 }
@@ -63,11 +63,11 @@ QWidget* Navigator::build(const QString& name) {
 void Navigator::append(const QString& name, QWidget* page) {
     page->setObjectName(page->objectName().isEmpty() ? name : page->objectName());
     addWidget(page);
-    m_entries.append(Entry{name, page});
+    _entries.append(Entry{name, page});
 }
 
 void Navigator::removeEntry(int index) {
-    Entry entry = m_entries.takeAt(index);
+    Entry entry = _entries.takeAt(index);
     if (entry.page) {
         removeWidget(entry.page);
         entry.page->hide();
@@ -100,7 +100,7 @@ QWidget* Navigator::pushReplacementNamed(const QString& name) {
     if (!page) {
         return nullptr;
     }
-    const int oldTop = int(m_entries.size()) - 1;
+    const int oldTop = int(_entries.size()) - 1;
     append(name, page);
     if (oldTop >= 0) {
         removeEntry(oldTop);
@@ -115,14 +115,14 @@ QWidget* Navigator::pushNamedAndRemoveUntil(const QString& name, const QString& 
         return nullptr;
     }
     int keep = 0;  // entries [0, keep) stay
-    for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
-        if (m_entries[i].name == untilName) {
+    for (int i = int(_entries.size()) - 1; i >= 0; --i) {
+        if (_entries[i].name == untilName) {
             keep = i + 1;
             break;
         }
     }
     append(name, page);
-    while (m_entries.size() - 1 > keep) {
+    while (_entries.size() - 1 > keep) {
         removeEntry(keep);
     }
     showTop();
@@ -135,7 +135,7 @@ QWidget* Navigator::pushNamedAndRemoveAll(const QString& name) {
         return nullptr;
     }
     append(name, page);
-    while (m_entries.size() > 1) {
+    while (_entries.size() > 1) {
         removeEntry(0);
     }
     showTop();
@@ -146,7 +146,7 @@ bool Navigator::pop() {
     if (!canPop()) {
         return false;
     }
-    removeEntry(int(m_entries.size()) - 1);
+    removeEntry(int(_entries.size()) - 1);
     showTop();
     return true;
 }
@@ -162,22 +162,22 @@ void Navigator::requestBack() {
 
 QStringList Navigator::routeNames() const {
     QStringList names;
-    for (const auto& e : m_entries) {
+    for (const auto& e : _entries) {
         names << e.name;
     }
     return names;
 }
 
 QString Navigator::currentRouteName() const {
-    return m_entries.isEmpty() ? QString() : m_entries.constLast().name;
+    return _entries.isEmpty() ? QString() : _entries.constLast().name;
 }
 
 QWidget* Navigator::currentPage() const {
-    return m_entries.isEmpty() ? nullptr : m_entries.constLast().page.data();
+    return _entries.isEmpty() ? nullptr : _entries.constLast().page.data();
 }
 
 bool Navigator::contains(const QWidget* page) const {
-    for (const auto& e : m_entries) {
+    for (const auto& e : _entries) {
         if (e.page == page) {
             return true;
         }

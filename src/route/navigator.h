@@ -51,7 +51,7 @@ public:
 
     // Removes the top page. The last page is never removed: the window never goes empty.
     bool pop();
-    bool canPop() const { return m_entries.size() > 1; }
+    bool canPop() const { return _entries.size() > 1; }
 
     // A back request: the top page answers it when it is a BackHandler, otherwise it is popped.
     void requestBack();
@@ -80,7 +80,7 @@ private:
     void removeEntry(int index);
     void showTop();
 
-    QHash<QString, PageFactory> m_routes;
-    RouteGenerator m_generator;
-    QList<Entry> m_entries;
+    QHash<QString, PageFactory> _routes;
+    RouteGenerator _generator;
+    QList<Entry> _entries;
 };

@@ -47,44 +47,44 @@ SyncService& SyncService::instance() {
 }
 
 SyncService::SyncService(SyncBackend backend, SyncTimings timings, QObject* parent)
-    : QObject(parent), m_backend(std::move(backend)), m_timings(timings), m_statusText(readyText) {
+    : QObject(parent), _backend(std::move(backend)), _timings(timings), _statusText(readyText) {
     qRegisterMetaType<SyncResult>();
-    m_pollTimer.setSingleShot(true);
-    connect(&m_pollTimer, &QTimer::timeout, this, &SyncService::_poll);
-    connect(&m_periodicTimer, &QTimer::timeout, this, [this] {
+    _pollTimer.setSingleShot(true);
+    connect(&_pollTimer, &QTimer::timeout, this, &SyncService::_poll);
+    connect(&_periodicTimer, &QTimer::timeout, this, [this] {
         refreshPendingCount();
-        if (m_pendingCount > 0 && !m_runUnderWay) {
+        if (_pendingCount > 0 && !_runUnderWay) {
             syncAllPending();
         }
     });
 }
 
 double SyncService::syncProgress() const {
-    if (m_totalCount < 1) {
+    if (_totalCount < 1) {
         return 0.0;
     }
-    return qBound(0.0, double(m_syncedCount) / double(m_totalCount), 1.0);
+    return qBound(0.0, double(_syncedCount) / double(_totalCount), 1.0);
 }
 
 void SyncService::initialize() {
-    if (m_isInitialized) {
+    if (_isInitialized) {
         return;
     }
-    m_isInitialized = true;
+    _isInitialized = true;
     QTimer::singleShot(0, this, [this] { refreshPendingCount(); });
-    if (m_backend.watchSituation) {
-        m_situationWatch =
-            m_backend.watchSituation([this](const QVariantMap& data) { _onSituation(data); });
+    if (_backend.watchSituation) {
+        _situationWatch =
+            _backend.watchSituation([this](const QVariantMap& data) { _onSituation(data); });
     }
-    m_periodicTimer.start(m_timings.periodicMs);
+    _periodicTimer.start(_timings.periodicMs);
 }
 
 void SyncService::_onSituation(const QVariantMap& data) {
     if (data.value(QStringLiteral("text")).toString() != kLinkIdleText) {
         return;
     }
-    QTimer::singleShot(m_timings.onlineDelayMs, this, [this] {
-        if (m_pendingCount > 0 && !m_runUnderWay) {
+    QTimer::singleShot(_timings.onlineDelayMs, this, [this] {
+        if (_pendingCount > 0 && !_runUnderWay) {
             syncAllPending();
         }
     });
@@ -92,7 +92,7 @@ void SyncService::_onSituation(const QVariantMap& data) {
 
 std::optional<int> SyncService::_count() {
     try {
-        return m_backend.countUnregistered ? m_backend.countUnregistered() : std::nullopt;
+        return _backend.countUnregistered ? _backend.countUnregistered() : std::nullopt;
     } catch (const std::exception& error) {
         qWarning() << "SyncService: Error refreshing pending count:" << error.what();
         return std::nullopt;
@@ -103,27 +103,27 @@ int SyncService::refreshPendingCount() {
     const std::optional<int> count = _count();
     if (!count) {
         qWarning() << "SyncService: Error refreshing pending count: the count failed";
-        return m_pendingCount;
+        return _pendingCount;
     }
-    if (*count != m_pendingCount) {
-        m_pendingCount = *count;
+    if (*count != _pendingCount) {
+        _pendingCount = *count;
         emit changed();
     }
-    return m_pendingCount;
+    return _pendingCount;
 }
 
 void SyncService::syncAllPending(Done done) {
-    if (m_runUnderWay) {
+    if (_runUnderWay) {
         if (done) {
-            done({false, m_totalCount, m_syncedCount, runningText});
+            done({false, _totalCount, _syncedCount, runningText});
         }
         return;
     }
-    m_runUnderWay = true;
+    _runUnderWay = true;
     if (done) {
-        m_waiting.append(std::move(done));
+        _waiting.append(std::move(done));
     }
-    m_registered = 0;
+    _registered = 0;
 
     // A failed count must not read as "nothing to send": the invoices are still waiting.
     const std::optional<int> count = _count();
@@ -131,26 +131,26 @@ void SyncService::syncAllPending(Done done) {
         _failRun(QStringLiteral("شمارش فاکتورهای معلق ممکن نشد"));
         return;
     }
-    if (*count != m_pendingCount) {
-        m_pendingCount = *count;
+    if (*count != _pendingCount) {
+        _pendingCount = *count;
         emit changed();
     }
-    if (m_pendingCount == 0) {
-        m_statusText = allSyncedText;
+    if (_pendingCount == 0) {
+        _statusText = allSyncedText;
         emit changed();
         _answer({true, 0, 0, nothingToSendText});
         return;
     }
 
-    m_isSyncing = true;
-    m_syncedCount = 0;
-    m_totalCount = m_pendingCount;
-    m_statusText = preparingText;
+    _isSyncing = true;
+    _syncedCount = 0;
+    _totalCount = _pendingCount;
+    _statusText = preparingText;
     emit changed();
 
     std::optional<QList<QVariantMap>> invoices;
     try {
-        invoices = m_backend.listUnregistered ? m_backend.listUnregistered() : std::nullopt;
+        invoices = _backend.listUnregistered ? _backend.listUnregistered() : std::nullopt;
     } catch (const std::exception& error) {
         _failRun(QString::fromUtf8(error.what()));
         return;
@@ -160,22 +160,22 @@ void SyncService::syncAllPending(Done done) {
         _failRun(QStringLiteral("خواندن فاکتورهای معلق ممکن نشد"));
         return;
     }
-    m_queue = *invoices;
-    m_totalCount = m_queue.size();
-    m_syncedCount = 0;
+    _queue = *invoices;
+    _totalCount = _queue.size();
+    _syncedCount = 0;
     _sendNext();
 }
 
 void SyncService::_sendNext() {
-    if (m_syncedCount >= m_queue.size()) {
+    if (_syncedCount >= _queue.size()) {
         _finishRun();
         return;
     }
-    ++m_syncedCount;
-    m_statusText =
-        QStringLiteral("در حال ارسال فاکتور %1 از %2...").arg(m_syncedCount).arg(m_totalCount);
+    ++_syncedCount;
+    _statusText =
+        QStringLiteral("در حال ارسال فاکتور %1 از %2...").arg(_syncedCount).arg(_totalCount);
     emit changed();
-    _syncSingleInvoice(m_queue.at(m_syncedCount - 1));
+    _syncSingleInvoice(_queue.at(_syncedCount - 1));
 }
 
 QString SyncService::uploadMessage(const QVariantMap& invoice, const QString& customerName,
@@ -215,20 +215,20 @@ void SyncService::_syncSingleInvoice(const QVariantMap& invoice) {
     try {
         const QString phone = invoice.value(QStringLiteral("phone")).toString();
         QString name;
-        if (!phone.isEmpty() && m_backend.customerName) {
+        if (!phone.isEmpty() && _backend.customerName) {
             try {
-                name = m_backend.customerName(phone);
+                name = _backend.customerName(phone);
             } catch (const std::exception&) {
                 name.clear();
             }
         }
-        m_payId = invoice.value(QStringLiteral("paymentItems")).toString();
-        const QString deviceId = m_backend.deviceId ? m_backend.deviceId() : QString();
-        if (m_backend.send) {
-            m_backend.send(uploadMessage(invoice, name, deviceId));
+        _payId = invoice.value(QStringLiteral("paymentItems")).toString();
+        const QString deviceId = _backend.deviceId ? _backend.deviceId() : QString();
+        if (_backend.send) {
+            _backend.send(uploadMessage(invoice, name, deviceId));
         }
-        m_sentAt.start();
-        m_pollTimer.start(m_timings.pollMs);
+        _sentAt.start();
+        _pollTimer.start(_timings.pollMs);
     } catch (const std::exception& error) {
         qWarning() << "SyncService: Error syncing invoice" << invoice.value(QStringLiteral("id"))
                    << ":" << error.what();
@@ -239,65 +239,65 @@ void SyncService::_syncSingleInvoice(const QVariantMap& invoice) {
 void SyncService::_poll() {
     SyncBackend::Lookup state = SyncBackend::Lookup::Failed;
     try {
-        state = m_backend.lookup ? m_backend.lookup(m_payId) : SyncBackend::Lookup::Failed;
+        state = _backend.lookup ? _backend.lookup(_payId) : SyncBackend::Lookup::Failed;
     } catch (const std::exception& error) {
-        qWarning() << "SyncService: Error syncing invoice" << m_payId << ":" << error.what();
+        qWarning() << "SyncService: Error syncing invoice" << _payId << ":" << error.what();
     }
     if (state == SyncBackend::Lookup::Registered) {
         _invoiceAnswered(true);
         return;
     }
     // A failed read is no confirmation: keep waiting until the time limit.
-    if (m_sentAt.elapsed() >= m_timings.confirmTimeoutMs) {
+    if (_sentAt.elapsed() >= _timings.confirmTimeoutMs) {
         _invoiceAnswered(false);
         return;
     }
-    m_pollTimer.start(m_timings.pollMs);
+    _pollTimer.start(_timings.pollMs);
 }
 
 void SyncService::_invoiceAnswered(bool registered) {
-    m_payId.clear();
+    _payId.clear();
     if (!registered) {
-        m_statusText =
+        _statusText =
             QStringLiteral(
                 "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی "
                 "متوقف "
                 "شد.")
-                .arg(m_syncedCount);
+                .arg(_syncedCount);
         emit changed();
         _finishRun();
         return;
     }
-    ++m_registered;
+    ++_registered;
     _sendNext();
 }
 
 void SyncService::_finishRun() {
     refreshPendingCount();
-    m_isSyncing = false;
-    if (m_registered == m_totalCount) {
-        m_statusText = allDoneText;
+    _isSyncing = false;
+    if (_registered == _totalCount) {
+        _statusText = allDoneText;
     } else {
-        m_statusText = QStringLiteral("%1 فاکتور از %2 با موفقیت همگام شدند")
-                           .arg(m_registered)
-                           .arg(m_totalCount);
+        _statusText = QStringLiteral("%1 فاکتور از %2 با موفقیت همگام شدند")
+                          .arg(_registered)
+                          .arg(_totalCount);
     }
     emit changed();
-    _answer({m_registered > 0, m_totalCount, m_registered, m_statusText});
+    _answer({_registered > 0, _totalCount, _registered, _statusText});
 }
 
 void SyncService::_failRun(const QString& error) {
     qWarning() << "SyncService: run failed:" << error;
-    m_isSyncing = false;
-    m_statusText = errorPrefix + error;
+    _isSyncing = false;
+    _statusText = errorPrefix + error;
     emit changed();
-    _answer({false, m_totalCount, m_registered, m_statusText});
+    _answer({false, _totalCount, _registered, _statusText});
 }
 
 void SyncService::_answer(const SyncResult& result) {
-    m_queue.clear();
-    m_runUnderWay = false;
-    const QList<Done> waiting = std::exchange(m_waiting, {});
+    _queue.clear();
+    _runUnderWay = false;
+    const QList<Done> waiting = std::exchange(_waiting, {});
     for (const Done& done : waiting) {
         done(result);
     }

@@ -63,12 +63,12 @@ public:
 
     explicit SyncService(SyncBackend backend, SyncTimings timings = {}, QObject* parent = nullptr);
 
-    int pendingCount() const { return m_pendingCount; }
-    bool isSyncing() const { return m_isSyncing; }
-    int syncedCount() const { return m_syncedCount; }
-    int totalCount() const { return m_totalCount; }
-    QString statusText() const { return m_statusText; }
-    bool isInitialized() const { return m_isInitialized; }
+    int pendingCount() const { return _pendingCount; }
+    bool isSyncing() const { return _isSyncing; }
+    int syncedCount() const { return _syncedCount; }
+    int totalCount() const { return _totalCount; }
+    QString statusText() const { return _statusText; }
+    bool isInitialized() const { return _isInitialized; }
     double syncProgress() const;
 
     // Starts the automatic runs (30 s ticks and after the link comes up); only the first call acts.
@@ -105,29 +105,29 @@ private:
     void _answer(const SyncResult& result);
     std::optional<int> _count();
 
-    SyncBackend m_backend;
-    SyncTimings m_timings;
+    SyncBackend _backend;
+    SyncTimings _timings;
 
-    int m_pendingCount = 0;
-    bool m_isSyncing = false;
-    int m_syncedCount = 0;
-    int m_totalCount = 0;
-    QString m_statusText;
-    bool m_isInitialized = false;
+    int _pendingCount = 0;
+    bool _isSyncing = false;
+    int _syncedCount = 0;
+    int _totalCount = 0;
+    QString _statusText;
+    bool _isInitialized = false;
 
     // The run under way.
-    bool m_runUnderWay = false;
-    QList<QVariantMap> m_queue;
-    int m_registered = 0;
-    QList<Done> m_waiting;
+    bool _runUnderWay = false;
+    QList<QVariantMap> _queue;
+    int _registered = 0;
+    QList<Done> _waiting;
 
     // The invoice in flight.
-    QString m_payId;
-    QElapsedTimer m_sentAt;
-    QTimer m_pollTimer;
+    QString _payId;
+    QElapsedTimer _sentAt;
+    QTimer _pollTimer;
 
-    QTimer m_periodicTimer;
-    std::shared_ptr<void> m_situationWatch;
+    QTimer _periodicTimer;
+    std::shared_ptr<void> _situationWatch;
 };
 
 Q_DECLARE_METATYPE(SyncResult)

@@ -452,8 +452,8 @@ void AppTheme::setSystemPrefersDarkForTesting(int dark) {
 }
 
 void AppTheme::apply(ThemeMode mode) {
-    bool dark = mode == ThemeMode::dark;
-    if (mode == ThemeMode::system) {
+    bool dark = mode == ThemeMode::Dark;
+    if (mode == ThemeMode::System) {
         dark = systemPrefersDark();
     }
     apply(dark ? darkTheme() : lightTheme());

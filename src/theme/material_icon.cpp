@@ -12,11 +12,11 @@
 QString materialIconFamily(IconStyle style) {
     AppFonts::load();
     switch (style) {
-        case IconStyle::outlined:
+        case IconStyle::Outlined:
             return QStringLiteral("Material Icons Outlined");
-        case IconStyle::round:
+        case IconStyle::Round:
             return QStringLiteral("Material Icons Round");
-        case IconStyle::filled:
+        case IconStyle::Filled:
             break;
     }
     return QStringLiteral("Material Icons");

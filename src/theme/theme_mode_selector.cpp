@@ -78,7 +78,7 @@ protected:
         painter.drawRoundedRect(box, 14, 14);
         const QColor iconColour = blend(c.*_iconColour, c.primary);
         painter.drawPixmap(QRectF(box.center().x() - 14, box.top() + 12, 28, 28),
-                           materialPixmap(_icon, IconStyle::round, 28, iconColour), QRectF());
+                           materialPixmap(_icon, IconStyle::Round, 28, iconColour), QRectF());
         painter.setPen(blend(c.bodyMedium, c.primary));
         painter.setFont(AppFonts::textFont(13, _selected ? QFont::Bold : QFont::Normal));
         painter.drawText(QRectF(box.left(), box.top() + 44, box.width(), box.height() - 48),
@@ -104,7 +104,7 @@ ThemeModeSelector::ThemeModeSelector(ThemeProvider* provider, QWidget* parent)
     auto* palette = new QLabel;
     AppTheme::whenApplied(palette, [palette](const ThemeColors& c) {
         palette->setPixmap(
-            materialPixmap(QStringLiteral("palette"), IconStyle::round, 26, c.primary));
+            materialPixmap(QStringLiteral("palette"), IconStyle::Round, 26, c.primary));
     });
     auto* titles = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("پوسته‌ی برنامه (قالب)"));
@@ -129,11 +129,11 @@ ThemeModeSelector::ThemeModeSelector(ThemeProvider* provider, QWidget* parent)
     };
     const Option all[] = {
         {QStringLiteral("روز (روشن)"), QStringLiteral("light_mode"), &ThemeColors::lightOption,
-         ThemeMode::light},
+         ThemeMode::Light},
         {QStringLiteral("شب (تاریک)"), QStringLiteral("dark_mode"), &ThemeColors::darkOption,
-         ThemeMode::dark},
+         ThemeMode::Dark},
         {QStringLiteral("سیستم"), QStringLiteral("brightness_auto"), &ThemeColors::systemOption,
-         ThemeMode::system},
+         ThemeMode::System},
     };
     for (const Option& option : all) {
         const ThemeMode mode = option.mode;
@@ -158,7 +158,7 @@ ThemeModeSelector::ThemeModeSelector(ThemeProvider* provider, QWidget* parent)
 }
 
 void ThemeModeSelector::_sync() {
-    const int inForce = _provider ? int(_provider->themeMode()) : int(ThemeMode::light);
+    const int inForce = _provider ? int(_provider->themeMode()) : int(ThemeMode::Light);
     for (auto* tile : _tiles) {
         tile->setSelected(tile->property("themeMode").toInt() == inForce, isVisible());
     }

@@ -85,7 +85,7 @@ void ThemeSwitchButton::paintEvent(QPaintEvent*) {
     painter.drawPixmap(
         QRectF(-iconSize / 2, -iconSize / 2, iconSize, iconSize),
         materialPixmap(_dark ? QStringLiteral("dark_mode") : QStringLiteral("light_mode"),
-                       IconStyle::round, int(iconSize), iconColour),
+                       IconStyle::Round, int(iconSize), iconColour),
         QRectF());
     painter.restore();
 

@@ -34,16 +34,16 @@ CheckConnections::CheckConnections(QWidget* parent)
     : CheckConnections(defaultStartGatePorts(), parent) {}
 
 CheckConnections::CheckConnections(StartGatePorts ports, QWidget* parent)
-    : QWidget(parent), m_ports(std::move(ports)) {
+    : QWidget(parent), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("CheckConnections"));
-    m_views = new QStackedLayout(this);
-    m_waitingView = buildWaitingView(this);
+    _views = new QStackedLayout(this);
+    _waitingView = buildWaitingView(this);
 
-    m_errorView = new QWidget(this);
-    m_errorView->setObjectName(QStringLiteral("gateError"));
-    auto* errorLayout = new QVBoxLayout(m_errorView);
+    _errorView = new QWidget(this);
+    _errorView->setObjectName(QStringLiteral("gateError"));
+    auto* errorLayout = new QVBoxLayout(_errorView);
     errorLayout->addStretch();
-    auto* heading = new QLabel(QStringLiteral("خطایی نامشخصی رخ داد"), m_errorView);
+    auto* heading = new QLabel(QStringLiteral("خطایی نامشخصی رخ داد"), _errorView);
     heading->setAlignment(Qt::AlignCenter);
     QFont bold = heading->font();
     bold.setBold(true);
@@ -52,13 +52,13 @@ CheckConnections::CheckConnections(StartGatePorts ports, QWidget* parent)
     auto* explanation = new QLabel(
         QStringLiteral("لطفا مطمعن شوید که آخرین نسخه نرم افزار را نصب کرده اید. در صورت "
                        "عدم رفع مشکل با پشتیبانی سولوانتا تماس بگیرید"),
-        m_errorView);
+        _errorView);
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setWordWrap(true);
-    auto* retry = new QPushButton(QStringLiteral("بارگزاری مجدد"), m_errorView);
+    auto* retry = new QPushButton(QStringLiteral("بارگزاری مجدد"), _errorView);
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this, &CheckConnections::checkConnection);
-    auto* support = new QPushButton(QStringLiteral("تماس با پشتیبان"), m_errorView);
+    auto* support = new QPushButton(QStringLiteral("تماس با پشتیبان"), _errorView);
     support->setObjectName(QStringLiteral("supportTag"));
     support->setFlat(true);
     connect(support, &QPushButton::clicked, this, &CheckConnections::dialPhoneNumber);
@@ -70,9 +70,9 @@ CheckConnections::CheckConnections(StartGatePorts ports, QWidget* parent)
     errorLayout->addWidget(support, 0, Qt::AlignHCenter);
     errorLayout->addStretch();
 
-    m_views->addWidget(m_waitingView);
-    m_views->addWidget(m_errorView);
-    m_views->setCurrentWidget(m_waitingView);
+    _views->addWidget(_waitingView);
+    _views->addWidget(_errorView);
+    _views->setCurrentWidget(_waitingView);
 
     // After the first frame: the statistics refresh; beside it, the account check. Both are
     // queued so that the navigator has finished placing the gate before it leads on.
@@ -81,8 +81,8 @@ CheckConnections::CheckConnections(StartGatePorts ports, QWidget* parent)
 }
 
 void CheckConnections::setLoading(bool loading) {
-    m_loading = loading;
-    m_views->setCurrentWidget(loading ? m_waitingView : m_errorView);
+    _loading = loading;
+    _views->setCurrentWidget(loading ? _waitingView : _errorView);
 }
 
 bool CheckConnections::isShown() const {
@@ -92,11 +92,11 @@ bool CheckConnections::isShown() const {
 
 void CheckConnections::checkConnection() {
     setLoading(true);
-    const std::optional<int> rows = m_ports.readAccounts ? m_ports.readAccounts() : std::nullopt;
+    const std::optional<int> rows = _ports.readAccounts ? _ports.readAccounts() : std::nullopt;
     if (!rows) {
         qWarning() << "start gate: reading the account rows failed";
-        if (m_ports.showError) {
-            m_ports.showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
+        if (_ports.showError) {
+            _ports.showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
         }
         setLoading(false);
         return;
@@ -111,10 +111,10 @@ void CheckConnections::checkConnection() {
     // None, or several (a broken state): start over from onboarding.
     // Old data left behind must not reach the next account: a failed clearing stops here, with
     // the retry at hand.
-    if (m_ports.clearDatabase && !m_ports.clearDatabase()) {
+    if (_ports.clearDatabase && !_ports.clearDatabase()) {
         qWarning() << "start gate: clearing the database failed";
-        if (m_ports.showError) {
-            m_ports.showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
+        if (_ports.showError) {
+            _ports.showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
         }
         setLoading(false);
         return;
@@ -125,8 +125,8 @@ void CheckConnections::checkConnection() {
 }
 
 void CheckConnections::addAllOrders() {
-    if (m_ports.refreshStatistics) {
-        m_ports.refreshStatistics(this);
+    if (_ports.refreshStatistics) {
+        _ports.refreshStatistics(this);
     }
 }
 

@@ -39,15 +39,15 @@ public:
     // Calls the support line; a desktop has no dialler, so it does nothing here.
     void dialPhoneNumber();
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return _loading; }
 
 private:
     void setLoading(bool loading);
     bool isShown() const;
 
-    StartGatePorts m_ports;
-    bool m_loading = true;
-    QStackedLayout* m_views = nullptr;
-    QWidget* m_waitingView = nullptr;
-    QWidget* m_errorView = nullptr;
+    StartGatePorts _ports;
+    bool _loading = true;
+    QStackedLayout* _views = nullptr;
+    QWidget* _waitingView = nullptr;
+    QWidget* _errorView = nullptr;
 };

@@ -50,16 +50,16 @@ private slots:
     }
 
     void networkImageStates() {
-        NetworkImageWithLoader good(ImageFit::cover, _pictureUrl);
-        NetworkImageWithLoader missing(ImageFit::contain,
+        NetworkImageWithLoader good(ImageFit::Cover, _pictureUrl);
+        NetworkImageWithLoader missing(ImageFit::Contain,
                                        QUrl::fromLocalFile(_folder + "/none.png").toString());
-        NetworkImageWithLoader garbage(ImageFit::cover, QStringLiteral("not an address"));
-        QCOMPARE(garbage.state(), NetworkImageWithLoader::State::failed);
-        QTRY_COMPARE(good.state(), NetworkImageWithLoader::State::loaded);
-        QTRY_COMPARE(missing.state(), NetworkImageWithLoader::State::failed);
+        NetworkImageWithLoader garbage(ImageFit::Cover, QStringLiteral("not an address"));
+        QCOMPARE(garbage.state(), NetworkImageWithLoader::State::Failed);
+        QTRY_COMPARE(good.state(), NetworkImageWithLoader::State::Loaded);
+        QTRY_COMPARE(missing.state(), NetworkImageWithLoader::State::Failed);
         // Once loaded, the same address is served from memory at once.
-        NetworkImageWithLoader again(ImageFit::cover, _pictureUrl);
-        QCOMPARE(again.state(), NetworkImageWithLoader::State::loaded);
+        NetworkImageWithLoader again(ImageFit::Cover, _pictureUrl);
+        QCOMPARE(again.state(), NetworkImageWithLoader::State::Loaded);
     }
 
     void decodedImagesStayWithinTheMemoryBudget() {
@@ -74,16 +74,16 @@ private slots:
         }
         cache.setMemoryBudget(3 * 40000);
         for (const QString& url : urls) {
-            NetworkImageWithLoader image(ImageFit::cover, url);
-            QTRY_COMPARE(image.state(), NetworkImageWithLoader::State::loaded);
+            NetworkImageWithLoader image(ImageFit::Cover, url);
+            QTRY_COMPARE(image.state(), NetworkImageWithLoader::State::Loaded);
         }
         QVERIFY(cache.memoryBytes() <= 3 * 40000);
         // The newest is served from memory at once; the oldest went and loads again.
-        NetworkImageWithLoader newest(ImageFit::cover, urls.last());
-        QCOMPARE(newest.state(), NetworkImageWithLoader::State::loaded);
-        NetworkImageWithLoader oldest(ImageFit::cover, urls.first());
-        QCOMPARE(oldest.state(), NetworkImageWithLoader::State::loading);
-        QTRY_COMPARE(oldest.state(), NetworkImageWithLoader::State::loaded);
+        NetworkImageWithLoader newest(ImageFit::Cover, urls.last());
+        QCOMPARE(newest.state(), NetworkImageWithLoader::State::Loaded);
+        NetworkImageWithLoader oldest(ImageFit::Cover, urls.first());
+        QCOMPARE(oldest.state(), NetworkImageWithLoader::State::Loading);
+        QTRY_COMPARE(oldest.state(), NetworkImageWithLoader::State::Loaded);
         cache.setMemoryBudget(100LL * 1024 * 1024);
     }
 

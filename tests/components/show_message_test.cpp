@@ -56,12 +56,12 @@ private slots:
 
     void lifecycleRules() {
         MessageCardLifecycle life;
-        QCOMPARE(life.phase(), Phase::entering);
+        QCOMPARE(life.phase(), Phase::Entering);
         QVERIFY(!life.tap());  // a tap while sliding in does nothing
         life.enterFinished();
-        QCOMPARE(life.phase(), Phase::resting);
+        QCOMPARE(life.phase(), Phase::Resting);
         QVERIFY(life.tap());  // a tap while resting starts the exit
-        QCOMPARE(life.phase(), Phase::leaving);
+        QCOMPARE(life.phase(), Phase::Leaving);
         QVERIFY(!life.tap());          // and a tap while leaving does nothing
         QVERIFY(!life.restElapsed());  // the clock finds the card leaving already
         life.leaveFinished();
@@ -95,8 +95,8 @@ private slots:
         auto* glass = qobject_cast<AnimatedGlassMessage*>(card);
         QCOMPARE(glass->parentWidget(), &window);
         QCOMPARE(glass->displayMilliseconds(), 3000);
-        QCOMPARE(glass->lifecycle().phase(), Phase::entering);
-        QTRY_COMPARE(glass->lifecycle().phase(), Phase::resting);
+        QCOMPARE(glass->lifecycle().phase(), Phase::Entering);
+        QTRY_COMPARE(glass->lifecycle().phase(), Phase::Resting);
         QCOMPARE(glass->geometry(), glass->restingGeometry());
         QTRY_VERIFY(card.isNull());
     }
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.last(), second.data());  // the newest lies above
         QTRY_COMPARE(qobject_cast<AnimatedGlassMessage*>(first)->lifecycle().phase(),
-                     Phase::resting);
+                     Phase::Resting);
         QCOMPARE(first->geometry().topLeft(),
                  qobject_cast<AnimatedGlassMessage*>(second)->restingGeometry().topLeft());
         // Each leaves on its own time: the one-second card first.
@@ -132,7 +132,7 @@ private slots:
         QPointer<QWidget> second =
             showGlassMessage(&window, 5, QStringLiteral("دوم"), MessageType::info);
         QTRY_COMPARE(qobject_cast<AnimatedGlassMessage*>(second)->lifecycle().phase(),
-                     Phase::resting);
+                     Phase::Resting);
         auto* sheet = customModalBottomSheet(&window, new QWidget, {}, {});
         QVERIFY(sheet);
         QCoreApplication::processEvents();
@@ -158,11 +158,11 @@ private slots:
             showGlassMessage(&window, 60, QStringLiteral("متن"), MessageType::info));
         QPointer<QWidget> guard = card;
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
-        QCOMPARE(card->lifecycle().phase(), Phase::entering);
+        QCOMPARE(card->lifecycle().phase(), Phase::Entering);
         AnimatedGlassMessage::setTimeScale(0.1);
-        QTRY_COMPARE_WITH_TIMEOUT(card->lifecycle().phase(), Phase::resting, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(card->lifecycle().phase(), Phase::Resting, 2000);
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
-        QCOMPARE(card->lifecycle().phase(), Phase::leaving);
+        QCOMPARE(card->lifecycle().phase(), Phase::Leaving);
         QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
     }
 
@@ -173,14 +173,14 @@ private slots:
         auto* card = qobject_cast<AnimatedGlassMessage*>(
             showGlassMessage(&window, 60, QStringLiteral("متن"), MessageType::error));
         QPointer<QWidget> guard = card;
-        QTRY_COMPARE(card->lifecycle().phase(), Phase::resting);
+        QTRY_COMPARE(card->lifecycle().phase(), Phase::Resting);
         const QPoint start = card->rect().center();
 
         // A short drag snaps back and counts as no tap.
         QTest::mousePress(card, Qt::LeftButton, {}, start);
         QTest::mouseMove(card, start + QPoint(40, 0));
         QTest::mouseRelease(card, Qt::LeftButton, {}, start + QPoint(40, 0));
-        QCOMPARE(card->lifecycle().phase(), Phase::resting);
+        QCOMPARE(card->lifecycle().phase(), Phase::Resting);
         QTRY_COMPARE(card->geometry(), card->restingGeometry());
 
         const int far = int(card->width() * 0.6);
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* card = qobject_cast<AnimatedGlassMessage*>(
             showGlassMessage(&window, 60, text, MessageType(type)));
-        QTRY_COMPARE(card->lifecycle().phase(), Phase::resting);
+        QTRY_COMPARE(card->lifecycle().phase(), Phase::Resting);
         const QImage image = window.grab(card->geometry()).toImage();
         const int half = image.width() / 2;
         const QColor accent = messageKindLook(MessageType(type)).accent;
@@ -275,7 +275,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* card = qobject_cast<AnimatedGlassMessage*>(
             showGlassMessage(&window, 60, QStringLiteral("متن"), MessageType::info));
-        QTRY_COMPARE(card->lifecycle().phase(), Phase::resting);
+        QTRY_COMPARE(card->lifecycle().phase(), Phase::Resting);
         // A spot of plain glass: low on the card, at its left end, below the close mark.
         const QPoint spot = card->geometry().bottomLeft() + QPoint(24, -10);
         const QColor before = window.grab().toImage().pixelColor(spot);

@@ -17,7 +17,7 @@ class UrlLauncherTest : public QObject {
 private slots:
     void initTestCase() {
         for (const char* scheme : {"sms", "tel", "https", "http", "file"}) {
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &handler_, "open");
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &_handler, "open");
         }
     }
     void cleanupTestCase() {
@@ -25,7 +25,7 @@ private slots:
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         }
     }
-    void init() { handler_.opened.clear(); }
+    void init() { _handler.opened.clear(); }
 
     void launches_data() {
         QTest::addColumn<QUrl>("url");
@@ -51,14 +51,14 @@ private slots:
         QCOMPARE(launcher.canLaunch(url), opens);
         QCOMPARE(launcher.launch(url), opens);
         if (opens) {
-            QCOMPARE(handler_.opened, QList<QUrl>{url});
+            QCOMPARE(_handler.opened, QList<QUrl>{url});
         } else {
-            QVERIFY(handler_.opened.isEmpty());
+            QVERIFY(_handler.opened.isEmpty());
         }
     }
 
 private:
-    SchemeHandler handler_;
+    SchemeHandler _handler;
 };
 
 QTEST_MAIN(UrlLauncherTest)

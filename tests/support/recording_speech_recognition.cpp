@@ -4,15 +4,15 @@ void RecordingSpeechRecognition::initialize(ErrorHandler onError, StatusHandler 
                                             AvailabilityHandler onAnswer,
                                             FailureHandler onFailure) {
     operations.append(QStringLiteral("initialize"));
-    onError_ = std::move(onError);
-    onStatus_ = std::move(onStatus);
+    _onError = std::move(onError);
+    _onStatus = std::move(onStatus);
     if (!initializeFailure.isEmpty()) {
         if (onFailure) {
             onFailure(initializeFailure);
         }
         return;
     }
-    initialized_ = true;
+    _initialized = true;
     if (onAnswer) {
         onAnswer(available);
     }
@@ -22,33 +22,33 @@ void RecordingSpeechRecognition::listen(const QString& localeId, ResultHandler o
                                         FailureHandler onFailure) {
     operations.append(QStringLiteral("listen ") + localeId);
     if (!listenFailure.isEmpty() || !isAvailable()) {
-        error_ = listenFailure.isEmpty() ? QStringLiteral("not available") : listenFailure;
+        _error = listenFailure.isEmpty() ? QStringLiteral("not available") : listenFailure;
         if (onFailure) {
-            onFailure(error_);
+            onFailure(_error);
         }
         return;
     }
-    onResult_ = std::move(onResult);
-    words_.clear();
+    _onResult = std::move(onResult);
+    _words.clear();
     deliverStatus(statusListening);
-    listening_ = true;
+    _listening = true;
 }
 
 void RecordingSpeechRecognition::stop() {
     operations.append(QStringLiteral("stop"));
-    if (listening_) {
-        listening_ = false;
+    if (_listening) {
+        _listening = false;
         deliverStatus(statusNotListening);
     }
 }
 
 void RecordingSpeechRecognition::deliverResult(const QString& words, bool finalResult) {
-    words_ = words;
+    _words = words;
     if (finalResult) {
-        listening_ = false;
+        _listening = false;
     }
-    if (onResult_) {
-        onResult_({words, finalResult});
+    if (_onResult) {
+        _onResult({words, finalResult});
     }
     if (finalResult) {
         deliverStatus(statusDone);
@@ -56,16 +56,16 @@ void RecordingSpeechRecognition::deliverResult(const QString& words, bool finalR
 }
 
 void RecordingSpeechRecognition::deliverStatus(const QString& status) {
-    status_ = status;
-    if (onStatus_) {
-        onStatus_(status);
+    _status = status;
+    if (_onStatus) {
+        _onStatus(status);
     }
 }
 
 void RecordingSpeechRecognition::deliverError(const QString& message) {
-    error_ = message;
-    listening_ = false;
-    if (onError_) {
-        onError_(message);
+    _error = message;
+    _listening = false;
+    if (_onError) {
+        _onError(message);
     }
 }

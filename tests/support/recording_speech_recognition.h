@@ -19,23 +19,23 @@ public:
     void listen(const QString& localeId, ResultHandler onResult, FailureHandler onFailure) override;
     void stop() override;
 
-    bool isAvailable() const override { return initialized_ && available; }
-    bool isListening() const override { return listening_; }
-    QString recognizedWords() const override { return words_; }
-    QString lastStatus() const override { return status_; }
-    QString lastError() const override { return error_; }
+    bool isAvailable() const override { return _initialized && available; }
+    bool isListening() const override { return _listening; }
+    QString recognizedWords() const override { return _words; }
+    QString lastStatus() const override { return _status; }
+    QString lastError() const override { return _error; }
 
     void deliverResult(const QString& words, bool finalResult);
     void deliverStatus(const QString& status);
     void deliverError(const QString& message);
 
 private:
-    ErrorHandler onError_;
-    StatusHandler onStatus_;
-    ResultHandler onResult_;
-    bool initialized_ = false;
-    bool listening_ = false;
-    QString words_;
-    QString status_;
-    QString error_;
+    ErrorHandler _onError;
+    StatusHandler _onStatus;
+    ResultHandler _onResult;
+    bool _initialized = false;
+    bool _listening = false;
+    QString _words;
+    QString _status;
+    QString _error;
 };

@@ -107,10 +107,10 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("systemDark");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << int(ThemeMode::light) << 1 << false;
-        QTest::newRow("dark") << int(ThemeMode::dark) << 0 << true;
-        QTest::newRow("system dark") << int(ThemeMode::system) << 1 << true;
-        QTest::newRow("system light") << int(ThemeMode::system) << 0 << false;
+        QTest::newRow("light") << int(ThemeMode::Light) << 1 << false;
+        QTest::newRow("dark") << int(ThemeMode::Dark) << 0 << true;
+        QTest::newRow("system dark") << int(ThemeMode::System) << 1 << true;
+        QTest::newRow("system light") << int(ThemeMode::System) << 0 << false;
     }
     void applyFollowsTheMode() {
         QFETCH(int, mode);
@@ -125,7 +125,7 @@ private slots:
 
     // A flat button reads as a text link, not as the filled button around it, in both looks.
     void flatButtonsAreTextButtons() {
-        for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
             AppTheme::apply(mode);
             QWidget window;
             auto* filled = new QPushButton(QStringLiteral("ارسال"), &window);
@@ -149,27 +149,27 @@ private slots:
         QCoreApplication::processEvents();
         AppTheme::follow(&provider);
         QVERIFY(!AppTheme::isDark());
-        provider.setThemeMode(ThemeMode::dark);
+        provider.setThemeMode(ThemeMode::Dark);
         QVERIFY(AppTheme::isDark());
-        provider.setThemeMode(ThemeMode::light);
+        provider.setThemeMode(ThemeMode::Light);
         QVERIFY(!AppTheme::isDark());
     }
 
     void switchButtonTogglesAndLabels() {
         ThemeProvider provider;
         QCoreApplication::processEvents();
-        provider.setThemeMode(ThemeMode::system);
+        provider.setThemeMode(ThemeMode::System);
         ThemeSwitchButton button(&provider);
         button.show();
         // With system in force the toggle shows the day state, and a click gives dark.
         QCOMPARE(button.text(), QStringLiteral("حالت روز"));
         QCOMPARE(button.toolTip(), QStringLiteral("تغییر به حالت شب"));
         QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(provider.themeMode(), ThemeMode::dark);
+        QCOMPARE(provider.themeMode(), ThemeMode::Dark);
         QCOMPARE(button.text(), QStringLiteral("حالت شب"));
         QCOMPARE(button.toolTip(), QStringLiteral("تغییر به حالت روز"));
         QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(provider.themeMode(), ThemeMode::light);
+        QCOMPARE(provider.themeMode(), ThemeMode::Light);
     }
 
     void selectorStoresTheTappedOption() {
@@ -198,10 +198,10 @@ private slots:
 
     void iconsDrawTheirLigatures() {
         const QImage dashboard =
-            materialPixmap(QStringLiteral("dashboard"), IconStyle::outlined, 24, Qt::black)
+            materialPixmap(QStringLiteral("dashboard"), IconStyle::Outlined, 24, Qt::black)
                 .toImage();
         const QImage round =
-            materialPixmap(QStringLiteral("dashboard"), IconStyle::round, 24, Qt::black).toImage();
+            materialPixmap(QStringLiteral("dashboard"), IconStyle::Round, 24, Qt::black).toImage();
         // A ligature draws one glyph within the box, not a row of letters cut at its edges.
         int inked = 0;
         for (int y = 0; y < dashboard.height(); ++y) {

@@ -40,20 +40,20 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("notified");
-        QTest::newRow("dark") << QByteArray("{\"themeMode\":\"dark\"}") << int(ThemeMode::dark)
+        QTest::newRow("dark") << QByteArray("{\"themeMode\":\"dark\"}") << int(ThemeMode::Dark)
                               << true;
         QTest::newRow("system") << QByteArray("{\"themeMode\":\"system\"}")
-                                << int(ThemeMode::system) << true;
-        QTest::newRow("light") << QByteArray("{\"themeMode\":\"light\"}") << int(ThemeMode::light)
+                                << int(ThemeMode::System) << true;
+        QTest::newRow("light") << QByteArray("{\"themeMode\":\"light\"}") << int(ThemeMode::Light)
                                << true;
         QTest::newRow("other case")
-            << QByteArray("{\"themeMode\":\"Dark\"}") << int(ThemeMode::light) << true;
-        QTest::newRow("empty object") << QByteArray("{}") << int(ThemeMode::light) << true;
+            << QByteArray("{\"themeMode\":\"Dark\"}") << int(ThemeMode::Light) << true;
+        QTest::newRow("empty object") << QByteArray("{}") << int(ThemeMode::Light) << true;
         QTest::newRow("not a string")
-            << QByteArray("{\"themeMode\":1}") << int(ThemeMode::light) << true;
-        QTest::newRow("bare number") << QByteArray("5") << int(ThemeMode::light) << false;
-        QTest::newRow("array") << QByteArray("[\"dark\"]") << int(ThemeMode::light) << false;
-        QTest::newRow("broken") << QByteArray("{\"themeMode\":\"da") << int(ThemeMode::light)
+            << QByteArray("{\"themeMode\":1}") << int(ThemeMode::Light) << true;
+        QTest::newRow("bare number") << QByteArray("5") << int(ThemeMode::Light) << false;
+        QTest::newRow("array") << QByteArray("[\"dark\"]") << int(ThemeMode::Light) << false;
+        QTest::newRow("broken") << QByteArray("{\"themeMode\":\"da") << int(ThemeMode::Light)
                                 << false;
     }
     void startsLightThenLoadsStoredMode() {
@@ -68,7 +68,7 @@ private slots:
         ThemeProvider provider;
         QSignalSpy changed(&provider, &ThemeProvider::changed);
         // The constructor does not wait for the file: the first frame is light.
-        QCOMPARE(provider.themeMode(), ThemeMode::light);
+        QCOMPARE(provider.themeMode(), ThemeMode::Light);
         QCoreApplication::processEvents();
         QCOMPARE(int(provider.themeMode()), mode);
         QCOMPARE(changed.count(), notified ? 1 : 0);
@@ -78,7 +78,7 @@ private slots:
         ThemeProvider provider;
         QSignalSpy changed(&provider, &ThemeProvider::changed);
         QCoreApplication::processEvents();
-        QCOMPARE(provider.themeMode(), ThemeMode::light);
+        QCOMPARE(provider.themeMode(), ThemeMode::Light);
         QCOMPARE(changed.count(), 0);
         // Looking the file up made its folder.
         QVERIFY(QFileInfo(_documents + QStringLiteral("/SolvantaConfig")).isDir());
@@ -87,9 +87,9 @@ private slots:
     void setThemeModeNotifiesThenStores_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("dark") << int(ThemeMode::dark) << QByteArray("{\"themeMode\":\"dark\"}");
-        QTest::newRow("light") << int(ThemeMode::light) << QByteArray("{\"themeMode\":\"light\"}");
-        QTest::newRow("system") << int(ThemeMode::system)
+        QTest::newRow("dark") << int(ThemeMode::Dark) << QByteArray("{\"themeMode\":\"dark\"}");
+        QTest::newRow("light") << int(ThemeMode::Light) << QByteArray("{\"themeMode\":\"light\"}");
+        QTest::newRow("system") << int(ThemeMode::System)
                                 << QByteArray("{\"themeMode\":\"system\"}");
     }
     void setThemeModeNotifiesThenStores() {
@@ -112,9 +112,9 @@ private slots:
     void toggleLooksOnlyAtDark_data() {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::newRow("light to dark") << int(ThemeMode::light) << int(ThemeMode::dark);
-        QTest::newRow("dark to light") << int(ThemeMode::dark) << int(ThemeMode::light);
-        QTest::newRow("system to dark") << int(ThemeMode::system) << int(ThemeMode::dark);
+        QTest::newRow("light to dark") << int(ThemeMode::Light) << int(ThemeMode::Dark);
+        QTest::newRow("dark to light") << int(ThemeMode::Dark) << int(ThemeMode::Light);
+        QTest::newRow("system to dark") << int(ThemeMode::System) << int(ThemeMode::Dark);
     }
     void toggleLooksOnlyAtDark() {
         QFETCH(int, from);
@@ -132,9 +132,9 @@ private slots:
     void removedFolderIsMadeAgainOnNextChange() {
         ThemeProvider provider;
         QCoreApplication::processEvents();
-        provider.setThemeMode(ThemeMode::dark);
+        provider.setThemeMode(ThemeMode::Dark);
         QVERIFY(QDir(_documents + QStringLiteral("/SolvantaConfig")).removeRecursively());
-        provider.setThemeMode(ThemeMode::system);
+        provider.setThemeMode(ThemeMode::System);
         QCOMPARE(readFile(themeFile(_documents)), QByteArray("{\"themeMode\":\"system\"}"));
     }
 
@@ -146,9 +146,9 @@ private slots:
         QCoreApplication::processEvents();
         QSignalSpy changed(&provider, &ThemeProvider::changed);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error saving theme preference: "));
-        provider.setThemeMode(ThemeMode::dark);
+        provider.setThemeMode(ThemeMode::Dark);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(provider.themeMode(), ThemeMode::dark);
+        QCOMPARE(provider.themeMode(), ThemeMode::Dark);
     }
 };
 

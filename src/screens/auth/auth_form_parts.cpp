@@ -18,7 +18,7 @@ namespace authform {
 QVBoxLayout* buildCard(QWidget* host, const CardSpec& spec) {
     auto* outer = new QVBoxLayout(host);
     QWidget* page = host;
-    if (spec.placement == CardPlacement::scrollingCentre) {
+    if (spec.placement == CardPlacement::ScrollingCentre) {
         outer->setContentsMargins(0, 0, 0, 0);
         auto* scroll = new QScrollArea(host);
         scroll->setWidgetResizable(true);
@@ -32,7 +32,7 @@ QVBoxLayout* buildCard(QWidget* host, const CardSpec& spec) {
         page->setAutoFillBackground(false);
         outer->addWidget(scroll);
         outer = new QVBoxLayout(page);
-    } else if (spec.placement == CardPlacement::top) {
+    } else if (spec.placement == CardPlacement::Top) {
         outer->setContentsMargins(0, 0, 0, 0);
     }
 
@@ -61,11 +61,11 @@ QVBoxLayout* buildCard(QWidget* host, const CardSpec& spec) {
     across->addStretch();
     across->addWidget(card, spec.fixedWidth > 0 ? 0 : 1);
     across->addStretch();
-    if (spec.placement != CardPlacement::top) {
+    if (spec.placement != CardPlacement::Top) {
         outer->addStretch();
     }
-    outer->addLayout(across, spec.placement == CardPlacement::top ? 1 : 0);
-    if (spec.placement != CardPlacement::top) {
+    outer->addLayout(across, spec.placement == CardPlacement::Top ? 1 : 0);
+    if (spec.placement != CardPlacement::Top) {
         outer->addStretch();
     }
     return column;
@@ -105,7 +105,7 @@ QLabel* iconLabel(const QString& icon, int size, QColor ThemeColors::*role, QWid
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
     AppTheme::whenApplied(label, [label, icon, size, role](const ThemeColors& c) {
-        label->setPixmap(materialPixmap(icon, IconStyle::round, size, c.*role));
+        label->setPixmap(materialPixmap(icon, IconStyle::Round, size, c.*role));
     });
     return label;
 }
@@ -113,7 +113,7 @@ QLabel* iconLabel(const QString& icon, int size, QColor ThemeColors::*role, QWid
 void addLeadingIcon(QLineEdit* field, const QString& icon) {
     QAction* action = field->addAction(QIcon(), QLineEdit::LeadingPosition);
     AppTheme::whenApplied(action, [action, icon](const ThemeColors& c) {
-        action->setIcon(materialIcon(icon, IconStyle::outlined, 24, c.icon));
+        action->setIcon(materialIcon(icon, IconStyle::Outlined, 24, c.icon));
     });
 }
 
@@ -132,7 +132,7 @@ QPushButton* buildPrimaryButton(const QString& text, QWidget* parent, BusyIndica
                 .arg(c.primary.name(), c.onPrimary.name(), c.primary.lighter(130).name()));
         if (!indicator->isVisibleTo(button)) {
             button->setIcon(
-                materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20, c.onPrimary));
+                materialIcon(QStringLiteral("arrow_back"), IconStyle::Round, 20, c.onPrimary));
         }
         indicator->setColor(c.onPrimary);
     });
@@ -144,7 +144,7 @@ void setPrimaryButtonBusy(QPushButton* button, BusyIndicator* busyIndicator, boo
     button->setEnabled(!busy);
     button->setText(busy ? QString() : text);
     button->setIcon(busy ? QIcon()
-                         : materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20,
+                         : materialIcon(QStringLiteral("arrow_back"), IconStyle::Round, 20,
                                         AppTheme::current().colors.onPrimary));
     busyIndicator->setVisible(busy);
 }

@@ -18,9 +18,9 @@ namespace authform {
 
 // Where a card stands in its host.
 enum class CardPlacement {
-    scrollingCentre,  // centred in a page that scrolls when the window is short
-    centre,           // centred, over a fixed area (a dialog)
-    top,              // centred across, at the top (a sheet's body)
+    ScrollingCentre,  // centred in a page that scrolls when the window is short
+    Centre,           // centred, over a fixed area (a dialog)
+    Top,              // centred across, at the top (a sheet's body)
 };
 
 // The one scaffold of the sign-in screens, sheets and dialogs: a rounded card of at most
@@ -34,7 +34,7 @@ struct CardSpec {
     int spacing = 10;
     int radius = 24;
     QColor ThemeColors::*background = &ThemeColors::surface;
-    CardPlacement placement = CardPlacement::scrollingCentre;
+    CardPlacement placement = CardPlacement::ScrollingCentre;
 };
 
 // Builds the card into `host` (which must have no layout yet) and returns the card's column.

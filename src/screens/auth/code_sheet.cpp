@@ -30,7 +30,7 @@ QWidget* buildTopBar(QWidget* sheet) {
     back->setObjectName(QStringLiteral("backButton"));
     back->setFlat(true);
     AppTheme::whenApplied(back, [back](const ThemeColors& c) {
-        back->setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, c.icon));
+        back->setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::Round, 24, c.icon));
     });
     back->setCursor(Qt::PointingHandCursor);
     QObject::connect(back, &QPushButton::clicked, sheet, [sheet] {
@@ -94,7 +94,7 @@ CodeSheet::CodeSheet(const QString& phone, QString resendPath, FormFields resend
     spec.margins = QMargins(12, 12, 12, 12);
     spec.spacing = 16;
     spec.background = nullptr;
-    spec.placement = authform::CardPlacement::top;
+    spec.placement = authform::CardPlacement::Top;
     QVBoxLayout* column = authform::buildCard(bodyHost, spec);
     QWidget* body = column->parentWidget();
     column->addWidget(buildHeading(body, phone));

@@ -77,7 +77,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     support->setFlat(true);
     AppTheme::whenApplied(support, [support](const ThemeColors& c) {
         support->setIcon(
-            materialIcon(QStringLiteral("support_agent"), IconStyle::outlined, 24, c.icon));
+            materialIcon(QStringLiteral("support_agent"), IconStyle::Outlined, 24, c.icon));
     });
     support->setCursor(Qt::PointingHandCursor);
     connect(support, &QPushButton::clicked, this, [] {

@@ -29,7 +29,7 @@ SyncProgressDialog::SyncProgressDialog(QWidget* window, SyncProgressController& 
     spec.spacing = 14;
     spec.radius = 20;
     spec.background = &ThemeColors::dialogBackground;
-    spec.placement = authform::CardPlacement::centre;
+    spec.placement = authform::CardPlacement::Centre;
     QVBoxLayout* column = authform::buildCard(this, spec);
     QWidget* card = column->parentWidget();
     column->addWidget(new BusyIndicator(44, card), 0, Qt::AlignHCenter);

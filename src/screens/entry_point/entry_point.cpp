@@ -7,35 +7,35 @@
 EntryPoint::EntryPoint(QWidget* parent) : EntryPoint(defaultEntryPointPorts(), parent) {}
 
 EntryPoint::EntryPoint(EntryPointPorts ports, QWidget* parent)
-    : QWidget(parent), m_ports(std::move(ports)) {
+    : QWidget(parent), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("EntryPoint"));
-    const QDateTime created = m_ports.now ? m_ports.now() : QDateTime::currentDateTime();
+    const QDateTime created = _ports.now ? _ports.now() : QDateTime::currentDateTime();
     // So that the first back request always asks for a second one.
-    m_lastRefusedBack = created.addSecs(-4);
+    _lastRefusedBack = created.addSecs(-4);
 
-    m_stack = new QStackedWidget(this);
-    m_stack->setObjectName(QStringLiteral("pageStack"));
+    _stack = new QStackedWidget(this);
+    _stack->setObjectName(QStringLiteral("pageStack"));
     for (int i = 0; i < entry_pages::kCount; ++i) {
-        QWidget* page = m_ports.createPage ? m_ports.createPage(i) : nullptr;
+        QWidget* page = _ports.createPage ? _ports.createPage(i) : nullptr;
         if (!page) {
             page = entry_pages::createPage(i);
         }
-        m_desktopPages.append(page);
-        m_stack->addWidget(page);
+        _desktopPages.append(page);
+        _stack->addWidget(page);
     }
-    m_stack->setCurrentIndex(m_selectedIndex);
+    _stack->setCurrentIndex(_selectedIndex);
 
-    m_shell = new DesktopShell(
-        m_stack, m_selectedIndex, [this](int index) { selectPage(index); }, m_ports.shell, this);
+    _shell = new DesktopShell(
+        _stack, _selectedIndex, [this](int index) { selectPage(index); }, _ports.shell, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_shell);
+    layout->addWidget(_shell);
 
     QTimer::singleShot(0, this, &EntryPoint::loadData);
 }
 
 QWidget* EntryPoint::page(int index) const {
-    return m_desktopPages.value(index);
+    return _desktopPages.value(index);
 }
 
 bool EntryPoint::isShown() const {
@@ -46,15 +46,15 @@ bool EntryPoint::isShown() const {
 
 void EntryPoint::loadData() {
     const std::optional<bool> unsent =
-        m_ports.readHasUnsentInvoices ? m_ports.readHasUnsentInvoices() : std::nullopt;
+        _ports.readHasUnsentInvoices ? _ports.readHasUnsentInvoices() : std::nullopt;
     if (!unsent) {
         return;  // the flag keeps its value and the uploader is not started from here
     }
-    if (isShown() && m_ports.setNotSaveInvoice) {
-        m_ports.setNotSaveInvoice(this, *unsent);
+    if (isShown() && _ports.setNotSaveInvoice) {
+        _ports.setNotSaveInvoice(this, *unsent);
     }
-    if (m_ports.startUploader) {
-        m_ports.startUploader();
+    if (_ports.startUploader) {
+        _ports.startUploader();
     }
 }
 
@@ -65,13 +65,13 @@ void EntryPoint::selectPage(int index) {
     const AccessFlag flag = entry_pages::accessFlagOf(index);
     if (flag != AccessFlag::None) {
         const FlagAnswer answer =
-            m_ports.readAccessFlag ? m_ports.readAccessFlag(flag) : FlagAnswer::Failed;
+            _ports.readAccessFlag ? _ports.readAccessFlag(flag) : FlagAnswer::Failed;
         if (answer == FlagAnswer::Failed) {
             return;
         }
         if (answer != FlagAnswer::Granted) {
-            if (isShown() && m_ports.showError) {
-                m_ports.showError(this, entry_pages::refusalMessage(flag), 5);
+            if (isShown() && _ports.showError) {
+                _ports.showError(this, entry_pages::refusalMessage(flag), 5);
             }
             return;
         }
@@ -79,25 +79,25 @@ void EntryPoint::selectPage(int index) {
     if (!isShown()) {
         return;
     }
-    m_selectedIndex = index;
-    m_stack->setCurrentIndex(index);
-    m_shell->setSelectedIndex(index);
+    _selectedIndex = index;
+    _stack->setCurrentIndex(index);
+    _shell->setSelectedIndex(index);
 }
 
 bool EntryPoint::onWillPop() {
-    const QDateTime now = m_ports.now ? m_ports.now() : QDateTime::currentDateTime();
-    if (m_lastRefusedBack.msecsTo(now) <= kExitWindowMs) {
+    const QDateTime now = _ports.now ? _ports.now() : QDateTime::currentDateTime();
+    if (_lastRefusedBack.msecsTo(now) <= kExitWindowMs) {
         return true;
     }
-    m_lastRefusedBack = now;
-    if (m_ports.showError) {
-        m_ports.showError(this, QStringLiteral("برای خروج دوباره دکمه خروج را بزنید"), 2);
+    _lastRefusedBack = now;
+    if (_ports.showError) {
+        _ports.showError(this, QStringLiteral("برای خروج دوباره دکمه خروج را بزنید"), 2);
     }
     return false;
 }
 
 void EntryPoint::onBackRequested() {
-    if (m_selectedIndex != 0) {
+    if (_selectedIndex != 0) {
         selectPage(0);
         return;
     }
@@ -110,8 +110,8 @@ void EntryPoint::onBackRequested() {
         nav->pop();
         return;
     }
-    if (m_ports.closeWindow) {
-        m_ports.closeWindow(this);
+    if (_ports.closeWindow) {
+        _ports.closeWindow(this);
     } else if (QWidget* w = window(); w && w != this) {
         w->close();
     }

@@ -43,11 +43,11 @@ public:
     explicit EntryPoint(QWidget* parent = nullptr);
     explicit EntryPoint(EntryPointPorts ports, QWidget* parent = nullptr);
 
-    int selectedIndex() const { return m_selectedIndex; }
+    int selectedIndex() const { return _selectedIndex; }
     // The selection operation: opens the page unless its access gate refuses.
     void selectPage(int index);
     QWidget* page(int index) const;
-    DesktopShell* shell() const { return m_shell; }
+    DesktopShell* shell() const { return _shell; }
 
     // A back request: home first; on the home page, a second request within 3 s closes.
     void onBackRequested() override;
@@ -58,10 +58,10 @@ private:
     void loadData();
     bool isShown() const;
 
-    EntryPointPorts m_ports;
-    int m_selectedIndex = 0;
-    QList<QWidget*> m_desktopPages;
-    QStackedWidget* m_stack = nullptr;
-    DesktopShell* m_shell = nullptr;
-    QDateTime m_lastRefusedBack;
+    EntryPointPorts _ports;
+    int _selectedIndex = 0;
+    QList<QWidget*> _desktopPages;
+    QStackedWidget* _stack = nullptr;
+    DesktopShell* _shell = nullptr;
+    QDateTime _lastRefusedBack;
 };

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 PlaceholderPage::PlaceholderPage(const QString& viewName, const QString& title, QWidget* parent)
-    : QWidget(parent), m_viewName(viewName), m_title(title) {
+    : QWidget(parent), _viewName(viewName), _title(title) {
     setObjectName(viewName);
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();

@@ -8,10 +8,10 @@ class PlaceholderPage : public QWidget {
 public:
     PlaceholderPage(const QString& viewName, const QString& title, QWidget* parent = nullptr);
 
-    QString viewName() const { return m_viewName; }
-    QString title() const { return m_title; }
+    QString viewName() const { return _viewName; }
+    QString title() const { return _title; }
 
 private:
-    QString m_viewName;
-    QString m_title;
+    QString _viewName;
+    QString _title;
 };

@@ -66,7 +66,7 @@ protected:
         painter.drawEllipse(QPointF(width() * 0.2, height() * 0.3), unit * 0.35, unit * 0.35);
         painter.drawEllipse(QPointF(width() * 0.85, height() * 0.75), unit * 0.28, unit * 0.28);
         const int iconSize = static_cast<int>(unit * 0.3);
-        const QPixmap icon = materialPixmap(QString::fromLatin1(look.icon), IconStyle::round,
+        const QPixmap icon = materialPixmap(QString::fromLatin1(look.icon), IconStyle::Round,
                                             std::max(iconSize, 16), c.onImage);
         const QPointF iconAt(width() / 2.0 - iconSize / 2.0, height() * 0.42 - iconSize / 2.0);
         painter.drawPixmap(iconAt, icon);
@@ -166,7 +166,7 @@ protected:
 QPushButton* circleButton(const QString& icon, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setFixedSize(52, 52);
-    button->setIcon(materialIcon(icon, IconStyle::round, 28, light(255)));
+    button->setIcon(materialIcon(icon, IconStyle::Round, 28, light(255)));
     button->setIconSize(QSize(28, 28));
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
@@ -210,7 +210,7 @@ OnBordingScreen::OnBordingScreen(QWidget* parent) : QWidget(parent) {
 
     _skip = new QPushButton(QStringLiteral("رد کردن"), this);
     _skip->setObjectName(QStringLiteral("skipButton"));
-    _skip->setIcon(materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 18, light(255)));
+    _skip->setIcon(materialIcon(QStringLiteral("arrow_back"), IconStyle::Round, 18, light(255)));
     _skip->setCursor(Qt::PointingHandCursor);
     _skip->setFocusPolicy(Qt::NoFocus);
     _skip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; "
@@ -281,11 +281,11 @@ void OnBordingScreen::onPageChanged(int index) {
     if (hasNext) {
         _main->setText(QStringLiteral("بعدی"));
         _main->setIcon(
-            materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20, colors.onPrimary));
+            materialIcon(QStringLiteral("arrow_back"), IconStyle::Round, 20, colors.onPrimary));
     } else {
         _main->setText(QStringLiteral("ورود به حساب"));
         _main->setIcon(
-            materialIcon(QStringLiteral("check_circle"), IconStyle::round, 20, colors.onPrimary));
+            materialIcon(QStringLiteral("check_circle"), IconStyle::Round, 20, colors.onPrimary));
     }
     _main->adjustSize();
     placeControls();
