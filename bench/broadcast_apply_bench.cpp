@@ -171,9 +171,9 @@ void BM_ApplySale(benchmark::State& state) {
     applyBroadcasts(state, &sale);
 }
 
-BENCHMARK(BM_ApplyNewProduct)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_ApplyProductEdit)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_ApplySale)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ApplyNewProduct)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ApplyProductEdit)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ApplySale)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

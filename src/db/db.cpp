@@ -93,6 +93,7 @@ bool DB::open(const QString& folder) {
 }
 
 void DB::close() {
+    _statements.clear();  // before the connection goes: a kept statement would hold it
     if (_db.isValid()) {
         _db.close();
     }
@@ -206,20 +207,92 @@ Clock& DB::clock() const {
 
 // ---- Statements ----
 
-SqlResult DB::run(const QString& sql, const QVariantList& values) {
-    SqlResult result;
+namespace {
+
+// Statements worth keeping prepared: the data statements and the savepoints around them. Schema
+// changes and pragmas run rarely and are prepared each time.
+bool keepsPrepared(const QString& sql) {
+    static const QLatin1String kinds[] = {
+        QLatin1String("SELECT"),    QLatin1String("INSERT"),  QLatin1String("UPDATE"),
+        QLatin1String("DELETE"),    QLatin1String("REPLACE"), QLatin1String("WITH"),
+        QLatin1String("SAVEPOINT"), QLatin1String("RELEASE"),
+    };
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0);
+    for (const QLatin1String& kind : kinds) {
+        if (head.compare(kind, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Statements built with a varying number of values (IN lists, column sets) would fill the cache
+// without end; past this many it starts again.
+constexpr qsizetype kMaxPreparedStatements = 256;
+
+// A statement that changes the schema: kept statements were prepared for the old one (a kept
+// "SELECT *" must not meet a table that has gained a column).
+bool changesSchema(const QString& sql) {
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0);
+    return head.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
+           head.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
+           head.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QSqlQuery DB::preparedStatement(const QString& sql, bool* ok, bool* reused) {
     QSqlDatabase connection = database();
+    const bool keep = keepsPrepared(sql);
+    if (!keep && changesSchema(sql)) {
+        _statements.clear();
+    }
+    if (keep) {
+        const auto found = _statements.constFind(sql);
+        if (found != _statements.constEnd()) {
+            *ok = true;
+            *reused = true;
+            return *found;
+        }
+    }
+    *reused = false;
     QSqlQuery query(connection);
     query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
+    *ok = query.prepare(sql);
+    if (*ok && keep) {
+        if (_statements.size() >= kMaxPreparedStatements) {
+            _statements.clear();
+        }
+        _statements.insert(sql, query);
+    }
+    return query;
+}
+
+SqlResult DB::run(const QString& sql, const QVariantList& values) {
+    SqlResult result;
+    bool ok = false;
+    bool reused = false;
+    QSqlQuery query = preparedStatement(sql, &ok, &reused);
+    if (ok && reused && values.size() != query.boundValues().size()) {
+        // A kept statement holds as many values as it has placeholders, from its last call
+        // (a new one is checked by the driver): never run it with some of the old ones.
+        query.finish();
+        result.error = QStringLiteral("%1 values given for %2 placeholders")
+                           .arg(values.size())
+                           .arg(query.boundValues().size());
+        _lastError = result.error;
+        qWarning("DB: statement failed: %s -- %s", qPrintable(sql), qPrintable(result.error));
+        return result;
+    }
     if (ok) {
-        for (const QVariant& value : values) {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant& value = values.at(i);
             // A null QString would reach SQLite as NULL; an empty text is meant. NULL is
             // written by passing an invalid QVariant.
             if (value.typeId() == QMetaType::QString && value.toString().isNull()) {
-                query.addBindValue(QString(QLatin1String("")));
+                query.bindValue(int(i), QString(QLatin1String("")));
             } else {
-                query.addBindValue(value);
+                query.bindValue(int(i), value);
             }
         }
         ok = query.exec();
@@ -227,9 +300,10 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
     if (!ok) {
         result.error = query.lastError().text();
         if (result.error.trimmed().isEmpty()) {
-            result.error = connection.lastError().text();
+            result.error = _db.lastError().text();
         }
         _lastError = result.error;
+        query.finish();
         qWarning("DB: statement failed: %s -- %s", qPrintable(sql), qPrintable(result.error));
         return result;
     }
@@ -250,6 +324,8 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
     }
     result.rowsAffected = query.numRowsAffected();
     result.lastInsertId = query.lastInsertId();
+    // A kept statement must not hold its read open until its next use.
+    query.finish();
     return result;
 }
 

@@ -522,12 +522,17 @@ private:
     bool generateSequenceIfNeeded(const QString& table);
     bool trimTemporaryData();
     void runOpenStep();
-    void forgetColumns() { _columnCache.clear(); }
+    void forgetColumns() {
+        _columnCache.clear();
+        _statements.clear();
+    }
     std::optional<bool> readSettingsFlag(const QString& column);
     bool writeSettingsFlag(const QString& column, bool value);
     bool settingsRowExists(bool* ok = nullptr);
     bool makeSettingsRowIfMissing();
     bool addTurnColumns();
+    // The prepared form of a statement, kept for the next call of the same text.
+    QSqlQuery preparedStatement(const QString& sql, bool* ok, bool* reused);
 
     QSqlDatabase _db;
     QString _filePath;
@@ -536,4 +541,7 @@ private:
     int _transactionDepth = 0;
     int _savepointCounter = 0;
     QHash<QString, QStringList> _columnCache;
+    // Prepared statements by text. A broadcast runs a dozen statements; parsing each again every
+    // time was a fifth of its cost.
+    QHash<QString, QSqlQuery> _statements;
 };
