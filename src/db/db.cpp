@@ -93,7 +93,7 @@ bool DB::open(const QString& folder) {
 }
 
 void DB::close() {
-    _statements.clear();  // before the connection goes: a kept statement would hold it
+    _statements.clear();
     if (_db.isValid()) {
         _db.close();
     }
@@ -116,24 +116,33 @@ QSqlDatabase DB::database() {
     return _db;
 }
 
-void DB::withWorkerConnection(const QString& filePath,
-                              const std::function<void(QSqlDatabase&)>& read) {
+bool DB::withWorkerConnection(const QString& filePath,
+                              const std::function<void(QSqlDatabase&)>& read, QString* error) {
     const QString name =
         QStringLiteral("solvanta-worker-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool opened = false;
     {
         QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         connection.setDatabaseName(filePath);
         // A broadcast may be writing: wait briefly rather than fail at once.
         connection.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (connection.open()) {
+        opened = connection.open();
+        if (opened) {
             read(connection);
         } else {
-            qWarning("DB: worker connection failed: %s", qPrintable(connection.lastError().text()));
+            const QString reason = connection.lastError().text();
+            qWarning("DB: worker connection failed: %s", qPrintable(reason));
+            if (error != nullptr) {
+                *error = reason.trimmed().isEmpty()
+                             ? QStringLiteral("the database file could not be opened")
+                             : reason;
+            }
         }
         connection.close();
     }
     QSqlDatabase::removeDatabase(name);
+    return opened;
 }
 
 bool DB::openFile(const QString& path) {
@@ -157,6 +166,7 @@ bool DB::openFile(const QString& path) {
     }
     runOpenStep();
     createRecordIndexes();  // the record queries' own indexes (db_products.cpp)
+    createSoldLines();      // derived from the invoices' lines (db_sold_lines.cpp)
     return true;
 }
 
@@ -209,29 +219,8 @@ Clock& DB::clock() const {
 
 namespace {
 
-// Statements worth keeping prepared: the data statements and the savepoints around them. Schema
-// changes and pragmas run rarely and are prepared each time.
-bool keepsPrepared(const QString& sql) {
-    static const QLatin1String kinds[] = {
-        QLatin1String("SELECT"),    QLatin1String("INSERT"),  QLatin1String("UPDATE"),
-        QLatin1String("DELETE"),    QLatin1String("REPLACE"), QLatin1String("WITH"),
-        QLatin1String("SAVEPOINT"), QLatin1String("RELEASE"),
-    };
-    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0);
-    for (const QLatin1String& kind : kinds) {
-        if (head.compare(kind, Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Statements built with a varying number of values (IN lists, column sets) would fill the cache
-// without end; past this many it starts again.
-constexpr qsizetype kMaxPreparedStatements = 256;
-
-// A statement that changes the schema: kept statements were prepared for the old one (a kept
-// "SELECT *" must not meet a table that has gained a column).
+// A statement that changes the schema. Kept statements were prepared for the old one: a kept
+// "SELECT *" that meets a table with a new column crashes the driver, so they all go first.
 bool changesSchema(const QString& sql) {
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0);
     return head.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
@@ -241,52 +230,31 @@ bool changesSchema(const QString& sql) {
 
 }  // namespace
 
-QSqlQuery DB::preparedStatement(const QString& sql, bool* ok, bool* reused) {
-    QSqlDatabase connection = database();
-    const bool keep = keepsPrepared(sql);
-    if (!keep && changesSchema(sql)) {
-        _statements.clear();
-    }
-    if (keep) {
-        const auto found = _statements.constFind(sql);
-        if (found != _statements.constEnd()) {
-            *ok = true;
-            *reused = true;
-            return *found;
-        }
-    }
-    *reused = false;
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    *ok = query.prepare(sql);
-    if (*ok && keep) {
-        if (_statements.size() >= kMaxPreparedStatements) {
-            _statements.clear();
-        }
-        _statements.insert(sql, query);
-    }
-    return query;
-}
-
 SqlResult DB::run(const QString& sql, const QVariantList& values) {
     SqlResult result;
-    bool ok = false;
-    bool reused = false;
-    QSqlQuery query = preparedStatement(sql, &ok, &reused);
-    if (ok && reused && values.size() != query.boundValues().size()) {
-        // A kept statement holds as many values as it has placeholders, from its last call
-        // (a new one is checked by the driver): never run it with some of the old ones.
-        query.finish();
-        result.error = QStringLiteral("%1 values given for %2 placeholders")
-                           .arg(values.size())
-                           .arg(query.boundValues().size());
-        _lastError = result.error;
-        qWarning("DB: statement failed: %s -- %s", qPrintable(sql), qPrintable(result.error));
-        return result;
+    QSqlDatabase connection = database();
+    const bool schemaChange = changesSchema(sql);
+    if (schemaChange) {
+        _statements.clear();
+    }
+    // Statements stay prepared by their text: preparing costs more than running for most of them
+    // (an invoice write compiles the sold-line triggers into itself). A kept statement is reused
+    // only with as many values as it was bound with before, so a count mismatch still fails.
+    auto kept = _statements.find(sql);
+    if (kept != _statements.end() && kept->boundValues().size() != values.size()) {
+        _statements.erase(kept);
+        kept = _statements.end();
+    }
+    const bool reused = kept != _statements.end();
+    QSqlQuery query = reused ? *kept : QSqlQuery(connection);
+    bool ok = true;
+    if (!reused) {
+        query.setForwardOnly(true);
+        ok = query.prepare(sql);
     }
     if (ok) {
         for (qsizetype i = 0; i < values.size(); ++i) {
-            const QVariant& value = values.at(i);
+            const QVariant& value = values[i];
             // A null QString would reach SQLite as NULL; an empty text is meant. NULL is
             // written by passing an invalid QVariant.
             if (value.typeId() == QMetaType::QString && value.toString().isNull()) {
@@ -298,12 +266,15 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
         ok = query.exec();
     }
     if (!ok) {
+        if (reused) {
+            query.finish();
+            _statements.remove(sql);
+        }
         result.error = query.lastError().text();
         if (result.error.trimmed().isEmpty()) {
-            result.error = _db.lastError().text();
+            result.error = connection.lastError().text();
         }
         _lastError = result.error;
-        query.finish();
         qWarning("DB: statement failed: %s -- %s", qPrintable(sql), qPrintable(result.error));
         return result;
     }
@@ -324,8 +295,13 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
     }
     result.rowsAffected = query.numRowsAffected();
     result.lastInsertId = query.lastInsertId();
-    // A kept statement must not hold its read open until its next use.
-    query.finish();
+    query.finish();  // no statement stays active (a DROP or a COMMIT would wait for it)
+    if (!reused && !schemaChange) {
+        if (_statements.size() >= kKeptStatements) {
+            _statements.clear();
+        }
+        _statements.insert(sql, query);
+    }
     return result;
 }
 

@@ -152,7 +152,7 @@ bool InitDownloadTest::runDownload(const StoreFixture& store, bool* ok, QString*
     if (!finished.wait(20000) && finished.isEmpty()) {
         return false;
     }
-    QTest::qWait(0);
+    QCoreApplication::processEvents();  // a second completion would be on its way
     if (finished.size() != 1) {
         qWarning("finished %lld times", static_cast<long long>(finished.size()));
         return false;
@@ -232,6 +232,14 @@ void InitDownloadTest::downloadsEveryKindOfTheSmallStore() {
                                                                  {"EmployeeSalarySlips", 1}}) {
         QVERIFY2(rowCount(table) == count, qPrintable(table));
     }
+    // The sold lines are made once from the downloaded invoices and kept from then on.
+    QCOMPARE(DB::instance().getProductsSalesCount(),
+             (QHash<qint64, qint64>{{101, 2 + 1}, {103, 2}}));
+    QCOMPARE(DB::instance()
+                 .selectValue(QStringLiteral(
+                     "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'soldLines_after%'"))
+                 .toInt(),
+             3);
     const QList<userModel> users = DB::instance().getUser();
     QCOMPARE(users.size(), 1);
     QCOMPARE(users[0].id, std::optional<qint64>(7));
@@ -605,7 +613,7 @@ void InitDownloadTest::secondStartWhileRunningIsIgnored() {
     QVERIFY(_download->start(*values));
     QVERIFY(!_download->start(*values));
     QVERIFY(finished.wait(20000));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();  // a second completion would be on its way
     QCOMPARE(finished.size(), 1);
     QVERIFY(finished[0][0].toBool());
     const QList<LoggedRequest> summaries = _state->pageRequests(QStringLiteral("summary"));
