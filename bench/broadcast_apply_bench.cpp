@@ -5,7 +5,7 @@
 #include "db/db.h"
 #include "link/broadcast_handler.h"
 #include "link/db_link_database.h"
-#include "services/event_outlet.h"
+#include "bus/event_outlet.h"
 #include "support/store_generator.h"
 
 #include <QCoreApplication>
