@@ -1,6 +1,7 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/profile_screen/store_profile.h"
 
 #include <array>
 
@@ -51,7 +52,8 @@ const std::array<EntryPage, kCount>& pages() {
 
 QString restricted(const QString& section) {
     return QStringLiteral(
-               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها "
+               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش "
+               "دسترسی‌ها "
                "شوید و سطح دسترسی خود را تعیین کنید.")
         .arg(section);
 }
@@ -94,6 +96,9 @@ QString refusalMessage(AccessFlag flag) {
 QWidget* createPage(int index) {
     // The screens of the other subsystems replace their row here as they are written.
     const EntryPage& p = page(index);
+    if (p.viewName == QLatin1String("StoreProfile")) {
+        return new StoreProfile;
+    }
     return new PlaceholderPage(p.viewName, p.title);
 }
 

@@ -1,0 +1,94 @@
+#include "screens/profile_screen/address_form.h"
+
+#include "components/input_decoration_theme.h"
+#include "screens/auth/auth_form_parts.h"
+#include "theme/app_fonts.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace addressform {
+
+Fields addFields(QVBoxLayout* column, QWidget* parent, const QString (&hints)[4]) {
+    const ThemeColors& colors = AppTheme::current().colors;
+    const QString labels[4] = {
+        QStringLiteral("نام فروشگاه:"),
+        QStringLiteral("آدرس فروشگاه:"),
+        QStringLiteral("نام تحویل گیرنده"),
+        QStringLiteral("شماره تلفن فروشگاه:"),
+    };
+    const char* names[4] = {"storeNameField", "addressField", "receiverField", "storePhoneField"};
+    QLineEdit* made[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(labels[i], parent);
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyLarge.name()));
+        column->addWidget(label);
+        auto* field = new QLineEdit(parent);
+        field->setObjectName(QLatin1String(names[i]));
+        field->setPlaceholderText(hints[i]);
+        field->setMinimumHeight(44);
+        field->setStyleSheet(secodaryOutlineInputBorder(field));
+        column->addWidget(field);
+        made[i] = field;
+    }
+    made[3]->setLayoutDirection(Qt::LeftToRight);
+    made[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    authform::keepDigitsOnly(made[3]);
+    return {made[0], made[1], made[2], made[3]};
+}
+
+QWidget* header(const QString& title, QWidget* parent, std::function<void()> back) {
+    const ThemeColors& colors = AppTheme::current().colors;
+    auto* bar = new QWidget(parent);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* button = new QPushButton(bar);
+    button->setObjectName(QStringLiteral("backButton"));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(
+        materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, colors.icon));
+    button->setToolTip(QStringLiteral("بازگشت"));
+    QObject::connect(button, &QPushButton::clicked, bar, [back = std::move(back)] {
+        if (back) {
+            back();
+        }
+    });
+    row->addWidget(button);
+    auto* heading = new QLabel(title, bar);
+    heading->setObjectName(QStringLiteral("sheetTitle"));
+    QFont font = AppFonts::scaled(heading->font(), 1.2);
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(colors.title.name()));
+    row->addWidget(heading, 1);
+    return bar;
+}
+
+QWidget* mapHeading(const QString& text, QWidget* parent) {
+    const ThemeColors& colors = AppTheme::current().colors;
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 4, 0, 0);
+    auto* icon = new QLabel(line);
+    icon->setPixmap(
+        materialPixmap(QStringLiteral("location_on"), IconStyle::round, 20, colors.primary));
+    row->addWidget(icon);
+    auto* label = new QLabel(text, line);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyLarge.name()));
+    row->addWidget(label, 1);
+    return line;
+}
+
+}  // namespace addressform
