@@ -9,25 +9,25 @@
 
 namespace {
 
-QString valueText(const QJsonValue& value) {
-    // Whole numbers made from integers stay as they are; reals get their decimal point.
-    if (value.isDouble() && value.toVariant().typeId() == QMetaType::Double &&
-        std::isfinite(value.toDouble())) {
+QString valueText(const QVariant& value) {
+    // Integers stay as they are; reals get their decimal point.
+    if (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble())) {
         return jsonnum::realText(value.toDouble());
     }
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
 }  // namespace
 
-QString orderedJsonObject(const QList<QPair<QString, QJsonValue>>& members) {
+QString orderedJsonObject(const QList<QPair<QString, QVariant>>& members) {
     QString text = QStringLiteral("{");
     for (const auto& [key, value] : members) {
         if (text.size() > 1) {
             text += QLatin1Char(',');
         }
-        text += valueText(QJsonValue(key));
+        text += valueText(key);
         text += QLatin1Char(':');
         text += valueText(value);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonValue>
+#include <QVariant>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -8,4 +8,4 @@
 // A JSON object written with its keys in the order given (Qt's own objects sort their keys,
 // while some messages are read by position). Reals are written with a decimal point ("0.0",
 // "35.7"), integers and every other value as Qt writes them.
-QString orderedJsonObject(const QList<QPair<QString, QJsonValue>>& members);
+QString orderedJsonObject(const QList<QPair<QString, QVariant>>& members);
