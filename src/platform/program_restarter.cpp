@@ -21,25 +21,20 @@ void ProgramRestarter::setCurrent(ProgramRestarter* restarter) {
     installed() = restarter;
 }
 
-QString ProcessProgramRestarter::program() {
-    return QCoreApplication::applicationFilePath();
-}
+ProcessProgramRestarter::ProcessProgramRestarter()
+    : _program(QCoreApplication::applicationFilePath()),
+      _arguments(QCoreApplication::arguments().mid(1)) {}
 
-QStringList ProcessProgramRestarter::arguments() {
-    QStringList list = QCoreApplication::arguments();
-    if (!list.isEmpty()) {
-        list.removeFirst();
-    }
-    return list;
-}
+ProcessProgramRestarter::ProcessProgramRestarter(const QString& program,
+                                                 const QStringList& arguments)
+    : _program(program), _arguments(arguments) {}
 
 bool ProcessProgramRestarter::startAgain() {
-    const QString executable = program();
-    if (executable.isEmpty()) {
+    if (_program.isEmpty()) {
         return false;
     }
     // The new copy starts in the folder this one started in, so relative arguments still hold.
-    const bool started = QProcess::startDetached(executable, arguments(), QDir::currentPath());
+    const bool started = QProcess::startDetached(_program, _arguments, QDir::currentPath());
     if (!started) {
         qWarning() << "the program could not be started again";
     }

@@ -26,10 +26,19 @@ public:
 // application's event loop.
 class ProcessProgramRestarter : public ProgramRestarter {
 public:
+    // This process's executable and arguments.
+    ProcessProgramRestarter();
+    // Another program (tests).
+    ProcessProgramRestarter(const QString& program, const QStringList& arguments);
+
     bool startAgain() override;
     void closeProgram() override;
 
     // What startAgain runs: the executable's path and the arguments after the program name.
-    static QString program();
-    static QStringList arguments();
+    QString program() const { return _program; }
+    QStringList arguments() const { return _arguments; }
+
+private:
+    QString _program;
+    QStringList _arguments;
 };
