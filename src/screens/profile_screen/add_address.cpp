@@ -51,6 +51,9 @@ AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     auto* locate = new QPushButton(QStringLiteral("پیدا کردن موقعیت من"), page);
     locate->setObjectName(QStringLiteral("findMyLocationButton"));
     locate->setProperty("variant", QStringLiteral("text"));
+    // The text form's style has no minimum height: on a page squeezed to its minimum the
+    // text would be cut.
+    locate->setStyleSheet(QStringLiteral("min-height: 24px;"));
     locate->setCursor(Qt::PointingHandCursor);
     locate->setIcon(
         materialIcon(QStringLiteral("my_location"), IconStyle::round, 20, colors.primary));

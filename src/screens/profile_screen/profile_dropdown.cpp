@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,14 +27,26 @@ ProfileDropdown::ProfileDropdown(const QString& title, QWidget* parent) : QWidge
     _box = new QPushButton(this);
     _box->setObjectName(QStringLiteral("dropdownBox"));
     _box->setCursor(Qt::PointingHandCursor);
-    _box->setMinimumHeight(44);
     _box->setLayoutDirection(Qt::RightToLeft);
-    _box->setIcon(materialIcon(QStringLiteral("expand_more"), IconStyle::round, 20, colors.icon));
-    _box->setStyleSheet(QStringLiteral("QPushButton#dropdownBox { text-align: right; padding: 0 "
-                                       "12px; background: %1; color: %2; border: 1px solid %3; "
-                                       "border-radius: 12px; }")
-                            .arg(colors.inputFill.name(QColor::HexArgb), colors.bodyLarge.name(),
-                                 colors.divider.name(QColor::HexArgb)));
+    _box->setStyleSheet(
+        QStringLiteral("QPushButton#dropdownBox { padding: 0; min-height: 42px; background: %1; "
+                       "border: 1px solid %2; border-radius: 12px; }")
+            .arg(colors.inputFill.name(QColor::HexArgb), colors.divider.name(QColor::HexArgb)));
+    // The value at the reading start (right), the arrow at the end (left).
+    auto* row = new QHBoxLayout(_box);
+    row->setContentsMargins(14, 0, 10, 0);
+    _shown = new QLabel(_box);
+    _shown->setObjectName(QStringLiteral("dropdownValue"));
+    _shown->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(colors.bodyLarge.name()));
+    _shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(_shown, 1);
+    auto* arrow = new QLabel(_box);
+    arrow->setPixmap(
+        materialPixmap(QStringLiteral("expand_more"), IconStyle::round, 20, colors.icon));
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrow->setStyleSheet(QStringLiteral("background: transparent;"));
+    row->addWidget(arrow);
     connect(_box, &QPushButton::clicked, this, &ProfileDropdown::_open);
     column->addWidget(_box);
     setValue(QString());
@@ -45,12 +58,12 @@ void ProfileDropdown::setChoices(const QStringList& choices) {
 
 void ProfileDropdown::setValue(const QString& value) {
     _value = value;
-    _box->setText(shownText());
+    _shown->setText(shownText());
 }
 
 void ProfileDropdown::setHint(const QString& hint) {
     _hint = hint;
-    _box->setText(shownText());
+    _shown->setText(shownText());
 }
 
 QString ProfileDropdown::shownText() const {

@@ -36,4 +36,5 @@ private:
     QString _value;
     QString _hint = QStringLiteral("انتخاب کنید");
     QPushButton* _box = nullptr;
+    QLabel* _shown = nullptr;
 };

@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -326,6 +328,11 @@ QWidget* StoreProfile::_buildBody() {
     _address->setObjectName(QStringLiteral("addressField"));
     _address->setPlaceholderText(QStringLiteral("آدرس کامل، خیابان، پلاک..."));
     _address->setTabChangesFocus(true);
+    // A plain text box does not follow the page's direction: the address starts at the right.
+    QTextOption direction = _address->document()->defaultTextOption();
+    direction.setTextDirection(Qt::RightToLeft);
+    direction.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    _address->document()->setDefaultTextOption(direction);
     const int line = _address->fontMetrics().lineSpacing();
     _address->setFixedHeight(line * 2 + 22);
     names->addWidget(_address);
@@ -372,6 +379,9 @@ QWidget* StoreProfile::_buildBody() {
     _locateButton = new QPushButton(QStringLiteral("یافتن موقعیت من"), mapBody);
     _locateButton->setObjectName(QStringLiteral("findMyLocationButton"));
     _locateButton->setProperty("variant", QStringLiteral("text"));
+    // The text form's style has no minimum height: on a page squeezed to its minimum the
+    // text would be cut.
+    _locateButton->setStyleSheet(QStringLiteral("min-height: 24px;"));
     _locateButton->setCursor(Qt::PointingHandCursor);
     _locateButton->setIcon(
         materialIcon(QStringLiteral("my_location"), IconStyle::round, 20, colors.primary));
