@@ -34,6 +34,7 @@ AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);  // the sheet's own background shows
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -66,6 +67,7 @@ AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     connect(_map, &TileMapView::tapped, this, &AddAddress::pinAt);
     column->addWidget(_map);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     _addButton = new QPushButton(QStringLiteral("افزودن آدرس"), this);

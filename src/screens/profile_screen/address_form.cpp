@@ -39,8 +39,6 @@ Fields addFields(QVBoxLayout* column, QWidget* parent, const QString (&hints)[4]
         column->addWidget(field);
         made[i] = field;
     }
-    made[3]->setLayoutDirection(Qt::LeftToRight);
-    made[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     authform::keepDigitsOnly(made[3]);
     return {made[0], made[1], made[2], made[3]};
 }

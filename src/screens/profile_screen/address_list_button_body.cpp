@@ -138,12 +138,14 @@ AddressListButtonBody::AddressListButtonBody(QWidget* parent) : QWidget(parent) 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);  // the sheet's own background shows
     auto* page = new QWidget(scroll);
     _cards = new QVBoxLayout(page);
     _cards->setContentsMargins(0, 0, 0, 0);
     _cards->setSpacing(10);
     _cards->addStretch();
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     redraw();
 }

@@ -56,6 +56,7 @@ EditAddress::EditAddress(const AddressModels& address, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);  // the sheet's own background shows
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -85,6 +86,7 @@ EditAddress::EditAddress(const AddressModels& address, QWidget* parent)
     connect(_map, &TileMapView::tapped, this, &EditAddress::pinAt);
     column->addWidget(_map);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -211,8 +211,10 @@ StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
     auto* scroll = new QScrollArea(holder);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);  // the sheet's own background shows
     _body = _buildBody();
     scroll->setWidget(_body);
+    _body->setAutoFillBackground(false);
     stack->addWidget(scroll);
     stack->setCurrentWidget(_loadingView);
     layout->addWidget(holder, 1);
