@@ -68,6 +68,14 @@ void TileMapView::showEvent(QShowEvent* event) {
     }
 }
 
+void TileMapView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        _pinPictures.clear();  // the pin's red is the look's
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
 void TileMapView::_tileArrived(const TileKey& key) {
     const int tileZoom =
         std::clamp(int(std::lround(_zoom)), 0, _source ? _source->maxTileZoom() : 19);

@@ -13,43 +13,57 @@
 #include <QVBoxLayout>
 
 ProfileDropdown::ProfileDropdown(const QString& title, QWidget* parent) : QWidget(parent) {
-    const ThemeColors& colors = AppTheme::current().colors;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* heading = new QLabel(title, this);
-    QFont font = heading->font();
+    _heading = new QLabel(title, this);
+    QFont font = _heading->font();
     font.setBold(true);
-    heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyLarge.name()));
-    column->addWidget(heading);
+    _heading->setFont(font);
+    column->addWidget(_heading);
 
     _box = new QPushButton(this);
     _box->setObjectName(QStringLiteral("dropdownBox"));
     _box->setCursor(Qt::PointingHandCursor);
     _box->setLayoutDirection(Qt::RightToLeft);
-    _box->setStyleSheet(
-        QStringLiteral("QPushButton#dropdownBox { padding: 0; min-height: 42px; background: %1; "
-                       "border: 1px solid %2; border-radius: 12px; }")
-            .arg(colors.inputFill.name(QColor::HexArgb), colors.divider.name(QColor::HexArgb)));
     // The value at the reading start (right), the arrow at the end (left).
     auto* row = new QHBoxLayout(_box);
     row->setContentsMargins(14, 0, 10, 0);
     _shown = new QLabel(_box);
     _shown->setObjectName(QStringLiteral("dropdownValue"));
-    _shown->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(colors.bodyLarge.name()));
     _shown->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(_shown, 1);
-    auto* arrow = new QLabel(_box);
-    arrow->setPixmap(
-        materialPixmap(QStringLiteral("expand_more"), IconStyle::round, 20, colors.icon));
-    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    arrow->setStyleSheet(QStringLiteral("background: transparent;"));
-    row->addWidget(arrow);
+    _arrow = new QLabel(_box);
+    _arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(_arrow);
     connect(_box, &QPushButton::clicked, this, &ProfileDropdown::_open);
     column->addWidget(_box);
+    _restyle();
     setValue(QString());
+}
+
+void ProfileDropdown::_restyle() {
+    const ThemeColors& colors = AppTheme::current().colors;
+    _heading->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyLarge.name()));
+    _box->setStyleSheet(
+        QStringLiteral("QPushButton#dropdownBox { padding: 0; min-height: 42px; "
+                       "background: %1; border: 1px solid %2; "
+                       "border-radius: 12px; }")
+            .arg(colors.inputFill.name(QColor::HexArgb), colors.divider.name(QColor::HexArgb)));
+    _shown->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(colors.bodyLarge.name()));
+    _arrow->setStyleSheet(QStringLiteral("background: transparent;"));
+    _arrow->setPixmap(
+        materialPixmap(QStringLiteral("expand_more"), IconStyle::round, 20, colors.icon));
+}
+
+void ProfileDropdown::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && !_restyling) {
+        _restyling = true;
+        _restyle();
+        _restyling = false;
+    }
+    QWidget::changeEvent(event);
 }
 
 void ProfileDropdown::setChoices(const QStringList& choices) {

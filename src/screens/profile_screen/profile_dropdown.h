@@ -29,12 +29,20 @@ public:
 signals:
     void chosen(const QString& choice);
 
+protected:
+    // Follows a change of the look.
+    void changeEvent(QEvent* event) override;
+
 private:
     void _open();
+    void _restyle();
 
     QStringList _choices;
     QString _value;
     QString _hint = QStringLiteral("انتخاب کنید");
     QPushButton* _box = nullptr;
     QLabel* _shown = nullptr;
+    QLabel* _heading = nullptr;
+    QLabel* _arrow = nullptr;
+    bool _restyling = false;
 };

@@ -6,7 +6,8 @@ class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 // The closing notice over the whole window: a half-transparent black veil and a card 270 pixels
-// wide with a progress circle, "در حال بروزرسانی" and "برنامه مجدداً راه‌اندازی
+// wide with a progress circle, "در حال بروزرسانی" and "برنامه مجدداً
+// راه‌اندازی
 // می‌شود". It fades and rises into place in 400 ms and cannot be dismissed: it takes every
 // click and key.
 class RestartNotice : public QWidget {

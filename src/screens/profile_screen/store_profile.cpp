@@ -40,6 +40,9 @@
 namespace {
 
 const QString kUnknown = QStringLiteral("نامشخص");
+
+// Sets colours now and again whenever the look changes.
+using ThemedStyles = std::function<void(std::function<void(const ThemeColors&)>)>;
 const QString kAnyChoice = QStringLiteral("انتخاب کنید");
 constexpr int kLogoSide = 112;
 
@@ -57,13 +60,14 @@ std::optional<double> coordinate(const std::optional<QString>& text) {
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
+QLabel* fieldLabel(const QString& text, QWidget* parent, const ThemedStyles& themed) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::current().colors.bodyLarge.name()));
+    themed([label](const ThemeColors& c) {
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyLarge.name()));
+    });
     return label;
 }
 
@@ -183,7 +187,6 @@ StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
     : QWidget(parent), _asPushedCopy(asPushedCopy) {
     setObjectName(QStringLiteral("StoreProfile"));
     setLayoutDirection(Qt::RightToLeft);
-    const ThemeColors& colors = AppTheme::current().colors;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -196,8 +199,10 @@ StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
     QFont titleFont = AppFonts::scaled(bar->font(), 1.2);
     titleFont.setBold(true);
     bar->setFont(titleFont);
-    bar->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                           .arg(colors.appBar.name(QColor::HexArgb), colors.appBarTitle.name()));
+    _themed([bar](const ThemeColors& c) {
+        bar->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                               .arg(c.appBar.name(QColor::HexArgb), c.appBarTitle.name()));
+    });
     layout->addWidget(bar);
 
     auto* holder = new QWidget(this);
@@ -226,14 +231,16 @@ StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
     _saveButton->setObjectName(QStringLiteral("saveProfileButton"));
     _saveButton->setMinimumHeight(50);
     _saveButton->setCursor(Qt::PointingHandCursor);
-    _saveButton->setIcon(
-        materialIcon(QStringLiteral("save"), IconStyle::round, 20, colors.onPrimary));
+
     auto* saveLayout = new QHBoxLayout(_saveButton);
     saveLayout->setContentsMargins(0, 0, 0, 0);
     _saveBusy = new BusyIndicator(24, _saveButton);
-    _saveBusy->setColor(colors.onPrimary);
     _saveBusy->hide();
     saveLayout->addWidget(_saveBusy, 0, Qt::AlignCenter);
+    _themed([this](const ThemeColors& c) {
+        _saveBusy->setColor(c.onPrimary);
+        _setSaving(_saving);
+    });
     connect(_saveButton, &QPushButton::clicked, this, &StoreProfile::save);
     footerLayout->addWidget(_saveButton);
     layout->addWidget(footer);
@@ -248,6 +255,23 @@ StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
     connect(_map, &TileMapView::ready, this, &StoreProfile::setMapLocation);
 }
 
+void StoreProfile::_themed(std::function<void(const ThemeColors&)> apply) {
+    apply(AppTheme::current().colors);
+    _restylers.push_back(std::move(apply));
+}
+
+void StoreProfile::changeEvent(QEvent* event) {
+    // A new look arrives as a new application palette: colours set by hand follow it.
+    if (event->type() == QEvent::PaletteChange && !_restyling) {
+        _restyling = true;
+        for (const auto& apply : _restylers) {
+            apply(AppTheme::current().colors);
+        }
+        _restyling = false;
+    }
+    QWidget::changeEvent(event);
+}
+
 StoreProfile::~StoreProfile() {
     if (_restartNotice) {
         delete _restartNotice;
@@ -255,24 +279,30 @@ StoreProfile::~StoreProfile() {
 }
 
 QWidget* StoreProfile::_buildSectionCard(const QString& title, const QString& icon, QWidget* body) {
-    const ThemeColors& colors = AppTheme::current().colors;
     auto* card = new QFrame(body->parentWidget());
     card->setObjectName(QStringLiteral("profileSection"));
-    card->setStyleSheet(QStringLiteral("QFrame#profileSection { background: %1; border: 1px solid "
-                                       "%2; border-radius: 16px; }")
-                            .arg(colors.surface.name(), colors.divider.name(QColor::HexArgb)));
+    _themed([card](const ThemeColors& c) {
+        card->setStyleSheet(
+            QStringLiteral("QFrame#profileSection { background: %1; border: 1px solid %2; "
+                           "border-radius: 16px; }")
+                .arg(c.surface.name(), c.divider.name(QColor::HexArgb)));
+    });
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 14, 18, 18);
     column->setSpacing(12);
     auto* head = new QHBoxLayout;
     auto* glyph = new QLabel(card);
-    glyph->setPixmap(materialPixmap(icon, IconStyle::round, 22, colors.primary));
+    _themed([glyph, icon](const ThemeColors& c) {
+        glyph->setPixmap(materialPixmap(icon, IconStyle::round, 22, c.primary));
+    });
     head->addWidget(glyph);
     auto* heading = new QLabel(title, card);
     QFont font = AppFonts::scaled(heading->font(), 1.1);
     font.setBold(true);
     heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(colors.title.name()));
+    _themed([heading](const ThemeColors& c) {
+        heading->setStyleSheet(QStringLiteral("color: %1;").arg(c.title.name()));
+    });
     head->addWidget(heading, 1);
     column->addLayout(head);
     body->setParent(card);
@@ -281,7 +311,9 @@ QWidget* StoreProfile::_buildSectionCard(const QString& title, const QString& ic
 }
 
 QWidget* StoreProfile::_buildBody() {
-    const ThemeColors& colors = AppTheme::current().colors;
+    const ThemedStyles themed = [this](std::function<void(const ThemeColors&)> apply) {
+        _themed(std::move(apply));
+    };
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 18, 24, 18);
@@ -297,7 +329,9 @@ QWidget* StoreProfile::_buildBody() {
     _logoCaption = new QLabel(QStringLiteral("برای تغییر لوگو لمس کنید"), logoBody);
     _logoCaption->setObjectName(QStringLiteral("logoCaption"));
     _logoCaption->setAlignment(Qt::AlignCenter);
-    _logoCaption->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyMedium.name()));
+    _themed([this](const ThemeColors& c) {
+        _logoCaption->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyMedium.name()));
+    });
     logoColumn->addWidget(_logoCaption);
     column->addWidget(_buildSectionCard(QStringLiteral("تصویر و لوگوی فروشگاه"),
                                         QStringLiteral("add_photo_alternate"), logoBody));
@@ -310,7 +344,7 @@ QWidget* StoreProfile::_buildBody() {
     const userModel& user = constants::user();
     names->addWidget(fieldLabel(
         QStringLiteral("نام فروشگاه (") + user.status.value_or(QString()) + QStringLiteral(")"),
-        namesBody));
+        namesBody, themed));
     _storeName = new QLineEdit(namesBody);
     _storeName->setObjectName(QStringLiteral("storeNameField"));
     _storeName->setMinimumHeight(44);
@@ -318,14 +352,14 @@ QWidget* StoreProfile::_buildBody() {
     _storeName->setPlaceholderText(name.isEmpty() ? QStringLiteral("نام فروشگاه") : name);
     names->addWidget(_storeName);
     names->addSpacing(6);
-    names->addWidget(fieldLabel(QStringLiteral("نام مدیر فروشگاه"), namesBody));
+    names->addWidget(fieldLabel(QStringLiteral("نام مدیر فروشگاه"), namesBody, themed));
     _managerName = new QLineEdit(namesBody);
     _managerName->setObjectName(QStringLiteral("managerNameField"));
     _managerName->setMinimumHeight(44);
     _managerName->setPlaceholderText(QStringLiteral("نام و نام خانوادگی مدیر"));
     names->addWidget(_managerName);
     names->addSpacing(6);
-    names->addWidget(fieldLabel(QStringLiteral("آدرس دقیق فروشگاه"), namesBody));
+    names->addWidget(fieldLabel(QStringLiteral("آدرس دقیق فروشگاه"), namesBody, themed));
     _address = new QPlainTextEdit(namesBody);
     _address->setObjectName(QStringLiteral("addressField"));
     _address->setPlaceholderText(QStringLiteral("آدرس کامل، خیابان، پلاک..."));
@@ -373,7 +407,9 @@ QWidget* StoreProfile::_buildBody() {
     mapColumn->setSpacing(10);
     auto* mapHead = new QHBoxLayout;
     auto* hint = new QLabel(QStringLiteral("مکان فروشگاه را روی نقشه مشخص کنید"), mapBody);
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyMedium.name()));
+    _themed([hint](const ThemeColors& c) {
+        hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyMedium.name()));
+    });
     mapHead->addWidget(hint, 1);
     _locateBusy = new BusyIndicator(18, mapBody);
     _locateBusy->hide();
@@ -385,8 +421,7 @@ QWidget* StoreProfile::_buildBody() {
     // text would be cut.
     _locateButton->setStyleSheet(QStringLiteral("min-height: 24px;"));
     _locateButton->setCursor(Qt::PointingHandCursor);
-    _locateButton->setIcon(
-        materialIcon(QStringLiteral("my_location"), IconStyle::round, 20, colors.primary));
+    _themed([this](const ThemeColors&) { _setLocating(_locating); });
     connect(_locateButton, &QPushButton::clicked, this, &StoreProfile::findMyLocation);
     mapHead->addWidget(_locateButton);
     mapColumn->addLayout(mapHead);

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 class BusyIndicator;
 class ConnectingState;
@@ -18,6 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 struct HttpAnswer;
+struct ThemeColors;
 
 // The page where the owner keeps the store's account: logo, names, address, province and
 // county, trade and area, and the position on a map. The logo goes to the server at once; the
@@ -63,7 +66,11 @@ public:
     // A tap on the map at this point.
     void pinAt(const GeoPoint& point);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void _themed(std::function<void(const ThemeColors&)> apply);
     void getUsers();
     void getData();
     void setMapLocation();
@@ -120,4 +127,6 @@ private:
     QWidget* _loadingView = nullptr;
     QWidget* _body = nullptr;
     QPointer<QWidget> _restartNotice;
+    std::vector<std::function<void(const ThemeColors&)>> _restylers;
+    bool _restyling = false;
 };
