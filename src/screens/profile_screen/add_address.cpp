@@ -25,20 +25,11 @@ AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AddAddress"));
     setLayoutDirection(Qt::RightToLeft);
     const ThemeColors& colors = AppTheme::current().colors;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 14, 20, 14);
-    outer->setSpacing(10);
-    outer->addWidget(addressform::header(QStringLiteral("افزودن آدرس جدید"), this,
-                                         [this] { storeProfilePorts().closeSheet(this); }));
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);  // the sheet's own background shows
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    const addressform::SheetFrame frame =
+        addressform::buildSheet(this, QStringLiteral("افزودن آدرس جدید"));
+    QVBoxLayout* outer = frame.outer;
+    QVBoxLayout* column = frame.column;
+    QWidget* page = frame.page;
     const QString hints[4] = {
         QStringLiteral("نام فروشگاه را وارد کنید..."),
         QStringLiteral("آدرس را وارد کنید..."),
@@ -66,9 +57,6 @@ AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     _map->setFixedHeight(260);
     connect(_map, &TileMapView::tapped, this, &AddAddress::pinAt);
     column->addWidget(_map);
-    scroll->setWidget(page);
-    page->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
 
     _addButton = new QPushButton(QStringLiteral("افزودن آدرس"), this);
     _addButton->setObjectName(QStringLiteral("addAddressButton"));

@@ -2,6 +2,7 @@
 
 #include "components/input_decoration_theme.h"
 #include "screens/auth/auth_form_parts.h"
+#include "screens/profile_screen/store_profile_ports.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace addressform {
@@ -41,6 +43,27 @@ Fields addFields(QVBoxLayout* column, QWidget* parent, const QString (&hints)[4]
     }
     authform::keepDigitsOnly(made[3]);
     return {made[0], made[1], made[2], made[3]};
+}
+
+SheetFrame buildSheet(QWidget* sheet, const QString& title) {
+    SheetFrame frame;
+    frame.outer = new QVBoxLayout(sheet);
+    frame.outer->setContentsMargins(20, 14, 20, 14);
+    frame.outer->setSpacing(10);
+    frame.outer->addWidget(
+        header(title, sheet, [sheet] { storeProfilePorts().closeSheet(sheet); }));
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);  // the sheet's own background shows
+    frame.page = new QWidget(scroll);
+    frame.column = new QVBoxLayout(frame.page);
+    frame.column->setContentsMargins(0, 0, 0, 0);
+    frame.column->setSpacing(6);
+    scroll->setWidget(frame.page);
+    frame.page->setAutoFillBackground(false);
+    frame.outer->addWidget(scroll, 1);
+    return frame;
 }
 
 QWidget* header(const QString& title, QWidget* parent, std::function<void()> back) {

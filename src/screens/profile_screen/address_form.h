@@ -23,6 +23,15 @@ struct Fields {
 // receiver, telephone).
 Fields addFields(QVBoxLayout* column, QWidget* parent, const QString (&hints)[4]);
 
+// The frame of a sheet: the head, then a scrolled column for the fields and the map, and below
+// it room for the sheet's buttons (added to `outer`). The back button closes the sheet.
+struct SheetFrame {
+    QVBoxLayout* outer = nullptr;
+    QWidget* page = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+SheetFrame buildSheet(QWidget* sheet, const QString& title);
+
 // A sheet's head: a back button and the title.
 QWidget* header(const QString& title, QWidget* parent, std::function<void()> back);
 

@@ -47,20 +47,11 @@ EditAddress::EditAddress(const AddressModels& address, QWidget* parent)
     setObjectName(QStringLiteral("EditAddress"));
     setLayoutDirection(Qt::RightToLeft);
     const ThemeColors& colors = AppTheme::current().colors;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 14, 20, 14);
-    outer->setSpacing(10);
-    outer->addWidget(addressform::header(QStringLiteral("ویرایش آدرس"), this,
-                                         [this] { storeProfilePorts().closeSheet(this); }));
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);  // the sheet's own background shows
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    const addressform::SheetFrame frame =
+        addressform::buildSheet(this, QStringLiteral("ویرایش آدرس"));
+    QVBoxLayout* outer = frame.outer;
+    QVBoxLayout* column = frame.column;
+    QWidget* page = frame.page;
     const QString hints[4] = {address.name, address.address, address.receiver, address.phone};
     _fields = addressform::addFields(column, page, hints);
     // The fields start with the present values, so an untouched one is sent unchanged.
@@ -85,9 +76,6 @@ EditAddress::EditAddress(const AddressModels& address, QWidget* parent)
     }
     connect(_map, &TileMapView::tapped, this, &EditAddress::pinAt);
     column->addWidget(_map);
-    scroll->setWidget(page);
-    page->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);

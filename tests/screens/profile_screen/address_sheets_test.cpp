@@ -10,6 +10,7 @@
 #include "services/http_client.h"
 #include "services/map_tile_source.h"
 #include "support/recording_location_service.h"
+#include "support/shown_message.h"
 #include "support/test_env.h"
 
 #include <QLineEdit>
@@ -24,13 +25,6 @@ using Fields = QList<QPair<QString, QString>>;
 
 namespace {
 
-struct Shown {
-    QString kind;
-    QString text;
-    int seconds = 0;
-    bool operator==(const Shown& other) const = default;
-};
-
 void typeText(QLineEdit* field, const QString& text) {
     field->setFocus();
     for (const QChar c : text) {
@@ -40,14 +34,6 @@ void typeText(QLineEdit* field, const QString& text) {
 }
 
 }  // namespace
-
-namespace QTest {
-template <>
-char* toString(const Shown& shown) {
-    return qstrdup(
-        qPrintable(QStringLiteral("%1 \"%2\" %3s").arg(shown.kind, shown.text).arg(shown.seconds)));
-}
-}  // namespace QTest
 
 // The delivery address sheets against the server double: the add checks and request, the edit
 // of every field, the delete, and what stays in the list.
@@ -82,7 +68,7 @@ private:
     std::unique_ptr<HttpClient> _http;
     std::unique_ptr<MapTileSource> _tiles;
     HttpState* _state = nullptr;
-    QList<Shown> _shown;
+    QList<ShownMessage> _shown;
     QList<QPointer<QWidget>> _openSheets;
     QList<double> _heights;
     int _closed = 0;
@@ -241,7 +227,7 @@ void AddressSheetsTest::addChecksInOrder() {
     AddAddress* sheet = openAdd();
     fillAdd(sheet, values, pin);
     sheet->add();
-    QCOMPARE(_shown, (QList<Shown>{{QStringLiteral("error"), message, seconds}}));
+    QCOMPARE(_shown, (QList<ShownMessage>{{QStringLiteral("error"), message, seconds}}));
     QTest::qWait(10);
     QVERIFY(_state->requestsTo(QStringLiteral("apis/add-address-d")).isEmpty());
     QCOMPARE(_closed, 0);
@@ -277,34 +263,35 @@ void AddressSheetsTest::addSendsAndAppends() {
     QCOMPARE(added.name, QStringLiteral("  شعبه دو "));
     QCOMPARE(added.phone, QStringLiteral("02166554433"));
     QCOMPARE(added.lat, QStringLiteral("35.7219"));
-    QCOMPARE(_shown,
-             (QList<Shown>{{QStringLiteral("success"), QStringLiteral("آدرس جدید اضافه شد"), 4}}));
+    QCOMPARE(_shown, (QList<ShownMessage>{
+                         {QStringLiteral("success"), QStringLiteral("آدرس جدید اضافه شد"), 4}}));
 }
 
 void AddressSheetsTest::addAnswers_data() {
     QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<QList<Shown>>("shown");
+    QTest::addColumn<QList<ShownMessage>>("shown");
     QTest::addColumn<bool>("closes");
     QTest::newRow("refused")
         << QByteArray(R"({"check":false})")
-        << QList<Shown>{{"error", "خطای سرور رخ داد. لطفا با پشتیبان سولوانتا تماس بگیرید", 4}}
+        << QList<ShownMessage>{{"error", "خطای سرور رخ داد. لطفا با پشتیبان سولوانتا تماس بگیرید",
+                                4}}
         << true;
-    QTest::newRow("not JSON") << QByteArray("<html>") << QList<Shown>() << false;
+    QTest::newRow("not JSON") << QByteArray("<html>") << QList<ShownMessage>() << false;
     QTest::newRow("check no flag")
-        << QByteArray(R"({"check":1,"data":{}})") << QList<Shown>() << false;
+        << QByteArray(R"({"check":1,"data":{}})") << QList<ShownMessage>() << false;
     QTest::newRow("data of another shape")
         << QByteArray(R"({"check":true,"data":{"id":9,"name":"a","address":"b","receiver":"c",)"
                       R"("phone":"d","lat":35.1,"lon":"51"}})")
-        << QList<Shown>() << false;
+        << QList<ShownMessage>() << false;
     QTest::newRow("id no whole number")
         << QByteArray(R"({"check":true,"data":{"id":9.5,"name":"a","address":"b","receiver":"c",)"
                       R"("phone":"d","lat":"35.1","lon":"51"}})")
-        << QList<Shown>() << false;
+        << QList<ShownMessage>() << false;
 }
 
 void AddressSheetsTest::addAnswers() {
     QFETCH(QByteArray, answer);
-    QFETCH(QList<Shown>, shown);
+    QFETCH(QList<ShownMessage>, shown);
     QFETCH(bool, closes);
     _state->answerNext(QStringLiteral("apis/add-address-d"), answer);
     AddAddress* sheet = openAdd();
@@ -356,8 +343,9 @@ void AddressSheetsTest::editSendsEveryFieldAndTheListFollows() {
     sheet->saveEdit();
     QVERIFY(sheet->isSaving());
     QTRY_COMPARE(_closed, 1);
-    QCOMPARE(_shown,
-             (QList<Shown>{{QStringLiteral("success"), QStringLiteral("آدرس ویرایش شد"), 3}}));
+    QCOMPARE(
+        _shown,
+        (QList<ShownMessage>{{QStringLiteral("success"), QStringLiteral("آدرس ویرایش شد"), 3}}));
 
     auto expect = [&](int i, const QString& old) { return field == i ? changed[i] : old; };
     const QString lat = field == 4 ? QStringLiteral("35.8") : first.lat;
@@ -409,8 +397,9 @@ void AddressSheetsTest::editRefusals() {
     }
     sheet->saveEdit();
     QTRY_VERIFY(!sheet->isSaving());
-    QCOMPARE(_shown,
-             (QList<Shown>{{QStringLiteral("error"), QStringLiteral("خطای سرور رخ داد"), 3}}));
+    QCOMPARE(
+        _shown,
+        (QList<ShownMessage>{{QStringLiteral("error"), QStringLiteral("خطای سرور رخ داد"), 3}}));
     QCOMPARE(_closed, 0);
     if (!removedMeanwhile) {
         QCOMPARE(constants::allAddress().first().name, QStringLiteral("شعبه مرکزی"));
@@ -453,7 +442,7 @@ void AddressSheetsTest::deleteRemoves() {
     QCOMPARE(constants::allAddress().last().name, QStringLiteral("انبار"));
     QCOMPARE(_state->addresses.value(QStringLiteral("09120000001")).size(), removed ? 1 : 2);
     if (!removed) {
-        QCOMPARE(_shown, (QList<Shown>{{QStringLiteral("error"), message, 3}}));
+        QCOMPARE(_shown, (QList<ShownMessage>{{QStringLiteral("error"), message, 3}}));
         QCOMPARE(_closed, 0);
     }
 }

@@ -15,6 +15,7 @@
 #include "support/fake_timeline.h"
 #include "support/recording_location_service.h"
 #include "support/recording_program_restarter.h"
+#include "support/shown_message.h"
 #include "support/test_env.h"
 
 #include <QBuffer>
@@ -35,13 +36,6 @@ namespace {
 
 const QString kUnknown = QStringLiteral("نامشخص");
 
-struct Shown {
-    QString kind;
-    QString text;
-    int seconds = 0;
-    bool operator==(const Shown& other) const = default;
-};
-
 QString writePicture(const QString& folder, const QString& name, int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -55,14 +49,6 @@ QString writePicture(const QString& folder, const QString& name, int width, int 
 }
 
 }  // namespace
-
-namespace QTest {
-template <>
-char* toString(const Shown& shown) {
-    return qstrdup(
-        qPrintable(QStringLiteral("%1 \"%2\" %3s").arg(shown.kind, shown.text).arg(shown.seconds)));
-}
-}  // namespace QTest
 
 // The store profile page against the server double: the lists, the county, the logo, the save
 // through the server link, and what another device's save does here.
@@ -104,7 +90,7 @@ private:
     std::unique_ptr<HttpClient> _http;
     std::unique_ptr<MapTileSource> _tiles;
     HttpState* _state = nullptr;
-    QList<Shown> _shown;
+    QList<ShownMessage> _shown;
     QStringList _sent;
     bool _captureOnly = true;
     QStringList _picks;
@@ -246,7 +232,7 @@ void StoreProfileTest::startLink() {
 
 QStringList StoreProfileTest::shownTexts() const {
     QStringList texts;
-    for (const Shown& shown : _shown) {
+    for (const ShownMessage& shown : _shown) {
         texts << shown.text;
     }
     return texts;
@@ -370,8 +356,8 @@ void StoreProfileTest::provinceChangeAsksForCounties() {
     if (county.isEmpty()) {
         // What the drop-down shows is only a hint: the save asks for a county.
         page->save();
-        QCOMPARE(_shown.last(),
-                 (Shown{QStringLiteral("error"), QStringLiteral("نام شهر خود را وارد کنید"), 3}));
+        QCOMPARE(_shown.last(), (ShownMessage{QStringLiteral("error"),
+                                              QStringLiteral("نام شهر خود را وارد کنید"), 3}));
         QVERIFY(_sent.isEmpty());
         page->cityDropdown()->choose(counties.first());
         page->save();
@@ -444,7 +430,7 @@ void StoreProfileTest::saveRefuses() {
     StoreProfile* page = openPage();
     page->storeNameField()->setText(name);
     page->save();
-    QCOMPARE(_shown, (QList<Shown>{{QStringLiteral("error"), message, seconds}}));
+    QCOMPARE(_shown, (QList<ShownMessage>{{QStringLiteral("error"), message, seconds}}));
     QVERIFY(_sent.isEmpty());
     QVERIFY(!page->isSaving());
 }
@@ -519,8 +505,9 @@ void StoreProfileTest::saveThroughTheLinkUpdatesTheAccount() {
     QVERIFY2(frames.first().text.startsWith(QStringLiteral(
                  R"({"type":"editStoreProfile","province":"تهران","storeName":"کافه تازه",)")),
              qPrintable(frames.first().text));
-    QCOMPARE(_shown,
-             (QList<Shown>{{QStringLiteral("success"), QStringLiteral("اطلاعات ویرایش شد"), 4}}));
+    QCOMPARE(
+        _shown,
+        (QList<ShownMessage>{{QStringLiteral("success"), QStringLiteral("اطلاعات ویرایش شد"), 4}}));
     // The broadcast wrote the Users row, and the account in memory follows the row.
     const userModel row = DB::instance().getUser().first();
     QCOMPARE(row.name.value_or(QString()), QStringLiteral("کافه تازه"));
@@ -649,9 +636,8 @@ void StoreProfileTest::logoIsCompressedAndSent() {
     QCOMPARE(reader.size(), QSize(800, 600));
     QVERIFY(constants::storeLogo().startsWith(QStringLiteral("/media/logos/7-")));
     QCOMPARE(_state->media.value(constants::storeLogo().mid(1)), file.data);
-    QCOMPARE(
-        _shown,
-        (QList<Shown>{{QStringLiteral("success"), QStringLiteral("تصویر پروفایل به روز شد"), 2}}));
+    QCOMPARE(_shown, (QList<ShownMessage>{{QStringLiteral("success"),
+                                           QStringLiteral("تصویر پروفایل به روز شد"), 2}}));
 }
 
 void StoreProfileTest::logoFailures_data() {
@@ -691,7 +677,7 @@ void StoreProfileTest::logoFailures() {
     StoreProfile* page = openPage();
     page->changeLogo();
     QTRY_VERIFY(!page->isUploading());
-    QCOMPARE(_shown, (QList<Shown>{{QStringLiteral("error"), message, 2}}));
+    QCOMPARE(_shown, (QList<ShownMessage>{{QStringLiteral("error"), message, 2}}));
     QCOMPARE(_state->requestsTo(QStringLiteral("apis/stores/edit-logo")).size(), sent ? 1 : 0);
     // The picked file stays in the frame; the logo path changes only on success.
     QCOMPARE(page->pickedLogo(), path);
