@@ -5,6 +5,7 @@
 #include "db/db.h"
 #include "platform/program_restarter.h"
 #include "providers/connecting_state.h"
+#include "route/navigator.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/profile_screen/device_position.h"
 #include "screens/profile_screen/profile_dropdown.h"
@@ -192,16 +193,47 @@ StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* bar = new QLabel(QStringLiteral("ویرایش اطلاعات فروشگاه"), this);
-    bar->setObjectName(QStringLiteral("storeProfileTitle"));
-    bar->setAlignment(Qt::AlignCenter);
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("storeProfileBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
     bar->setMinimumHeight(56);
-    QFont titleFont = AppFonts::scaled(bar->font(), 1.2);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(12, 0, 12, 0);
+    // The copy pushed as a page of its own goes back to the page beneath it.
+    QPushButton* back = nullptr;
+    if (_asPushedCopy) {
+        back = new QPushButton(bar);
+        back->setObjectName(QStringLiteral("backButton"));
+        back->setFlat(true);
+        back->setCursor(Qt::PointingHandCursor);
+        back->setToolTip(QStringLiteral("بازگشت"));
+        connect(back, &QPushButton::clicked, this, [this] {
+            if (Navigator* navigator = Navigator::of(this)) {
+                navigator->pop();
+            }
+        });
+    }
+    auto* title = new QLabel(QStringLiteral("ویرایش اطلاعات فروشگاه"), bar);
+    title->setObjectName(QStringLiteral("storeProfileTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = AppFonts::scaled(title->font(), 1.2);
     titleFont.setBold(true);
-    bar->setFont(titleFont);
-    _themed([bar](const ThemeColors& c) {
-        bar->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                               .arg(c.appBar.name(QColor::HexArgb), c.appBarTitle.name()));
+    title->setFont(titleFont);
+    barRow->addSpacing(back ? 0 : 40);
+    if (back) {
+        back->setFixedWidth(40);
+        barRow->addWidget(back);
+    }
+    barRow->addWidget(title, 1);
+    barRow->addSpacing(40);
+    _themed([bar, title, back](const ThemeColors& c) {
+        bar->setStyleSheet(QStringLiteral("QWidget#storeProfileBar { background: %1; }")
+                               .arg(c.appBar.name(QColor::HexArgb)));
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(c.appBarTitle.name()));
+        if (back) {
+            back->setIcon(
+                materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, c.appBarIcon));
+        }
     });
     layout->addWidget(bar);
 

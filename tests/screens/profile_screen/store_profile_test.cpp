@@ -4,6 +4,7 @@
 #include "link/db_link_database.h"
 #include "link/server_link.h"
 #include "providers/connecting_state.h"
+#include "route/navigator.h"
 #include "screens/profile_screen/profile_dropdown.h"
 #include "screens/profile_screen/store_profile.h"
 #include "screens/profile_screen/store_profile_ports.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +80,7 @@ private slots:
     void secondLogoChangeWaitsForTheUpload();
     void findMyLocation_data();
     void findMyLocation();
+    void pushedCopyGoesBackTheSideBarsHasNoBack();
 
 private:
     void seedAccount(const std::function<void(userModel&)>& change = {});
@@ -760,6 +763,22 @@ void StoreProfileTest::findMyLocation() {
         QCOMPARE(page->centre().latitude, 29.61);
         QCOMPARE(page->map()->center().longitude, 52.53);
     }
+}
+
+void StoreProfileTest::pushedCopyGoesBackTheSideBarsHasNoBack() {
+    auto* navigator = new Navigator(_window);
+    navigator->resize(_window->size());
+    navigator->push(QStringLiteral("profile"), new QWidget);
+    auto* copy = new StoreProfile(nullptr, true);
+    navigator->push(QStringLiteral("store_profile"), copy);
+    _window->show();
+    QCOMPARE(navigator->currentPage(), copy);
+    StoreProfile* sideBars = openPage();
+    QVERIFY(!sideBars->findChild<QPushButton*>(QStringLiteral("backButton")));
+    auto* back = copy->findChild<QPushButton*>(QStringLiteral("backButton"));
+    QVERIFY(back);
+    back->click();
+    QCOMPARE(navigator->currentRouteName(), QStringLiteral("profile"));
 }
 
 QTEST_MAIN(StoreProfileTest)
