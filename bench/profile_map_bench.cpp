@@ -53,7 +53,7 @@ void repaint(benchmark::State& state, QSize size) {
     }
     TileMapView map(nullptr, &source);
     map.resize(size);
-    map.move(centre, 17);
+    map.moveCamera(centre, 17);
     map.setPins({MapPin{centre, 40}});
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
     map.render(&canvas);  // the pin picture is made once, on the first paint

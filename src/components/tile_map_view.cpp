@@ -29,7 +29,7 @@ TileMapView::TileMapView(QWidget* parent, MapTileSource* source)
     connect(_source, &MapTileSource::tileReady, this, &TileMapView::_tileArrived);
 }
 
-void TileMapView::move(const GeoPoint& center, double zoom) {
+void TileMapView::moveCamera(const GeoPoint& center, double zoom) {
     _center = webmercator::normalized(center);
     _zoom = std::clamp(zoom, webmercator::kMinZoom, webmercator::kMaxZoom);
     update();
@@ -195,7 +195,7 @@ void TileMapView::mouseMoveEvent(QMouseEvent* event) {
     }
     const QPointF centrePixel = webmercator::project(_center, _zoom) - (now - _lastDrag);
     _lastDrag = now;
-    move(webmercator::unproject(centrePixel, _zoom), _zoom);
+    moveCamera(webmercator::unproject(centrePixel, _zoom), _zoom);
     event->accept();
 }
 
@@ -227,6 +227,6 @@ void TileMapView::wheelEvent(QWheelEvent* event) {
         std::clamp(std::round(_zoom + steps), webmercator::kMinZoom, webmercator::kMaxZoom);
     const QPointF anchorPixel = webmercator::project(anchor, zoom);
     const QPointF centrePixel = anchorPixel - (at - QPointF(width() / 2.0, height() / 2.0));
-    move(webmercator::unproject(centrePixel, zoom), zoom);
+    moveCamera(webmercator::unproject(centrePixel, zoom), zoom);
     event->accept();
 }

@@ -26,7 +26,7 @@ public:
     GeoPoint center() const { return _center; }
     double zoom() const { return _zoom; }
     // Moves the camera (zoom clamped to the map's range).
-    void move(const GeoPoint& center, double zoom);
+    void moveCamera(const GeoPoint& center, double zoom);
 
     const QList<MapPin>& pins() const { return _pins; }
     void setPins(const QList<MapPin>& pins);

@@ -66,7 +66,7 @@ void TileMapViewTest::tapGivesThePointAtZoom17() {
                          testenv::freshDir(QStringLiteral("map-cache-tap")));
     TileMapView map(nullptr, &source);
     map.resize(400, 300);
-    map.move({35.51, 51.5}, 17);
+    map.moveCamera({35.51, 51.5}, 17);
     QSignalSpy tapped(&map, &TileMapView::tapped);
     QTest::mouseClick(&map, Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(tapped.count(), 1);
@@ -85,7 +85,7 @@ void TileMapViewTest::dragMovesAndIsNoTap() {
                          testenv::freshDir(QStringLiteral("map-cache-drag")));
     TileMapView map(nullptr, &source);
     map.resize(400, 300);
-    map.move({35.51, 51.5}, 17);
+    map.moveCamera({35.51, 51.5}, 17);
     QSignalSpy tapped(&map, &TileMapView::tapped);
     const GeoPoint under = map.pointAt(QPointF(150, 100));
     QTest::mousePress(&map, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
@@ -112,7 +112,7 @@ void TileMapViewTest::wheelZoomsAroundThePointerUpTo20() {
                          testenv::freshDir(QStringLiteral("map-cache-wheel")));
     TileMapView map(nullptr, &source);
     map.resize(400, 300);
-    map.move({35.51, 51.5}, 18);
+    map.moveCamera({35.51, 51.5}, 18);
     const QPointF pointer(300, 80);
     const GeoPoint under = map.pointAt(pointer);
     for (int i = 0; i < 4; ++i) {
@@ -158,7 +158,7 @@ void TileMapViewTest::unreachableTilesArePlainSquares() {
                          testenv::freshDir(QStringLiteral("map-cache-dead")));
     TileMapView map(nullptr, &source);
     map.resize(300, 200);
-    map.move({35.51, 51.5}, 13);
+    map.moveCamera({35.51, 51.5}, 13);
     const QImage first = map.grab().toImage();
     QSignalSpy ready(&source, &MapTileSource::tileReady);
     QTRY_VERIFY(ready.count() >= 1);

@@ -53,7 +53,7 @@ AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     mapHead->addWidget(locate);
     column->addLayout(mapHead);
     _map = new TileMapView(page, storeProfilePorts().tiles());
-    _map->move({35.51, 51.5}, 13);
+    _map->moveCamera({35.51, 51.5}, 13);
     _map->setFixedHeight(260);
     connect(_map, &TileMapView::tapped, this, &AddAddress::pinAt);
     column->addWidget(_map);
@@ -78,7 +78,7 @@ void AddAddress::showEvent(QShowEvent* event) {
 }
 
 void AddAddress::pinAt(const GeoPoint& point) {
-    _map->move(point, 17);
+    _map->moveCamera(point, 17);
     _pin = point;
     _map->setPins({MapPin{point, kPinSize}});
 }
@@ -99,7 +99,7 @@ void AddAddress::findMyLocation() {
         [this](const GeoPoint& point) {
             _pin = point;
             _map->setPins({MapPin{point, kPinSize}});
-            _map->move(point, 17);
+            _map->moveCamera(point, 17);
             _setLocating(false);
         },
         [this] {

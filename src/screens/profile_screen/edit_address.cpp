@@ -68,11 +68,11 @@ EditAddress::EditAddress(const AddressModels& address, QWidget* parent)
     const std::optional<double> longitude = decimal(address.lon);
     if (latitude && longitude) {
         _pin = GeoPoint{*latitude, *longitude};
-        _map->move(*_pin, 13);
+        _map->moveCamera(*_pin, 13);
         _map->setPins({MapPin{*_pin, kPinSize}});
     } else {
         // No point to show: the usual centre, and no pin until the map is tapped.
-        _map->move({35.51, 51.5}, 13);
+        _map->moveCamera({35.51, 51.5}, 13);
     }
     connect(_map, &TileMapView::tapped, this, &EditAddress::pinAt);
     column->addWidget(_map);
@@ -109,7 +109,7 @@ void EditAddress::showEvent(QShowEvent* event) {
 }
 
 void EditAddress::pinAt(const GeoPoint& point) {
-    _map->move(point, 17);
+    _map->moveCamera(point, 17);
     _pin = point;
     _map->setPins({MapPin{point, kPinSize}});
 }

@@ -89,7 +89,7 @@ public:
 
     // The picked file (drawn from the file), else the packaged logo when `serverPath` is empty,
     // else the server's picture.
-    void show(const QString& pickedFile, const QString& serverPath) {
+    void showPicture(const QString& pickedFile, const QString& serverPath) {
         _image = QImage();
         _failed = false;
         _url.clear();
@@ -459,7 +459,7 @@ QWidget* StoreProfile::_buildBody() {
     mapColumn->addLayout(mapHead);
     _map = new TileMapView(mapBody, storeProfilePorts().tiles());
     _map->setFixedHeight(240);
-    _map->move({35.51, 51.5}, 9);
+    _map->moveCamera({35.51, 51.5}, 9);
     connect(_map, &TileMapView::tapped, this, &StoreProfile::pinAt);
     mapColumn->addWidget(_map);
     column->addWidget(
@@ -580,7 +580,7 @@ void StoreProfile::_chooseProvince(const QString& province) {
 }
 
 void StoreProfile::_refreshLogo() {
-    _logo->show(_pickedLogo, constants::storeLogo());
+    _logo->showPicture(_pickedLogo, constants::storeLogo());
 }
 
 void StoreProfile::changeLogo() {
@@ -667,16 +667,16 @@ void StoreProfile::setMapLocation() {
     _centre = point;
     _hasPin = true;
     _map->setPins({MapPin{point, 40}});
-    _map->move({point.latitude + 0.0001, point.longitude + 0.0001}, 17);
+    _map->moveCamera({point.latitude + 0.0001, point.longitude + 0.0001}, 17);
     storeProfilePorts().after(this, 50, [this, point] {
         if (isVisible()) {
-            _map->move(point, 17);
+            _map->moveCamera(point, 17);
         }
     });
 }
 
 void StoreProfile::pinAt(const GeoPoint& point) {
-    _map->move(point, 17);
+    _map->moveCamera(point, 17);
     _centre = point;
     _hasPin = true;
     _map->setPins({MapPin{point, 32}});
@@ -701,7 +701,7 @@ void StoreProfile::findMyLocation() {
             _centre = point;
             _hasPin = true;
             _map->setPins({MapPin{point, 32}});
-            _map->move(point, 17);
+            _map->moveCamera(point, 17);
             _setLocating(false);
         },
         [this] {
