@@ -27,6 +27,11 @@ TileMapView::TileMapView(QWidget* parent, MapTileSource* source)
     setCursor(Qt::OpenHandCursor);
     setMinimumHeight(120);
     connect(_source, &MapTileSource::tileReady, this, &TileMapView::_tileArrived);
+    // The pin's red is the look's: drawn anew after a change of look.
+    AppTheme::whenApplied(this, [this](const ThemeColors&) {
+        _pinPictures.clear();
+        update();
+    });
 }
 
 void TileMapView::moveCamera(const GeoPoint& center, double zoom) {
@@ -66,14 +71,6 @@ void TileMapView::showEvent(QShowEvent* event) {
         _readySent = true;
         QTimer::singleShot(0, this, [this] { emit ready(); });
     }
-}
-
-void TileMapView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) {
-        _pinPictures.clear();  // the pin's red is the look's
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 void TileMapView::_tileArrived(const TileKey& key) {

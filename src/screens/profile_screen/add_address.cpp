@@ -24,7 +24,6 @@ constexpr int kPinSize = 50;
 AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AddAddress"));
     setLayoutDirection(Qt::RightToLeft);
-    const ThemeColors& colors = AppTheme::current().colors;
     const addressform::SheetFrame frame =
         addressform::buildSheet(this, QStringLiteral("افزودن آدرس جدید"));
     QVBoxLayout* outer = frame.outer;
@@ -47,8 +46,10 @@ AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     // text would be cut.
     locate->setStyleSheet(QStringLiteral("min-height: 24px;"));
     locate->setCursor(Qt::PointingHandCursor);
-    locate->setIcon(
-        materialIcon(QStringLiteral("my_location"), IconStyle::round, 20, colors.primary));
+    AppTheme::whenApplied(locate, [locate](const ThemeColors& c) {
+        locate->setIcon(
+            materialIcon(QStringLiteral("my_location"), IconStyle::round, 20, c.primary));
+    });
     connect(locate, &QPushButton::clicked, this, &AddAddress::findMyLocation);
     mapHead->addWidget(locate);
     column->addLayout(mapHead);
@@ -65,7 +66,7 @@ AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     connect(_addButton, &QPushButton::clicked, this, &AddAddress::add);
     outer->addWidget(_addButton);
     _busy = new BusyIndicator(28, this);
-    _busy->setColor(colors.primary);
+    AppTheme::whenApplied(_busy, [this](const ThemeColors& c) { _busy->setColor(c.primary); });
     _busy->hide();
     outer->addWidget(_busy, 0, Qt::AlignHCenter);
 }

@@ -17,7 +17,6 @@
 namespace addressform {
 
 Fields addFields(QVBoxLayout* column, QWidget* parent, const QString (&hints)[4]) {
-    const ThemeColors& colors = AppTheme::current().colors;
     const QString labels[4] = {
         QStringLiteral("نام فروشگاه:"),
         QStringLiteral("آدرس فروشگاه:"),
@@ -31,13 +30,17 @@ Fields addFields(QVBoxLayout* column, QWidget* parent, const QString (&hints)[4]
         QFont font = label->font();
         font.setBold(true);
         label->setFont(font);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyLarge.name()));
+        AppTheme::whenApplied(label, [label](const ThemeColors& c) {
+            label->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyLarge.name()));
+        });
         column->addWidget(label);
         auto* field = new QLineEdit(parent);
         field->setObjectName(QLatin1String(names[i]));
         field->setPlaceholderText(hints[i]);
         field->setMinimumHeight(44);
-        field->setStyleSheet(secodaryOutlineInputBorder(field));
+        AppTheme::whenApplied(field, [field](const ThemeColors&) {
+            field->setStyleSheet(secodaryOutlineInputBorder(field));
+        });
         column->addWidget(field);
         made[i] = field;
     }
@@ -67,7 +70,6 @@ SheetFrame buildSheet(QWidget* sheet, const QString& title) {
 }
 
 QWidget* header(const QString& title, QWidget* parent, std::function<void()> back) {
-    const ThemeColors& colors = AppTheme::current().colors;
     auto* bar = new QWidget(parent);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -75,8 +77,10 @@ QWidget* header(const QString& title, QWidget* parent, std::function<void()> bac
     button->setObjectName(QStringLiteral("backButton"));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(
-        materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, colors.icon));
+    AppTheme::whenApplied(button, [button](const ThemeColors& c) {
+        button->setIcon(
+            materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, c.icon));
+    });
     button->setToolTip(QStringLiteral("بازگشت"));
     QObject::connect(button, &QPushButton::clicked, bar, [back = std::move(back)] {
         if (back) {
@@ -89,25 +93,30 @@ QWidget* header(const QString& title, QWidget* parent, std::function<void()> bac
     QFont font = AppFonts::scaled(heading->font(), 1.2);
     font.setBold(true);
     heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(colors.title.name()));
+    AppTheme::whenApplied(heading, [heading](const ThemeColors& c) {
+        heading->setStyleSheet(QStringLiteral("color: %1;").arg(c.title.name()));
+    });
     row->addWidget(heading, 1);
     return bar;
 }
 
 QWidget* mapHeading(const QString& text, QWidget* parent) {
-    const ThemeColors& colors = AppTheme::current().colors;
     auto* line = new QWidget(parent);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 4, 0, 0);
     auto* icon = new QLabel(line);
-    icon->setPixmap(
-        materialPixmap(QStringLiteral("location_on"), IconStyle::round, 20, colors.primary));
+    AppTheme::whenApplied(icon, [icon](const ThemeColors& c) {
+        icon->setPixmap(
+            materialPixmap(QStringLiteral("location_on"), IconStyle::round, 20, c.primary));
+    });
     row->addWidget(icon);
     auto* label = new QLabel(text, line);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyLarge.name()));
+    AppTheme::whenApplied(label, [label](const ThemeColors& c) {
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyLarge.name()));
+    });
     row->addWidget(label, 1);
     return line;
 }

@@ -57,12 +57,13 @@ class AddressCard : public QFrame {
 public:
     AddressCard(const AddressModels& address, QWidget* parent, std::function<void()> open)
         : QFrame(parent), _open(std::move(open)) {
-        const ThemeColors& colors = AppTheme::current().colors;
         setObjectName(QStringLiteral("addressCard"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#addressCard { background: %1; border: 1px solid %2; "
-                                     "border-radius: 14px; }")
-                          .arg(colors.surface.name(), colors.divider.name(QColor::HexArgb)));
+        AppTheme::whenApplied(this, [this](const ThemeColors& c) {
+            setStyleSheet(QStringLiteral("QFrame#addressCard { background: %1; border: 1px solid "
+                                         "%2; border-radius: 14px; }")
+                              .arg(c.surface.name(), c.divider.name(QColor::HexArgb)));
+        });
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
         auto* column = new QVBoxLayout;
@@ -78,14 +79,18 @@ public:
             QFont font = label->font();
             font.setBold(i == 0);
             label->setFont(font);
-            label->setStyleSheet(QStringLiteral("color: %1; border: none;")
-                                     .arg((i == 0 ? colors.title : colors.bodyMedium).name()));
+            AppTheme::whenApplied(label, [label, i](const ThemeColors& c) {
+                label->setStyleSheet(QStringLiteral("color: %1; border: none;")
+                                         .arg((i == 0 ? c.title : c.bodyMedium).name()));
+            });
             column->addWidget(label);
         }
         row->addLayout(column, 1);
         auto* edit = new QLabel(this);
-        edit->setPixmap(
-            materialPixmap(QStringLiteral("edit"), IconStyle::round, 22, colors.primary));
+        AppTheme::whenApplied(edit, [edit](const ThemeColors& c) {
+            edit->setPixmap(
+                materialPixmap(QStringLiteral("edit"), IconStyle::round, 22, c.primary));
+        });
         edit->setStyleSheet(QStringLiteral("border: none;"));
         row->addWidget(edit, 0, Qt::AlignVCenter);
     }
@@ -107,7 +112,6 @@ private:
 AddressListButtonBody::AddressListButtonBody(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AddressListButtonBody"));
     setLayoutDirection(Qt::RightToLeft);
-    const ThemeColors& colors = AppTheme::current().colors;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 14, 20, 14);
     outer->setSpacing(12);
@@ -120,12 +124,16 @@ AddressListButtonBody::AddressListButtonBody(QWidget* parent) : QWidget(parent) 
     search->setReadOnly(true);
     search->setPlaceholderText(QStringLiteral("جستجوی آدرس های من..."));
     search->setMinimumHeight(44);
-    search->setStyleSheet(secodaryOutlineInputBorder(search));
+    AppTheme::whenApplied(search, [search](const ThemeColors&) {
+        search->setStyleSheet(secodaryOutlineInputBorder(search));
+    });
     searchRow->addWidget(search, 1);
     auto* searchButton = new QPushButton(this);
     searchButton->setObjectName(QStringLiteral("addressSearchButton"));
-    searchButton->setIcon(
-        materialIcon(QStringLiteral("search"), IconStyle::round, 22, colors.onPrimary));
+    AppTheme::whenApplied(searchButton, [searchButton](const ThemeColors& c) {
+        searchButton->setIcon(
+            materialIcon(QStringLiteral("search"), IconStyle::round, 22, c.onPrimary));
+    });
     searchButton->setFixedSize(44, 44);
     searchRow->addWidget(searchButton);
     outer->addLayout(searchRow);

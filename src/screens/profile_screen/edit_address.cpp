@@ -46,7 +46,6 @@ EditAddress::EditAddress(const AddressModels& address, QWidget* parent)
     : QWidget(parent), _address(address) {
     setObjectName(QStringLiteral("EditAddress"));
     setLayoutDirection(Qt::RightToLeft);
-    const ThemeColors& colors = AppTheme::current().colors;
     const addressform::SheetFrame frame =
         addressform::buildSheet(this, QStringLiteral("ویرایش آدرس"));
     QVBoxLayout* outer = frame.outer;
@@ -85,18 +84,22 @@ EditAddress::EditAddress(const AddressModels& address, QWidget* parent)
     _saveButton->setMinimumHeight(48);
     connect(_saveButton, &QPushButton::clicked, this, &EditAddress::saveEdit);
     _saveBusy = new BusyIndicator(26, this);
-    _saveBusy->setColor(colors.primary);
+    AppTheme::whenApplied(_saveBusy,
+                          [this](const ThemeColors& c) { _saveBusy->setColor(c.primary); });
     buttons->addWidget(withBusy(_saveButton, _saveBusy, this), 1);
     _deleteButton = new QPushButton(QStringLiteral("حذف آدرس"), this);
     _deleteButton->setObjectName(QStringLiteral("deleteAddressButton"));
     _deleteButton->setCursor(Qt::PointingHandCursor);
     _deleteButton->setMinimumHeight(48);
-    _deleteButton->setStyleSheet(
-        QStringLiteral("QPushButton#deleteAddressButton { background: %1; color: %2; }")
-            .arg(colors.danger.name(), colors.onPrimary.name()));
+    AppTheme::whenApplied(_deleteButton, [this](const ThemeColors& c) {
+        _deleteButton->setStyleSheet(
+            QStringLiteral("QPushButton#deleteAddressButton { background: %1; color: %2; }")
+                .arg(c.danger.name(), c.onPrimary.name()));
+    });
     connect(_deleteButton, &QPushButton::clicked, this, &EditAddress::deleteAddress);
     _deleteBusy = new BusyIndicator(26, this);
-    _deleteBusy->setColor(colors.danger);
+    AppTheme::whenApplied(_deleteBusy,
+                          [this](const ThemeColors& c) { _deleteBusy->setColor(c.danger); });
     buttons->addWidget(withBusy(_deleteButton, _deleteBusy, this), 1);
     outer->addLayout(buttons);
 }

@@ -38,12 +38,11 @@ ProfileDropdown::ProfileDropdown(const QString& title, QWidget* parent) : QWidge
     row->addWidget(_arrow);
     connect(_box, &QPushButton::clicked, this, &ProfileDropdown::_open);
     column->addWidget(_box);
-    _restyle();
+    AppTheme::whenApplied(this, [this](const ThemeColors& colors) { _restyle(colors); });
     setValue(QString());
 }
 
-void ProfileDropdown::_restyle() {
-    const ThemeColors& colors = AppTheme::current().colors;
+void ProfileDropdown::_restyle(const ThemeColors& colors) {
     _heading->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyLarge.name()));
     _box->setStyleSheet(
         QStringLiteral("QPushButton#dropdownBox { padding: 0; min-height: 42px; "
@@ -55,15 +54,6 @@ void ProfileDropdown::_restyle() {
     _arrow->setStyleSheet(QStringLiteral("background: transparent;"));
     _arrow->setPixmap(
         materialPixmap(QStringLiteral("expand_more"), IconStyle::round, 20, colors.icon));
-}
-
-void ProfileDropdown::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && !_restyling) {
-        _restyling = true;
-        _restyle();
-        _restyling = false;
-    }
-    QWidget::changeEvent(event);
 }
 
 void ProfileDropdown::setChoices(const QStringList& choices) {

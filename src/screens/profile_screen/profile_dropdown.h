@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+struct ThemeColors;
 
 // A titled drop-down of the store profile: the title above, the current value (or "انتخاب کنید"
 // when it is empty) in a rounded box; a click opens the choices, the current one in the accent
@@ -29,13 +30,9 @@ public:
 signals:
     void chosen(const QString& choice);
 
-protected:
-    // Follows a change of the look.
-    void changeEvent(QEvent* event) override;
-
 private:
     void _open();
-    void _restyle();
+    void _restyle(const ThemeColors& colors);
 
     QStringList _choices;
     QString _value;
@@ -44,5 +41,4 @@ private:
     QLabel* _shown = nullptr;
     QLabel* _heading = nullptr;
     QLabel* _arrow = nullptr;
-    bool _restyling = false;
 };

@@ -17,20 +17,21 @@ RestartNotice::RestartNotice(QWidget* window) : QWidget(window) {
     setLayoutDirection(Qt::RightToLeft);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
-    const ThemeColors& colors = AppTheme::current().colors;
 
     _card = new QFrame(this);
     _card->setObjectName(QStringLiteral("restartCard"));
     _card->setFixedWidth(270);
-    _card->setStyleSheet(
-        QStringLiteral("QFrame#restartCard { background: %1; border: 1px solid "
-                       "%2; border-radius: 18px; }")
-            .arg(colors.dialogBackground.name(), colors.dialogEdge.name(QColor::HexArgb)));
+    AppTheme::whenApplied(_card, [this](const ThemeColors& colors) {
+        _card->setStyleSheet(
+            QStringLiteral("QFrame#restartCard { background: %1; border: 1px solid "
+                           "%2; border-radius: 18px; }")
+                .arg(colors.dialogBackground.name(), colors.dialogEdge.name(QColor::HexArgb)));
+    });
     auto* column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(12);
     auto* busy = new BusyIndicator(36, _card);
-    busy->setColor(colors.primary);
+    AppTheme::whenApplied(busy, [busy](const ThemeColors& c) { busy->setColor(c.primary); });
     column->addWidget(busy, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("در حال بروزرسانی"), _card);
     title->setObjectName(QStringLiteral("restartTitle"));
@@ -38,14 +39,18 @@ RestartNotice::RestartNotice(QWidget* window) : QWidget(window) {
     QFont font = AppFonts::scaled(title->font(), 1.15);
     font.setBold(true);
     title->setFont(font);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(colors.title.name()));
+    AppTheme::whenApplied(title, [title](const ThemeColors& c) {
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(c.title.name()));
+    });
     column->addWidget(title);
     auto* line = new QLabel(
         QStringLiteral("برنامه مجدداً راه‌اندازی می‌شود"), _card);
     line->setObjectName(QStringLiteral("restartLine"));
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(colors.bodyMedium.name()));
+    AppTheme::whenApplied(line, [line](const ThemeColors& c) {
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyMedium.name()));
+    });
     column->addWidget(line);
     _card->adjustSize();
 
@@ -95,7 +100,7 @@ bool RestartNotice::eventFilter(QObject* watched, QEvent* event) {
 
 void RestartNotice::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QColor veil = AppTheme::current().colors.sheetBarrier;
+    QColor veil = AppTheme::current().colors.dialogBarrier;
     veil.setAlphaF(veil.alphaF() * std::clamp<qreal>(_progress, 0.0, 1.0));
     painter.fillRect(rect(), veil);
 }

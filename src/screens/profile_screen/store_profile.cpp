@@ -288,20 +288,7 @@ StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
 }
 
 void StoreProfile::_themed(std::function<void(const ThemeColors&)> apply) {
-    apply(AppTheme::current().colors);
-    _restylers.push_back(std::move(apply));
-}
-
-void StoreProfile::changeEvent(QEvent* event) {
-    // A new look arrives as a new application palette: colours set by hand follow it.
-    if (event->type() == QEvent::PaletteChange && !_restyling) {
-        _restyling = true;
-        for (const auto& apply : _restylers) {
-            apply(AppTheme::current().colors);
-        }
-        _restyling = false;
-    }
-    QWidget::changeEvent(event);
+    AppTheme::whenApplied(this, std::move(apply));
 }
 
 StoreProfile::~StoreProfile() {

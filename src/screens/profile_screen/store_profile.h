@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class BusyIndicator;
 class ConnectingState;
@@ -66,10 +65,8 @@ public:
     // A tap on the map at this point.
     void pinAt(const GeoPoint& point);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
+    // Sets baked colours now and again after every change of look.
     void _themed(std::function<void(const ThemeColors&)> apply);
     void getUsers();
     void getData();
@@ -127,6 +124,4 @@ private:
     QWidget* _loadingView = nullptr;
     QWidget* _body = nullptr;
     QPointer<QWidget> _restartNotice;
-    std::vector<std::function<void(const ThemeColors&)>> _restylers;
-    bool _restyling = false;
 };
