@@ -5,11 +5,9 @@
 #include <QJsonValue>
 
 std::optional<AddressModels> AddressModels::fromAddAnswer(const QJsonObject& data) {
-    // An id is a whole number (tolerantly read); a flag or a fraction is no id.
-    const QJsonValue idValue = data.value(QStringLiteral("id"));
-    const std::optional<double> real = idValue.isBool() ? std::nullopt : jsonnum::readReal(idValue);
-    const std::optional<qint64> id = real ? jsonnum::readInt(idValue) : std::nullopt;
-    if (!id || double(*id) != *real) {
+    // An id is a whole number: a fraction or a flag is no id.
+    const std::optional<qint64> id = jsonnum::readWhole(data.value(QStringLiteral("id")));
+    if (!id) {
         return std::nullopt;
     }
     AddressModels record;

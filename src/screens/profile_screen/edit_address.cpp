@@ -23,9 +23,7 @@ namespace {
 constexpr int kPinSize = 50;
 
 std::optional<double> decimal(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    return jsonnum::readReal(QVariant(text));
 }
 
 // A button and the progress mark that stands in for it while its request runs.

@@ -3,6 +3,7 @@
 #include "components/network_image_with_loader.h"
 #include "constants.h"
 #include "db/db.h"
+#include "link/bus_events.h"
 #include "platform/program_restarter.h"
 #include "providers/connecting_state.h"
 #include "route/navigator.h"
@@ -56,9 +57,7 @@ std::optional<double> coordinate(const std::optional<QString>& text) {
     if (!text || text->trimmed().isEmpty()) {
         return std::nullopt;
     }
-    bool ok = false;
-    const double value = text->trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    return jsonnum::readReal(QVariant(*text));
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent, const ThemedStyles& themed) {
@@ -278,8 +277,8 @@ StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
     layout->addWidget(footer);
 
     _subscription = constants::newService().on(
-        QStringLiteral("approvedUpdateStoreProfile"),
-        [this](const QVariantMap&) { _onProfileSaved(); }, this);
+        busevent::approvedUpdateStoreProfile, [this](const QVariantMap&) { _onProfileSaved(); },
+        this);
 
     getUsers();
     stack->setCurrentIndex(1);

@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "constants.h"
+#include "link/bus_events.h"
 #include "platform/file_selector.h"
 #include "platform/location_service.h"
 #include "platform/platform_services.h"
@@ -36,7 +37,7 @@ StoreProfilePorts defaultStoreProfilePorts() {
         return window ? window->findChild<ConnectingState*>() : nullptr;
     };
     ports.sendMessage = [](const QString& message) {
-        constants::newService().invoke(QStringLiteral("sendMessage"),
+        constants::newService().invoke(busevent::sendMessage,
                                        {{QStringLiteral("message"), message}});
     };
     ports.pickImage = [](QWidget*) {

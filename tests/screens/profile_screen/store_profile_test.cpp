@@ -1,6 +1,7 @@
 #include "components/tile_map_view.h"
 #include "constants.h"
 #include "db/db.h"
+#include "link/bus_events.h"
 #include "link/db_link_database.h"
 #include "link/server_link.h"
 #include "providers/connecting_state.h"
@@ -157,7 +158,7 @@ void StoreProfileTest::init() {
     ports.sendMessage = [this](const QString& message) {
         _sent << message;
         if (!_captureOnly) {
-            constants::newService().invoke(QStringLiteral("sendMessage"),
+            constants::newService().invoke(busevent::sendMessage,
                                            {{QStringLiteral("message"), message}});
         }
     };
