@@ -141,4 +141,24 @@ QVariantList& allFactors() {
     return list;
 }
 
+namespace {
+QString& storeLogoValue() {
+    static QString value;
+    return value;
+}
+}  // namespace
+
+QString storeLogo() {
+    return storeLogoValue();
+}
+
+void setStoreLogo(const QString& path) {
+    storeLogoValue() = path;
+}
+
+QList<AddressModels>& allAddress() {
+    static QList<AddressModels> list;
+    return list;
+}
+
 }  // namespace constants

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/address_models.h"
 #include "models/user_model.h"
 
 #include <QString>
@@ -50,5 +51,14 @@ QStringList& allArea();  // starts with "منطقه 1" ... "منطقه 22"
 QStringList& allUnit();  // the 17 fixed unit names
 QVariantList& allCategories();
 QVariantList& allFactors();
+
+// The server's path of the store logo (appended to siteAPI() without its trailing "/"); empty
+// means no logo. Set by the home page's connection check and by a logo upload.
+QString storeLogo();
+void setStoreLogo(const QString& path);
+
+// The store's delivery addresses added on this device since the program started, in the order
+// added. Memory only: nothing stores or loads them.
+QList<AddressModels>& allAddress();
 
 }  // namespace constants

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 
+#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
@@ -49,6 +50,48 @@ void HttpClient::postForm(const QString& path, const FormFields& fields, QObject
     request.setTransferTimeout(_timeoutMs);
     ++_requestCount;
     QNetworkReply* reply = _network->post(request, encodeForm(fields));
+    _answer(reply, path, context, std::move(done));
+}
+
+void HttpClient::sendMultipart(const QByteArray& method, const QString& path,
+                               const FormFields& fields, const QList<FilePart>& files,
+                               QObject* context, Completion done) {
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    auto disposition = [](const QString& name, const QString& fileName = QString()) {
+        // Quotes and line breaks in a name would end the header early.
+        auto clean = [](QString text) {
+            text.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            return text;
+        };
+        QString value = QStringLiteral("form-data; name=\"%1\"").arg(clean(name));
+        if (!fileName.isNull()) {
+            value += QStringLiteral("; filename=\"%1\"").arg(clean(fileName));
+        }
+        return value.toUtf8();
+    };
+    for (const auto& [name, value] : fields) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", disposition(name));
+        part.setBody(value.toUtf8());
+        multipart->append(part);
+    }
+    for (const FilePart& file : files) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", disposition(file.name, file.fileName));
+        part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
+        part.setBody(file.data);
+        multipart->append(part);
+    }
+    QNetworkRequest request(QUrl(baseAddress() + path));
+    request.setTransferTimeout(_timeoutMs);
+    ++_requestCount;
+    QNetworkReply* reply = _network->sendCustomRequest(request, method, multipart);
+    multipart->setParent(reply);
+    _answer(reply, path, context, std::move(done));
+}
+
+void HttpClient::_answer(QNetworkReply* reply, const QString& path, QObject* context,
+                         Completion done) {
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
     connect(reply, &QNetworkReply::finished, this,

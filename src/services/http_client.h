@@ -9,9 +9,18 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // One form field of a request, in the order it is sent.
 using FormFields = QList<QPair<QString, QString>>;
+
+// A file sent as one part of a multipart form.
+struct FilePart {
+    QString name;      // the part's name ("logo")
+    QString fileName;  // the file name it carries ("upload_image.jpg")
+    QByteArray contentType;
+    QByteArray data;
+};
 
 // The outcome of one form post. `ok` means the server answered with a JSON object; the HTTP
 // status is not looked at (the server answers refusals inside the JSON). `error` says what
@@ -48,6 +57,12 @@ public:
     // destroyed first (a closed screen is not called back).
     void postForm(const QString& path, const FormFields& fields, QObject* context, Completion done);
 
+    // Sends the fields (and the files after them) as a "multipart/form-data" body with the
+    // method given ("POST", or "GET" where the server reads a GET's body). Same answer rules
+    // and call-back guarantee as postForm.
+    void sendMultipart(const QByteArray& method, const QString& path, const FormFields& fields,
+                       const QList<FilePart>& files, QObject* context, Completion done);
+
     // The URL-encoded body of the fields ("a=1&b=%D8%A7"); "+" and "&" in values are escaped.
     static QByteArray encodeForm(const FormFields& fields);
 
@@ -55,6 +70,8 @@ public:
     int requestCount() const { return _requestCount; }
 
 private:
+    void _answer(QNetworkReply* reply, const QString& path, QObject* context, Completion done);
+
     QNetworkAccessManager* _network = nullptr;
     std::function<QString()> _baseAddress;
     int _timeoutMs = 30000;

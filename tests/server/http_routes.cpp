@@ -3,6 +3,7 @@
 #include "server/test_server.h"
 
 #include <QJsonArray>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -179,12 +180,241 @@ QHttpServerResponse signupOtp(const LoggedRequest& request, HttpState& state) {
                  {QStringLiteral("userId"), store.userId}});
 }
 
+// ---- Store profile, logo, delivery addresses and map tiles ----------------------------------
+
+const QString kProvinces = QStringLiteral("apis/get-provinces-d");
+const QString kCities = QStringLiteral("apis/get-city-d");
+const QString kEditLogo = QStringLiteral("apis/stores/edit-logo");
+const QString kAddAddress = QStringLiteral("apis/add-address-d");
+const QString kEditAddress = QStringLiteral("apis/edit-address");
+// The server's way to remove an address is not known; the double decides: a form post of "id",
+// "code" and "phone" answered with "check".
+const QString kDeleteAddress = QStringLiteral("apis/delete-address-d");
+
+// The provinces the double knows, each with its counties, in order.
+const QList<QPair<QString, QStringList>>& provinceCounties() {
+    static const QList<QPair<QString, QStringList>> table = {
+        {QStringLiteral("تهران"),
+         {QStringLiteral("تهران"), QStringLiteral("ری"), QStringLiteral("شمیرانات"),
+          QStringLiteral("اسلامشهر")}},
+        {QStringLiteral("اصفهان"),
+         {QStringLiteral("اصفهان"), QStringLiteral("کاشان"), QStringLiteral("نجف‌آباد")}},
+        {QStringLiteral("فارس"),
+         {QStringLiteral("شیراز"), QStringLiteral("مرودشت"), QStringLiteral("کازرون")}},
+        {QStringLiteral("خراسان رضوی"),
+         {QStringLiteral("مشهد"), QStringLiteral("نیشابور"), QStringLiteral("سبزوار")}},
+    };
+    return table;
+}
+
+const QStringList& activityKinds() {
+    static const QStringList kinds = {QStringLiteral("سوپرمارکت"), QStringLiteral("کافه"),
+                                      QStringLiteral("رستوران"), QStringLiteral("پوشاک"),
+                                      QStringLiteral("داروخانه")};
+    return kinds;
+}
+
+std::optional<QStringList> countiesOf(const QString& province) {
+    for (const auto& [name, counties] : provinceCounties()) {
+        if (name == province) {
+            return counties;
+        }
+    }
+    return std::nullopt;
+}
+
+QJsonArray texts(const QStringList& list) {
+    return QJsonArray::fromStringList(list);
+}
+
+// The store whose "phone" and "code" the request carries, or nullptr.
+StoreFixture* signedStore(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = state.storeByPhone(request.field(QStringLiteral("phone")));
+    if (!store || !request.has(QStringLiteral("code")) ||
+        request.field(QStringLiteral("code")) != store->userCode) {
+        return nullptr;
+    }
+    return store;
+}
+
+QHttpServerResponse provinces(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return refused(QStringLiteral("دسترسی غیرمجاز"));
+    }
+    QStringList names;
+    for (const auto& entry : provinceCounties()) {
+        names << entry.first;
+    }
+    // "city" holds the counties of the store's own province.
+    const QString own = store->account.value(QStringLiteral("storeProvince")).toString();
+    return json({{QStringLiteral("provinces"), texts(names)},
+                 {QStringLiteral("city"), texts(countiesOf(own).value_or(QStringList()))},
+                 {QStringLiteral("area"), texts({QStringLiteral("حومه شهر")})},
+                 {QStringLiteral("status"), texts(activityKinds())}});
+}
+
+QHttpServerResponse cities(const LoggedRequest& request, HttpState&) {
+    const std::optional<QStringList> counties =
+        countiesOf(request.field(QStringLiteral("province")));
+    if (!counties) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("allCity"), texts(*counties)}});
+}
+
+QHttpServerResponse editLogo(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    const auto logo = std::find_if(request.files.cbegin(), request.files.cend(),
+                                   [](const LoggedFile& f) { return f.name == "logo"; });
+    if (!store || logo == request.files.cend() || logo->data.isEmpty()) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    const QString path =
+        QStringLiteral("media/logos/%1-%2.jpg").arg(store->userId).arg(state.media.size() + 1);
+    state.media.insert(path, logo->data);
+    return json(
+        {{QStringLiteral("check"), true}, {QStringLiteral("logo"), QLatin1Char('/') + path}});
+}
+
+QHttpServerResponse addAddress(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    const QJsonObject address{
+        {QStringLiteral("id"), state.nextAddressId++},
+        {QStringLiteral("name"), request.field(QStringLiteral("storeName"))},
+        {QStringLiteral("address"), request.field(QStringLiteral("address"))},
+        {QStringLiteral("receiver"), request.field(QStringLiteral("receiver"))},
+        {QStringLiteral("phone"), request.field(QStringLiteral("storePhone"))},
+        {QStringLiteral("lat"), request.field(QStringLiteral("lat"))},
+        {QStringLiteral("lon"), request.field(QStringLiteral("lon"))},
+    };
+    state.addresses[store->phone].append(address);
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("data"), address}});
+}
+
+// The position of the store's address with the request's "id", or -1.
+qsizetype addressIndex(const LoggedRequest& request, HttpState& state, StoreFixture* store) {
+    if (!store) {
+        return -1;
+    }
+    bool ok = false;
+    const qint64 id = request.field(QStringLiteral("id")).toLongLong(&ok);
+    const QList<QJsonObject>& list = state.addresses.value(store->phone);
+    for (qsizetype i = 0; ok && i < list.size(); ++i) {
+        if (list[i].value(QStringLiteral("id")).toInteger() == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QHttpServerResponse editAddress(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    const qsizetype index = addressIndex(request, state, store);
+    if (index < 0) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    QJsonObject& address = state.addresses[store->phone][index];
+    // Every field is taken as sent: an empty one empties the stored value.
+    address.insert(QStringLiteral("name"), request.field(QStringLiteral("name")));
+    address.insert(QStringLiteral("address"), request.field(QStringLiteral("address")));
+    address.insert(QStringLiteral("receiver"), request.field(QStringLiteral("receiver")));
+    address.insert(QStringLiteral("phone"), request.field(QStringLiteral("storePhone")));
+    address.insert(QStringLiteral("lat"), request.field(QStringLiteral("lat")));
+    address.insert(QStringLiteral("lon"), request.field(QStringLiteral("lon")));
+    return json({{QStringLiteral("check"), true}});
+}
+
+QHttpServerResponse deleteAddress(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    const qsizetype index = addressIndex(request, state, store);
+    if (index < 0) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    state.addresses[store->phone].removeAt(index);
+    return json({{QStringLiteral("check"), true}});
+}
+
+QHttpServerResponse notFound() {
+    return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+}
+
+// GET "media/...": a stored logo.
+HttpRoute mediaRoute() {
+    return {QStringLiteral("media/"), QHttpServerRequest::Method::Get,
+            [](const QHttpServerRequest& request, TestServer& server) {
+                HttpState& state = HttpState::of(server);
+                const QString path = request.url().path().mid(1);
+                state.log(path, request);
+                const auto it = state.media.constFind(path);
+                if (it == state.media.constEnd()) {
+                    return notFound();
+                }
+                return QHttpServerResponse(QByteArrayLiteral("image/jpeg"), *it);
+            },
+            true};
+}
+
+// GET "tiles/<z>/<x>/<y>.png" from the tiles folder. Only the three numbers reach the file
+// name, so no request can read outside the folder.
+HttpRoute tilesRoute() {
+    return {
+        QStringLiteral("tiles/"), QHttpServerRequest::Method::Get,
+        [](const QHttpServerRequest& request, TestServer& server) {
+            HttpState& state = HttpState::of(server);
+            const QString path = request.url().path().mid(1);
+            state.log(path, request);
+            const QStringList parts = path.split(QLatin1Char('/'));
+            if (state.tilesFolder().isEmpty() || parts.size() != 4 ||
+                !parts[3].endsWith(QLatin1String(".png"))) {
+                return notFound();
+            }
+            bool okZ = false, okX = false, okY = false;
+            const int z = parts[1].toInt(&okZ);
+            const int x = parts[2].toInt(&okX);
+            const int y = parts[3].chopped(4).toInt(&okY);
+            if (!okZ || !okX || !okY || z < 0 || x < 0 || y < 0) {
+                return notFound();
+            }
+            QFile file(
+                QStringLiteral("%1/%2/%3/%4.png").arg(state.tilesFolder()).arg(z).arg(x).arg(y));
+            if (!file.open(QIODevice::ReadOnly)) {
+                return notFound();
+            }
+            return QHttpServerResponse(QByteArrayLiteral("image/png"), file.readAll());
+        },
+        true};
+}
+
+HttpRoute getRoute(const QString& path, Handler handler) {
+    HttpRoute made = route(path, std::move(handler));
+    made.methods = QHttpServerRequest::Method::Get;
+    return made;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 }  // namespace
 
 const std::vector<HttpRoute>& httpRoutes() {
     static const std::vector<HttpRoute> routes = {
-        route(kLogin, login),   route(kCheckOtp, checkOtp),   route(kInit, init),
-        route(kSignup, signup), route(kSignupOtp, signupOtp),
+        route(kLogin, login),
+        route(kCheckOtp, checkOtp),
+        route(kInit, init),
+        route(kSignup, signup),
+        route(kSignupOtp, signupOtp),
+        // Store profile, logo, delivery addresses and map tiles.
+        getRoute(kProvinces, provinces),
+        route(kCities, cities),
+        route(kEditLogo, editLogo),
+        route(kAddAddress, addAddress),
+        route(kEditAddress, editAddress),
+        route(kDeleteAddress, deleteAddress),
+        mediaRoute(),
+        tilesRoute(),
     };
     return routes;
 }
@@ -218,6 +448,71 @@ QList<QPair<QString, QString>> decodeForm(const QByteArray& body) {
         fields.append({QUrl::fromPercentEncoding(name), QUrl::fromPercentEncoding(value)});
     }
     return fields;
+}
+
+bool decodeMultipart(const QByteArray& contentType, const QByteArray& body,
+                     QList<QPair<QString, QString>>* fields, QList<LoggedFile>* files) {
+    if (!contentType.trimmed().toLower().startsWith("multipart/form-data")) {
+        return false;
+    }
+    const qsizetype at = contentType.indexOf("boundary=");
+    if (at < 0) {
+        return false;
+    }
+    QByteArray boundary = contentType.mid(at + 9).trimmed();
+    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2) {
+        boundary = boundary.mid(1, boundary.size() - 2);
+    }
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype position = body.indexOf(delimiter);
+    while (position >= 0) {
+        position += delimiter.size();
+        if (body.mid(position, 2) == "--") {
+            break;  // the closing delimiter
+        }
+        const qsizetype headersEnd = body.indexOf("\r\n\r\n", position);
+        const qsizetype next = body.indexOf("\r\n" + delimiter, position);
+        if (headersEnd < 0 || next < 0 || headersEnd > next) {
+            return false;
+        }
+        const QByteArray headers = body.mid(position, headersEnd - position);
+        const QByteArray data = body.mid(headersEnd + 4, next - headersEnd - 4);
+        QString name;
+        QString fileName;
+        bool isFile = false;
+        QByteArray partType;
+        for (const QByteArray& line : headers.split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            const QByteArray lower = trimmed.toLower();
+            if (lower.startsWith("content-disposition:")) {
+                for (const QByteArray& piece : trimmed.split(';')) {
+                    const QByteArray item = piece.trimmed();
+                    auto quoted = [](const QByteArray& value) {
+                        QByteArray v = value;
+                        if (v.startsWith('"') && v.endsWith('"') && v.size() >= 2) {
+                            v = v.mid(1, v.size() - 2);
+                        }
+                        return QString::fromUtf8(v);
+                    };
+                    if (item.startsWith("name=")) {
+                        name = quoted(item.mid(5));
+                    } else if (item.startsWith("filename=")) {
+                        fileName = quoted(item.mid(9));
+                        isFile = true;
+                    }
+                }
+            } else if (lower.startsWith("content-type:")) {
+                partType = trimmed.mid(13).trimmed();
+            }
+        }
+        if (isFile) {
+            files->append({name, fileName, partType, data});
+        } else {
+            fields->append({name, QString::fromUtf8(data)});
+        }
+        position = next + 2;
+    }
+    return true;
 }
 
 HttpState::HttpState(TestServer& server) : QObject(&server), _server(&server) {
@@ -301,7 +596,13 @@ void HttpState::log(const QString& path, const QHttpServerRequest& request) {
     LoggedRequest entry;
     entry.path = path;
     entry.contentType = request.value(QByteArrayLiteral("Content-Type"));
-    entry.fields = decodeForm(request.body());
+    entry.method = request.method() == QHttpServerRequest::Method::Get ? QByteArrayLiteral("GET")
+                                                                       : QByteArrayLiteral("POST");
+    entry.multipart =
+        decodeMultipart(entry.contentType, request.body(), &entry.fields, &entry.files);
+    if (!entry.multipart) {
+        entry.fields = decodeForm(request.body());
+    }
     _requests.append(entry);
 }
 

@@ -25,15 +25,29 @@ struct HttpRoute {
     QHttpServerRequest::Methods methods = QHttpServerRequest::Method::Post;
     std::function<QHttpServerResponse(const QHttpServerRequest& request, TestServer& server)>
         handler;
+    // Serves every path that begins with `path` ("media/", "tiles/").
+    bool prefix = false;
 };
 
 const std::vector<HttpRoute>& httpRoutes();
+
+// A file part of a multipart request.
+struct LoggedFile {
+    QString name;      // the part's name ("logo")
+    QString fileName;  // the file name it carries
+    QByteArray contentType;
+    QByteArray data;
+};
 
 // One HTTP request the double received.
 struct LoggedRequest {
     QString path;  // "apis/init"
     QByteArray contentType;
     QList<QPair<QString, QString>> fields;  // the decoded form fields, in order
+    QByteArray method;                      // "POST", "GET"
+    QList<LoggedFile> files;                // the file parts of a multipart body, in order
+    // True when the fields came in a multipart body.
+    bool multipart = false;
 
     bool has(const QString& name) const;
     QString field(const QString& name) const;
@@ -41,6 +55,9 @@ struct LoggedRequest {
 
 // The decoded fields of a URL-encoded form body ("+" read as a blank).
 QList<QPair<QString, QString>> decodeForm(const QByteArray& body);
+// The text fields and file parts of a "multipart/form-data" body; false when it is none.
+bool decodeMultipart(const QByteArray& contentType, const QByteArray& body,
+                     QList<QPair<QString, QString>>* fields, QList<LoggedFile>* files);
 
 // What the HTTP endpoints know and did: the stores, the codes sent, the request log and the
 // faults tests ask for. One per TestServer (a child of it).
@@ -85,6 +102,16 @@ public:
     const std::optional<std::optional<QString>>& summaryRefusal() const { return _summaryRefusal; }
     TestServer& server() const { return *_server; }
 
+    // ---- Store profile and delivery addresses ----
+    // Map tiles are served from this folder as <z>/<x>/<y>.png (none when empty).
+    void setTilesFolder(const QString& folder) { _tilesFolder = folder; }
+    QString tilesFolder() const { return _tilesFolder; }
+    // Files served under "media/": path ("media/logos/1001-1.jpg") -> bytes.
+    QHash<QString, QByteArray> media;
+    // Each store's delivery addresses (by phone), as the double answered them.
+    QHash<QString, QList<QJsonObject>> addresses;
+    qint64 nextAddressId = 501;
+
     // Sign-ups waiting for their code: phone -> store name.
     QHash<QString, QString> pendingSignups;
     qint64 nextUserId = 1000;
@@ -105,6 +132,7 @@ private:
     QHash<QString, int> _pageRefusals;
     QHash<QString, QJsonArray> _pageReplacements;
     std::optional<std::optional<QString>> _summaryRefusal;
+    QString _tilesFolder;
 };
 
 }  // namespace testserver

@@ -3,6 +3,7 @@
 #include "server/http_routes.h"
 #include "server/server_program.h"
 #include "server/test_server.h"
+#include "support/sample_tiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,8 +21,18 @@ int main(int argc, char** argv) {
     const QCommandLineOption accountOption(
         QStringLiteral("account"), QStringLiteral("An account whose link is accepted, as ID:CODE."),
         QStringLiteral("ID:CODE"));
+    const QCommandLineOption tilesOption(
+        QStringLiteral("tiles"),
+        QStringLiteral("Serve map tiles from DIR as tiles/<z>/<x>/<y>.png (point "
+                       "SOLVANTA_TILE_URL at <address>tiles/{z}/{x}/{y}.png)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption sampleTilesOption(
+        QStringLiteral("sample-tiles"),
+        QStringLiteral("Fill the tiles folder with drawn tiles around Tehran first."));
     parser.addOption(portOption);
     parser.addOption(accountOption);
+    parser.addOption(tilesOption);
+    parser.addOption(sampleTilesOption);
     parser.process(application);
 
     bool portOk = false;
@@ -60,6 +71,15 @@ int main(int argc, char** argv) {
     });
     // The one-time codes the demo store "sends" are printed here.
     testserver::HttpState& http = testserver::HttpState::of(server);
+    if (parser.isSet(tilesOption)) {
+        const QString folder = parser.value(tilesOption);
+        if (parser.isSet(sampleTilesOption)) {
+            const int written = sampletiles::write(folder, {35.7, 51.4}, 5, 17, 3);
+            std::printf("sample tiles written: %d\n", written);
+        }
+        http.setTilesFolder(folder);
+        std::printf("tiles: %stiles/{z}/{x}/{y}.png\n", qPrintable(server.baseAddress()));
+    }
     std::printf("demo store: %s\n", qPrintable(demo.phone));
     QObject::connect(&http, &testserver::HttpState::codeSent,
                      [](const QString& phone, const QString& code) {

@@ -28,7 +28,9 @@ bool DoubleHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSock
     }
     const QString path = request.url().path();
     for (const testserver::HttpRoute& route : testserver::httpRoutes()) {
-        if (path == QLatin1Char('/') + route.path && (route.methods & request.method())) {
+        const QString routePath = QLatin1Char('/') + route.path;
+        const bool matches = route.prefix ? path.startsWith(routePath) : path == routePath;
+        if (matches && (route.methods & request.method())) {
             route.handler(request, _owner).write(makeResponder(request, socket));
             return true;
         }

@@ -1,6 +1,7 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/profile_screen/store_profile.h"
 
 #include <array>
 
@@ -65,6 +66,9 @@ AccessFlag accessFlagOf(int index) {
 QWidget* createPage(int index) {
     // The screens of the other subsystems replace their row here as they are written.
     const EntryPage& p = page(index);
+    if (p.viewName == QLatin1String("StoreProfile")) {
+        return new StoreProfile;
+    }
     return new PlaceholderPage(p.viewName, p.title);
 }
 

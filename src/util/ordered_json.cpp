@@ -1,0 +1,36 @@
+#include "util/ordered_json.h"
+
+#include "util/json_number.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+QString valueText(const QVariant& value) {
+    // Integers stay as they are; reals get their decimal point.
+    if (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble())) {
+        return jsonnum::realText(value.toDouble());
+    }
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+}  // namespace
+
+QString orderedJsonObject(const QList<QPair<QString, QVariant>>& members) {
+    QString text = QStringLiteral("{");
+    for (const auto& [key, value] : members) {
+        if (text.size() > 1) {
+            text += QLatin1Char(',');
+        }
+        text += valueText(key);
+        text += QLatin1Char(':');
+        text += valueText(value);
+    }
+    text += QLatin1Char('}');
+    return text;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QVariant>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// A JSON object written with its keys in the order given (Qt's own objects sort their keys,
+// while some messages are read by position). Reals are written with a decimal point ("0.0",
+// "35.7"), integers and every other value as Qt writes them.
+QString orderedJsonObject(const QList<QPair<QString, QVariant>>& members);
