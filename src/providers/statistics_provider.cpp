@@ -97,8 +97,7 @@ std::optional<QDate> StatisticsProvider::_tryParseDate(const QString& text,
         const int day = parts.at(2).toInt(&dayOk);
         if (yearOk && monthOk && dayOk) {
             if (year >= 1350 && year <= 1500) {
-                if (month < 1 || month > 12 || day < 1 ||
-                    day > kJalali.daysInMonth(month, year)) {
+                if (month < 1 || month > 12 || day < 1 || day > kJalali.daysInMonth(month, year)) {
                     return std::nullopt;
                 }
                 const QDate date(year, month, day, kJalali);

@@ -222,6 +222,10 @@ QString styleSheetFor(const ThemeColors& c) {
 
 }  // namespace
 
+QString cssColor(const QColor& colour) {
+    return css(colour);
+}
+
 QColor violetShade(int shade) {
     switch (shade) {
         case 50:

@@ -42,6 +42,9 @@ struct ThemeColors {
     QColor warning;  // orange for pending states
 };
 
+// A colour for a style sheet, its transparency kept: "rgba(22,22,30,26)".
+QString cssColor(const QColor& colour);
+
 // The shade of the violet swatch: 50, 100, 200, ..., 900 (500 is the primary 0xFF7B61FF).
 QColor violetShade(int shade);
 

@@ -120,8 +120,8 @@ private slots:
             "allOrders, debt, hasDebt, finalPrice, remindPrice, isRegistered, deviceCode) VALUES "
             "(1709795103000000, '3', 4, 0, '', 'ABC-123456-1', '2024-03-07', '09:05:03', '[]', 0, "
             "0, 24000, 0, 0, 'D1')";
-        const QString lateSale = QString(sale).replace("\"sendFactor\":true,",
-                                                       "\"sendFactor\":true,\"payId\":\"ABC-123456-1\",");
+        const QString lateSale = QString(sale).replace(
+            "\"sendFactor\":true,", "\"sendFactor\":true,\"payId\":\"ABC-123456-1\",");
         QTest::newRow("addMainOrder late answer registers the offline copy")
             << QStringList{offlineCopy} << lateSale << true
             << QStringList{"changeProductCount", "changeProductCount",

@@ -187,14 +187,14 @@ void TestServerTest::salesLowerTheStockItKeepsOncePerPayId_data() {
     QTest::addColumn<bool>("samePayId");
     QTest::addColumn<qint64>("secondId");
     QTest::addColumn<double>("stock");
-    QTest::newRow("two counter sales") << "addMainOrder" << "addMainOrder" << false << qint64(1001)
-                                       << 4.0;
-    QTest::newRow("counter sale, then its upload") << "addMainOrder"
-                                                   << "addPreMainInvoiceToMainInvoices" << true
-                                                   << qint64(1000) << 7.0;
-    QTest::newRow("upload sent twice") << "addPreMainInvoiceToMainInvoices"
-                                       << "addPreMainInvoiceToMainInvoices" << true << qint64(1000)
-                                       << 7.0;
+    QTest::newRow("two counter sales") << "addMainOrder"
+                                       << "addMainOrder" << false << qint64(1001) << 4.0;
+    QTest::newRow("counter sale, then its upload")
+        << "addMainOrder"
+        << "addPreMainInvoiceToMainInvoices" << true << qint64(1000) << 7.0;
+    QTest::newRow("upload sent twice")
+        << "addPreMainInvoiceToMainInvoices"
+        << "addPreMainInvoiceToMainInvoices" << true << qint64(1000) << 7.0;
 }
 
 void TestServerTest::salesLowerTheStockItKeepsOncePerPayId() {
@@ -224,8 +224,10 @@ void TestServerTest::salesLowerTheStockItKeepsOncePerPayId() {
     QCOMPARE(_server->storeStock(3).value(1), stock);
     QCOMPARE(_server->storeStock(3).value(2), 5.0);
     // A sale that names its own counts keeps them.
-    device.send({{"type", "addMainOrder"}, {"allOrders", lines},
-                 {"allNewProductCount", QVariantList{QVariantMap{{"productId", 1}, {"count", 3}}}}});
+    device.send(
+        {{"type", "addMainOrder"},
+         {"allOrders", lines},
+         {"allNewProductCount", QVariantList{QVariantMap{{"productId", 1}, {"count", 3}}}}});
     QTRY_COMPARE(device.frames.size(), 3);
     QCOMPARE(device.frames.at(2).value("allNewProductCount").toList().size(), 1);
     QCOMPARE(_server->storeStock(3).value(1), stock);

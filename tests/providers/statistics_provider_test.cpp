@@ -45,14 +45,14 @@ private slots:
         // 1 Farvardin 1403 (20 March 2024): yesterday is Esfand 1402, the previous month.
         const QDateTime now(QDate(2024, 3, 20), QTime(10, 0));
         const QList<std::pair<QVariant, QVariant>> rows = {
-            {"2024-03-20", 1500.9},          // today
-            {"1403/01/01 08:00", "2000"},    // today, Jalali with time
-            {"2024-03-19", 700},             // yesterday and Esfand
-            {"2024-03-01", QVariant()},      // Esfand, no amount: counted as 0
-            {"2024-03-25", "abc"},           // later in Farvardin, amount unreadable
-            {"2024-01-01", 999},             // Dey: counted nowhere
-            {"1402-12-30", 5},               // no such day: skipped
-            {QVariant(), 5},                 // no date: skipped
+            {"2024-03-20", 1500.9},        // today
+            {"1403/01/01 08:00", "2000"},  // today, Jalali with time
+            {"2024-03-19", 700},           // yesterday and Esfand
+            {"2024-03-01", QVariant()},    // Esfand, no amount: counted as 0
+            {"2024-03-25", "abc"},         // later in Farvardin, amount unreadable
+            {"2024-01-01", 999},           // Dey: counted nowhere
+            {"1402-12-30", 5},             // no such day: skipped
+            {QVariant(), 5},               // no date: skipped
         };
         const SalesFigures f = StatisticsProvider::compute(rows, now);
         QCOMPARE(f.todaySales, qint64(3500));

@@ -99,7 +99,8 @@ QVariantList stockAfterSale(const QVariantMap& received, AnswerContext& context,
             continue;
         double count = stock.value(id).toDouble();
         if (lower) {
-            count = std::max(0.0, count - line.value(QStringLiteral("count")).toString().toDouble());
+            count =
+                std::max(0.0, count - line.value(QStringLiteral("count")).toString().toDouble());
             stock.insert(id, count);
         }
         if (!listed.contains(id)) {

@@ -43,7 +43,7 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     const ThemeColors& c = AppTheme::current().colors;
     setStyleSheet(QStringLiteral("#invoiceLineCard { background: %1; border: 1px solid %2; "
                                  "border-radius: 12px; }")
-                      .arg(c.surface.name(), c.divider.name()));
+                      .arg(cssColor(c.surface), cssColor(c.divider)));
     const StoreProducts* line = _line();
     _productId = line ? line->id : 0;
 
@@ -72,7 +72,7 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     _badge->setObjectName(QStringLiteral("lineDiscountBadge"));
     _badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; "
                                          "padding: 1px 8px; font-size: 11px;")
-                              .arg(c.warning.name()));
+                              .arg(cssColor(c.warning)));
     _pastPriceLabel = new QLabel(QStringLiteral("قیمت قبلی"), this);
     _pastPrice = new QCheckBox(this);
     _pastPrice->setObjectName(QStringLiteral("linePastPrice"));
@@ -92,7 +92,7 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     _buy->setObjectName(QStringLiteral("lineBuy"));
     _sell->setObjectName(QStringLiteral("lineSell"));
     _total->setObjectName(QStringLiteral("lineTotal"));
-    _total->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(c.primary.name()));
+    _total->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(cssColor(c.primary)));
     figures->addWidget(_buy);
     figures->addWidget(_sell);
     figures->addWidget(_total);
@@ -101,20 +101,20 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
 
     _weight = new QLabel(this);
     _weight->setObjectName(QStringLiteral("lineWeight"));
-    _weight->setStyleSheet(QStringLiteral("color: %1;").arg(c.success.name()));
+    _weight->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.success)));
     body->addWidget(_weight);
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(2);
-    auto* minus = roundButton(QStringLiteral("remove_circle_outline"),
-                              QStringLiteral("lineMinus"), c.icon, this);
+    auto* minus = roundButton(QStringLiteral("remove_circle_outline"), QStringLiteral("lineMinus"),
+                              c.icon, this);
     _quantity = new QLineEdit(this);
     _quantity->setObjectName(QStringLiteral("lineQuantity"));
     _quantity->setFixedWidth(65);
     _quantity->setAlignment(Qt::AlignCenter);
     _quantity->setLayoutDirection(Qt::LeftToRight);
-    auto* plus = roundButton(QStringLiteral("add_circle_outline"), QStringLiteral("linePlus"),
-                             c.icon, this);
+    auto* plus =
+        roundButton(QStringLiteral("add_circle_outline"), QStringLiteral("linePlus"), c.icon, this);
     auto* remove =
         roundButton(QStringLiteral("delete_outline"), QStringLiteral("lineDelete"), c.danger, this);
     controls->addStretch(1);
@@ -150,16 +150,25 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
             return QList<ContextMenuItemOption>{
                 {QStringLiteral("edit_qty"),
                  weighed ? QStringLiteral("تغییر وزن کالا") : QStringLiteral("تغییر تعداد کالا"),
-                 materialIcon(QStringLiteral("edit")), {}},
-                {QStringLiteral("edit_off"), QStringLiteral("تنظیم درصد تخفیف"),
-                 materialIcon(QStringLiteral("percent")), {}},
-                {QStringLiteral("edit_price"), QStringLiteral("تغییر قیمت فروش واحد"),
-                 materialIcon(QStringLiteral("sell")), {}},
+                 materialIcon(QStringLiteral("edit")),
+                 {}},
+                {QStringLiteral("edit_off"),
+                 QStringLiteral("تنظیم درصد تخفیف"),
+                 materialIcon(QStringLiteral("percent")),
+                 {}},
+                {QStringLiteral("edit_price"),
+                 QStringLiteral("تغییر قیمت فروش واحد"),
+                 materialIcon(QStringLiteral("sell")),
+                 {}},
                 ContextMenuItemOption::divider(),
-                {QStringLiteral("copy_barcode"), QStringLiteral("کپی بارکد کالا"),
-                 materialIcon(QStringLiteral("qr_code")), {}},
-                {QStringLiteral("copy_name"), QStringLiteral("کپی نام کالا"),
-                 materialIcon(QStringLiteral("content_copy")), {}},
+                {QStringLiteral("copy_barcode"),
+                 QStringLiteral("کپی بارکد کالا"),
+                 materialIcon(QStringLiteral("qr_code")),
+                 {}},
+                {QStringLiteral("copy_name"),
+                 QStringLiteral("کپی نام کالا"),
+                 materialIcon(QStringLiteral("content_copy")),
+                 {}},
                 ContextMenuItemOption::divider(),
                 {QStringLiteral("remove_item"), QStringLiteral("حذف از فاکتور"),
                  materialIcon(QStringLiteral("delete_outline"), IconStyle::outlined, 24, danger),
@@ -251,9 +260,8 @@ void InvoiceLineCard::choose(const QString& value) {
         o.value = QString::number(copy.off);
         o.confirmText = QStringLiteral("ثبت تخفیف");
         o.quickChoices = {0, 5, 10, 15, 20, 30, 50};
-        LineEditDialog::ask(context, o, [state, row](const QString& text) {
-            state->applyDiscountText(row, text);
-        });
+        LineEditDialog::ask(
+            context, o, [state, row](const QString& text) { state->applyDiscountText(row, text); });
     } else if (value == QLatin1String("edit_price")) {
         LineEditDialog::Options o;
         o.icon = QStringLiteral("sell");
@@ -263,9 +271,8 @@ void InvoiceLineCard::choose(const QString& value) {
         o.label = QStringLiteral("قیمت فروش (تومان)");
         o.value = QString::number(copy.price);
         o.confirmText = QStringLiteral("ثبت قیمت");
-        LineEditDialog::ask(context, o, [state, row](const QString& text) {
-            state->applyPriceText(row, text);
-        });
+        LineEditDialog::ask(
+            context, o, [state, row](const QString& text) { state->applyPriceText(row, text); });
     } else if (value == QLatin1String("copy_barcode")) {
         if (copy.kID.isEmpty()) {
             showError(this, QStringLiteral("کالا بارکد ندارد"), 2);

@@ -100,7 +100,7 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     _countBadge->setWordWrap(false);
     _countBadge->setStyleSheet(
         QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px;")
-            .arg(c.primary.name(), c.onPrimary.name()));
+            .arg(cssColor(c.primary), cssColor(c.onPrimary)));
     _cartTitle = label(QString(), content, QStringLiteral("cartTitle"));
     _cartTitle->setStyleSheet(QStringLiteral("font-weight: bold;"));
     header->addWidget(_cartTitle, 1);
@@ -110,8 +110,8 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     _emptyNote->setObjectName(QStringLiteral("emptyCartNote"));
     auto* emptyLayout = new QVBoxLayout(_emptyNote);
     auto* basket = new QLabel(_emptyNote);
-    basket->setPixmap(materialPixmap(QStringLiteral("shopping_basket"), IconStyle::outlined, 48,
-                                     c.bodyMedium));
+    basket->setPixmap(
+        materialPixmap(QStringLiteral("shopping_basket"), IconStyle::outlined, 48, c.bodyMedium));
     basket->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(basket);
     auto* empty1 = label(QStringLiteral("سبد خرید شما در حال حاضر خالی است"), _emptyNote);
@@ -160,7 +160,7 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     payBody->addWidget(_offWords);
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(c.divider.name()));
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.divider)));
     payBody->addWidget(divider);
     auto* creditRow = new QHBoxLayout;
     creditRow->addWidget(label(QStringLiteral("پرداخت نسیه (اعتباری)"), content));
@@ -210,12 +210,12 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     payFrame->setObjectName(QStringLiteral("payableFrame"));
     payFrame->setStyleSheet(QStringLiteral("#payableFrame { border: 2px solid %1; "
                                            "border-radius: 12px; }")
-                                .arg(c.primary.name()));
+                                .arg(cssColor(c.primary)));
     auto* payLayout = new QVBoxLayout(payFrame);
     _payable = summaryRow(payLayout, QStringLiteral("مبلغ قابل پرداخت:"),
                           QStringLiteral("summaryPayable"), payFrame);
-    _payable->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; color: %1;")
-                                .arg(c.primary.name()));
+    _payable->setStyleSheet(
+        QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(cssColor(c.primary)));
     _payableWords = label(QString(), payFrame, QStringLiteral("summaryPayableWords"));
     payLayout->addWidget(_payableWords);
     sumBody->addWidget(payFrame);
@@ -231,13 +231,13 @@ QWidget* InvoicePanel::_card(const QString& title, QVBoxLayout** body) {
     card->setObjectName(QStringLiteral("panelCard"));
     card->setStyleSheet(QStringLiteral("#panelCard { background: %1; border: 1px solid %2; "
                                        "border-radius: 16px; }")
-                            .arg(c.surface.name(), c.divider.name()));
+                            .arg(cssColor(c.surface), cssColor(c.divider)));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
     if (!title.isEmpty()) {
         auto* t = new QLabel(title, card);
-        t->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(c.title.name()));
+        t->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(cssColor(c.title)));
         layout->addWidget(t);
     }
     *body = layout;
@@ -278,8 +278,8 @@ void InvoicePanel::_rebuildLines() {
 void InvoicePanel::_refreshFigures() {
     const int lines = int(_state.cartItems().size());
     _countBadge->setText(QString::number(lines) + QStringLiteral(" کالا"));
-    _cartTitle->setText(QStringLiteral("اقلام سبد فروش (") + constants::user().status.value_or(QString()) +
-                        QLatin1Char(')'));
+    _cartTitle->setText(QStringLiteral("اقلام سبد فروش (") +
+                        constants::user().status.value_or(QString()) + QLatin1Char(')'));
     _emptyNote->setVisible(lines == 0);
 
     const bool frozen = _state.invoiceFrozen();
@@ -338,11 +338,11 @@ void InvoicePanel::_showOverlay() {
     list->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: 1px solid %2; "
                                        "border-radius: 8px; } QListWidget::item { padding: 6px; "
                                        "border-bottom: 1px solid %2; }")
-                            .arg(c.surface.name(), c.divider.name()));
+                            .arg(cssColor(c.surface), cssColor(c.divider)));
     for (const StoreProducts& hit : std::as_const(_productSearchResults)) {
         list->addItem(hit.name + QStringLiteral("   [") +
-                      QString::number(qint64(std::trunc(hit.count))) + QLatin1Char(' ') +
-                      hit.unit + QLatin1Char(']'));
+                      QString::number(qint64(std::trunc(hit.count))) + QLatin1Char(' ') + hit.unit +
+                      QLatin1Char(']'));
     }
     const int width = _search->width() > 0 ? _search->width() : int(host->width() / 1.4);
     const QPoint at = _search->mapTo(host, QPoint(0, _search->height() + 4));

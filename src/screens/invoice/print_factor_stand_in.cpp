@@ -19,7 +19,10 @@ PrintFactorStandIn::PrintFactorStandIn(const PrintFactorArgs& args, QWidget* par
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto* note = new QLabel(QStringLiteral("پیش‌نمایش چاپ فاکتور (چاپ هنوز فراهم نشده است)"), this);
+    auto* note = new QLabel(
+        QStringLiteral(
+            "پیش‌نمایش چاپ فاکتور (چاپ هنوز فراهم نشده است)"),
+        this);
     note->setObjectName(QStringLiteral("standInNote"));
     auto* id = new QLabel(QStringLiteral("شماره فاکتور: %1").arg(args.invoiceId), this);
     id->setObjectName(QStringLiteral("invoiceIdLabel"));

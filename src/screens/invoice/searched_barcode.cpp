@@ -82,8 +82,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
                         break;
                 }
             });
-    connect(_state, &SearchedBarcodeState::printRequested, this,
-            &SearchedBarcode::_openPrintSheet);
+    connect(_state, &SearchedBarcodeState::printRequested, this, &SearchedBarcode::_openPrintSheet);
 
     auto* approveKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(approveKey, &QShortcut::activated, _state, &SearchedBarcodeState::approveFactor);
@@ -162,8 +161,9 @@ QWidget* SearchedBarcode::_buildHeader() {
 
     auto* badge = new QFrame(header);
     badge->setObjectName(QStringLiteral("onlineBadge"));
-    badge->setStyleSheet(QStringLiteral("#onlineBadge { border: 1px solid %1; border-radius: 14px; }")
-                             .arg(c.divider.name()));
+    badge->setStyleSheet(
+        QStringLiteral("#onlineBadge { border: 1px solid %1; border-radius: 14px; }")
+            .arg(cssColor(c.divider)));
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(10, 2, 10, 2);
     _onlineDot = new QLabel(badge);
@@ -194,8 +194,8 @@ QWidget* SearchedBarcode::_buildBottomBar() {
     _approve->setToolTip(
         QStringLiteral("ثبت و تایید نهایی فاکتور فروش (کلید میانبر: F9 یا Ctrl+A)"));
     _approve->setMinimumHeight(44);
-    _approve->setIcon(materialIcon(QStringLiteral("check_circle"), IconStyle::round, 22,
-                                   c.onPrimary));
+    _approve->setIcon(
+        materialIcon(QStringLiteral("check_circle"), IconStyle::round, 22, c.onPrimary));
     connect(_approve, &QPushButton::clicked, _state, &SearchedBarcodeState::approveFactor);
     _cardReader = new QPushButton(QStringLiteral("کارتخوان"), bar);
     _cardReader->setObjectName(QStringLiteral("cardReaderButton"));
@@ -203,8 +203,8 @@ QWidget* SearchedBarcode::_buildBottomBar() {
         QStringLiteral("ارسال مبلغ به دستگاه کارتخوان پوز (کلید میانبر: F10 یا Ctrl+S)"));
     _cardReader->setProperty("variant", QStringLiteral("outlined"));
     _cardReader->setMinimumHeight(44);
-    _cardReader->setIcon(materialIcon(QStringLiteral("credit_card"), IconStyle::outlined, 22,
-                                      c.primary));
+    _cardReader->setIcon(
+        materialIcon(QStringLiteral("credit_card"), IconStyle::outlined, 22, c.primary));
     connect(_cardReader, &QPushButton::clicked, _state, &SearchedBarcodeState::sendPayment);
     row->addWidget(_approve, 3);
     row->addWidget(_cardReader, 2);
@@ -216,12 +216,13 @@ void SearchedBarcode::_refresh() {
     _panel->refresh();
     const bool submitting = _state->isSubmitting();
     _approve->setEnabled(!_state->invoiceFrozen());
-    _approve->setText(submitting ? QStringLiteral("در حال ارسال...") : QStringLiteral("ثبت فاکتور"));
+    _approve->setText(submitting ? QStringLiteral("در حال ارسال...")
+                                 : QStringLiteral("ثبت فاکتور"));
     const bool online = _state->onlineApp();
     _onlineSwitch->setChecked(online);
     _onlineText->setText(online ? QStringLiteral("آنلاین") : QStringLiteral("آفلاین"));
-    _onlineText->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: bold;").arg((online ? c.success : c.danger).name()));
+    _onlineText->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
+                                   .arg(cssColor(online ? c.success : c.danger)));
     if (online || _controller.state() != QAbstractAnimation::Running) {
         _onlineDot->setPixmap(dot(online ? c.success : c.danger, 1.0));
     }
@@ -235,9 +236,12 @@ void SearchedBarcode::_openPrintSheet(const PrintFactorArgs& args) {
     BottomSheetOptions options;
     options.height = window()->height() / 2.0;
     QPointer<SearchedBarcodeState> state = _state;
-    _printSheet = customModalBottomSheet(this, new PrintFactorStandIn(args), [state](const QVariant&) {
-        if (state) {
-            state->printSheetClosed();
-        }
-    }, options);
+    _printSheet = customModalBottomSheet(
+        this, new PrintFactorStandIn(args),
+        [state](const QVariant&) {
+            if (state) {
+                state->printSheetClosed();
+            }
+        },
+        options);
 }

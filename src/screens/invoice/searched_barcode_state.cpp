@@ -32,9 +32,11 @@ const QString kCashFieldAboveTotal = QStringLiteral(
 const QString kDiscountAboveTotal =
     QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 const QString kOfflineTimedOut = QStringLiteral(
-    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف همگام‌سازی قرار گرفت ⚡");
+    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف همگام‌سازی قرار گرفت "
+    "⚡");
 const QString kOfflineStored = QStringLiteral(
-    "فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره گردید ⚡");
+    "فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره گردید "
+    "⚡");
 const QString kOfflineFailed = QStringLiteral("خطا در ثبت آفلاین فاکتور: ");
 const QString kPosSent = QStringLiteral(
     "در صورتی که نرم افزار سولوانتا روی دستگاه پوز شما نصب شده باشد. سیستم پرداخت در دستگاه فعال "
@@ -105,12 +107,12 @@ SearchedBarcodeState::SearchedBarcodeState(CounterServices services, QObject* pa
     qRegisterMetaType<PrintFactorArgs>();
     _responseTimer.setSingleShot(true);
     connect(&_responseTimer, &QTimer::timeout, this, &SearchedBarcodeState::_onResponseTimeout);
-    _approvedSubscription =
-        _bus().on(QStringLiteral("approvedAddMainProductSales"),
-                  [this](const QVariantMap& data) { _onApproved(data); }, this);
-    _rejectedSubscription =
-        _bus().on(QStringLiteral("wrongAddMainProductSales"),
-                  [this](const QVariantMap& data) { _onRejected(data); }, this);
+    _approvedSubscription = _bus().on(
+        QStringLiteral("approvedAddMainProductSales"),
+        [this](const QVariantMap& data) { _onApproved(data); }, this);
+    _rejectedSubscription = _bus().on(
+        QStringLiteral("wrongAddMainProductSales"),
+        [this](const QVariantMap& data) { _onRejected(data); }, this);
 }
 
 SearchedBarcodeState::~SearchedBarcodeState() {
@@ -240,9 +242,9 @@ bool SearchedBarcodeState::addProduct(const StoreProducts& product, const QStrin
         line.pSaleCount = weighed ? 0.0 : 1.0;
         line.pCount = line.count - line.pSaleCount;
         line.activePastPrice = 0;
-        line.quantityText = quantityText.isEmpty() ? (weighed ? QStringLiteral("0")
-                                                              : QStringLiteral("1"))
-                                                   : quantityText;
+        line.quantityText = quantityText.isEmpty()
+                                ? (weighed ? QStringLiteral("0") : QStringLiteral("1"))
+                                : quantityText;
         _cartItems.append(line);
     }
     _changed();
@@ -308,8 +310,8 @@ void SearchedBarcodeState::quantityEditFinished(int row) {
         return;
     }
     StoreProducts& line = _cartItems[row];
-    line.quantityText = isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2)
-                                        : wholeText(line.pSaleCount);
+    line.quantityText =
+        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
     emit changed();
 }
 
@@ -326,8 +328,7 @@ void SearchedBarcodeState::_applyItemQuantity(int row, double quantity) {
     }
     line.pCount -= quantity - line.pSaleCount;
     line.pSaleCount = quantity;
-    line.quantityText =
-        isWeighed(line) ? QString::number(quantity, 'f', 2) : wholeText(quantity);
+    line.quantityText = isWeighed(line) ? QString::number(quantity, 'f', 2) : wholeText(quantity);
     _changed();
 }
 
@@ -399,8 +400,8 @@ void SearchedBarcodeState::setCashPaidText(const QString& text) {
         return;
     }
     _cashPaidText = asciiDigitsOnly(text);
-    const auto value = _cashPaidText.isEmpty() ? std::optional<qint64>(0)
-                                               : digitsNumber(_cashPaidText);
+    const auto value =
+        _cashPaidText.isEmpty() ? std::optional<qint64>(0) : digitsNumber(_cashPaidText);
     if (value) {
         // The cash part is paid on what is left after the discounts, never on more.
         const double ceiling = _totalPrice - double(_off) - double(_clubOff);
@@ -528,9 +529,9 @@ void SearchedBarcodeState::_saveCustomerLocally(const QString& phone, const QStr
     const auto stored = db.getStoreUserByPhone(phone);
     if (!stored) {
         // A new customer takes an id no stored customer has: replacing one would lose them.
-        qint64 id = _customerId != 0 ? _customerId
-                                     : _services.clock ? _services.clock->now().toSecsSinceEpoch()
-                                                       : Clock::system().now().toSecsSinceEpoch();
+        qint64 id = _customerId != 0  ? _customerId
+                    : _services.clock ? _services.clock->now().toSecsSinceEpoch()
+                                      : Clock::system().now().toSecsSinceEpoch();
         for (int tries = 0; db.getStoreUserById(id) && tries < 1000; ++tries) {
             ++id;
         }
@@ -580,9 +581,8 @@ void SearchedBarcodeState::approveFactor() {
                                         {"productionPrice", QString::number(production)}});
             sale.total += line.finalPrice;
         }
-        const QString phone = _customerPhoneText.trimmed().isEmpty()
-                                  ? QString()
-                                  : normalizePhone(_customerPhoneText);
+        const QString phone =
+            _customerPhoneText.trimmed().isEmpty() ? QString() : normalizePhone(_customerPhoneText);
         const QString name = _customerNameForSale();
         if (const auto failed = _saleCheck(phone)) {
             _notice(CounterNotice::Error, failed->first, failed->second);
@@ -721,8 +721,9 @@ void SearchedBarcodeState::_commitInvoiceOffline(const SentSale& sale, bool time
         return;
     }
     for (const auto& [productId, count] : newStock) {
-        _bus().emitLocal(QStringLiteral("changeProductCount"),
-                         {{QStringLiteral("productId"), productId}, {QStringLiteral("count"), count}});
+        _bus().emitLocal(
+            QStringLiteral("changeProductCount"),
+            {{QStringLiteral("productId"), productId}, {QStringLiteral("count"), count}});
     }
     if (_services.statistics) {
         _services.statistics->refresh();
@@ -772,10 +773,10 @@ void SearchedBarcodeState::_onApproved(const QVariantMap& data) {
     } catch (const std::exception& error) {
         qDebug() << "Error in approveAddMainProductSales: " << error.what();
         _isSubmitting = false;
-        _notice(CounterNotice::Error,
-                QStringLiteral("خطای نامشخصی در ثبت نهایی رخ داد: ") +
-                    QString::fromUtf8(error.what()),
-                3);
+        _notice(
+            CounterNotice::Error,
+            QStringLiteral("خطای نامشخصی در ثبت نهایی رخ داد: ") + QString::fromUtf8(error.what()),
+            3);
         emit changed();
     }
 }
@@ -831,9 +832,8 @@ void SearchedBarcodeState::sendPayment() {
         return;
     }
     try {
-        const QString phone = _customerPhoneText.trimmed().isEmpty()
-                                  ? QString()
-                                  : normalizePhone(_customerPhoneText);
+        const QString phone =
+            _customerPhoneText.trimmed().isEmpty() ? QString() : normalizePhone(_customerPhoneText);
         if (const auto failed = _saleCheck(phone)) {
             _notice(CounterNotice::Error, failed->first, failed->second);
             return;

@@ -89,9 +89,10 @@ class CounterSaleEndToEndTest : public QObject {
         QTRY_COMPARE(DB::instance().getLastTemporaryDataId(), last);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), int(invoices.size()));
         for (qint64 id : invoices) {
-            QCOMPARE(count(QStringLiteral("SELECT isRegistered FROM StoreMainInvoices WHERE id = %1")
-                               .arg(id)),
-                     1);
+            QCOMPARE(
+                count(QStringLiteral("SELECT isRegistered FROM StoreMainInvoices WHERE id = %1")
+                          .arg(id)),
+                1);
         }
         QCOMPARE(DB::instance().getProductCount(1).value(), stock);
         // B's own figures count the sales as today's.
@@ -153,8 +154,7 @@ private slots:
             panel->chooseHit(0);
         }
         QTRY_COMPARE(panel->lineCards().size(), 2);
-        QTest::keyClick(panel->lineCards().at(0)->quantityField(), Qt::Key_A,
-                        Qt::ControlModifier);
+        QTest::keyClick(panel->lineCards().at(0)->quantityField(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(panel->lineCards().at(0)->quantityField(), QStringLiteral("3"));
         QCOMPARE(counter->state().cartItems().at(0).pSaleCount, 3.0);
         counter->state().applyDiscountText(1, QStringLiteral("10"));
@@ -213,7 +213,8 @@ private slots:
         QCOMPARE(result->syncedCount, 2);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 1"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 2);
-        const auto uploads = _server->receivedOfType(QStringLiteral("addPreMainInvoiceToMainInvoices"));
+        const auto uploads =
+            _server->receivedOfType(QStringLiteral("addPreMainInvoiceToMainInvoices"));
         QCOMPARE(uploads.size(), 2);
         QVERIFY(uploads.at(0).value("payId") != uploads.at(1).value("payId"));
         QCOMPARE(_server->storeStock(kStore).value(1), 6.0);

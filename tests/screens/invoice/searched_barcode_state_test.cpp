@@ -141,18 +141,18 @@ private slots:
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("payable");
         // Product 1: price 333, past price 300.
-        QTest::newRow("3 x 333 at 10 % is 899.1") << true << 3.0 << qint64(10) << qint64(0) << ""
-                                                  << false << "" << 899.1 << 899.1;
-        QTest::newRow("100 % off is free") << true << 2.0 << qint64(100) << qint64(0) << "" << false
-                                           << "" << 0.0 << 0.0;
-        QTest::newRow("past price in force") << true << 2.0 << qint64(0) << qint64(1) << "" << false
-                                             << "" << 600.0 << 600.0;
-        QTest::newRow("past price flagged, mode off") << false << 2.0 << qint64(0) << qint64(1)
-                                                      << "" << false << "" << 666.0 << 666.0;
-        QTest::newRow("credit with empty cash part") << true << 3.0 << qint64(0) << qint64(0)
-                                                     << "99" << true << "" << 999.0 << 900.0;
-        QTest::newRow("credit with cash part") << true << 3.0 << qint64(0) << qint64(0) << "99"
-                                               << true << "400" << 999.0 << 500.0;
+        QTest::newRow("3 x 333 at 10 % is 899.1")
+            << true << 3.0 << qint64(10) << qint64(0) << "" << false << "" << 899.1 << 899.1;
+        QTest::newRow("100 % off is free")
+            << true << 2.0 << qint64(100) << qint64(0) << "" << false << "" << 0.0 << 0.0;
+        QTest::newRow("past price in force")
+            << true << 2.0 << qint64(0) << qint64(1) << "" << false << "" << 600.0 << 600.0;
+        QTest::newRow("past price flagged, mode off")
+            << false << 2.0 << qint64(0) << qint64(1) << "" << false << "" << 666.0 << 666.0;
+        QTest::newRow("credit with empty cash part")
+            << true << 3.0 << qint64(0) << qint64(0) << "99" << true << "" << 999.0 << 900.0;
+        QTest::newRow("credit with cash part")
+            << true << 3.0 << qint64(0) << qint64(0) << "99" << true << "400" << 999.0 << 500.0;
         QTest::newRow("cash part kept but unused off credit")
             << true << 3.0 << qint64(0) << qint64(0) << "" << false << "400" << 999.0 << 999.0;
         QTest::newRow("discount above total pays nothing, not less")
@@ -191,13 +191,20 @@ private slots:
     void normalizePhone_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("normal");
-        QTest::newRow("0098") << "00989121234567" << "09121234567";
-        QTest::newRow("98") << "989121234567" << "09121234567";
-        QTest::newRow("ten digits") << "9121234567" << "09121234567";
-        QTest::newRow("persian digits, blanks, dashes") << " ۰۹۱۲-۱۲۳ ۴۵۶۷ " << "09121234567";
-        QTest::newRow("arabic-indic") << "٠٩١٢١٢٣٤٥٦٧" << "09121234567";
-        QTest::newRow("letters only") << "abc" << "";
-        QTest::newRow("short stays") << "12345" << "12345";
+        QTest::newRow("0098") << "00989121234567"
+                              << "09121234567";
+        QTest::newRow("98") << "989121234567"
+                            << "09121234567";
+        QTest::newRow("ten digits") << "9121234567"
+                                    << "09121234567";
+        QTest::newRow("persian digits, blanks, dashes") << " ۰۹۱۲-۱۲۳ ۴۵۶۷ "
+                                                        << "09121234567";
+        QTest::newRow("arabic-indic") << "٠٩١٢١٢٣٤٥٦٧"
+                                      << "09121234567";
+        QTest::newRow("letters only") << "abc"
+                                      << "";
+        QTest::newRow("short stays") << "12345"
+                                     << "12345";
     }
     void normalizePhone() {
         QFETCH(QString, typed);
@@ -215,33 +222,34 @@ private slots:
         QTest::addColumn<double>("left");
         QTest::addColumn<QString>("text");
         // Piece product: stock 5; weighed: stock 5.
-        QTest::newRow("typed above stock is bounded, text as typed")
-            << false << 2.0 << "type" << "7" << 5.0 << 0.0 << "7";
-        QTest::newRow("typed 0 on a piece is 1") << false << 2.0 << "type" << "0" << 1.0 << 4.0
-                                                 << "0";
-        QTest::newRow("typed nonsense is 1") << false << 2.0 << "type" << "x" << 1.0 << 4.0 << "x";
-        QTest::newRow("typed 0 on a weight is 0") << true << 1.0 << "type" << "0" << 0.0 << 5.0
-                                                  << "0";
-        QTest::newRow("negative weight changes nothing")
-            << true << 1.0 << "type" << "-2" << 1.0 << 4.0 << "-2";
-        QTest::newRow("leaving shows the applied quantity")
-            << false << 2.0 << "finish" << "7" << 5.0 << 0.0 << "5";
-        QTest::newRow("leaving a weight shows two decimals")
-            << true << 1.0 << "finish" << "0.5" << 0.5 << 4.5 << "0.50";
-        QTest::newRow("plus on 1.25 kilo") << true << 1.25 << "plus" << "" << 2.25 << 2.75
-                                           << "2.250";
-        QTest::newRow("minus on 2.25 kilo") << true << 2.25 << "minus" << "" << 1.25 << 3.75
-                                            << "1.25";
-        QTest::newRow("minus below 1 does nothing") << true << 0.5 << "minus" << "" << 0.5 << 4.5
-                                                    << "0.50";
-        QTest::newRow("minus on 1 piece leaves 0") << false << 1.0 << "minus" << "" << 0.0 << 5.0
-                                                   << "0";
-        QTest::newRow("dialog caps at the stock") << false << 1.0 << "dialog" << "9" << 5.0 << 0.0
-                                                  << "5";
-        QTest::newRow("dialog nonsense reapplies") << false << 2.0 << "dialog" << "abc" << 2.0
-                                                   << 3.0 << "2";
-        QTest::newRow("dialog persian digits are no number")
-            << false << 2.0 << "dialog" << "۴" << 2.0 << 3.0 << "2";
+        QTest::newRow("typed above stock is bounded, text as typed") << false << 2.0 << "type"
+                                                                     << "7" << 5.0 << 0.0 << "7";
+        QTest::newRow("typed 0 on a piece is 1") << false << 2.0 << "type"
+                                                 << "0" << 1.0 << 4.0 << "0";
+        QTest::newRow("typed nonsense is 1") << false << 2.0 << "type"
+                                             << "x" << 1.0 << 4.0 << "x";
+        QTest::newRow("typed 0 on a weight is 0") << true << 1.0 << "type"
+                                                  << "0" << 0.0 << 5.0 << "0";
+        QTest::newRow("negative weight changes nothing") << true << 1.0 << "type"
+                                                         << "-2" << 1.0 << 4.0 << "-2";
+        QTest::newRow("leaving shows the applied quantity") << false << 2.0 << "finish"
+                                                            << "7" << 5.0 << 0.0 << "5";
+        QTest::newRow("leaving a weight shows two decimals") << true << 1.0 << "finish"
+                                                             << "0.5" << 0.5 << 4.5 << "0.50";
+        QTest::newRow("plus on 1.25 kilo") << true << 1.25 << "plus"
+                                           << "" << 2.25 << 2.75 << "2.250";
+        QTest::newRow("minus on 2.25 kilo") << true << 2.25 << "minus"
+                                            << "" << 1.25 << 3.75 << "1.25";
+        QTest::newRow("minus below 1 does nothing") << true << 0.5 << "minus"
+                                                    << "" << 0.5 << 4.5 << "0.50";
+        QTest::newRow("minus on 1 piece leaves 0") << false << 1.0 << "minus"
+                                                   << "" << 0.0 << 5.0 << "0";
+        QTest::newRow("dialog caps at the stock") << false << 1.0 << "dialog"
+                                                  << "9" << 5.0 << 0.0 << "5";
+        QTest::newRow("dialog nonsense reapplies") << false << 2.0 << "dialog"
+                                                   << "abc" << 2.0 << 3.0 << "2";
+        QTest::newRow("dialog persian digits are no number") << false << 2.0 << "dialog"
+                                                             << "۴" << 2.0 << 3.0 << "2";
     }
     void lineQuantities() {
         QFETCH(bool, weighed);
@@ -283,13 +291,20 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<qint64>("price");
         QTest::addColumn<qint64>("off");
-        QTest::newRow("discount 150 is 100") << "off" << "150" << qint64(500) << qint64(100);
-        QTest::newRow("discount -5 is 0") << "off" << "-5" << qint64(500) << qint64(0);
-        QTest::newRow("discount abc is 0") << "off" << "abc" << qint64(500) << qint64(0);
-        QTest::newRow("price abc kept") << "price" << "abc" << qint64(500) << qint64(20);
-        QTest::newRow("price -10 kept") << "price" << "-10" << qint64(500) << qint64(20);
-        QTest::newRow("price 0 taken") << "price" << "0" << qint64(0) << qint64(20);
-        QTest::newRow("price 750 taken") << "price" << "750" << qint64(750) << qint64(20);
+        QTest::newRow("discount 150 is 100") << "off"
+                                             << "150" << qint64(500) << qint64(100);
+        QTest::newRow("discount -5 is 0") << "off"
+                                          << "-5" << qint64(500) << qint64(0);
+        QTest::newRow("discount abc is 0") << "off"
+                                           << "abc" << qint64(500) << qint64(0);
+        QTest::newRow("price abc kept") << "price"
+                                        << "abc" << qint64(500) << qint64(20);
+        QTest::newRow("price -10 kept") << "price"
+                                        << "-10" << qint64(500) << qint64(20);
+        QTest::newRow("price 0 taken") << "price"
+                                       << "0" << qint64(0) << qint64(20);
+        QTest::newRow("price 750 taken") << "price"
+                                         << "750" << qint64(750) << qint64(20);
     }
     void lineDialogs() {
         QFETCH(QString, dialog);
@@ -333,17 +348,27 @@ private slots:
         QTest::addColumn<qint64>("value");
         QTest::addColumn<int>("errors");
         // The invoice: 3 x 333 = 999; the fields start at off 100 and cash 200 (credit on).
-        QTest::newRow("off keeps ascii digits") << "off" << "1a۲3" << "13" << qint64(13) << 0;
-        QTest::newRow("off empty reads 0") << "off" << "" << "" << qint64(0) << 0;
-        QTest::newRow("off beyond 64 bits ignored")
-            << "off" << "99999999999999999999" << "99999999999999999999" << qint64(100) << 0;
-        QTest::newRow("cash up to total less discount") << "cash" << "899" << "899" << qint64(899)
-                                                        << 0;
-        QTest::newRow("cash above total less discount")
-            << "cash" << "900" << "0" << qint64(0) << 1;
-        QTest::newRow("cash beyond 64 bits ignored")
-            << "cash" << "99999999999999999999" << "99999999999999999999" << qint64(200) << 0;
-        QTest::newRow("cash persian digits dropped") << "cash" << "۵۰۰" << "" << qint64(0) << 0;
+        QTest::newRow("off keeps ascii digits") << "off"
+                                                << "1a۲3"
+                                                << "13" << qint64(13) << 0;
+        QTest::newRow("off empty reads 0") << "off"
+                                           << ""
+                                           << "" << qint64(0) << 0;
+        QTest::newRow("off beyond 64 bits ignored") << "off"
+                                                    << "99999999999999999999"
+                                                    << "99999999999999999999" << qint64(100) << 0;
+        QTest::newRow("cash up to total less discount") << "cash"
+                                                        << "899"
+                                                        << "899" << qint64(899) << 0;
+        QTest::newRow("cash above total less discount") << "cash"
+                                                        << "900"
+                                                        << "0" << qint64(0) << 1;
+        QTest::newRow("cash beyond 64 bits ignored") << "cash"
+                                                     << "99999999999999999999"
+                                                     << "99999999999999999999" << qint64(200) << 0;
+        QTest::newRow("cash persian digits dropped") << "cash"
+                                                     << "۵۰۰"
+                                                     << "" << qint64(0) << 0;
     }
     void amountFields() {
         QFETCH(QString, field);
@@ -382,29 +407,38 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("seconds");
         // Product 1: 333 a piece; the invoice holds `quantity` of it (10 in stock when added).
-        QTest::newRow("weighed line at 0") << "0" << 10.0 << "" << false << "" << ""
-                                           << "تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد."
-                                           << 2;
+        QTest::newRow("weighed line at 0")
+            << "0" << 10.0 << "" << false << ""
+            << ""
+            << "تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد." << 2;
         QTest::newRow("stock sold elsewhere meanwhile")
-            << "3" << 2.0 << "" << false << "" << ""
+            << "3" << 2.0 << "" << false << ""
+            << ""
             << "تعداد یکی از سفارش ها بیش از تعداد موجودی می باشد" << 2;
-        QTest::newRow("phone not 09") << "3" << 10.0 << "08121234567" << false << "" << ""
+        QTest::newRow("phone not 09") << "3" << 10.0 << "08121234567" << false << ""
+                                      << ""
                                       << "شماره تلفن باید ۱۱ رقم و با ۰۹ شروع شود" << 2;
         QTest::newRow("credit without phone")
-            << "3" << 10.0 << "abc" << true << "" << ""
+            << "3" << 10.0 << "abc" << true << ""
+            << ""
             << "در حالت پرداخت نسیه باید شماره تلفن کاربر را وارد کنید" << 2;
         QTest::newRow("cash above total less discount")
-            << "3" << 10.0 << "9121234567" << true << "900" << "100"
+            << "3" << 10.0 << "9121234567" << true << "900"
+            << "100"
             << "در حالتی که پرداخت نسیه فعال است، حجم پرداخت نقدی نمی تواند بیشتر از جمع کل "
                "فاکتور باشد"
             << 4;
-        QTest::newRow("discount above total") << "1" << 10.0 << "" << false << "" << "334"
-                                              << "تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد"
-                                              << 2;
-        QTest::newRow("discount equal to total passes") << "1" << 10.0 << "" << false << "" << "333"
+        QTest::newRow("discount above total")
+            << "1" << 10.0 << "" << false << ""
+            << "334"
+            << "تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد" << 2;
+        QTest::newRow("discount equal to total passes") << "1" << 10.0 << "" << false << ""
+                                                        << "333"
                                                         << "" << 0;
         QTest::newRow("cash equal to total less discount passes")
-            << "3" << 10.0 << "۰۹۱۲ ۱۲۳ ۴۵۶۷" << true << "899" << "100" << "" << 0;
+            << "3" << 10.0 << "۰۹۱۲ ۱۲۳ ۴۵۶۷" << true << "899"
+            << "100"
+            << "" << 0;
     }
     void confirmationChecks() {
         QFETCH(QString, quantity);
@@ -460,7 +494,8 @@ private slots:
         state->setHasDept(true);
         state->setCashPaidText(QStringLiteral("500"));
         state->setOffText(QStringLiteral("99"));
-        QVERIFY(bfix::exec("UPDATE Settings SET currentTurn = 6, lastTurnResetDate = '2024-03-07'"));
+        QVERIFY(
+            bfix::exec("UPDATE Settings SET currentTurn = 6, lastTurnResetDate = '2024-03-07'"));
         StoreMainInvoice earlier;
         earlier.id = 5;
         earlier.seqId = 41;
@@ -532,7 +567,8 @@ private slots:
         QVERIFY(_connection->notSaveInvoice());
         QCOMPARE(_pendingRefreshes, 1);
         QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره گردید ⚡"));
+                 QStringLiteral("فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره گردید "
+                                "⚡"));
         QCOMPARE(prints.size(), 1);
         const auto args = prints.at(0).at(0).value<PrintFactorArgs>();
         QCOMPARE(args.invoiceId, row.id);
@@ -580,8 +616,9 @@ private slots:
     // A failed write leaves no row and no stock change; the invoice stays open.
     void offlineCommitFailure() {
         QVERIFY(DB::instance().updateOnlineApp(false));
-        QVERIFY(bfix::exec("CREATE TRIGGER refuse BEFORE UPDATE OF count ON StoreProducts "
-                           "WHEN NEW.id = 2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        QVERIFY(
+            bfix::exec("CREATE TRIGGER refuse BEFORE UPDATE OF count ON StoreProducts "
+                       "WHEN NEW.id = 2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         auto state = twoLineSale(false);
         QSignalSpy notices(state.get(), &SearchedBarcodeState::notice);
         QSignalSpy prints(state.get(), &SearchedBarcodeState::printRequested);
@@ -620,7 +657,8 @@ private slots:
         QCOMPARE(row.paymentItems, QStringLiteral("PAY-1"));
         QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
         QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف "
+                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در "
+                                "صف "
                                 "همگام‌سازی قرار گرفت ⚡"));
         // A late answer of this sale is ignored by the counter.
         deliver(QStringLiteral("approvedAddMainProductSales"),
@@ -637,18 +675,20 @@ private slots:
         QTest::addColumn<qint64>("invoiceId");
         QTest::addColumn<qint64>("smsAfter");
         QTest::newRow("this sale, text id, sendFactor True")
-            << QVariantMap{{"invoiceId", "125"}, {"payId", "PAY-1"}, {"sendFactor", "True"},
+            << QVariantMap{{"invoiceId", "125"},
+                           {"payId", "PAY-1"},
+                           {"sendFactor", "True"},
                            {"seqId", 1}}
             << qint64(50) << true << qint64(125) << qint64(48);
-        QTest::newRow("unlimited SMS stays") << QVariantMap{{"invoiceId", 7}, {"payId", "PAY-1"},
-                                                            {"sendFactor", "true"}}
-                                             << qint64(-100) << true << qint64(7) << qint64(-100);
-        QTest::newRow("sendFactor false") << QVariantMap{{"invoiceId", 7}, {"payId", "PAY-1"},
-                                                         {"sendFactor", "false"}}
-                                          << qint64(50) << true << qint64(7) << qint64(50);
-        QTest::newRow("another sale's answer") << QVariantMap{{"invoiceId", 9}, {"payId", "PAY-0"},
-                                                              {"seqId", 1}}
-                                               << qint64(50) << false << qint64(0) << qint64(50);
+        QTest::newRow("unlimited SMS stays")
+            << QVariantMap{{"invoiceId", 7}, {"payId", "PAY-1"}, {"sendFactor", "true"}}
+            << qint64(-100) << true << qint64(7) << qint64(-100);
+        QTest::newRow("sendFactor false")
+            << QVariantMap{{"invoiceId", 7}, {"payId", "PAY-1"}, {"sendFactor", "false"}}
+            << qint64(50) << true << qint64(7) << qint64(50);
+        QTest::newRow("another sale's answer")
+            << QVariantMap{{"invoiceId", 9}, {"payId", "PAY-0"}, {"seqId", 1}} << qint64(50)
+            << false << qint64(0) << qint64(50);
         QTest::newRow("no pay id, other sequence")
             << QVariantMap{{"invoiceId", 9}, {"seqId", 77}} << qint64(50) << false << qint64(0)
             << qint64(50);
@@ -711,19 +751,29 @@ private slots:
         QTest::addColumn<QString>("sent");
         QTest::addColumn<QString>("notice");
         // Invoice: 3 x 333 = 999.
-        QTest::newRow("cash sale less discount") << true << "99" << false << "" << ""
+        QTest::newRow("cash sale less discount") << true << "99" << false << ""
+                                                 << ""
                                                  << "{\"price\":900,\"type\":\"sendToPos\"}"
                                                  << "در صورتی که نرم افزار";
-        QTest::newRow("credit sends the cash part") << true << "" << true << "300" << "9121234567"
+        QTest::newRow("credit sends the cash part") << true << "" << true << "300"
+                                                    << "9121234567"
                                                     << "{\"price\":300,\"type\":\"sendToPos\"}"
                                                     << "در صورتی که نرم افزار";
-        QTest::newRow("credit without cash: nothing due")
-            << true << "" << true << "" << "09121234567" << "" << "مبلغی برای پرداخت";
-        QTest::newRow("all discounted: nothing due") << true << "999" << false << "" << "" << ""
+        QTest::newRow("credit without cash: nothing due") << true << "" << true << ""
+                                                          << "09121234567"
+                                                          << ""
+                                                          << "مبلغی برای پرداخت";
+        QTest::newRow("all discounted: nothing due") << true << "999" << false << ""
+                                                     << ""
+                                                     << ""
                                                      << "مبلغی برای پرداخت";
-        QTest::newRow("phone checked as on confirmation")
-            << true << "" << false << "" << "12345" << "" << "شماره تلفن باید";
-        QTest::newRow("link down") << false << "" << false << "" << "" << ""
+        QTest::newRow("phone checked as on confirmation") << true << "" << false << ""
+                                                          << "12345"
+                                                          << ""
+                                                          << "شماره تلفن باید";
+        QTest::newRow("link down") << false << "" << false << ""
+                                   << ""
+                                   << ""
                                    << "ارتباط با سرور برقرار نیست";
     }
     void cardReader() {
@@ -756,13 +806,14 @@ private slots:
         QTest::addColumn<bool>("credit");
         QTest::addColumn<qint64>("cash");
         QTest::addColumn<qint64>("due");
-        QTest::newRow("cash") << 899.1 << qint64(0) << qint64(0) << false << qint64(0) << qint64(899);
-        QTest::newRow("cash less both discounts") << 10000.0 << qint64(1000) << qint64(500) << false
-                                                  << qint64(0) << qint64(8500);
-        QTest::newRow("discounts above total") << 100.0 << qint64(80) << qint64(80) << false
-                                               << qint64(0) << qint64(0);
-        QTest::newRow("credit: the cash part") << 10000.0 << qint64(1000) << qint64(0) << true
-                                               << qint64(2500) << qint64(2500);
+        QTest::newRow("cash") << 899.1 << qint64(0) << qint64(0) << false << qint64(0)
+                              << qint64(899);
+        QTest::newRow("cash less both discounts")
+            << 10000.0 << qint64(1000) << qint64(500) << false << qint64(0) << qint64(8500);
+        QTest::newRow("discounts above total")
+            << 100.0 << qint64(80) << qint64(80) << false << qint64(0) << qint64(0);
+        QTest::newRow("credit: the cash part")
+            << 10000.0 << qint64(1000) << qint64(0) << true << qint64(2500) << qint64(2500);
     }
     void cardReaderAmount() {
         QFETCH(double, total);
@@ -788,8 +839,9 @@ private slots:
         state.setCustomerPhoneText(QStringLiteral("09121234567"));
         state.setCustomerNameText(QStringLiteral("Ali"));
         state.approveFactor();
-        QCOMPARE(bfix::value(QStringLiteral("SELECT phone FROM StoreUsers WHERE id = %1").arg(nowId)),
-                 QStringLiteral("09120000009"));
+        QCOMPARE(
+            bfix::value(QStringLiteral("SELECT phone FROM StoreUsers WHERE id = %1").arg(nowId)),
+            QStringLiteral("09120000009"));
         QCOMPARE(bfix::value("SELECT COUNT(*) FROM StoreUsers"), QStringLiteral("2"));
         QCOMPARE(bfix::value("SELECT name FROM StoreUsers WHERE phone = '09121234567'"),
                  QStringLiteral("Ali"));
