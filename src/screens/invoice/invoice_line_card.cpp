@@ -41,9 +41,7 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     : QFrame(parent), _state(state), _row(row) {
     setObjectName(QStringLiteral("invoiceLineCard"));
     const ThemeColors& c = AppTheme::current().colors;
-    setStyleSheet(QStringLiteral("#invoiceLineCard { background: %1; border: 1px solid %2; "
-                                 "border-radius: 12px; }")
-                      .arg(cssColor(c.surface), cssColor(c.divider)));
+    // Its look comes from the panel's style sheet (one sheet for every card).
     const StoreProducts* line = _line();
     _productId = line ? line->id : 0;
 
@@ -61,7 +59,9 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     body->setSpacing(4);
     _name = new QLabel(this);
     _name->setObjectName(QStringLiteral("lineName"));
-    _name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    QFont bold = _name->font();
+    bold.setBold(true);
+    _name->setFont(bold);
     _name->setMinimumWidth(80);
     body->addWidget(_name);
 
@@ -70,9 +70,12 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     _stock->setObjectName(QStringLiteral("lineStock"));
     _badge = new QLabel(this);
     _badge->setObjectName(QStringLiteral("lineDiscountBadge"));
-    _badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; "
-                                         "padding: 1px 8px; font-size: 11px;")
-                              .arg(cssColor(c.warning)));
+    _badge->setAutoFillBackground(true);
+    QPalette badgePalette = _badge->palette();
+    badgePalette.setColor(QPalette::Window, c.warning);
+    badgePalette.setColor(QPalette::WindowText, Qt::white);
+    _badge->setPalette(badgePalette);
+    _badge->setContentsMargins(8, 1, 8, 1);
     _pastPriceLabel = new QLabel(QStringLiteral("قیمت قبلی"), this);
     _pastPrice = new QCheckBox(this);
     _pastPrice->setObjectName(QStringLiteral("linePastPrice"));
@@ -92,7 +95,10 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     _buy->setObjectName(QStringLiteral("lineBuy"));
     _sell->setObjectName(QStringLiteral("lineSell"));
     _total->setObjectName(QStringLiteral("lineTotal"));
-    _total->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(cssColor(c.primary)));
+    _total->setFont(bold);
+    QPalette totalPalette = _total->palette();
+    totalPalette.setColor(QPalette::WindowText, c.primary);
+    _total->setPalette(totalPalette);
     figures->addWidget(_buy);
     figures->addWidget(_sell);
     figures->addWidget(_total);
@@ -101,7 +107,9 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
 
     _weight = new QLabel(this);
     _weight->setObjectName(QStringLiteral("lineWeight"));
-    _weight->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.success)));
+    QPalette weightPalette = _weight->palette();
+    weightPalette.setColor(QPalette::WindowText, c.success);
+    _weight->setPalette(weightPalette);
     body->addWidget(_weight);
 
     auto* controls = new QHBoxLayout;
@@ -197,6 +205,21 @@ void InvoiceLineCard::refresh() {
     if (!line) {
         return;
     }
+    const Shown now{line->id,
+                    line->pSaleCount,
+                    line->pCount,
+                    line->finalPrice,
+                    line->price,
+                    line->pastPrice,
+                    line->off,
+                    line->activePastPrice,
+                    line->quantityText,
+                    _state.usePastPrice(),
+                    _state.invoiceFrozen()};
+    if (now == _shown) {
+        return;
+    }
+    _shown = now;
     const QString name = line->name.size() > 45 ? line->name.left(45) : line->name;
     _name->setText(_name->fontMetrics().elidedText(name, Qt::ElideRight, 320));
     _name->setToolTip(line->name);

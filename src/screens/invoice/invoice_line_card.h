@@ -36,6 +36,17 @@ public:
 private:
     const StoreProducts* _line() const;
 
+    // What the card shows now; a refresh that would show the same changes nothing.
+    struct Shown {
+        qint64 id = -1;
+        double pSaleCount = 0, pCount = 0, finalPrice = 0;
+        qint64 price = 0, pastPrice = 0, off = 0, activePastPrice = 0;
+        QString quantityText;
+        bool usePastPrice = false, frozen = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown _shown;
+
     SearchedBarcodeState& _state;
     int _row;
     qint64 _productId = 0;

@@ -66,6 +66,11 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     const ThemeColors& c = AppTheme::current().colors;
 
     auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("invoicePanelContent"));
+    content->setStyleSheet(
+        QStringLiteral("#invoiceLineCard { background: %1; border: 1px solid %2; "
+                       "border-radius: 12px; }")
+            .arg(cssColor(c.surface), cssColor(c.divider)));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(12);
@@ -260,15 +265,26 @@ void InvoicePanel::refresh() {
 }
 
 void InvoicePanel::_rebuildLines() {
-    for (InvoiceLineCard* card : std::as_const(_cards)) {
+    // Cards whose line is still at its place stay; only the ones after the first change are
+    // made again, so adding a line to a long invoice makes one card.
+    const QList<StoreProducts>& cart = _state.cartItems();
+    qsizetype kept = 0;
+    while (kept < _cardIds.size() && kept < cart.size() && _cardIds.at(kept) == cart.at(kept).id) {
+        ++kept;
+    }
+    while (_cards.size() > kept) {
+        InvoiceLineCard* card = _cards.takeLast();
+        _cardIds.removeLast();
         card->hide();
         card->deleteLater();
     }
-    _cards.clear();
-    _cardIds.clear();
-    const QList<StoreProducts>& cart = _state.cartItems();
-    for (int row = 0; row < cart.size(); ++row) {
-        auto* card = new InvoiceLineCard(_state, row, widget());
+    for (InvoiceLineCard* card : std::as_const(_cards)) {
+        card->refresh();
+    }
+    for (int row = int(kept); row < cart.size(); ++row) {
+        // Built outside the window and then placed: a widget made inside a large window pays
+        // for every widget already there.
+        auto* card = new InvoiceLineCard(_state, row);
         _linesBox->addWidget(card);
         _cards << card;
         _cardIds << cart.at(row).id;

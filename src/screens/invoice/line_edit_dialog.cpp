@@ -102,11 +102,14 @@ void LineEditDialog::ask(QWidget* parent, const Options& options,
                          const std::function<void(const QString&)>& apply) {
     auto* dialog = new LineEditDialog(options, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<LineEditDialog> guard(dialog);
     connect(dialog, &QDialog::accepted, dialog, [dialog, apply] {
         // Closed first, then applied.
         const QString text = dialog->text();
         apply(text);
     });
+    dialog->adjustSize();
+    if (QWidget* window = parent ? parent->window() : nullptr) {
+        dialog->move(window->mapToGlobal(window->rect().center()) - dialog->rect().center());
+    }
     dialog->open();
 }

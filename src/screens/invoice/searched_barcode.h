@@ -7,7 +7,7 @@
 
 #include "screens/invoice/searched_barcode_state.h"
 
-class CustomModalBottomSheet;
+#include "components/custom_modal_bottom_sheet.h"
 class InvoicePanel;
 class QCheckBox;
 class QLabel;

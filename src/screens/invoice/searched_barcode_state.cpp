@@ -32,10 +32,12 @@ const QString kCashFieldAboveTotal = QStringLiteral(
 const QString kDiscountAboveTotal =
     QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 const QString kOfflineTimedOut = QStringLiteral(
-    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف همگام‌سازی قرار گرفت "
+    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف همگام‌سازی قرار "
+    "گرفت "
     "⚡");
 const QString kOfflineStored = QStringLiteral(
-    "فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره گردید "
+    "فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره "
+    "گردید "
     "⚡");
 const QString kOfflineFailed = QStringLiteral("خطا در ثبت آفلاین فاکتور: ");
 const QString kPosSent = QStringLiteral(
@@ -146,7 +148,8 @@ void SearchedBarcodeState::calculateInvoice() {
     for (StoreProducts& line : _cartItems) {
         line.finalPrice = double(unitPrice(line)) * line.pSaleCount;
         if (line.off > 0) {
-            line.finalPrice -= double(line.off) * line.finalPrice / 100.0;
+            // A percentage: more than all of the line is never taken off.
+            line.finalPrice -= double(std::min<qint64>(line.off, 100)) * line.finalPrice / 100.0;
         }
         _totalCount += line.pSaleCount;
         _totalPrice += line.finalPrice;
