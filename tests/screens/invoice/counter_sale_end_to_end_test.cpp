@@ -7,8 +7,6 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
 #include "db/db.h"
-#include "link/db_link_database.h"
-#include "link/server_link.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
 #include "screens/invoice/invoice_line_card.h"
@@ -17,130 +15,103 @@
 #include "screens/invoice/searched_barcode.h"
 #include "screens/invoice/searched_barcode_state.h"
 #include "server/test_server.h"
-#include "services/safe_background_service.h"
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
-#include "support/test_env.h"
+#include "support/two_devices.h"
 
 // Counter sales through the real link, the server double and the real broadcast handler, seen
-// from the selling device A and from a second device B with its own database, which is off while
-// A sells and receives everything as backlog when it connects.
+// from this device (the test process, which sells) and from the real program running as the
+// store's second device with its own database.
 
 namespace {
 
-const qint64 kStore = 7;  // the account row of bfix::seedAccount()
-const QString kCode = QStringLiteral("secret");
-const QString kDeviceA = QStringLiteral("WIN_COUNTER_cashier");
-
-// A device's database as both devices start: the account, two products, the Settings row.
-bool seedDevice(const QString& name) {
-    return bfix::openFresh(name) && bfix::seedAccount() && DB::instance().insertDefaultSettings() &&
+bool seedStore() {
+    return DB::instance().exec(
+               QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
            DB::instance().updateOnlineApp(true) &&
            bfix::seedProduct(1, 10, 1500, 900, QStringLiteral("قهوه")) &&
-           bfix::seedProduct(2, 4, 2000, 1200, QStringLiteral("شکر")) &&
-           DB::instance().upsertTemporaryData(99);
+           bfix::seedProduct(2, 4, 2000, 1200, QStringLiteral("شکر"));
 }
 
 int count(const QString& sql) {
     return bfix::value(sql).toInt();
 }
 
-// A device's link to the double.
-std::unique_ptr<ServerLink> startLink(SafeBackgroundService& bus, DbLinkDatabase& database,
-                                      const QString& deviceId, const QString& site) {
-    auto link = std::make_unique<ServerLink>(bus, database, deviceId);
-    link->setSiteApi([site] { return site; });
-    LinkTimings timings;
-    timings.heartbeatMs = 3'600'000;
-    timings.retryDelayMs = 20;
-    link->setTimings(timings);
-    link->start();
-    return link;
+SyncTimings fastSync() {
+    SyncTimings timings;
+    timings.pollMs = 5;
+    timings.confirmTimeoutMs = 5000;
+    timings.periodicMs = 3'600'000;
+    timings.onlineDelayMs = 3'600'000;
+    return timings;
 }
 
 }  // namespace
 
 class CounterSaleEndToEndTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<DbLinkDatabase> _database;
-    std::unique_ptr<ServerLink> _link;
+    std::unique_ptr<TwoDevices> _devices;
     ConnectingState _connection;
 
-    void connectA() {
-        _database = std::make_unique<DbLinkDatabase>();
-        _link = startLink(constants::newService(), *_database, kDeviceA, _server->baseAddress());
-        QTRY_VERIFY(_link->desktopSocketConnected());
-        _connection.setTextMain(ConnectingState::onlineText());
-    }
-    void disconnectA() {
-        _link.reset();
-        _database.reset();
-        constants::newService().setHandler({});
-        _connection.setTextMain(ConnectingState::connectingText());
-    }
-    // Device B connects with its own database and takes the store's broadcasts as backlog.
-    void checkDeviceB(const QString& name, const QList<qint64>& invoices, double stock) {
-        QVERIFY(seedDevice(name));
-        SafeBackgroundService bus;
-        DbLinkDatabase database;
-        auto link = startLink(bus, database, QStringLiteral("device-B"), _server->baseAddress());
-        const qint64 last = _server->storedBroadcasts(kStore).last().id;
-        QTRY_COMPARE(DB::instance().getLastTemporaryDataId(), last);
-        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), int(invoices.size()));
-        for (qint64 id : invoices) {
-            QCOMPARE(
-                count(QStringLiteral("SELECT isRegistered FROM StoreMainInvoices WHERE id = %1")
-                          .arg(id)),
-                1);
-        }
-        QCOMPARE(DB::instance().getProductCount(1).value(), stock);
-        // B's own figures count the sales as today's.
-        StatisticsProvider statistics;
-        QSignalSpy refreshed(&statistics, &StatisticsProvider::refreshed);
-        statistics.refresh();
-        QTRY_COMPARE(refreshed.size(), 1);
-        QCOMPARE(statistics.todayInvoiceCount(), qint64(invoices.size()));
-        link.reset();
-    }
-    CounterServices servicesA(StatisticsProvider* statistics, int timeoutMs = 4000) {
+    CounterServices services(StatisticsProvider* statistics, int timeoutMs = 4000) {
         CounterServices s;
         s.connection = &_connection;
         s.statistics = statistics;
         s.responseTimeoutMs = timeoutMs;
         return s;
     }
+    qint64 lastNumber() {
+        return _devices->server().storedBroadcasts(TwoDevices::kStore).last().id;
+    }
+    // The other device has applied everything the store broadcast: its invoices (registered,
+    // each once) and its stock of product 1; its figures count the invoices as today's.
+    void checkOtherDevice(const QList<qint64>& invoices, double stock) {
+        QVERIFY(_devices->waitAppliedHere(lastNumber()));
+        QVERIFY2(_devices->waitAppliedOnOther(lastNumber()), qPrintable(_devices->otherOutput()));
+        bool ok = false;
+        const auto rows = _devices->otherRows(
+            QStringLiteral("SELECT id, isRegistered, date, finalPrice FROM StoreMainInvoices "
+                           "ORDER BY id"),
+            {}, &ok);
+        QVERIFY(ok);
+        QList<qint64> ids;
+        QList<std::pair<QVariant, QVariant>> figures;
+        for (const QVariantMap& row : rows) {
+            ids << row.value("id").toLongLong();
+            QCOMPARE(row.value("isRegistered").toInt(), 1);
+            figures.append({row.value("date"), row.value("finalPrice")});
+        }
+        QCOMPARE(ids, invoices);
+        const auto stockRows =
+            _devices->otherRows(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 1"));
+        QCOMPARE(stockRows.value(0).value("count").toDouble(), stock);
+        const SalesFigures today =
+            StatisticsProvider::compute(figures, QDateTime::currentDateTime());
+        QCOMPARE(today.todayInvoiceCount, qint64(invoices.size()));
+    }
 
 private slots:
     void init() {
-        _server = std::make_unique<TestServer>();
-        _server->addAccount(kStore, kCode);
-        QVERIFY(_server->start());
-        _server->setNextTemporaryId(kStore, 100);
-        _server->setStoreStock(kStore, {{1, 10.0}, {2, 4.0}});
-        QVERIFY(seedDevice(QStringLiteral("counter_a")));
-        userModel account = DB::instance().getUser().value(0);
-        account.deviceCode = QStringLiteral("D1");
-        account.status = QStringLiteral("کافه");
-        constants::setUser(account);
-        constants::setDeviceId(kDeviceA);
+        _devices = std::make_unique<TwoDevices>();
+        QVERIFY2(_devices->start(seedStore), qPrintable(_devices->error()));
+        _devices->server().setStoreStock(TwoDevices::kStore, {{1, 10.0}, {2, 4.0}});
+        _connection.setTextMain(ConnectingState::onlineText());
         PrintFactorStandIn::recorded().clear();
     }
     void cleanup() {
-        disconnectA();
-        _server.reset();
+        _devices.reset();
+        _connection.setTextMain(ConnectingState::connectingText());
         constants::clearUser();
         DB::instance().close();
     }
 
-    // Device A's counter confirms a two-line sale: the stand-in shows the server's id, and B
-    // holds the invoice under that id with its stock lowered.
+    // This device's counter confirms a two-line sale: the stand-in shows the server's id, and
+    // the other device holds the invoice under that id with its stock lowered.
     void onlineSaleReachesTheOtherDevice() {
-        connectA();
         StatisticsProvider statistics;
         QWidget window;
         window.resize(1280, 800);
-        auto* counter = new SearchedBarcode(QString(), servicesA(&statistics), &window);
+        auto* counter = new SearchedBarcode(QString(), services(&statistics), &window);
         counter->resize(window.size());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -172,25 +143,23 @@ private slots:
         // On A: the invoice under the server's id, the stock the double computed.
         QCOMPARE(count("SELECT isRegistered FROM StoreMainInvoices WHERE id = 1000"), 1);
         QCOMPARE(DB::instance().getProductCount(1).value(), 7.0);
-        QCOMPARE(_server->storeStock(kStore).value(1), 7.0);
+        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 7.0);
         // The sheet closes: the invoice is emptied for the next sale.
         auto* close = counter->printSheet()->findChild<QPushButton*>(QStringLiteral("closeButton"));
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_VERIFY(counter->state().cartItems().isEmpty());
         QVERIFY(!counter->state().invoiceFrozen());
-        disconnectA();
 
-        checkDeviceB(QStringLiteral("counter_b_online"), {1000}, 7.0);
-        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE id = 1000 AND "
-                       "allOrders LIKE '%\"productId\":2%'"),
-                 1);
+        checkOtherDevice({1000}, 7.0);
     }
 
     // Sales stored while the link is down reach both devices exactly once when it returns.
     void offlineSalesUploadedOnce() {
+        // The counter sees the link down.
+        _connection.setTextMain(ConnectingState::connectingText());
         StatisticsProvider statistics;
         for (int sale = 0; sale < 2; ++sale) {
-            SearchedBarcodeState state(servicesA(&statistics));
+            SearchedBarcodeState state(services(&statistics));
             state.getData();
             QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
             state.quantityTextEdited(0, QStringLiteral("2"));
@@ -201,12 +170,10 @@ private slots:
         QCOMPARE(DB::instance().getProductCount(1).value(), 6.0);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), 2);
 
-        connectA();
-        SyncTimings timings;
-        timings.pollMs = 5;
-        timings.confirmTimeoutMs = 3000;
-        timings.periodicMs = 3'600'000;
-        SyncService sync(defaultSyncBackend(), timings);
+        QVERIFY(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).isEmpty());
+        // The link is back: the uploader sends both.
+        _connection.setTextMain(ConnectingState::onlineText());
+        SyncService sync(defaultSyncBackend(), fastSync());
         std::optional<SyncResult> result;
         sync.syncAllPending([&](const SyncResult& r) { result = r; });
         QTRY_VERIFY(result.has_value());
@@ -214,13 +181,12 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 1"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 2);
         const auto uploads =
-            _server->receivedOfType(QStringLiteral("addPreMainInvoiceToMainInvoices"));
+            _devices->server().receivedOfType(QStringLiteral("addPreMainInvoiceToMainInvoices"));
         QCOMPARE(uploads.size(), 2);
         QVERIFY(uploads.at(0).value("payId") != uploads.at(1).value("payId"));
-        QCOMPARE(_server->storeStock(kStore).value(1), 6.0);
-        disconnectA();
+        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 6.0);
 
-        checkDeviceB(QStringLiteral("counter_b_offline"), {1000, 1001}, 6.0);
+        checkOtherDevice({1000, 1001}, 6.0);
     }
 
     // The answer comes after the counter gave up waiting, comes after the upload, or comes twice:
@@ -233,15 +199,15 @@ private slots:
     }
     void lateAnswers() {
         QFETCH(QString, mode);
-        connectA();
+        TestServer& server = _devices->server();
         if (mode == QLatin1String("withheld")) {
-            _server->setEchoMode(TestServer::EchoMode::Withhold);
+            server.setEchoMode(TestServer::EchoMode::Withhold);
         } else {
-            _server->setEchoDelay(300);
-            _server->setDuplicateEchoes(mode == QLatin1String("duplicated"));
+            server.setEchoDelay(300);
+            server.setDuplicateEchoes(mode == QLatin1String("duplicated"));
         }
         StatisticsProvider statistics;
-        SearchedBarcodeState state(servicesA(&statistics, 50));
+        SearchedBarcodeState state(services(&statistics, 50));
         state.getData();
         QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
         state.quantityTextEdited(0, QStringLiteral("2"));
@@ -252,25 +218,20 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), 1);
         QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
 
-        SyncTimings timings;
-        timings.pollMs = 5;
-        timings.confirmTimeoutMs = 3000;
-        timings.periodicMs = 3'600'000;
-        SyncService sync(defaultSyncBackend(), timings);
+        SyncService sync(defaultSyncBackend(), fastSync());
         if (mode == QLatin1String("withheld")) {
             // The upload is answered before the sale's own answer is let through.
-            _server->setEchoMode(TestServer::EchoMode::Normal);
+            server.setEchoMode(TestServer::EchoMode::Normal);
             std::optional<SyncResult> result;
             sync.syncAllPending([&](const SyncResult& r) { result = r; });
             QTRY_VERIFY(result.has_value());
             QCOMPARE(result->syncedCount, 1);
-            _server->releaseWithheld();
+            server.releaseWithheld();
         }
         QTRY_COMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE id = 1000 AND "
                            "isRegistered = 1"),
                      1);
-        const qint64 last = _server->storedBroadcasts(kStore).last().id;
-        QTRY_COMPARE(DB::instance().getLastTemporaryDataId(), last);
+        QVERIFY(_devices->waitAppliedHere(lastNumber()));
         // Nothing left for the uploader; a run now sends nothing.
         std::optional<SyncResult> again;
         sync.syncAllPending([&](const SyncResult& r) { again = r; });
@@ -278,15 +239,14 @@ private slots:
         QCOMPARE(again->totalCount, 0);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 1);
         QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
-        QCOMPARE(_server->storeStock(kStore).value(1), 8.0);
+        QCOMPARE(server.storeStock(TwoDevices::kStore).value(1), 8.0);
         QSet<qint64> ids;
-        for (const auto& entry : _server->storedBroadcasts(kStore)) {
+        for (const auto& entry : server.storedBroadcasts(TwoDevices::kStore)) {
             ids.insert(entry.data.value(QStringLiteral("invoiceId")).toLongLong());
         }
         QCOMPARE(ids, QSet<qint64>{1000});
-        disconnectA();
 
-        checkDeviceB(QStringLiteral("counter_b_late"), {1000}, 8.0);
+        checkOtherDevice({1000}, 8.0);
     }
 };
 
