@@ -76,20 +76,30 @@ void BM_ProductSearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductSearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// The counter's state and its invoice panel in a shown window, with products to sell.
+struct PanelOnScreen {
+    QList<StoreProducts> products = DB::instance().getProductsPaginated(60, 0);
+    SafeBackgroundService bus;
+    QWidget window;
+    SearchedBarcodeState counter{offlineServices(bus)};
+
+    PanelOnScreen() {
+        window.resize(1400, 900);
+        auto* panel = new InvoicePanel(counter, &window);
+        panel->resize(840, 800);
+        QObject::connect(&counter, &SearchedBarcodeState::changed, panel, &InvoicePanel::refresh);
+        window.show();
+    }
+};
+
 void BM_AddLineToFiftyLineCartWithPanel(benchmark::State& state) {
     if (!openPrivateStore()) {
         state.SkipWithError("cannot open the large store");
         return;
     }
-    const QList<StoreProducts> products = DB::instance().getProductsPaginated(60, 0);
-    SafeBackgroundService bus;
-    QWidget window;
-    window.resize(1400, 900);
-    SearchedBarcodeState counter(offlineServices(bus));
-    auto* panel = new InvoicePanel(counter, &window);
-    panel->resize(840, 800);
-    QObject::connect(&counter, &SearchedBarcodeState::changed, panel, &InvoicePanel::refresh);
-    window.show();
+    PanelOnScreen screen;
+    const QList<StoreProducts>& products = screen.products;
+    SearchedBarcodeState& counter = screen.counter;
     for (auto _ : state) {
         state.PauseTiming();
         counter._resetInvoice();
@@ -109,15 +119,9 @@ void BM_EditLineInFiftyLineCartWithPanel(benchmark::State& state) {
         state.SkipWithError("cannot open the large store");
         return;
     }
-    const QList<StoreProducts> products = DB::instance().getProductsPaginated(60, 0);
-    SafeBackgroundService bus;
-    QWidget window;
-    window.resize(1400, 900);
-    SearchedBarcodeState counter(offlineServices(bus));
-    auto* panel = new InvoicePanel(counter, &window);
-    panel->resize(840, 800);
-    QObject::connect(&counter, &SearchedBarcodeState::changed, panel, &InvoicePanel::refresh);
-    window.show();
+    PanelOnScreen screen;
+    const QList<StoreProducts>& products = screen.products;
+    SearchedBarcodeState& counter = screen.counter;
     for (int i = 0; i < 50; ++i) {
         counter.addProduct(products.at(i));
     }
