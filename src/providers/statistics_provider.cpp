@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "db/db.h"
+#include "db/db_record_helpers.h"
+#include "db/read_result.h"
 #include "util/money_text.h"
 
 namespace {
@@ -49,11 +51,6 @@ qint64 amountOf(const QVariant& value) {
 SalesData point(const QString& name, qint64 amount, const QColor& color) {
     return SalesData{name + QStringLiteral("\n ") + moneytext::groupDigits(amount), amount, color};
 }
-
-struct Outcome {
-    SalesFigures figures;
-    bool ok = false;
-};
 
 }  // namespace
 
@@ -201,35 +198,34 @@ void StatisticsProvider::refresh() {
     ++_refreshCount;
     emit changed();
 
-    const QString file = DB::instance().isOpen() ? DB::instance().filePath() : QString();
     const QDateTime now = _now ? _now() : QDateTime::currentDateTime();
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher] {
-        const Outcome outcome = watcher->result();
+    auto* watcher = new QFutureWatcher<ReadResult<SalesFigures>>(this);
+    connect(watcher, &QFutureWatcher<ReadResult<SalesFigures>>::finished, this, [this, watcher] {
+        const ReadResult<SalesFigures> outcome = watcher->result();
         watcher->deleteLater();
-        _apply(outcome.figures, outcome.ok);
-    });
-    watcher->setFuture(QtConcurrent::run([file, now] {
-        Outcome outcome;
-        if (file.isEmpty()) {
-            qDebug() << "Error refreshing statistics: no database is open";
-            return outcome;
+        if (!outcome.ok) {
+            qDebug() << "Error refreshing statistics: " << outcome.error;
         }
-        DB::withWorkerConnection(file, [&](QSqlDatabase& connection) {
-            QSqlQuery query(connection);
-            query.setForwardOnly(true);
-            if (!query.exec(QStringLiteral("SELECT date, finalPrice FROM StoreMainInvoices"))) {
-                qDebug() << "Error refreshing statistics: " << query.lastError().text();
-                return;
-            }
-            PeriodCounter counter(now);
-            while (query.next()) {
-                counter.add(query.value(0), query.value(1));
-            }
-            outcome.figures = counter.figures();
-            outcome.ok = true;
-        });
-        return outcome;
+        _apply(outcome.value, outcome.ok);
+    });
+    if (!DB::instance().isOpen()) {
+        // No store is open (before sign-in): there is nothing to count, and nothing to create.
+        watcher->setFuture(QtConcurrent::run([] {
+            return ReadResult<SalesFigures>::failure(QStringLiteral("no database is open"));
+        }));
+        return;
+    }
+    watcher->setFuture(dbrecords::readOnWorker(DB::instance(), [now](QSqlDatabase connection) {
+        QSqlQuery query(connection);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT date, finalPrice FROM StoreMainInvoices"))) {
+            return ReadResult<SalesFigures>::failure(query.lastError().text());
+        }
+        PeriodCounter counter(now);
+        while (query.next()) {
+            counter.add(query.value(0), query.value(1));
+        }
+        return ReadResult<SalesFigures>::success(counter.figures());
     }));
 }
 
