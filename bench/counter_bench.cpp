@@ -190,9 +190,15 @@ void BM_ConfirmationOfflineTenLines(benchmark::State& state) {
     }
     const QList<StoreProducts> products = DB::instance().getProductsPaginated(10, 0);
     for (const StoreProducts& p : products) {
-        DB::instance().updateProductCount(p.id, 1'000'000);
+        if (!DB::instance().updateProductCount(p.id, 1'000'000)) {
+            state.SkipWithError("cannot set the stock");
+            return;
+        }
     }
-    DB::instance().updateOnlineApp(false);
+    if (DB::instance().updateOnlineApp(false) == WriteResult::Failed) {
+        state.SkipWithError("cannot switch the counter offline");
+        return;
+    }
     SafeBackgroundService bus;
     SearchedBarcodeState counter(offlineServices(bus));
     QString refusal;

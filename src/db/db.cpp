@@ -71,6 +71,13 @@ QVariant SqlResult::value() const {
     return firstColumn;
 }
 
+WriteResult SqlResult::written() const {
+    if (!ok) {
+        return WriteResult::Failed;
+    }
+    return rowsAffected > 0 ? WriteResult::Written : WriteResult::NothingToChange;
+}
+
 DB& DB::instance() {
     static DB db;
     return db;
@@ -165,8 +172,15 @@ bool DB::openFile(const QString& path) {
         return false;
     }
     runOpenStep();
-    createRecordIndexes();  // the record queries' own indexes (db_products.cpp)
-    createSoldLines();      // derived from the invoices' lines (db_sold_lines.cpp)
+    // The record queries' own indexes (db_products.cpp) and the sold lines derived from the
+    // invoices' lines (db_sold_lines.cpp): without them some queries are slower or answer with a
+    // read failure, but the store's own tables are right, so the file stays open.
+    if (!createRecordIndexes()) {
+        qWarning("DB: the record indexes could not be made: %s", qPrintable(_lastError));
+    }
+    if (!createSoldLines()) {
+        qWarning("DB: the sold lines could not be made: %s", qPrintable(_lastError));
+    }
     return true;
 }
 
@@ -217,9 +231,26 @@ Clock& DB::clock() const {
 
 // ---- Statements ----
 
+namespace {
+
+// A statement that changes the schema. Kept statements were prepared for the old one: a kept
+// "SELECT *" that meets a table with a new column crashes the driver, so they all go first.
+bool changesSchema(const QString& sql) {
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0);
+    return head.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
+           head.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
+           head.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 SqlResult DB::run(const QString& sql, const QVariantList& values) {
     SqlResult result;
     QSqlDatabase connection = database();
+    const bool schemaChange = changesSchema(sql);
+    if (schemaChange) {
+        _statements.clear();
+    }
     // Statements stay prepared by their text: preparing costs more than running for most of them
     // (an invoice write compiles the sold-line triggers into itself). A kept statement is reused
     // only with as many values as it was bound with before, so a count mismatch still fails.
@@ -279,7 +310,7 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
     result.rowsAffected = query.numRowsAffected();
     result.lastInsertId = query.lastInsertId();
     query.finish();  // no statement stays active (a DROP or a COMMIT would wait for it)
-    if (!reused) {
+    if (!reused && !schemaChange) {
         if (_statements.size() >= kKeptStatements) {
             _statements.clear();
         }
@@ -379,8 +410,12 @@ bool DB::transaction(const std::function<bool()>& body) {
     ++_transactionDepth;
     auto rollback = [&] {
         const QString error = _lastError;
-        exec(QStringLiteral("ROLLBACK TO ") + savepoint);
-        exec(QStringLiteral("RELEASE ") + savepoint);
+        // Each step logs its own failure; the release is tried even when the rollback failed.
+        const bool rolledBack = exec(QStringLiteral("ROLLBACK TO ") + savepoint);
+        const bool released = exec(QStringLiteral("RELEASE ") + savepoint);
+        if (!rolledBack || !released) {
+            qWarning("DB: ending savepoint %s failed", qPrintable(savepoint));
+        }
         --_transactionDepth;
         _lastError = error;
     };

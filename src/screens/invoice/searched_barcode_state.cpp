@@ -32,11 +32,13 @@ const QString kCashFieldAboveTotal = QStringLiteral(
 const QString kDiscountAboveTotal =
     QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 const QString kOfflineTimedOut = QStringLiteral(
-    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف همگام‌سازی قرار "
+    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف همگام‌سازی "
+    "قرار "
     "گرفت "
     "⚡");
 const QString kOfflineStored = QStringLiteral(
-    "فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره "
+    "فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی "
+    "ذخیره "
     "گردید "
     "⚡");
 const QString kOfflineFailed = QStringLiteral("خطا در ثبت آفلاین فاکتور: ");
@@ -448,7 +450,7 @@ void SearchedBarcodeState::setCustomerNameText(const QString& text) {
 
 void SearchedBarcodeState::setOnlineApp(bool on) {
     _onlineApp = on;
-    if (!DB::instance().updateOnlineApp(on)) {
+    if (DB::instance().updateOnlineApp(on) == WriteResult::Failed) {
         qDebug() << "Counter: the online switch was not stored:" << DB::instance().lastError();
     }
     emit changed();

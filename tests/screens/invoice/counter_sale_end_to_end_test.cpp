@@ -28,7 +28,7 @@ namespace {
 bool seedStore() {
     return DB::instance().exec(
                QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
-           DB::instance().updateOnlineApp(true) &&
+           DB::instance().updateOnlineApp(true) == WriteResult::Written &&
            bfix::seedProduct(1, 10, 1500, 900, QStringLiteral("قهوه")) &&
            bfix::seedProduct(2, 4, 2000, 1200, QStringLiteral("شکر"));
 }

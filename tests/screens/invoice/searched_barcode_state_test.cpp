@@ -104,7 +104,7 @@ private slots:
         QVERIFY(bfix::openFresh(QStringLiteral("counter_state")));
         DB::instance().setClock(&_clock);
         QVERIFY(DB::instance().insertDefaultSettings());
-        QVERIFY(DB::instance().updateOnlineApp(true));
+        QCOMPARE(DB::instance().updateOnlineApp(true), WriteResult::Written);
         QVERIFY(bfix::seedAccount());
         userModel account = DB::instance().getUser().value(0);
         account.deviceCode = QStringLiteral("D1");
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QString, cash);
         QFETCH(double, total);
         QFETCH(double, payable);
-        QVERIFY(DB::instance().updatePastPrice(usePastPrice));
+        QCOMPARE(DB::instance().updatePastPrice(usePastPrice), WriteResult::Written);
         QVERIFY(bfix::exec("UPDATE StoreProducts SET pastPrice = 300 WHERE id = 1"));
         SearchedBarcodeState state(services(false));
         state.getData();
@@ -535,7 +535,7 @@ private slots:
     void offlineCommit() {
         QFETCH(bool, linkUp);
         QFETCH(bool, switchOn);
-        QVERIFY(DB::instance().updateOnlineApp(switchOn));
+        QCOMPARE(DB::instance().updateOnlineApp(switchOn), WriteResult::Written);
         StatisticsProvider statistics;
         auto state = twoLineSale(linkUp);
         QSignalSpy prints(state.get(), &SearchedBarcodeState::printRequested);
@@ -567,7 +567,8 @@ private slots:
         QVERIFY(_connection->notSaveInvoice());
         QCOMPARE(_pendingRefreshes, 1);
         QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره گردید "
+                 QStringLiteral("فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره "
+                                "گردید "
                                 "⚡"));
         QCOMPARE(prints.size(), 1);
         const auto args = prints.at(0).at(0).value<PrintFactorArgs>();
@@ -615,7 +616,7 @@ private slots:
 
     // A failed write leaves no row and no stock change; the invoice stays open.
     void offlineCommitFailure() {
-        QVERIFY(DB::instance().updateOnlineApp(false));
+        QCOMPARE(DB::instance().updateOnlineApp(false), WriteResult::Written);
         QVERIFY(
             bfix::exec("CREATE TRIGGER refuse BEFORE UPDATE OF count ON StoreProducts "
                        "WHEN NEW.id = 2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
@@ -657,7 +658,8 @@ private slots:
         QCOMPARE(row.paymentItems, QStringLiteral("PAY-1"));
         QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
         QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در "
+                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و "
+                                "در "
                                 "صف "
                                 "همگام‌سازی قرار گرفت ⚡"));
         // A late answer of this sale is ignored by the counter.
@@ -828,7 +830,7 @@ private slots:
 
     // Saving the customer by phone never replaces another customer's row.
     void customerSaveKeepsOtherCustomers() {
-        QVERIFY(DB::instance().updateOnlineApp(false));
+        QCOMPARE(DB::instance().updateOnlineApp(false), WriteResult::Written);
         const qint64 nowId = _clock.now().toSecsSinceEpoch();
         QVERIFY(bfix::exec(QStringLiteral("INSERT INTO StoreUsers (id, seqId, name, phone) VALUES "
                                           "(%1, 1, 'Sara', '09120000009')")
