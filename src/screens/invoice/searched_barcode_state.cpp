@@ -10,6 +10,7 @@
 
 #include "constants.h"
 #include "db/db.h"
+#include "link/bus_events.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
@@ -32,7 +33,8 @@ const QString kCashFieldAboveTotal = QStringLiteral(
 const QString kDiscountAboveTotal =
     QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 const QString kOfflineTimedOut = QStringLiteral(
-    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف همگام‌سازی "
+    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف "
+    "همگام‌سازی "
     "قرار "
     "گرفت "
     "⚡");
@@ -112,11 +114,11 @@ SearchedBarcodeState::SearchedBarcodeState(CounterServices services, QObject* pa
     _responseTimer.setSingleShot(true);
     connect(&_responseTimer, &QTimer::timeout, this, &SearchedBarcodeState::_onResponseTimeout);
     _approvedSubscription = _bus().on(
-        QStringLiteral("approvedAddMainProductSales"),
+        busevent::approvedAddMainProductSales,
         [this](const QVariantMap& data) { _onApproved(data); }, this);
     _rejectedSubscription = _bus().on(
-        QStringLiteral("wrongAddMainProductSales"),
-        [this](const QVariantMap& data) { _onRejected(data); }, this);
+        busevent::wrongAddMainProductSales, [this](const QVariantMap& data) { _onRejected(data); },
+        this);
 }
 
 SearchedBarcodeState::~SearchedBarcodeState() {
@@ -640,7 +642,7 @@ void SearchedBarcodeState::approveFactor() {
         const bool online = _services.connection && _services.connection->online();
         if (online && _onlineApp) {
             _responseTimer.start(_services.responseTimeoutMs);
-            _bus().invoke(QStringLiteral("sendMessage"),
+            _bus().invoke(busevent::sendMessage,
                           {{QStringLiteral("message"), sale.message},
                            {QStringLiteral("deviceId"), constants::deviceId()}});
         } else {
@@ -726,9 +728,8 @@ void SearchedBarcodeState::_commitInvoiceOffline(const SentSale& sale, bool time
         return;
     }
     for (const auto& [productId, count] : newStock) {
-        _bus().emitLocal(
-            QStringLiteral("changeProductCount"),
-            {{QStringLiteral("productId"), productId}, {QStringLiteral("count"), count}});
+        _bus().emitLocal(busevent::changeProductCount, {{QStringLiteral("productId"), productId},
+                                                        {QStringLiteral("count"), count}});
     }
     if (_services.statistics) {
         _services.statistics->refresh();
@@ -854,7 +855,7 @@ void SearchedBarcodeState::sendPayment() {
             _notice(CounterNotice::Error, kNoLink, 3);
             return;
         }
-        _bus().invoke(QStringLiteral("sendMessage"), {{QStringLiteral("message"), *message}});
+        _bus().invoke(busevent::sendMessage, {{QStringLiteral("message"), *message}});
         _notice(CounterNotice::Success, kPosSent, 3);
     } catch (const std::exception&) {
         _notice(CounterNotice::Error,
