@@ -87,6 +87,27 @@ void setDeviceId(const QString& id) {
     deviceIdValue() = id;
 }
 
+namespace {
+qint64& smsCountValue() {
+    static qint64 count = 0;
+    return count;
+}
+}  // namespace
+
+qint64 smsCount() {
+    return smsCountValue();
+}
+
+void setSmsCount(qint64 count) {
+    smsCountValue() = count;
+}
+
+void chargeInvoiceSms() {
+    if (smsCountValue() != kUnlimitedSms) {
+        smsCountValue() -= 2;
+    }
+}
+
 QString generateUniqueId() {
     auto* random = QRandomGenerator::global();
     QString letters;

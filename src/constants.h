@@ -39,6 +39,14 @@ void setSessionChecked();
 QString deviceId();
 void setDeviceId(const QString& id);
 
+// The store's SMS balance, set from the home page's connection check (0 until then).
+// kUnlimitedSms means the store's SMS are not counted.
+inline constexpr qint64 kUnlimitedSms = -100;
+qint64 smsCount();
+void setSmsCount(qint64 count);
+// An invoice SMS was sent with a sale: a counted balance goes down by 2, an unlimited one stays.
+void chargeInvoiceSms();
+
 // Three capital letters, "-", a number from 100000 to 999999, "-", the milliseconds since the
 // epoch: the local key of an offline sale.
 QString generateUniqueId();

@@ -99,7 +99,7 @@ const QPixmap& TileMapView::_pinPicture(int size) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(picture.rect(), red);
     } else {
-        picture = materialPixmap(QStringLiteral("location_on"), IconStyle::filled, key, red);
+        picture = materialPixmap(QStringLiteral("location_on"), IconStyle::Filled, key, red);
     }
     picture.setDevicePixelRatio(ratio);
     return *_pinPictures.insert(key, picture);

@@ -207,26 +207,67 @@ QVariant valueOf(const QVariantMap& data, const QString& key) {
 
 BranchResult addMainOrder(const BroadcastContext& ctx) {
     const QVariantMap& data = ctx.data;
+    // The counter's key of the sale; it tells the counter which of its sales this answer is.
+    const QString payId =
+        isAbsent(data, QStringLiteral("payId")) ? QString() : textForm(data.value("payId"));
+    auto withPayId = [&](QVariantMap event) {
+        if (!payId.isEmpty())
+            event.insert(QStringLiteral("payId"), payId);
+        return event;
+    };
     const QVariant check = data.value(QStringLiteral("check"));
     if (check.typeId() == QMetaType::Bool && !check.toBool()) {
         ctx.service.invoke(busevent::wrongAddMainProductSales,
-                           {{"newMessage", valueOf(data, "newMessage")}});
+                           withPayId({{"newMessage", valueOf(data, "newMessage")}}));
         return BranchResult::NotApplied;
     }
     const qint64 invoiceId = requireInt(data, QStringLiteral("invoiceId"));
     const SaleHeader header = readSaleHeader(data);
     const QString sendFactor = textForm(data.value(QStringLiteral("sendFactor")));
+    DB& db = DB::instance();
 
-    applyStockItems(ctx, header.stockItems);
-    const qint64 turn = settleTurn(data);
-    const StoreMainInvoice inv = saleRecord(invoiceId, header, data, turn);
-    need(DB::instance().insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+    // An answer that comes after the counter gave up waiting: the sale is already kept here,
+    // unregistered, under its pay id. That row is this sale; it takes the server's id.
+    std::optional<StoreMainInvoice> local;
+    if (!payId.isEmpty()) {
+        local = db.getInvoiceByPaymentItem(payId);
+        if (local) {
+            const bool sameSeq = isAbsent(data, QStringLiteral("seqId")) ||
+                                 tolerantInt(data.value(QStringLiteral("seqId"))) == local->seqId;
+            const bool sameDevice = isAbsent(data, QStringLiteral("deviceCode")) ||
+                                    deviceCodeOf(data) == local->deviceCode;
+            if (local->isRegistered || !sameSeq || !sameDevice)
+                local.reset();
+        }
+    }
+    const auto stored = db.getStoreMainInvoiceById(invoiceId);
+    qint64 turn = 0;
+    qint64 seqId = tolerantInt(data.value(QStringLiteral("seqId")));
+    if (local) {
+        if (local->id != invoiceId && stored)
+            need(db.deleteStoreMainInvoiceById(invoiceId), "deleteStoreMainInvoiceById");
+        applyStockItems(ctx, header.stockItems);
+        if (db.updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
+            throw BroadcastWriteError(QStringLiteral("offline sale was not registered"));
+        turn = local->turn;
+        seqId = local->seqId;
+    } else if (stored && stored->isRegistered) {
+        // Registered already (an upload of the same sale came first): nothing changes.
+        turn = stored->turn;
+        seqId = stored->seqId;
+    } else {
+        applyStockItems(ctx, header.stockItems);
+        turn = settleTurn(data);
+        const StoreMainInvoice inv = saleRecord(invoiceId, header, data, turn);
+        need(db.insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+    }
 
     if (ctx.sentByThisDevice()) {
-        ctx.service.invoke(busevent::approvedAddMainProductSales, {{"invoiceId", invoiceId},
-                                                                   {"sendFactor", sendFactor},
-                                                                   {"turn", turn},
-                                                                   {"seqId", inv.seqId}});
+        ctx.service.invoke(busevent::approvedAddMainProductSales,
+                           withPayId({{"invoiceId", invoiceId},
+                                      {"sendFactor", sendFactor},
+                                      {"turn", turn},
+                                      {"seqId", seqId}}));
     }
     return BranchResult::Applied;
 }

@@ -1,13 +1,247 @@
 #include "providers/statistics_provider.h"
 
+#include <QCalendar>
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtConcurrent>
+
+#include <cmath>
+
+#include "db/db.h"
+#include "db/db_record_helpers.h"
+#include "db/read_result.h"
+#include "util/money_text.h"
+
+namespace {
+
+constexpr int kDateCacheLimit = 5000;
+const QCalendar kJalali(QCalendar::System::Jalali);
+
+struct YearMonth {
+    int year = 0;
+    int month = 0;
+    bool operator==(const YearMonth&) const = default;
+};
+
+qint64 amountOf(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return value.toLongLong();
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double real = std::trunc(value.toDouble());
+            return std::isfinite(real) && std::fabs(real) < 9.0e18 ? qint64(real) : 0;
+        }
+        case QMetaType::QString: {
+            bool ok = false;
+            const double real = std::trunc(value.toString().trimmed().toDouble(&ok));
+            return ok && std::isfinite(real) && std::fabs(real) < 9.0e18 ? qint64(real) : 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+SalesData point(const QString& name, qint64 amount, const QColor& color) {
+    return SalesData{name + QStringLiteral("\n ") + moneytext::groupDigits(amount), amount, color};
+}
+
+}  // namespace
+
 StatisticsProvider::StatisticsProvider(QObject* parent) : QObject(parent) {}
 
+void StatisticsProvider::setNow(std::function<QDateTime()> now) {
+    _now = std::move(now);
+}
+
+std::optional<QDate> StatisticsProvider::_tryParseDate(const QString& text,
+                                                       QHash<QString, QDate>* cache) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    if (cache) {
+        const auto found = cache->constFind(text);
+        if (found != cache->constEnd()) {
+            return *found;
+        }
+    }
+    auto remember = [&](const QDate& date) {
+        if (cache && cache->size() < kDateCacheLimit) {
+            cache->insert(text, date);
+        }
+        return std::optional<QDate>(date);
+    };
+    qsizetype cut = text.size();
+    for (const QChar stop : {QLatin1Char(' '), QLatin1Char('T')}) {
+        const qsizetype at = text.indexOf(stop);
+        if (at >= 0 && at < cut) {
+            cut = at;
+        }
+    }
+    const QStringList parts = text.left(cut).trimmed().replace(u'/', u'-').split(u'-');
+    if (parts.size() >= 3) {
+        bool yearOk = false;
+        bool monthOk = false;
+        bool dayOk = false;
+        const int year = parts.at(0).toInt(&yearOk);
+        const int month = parts.at(1).toInt(&monthOk);
+        const int day = parts.at(2).toInt(&dayOk);
+        if (yearOk && monthOk && dayOk) {
+            if (year >= 1350 && year <= 1500) {
+                if (month < 1 || month > 12 || day < 1 || day > kJalali.daysInMonth(month, year)) {
+                    return std::nullopt;
+                }
+                const QDate date(year, month, day, kJalali);
+                if (!date.isValid()) {
+                    return std::nullopt;
+                }
+                return remember(date);
+            }
+            // Out-of-range months and days roll over, as a normalising constructor does.
+            const QDate date = QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
+            if (!date.isValid()) {
+                return std::nullopt;
+            }
+            return remember(date);
+        }
+    }
+    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
+    if (iso.isValid()) {
+        return remember(iso.date());
+    }
+    const QDate isoDate = QDate::fromString(text, Qt::ISODate);
+    if (isoDate.isValid()) {
+        return remember(isoDate);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Counts invoices into the four periods one row at a time, so a pass over a million invoices
+// holds no more than the figures and the date cache.
+class PeriodCounter {
+public:
+    explicit PeriodCounter(const QDateTime& now)
+        : _today(now.date()), _yesterday(now.addSecs(-86400).date()) {
+        const QCalendar::YearMonthDay t = kJalali.partsFromDate(_today);
+        _current = {t.year, t.month};
+        _previous = t.month == 1 ? YearMonth{t.year - 1, 12} : YearMonth{t.year, t.month - 1};
+    }
+
+    void add(const QVariant& dateValue, const QVariant& priceValue) {
+        const auto date = StatisticsProvider::_tryParseDate(
+            dateValue.isNull() ? QString() : dateValue.toString(), &_cache);
+        if (!date) {
+            return;
+        }
+        const qint64 amount = amountOf(priceValue);
+        if (*date == _today) {
+            _f.todaySales += amount;
+            ++_f.todayInvoiceCount;
+        } else if (*date == _yesterday) {
+            _f.yesterdaySales += amount;
+            ++_f.yesterdayInvoiceCount;
+        }
+        const QCalendar::YearMonthDay j = kJalali.partsFromDate(*date);
+        const YearMonth month{j.year, j.month};
+        if (month == _current) {
+            _f.currentMonthSales += amount;
+            ++_currentCount;
+        } else if (month == _previous) {
+            _f.previousMonthSales += amount;
+            ++_previousCount;
+        }
+    }
+
+    SalesFigures figures() const {
+        SalesFigures f = _f;
+        f.currentMonthInvoiceCount = double(_currentCount);
+        f.previousMonthInvoiceCount = double(_previousCount);
+        return f;
+    }
+
+private:
+    QDate _today;
+    QDate _yesterday;
+    YearMonth _current;
+    YearMonth _previous;
+    SalesFigures _f;
+    qint64 _currentCount = 0;
+    qint64 _previousCount = 0;
+    QHash<QString, QDate> _cache;
+};
+
+}  // namespace
+
+SalesFigures StatisticsProvider::compute(const QList<std::pair<QVariant, QVariant>>& rows,
+                                         const QDateTime& now) {
+    PeriodCounter counter(now);
+    for (const auto& [date, price] : rows) {
+        counter.add(date, price);
+    }
+    return counter.figures();
+}
+
 void StatisticsProvider::refresh() {
-    if (_isLoading) {
+    if (_isRefreshing) {
         return;
     }
+    _isRefreshing = true;
     _isLoading = true;
     ++_refreshCount;
-    _isLoading = false;
     emit changed();
+
+    const QDateTime now = _now ? _now() : QDateTime::currentDateTime();
+    auto* watcher = new QFutureWatcher<ReadResult<SalesFigures>>(this);
+    connect(watcher, &QFutureWatcher<ReadResult<SalesFigures>>::finished, this, [this, watcher] {
+        const ReadResult<SalesFigures> outcome = watcher->result();
+        watcher->deleteLater();
+        if (!outcome.ok) {
+            qDebug() << "Error refreshing statistics: " << outcome.error;
+        }
+        _apply(outcome.value, outcome.ok);
+    });
+    if (!DB::instance().isOpen()) {
+        // No store is open (before sign-in): there is nothing to count, and nothing to create.
+        watcher->setFuture(QtConcurrent::run([] {
+            return ReadResult<SalesFigures>::failure(QStringLiteral("no database is open"));
+        }));
+        return;
+    }
+    watcher->setFuture(dbrecords::readOnWorker(DB::instance(), [now](QSqlDatabase connection) {
+        QSqlQuery query(connection);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT date, finalPrice FROM StoreMainInvoices"))) {
+            return ReadResult<SalesFigures>::failure(query.lastError().text());
+        }
+        PeriodCounter counter(now);
+        while (query.next()) {
+            counter.add(query.value(0), query.value(1));
+        }
+        return ReadResult<SalesFigures>::success(counter.figures());
+    }));
+}
+
+void StatisticsProvider::_apply(const SalesFigures& figures, bool ok) {
+    if (ok) {
+        _figures = figures;
+        _dailyData = {point(QStringLiteral("دیروز"), figures.yesterdaySales, QColor(255, 152, 0)),
+                      point(QStringLiteral("امروز"), figures.todaySales, QColor(76, 175, 80))};
+        _monthlyData = {
+            point(QStringLiteral("ماه گذشته"), figures.previousMonthSales, QColor(156, 39, 176)),
+            point(QStringLiteral("ماه جاری"), figures.currentMonthSales, QColor(255, 64, 129))};
+        _maxDailySales = std::max(figures.yesterdaySales, figures.todaySales);
+        _maxMonthlySales = std::max(figures.previousMonthSales, figures.currentMonthSales);
+    }
+    _isLoading = false;
+    _isRefreshing = false;
+    emit changed();
+    emit refreshed();
 }

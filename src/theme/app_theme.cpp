@@ -286,6 +286,10 @@ QString styleSheetFor(const ThemeColors& c) {
 
 }  // namespace
 
+QString cssColor(const QColor& colour) {
+    return css(colour);
+}
+
 const QList<std::pair<const char*, QColor ThemeColors::*>>& namedThemeColours() {
 #define SOLVANTA_COLOUR(name) \
     { #name, &ThemeColors::name }

@@ -68,6 +68,9 @@ struct ThemeColors {
     QColor lightOption, darkOption, systemOption;
 };
 
+// A colour for a style sheet, its transparency kept: "rgba(22,22,30,26)".
+QString cssColor(const QColor& colour);
+
 // Every named colour of ThemeColors with its name, so a look can be checked whole.
 const QList<std::pair<const char*, QColor ThemeColors::*>>& namedThemeColours();
 

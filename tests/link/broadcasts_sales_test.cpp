@@ -113,6 +113,45 @@ private slots:
                "\"allOrders\":[],\"allNewProductCount\":[]}"
             << false << QStringList{} << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0"};
 
+        // The answer of a counter sale that was stored offline while it waited: the kept row
+        // (same pay id, sequence and device) takes the server's id; no second row.
+        const QString offlineCopy =
+            "INSERT INTO StoreMainInvoices (id, seqId, turn, off, phone, paymentItems, date, time, "
+            "allOrders, debt, hasDebt, finalPrice, remindPrice, isRegistered, deviceCode) VALUES "
+            "(1709795103000000, '3', 4, 0, '', 'ABC-123456-1', '2024-03-07', '09:05:03', '[]', 0, "
+            "0, 24000, 0, 0, 'D1')";
+        const QString lateSale = QString(sale).replace(
+            "\"sendFactor\":true,", "\"sendFactor\":true,\"payId\":\"ABC-123456-1\",");
+        QTest::newRow("addMainOrder late answer registers the offline copy")
+            << QStringList{offlineCopy} << lateSale << true
+            << QStringList{"changeProductCount", "changeProductCount",
+                           "approvedAddMainProductSales"}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 1",
+                           "SELECT isRegistered || '/' || turn || '/' || time FROM "
+                           "StoreMainInvoices WHERE id=501 => 1/4/09:05:03",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 8"};
+        QTest::newRow("addMainOrder late answer of another device's copy inserts")
+            << QStringList{QString(offlineCopy).replace("'D1')", "'D9')")} << lateSale << true
+            << QStringList{"changeProductCount", "changeProductCount",
+                           "approvedAddMainProductSales"}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 2",
+                           "SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0 => 1"};
+        QTest::newRow("addMainOrder already registered changes nothing")
+            << QStringList{"INSERT INTO StoreMainInvoices (id, seqId, turn, off, phone, "
+                           "paymentItems, date, time, allOrders, debt, hasDebt, finalPrice, "
+                           "remindPrice, isRegistered, deviceCode) VALUES (501, '3', 4, 0, '', "
+                           "'{}', '2024-03-07', '09:05:03', '[]', 0, 0, 24000, 0, 1, 'D1')"}
+            << lateSale << true << QStringList{"approvedAddMainProductSales"}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 1",
+                           "SELECT turn || '/' || finalPrice FROM StoreMainInvoices => 4/24000",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 10"};
+        QTest::newRow("addMainOrder refusal names its sale")
+            << QStringList{}
+            << "{\"message\":\"addMainOrder\",\"check\":false,\"newMessage\":\"no\","
+               "\"payId\":\"P-1\"}"
+            << true << QStringList{"wrongAddMainProductSales"}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0"};
+
         QTest::newRow("resetTurn")
             << QStringList{"INSERT INTO Settings (id, currentTurn) VALUES (1, 12)"}
             << "{\"message\":\"resetTurn\"}" << true << QStringList{"turnReset"}

@@ -57,6 +57,8 @@ private slots:
     void withholdsDuplicatesAndDrops();
     void servesBacklogInBatches();
     void unknownHttpPathIs404();
+    void salesLowerTheStockItKeepsOncePerPayId_data();
+    void salesLowerTheStockItKeepsOncePerPayId();
 
 private:
     std::unique_ptr<TestServer> _server;
@@ -188,6 +190,60 @@ void TestServerTest::unknownHttpPathIs404() {
     socket.write("GET /apis/nothing HTTP/1.1\r\nHost: x\r\n\r\n");
     QTRY_VERIFY(socket.bytesAvailable() > 0);
     QVERIFY(socket.readAll().startsWith("HTTP/1.1 404"));
+}
+
+// Each registered sale lowers the double's stock once; a pay id sent again (the counter's answer
+// came late and its offline copy was uploaded) gets the same id and lowers nothing.
+void TestServerTest::salesLowerTheStockItKeepsOncePerPayId_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("samePayId");
+    QTest::addColumn<qint64>("secondId");
+    QTest::addColumn<double>("stock");
+    QTest::newRow("two counter sales") << "addMainOrder"
+                                       << "addMainOrder" << false << qint64(1001) << 4.0;
+    QTest::newRow("counter sale, then its upload")
+        << "addMainOrder"
+        << "addPreMainInvoiceToMainInvoices" << true << qint64(1000) << 7.0;
+    QTest::newRow("upload sent twice")
+        << "addPreMainInvoiceToMainInvoices"
+        << "addPreMainInvoiceToMainInvoices" << true << qint64(1000) << 7.0;
+}
+
+void TestServerTest::salesLowerTheStockItKeepsOncePerPayId() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, samePayId);
+    QFETCH(qint64, secondId);
+    QFETCH(double, stock);
+    _server->setStoreStock(3, {{1, 10.0}, {2, 5.0}});
+    Device device;
+    device.open(*_server, kPath);
+    QTRY_COMPARE(_server->openLinkCount(), 1);
+    const QVariantList lines{QVariantMap{{"productId", 1}, {"count", 1.5}},
+                             QVariantMap{{"productId", 1}, {"count", 1.5}},
+                             QVariantMap{{"productId", 99}, {"count", 1}}};
+    device.send({{"type", first}, {"allOrders", lines}, {"payId", "P-1"}});
+    // An upload carries its lines as JSON text.
+    device.send({{"type", second},
+                 {"allOrders", QString::fromUtf8(QJsonDocument::fromVariant(lines).toJson())},
+                 {"payId", samePayId ? "P-1" : "P-2"}});
+    QTRY_COMPARE(device.frames.size(), 2);
+    QCOMPARE(device.frames.at(0).value("invoiceId").toLongLong(), 1000);
+    QCOMPARE(device.frames.at(1).value("invoiceId").toLongLong(), secondId);
+    const QVariantList counts = device.frames.at(1).value("allNewProductCount").toList();
+    QCOMPARE(counts.size(), 1);  // product 99 is not kept
+    QCOMPARE(counts.at(0).toMap().value("count").toDouble(), stock);
+    QCOMPARE(_server->storeStock(3).value(1), stock);
+    QCOMPARE(_server->storeStock(3).value(2), 5.0);
+    // A sale that names its own counts keeps them.
+    device.send(
+        {{"type", "addMainOrder"},
+         {"allOrders", lines},
+         {"allNewProductCount", QVariantList{QVariantMap{{"productId", 1}, {"count", 3}}}}});
+    QTRY_COMPARE(device.frames.size(), 3);
+    QCOMPARE(device.frames.at(2).value("allNewProductCount").toList().size(), 1);
+    QCOMPARE(_server->storeStock(3).value(1), stock);
 }
 
 QTEST_GUILESS_MAIN(TestServerTest)

@@ -1,19 +1,28 @@
 #include "server/broadcast_answers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+
 // How the double answers each change message. The real server's side is open in several places;
 // the choices made here:
 // - Ids: a message that names no id of its own (a new sale, order, purchase, product, supplier,
 //   raw material, expense, reminder or customer) gets the store's next id, counted from 1000 per
 //   store, under the key its broadcast carries.
-// - Stock: the double keeps no stock of its own; "allNewProductCount" of a sale is passed on as the
-//   device sent it (an empty list when it sent none), so devices set what the sender computed.
+// - Stock: the double keeps a stock count per store (seeded from its fixture's products, or by a
+//   test with TestServer::setStoreStock). A sale that sends no "allNewProductCount" gets one: the
+//   new count of each of its products the double keeps, lowered once when the sale is registered.
+//   A sale that sends one has it passed on as sent; with no stock kept the list is empty.
 // - "addMainOrder" is accepted ("check" true) unless the sender already set "check".
 // - Sales come back under the names the branches read: the counter and the uploader write the
 //   customer as "user", the credit flag as "hasDept" and the counter its number as "newSeqId";
 //   the broadcast carries them as "phone", "hasDebt" and "seqId" (the sent names stay too).
-// - "addPreMainInvoiceToMainInvoices": a pay id is registered once. Its server id is kept per
-//   store; a second send of the same pay id is answered with the same id and is not registered a
-//   second time.
+// - A pay id ("payId": the counter's key of a sale, which its offline copy and the upload of that
+//   copy carry too) is registered once per store across "addMainOrder" and
+//   "addPreMainInvoiceToMainInvoices": a later send of the same pay id is answered with the same
+//   id and lowers no stock a second time.
 // - "storeEmployeeAction" (the staff page's request) comes back as "storeEmployeeActionBroadcast"
 //   with a "result" that carries "check" true and the new row's "id" (and the new "employee").
 // - "addStoreProduct" (the add-product form's message) comes back with the new "productId" and the
@@ -58,36 +67,96 @@ void carrySaleFields(QVariantMap& broadcast) {
     carryAs(broadcast, QStringLiteral("newSeqId"), QStringLiteral("seqId"));
 }
 
-QList<Outgoing> answerSale(const QVariantMap& received, AnswerContext& context) {
+// The server id of a pay id: the one it was registered under, or a new one it is now registered
+// under (second: whether it is new). A sale without pay id always gets a new id.
+std::pair<qint64, bool> idForPayId(const QString& payId, AnswerContext& context) {
+    QVariantMap registered = context.storeMemory.value(QStringLiteral("payIds")).toMap();
+    if (!payId.isEmpty() && registered.contains(payId))
+        return {registered.value(payId).toLongLong(), false};
+    const qint64 id = nextId(context);
+    if (!payId.isEmpty()) {
+        registered.insert(payId, id);
+        context.storeMemory.insert(QStringLiteral("payIds"), registered);
+    }
+    return {id, true};
+}
+
+// The lines of a sale as sent: a list, or JSON text holding one.
+QVariantList saleLines(const QVariantMap& received) {
+    const QVariant lines = received.value(QStringLiteral("allOrders"));
+    if (lines.typeId() == QMetaType::QString)
+        return QJsonDocument::fromJson(lines.toString().toUtf8()).array().toVariantList();
+    return lines.toList();
+}
+
+// The stock counts of the sale's products that the double keeps, lowered by the sale (never
+// below 0) when `lower` is set.
+QVariantList stockAfterSale(const QVariantMap& received, AnswerContext& context, bool lower) {
+    QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+    QVariantList counts;
+    QSet<QString> listed;
+    for (const QVariant& item : saleLines(received)) {
+        const QVariantMap line = item.toMap();
+        const QString id = QString::number(line.value(QStringLiteral("productId")).toLongLong());
+        if (!stock.contains(id))
+            continue;
+        double count = stock.value(id).toDouble();
+        if (lower) {
+            count =
+                std::max(0.0, count - line.value(QStringLiteral("count")).toString().toDouble());
+            stock.insert(id, count);
+        }
+        if (!listed.contains(id)) {
+            listed.insert(id);
+            counts.append(QVariantMap{{"productId", id.toLongLong()}, {"count", count}});
+        }
+    }
+    // Filled in after the lines, so two lines of one product give its final count.
+    for (QVariant& entry : counts) {
+        QVariantMap m = entry.toMap();
+        m.insert(QStringLiteral("count"),
+                 stock.value(QString::number(m.value(QStringLiteral("productId")).toLongLong())));
+        entry = m;
+    }
+    if (lower)
+        context.storeMemory.insert(QStringLiteral("stock"), stock);
+    return counts;
+}
+
+// Both sale messages: the server's id (once per pay id) and the stock after the sale.
+QList<Outgoing> answerRegisteredSale(const QVariantMap& received, AnswerContext& context,
+                                     bool keepSentId) {
     QVariantMap broadcast = received;
     carrySaleFields(broadcast);
-    if (!hasValue(broadcast, QStringLiteral("invoiceId")))
-        broadcast.insert(QStringLiteral("invoiceId"), nextId(context));
+    bool fresh = true;
+    if (!keepSentId || !hasValue(broadcast, QStringLiteral("invoiceId"))) {
+        const auto [id, isNew] =
+            idForPayId(received.value(QStringLiteral("payId")).toString(), context);
+        broadcast.insert(QStringLiteral("invoiceId"), id);
+        fresh = isNew;
+    }
     if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
-        broadcast.insert(QStringLiteral("allNewProductCount"), QVariantList{});
-    if (!broadcast.contains(QStringLiteral("check")))
-        broadcast.insert(QStringLiteral("check"), true);
+        broadcast.insert(QStringLiteral("allNewProductCount"),
+                         stockAfterSale(received, context, fresh));
     return {Outgoing{broadcast}};
 }
 
-QList<Outgoing> answerOfflineSale(const QVariantMap& received, AnswerContext& context) {
-    QVariantMap broadcast = received;
-    carrySaleFields(broadcast);
-    if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
-        broadcast.insert(QStringLiteral("allNewProductCount"), QVariantList{});
-    const QString payId = received.value(QStringLiteral("payId")).toString();
-    QVariantMap registered = context.storeMemory.value(QStringLiteral("payIds")).toMap();
-    if (!payId.isEmpty() && registered.contains(payId)) {
-        broadcast.insert(QStringLiteral("invoiceId"), registered.value(payId));
-    } else {
-        const qint64 id = nextId(context);
-        broadcast.insert(QStringLiteral("invoiceId"), id);
-        if (!payId.isEmpty()) {
-            registered.insert(payId, id);
-            context.storeMemory.insert(QStringLiteral("payIds"), registered);
-        }
+QList<Outgoing> answerSale(const QVariantMap& received, AnswerContext& context) {
+    // A refusal the sender asked for registers nothing and sells nothing.
+    const QVariant check = received.value(QStringLiteral("check"));
+    if (check.typeId() == QMetaType::Bool && !check.toBool()) {
+        QVariantMap broadcast = received;
+        carrySaleFields(broadcast);
+        return {Outgoing{broadcast}};
     }
-    return {Outgoing{broadcast}};
+    QList<Outgoing> answer = answerRegisteredSale(received, context, true);
+    if (!answer.first().broadcast.contains(QStringLiteral("check")))
+        answer.first().broadcast.insert(QStringLiteral("check"), true);
+    return answer;
+}
+
+QList<Outgoing> answerOfflineSale(const QVariantMap& received, AnswerContext& context) {
+    return answerRegisteredSale(received, context, false);
 }
 
 QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& context) {

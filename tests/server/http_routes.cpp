@@ -533,6 +533,15 @@ void HttpState::addStore(const StoreFixture& store) {
                   _stores.end());
     _stores.append(store);
     _server->addAccount(store.userId, store.userCode);
+    // The double's own stock starts as the store's products were downloaded.
+    QHash<qint64, double> stock;
+    for (const QJsonValue& row : store.rows.value(QStringLiteral("products"))) {
+        const QJsonObject product = row.toObject();
+        const QJsonValue count = product.value(QStringLiteral("count"));
+        stock.insert(product.value(QStringLiteral("id")).toVariant().toLongLong(),
+                     count.isString() ? count.toString().toDouble() : count.toDouble());
+    }
+    _server->setStoreStock(store.userId, stock);
 }
 
 StoreFixture* HttpState::storeByPhone(const QString& phone) {

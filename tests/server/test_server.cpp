@@ -81,6 +81,27 @@ void TestServer::setStoreTurn(qint64 storeId, int currentTurn, const QString& tu
     store(storeId).turnResetTime = turnResetTime;
 }
 
+void TestServer::setStoreStock(qint64 storeId, const QHash<qint64, double>& stock) {
+    QVariantMap kept;
+    for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
+        kept.insert(QString::number(it.key()), it.value());
+    }
+    store(storeId).memory.insert(QStringLiteral("stock"), kept);
+}
+
+QHash<qint64, double> TestServer::storeStock(qint64 storeId) const {
+    QHash<qint64, double> stock;
+    const auto found = _stores.constFind(storeId);
+    if (found == _stores.constEnd()) {
+        return stock;
+    }
+    const QVariantMap kept = found->memory.value(QStringLiteral("stock")).toMap();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        stock.insert(it.key().toLongLong(), it.value().toDouble());
+    }
+    return stock;
+}
+
 void TestServer::setNextTemporaryId(qint64 storeId, qint64 id) {
     store(storeId).nextTemporaryId = id;
 }

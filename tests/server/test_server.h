@@ -75,6 +75,9 @@ public:
     void setBacklogOnConnect(bool on) { _backlogOnConnect = on; }
     // Queue state the backlog frames carry ("currentTurn", "turnResetTime").
     void setStoreTurn(qint64 storeId, int currentTurn, const QString& turnResetTime);
+    // The stock counts the double keeps for the store (product id -> count); sales lower them.
+    void setStoreStock(qint64 storeId, const QHash<qint64, double>& stock);
+    QHash<qint64, double> storeStock(qint64 storeId) const;
     // The next running number the store gives out.
     void setNextTemporaryId(qint64 storeId, qint64 id);
     // Every numbered broadcast kept for the store, in number order.

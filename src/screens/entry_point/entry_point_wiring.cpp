@@ -11,6 +11,7 @@
 #include "theme/theme_switch_button.h"
 #include "route/navigator.h"
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/invoice/searched_barcode.h"
 #include "services/sync_service.h"
 
 namespace {
@@ -106,9 +107,7 @@ DesktopShellPorts defaultDesktopShellPorts() {
     };
     ports.openQuickSale = [](QWidget* shell) {
         if (Navigator* nav = Navigator::root() ? Navigator::root() : Navigator::of(shell)) {
-            nav->push(QStringLiteral("SearchedBarcode"),
-                      new PlaceholderPage(QStringLiteral("SearchedBarcode"),
-                                          QStringLiteral("بارکد خوان / ثبت سریع")));
+            nav->push(QStringLiteral("SearchedBarcode"), new SearchedBarcode(QString()));
         }
     };
     ports.createHelpIcon = [](QWidget* parent) -> QWidget* {

@@ -48,7 +48,7 @@ AddAddress::AddAddress(QWidget* parent) : QWidget(parent) {
     locate->setCursor(Qt::PointingHandCursor);
     AppTheme::whenApplied(locate, [locate](const ThemeColors& c) {
         locate->setIcon(
-            materialIcon(QStringLiteral("my_location"), IconStyle::round, 20, c.primary));
+            materialIcon(QStringLiteral("my_location"), IconStyle::Round, 20, c.primary));
     });
     connect(locate, &QPushButton::clicked, this, &AddAddress::findMyLocation);
     mapHead->addWidget(locate);

@@ -79,7 +79,7 @@ QWidget* header(const QString& title, QWidget* parent, std::function<void()> bac
     button->setCursor(Qt::PointingHandCursor);
     AppTheme::whenApplied(button, [button](const ThemeColors& c) {
         button->setIcon(
-            materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, c.icon));
+            materialIcon(QStringLiteral("arrow_forward"), IconStyle::Round, 24, c.icon));
     });
     button->setToolTip(QStringLiteral("بازگشت"));
     QObject::connect(button, &QPushButton::clicked, bar, [back = std::move(back)] {
@@ -107,7 +107,7 @@ QWidget* mapHeading(const QString& text, QWidget* parent) {
     auto* icon = new QLabel(line);
     AppTheme::whenApplied(icon, [icon](const ThemeColors& c) {
         icon->setPixmap(
-            materialPixmap(QStringLiteral("location_on"), IconStyle::round, 20, c.primary));
+            materialPixmap(QStringLiteral("location_on"), IconStyle::Round, 20, c.primary));
     });
     row->addWidget(icon);
     auto* label = new QLabel(text, line);

@@ -39,7 +39,7 @@ protected:
         painter.setPen(pen);
         painter.setBrush(underMouse() ? colors.inputFill : QColor(Qt::transparent));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-        const QPixmap plus = materialPixmap(QStringLiteral("add_location_alt"), IconStyle::round,
+        const QPixmap plus = materialPixmap(QStringLiteral("add_location_alt"), IconStyle::Round,
                                             22, colors.primary);
         const QFontMetrics metrics(font());
         const int textWidth = metrics.horizontalAdvance(text());
@@ -89,7 +89,7 @@ public:
         auto* edit = new QLabel(this);
         AppTheme::whenApplied(edit, [edit](const ThemeColors& c) {
             edit->setPixmap(
-                materialPixmap(QStringLiteral("edit"), IconStyle::round, 22, c.primary));
+                materialPixmap(QStringLiteral("edit"), IconStyle::Round, 22, c.primary));
         });
         edit->setStyleSheet(QStringLiteral("border: none;"));
         row->addWidget(edit, 0, Qt::AlignVCenter);
@@ -132,7 +132,7 @@ AddressListButtonBody::AddressListButtonBody(QWidget* parent) : QWidget(parent) 
     searchButton->setObjectName(QStringLiteral("addressSearchButton"));
     AppTheme::whenApplied(searchButton, [searchButton](const ThemeColors& c) {
         searchButton->setIcon(
-            materialIcon(QStringLiteral("search"), IconStyle::round, 22, c.onPrimary));
+            materialIcon(QStringLiteral("search"), IconStyle::Round, 22, c.onPrimary));
     });
     searchButton->setFixedSize(44, 44);
     searchRow->addWidget(searchButton);

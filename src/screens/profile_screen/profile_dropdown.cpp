@@ -53,7 +53,7 @@ void ProfileDropdown::_restyle(const ThemeColors& colors) {
         QStringLiteral("color: %1; background: transparent;").arg(colors.bodyLarge.name()));
     _arrow->setStyleSheet(QStringLiteral("background: transparent;"));
     _arrow->setPixmap(
-        materialPixmap(QStringLiteral("expand_more"), IconStyle::round, 20, colors.icon));
+        materialPixmap(QStringLiteral("expand_more"), IconStyle::Round, 20, colors.icon));
 }
 
 void ProfileDropdown::setChoices(const QStringList& choices) {

@@ -3,7 +3,7 @@
 #include "components/network_image_with_loader.h"
 #include "constants.h"
 #include "db/db.h"
-#include "link/bus_events.h"
+#include "bus/bus_events.h"
 #include "platform/program_restarter.h"
 #include "providers/connecting_state.h"
 #include "route/navigator.h"
@@ -147,12 +147,12 @@ protected:
         painter.save();
         painter.setClipPath(clip);
         if (!_image.isNull()) {
-            drawFittedImage(painter, circle, _image, ImageFit::cover);
+            drawFittedImage(painter, circle, _image, ImageFit::Cover);
         } else {
             // A picked file that is no picture still stands in the frame, as a broken picture.
             const QString glyph = _failed && _url.isEmpty() ? QStringLiteral("broken_image")
                                                             : QStringLiteral("storefront");
-            const QPixmap icon = materialPixmap(glyph, IconStyle::round, 48, colors.primary);
+            const QPixmap icon = materialPixmap(glyph, IconStyle::Round, 48, colors.primary);
             painter.drawPixmap(circle.center() - QPointF(24, 24), icon);
         }
         painter.restore();
@@ -161,7 +161,7 @@ protected:
         painter.setBrush(colors.primary);
         painter.drawEllipse(badge);
         if (!_busy->isVisible()) {
-            const QPixmap camera = materialPixmap(QStringLiteral("photo_camera"), IconStyle::round,
+            const QPixmap camera = materialPixmap(QStringLiteral("photo_camera"), IconStyle::Round,
                                                   18, colors.onPrimary);
             painter.drawPixmap(badge.center() - QPointF(9, 9), camera);
         }
@@ -231,7 +231,7 @@ StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
         title->setStyleSheet(QStringLiteral("color: %1;").arg(c.appBarTitle.name()));
         if (back) {
             back->setIcon(
-                materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, c.appBarIcon));
+                materialIcon(QStringLiteral("arrow_forward"), IconStyle::Round, 24, c.appBarIcon));
         }
     });
     layout->addWidget(bar);
@@ -311,7 +311,7 @@ QWidget* StoreProfile::_buildSectionCard(const QString& title, const QString& ic
     auto* head = new QHBoxLayout;
     auto* glyph = new QLabel(card);
     _themed([glyph, icon](const ThemeColors& c) {
-        glyph->setPixmap(materialPixmap(icon, IconStyle::round, 22, c.primary));
+        glyph->setPixmap(materialPixmap(icon, IconStyle::Round, 22, c.primary));
     });
     head->addWidget(glyph);
     auto* heading = new QLabel(title, card);
@@ -672,7 +672,7 @@ void StoreProfile::_setLocating(bool locating) {
     _locating = locating;
     _locateBusy->setVisible(locating);
     _locateButton->setIcon(locating ? QIcon()
-                                    : materialIcon(QStringLiteral("my_location"), IconStyle::round,
+                                    : materialIcon(QStringLiteral("my_location"), IconStyle::Round,
                                                    20, AppTheme::current().colors.primary));
 }
 
@@ -703,7 +703,7 @@ void StoreProfile::_setSaving(bool saving) {
     _saveBusy->setVisible(saving);
     _saveButton->setText(saving ? QString() : QStringLiteral("ذخیره و ویرایش اطلاعات"));
     _saveButton->setIcon(saving ? QIcon()
-                                : materialIcon(QStringLiteral("save"), IconStyle::round, 20,
+                                : materialIcon(QStringLiteral("save"), IconStyle::Round, 20,
                                                AppTheme::current().colors.onPrimary));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/tile_map_view.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 
 #include <QPointer>
 #include <QStringList>

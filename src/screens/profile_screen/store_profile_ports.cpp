@@ -3,7 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "constants.h"
-#include "link/bus_events.h"
+#include "bus/bus_events.h"
 #include "platform/file_selector.h"
 #include "platform/location_service.h"
 #include "platform/platform_services.h"
@@ -11,7 +11,7 @@
 #include "providers/connecting_state.h"
 #include "services/http_client.h"
 #include "services/map_tile_source.h"
-#include "services/safe_background_service.h"
+#include "bus/safe_background_service.h"
 #include "ui/dialog_file_selector.h"
 
 #include <QPointer>

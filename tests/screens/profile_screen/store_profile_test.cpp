@@ -1,7 +1,7 @@
 #include "components/tile_map_view.h"
 #include "constants.h"
 #include "db/db.h"
-#include "link/bus_events.h"
+#include "bus/bus_events.h"
 #include "link/db_link_database.h"
 #include "link/server_link.h"
 #include "providers/connecting_state.h"

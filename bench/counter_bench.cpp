@@ -1,0 +1,269 @@
+// The quick-sale counter on the large store (100k products, 1M invoices), with the product
+// holder loaded as at start-up: a search keystroke over the whole catalogue, a line added to a
+// 50-line cart with its totals and panel, opening the counter, the UI-thread steps of a
+// confirmation, and the sales figures refreshed off the UI thread.
+//
+// The confirmation writes sales, so the benchmarks run on a private copy of the large store.
+#include "db/db.h"
+#include "providers/connecting_state.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "screens/invoice/invoice_panel.h"
+#include "screens/invoice/searched_barcode.h"
+#include "screens/invoice/searched_barcode_state.h"
+#include "bus/safe_background_service.h"
+#include "support/store_generator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+bool openPrivateStore() {
+    if (DB::instance().isOpen()) {
+        return true;
+    }
+    const QString shared = StoreGenerator::largeStoreFolder();
+    DB::instance().close();
+    const QString folder = QDir::temp().filePath(QStringLiteral("solvanta-counter-bench"));
+    const QString file = QDir(folder).filePath(DB::kFileName);
+    if (!QFile::exists(file)) {
+        QDir().mkpath(folder);
+        if (!QFile::copy(QDir(shared).filePath(DB::kFileName), file)) {
+            return false;
+        }
+    }
+    return DB::instance().open(folder) && DB::instance().insertDefaultSettings();
+}
+
+// The product holder as the root view fills it at start-up.
+NotifierStoreProducts& holder() {
+    static SafeBackgroundService bus;
+    static NotifierStoreProducts products(bus);
+    if (products.productList().isEmpty()) {
+        products.setProducts(DB::instance().getProducts(500));
+    }
+    return products;
+}
+
+// Offline, with a bus of its own, so a benchmark never reaches a link.
+CounterServices offlineServices(SafeBackgroundService& bus) {
+    CounterServices services;
+    services.bus = &bus;
+    services.refreshPendingCount = [] {};
+    return services;
+}
+
+void BM_ProductSearchKeystroke(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    holder();
+    // Typical keystrokes: a common part of names, a rarer one, a full barcode, no hit.
+    const QStringList texts = {QStringLiteral("شیر 1"), QStringLiteral("قهوه 9999"),
+                               QStringLiteral("6260000000077"), QStringLiteral("zzzz")};
+    int i = 0;
+    for (auto _ : state) {
+        const auto hits = SearchedBarcodeState::searchProducts(texts.at(i++ % texts.size()));
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_ProductSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The counter's state and its invoice panel in a shown window, with products to sell.
+struct PanelOnScreen {
+    QList<StoreProducts> products = DB::instance().getProductsPaginated(60, 0);
+    SafeBackgroundService bus;
+    QWidget window;
+    SearchedBarcodeState counter{offlineServices(bus)};
+
+    PanelOnScreen() {
+        window.resize(1400, 900);
+        auto* panel = new InvoicePanel(counter, &window);
+        panel->resize(840, 800);
+        QObject::connect(&counter, &SearchedBarcodeState::changed, panel, &InvoicePanel::refresh);
+        window.show();
+    }
+};
+
+void BM_AddLineToFiftyLineCartWithPanel(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    PanelOnScreen screen;
+    const QList<StoreProducts>& products = screen.products;
+    SearchedBarcodeState& counter = screen.counter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        counter._resetInvoice();
+        for (int i = 0; i < 50; ++i) {
+            counter.addProduct(products.at(i));
+        }
+        QApplication::processEvents();
+        state.ResumeTiming();
+        counter.addProduct(products.at(50));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_AddLineToFiftyLineCartWithPanel)->Unit(benchmark::kMillisecond);
+
+void BM_EditLineInFiftyLineCartWithPanel(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    PanelOnScreen screen;
+    const QList<StoreProducts>& products = screen.products;
+    SearchedBarcodeState& counter = screen.counter;
+    for (int i = 0; i < 50; ++i) {
+        counter.addProduct(products.at(i));
+    }
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        counter.quantityTextEdited(n % 50, QString::number(1 + n % 2));
+        ++n;
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_EditLineInFiftyLineCartWithPanel)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCounter(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    holder();
+    SafeBackgroundService bus;
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1400, 900);
+        auto* counter = new SearchedBarcode(QString(), offlineServices(bus), &window);
+        counter->resize(window.size());
+        window.show();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OpenCounter)->Unit(benchmark::kMillisecond);
+
+// The confirmation's UI-thread work, step by step: the checks (stock read per line), the
+// sequence number, the queue number, and the offline commit of a 10-line sale with its stock.
+void BM_ConfirmationSequenceNumber(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    const QString device =
+        DB::instance()
+            .selectValue(
+                QStringLiteral("SELECT deviceCode FROM StoreMainInvoices WHERE deviceCode <> '' "
+                               "LIMIT 1"))
+            .toString();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DB::instance().getLatestInvoiceSeqId(device));
+    }
+}
+BENCHMARK(BM_ConfirmationSequenceNumber)->Unit(benchmark::kMillisecond);
+
+void BM_ConfirmationQueueNumber(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DB::instance().getNextTurn());
+    }
+}
+BENCHMARK(BM_ConfirmationQueueNumber)->Unit(benchmark::kMillisecond);
+
+void BM_ConfirmationOfflineTenLines(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    const QList<StoreProducts> products = DB::instance().getProductsPaginated(10, 0);
+    for (const StoreProducts& p : products) {
+        if (!DB::instance().updateProductCount(p.id, 1'000'000)) {
+            state.SkipWithError("cannot set the stock");
+            return;
+        }
+    }
+    if (DB::instance().updateOnlineApp(false) == WriteResult::Failed) {
+        state.SkipWithError("cannot switch the counter offline");
+        return;
+    }
+    SafeBackgroundService bus;
+    SearchedBarcodeState counter(offlineServices(bus));
+    QString refusal;
+    QObject::connect(&counter, &SearchedBarcodeState::notice,
+                     [&refusal](CounterNotice, const QString& text, int) { refusal = text; });
+    counter.getData();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < products.size(); ++i) {
+            counter.addProduct(products.at(i));
+            counter.quantityTextEdited(i, QStringLiteral("1"));
+        }
+        state.ResumeTiming();
+        counter.approveFactor();  // checks, numbers, the row and ten stock changes
+        state.PauseTiming();
+        if (!counter.isPrinting()) {
+            state.SkipWithError(("the sale was not stored: " + refusal).toStdString().c_str());
+            break;
+        }
+        counter.printSheetClosed();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConfirmationOfflineTenLines)->Unit(benchmark::kMillisecond);
+
+// The figures over a million invoices: how long the UI thread is held (the call) and how long
+// the worker takes until the figures arrive.
+void BM_StatisticsRefreshUiThread(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    StatisticsProvider statistics;
+    for (auto _ : state) {
+        bool refreshed = false;
+        const auto done = QObject::connect(&statistics, &StatisticsProvider::refreshed,
+                                           [&refreshed] { refreshed = true; });
+        QElapsedTimer clock;
+        clock.start();
+        statistics.refresh();
+        const qint64 held = clock.nsecsElapsed();
+        state.SetIterationTime(double(held) / 1e9);
+        state.PauseTiming();
+        while (!refreshed) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QObject::disconnect(done);
+        state.counters["worker_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["today"] = double(statistics.todayInvoiceCount());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StatisticsRefreshUiThread)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

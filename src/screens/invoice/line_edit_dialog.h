@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+class QLineEdit;
+
+// The invoice panel's small edit dialogs (sale price, discount, quantity): a title ending with the
+// product's name, a note, quick choices, one input that opens with its value selected, "انصراف"
+// and a confirm button. Confirming (or Enter) closes the dialog and hands the text on.
+class LineEditDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        QString icon;  // a Material icon name
+        QString title;
+        QString note;
+        QString label;
+        QString value;
+        QString suffix;
+        QString confirmText;
+        bool decimal = false;
+        QList<int> quickChoices;  // shown as "n%"; a tap fills the input only
+    };
+
+    LineEditDialog(const Options& options, QWidget* parent = nullptr);
+
+    QLineEdit* input() const { return _input; }
+    QString text() const;
+
+    // Opens the dialog over `parent`; `apply` gets the text once it is confirmed.
+    static void ask(QWidget* parent, const Options& options,
+                    const std::function<void(const QString&)>& apply);
+
+private:
+    QLineEdit* _input = nullptr;
+};

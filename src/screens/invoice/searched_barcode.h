@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "screens/invoice/searched_barcode_state.h"
+
+#include "components/custom_modal_bottom_sheet.h"
+class InvoicePanel;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// The quick-sale counter: header with the online switch, the invoice panel, the catalogue pane
+// and the bottom bar that confirms the sale or sends the amount to the card reader.
+class SearchedBarcode : public QWidget {
+    Q_OBJECT
+public:
+    // Services left empty are taken from the window's shared holders and the shared bus.
+    explicit SearchedBarcode(const QString& initialBarcode = QString(),
+                             CounterServices services = {}, QWidget* parent = nullptr);
+    ~SearchedBarcode() override;
+
+    SearchedBarcodeState& state() { return *_state; }
+    InvoicePanel* panel() const { return _panel; }
+    QPushButton* approveButton() const { return _approve; }
+    QPushButton* cardReaderButton() const { return _cardReader; }
+    QCheckBox* onlineSwitch() const { return _onlineSwitch; }
+    // The open print sheet, if any.
+    CustomModalBottomSheet* printSheet() const { return _printSheet; }
+
+private:
+    void _refresh();
+    void _openPrintSheet(const PrintFactorArgs& args);
+    void _startOfflineAnimationTimer();
+    QWidget* _buildHeader();
+    QWidget* _buildBottomBar();
+
+    QString _initialBarcode;
+    SearchedBarcodeState* _state = nullptr;
+    InvoicePanel* _panel = nullptr;
+    QPushButton* _approve = nullptr;
+    QPushButton* _cardReader = nullptr;
+    QCheckBox* _onlineSwitch = nullptr;
+    QLabel* _onlineText = nullptr;
+    QLabel* _onlineDot = nullptr;
+    QPointer<CustomModalBottomSheet> _printSheet;
+    QTimer _offlinePulseTimer;
+    QVariantAnimation _controller;
+};

@@ -1,0 +1,864 @@
+#include "screens/invoice/searched_barcode_state.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cmath>
+
+#include "constants.h"
+#include "db/db.h"
+#include "bus/bus_events.h"
+#include "platform/clock.h"
+#include "providers/connecting_state.h"
+#include "providers/statistics_provider.h"
+#include "services/card_reader.h"
+#include "services/sync_service.h"
+#include "util/json_number.h"
+
+namespace {
+
+const QString kEmptyCart = QStringLiteral("محصولی در سبد فروش ثبت نشده است");
+const QString kZeroQuantity = QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد.");
+const QString kAboveStock = QStringLiteral("تعداد یکی از سفارش ها بیش از تعداد موجودی می باشد");
+const QString kBadPhone = QStringLiteral("شماره تلفن باید ۱۱ رقم و با ۰۹ شروع شود");
+const QString kCreditNeedsPhone =
+    QStringLiteral("در حالت پرداخت نسیه باید شماره تلفن کاربر را وارد کنید");
+const QString kCashAboveTotal = QStringLiteral(
+    "در حالتی که پرداخت نسیه فعال است، حجم پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
+const QString kCashFieldAboveTotal = QStringLiteral(
+    "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
+const QString kDiscountAboveTotal =
+    QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
+const QString kOfflineTimedOut = QStringLiteral(
+    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف "
+    "همگام‌سازی "
+    "قرار "
+    "گرفت "
+    "⚡");
+const QString kOfflineStored = QStringLiteral(
+    "فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی "
+    "ذخیره "
+    "گردید "
+    "⚡");
+const QString kOfflineFailed = QStringLiteral("خطا در ثبت آفلاین فاکتور: ");
+const QString kPosSent = QStringLiteral(
+    "در صورتی که نرم افزار سولوانتا روی دستگاه پوز شما نصب شده باشد. سیستم پرداخت در دستگاه فعال "
+    "می شود. برای راهنمایی بیشتر با پشتیبان  سولوانتا تماس بگیرید");
+const QString kNoLink = QStringLiteral("ارتباط با سرور برقرار نیست");
+
+// One JSON value as compact text.
+QString jsonText(const QJsonValue& value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// An object whose keys keep the given order (values already JSON text).
+QString orderedObject(const QList<std::pair<QString, QString>>& fields) {
+    QString text = QStringLiteral("{");
+    for (const auto& [key, value] : fields) {
+        if (text.size() > 1) {
+            text += QLatin1Char(',');
+        }
+        text += jsonText(key) + QLatin1Char(':') + value;
+    }
+    return text + QLatin1Char('}');
+}
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A whole number typed as ASCII digits only; nothing for any other text or beyond 64 bits.
+std::optional<qint64> digitsNumber(const QString& text) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// A real typed with ASCII digits (a point and a sign allowed); nothing for other digits.
+std::optional<double> asciiReal(const QString& text) {
+    const QString trimmed = text.trimmed();
+    for (const QChar c : trimmed) {
+        if (c.isDigit() && (c < u'0' || c > u'9')) {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString wholeText(double value) {
+    return QString::number(qint64(std::trunc(value)));
+}
+
+}  // namespace
+
+SearchedBarcodeState::SearchedBarcodeState(CounterServices services, QObject* parent)
+    : QObject(parent), _services(std::move(services)) {
+    qRegisterMetaType<PrintFactorArgs>();
+    _responseTimer.setSingleShot(true);
+    connect(&_responseTimer, &QTimer::timeout, this, &SearchedBarcodeState::_onResponseTimeout);
+    _approvedSubscription = _bus().on(
+        busevent::approvedAddMainProductSales,
+        [this](const QVariantMap& data) { _onApproved(data); }, this);
+    _rejectedSubscription = _bus().on(
+        busevent::wrongAddMainProductSales, [this](const QVariantMap& data) { _onRejected(data); },
+        this);
+}
+
+SearchedBarcodeState::~SearchedBarcodeState() {
+    _responseTimer.stop();
+}
+
+SafeBackgroundService& SearchedBarcodeState::_bus() const {
+    return _services.bus ? *_services.bus : constants::newService();
+}
+
+qint64 SearchedBarcodeState::unitPrice(const StoreProducts& line) const {
+    return line.activePastPrice == 1 && _usePastPrice ? line.pastPrice : line.price;
+}
+
+qint64 SearchedBarcodeState::unitProductionPrice(const StoreProducts& line) const {
+    return line.activePastPrice == 1 && _usePastPrice ? line.pastProductionPrice
+                                                      : line.productionPrice;
+}
+
+void SearchedBarcodeState::getData() {
+    DB& db = DB::instance();
+    _activeSMS = db.getPrintFactor().value_or(false);
+    _usePastPrice = db.getPastPrice().value_or(false);
+    _onlineApp = db.getOnlineApp().value_or(false);
+    calculateInvoice();
+}
+
+void SearchedBarcodeState::calculateInvoice() {
+    _totalPrice = 0;
+    _totalCount = 0;
+    for (StoreProducts& line : _cartItems) {
+        line.finalPrice = double(unitPrice(line)) * line.pSaleCount;
+        if (line.off > 0) {
+            // A percentage: more than all of the line is never taken off.
+            line.finalPrice -= double(std::min<qint64>(line.off, 100)) * line.finalPrice / 100.0;
+        }
+        _totalCount += line.pSaleCount;
+        _totalPrice += line.finalPrice;
+    }
+    _cashPaid = _cashPaidText.isEmpty() ? 0 : digitsNumber(_cashPaidText).value_or(_cashPaid);
+    double payable = _totalPrice - double(_off);
+    if (_hasDept && !_cashPaidText.isEmpty()) {
+        payable -= double(_cashPaid);
+    }
+    if (_clubOff > 0) {
+        payable -= double(_clubOff);
+    }
+    // What is still to pay is never below nothing.
+    _payable = std::max(payable, 0.0);
+    emit changed();
+}
+
+void SearchedBarcodeState::_changed() {
+    calculateInvoice();
+}
+
+void SearchedBarcodeState::_resetInvoice() {
+    _responseTimer.stop();
+    _isSubmitting = false;
+    _isPrinting = false;
+    _sent.reset();
+    _cartItems.clear();
+    _allOrders.clear();
+    _selectedProductIds.clear();
+    _customerPhoneText.clear();
+    _customerNameText.clear();
+    _offText.clear();
+    _cashPaidText.clear();
+    _customerName.clear();
+    _customerPhone.clear();
+    _customerAddress.clear();
+    _customerId = 0;
+    _off = 0;
+    _clubOff = 0;
+    _cashPaid = 0;
+    _payable = 0;
+    _totalPrice = 0;
+    _totalCount = 0;
+    _hasDept = false;
+    calculateInvoice();
+}
+
+QString SearchedBarcodeState::normalizePhone(const QString& text) {
+    QString digits;
+    for (const QChar c : text.trimmed()) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            digits += c;
+        } else if (u >= 0x06F0 && u <= 0x06F9) {
+            digits += QChar(u'0' + (u - 0x06F0));
+        } else if (u >= 0x0660 && u <= 0x0669) {
+            digits += QChar(u'0' + (u - 0x0660));
+        }
+    }
+    if (digits.size() == 14 && digits.startsWith(QStringLiteral("0098"))) {
+        return QLatin1Char('0') + digits.mid(4);
+    }
+    if (digits.size() == 12 && digits.startsWith(QStringLiteral("98"))) {
+        return QLatin1Char('0') + digits.mid(2);
+    }
+    if (digits.size() == 10 && digits.startsWith(QLatin1Char('9'))) {
+        return QLatin1Char('0') + digits;
+    }
+    return digits;
+}
+
+QString SearchedBarcodeState::asciiDigitsOnly(const QString& text) {
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
+// ---- Lines ----
+
+bool SearchedBarcodeState::addProduct(const StoreProducts& product, const QString& quantityText) {
+    if (invoiceFrozen()) {
+        return false;
+    }
+    const bool present = std::any_of(_cartItems.cbegin(), _cartItems.cend(),
+                                     [&](const StoreProducts& l) { return l.id == product.id; });
+    if (!present) {
+        StoreProducts line = product;
+        const bool weighed = isWeighed(line);
+        line.pSaleCount = weighed ? 0.0 : 1.0;
+        line.pCount = line.count - line.pSaleCount;
+        line.activePastPrice = 0;
+        line.quantityText = quantityText.isEmpty()
+                                ? (weighed ? QStringLiteral("0") : QStringLiteral("1"))
+                                : quantityText;
+        _cartItems.append(line);
+    }
+    _changed();
+    return !present;
+}
+
+void SearchedBarcodeState::increaseQuantity(int row) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    if (line.pCount <= 0) {
+        return;
+    }
+    line.pSaleCount += 1;
+    line.pCount -= 1;
+    line.quantityText =
+        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 3) : wholeText(line.pSaleCount);
+    _changed();
+}
+
+void SearchedBarcodeState::decreaseQuantity(int row) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    if (line.pSaleCount < 1) {
+        return;
+    }
+    line.pSaleCount -= 1;
+    line.pCount += 1;
+    line.quantityText =
+        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+    _changed();
+}
+
+void SearchedBarcodeState::quantityTextEdited(int row, const QString& text) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    line.quantityText = text;
+    const double bound = line.pCount + line.pSaleCount;
+    double quantity = asciiReal(text).value_or(1.0);
+    if (quantity > bound) {
+        quantity = bound;
+    }
+    if (isWeighed(line)) {
+        if (quantity < 0) {
+            emit changed();
+            return;
+        }
+    } else if (quantity < 1) {
+        quantity = 1;
+    }
+    line.pCount -= quantity - line.pSaleCount;
+    line.pSaleCount = quantity;
+    _changed();
+}
+
+void SearchedBarcodeState::quantityEditFinished(int row) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    line.quantityText =
+        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+    emit changed();
+}
+
+void SearchedBarcodeState::_applyItemQuantity(int row, double quantity) {
+    if (!_lineOk(row) || quantity < 0) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    const double bound = line.pCount + line.pSaleCount;
+    if (quantity > bound) {
+        quantity = bound;
+        _notice(CounterNotice::Error,
+                QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(bound), 2);
+    }
+    line.pCount -= quantity - line.pSaleCount;
+    line.pSaleCount = quantity;
+    line.quantityText = isWeighed(line) ? QString::number(quantity, 'f', 2) : wholeText(quantity);
+    _changed();
+}
+
+void SearchedBarcodeState::removeLine(qint64 productId) {
+    if (invoiceFrozen()) {
+        return;
+    }
+    _cartItems.removeIf([&](const StoreProducts& line) { return line.id == productId; });
+    _selectedProductIds.remove(productId);
+    _changed();
+}
+
+void SearchedBarcodeState::togglePastPrice(int row) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    line.activePastPrice = line.activePastPrice == 0 ? 1 : 0;
+    _changed();
+}
+
+void SearchedBarcodeState::applyPriceText(int row, const QString& text) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    const auto price = digitsNumber(text.trimmed());
+    if (!price) {
+        return;
+    }
+    _cartItems[row].price = *price;
+    _changed();
+}
+
+void SearchedBarcodeState::applyDiscountText(int row, const QString& text) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    const qint64 percent = digitsNumber(text.trimmed()).value_or(0);
+    _cartItems[row].off = std::clamp<qint64>(percent, 0, 100);
+    _changed();
+}
+
+void SearchedBarcodeState::applyQuantityDialogText(int row, const QString& text) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    _applyItemQuantity(row, asciiReal(text).value_or(_cartItems.at(row).pSaleCount));
+}
+
+// ---- Discount, credit, customer ----
+
+void SearchedBarcodeState::setOffText(const QString& text) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _offText = asciiDigitsOnly(text);
+    if (_offText.isEmpty()) {
+        _off = 0;
+    } else if (const auto value = digitsNumber(_offText)) {
+        _off = *value;
+    }
+    _changed();
+}
+
+void SearchedBarcodeState::setCashPaidText(const QString& text) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _cashPaidText = asciiDigitsOnly(text);
+    const auto value =
+        _cashPaidText.isEmpty() ? std::optional<qint64>(0) : digitsNumber(_cashPaidText);
+    if (value) {
+        // The cash part is paid on what is left after the discounts, never on more.
+        const double ceiling = _totalPrice - double(_off) - double(_clubOff);
+        if (double(*value) > ceiling && *value > 0) {
+            _notice(CounterNotice::Error, kCashFieldAboveTotal, 2);
+            _cashPaidText = QStringLiteral("0");
+            _cashPaid = 0;
+        } else {
+            _cashPaid = *value;
+        }
+    }
+    _changed();
+}
+
+void SearchedBarcodeState::setHasDept(bool on) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _hasDept = on;
+    _changed();
+}
+
+void SearchedBarcodeState::setCustomerPhoneText(const QString& text) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _customerPhoneText = text;
+    _changed();
+}
+
+void SearchedBarcodeState::setCustomerNameText(const QString& text) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _customerNameText = text;
+    _changed();
+}
+
+void SearchedBarcodeState::setOnlineApp(bool on) {
+    _onlineApp = on;
+    if (DB::instance().updateOnlineApp(on) == WriteResult::Failed) {
+        qDebug() << "Counter: the online switch was not stored:" << DB::instance().lastError();
+    }
+    emit changed();
+}
+
+QList<StoreProducts> SearchedBarcodeState::searchProducts(const QString& text) {
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty()) {
+        return {};
+    }
+    DB& db = DB::instance();
+    QList<StoreProducts> hits;
+    if (const auto byBarcode = db.getProductByKid(wanted)) {
+        hits.append(*byBarcode);
+    }
+    for (const StoreProducts& product :
+         db.searchProductsByNamePaginated(wanted, 20, 0, DB::ProductOrder::IdDesc)) {
+        if (hits.size() >= 20) {
+            break;
+        }
+        if (hits.isEmpty() || hits.first().id != product.id) {
+            hits.append(product);
+        }
+    }
+    return hits;
+}
+
+// ---- The sale ----
+
+QString SearchedBarcodeState::_customerNameForSale() const {
+    const QString typed = _customerNameText.trimmed();
+    if (typed.isEmpty() && !_customerName.isEmpty()) {
+        return _customerName.trimmed();
+    }
+    return typed;
+}
+
+std::optional<std::pair<QString, int>> SearchedBarcodeState::_saleCheck(
+    const QString& phone) const {
+    DB& db = DB::instance();
+    bool zeroLine = false;
+    bool aboveStock = false;
+    for (const StoreProducts& line : _cartItems) {
+        if (line.pSaleCount == 0) {
+            zeroLine = true;
+        }
+        // The stock as stored now, not as it was when the line was added.
+        const double stock = db.getProductCount(line.id).value_or(line.count);
+        if (line.pSaleCount > stock) {
+            aboveStock = true;
+        }
+    }
+    if (zeroLine) {
+        return std::pair{kZeroQuantity, 2};
+    }
+    if (aboveStock) {
+        return std::pair{kAboveStock, 2};
+    }
+    if (!phone.isEmpty()) {
+        const bool digits = std::all_of(phone.cbegin(), phone.cend(),
+                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!digits || phone.size() != 11 || !phone.startsWith(QStringLiteral("09"))) {
+            return std::pair{kBadPhone, 2};
+        }
+    }
+    if (_hasDept && phone.isEmpty()) {
+        return std::pair{kCreditNeedsPhone, 2};
+    }
+    const double afterDiscounts = _totalPrice - double(_off) - double(_clubOff);
+    if (_hasDept && double(_cashPaid) > afterDiscounts) {
+        return std::pair{kCashAboveTotal, 4};
+    }
+    if (double(_off) + double(_clubOff) > _totalPrice) {
+        return std::pair{kDiscountAboveTotal, 2};
+    }
+    return std::nullopt;
+}
+
+void SearchedBarcodeState::_saveCustomerLocally(const QString& phone, const QString& name) {
+    DB& db = DB::instance();
+    const auto stored = db.getStoreUserByPhone(phone);
+    if (!stored) {
+        // A new customer takes an id no stored customer has: replacing one would lose them.
+        qint64 id = _customerId != 0  ? _customerId
+                    : _services.clock ? _services.clock->now().toSecsSinceEpoch()
+                                      : Clock::system().now().toSecsSinceEpoch();
+        for (int tries = 0; db.getStoreUserById(id) && tries < 1000; ++tries) {
+            ++id;
+        }
+        StoreUser user;
+        user.id = id;
+        user.seqId = 0;
+        user.name = name;
+        user.phone = phone;
+        user.address = _customerAddress;
+        user.selected = true;
+        if (!db.insertStoreUser(user)) {
+            qDebug() << "Error saving customer locally in approveFactor: " << db.lastError();
+        }
+    } else if (!name.isEmpty() && name != stored->name) {
+        if (!db.updateStoreUser(stored->id, name, stored->address)) {
+            qDebug() << "Error saving customer locally in approveFactor: " << db.lastError();
+        }
+    }
+}
+
+void SearchedBarcodeState::approveFactor() {
+    if (invoiceFrozen()) {
+        return;
+    }
+    if (_cartItems.isEmpty()) {
+        _notice(CounterNotice::Error, kEmptyCart, 2);
+        return;
+    }
+    try {
+        SentSale sale;
+        _allOrders.clear();
+        QStringList lineTexts;
+        for (const StoreProducts& line : std::as_const(_cartItems)) {
+            const qint64 basePrice = unitPrice(line);
+            const qint64 production = unitProductionPrice(line);
+            _allOrders.append(QVariantMap{{"count", line.pSaleCount},
+                                          {"name", line.name},
+                                          {"productId", line.id},
+                                          {"basePrice", basePrice},
+                                          {"off", line.off},
+                                          {"productionPrice", production}});
+            lineTexts << orderedObject({{"count", jsonnum::realText(line.pSaleCount)},
+                                        {"name", jsonText(line.name)},
+                                        {"productId", QString::number(line.id)},
+                                        {"basePrice", QString::number(basePrice)},
+                                        {"off", QString::number(line.off)},
+                                        {"productionPrice", QString::number(production)}});
+            sale.total += line.finalPrice;
+        }
+        const QString phone =
+            _customerPhoneText.trimmed().isEmpty() ? QString() : normalizePhone(_customerPhoneText);
+        const QString name = _customerNameForSale();
+        if (const auto failed = _saleCheck(phone)) {
+            _notice(CounterNotice::Error, failed->first, failed->second);
+            return;
+        }
+        _isSubmitting = true;
+        emit changed();
+
+        if (!phone.isEmpty()) {
+            _saveCustomerLocally(phone, name);
+        }
+        DB& db = DB::instance();
+        const QString deviceCode = constants::user().deviceCode.value_or(QString());
+        sale.seqId = db.getLatestInvoiceSeqId(deviceCode).toLongLong() + 1;
+        sale.turn = db.getNextTurn();
+        sale.lines = _allOrders;
+        sale.linesText = QLatin1Char('[') + lineTexts.join(QLatin1Char(',')) + QLatin1Char(']');
+        sale.off = _off;
+        sale.clubOff = _clubOff;
+        sale.cashPart = _cashPaidText.isEmpty() ? 0 : _cashPaid;
+        sale.hasDept = _hasDept;
+        sale.payable = _payable;
+        sale.phone = phone;
+        sale.customerName = name;
+        sale.totalCount = _totalCount;
+        sale.cartItems = _cartItems;
+        sale.payId = _services.generateUniqueId ? _services.generateUniqueId()
+                                                : constants::generateUniqueId();
+        sale.message = orderedObject({
+            {"user", jsonText(phone)},
+            {"userName", jsonText(name)},
+            {"name", jsonText(name)},
+            {"activeSMS", boolText(_activeSMS)},
+            {"allOrders", sale.linesText},
+            {"off", QString::number(sale.off)},
+            {"debt", QString::number(sale.cashPart)},
+            {"hasDept", boolText(sale.hasDept)},
+            {"clubOff", QString::number(sale.clubOff)},
+            {"deviceId", jsonText(constants::deviceId())},
+            {"newSeqId", QString::number(sale.seqId)},
+            {"turn", QString::number(sale.turn)},
+            {"deviceCode", jsonText(deviceCode)},
+            {"type", jsonText(QStringLiteral("addMainOrder"))},
+            // The key an offline copy of this sale is kept under, so a late answer registers
+            // that copy instead of making a second invoice.
+            {"payId", jsonText(sale.payId)},
+        });
+        _sent = sale;
+
+        const bool online = _services.connection && _services.connection->online();
+        if (online && _onlineApp) {
+            _responseTimer.start(_services.responseTimeoutMs);
+            _bus().invoke(busevent::sendMessage,
+                          {{QStringLiteral("message"), sale.message},
+                           {QStringLiteral("deviceId"), constants::deviceId()}});
+        } else {
+            _commitInvoiceOffline(sale, false);
+        }
+    } catch (const std::exception& error) {
+        _responseTimer.stop();
+        _isSubmitting = false;
+        qDebug() << "approveFactor:" << error.what();
+        _notice(CounterNotice::Error,
+                QStringLiteral("خطای نامشخص رخ داد: ") + QString::fromUtf8(error.what()), 2);
+        emit changed();
+    }
+}
+
+void SearchedBarcodeState::_onResponseTimeout() {
+    if (!_isSubmitting || !_sent) {
+        return;
+    }
+    qDebug() << "Server response timeout (4s) in approveFactor. Falling back to offline local "
+                "persistence.";
+    _commitInvoiceOffline(*_sent, true);
+}
+
+void SearchedBarcodeState::_commitInvoiceOffline(const SentSale& sale, bool timedOut) {
+    DB& db = DB::instance();
+    const Clock& clock = _services.clock ? *_services.clock : Clock::system();
+    const QDateTime now = clock.now();
+
+    StoreMainInvoice row;
+    row.id = now.toMSecsSinceEpoch() * 1000;
+    row.seqId = sale.seqId;
+    row.turn = sale.turn;
+    row.off = sale.off;
+    row.clubOff = sale.clubOff;
+    row.phone = sale.phone;
+    row.date = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    row.time = now.time().toString(QStringLiteral("HH:mm:ss"));
+    row.allOrders = sale.linesText;
+    row.debt = sale.cashPart;
+    row.hasDebt = sale.hasDept;
+    row.finalPrice = sale.total;
+    row.remindPrice = sale.payable;
+    row.selected = false;
+    row.paymentItems = sale.payId;
+    row.isRegistered = false;
+    row.deviceCode = constants::user().deviceCode.value_or(QString());
+
+    // The row and the stock it takes are written together or not at all. The stock is lowered
+    // from what is stored now, so sales stored meanwhile are not undone.
+    QList<std::pair<qint64, double>> newStock;
+    QString failure;
+    const bool written = db.transaction([&] {
+        while (db.getStoreMainInvoiceById(row.id)) {
+            ++row.id;
+        }
+        if (!db.insertStoreMainInvoice(row)) {
+            failure = db.lastError();
+            return false;
+        }
+        for (const QVariant& item : sale.lines) {
+            const QVariantMap line = item.toMap();
+            const qint64 productId = line.value(QStringLiteral("productId")).toLongLong();
+            const auto stock = db.getProductCount(productId);
+            if (!stock) {
+                continue;  // A product deleted meanwhile has no stock to lower.
+            }
+            const double left =
+                std::max(0.0, *stock - line.value(QStringLiteral("count")).toDouble());
+            if (!db.updateProductCount(productId, left)) {
+                failure = db.lastError();
+                return false;
+            }
+            newStock.append({productId, left});
+        }
+        return true;
+    });
+    if (!written) {
+        _isSubmitting = false;
+        _notice(CounterNotice::Error,
+                kOfflineFailed + (failure.isEmpty() ? db.lastError() : failure), 3);
+        emit changed();
+        return;
+    }
+    for (const auto& [productId, count] : newStock) {
+        _bus().emitLocal(busevent::changeProductCount, {{QStringLiteral("productId"), productId},
+                                                        {QStringLiteral("count"), count}});
+    }
+    if (_services.statistics) {
+        _services.statistics->refresh();
+    }
+    if (_services.connection) {
+        _services.connection->setNotSaveInvoice(true);
+    }
+    if (_services.refreshPendingCount) {
+        _services.refreshPendingCount();
+    } else {
+        SyncService::instance().refreshPendingCount();
+    }
+    _isSubmitting = false;
+    _notice(CounterNotice::Success, timedOut ? kOfflineTimedOut : kOfflineStored, 3);
+    _openPrintSheet(sale, row.id, sale.turn, sale.seqId, false);
+}
+
+bool SearchedBarcodeState::_isThisSale(const QVariantMap& data) const {
+    if (!_sent) {
+        return false;
+    }
+    if (data.contains(QStringLiteral("payId"))) {
+        return data.value(QStringLiteral("payId")).toString() == _sent->payId;
+    }
+    return jsonnum::intOr(data.value(QStringLiteral("seqId")), -1) == _sent->seqId;
+}
+
+void SearchedBarcodeState::_onApproved(const QVariantMap& data) {
+    if (!_isSubmitting || !_isThisSale(data)) {
+        return;
+    }
+    _responseTimer.stop();
+    try {
+        _isSubmitting = false;
+        const qint64 invoiceId = jsonnum::intOr(data.value(QStringLiteral("invoiceId")), 0);
+        const qint64 turn = jsonnum::intOr(data.value(QStringLiteral("turn")), 0);
+        const qint64 seqId = jsonnum::intOr(data.value(QStringLiteral("seqId")), 0);
+        const bool sendFactor =
+            data.value(QStringLiteral("sendFactor")).toString().toLower() == QStringLiteral("true");
+        if (sendFactor) {
+            constants::chargeInvoiceSms();
+        }
+        if (_services.statistics) {
+            _services.statistics->refresh();
+        }
+        _openPrintSheet(*_sent, invoiceId, turn, seqId, sendFactor);
+    } catch (const std::exception& error) {
+        qDebug() << "Error in approveAddMainProductSales: " << error.what();
+        _isSubmitting = false;
+        _notice(
+            CounterNotice::Error,
+            QStringLiteral("خطای نامشخصی در ثبت نهایی رخ داد: ") + QString::fromUtf8(error.what()),
+            3);
+        emit changed();
+    }
+}
+
+void SearchedBarcodeState::_onRejected(const QVariantMap& data) {
+    // A refusal of another device's sale, or of an earlier one of ours, is not this sale's.
+    if (data.contains(QStringLiteral("payId")) && !_isThisSale(data)) {
+        return;
+    }
+    const bool waiting = _isSubmitting;
+    _responseTimer.stop();
+    _notice(CounterNotice::Error, data.value(QStringLiteral("newMessage")).toString(), 5);
+    if (waiting) {
+        _isSubmitting = false;
+        _sent.reset();
+        emit changed();
+    }
+}
+
+void SearchedBarcodeState::_openPrintSheet(const SentSale& sale, qint64 invoiceId, qint64 turn,
+                                           qint64 seqId, bool sendFactor) {
+    _isPrinting = true;
+    PrintFactorArgs args;
+    args.cartItems = sale.cartItems;
+    args.totalCount = sale.totalCount;
+    args.customerName = sale.customerName;
+    args.customerPhone = sale.phone;
+    args.off = sale.off;
+    args.hasDept = sale.hasDept;
+    args.sendFactor = sendFactor;
+    args.clubOff = sale.clubOff;
+    args.cashPaid = sale.cashPart;
+    args.remindPrice = sale.payable;
+    args.finalPrice = sale.total;
+    args.invoiceId = invoiceId;
+    args.allOrders = sale.lines;
+    args.turn = turn;
+    args.seqId = seqId;
+    emit changed();
+    emit printRequested(args);
+}
+
+void SearchedBarcodeState::printSheetClosed() {
+    if (!_isPrinting) {
+        return;
+    }
+    _resetInvoice();
+}
+
+void SearchedBarcodeState::sendPayment() {
+    if (_cartItems.isEmpty()) {
+        _notice(CounterNotice::Error, kEmptyCart, 3);
+        return;
+    }
+    try {
+        const QString phone =
+            _customerPhoneText.trimmed().isEmpty() ? QString() : normalizePhone(_customerPhoneText);
+        if (const auto failed = _saleCheck(phone)) {
+            _notice(CounterNotice::Error, failed->first, failed->second);
+            return;
+        }
+        const qint64 amount = cardreader::amountDueNow(_totalPrice, _off, _clubOff, _hasDept,
+                                                       _cashPaidText.isEmpty() ? 0 : _cashPaid);
+        const auto message = cardreader::message(amount);
+        if (!message) {
+            _notice(CounterNotice::Info, cardreader::nothingDueText(), 3);
+            return;
+        }
+        if (!(_services.connection && _services.connection->online())) {
+            _notice(CounterNotice::Error, kNoLink, 3);
+            return;
+        }
+        _bus().invoke(busevent::sendMessage, {{QStringLiteral("message"), *message}});
+        _notice(CounterNotice::Success, kPosSent, 3);
+    } catch (const std::exception&) {
+        _notice(CounterNotice::Error,
+                QStringLiteral("خطای نامشخص رخ داد لطفا با پشتیبان سولوانتا تماس بگیرید"), 2);
+    }
+}

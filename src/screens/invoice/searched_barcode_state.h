@@ -1,0 +1,237 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+#include "models/store_products.h"
+#include "bus/safe_background_service.h"
+
+class Clock;
+class ConnectingState;
+class StatisticsProvider;
+
+// What the print sheet is opened with after a sale.
+struct PrintFactorArgs {
+    QList<StoreProducts> cartItems;
+    double totalCount = 0;
+    QString customerName;
+    QString customerPhone;
+    qint64 off = 0;
+    bool hasDept = false;
+    bool sendFactor = false;
+    qint64 clubOff = 0;
+    qint64 cashPaid = 0;
+    double remindPrice = 0;
+    double finalPrice = 0;
+    qint64 invoiceId = 0;
+    QVariantList allOrders;
+    qint64 turn = 0;
+    qint64 seqId = 0;
+};
+
+// What the counter uses around it. Anything left empty takes the process-wide one (the shared
+// bus, the uploader, the system clock); no connection state means the link counts as down.
+struct CounterServices {
+    SafeBackgroundService* bus = nullptr;
+    ConnectingState* connection = nullptr;
+    StatisticsProvider* statistics = nullptr;
+    std::function<void()> refreshPendingCount;
+    std::function<QString()> generateUniqueId;
+    Clock* clock = nullptr;
+    int responseTimeoutMs = 4000;
+};
+
+enum class CounterNotice { Error, Success, Info };
+
+// The quick-sale counter's one state: the open invoice with its totals, the customer fields, the
+// three counter settings and the sending of a sale. Every change of the invoice is followed by
+// calculateInvoice and changed(). From the confirmation until the print sheet closes the invoice
+// is frozen: every path that would change it does nothing.
+class SearchedBarcodeState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto kWeightUnit = u"کیلو";
+
+    explicit SearchedBarcodeState(CounterServices services = {}, QObject* parent = nullptr);
+    ~SearchedBarcodeState() override;
+
+    // ---- Invoice and totals ----
+    const QList<StoreProducts>& cartItems() const { return _cartItems; }
+    double totalPrice() const { return _totalPrice; }
+    double totalCount() const { return _totalCount; }
+    qint64 off() const { return _off; }
+    qint64 clubOff() const { return _clubOff; }
+    bool hasDept() const { return _hasDept; }
+    qint64 cashPaid() const { return _cashPaid; }
+    double payable() const { return _payable; }
+    const QString& offText() const { return _offText; }
+    const QString& cashPaidText() const { return _cashPaidText; }
+    const QVariantList& allOrders() const { return _allOrders; }
+    const QSet<qint64>& selectedProductIds() const { return _selectedProductIds; }
+
+    // ---- Customer ----
+    const QString& customerPhoneText() const { return _customerPhoneText; }
+    const QString& customerNameText() const { return _customerNameText; }
+    const QString& customerName() const { return _customerName; }
+    const QString& customerAddress() const { return _customerAddress; }
+    qint64 customerId() const { return _customerId; }
+
+    // ---- Settings and sending ----
+    bool usePastPrice() const { return _usePastPrice; }
+    bool activeSMS() const { return _activeSMS; }
+    bool onlineApp() const { return _onlineApp; }
+    bool isSubmitting() const { return _isSubmitting; }
+    // The print sheet of a sale is open.
+    bool isPrinting() const { return _isPrinting; }
+    bool invoiceFrozen() const { return _isSubmitting || _isPrinting; }
+
+    static bool isWeighed(const StoreProducts& line) { return line.unit == kWeightUnit; }
+    // The unit sale and purchase prices in force on a line.
+    qint64 unitPrice(const StoreProducts& line) const;
+    qint64 unitProductionPrice(const StoreProducts& line) const;
+
+    // Reads the three counter settings (a missing Settings row makes each false).
+    void getData();
+    // Recomputes the line totals, the invoice totals, the cash part and the payable amount.
+    void calculateInvoice();
+    // Empties the open invoice and ends a finished sale's freeze.
+    void _resetInvoice();
+    // A typed phone in its 11-digit national form ("09..."), where it can be brought to it.
+    static QString normalizePhone(const QString& text);
+
+    // ---- Lines ----
+    // Adds a copy of the product (edits of the line never reach the product) with its starting
+    // quantity, 0 weighed or 1 by the piece, unless a line of that product is already there.
+    bool addProduct(const StoreProducts& product, const QString& quantityText = QString());
+    void increaseQuantity(int row);
+    void decreaseQuantity(int row);
+    // The quantity field was typed in: the quantity follows (bounded), the text stays as typed.
+    void quantityTextEdited(int row, const QString& text);
+    // The quantity field was left or Enter pressed: its text becomes the applied quantity.
+    void quantityEditFinished(int row);
+    // Sets a line's quantity, capped at the stock the line started from (with a message).
+    void _applyItemQuantity(int row, double quantity);
+    // Removes every line of the product.
+    void removeLine(qint64 productId);
+    void togglePastPrice(int row);
+    // The three line dialogs' confirmations, given the input's text.
+    void applyPriceText(int row, const QString& text);
+    void applyDiscountText(int row, const QString& text);
+    void applyQuantityDialogText(int row, const QString& text);
+
+    // ---- Discount, credit, customer ----
+    // Both amount fields keep ASCII digits only; a number beyond 64 bits changes nothing.
+    void setOffText(const QString& text);
+    void setCashPaidText(const QString& text);
+    void setHasDept(bool on);
+    void setCustomerPhoneText(const QString& text);
+    void setCustomerNameText(const QString& text);
+    void setOnlineApp(bool on);
+
+    // ---- Product search ----
+    // The products whose name holds the text or whose barcode is the text, from the whole
+    // catalogue, at most 20.
+    static QList<StoreProducts> searchProducts(const QString& text);
+
+    // ---- The sale ----
+    // Checks the invoice and sends it, or stores it offline. Does nothing while a sale is being
+    // sent or its print sheet is open.
+    void approveFactor();
+    // Sends the amount due now to the card reader.
+    void sendPayment();
+    // The print sheet of the last sale closed, by whatever means.
+    void printSheetClosed();
+
+    // The sale message as sent (JSON text, keys in the wire order), for the sale being sent.
+    const QString& lastSentMessage() const { return _sent ? _sent->message : _noMessage; }
+
+    // Drops a digit of any script but ASCII and every other character: the amount fields' filter.
+    static QString asciiDigitsOnly(const QString& text);
+
+signals:
+    void changed();
+    void notice(CounterNotice kind, const QString& text, int seconds);
+    void printRequested(const PrintFactorArgs& args);
+
+private:
+    // The sale as it went out: the offline commit of a time-out stores exactly this.
+    struct SentSale {
+        QString message;
+        QVariantList lines;
+        QString linesText;
+        qint64 off = 0;
+        qint64 clubOff = 0;
+        qint64 cashPart = 0;
+        bool hasDept = false;
+        double total = 0;
+        double payable = 0;
+        qint64 seqId = 0;
+        qint64 turn = 0;
+        QString phone;
+        QString customerName;
+        QString payId;
+        double totalCount = 0;
+        QList<StoreProducts> cartItems;
+    };
+
+    bool _lineOk(int row) const { return !invoiceFrozen() && row >= 0 && row < _cartItems.size(); }
+    void _changed();
+    void _notice(CounterNotice kind, const QString& text, int seconds) {
+        emit notice(kind, text, seconds);
+    }
+    // The first failing check of the confirmation: its text, seconds.
+    std::optional<std::pair<QString, int>> _saleCheck(const QString& phone) const;
+    void _saveCustomerLocally(const QString& phone, const QString& name);
+    void _commitInvoiceOffline(const SentSale& sale, bool timedOut);
+    void _onApproved(const QVariantMap& data);
+    void _onRejected(const QVariantMap& data);
+    void _onResponseTimeout();
+    bool _isThisSale(const QVariantMap& data) const;
+    void _openPrintSheet(const SentSale& sale, qint64 invoiceId, qint64 turn, qint64 seqId,
+                         bool sendFactor);
+    SafeBackgroundService& _bus() const;
+    QString _customerNameForSale() const;
+
+    CounterServices _services;
+
+    QList<StoreProducts> _cartItems;
+    double _totalPrice = 0;
+    double _totalCount = 0;
+    qint64 _off = 0;
+    qint64 _clubOff = 0;
+    bool _hasDept = false;
+    qint64 _cashPaid = 0;
+    double _payable = 0;
+    QString _offText;
+    QString _cashPaidText;
+    QVariantList _allOrders;
+    QSet<qint64> _selectedProductIds;
+
+    QString _customerPhoneText;
+    QString _customerNameText;
+    QString _customerName;
+    QString _customerPhone;
+    QString _customerAddress;
+    qint64 _customerId = 0;
+
+    bool _usePastPrice = true;
+    bool _activeSMS = true;
+    bool _onlineApp = true;
+
+    bool _isSubmitting = false;
+    bool _isPrinting = false;
+    std::optional<SentSale> _sent;
+    QString _noMessage;
+    QTimer _responseTimer;
+    BusSubscription _approvedSubscription;
+    BusSubscription _rejectedSubscription;
+};
+
+Q_DECLARE_METATYPE(PrintFactorArgs)
