@@ -27,7 +27,11 @@ namespace {
 QPointer<MyApp> currentRoot;
 
 // The root view of the window that holds `window` (or is it).
+// No window (a page built before it is placed) means the process's current root view.
 MyApp* rootOf(QWidget* window) {
+    if (!window) {
+        return MyApp::current();
+    }
     if (auto* root = qobject_cast<MyApp*>(window)) {
         return root;
     }
@@ -48,6 +52,10 @@ void publishHolderLookup() {
     lookup.statistics = [](QWidget* window) -> StatisticsProvider* {
         MyApp* root = rootOf(window);
         return root ? &root->statisticsProvider() : nullptr;
+    };
+    lookup.connectingState = [](QWidget* window) -> ConnectingState* {
+        MyApp* root = rootOf(window);
+        return root ? &root->connectingState() : nullptr;
     };
 }
 }  // namespace

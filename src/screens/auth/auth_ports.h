@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class ConnectingState;
 class HttpClient;
 class InvoiceState;
 class NotifierStoreProducts;
@@ -54,6 +55,7 @@ struct RootHolderLookup {
     std::function<NotifierStoreProducts*(QWidget* window)> products;
     std::function<InvoiceState*(QWidget* window)> invoiceState;
     std::function<StatisticsProvider*(QWidget* window)> statistics;
+    std::function<ConnectingState*(QWidget* window)> connectingState;
 };
 RootHolderLookup& rootHolderLookup();
 

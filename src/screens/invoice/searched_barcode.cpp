@@ -18,7 +18,7 @@
 #include "services/sync_service.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
-#include "ui/root_view.h"
+#include "screens/auth/auth_ports.h"
 
 namespace {
 
@@ -42,13 +42,12 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     : QWidget(parent), _initialBarcode(initialBarcode) {
     setObjectName(QStringLiteral("SearchedBarcode"));
     setLayoutDirection(Qt::RightToLeft);
-    if (MyApp* root = MyApp::current()) {
-        if (!services.connection) {
-            services.connection = &root->connectingState();
-        }
-        if (!services.statistics) {
-            services.statistics = &root->statisticsProvider();
-        }
+    const RootHolderLookup& holders = rootHolderLookup();
+    if (!services.connection && holders.connectingState) {
+        services.connection = holders.connectingState(nullptr);
+    }
+    if (!services.statistics && holders.statistics) {
+        services.statistics = holders.statistics(nullptr);
     }
     _state = new SearchedBarcodeState(services, this);
 

@@ -12,8 +12,8 @@
 #include "services/http_client.h"
 #include "services/map_tile_source.h"
 #include "bus/safe_background_service.h"
-#include "ui/dialog_file_selector.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -43,9 +43,11 @@ StoreProfilePorts defaultStoreProfilePorts() {
     ports.pickImage = [](QWidget*) {
         auto* selector = PlatformServices::instance().get<FileSelector>(
             QString::fromLatin1(platform_service_names::fileSelector));
-        DialogFileSelector fallback;
-        FileSelector& use = selector ? *selector : static_cast<FileSelector&>(fallback);
-        return use.openFile(
+        if (!selector) {
+            qWarning() << "No file selector is registered; no picture can be picked";
+            return QString();
+        }
+        return selector->openFile(
             QStringLiteral("انتخاب تصویر"),
             {{QStringLiteral("تصاویر"),
               {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
