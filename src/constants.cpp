@@ -141,4 +141,56 @@ QVariantList& allFactors() {
     return list;
 }
 
+QList<InvoiceModels>& waitingInvoice() {
+    static QList<InvoiceModels> list;
+    return list;
+}
+
+namespace {
+std::optional<int>& smsCountValue() {
+    static std::optional<int> value;
+    return value;
+}
+bool& activeProviderValue() {
+    static bool value = false;
+    return value;
+}
+QString& storeLogoValue() {
+    static QString value;
+    return value;
+}
+}  // namespace
+
+std::optional<int> smsCount() {
+    return smsCountValue();
+}
+
+void setSmsCount(std::optional<int> count) {
+    smsCountValue() = count;
+}
+
+bool activeProvider() {
+    return activeProviderValue();
+}
+
+void setActiveProvider(bool active) {
+    activeProviderValue() = active;
+}
+
+QString storeLogo() {
+    return storeLogoValue();
+}
+
+void setStoreLogo(const QString& path) {
+    storeLogoValue() = path;
+}
+
+QString supportPhone() {
+    return QStringLiteral("02191012345");
+}
+
+QString salesPhone() {
+    return QStringLiteral("02191012346");
+}
+
 }  // namespace constants

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "models/invoice_models.h"
 #include "models/user_model.h"
 
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QVariantList>
+
+#include <optional>
 
 class SafeBackgroundService;
 
@@ -50,5 +54,25 @@ QStringList& allArea();  // starts with "منطقه 1" ... "منطقه 22"
 QStringList& allUnit();  // the 17 fixed unit names
 QVariantList& allCategories();
 QVariantList& allFactors();
+
+// Supplier orders awaiting the store's approval, kept in memory only (the supplier-order screens
+// fill it; the profile page only asks whether it is empty).
+QList<InvoiceModels>& waitingInvoice();
+
+// Values the home page's connection check sets and other screens read. Until that check has run
+// the SMS balance is unknown (no value); -100 means unlimited.
+std::optional<int> smsCount();
+void setSmsCount(std::optional<int> count);
+// Whether the store may order from suppliers through the server.
+bool activeProvider();
+void setActiveProvider(bool active);
+// The server's path of the store logo; empty when the store has none.
+QString storeLogo();
+void setStoreLogo(const QString& path);
+
+// The support desk's two telephone lines: the support line (also the start gate's) and the
+// sales and service line.
+QString supportPhone();
+QString salesPhone();
 
 }  // namespace constants

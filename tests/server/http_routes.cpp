@@ -19,6 +19,8 @@ const QString kCheckOtp = QStringLiteral("apis/checkOtp-d");
 const QString kInit = QStringLiteral("apis/init");
 const QString kSignup = QStringLiteral("apis/signup-d");
 const QString kSignupOtp = QStringLiteral("apis/signup/otp-d");
+const QString kHelpMessages = QStringLiteral("apis/help/messages-d");
+const QString kHelpSend = QStringLiteral("apis/help/send-message-d");
 
 QHttpServerResponse json(const QJsonObject& object) {
     return QHttpServerResponse(QByteArrayLiteral("application/json"),
@@ -179,12 +181,54 @@ QHttpServerResponse signupOtp(const LoggedRequest& request, HttpState& state) {
                  {QStringLiteral("userId"), store.userId}});
 }
 
+// ---- Support chat: the store's conversation, kept per store; a sent message joins it. ----
+
+StoreFixture* signedInStore(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = state.storeByPhone(request.field(QStringLiteral("phone")));
+    if (!store || request.field(QStringLiteral("code")) != store->userCode) {
+        return nullptr;
+    }
+    return store;
+}
+
+QHttpServerResponse helpMessages(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedInStore(request, state);
+    if (!store) {
+        return refused(QStringLiteral("دسترسی غیرمجاز"));
+    }
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("messages"), store->helpMessages}});
+}
+
+QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedInStore(request, state);
+    if (!store) {
+        return refused(QStringLiteral("دسترسی غیرمجاز"));
+    }
+    const QString text = request.field(QStringLiteral("message")).trimmed();
+    if (text.isEmpty()) {
+        return refused(QStringLiteral("متن پیام خالی است"));
+    }
+    qint64 id = 0;
+    for (const QJsonValue& message : std::as_const(store->helpMessages)) {
+        id = std::max(id, qint64(message.toObject().value(QStringLiteral("id")).toDouble()));
+    }
+    ++id;
+    store->helpMessages.prepend(QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("date"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("type"), 0}});
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("id"), id}});
+}
+
 }  // namespace
 
 const std::vector<HttpRoute>& httpRoutes() {
     static const std::vector<HttpRoute> routes = {
         route(kLogin, login),   route(kCheckOtp, checkOtp),   route(kInit, init),
         route(kSignup, signup), route(kSignupOtp, signupOtp),
+        // Support chat
+        route(kHelpMessages, helpMessages), route(kHelpSend, helpSend),
     };
     return routes;
 }

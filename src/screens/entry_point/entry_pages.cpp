@@ -1,12 +1,17 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/messanger/help_screen.h"
 
 #include <array>
 
 namespace entry_pages {
 
 namespace {
+
+QWidget* helpScreen() {
+    return new HelpScreen;
+}
 
 const std::array<EntryPage, kCount>& pages() {
     static const std::array<EntryPage, kCount> table = {{
@@ -44,7 +49,7 @@ const std::array<EntryPage, kCount>& pages() {
         {17, QStringLiteral("Settings"),
          QStringLiteral("تنظیمات نرم‌افزار و چاپگر"), AccessFlag::None},
         {18, QStringLiteral("HelpScreen"), QStringLiteral("مرکز پشتیبانی و راهنما"),
-         AccessFlag::None},
+         AccessFlag::None, helpScreen},
     }};
     return table;
 }
@@ -93,8 +98,16 @@ QString refusalMessage(AccessFlag flag) {
 
 QWidget* createPage(int index) {
     // The screens of the other subsystems replace their row here as they are written.
-    const EntryPage& p = page(index);
-    return new PlaceholderPage(p.viewName, p.title);
+    return createView(page(index).viewName);
+}
+
+QWidget* createView(const QString& viewName) {
+    for (const EntryPage& p : pages()) {
+        if (p.viewName == viewName) {
+            return p.create ? p.create() : new PlaceholderPage(p.viewName, p.title);
+        }
+    }
+    return new PlaceholderPage(viewName, viewName);
 }
 
 }  // namespace entry_pages

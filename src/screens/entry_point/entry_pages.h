@@ -25,6 +25,7 @@ struct EntryPage {
     QString viewName;  // the page view's class name
     QString title;     // what the placeholder shows until the page is built
     AccessFlag flag = AccessFlag::None;
+    QWidget* (*create)() = nullptr;  // the page's screen once it is written
 };
 
 namespace entry_pages {
@@ -39,5 +40,12 @@ QString refusalMessage(AccessFlag flag);
 // Creates the page view for the index. Pages whose screen is not written yet are a plain
 // placeholder naming the page.
 QWidget* createPage(int index);
+
+// The view of the class name (a page's viewName), as the side bar builds it; screens opened from
+// elsewhere (the profile page) use it too, so a screen written later appears everywhere at once.
+QWidget* createView(const QString& viewName);
+
+// Reads the Settings flag from the database on every call.
+FlagAnswer readAccessFlag(AccessFlag flag);
 
 }  // namespace entry_pages
