@@ -75,8 +75,8 @@ void paint(QPainter& painter, const QRectF& square, const QrMatrix& matrix, cons
     // disc three modules across; the 1:1:3:1:1 run through the centre stays as scanners expect.
     const QList<QPoint> corners = {{0, 0}, {matrix.size - 7, 0}, {0, matrix.size - 7}};
     for (const QPoint& corner : corners) {
-        const QPointF centre = origin + QPointF((corner.x() + 3.5) * module,
-                                                (corner.y() + 3.5) * module);
+        const QPointF centre =
+            origin + QPointF((corner.x() + 3.5) * module, (corner.y() + 3.5) * module);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colour, module));
         painter.drawEllipse(centre, 3 * module, 3 * module);

@@ -19,7 +19,9 @@ struct QrMatrix {
     std::vector<bool> modules;
 
     bool isNull() const { return size == 0; }
-    bool at(int x, int y) const { return modules[std::size_t(y) * std::size_t(size) + std::size_t(x)]; }
+    bool at(int x, int y) const {
+        return modules[std::size_t(y) * std::size_t(size) + std::size_t(x)];
+    }
 };
 
 // The smallest QR code that holds the text at error-correction level L.

@@ -28,7 +28,8 @@ bool PageBackButton::canGoBack(const QWidget* page) {
 }
 
 bool PageBackButton::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _page && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) {
+    if (watched == _page &&
+        (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) {
         setVisible(canGoBack(_page));
     }
     return QToolButton::eventFilter(watched, event);

@@ -26,8 +26,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
         p.drawRoundedRect(QRectF(0, 2, 32, 32), 9, 9);
-        p.drawPixmap(QRect(5, 7, 22, 22),
-                     materialPixmap(_icon, IconStyle::round, 22, c.primary));
+        p.drawPixmap(QRect(5, 7, 22, 22), materialPixmap(_icon, IconStyle::round, 22, c.primary));
         if (_marker) {
             // Over the top corner on the reading end (the left in a right-to-left page).
             const qreal x = layoutDirection() == Qt::RightToLeft ? 0 : width() - 11;
@@ -56,8 +55,8 @@ QLabel* titleLabel(const QString& title) {
 ProfileMenuListTile::ProfileMenuListTile(const QString& title, const QString& icon, bool redMarker,
                                          std::function<void()> onTap, bool showDivider,
                                          QWidget* parent)
-    : DividerListTile(new MarkedIcon(icon, redMarker, nullptr), titleLabel(title),
-                      std::move(onTap), showDivider, parent),
+    : DividerListTile(new MarkedIcon(icon, redMarker, nullptr), titleLabel(title), std::move(onTap),
+                      showDivider, parent),
       _title(title),
       _redMarker(redMarker) {
     setAccessibleName(title);

@@ -46,7 +46,8 @@ public:
         _text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         _full = link;
         auto* icon = new QLabel(this);
-        icon->setPixmap(materialPixmap(QStringLiteral("content_copy"), IconStyle::round, 20, c.primary));
+        icon->setPixmap(
+            materialPixmap(QStringLiteral("content_copy"), IconStyle::round, 20, c.primary));
         row->addWidget(_text, 1);
         row->addWidget(icon);
     }
@@ -119,8 +120,8 @@ PrintDocument QRModalWidget::pageDocument(const QImage& image) {
         const QRectF area(0, 0, device.width(), device.height());
         const qreal boxWidth = std::min(kBoxPoints * perPoint, area.width());
         const qreal boxHeight = std::min(kBoxPoints * perPoint, area.height());
-        const qreal side = std::min(boxWidth, boxHeight) *
-                           std::min(1.0, qreal(image.width()) / image.height());
+        const qreal side =
+            std::min(boxWidth, boxHeight) * std::min(1.0, qreal(image.width()) / image.height());
         QRectF target(0, 0, side, side * image.height() / image.width());
         target.moveCenter(area.center());
         painter.drawImage(target, image);
@@ -132,7 +133,10 @@ PrintDocument QRModalWidget::pageDocument(const QImage& image) {
 QRModalWidget::QRModalWidget(QWidget* parent) : QRModalWidget(defaultQrModalPorts(), parent) {}
 
 QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
-    : QWidget(parent), _ports(std::move(ports)), _link(storeLink()), _matrix(qrcode::encode(_link)) {
+    : QWidget(parent),
+      _ports(std::move(ports)),
+      _link(storeLink()),
+      _matrix(qrcode::encode(_link)) {
     setObjectName(QStringLiteral("QRModalWidget"));
     const ThemeColors& c = AppTheme::current().colors;
     const QString status = constants::user().status.value_or(QString());
@@ -166,8 +170,9 @@ QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
     card->setObjectName(QStringLiteral("qrCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     // White in both looks: the code must stand on a light ground to scan.
-    card->setStyleSheet(QStringLiteral("#qrCard { background: white; border-radius: 24px; border: 1px solid %1; }")
-                            .arg(c.divider.name(QColor::HexArgb)));
+    card->setStyleSheet(
+        QStringLiteral("#qrCard { background: white; border-radius: 24px; border: 1px solid %1; }")
+            .arg(c.divider.name(QColor::HexArgb)));
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(22, 22, 22, 22);
     auto* code = new QrCodeView(_matrix, codeColour(), card);
@@ -182,10 +187,10 @@ QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
     heading->setAlignment(Qt::AlignCenter);
     items->addWidget(heading);
 
-    auto* line = new QLabel(
-        QStringLiteral("با اسکن کردن این بارکد مشتری‌های شما می‌توانند تمام محصولات شما را با "
-                       "جزییات کامل مشاهده کنند."),
-        column);
+    auto* line = new QLabel(QStringLiteral("با اسکن کردن این بارکد مشتری‌های شما می‌توانند "
+                                           "تمام محصولات شما را با "
+                                           "جزییات کامل مشاهده کنند."),
+                            column);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     QPalette faint = line->palette();
@@ -193,7 +198,8 @@ QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
     line->setPalette(faint);
     items->addWidget(line);
 
-    items->addWidget(new LinkBox(_link, [this] { copyLink(); }, column));
+    items->addWidget(new LinkBox(
+        _link, [this] { copyLink(); }, column));
 
     auto* print = new QPushButton(QStringLiteral("چاپ بارکد در اندازه A4"), column);
     print->setObjectName(QStringLiteral("printA4"));
@@ -238,7 +244,8 @@ void QRModalWidget::generatePDF() {
         _ports.showError(this, buildFailed, 3);
         return;
     }
-    if (_ports.printService().sharePdf(pdf, QStringLiteral("qr_code.pdf")) == ShareOutcome::failed) {
+    if (_ports.printService().sharePdf(pdf, QStringLiteral("qr_code.pdf")) ==
+        ShareOutcome::failed) {
         _ports.showError(this, QStringLiteral("ذخیره فایل PDF بارکد با مشکل مواجه شد"), 3);
     }
 }

@@ -111,23 +111,19 @@ int HelpBubbleDelegate::bubbleWidthLimit() const {
 }
 
 HelpBubbleDelegate::Geometry HelpBubbleDelegate::layout(const HelpMessage& message,
-                                                        const QRect& row,
-                                                        bool rightToLeft) const {
+                                                        const QRect& row, bool rightToLeft) const {
     const QFontMetrics metrics(_view->font());
     const QFontMetrics dateMetrics(dateFont(_view->font()));
     const int limit = bubbleWidthLimit();
     const int textLimit = limit - 2 * kPadX;
-    QRect textBox = message.text.isEmpty()
-                        ? QRect(0, 0, 0, metrics.height())
-                        : metrics.boundingRect(QRect(0, 0, textLimit, 100000),
-                                               Qt::TextWordWrap, message.text);
+    QRect textBox = message.text.isEmpty() ? QRect(0, 0, 0, metrics.height())
+                                           : metrics.boundingRect(QRect(0, 0, textLimit, 100000),
+                                                                  Qt::TextWordWrap, message.text);
     textBox.setHeight(std::max(textBox.height(), metrics.height()));
     const QString status = statusText(message);
-    const int statusWidth =
-        status.isEmpty() ? 0 : dateMetrics.horizontalAdvance(status) + 16 + 6;
+    const int statusWidth = status.isEmpty() ? 0 : dateMetrics.horizontalAdvance(status) + 16 + 6;
     const int innerWidth = std::min(textLimit, std::max({textBox.width(), statusWidth, 24}));
-    const int bubbleHeight =
-        textBox.height() + 2 * kPadY + (status.isEmpty() ? 0 : kStatusHeight);
+    const int bubbleHeight = textBox.height() + 2 * kPadY + (status.isEmpty() ? 0 : kStatusHeight);
     const int bubbleWidth = innerWidth + 2 * kPadX;
 
     // The store writes at the end of the line, support at its start, beside its avatar.
@@ -209,9 +205,8 @@ void HelpBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(option.font);
     painter->setPen(ink);
     const Qt::Alignment align =
-        Qt::AlignAbsolute | (message.text.isRightToLeft() || message.text.isEmpty()
-                                 ? Qt::AlignRight
-                                 : Qt::AlignLeft);
+        Qt::AlignAbsolute |
+        (message.text.isRightToLeft() || message.text.isEmpty() ? Qt::AlignRight : Qt::AlignLeft);
     painter->drawText(g.text, int(align | Qt::AlignTop | Qt::TextWordWrap), message.text);
 
     const QFont small = dateFont(option.font);
@@ -224,25 +219,25 @@ void HelpBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             painter->setBrush(Qt::NoBrush);
             painter->drawArc(mark.adjusted(1, 1, -1, -1), -_angle * 16, 270 * 16);
         } else {
-            painter->drawPixmap(mark.toRect(),
-                                materialPixmap(QStringLiteral("error_outline"), IconStyle::round,
-                                               14, ink));
+            painter->drawPixmap(mark.toRect(), materialPixmap(QStringLiteral("error_outline"),
+                                                              IconStyle::round, 14, ink));
         }
         painter->setPen(ink);
-        const QRectF words = rightToLeft ? g.status.adjusted(0, 0, -20, 0)
-                                         : g.status.adjusted(20, 0, 0, 0);
-        painter->drawText(words, int(Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
-                                     Qt::AlignAbsolute),
+        const QRectF words =
+            rightToLeft ? g.status.adjusted(0, 0, -20, 0) : g.status.adjusted(20, 0, 0, 0);
+        painter->drawText(words,
+                          int(Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                              Qt::AlignAbsolute),
                           statusText(message));
     }
 
     painter->setFont(small);
     painter->setPen(c.bodyMedium);
     const bool dateRight = g.bubble.center().x() > option.rect.center().x();
-    painter->drawText(g.date,
-                      int(Qt::AlignAbsolute | (dateRight ? Qt::AlignRight : Qt::AlignLeft) |
-                          Qt::AlignVCenter),
-                      help_messages::dateText(message.date));
+    painter->drawText(
+        g.date,
+        int(Qt::AlignAbsolute | (dateRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter),
+        help_messages::dateText(message.date));
     painter->restore();
 }
 

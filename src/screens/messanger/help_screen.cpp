@@ -48,9 +48,8 @@ protected:
         p.drawEllipse(circle);
         const QImage logo(QStringLiteral(":/assets/logo/logo.png"));
         if (logo.isNull()) {
-            p.drawPixmap(QRect(10, 10, 24, 24),
-                         materialPixmap(QStringLiteral("headset_mic"), IconStyle::round, 24,
-                                        c.primary));
+            p.drawPixmap(QRect(10, 10, 24, 24), materialPixmap(QStringLiteral("headset_mic"),
+                                                               IconStyle::round, 24, c.primary));
         } else {
             QPainterPath clip;
             clip.addEllipse(circle);
@@ -135,8 +134,9 @@ QWidget* HelpScreen::_buildHeader() {
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("helpHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#helpHeader { background: %1; border-bottom: 1px solid %2; }")
-                              .arg(c.appBar.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
+    header->setStyleSheet(
+        QStringLiteral("#helpHeader { background: %1; border-bottom: 1px solid %2; }")
+            .arg(c.appBar.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
@@ -150,7 +150,8 @@ QWidget* HelpScreen::_buildHeader() {
     QFont bold = AppFonts::scaled(title->font(), 1.15);
     bold.setBold(true);
     title->setFont(bold);
-    auto* subtitle = new QLabel(QStringLiteral("پاسخگوی برخط و پیگیری تیکت‌ها"), header);
+    auto* subtitle = new QLabel(
+        QStringLiteral("پاسخگوی برخط و پیگیری تیکت‌ها"), header);
     QPalette faint = subtitle->palette();
     faint.setColor(QPalette::WindowText, c.bodyMedium);
     subtitle->setPalette(faint);
@@ -181,8 +182,7 @@ QWidget* HelpScreen::_buildEmptyState() {
     column->setSpacing(12);
     column->addStretch();
     auto* icon = new QLabel(empty);
-    icon->setPixmap(
-        materialPixmap(QStringLiteral("headset_mic"), IconStyle::round, 72, c.primary));
+    icon->setPixmap(materialPixmap(QStringLiteral("headset_mic"), IconStyle::round, 72, c.primary));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(QStringLiteral("به پشتیبانی سولوانتا خوش آمدید"), empty);
     QFont bold = AppFonts::scaled(title->font(), 1.2);

@@ -39,23 +39,25 @@ QList<ProfileMenuGroup> groups(const ProfileMenuState& state) {
                                         state.unsentInvoices};
     finance.entries << page(QStringLiteral("گزارش فروش نسیه"), QStringLiteral("DebtInvoice"),
                             QStringLiteral("credit_card"));
-    finance.entries << page(QStringLiteral("هزینه‌های جاری"), QStringLiteral("Expenses"),
-                            QStringLiteral("payments"), AccessFlag::ViewExpense);
+    finance.entries << page(QStringLiteral("هزینه‌های جاری"),
+                            QStringLiteral("Expenses"), QStringLiteral("payments"),
+                            AccessFlag::ViewExpense);
     finance.entries << page(QStringLiteral("گزارش مالی فروش"), QStringLiteral("TaxReport"),
                             QStringLiteral("query_stats"), AccessFlag::ViewReports);
     if (state.activeProvider) {
-        finance.entries << ProfileMenuEntry{QStringLiteral("سفارش تامین‌کننده‌ها"),
-                                            QStringLiteral("AllOrdersCategory"),
-                                            QStringLiteral("local_shipping"),
-                                            MenuOpening::FramedSheet,
-                                            0.7,
-                                            AccessFlag::AddPurchaseOrder,
-                                            state.suppliersWaiting};
+        finance.entries << ProfileMenuEntry{
+            QStringLiteral("سفارش تامین‌کننده‌ها"),
+            QStringLiteral("AllOrdersCategory"),
+            QStringLiteral("local_shipping"),
+            MenuOpening::FramedSheet,
+            0.7,
+            AccessFlag::AddPurchaseOrder,
+            state.suppliersWaiting};
     }
 
     ProfileMenuGroup customers{QStringLiteral("ارتباط با مشتریان و زنجیره تامین"), {}};
-    customers.entries << page(QStringLiteral("مشتری‌های من"), QStringLiteral("StoreUsersList"),
-                              QStringLiteral("groups"));
+    customers.entries << page(QStringLiteral("مشتری‌های من"),
+                              QStringLiteral("StoreUsersList"), QStringLiteral("groups"));
     customers.entries << page(QStringLiteral("قرعه‌کشی باشگاه مشتریان"),
                               QStringLiteral("CustomerClub"), QStringLiteral("redeem"));
     customers.entries << page(QStringLiteral("پنل پیامکی"), QStringLiteral("MessagePanel"),
@@ -64,11 +66,12 @@ QList<ProfileMenuGroup> groups(const ProfileMenuState& state) {
                               QStringLiteral("StoreProviders"), QStringLiteral("storefront"),
                               AccessFlag::None, state.suppliersWaiting);
 
-    ProfileMenuGroup tools{QStringLiteral("ابزارها و تنظیمات نرم‌افزار"), {}};
+    ProfileMenuGroup tools{QStringLiteral("ابزارها و تنظیمات نرم‌افزار"),
+                           {}};
     tools.entries << page(QStringLiteral("تقویم کاری"), QStringLiteral("FullCalendarPage"),
                           QStringLiteral("calendar_month"));
-    tools.entries << page(QStringLiteral("تنظیمات نرم‌افزار"), QStringLiteral("Settings"),
-                          QStringLiteral("settings"));
+    tools.entries << page(QStringLiteral("تنظیمات نرم‌افزار"),
+                          QStringLiteral("Settings"), QStringLiteral("settings"));
 
     return {store, finance, customers, tools};
 }

@@ -58,8 +58,9 @@ QWidget* card(const QString& name, QWidget* parent, const QColor& fill = QColor(
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 18px; }")
-                         .arg(name, css(fill.isValid() ? fill : c.surface), css(c.divider)));
+    w->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 18px; }")
+            .arg(name, css(fill.isValid() ? fill : c.surface), css(c.divider)));
     return w;
 }
 
@@ -125,9 +126,9 @@ protected:
         if (!_hasNetworkImage) {
             const QImage logo(QStringLiteral(":/assets/logo/logo.png"));
             if (logo.isNull()) {
-                p.drawPixmap(QRect(17, 17, 32, 32),
-                             materialPixmap(QStringLiteral("storefront"), IconStyle::round, 32,
-                                            c.primary));
+                p.drawPixmap(
+                    QRect(17, 17, 32, 32),
+                    materialPixmap(QStringLiteral("storefront"), IconStyle::round, 32, c.primary));
             } else {
                 QPainterPath clip;
                 clip.addEllipse(circle);
@@ -152,8 +153,8 @@ QWidget* infoTile(const QString& name, const QString& caption, const QString& va
     auto* tile = new QWidget(parent);
     tile->setObjectName(name);
     tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
-                            .arg(name, css(c.inputFill)));
+    tile->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(name, css(c.inputFill)));
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(2);
@@ -194,8 +195,9 @@ protected:
         faint.setAlpha(28);
         const int side = 140;
         const int x = layoutDirection() == Qt::RightToLeft ? -20 : width() - side + 20;
-        p.drawPixmap(QRect(x, height() - side + 30, side, side),
-                     materialPixmap(QStringLiteral("support_agent"), IconStyle::round, side, faint));
+        p.drawPixmap(
+            QRect(x, height() - side + 30, side, side),
+            materialPixmap(QStringLiteral("support_agent"), IconStyle::round, side, faint));
     }
 
 private:
@@ -243,7 +245,8 @@ ProfileScreenPorts defaultProfileScreenPorts() {
     return ports;
 }
 
-ProfileScreen::ProfileScreen(QWidget* parent) : ProfileScreen(defaultProfileScreenPorts(), parent) {}
+ProfileScreen::ProfileScreen(QWidget* parent)
+    : ProfileScreen(defaultProfileScreenPorts(), parent) {}
 
 ProfileScreen::ProfileScreen(ProfileScreenPorts ports, QWidget* parent)
     : QWidget(parent), _ports(std::move(ports)), _state(_ports.connectingState) {
@@ -292,8 +295,9 @@ QWidget* ProfileScreen::_buildHeader() {
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("profileHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#profileHeader { background: %1; border-bottom: 1px solid %2; }")
-                              .arg(css(c.appBar), css(c.divider)));
+    header->setStyleSheet(
+        QStringLiteral("#profileHeader { background: %1; border-bottom: 1px solid %2; }")
+            .arg(css(c.appBar), css(c.divider)));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
@@ -305,8 +309,8 @@ QWidget* ProfileScreen::_buildHeader() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(label(QStringLiteral("پروفایل و مدیریت"), header, 1.15, true));
-    titles->addWidget(label(QStringLiteral("تنظیمات حساب فروشگاه"), header, 0.85, false,
-                            c.bodyMedium));
+    titles->addWidget(
+        label(QStringLiteral("تنظیمات حساب فروشگاه"), header, 0.85, false, c.bodyMedium));
     row->addLayout(titles);
     row->addStretch();
     if (_ports.themeProvider) {
@@ -373,7 +377,8 @@ QWidget* ProfileScreen::_buildStoreCard() {
     }
     QString sms;
     if (const std::optional<int> count = constants::smsCount()) {
-        sms = *count == -100 ? QStringLiteral("نامحدود") : QString::number(*count) + QStringLiteral(" عدد");
+        sms = *count == -100 ? QStringLiteral("نامحدود")
+                             : QString::number(*count) + QStringLiteral(" عدد");
     } else {
         // The home page has not checked the balance yet in this run.
         sms = QStringLiteral("نامشخص");
@@ -430,8 +435,8 @@ QWidget* ProfileScreen::_buildSupportCard() {
     column->addWidget(label(QStringLiteral("مرکز پشتیبانی و راهنما"), box, 1.2, true, c.onPrimary));
     QColor soft = c.onPrimary;
     soft.setAlpha(200);
-    column->addWidget(label(QStringLiteral("پاسخگویی برخط و سریع به سوالات شما"), box, 0.95,
-                            false, soft));
+    column->addWidget(
+        label(QStringLiteral("پاسخگویی برخط و سریع به سوالات شما"), box, 0.95, false, soft));
     column->addSpacing(8);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
@@ -439,9 +444,10 @@ QWidget* ProfileScreen::_buildSupportCard() {
     call->setObjectName(QStringLiteral("openHelp"));
     call->setIcon(materialIcon(QStringLiteral("headset_mic"), IconStyle::round, 18, night));
     call->setCursor(Qt::PointingHandCursor);
-    call->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                       "border-radius: 12px; padding: 9px 18px; font-weight: bold; }")
-                            .arg(css(c.onPrimary), css(night)));
+    call->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                       "border-radius: 12px; padding: 9px 18px; font-weight: bold; }")
+            .arg(css(c.onPrimary), css(night)));
     connect(call, &QPushButton::clicked, this,
             [this] { _ports.openPage(this, QStringLiteral("HelpScreen")); });
     row->addWidget(call);
@@ -466,7 +472,10 @@ void ProfileScreen::rebuild() {
     const int position = scroll ? scroll->verticalScrollBar()->value() : 0;
     while (QLayoutItem* item = _contentLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the tree at once, freed once control is back in the event loop (the
+            // change may arrive while one of its controls is still on the stack).
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
@@ -491,13 +500,7 @@ void ProfileScreen::rebuild() {
 }
 
 ProfileMenuListTile* ProfileScreen::entryTile(const QString& viewName) const {
-    const auto tiles = _content->findChildren<ProfileMenuListTile*>(QStringLiteral("entry_") + viewName);
-    for (ProfileMenuListTile* tile : tiles) {
-        if (tile->isVisibleTo(_content) || !tile->isHidden()) {
-            return tile;
-        }
-    }
-    return nullptr;
+    return _content->findChild<ProfileMenuListTile*>(QStringLiteral("entry_") + viewName);
 }
 
 void ProfileScreen::_open(const ProfileMenuEntry& entry) {

@@ -122,7 +122,8 @@ private slots:
         QFETCH(int, modules);
         const qrcode::QrMatrix matrix = qrcode::encode(text);
         QCOMPARE(matrix.size, modules);
-        const Decoded read = decode(qrcode::render(matrix, modules * 8, QRModalWidget::codeColour()));
+        const Decoded read =
+            decode(qrcode::render(matrix, modules * 8, QRModalWidget::codeColour()));
         QCOMPARE(read.text, text);
         QCOMPARE(read.ecLevel, QStringLiteral("L"));
     }
@@ -173,13 +174,16 @@ private slots:
         bool ok = false;
         const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {file}, &ok));
         QVERIFY2(ok, "pdfinfo (poppler-utils) must be installed: scripts/setup.sh");
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral(
+                     "Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
                  qPrintable(info));
 
         const QString prefix = QDir(dir).filePath(QStringLiteral("page"));
-        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"),
-                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), file, prefix},
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), file, prefix},
             &ok);
         QVERIFY(ok);
         const QImage page(prefix + QStringLiteral(".png"));
