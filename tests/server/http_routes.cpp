@@ -196,7 +196,8 @@ QHttpServerResponse helpMessages(const LoggedRequest& request, HttpState& state)
     if (!store) {
         return refused(QStringLiteral("دسترسی غیرمجاز"));
     }
-    return json({{QStringLiteral("check"), true}, {QStringLiteral("messages"), store->helpMessages}});
+    return json(
+        {{QStringLiteral("check"), true}, {QStringLiteral("messages"), store->helpMessages}});
 }
 
 QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
@@ -225,10 +226,14 @@ QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
 
 const std::vector<HttpRoute>& httpRoutes() {
     static const std::vector<HttpRoute> routes = {
-        route(kLogin, login),   route(kCheckOtp, checkOtp),   route(kInit, init),
-        route(kSignup, signup), route(kSignupOtp, signupOtp),
+        route(kLogin, login),
+        route(kCheckOtp, checkOtp),
+        route(kInit, init),
+        route(kSignup, signup),
+        route(kSignupOtp, signupOtp),
         // Support chat
-        route(kHelpMessages, helpMessages), route(kHelpSend, helpSend),
+        route(kHelpMessages, helpMessages),
+        route(kHelpSend, helpSend),
     };
     return routes;
 }

@@ -138,6 +138,7 @@ QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
       _link(storeLink()),
       _matrix(qrcode::encode(_link)) {
     setObjectName(QStringLiteral("QRModalWidget"));
+    setLayoutDirection(Qt::RightToLeft);  // also when shown in a sheet of the window
     const ThemeColors& c = AppTheme::current().colors;
     const QString status = constants::user().status.value_or(QString());
 
@@ -187,7 +188,8 @@ QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
     heading->setAlignment(Qt::AlignCenter);
     items->addWidget(heading);
 
-    auto* line = new QLabel(QStringLiteral("با اسکن کردن این بارکد مشتری‌های شما می‌توانند "
+    auto* line = new QLabel(QStringLiteral("با اسکن کردن این بارکد مشتری‌های شما "
+                                           "می‌توانند "
                                            "تمام محصولات شما را با "
                                            "جزییات کامل مشاهده کنند."),
                             column);

@@ -56,7 +56,8 @@ const std::array<EntryPage, kCount>& pages() {
 
 QString restricted(const QString& section) {
     return QStringLiteral(
-               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها "
+               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش "
+               "دسترسی‌ها "
                "شوید و سطح دسترسی خود را تعیین کنید.")
         .arg(section);
 }

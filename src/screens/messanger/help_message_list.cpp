@@ -152,8 +152,13 @@ HelpBubbleDelegate::Geometry HelpBubbleDelegate::layout(const HelpMessage& messa
     if (!status.isEmpty()) {
         g.status = QRectF(x + kPadX, g.text.bottom() + 2, innerWidth, kStatusHeight - 2);
     }
-    g.date = QRectF(g.bubble.left(), g.bubble.bottom() + kDateGap, g.bubble.width(),
-                    dateMetrics.height());
+    // The date keeps to the bubble's outer edge and may be wider than a short bubble.
+    const qreal dateWidth = std::max<qreal>(
+        g.bubble.width(), dateMetrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 4);
+    g.date = onRight ? QRectF(g.bubble.right() - dateWidth, g.bubble.bottom() + kDateGap, dateWidth,
+                              dateMetrics.height())
+                     : QRectF(g.bubble.left(), g.bubble.bottom() + kDateGap, dateWidth,
+                              dateMetrics.height());
     return g;
 }
 
@@ -204,6 +209,8 @@ void HelpBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     painter->setFont(option.font);
     painter->setPen(ink);
+    // Each message in its own direction, so a full stop ends a Persian sentence on its left.
+    painter->setLayoutDirection(message.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     const Qt::Alignment align =
         Qt::AlignAbsolute |
         (message.text.isRightToLeft() || message.text.isEmpty() ? Qt::AlignRight : Qt::AlignLeft);
@@ -211,6 +218,7 @@ void HelpBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QFont small = dateFont(option.font);
     if (!g.status.isNull()) {
+        painter->setLayoutDirection(Qt::RightToLeft);
         painter->setFont(small);
         const QRectF mark(rightToLeft ? g.status.right() - 14 : g.status.left(),
                           g.status.center().y() - 7, 14, 14);
@@ -231,6 +239,7 @@ void HelpBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                           statusText(message));
     }
 
+    painter->setLayoutDirection(Qt::LeftToRight);
     painter->setFont(small);
     painter->setPen(c.bodyMedium);
     const bool dateRight = g.bubble.center().x() > option.rect.center().x();

@@ -22,7 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -101,6 +102,7 @@ HelpScreen::HelpScreen(QWidget* parent) : HelpScreen(defaultHelpScreenPorts(), p
 HelpScreen::HelpScreen(HelpScreenPorts ports, QWidget* parent)
     : QWidget(parent), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("HelpScreen"));
+    setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -121,6 +123,7 @@ HelpScreen::HelpScreen(HelpScreenPorts ports, QWidget* parent)
     layout->addWidget(_body, 1);
     layout->addWidget(_buildComposer());
 
+    _applyLook();
     _showState();
     loadingData();
 }
@@ -130,13 +133,10 @@ const QList<HelpMessage>& HelpScreen::messages() const {
 }
 
 QWidget* HelpScreen::_buildHeader() {
-    const ThemeColors& c = AppTheme::current().colors;
     auto* header = new QWidget(this);
+    _header = header;
     header->setObjectName(QStringLiteral("helpHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#helpHeader { background: %1; border-bottom: 1px solid %2; }")
-            .arg(c.appBar.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
@@ -152,9 +152,7 @@ QWidget* HelpScreen::_buildHeader() {
     title->setFont(bold);
     auto* subtitle = new QLabel(
         QStringLiteral("پاسخگوی برخط و پیگیری تیکت‌ها"), header);
-    QPalette faint = subtitle->palette();
-    faint.setColor(QPalette::WindowText, c.bodyMedium);
-    subtitle->setPalette(faint);
+    _subtitle = subtitle;
     subtitle->setFont(AppFonts::scaled(subtitle->font(), 0.85));
     titles->addWidget(title);
     titles->addWidget(subtitle);
@@ -170,21 +168,26 @@ QWidget* HelpScreen::_buildHeader() {
     connect(callButton, &QToolButton::clicked, this, &HelpScreen::showCallList);
     row->addWidget(refreshButton);
     row->addWidget(callButton);
+    _refreshButton = refreshButton;
+    _callButton = callButton;
     return header;
 }
 
 QWidget* HelpScreen::_buildEmptyState() {
-    const ThemeColors& c = AppTheme::current().colors;
     auto* empty = new QWidget(this);
     empty->setObjectName(QStringLiteral("helpEmpty"));
-    auto* column = new QVBoxLayout(empty);
-    column->setContentsMargins(40, 20, 40, 20);
+    auto* outer = new QHBoxLayout(empty);
+    outer->setContentsMargins(40, 20, 40, 20);
+    // A column of readable width in the middle: a wrapped label needs a width of its own.
+    auto* middle = new QWidget(empty);
+    middle->setMaximumWidth(540);
+    auto* column = new QVBoxLayout(middle);
     column->setSpacing(12);
     column->addStretch();
-    auto* icon = new QLabel(empty);
-    icon->setPixmap(materialPixmap(QStringLiteral("headset_mic"), IconStyle::round, 72, c.primary));
+    auto* icon = new QLabel(middle);
+    _emptyIcon = icon;
     icon->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(QStringLiteral("به پشتیبانی سولوانتا خوش آمدید"), empty);
+    auto* title = new QLabel(QStringLiteral("به پشتیبانی سولوانتا خوش آمدید"), middle);
     QFont bold = AppFonts::scaled(title->font(), 1.2);
     bold.setBold(true);
     title->setFont(bold);
@@ -192,32 +195,31 @@ QWidget* HelpScreen::_buildEmptyState() {
     auto* text = new QLabel(
         QStringLiteral("هرگونه سوال، مشکل در ثبت فاکتورها، گزارش خطا یا راهنمایی درباره سامانه "
                        "را در این بخش ارسال نمایید تا در اسرع وقت پاسخ داده شود."),
-        empty);
+        middle);
     text->setWordWrap(true);
+    _emptyText = text;
     text->setAlignment(Qt::AlignCenter);
-    text->setMaximumWidth(520);
-    auto* call = new QPushButton(QStringLiteral("تماس فوری با کارشناسان"), empty);
+    auto* call = new QPushButton(QStringLiteral("تماس فوری با کارشناسان"), middle);
+    _callNow = call;
     call->setObjectName(QStringLiteral("helpCallNow"));
     call->setProperty("variant", QStringLiteral("outlined"));
-    call->setIcon(materialIcon(QStringLiteral("call"), IconStyle::round, 18, c.primary));
     call->setCursor(Qt::PointingHandCursor);
     connect(call, &QPushButton::clicked, this, &HelpScreen::showCallList);
     column->addWidget(icon);
     column->addWidget(title);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addWidget(text);
     column->addSpacing(6);
     column->addWidget(call, 0, Qt::AlignHCenter);
     column->addStretch();
+    outer->addWidget(middle);
     return empty;
 }
 
 QWidget* HelpScreen::_buildComposer() {
-    const ThemeColors& c = AppTheme::current().colors;
     auto* bar = new QWidget(this);
+    _composer = bar;
     bar->setObjectName(QStringLiteral("helpComposer"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#helpComposer { background: %1; border-top: 1px solid %2; }")
-                           .arg(c.surface.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
@@ -227,7 +229,9 @@ QWidget* HelpScreen::_buildComposer() {
     _field->setTabChangesFocus(true);
     _field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     _field->installEventFilter(this);
-    connect(_field->document(), &QTextDocument::contentsChanged, this, &HelpScreen::_fitField);
+    // Queued: the document's layout has its new size only after the change is handled.
+    connect(_field->document(), &QTextDocument::contentsChanged, this, &HelpScreen::_fitField,
+            Qt::QueuedConnection);
     row->addWidget(_field, 1);
 
     auto* sendBox = new QWidget(bar);
@@ -236,18 +240,10 @@ QWidget* HelpScreen::_buildComposer() {
     _send->setObjectName(QStringLiteral("helpSend"));
     _send->setToolTip(QStringLiteral("ارسال پیام"));
     _send->setCursor(Qt::PointingHandCursor);
-    // Send points left in a right-to-left page.
-    _send->setIcon(materialIcon(QStringLiteral("send"), IconStyle::round, 22, c.onPrimary)
-                       .pixmap(22, 22)
-                       .transformed(QTransform().scale(-1, 1)));
     _send->setIconSize(QSize(22, 22));
     _send->setFixedSize(46, 46);
-    _send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 23px; }"
-                                        "QToolButton:disabled { background: %2; }")
-                             .arg(c.primary.name(), c.primary.lighter(c.dark ? 70 : 140).name()));
     connect(_send, &QToolButton::clicked, this, &HelpScreen::_sendMessage);
     _sendRing = new BusyIndicator(24, sendBox);
-    _sendRing->setColor(c.onPrimary);
     _sendRing->move(11, 11);
     _sendRing->hide();
     row->addWidget(sendBox, 0, Qt::AlignBottom);
@@ -256,15 +252,12 @@ QWidget* HelpScreen::_buildComposer() {
 }
 
 void HelpScreen::_fitField() {
-    // One to four lines high.
+    // One to four lines high; a plain text document measures its height in lines.
     const QFontMetrics metrics(_field->font());
-    int lines = 0;
-    for (QTextBlock block = _field->document()->begin(); block.isValid(); block = block.next()) {
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    }
-    lines = std::clamp(lines, 1, 4);
+    const qreal measured = _field->document()->documentLayout()->documentSize().height();
+    const int lines = std::clamp(int(std::ceil(measured)), 1, 4);
     const int frame = 2 * _field->frameWidth() + int(_field->document()->documentMargin() * 2);
-    _field->setFixedHeight(lines * metrics.lineSpacing() + frame + 6);
+    _field->setFixedHeight(lines * metrics.lineSpacing() + frame);
 }
 
 bool HelpScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -282,6 +275,7 @@ bool HelpScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void HelpScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    _fitField();  // the style's padding is known once the field is polished
     if (!_loading && !messages().isEmpty()) {
         _list->scrollToNewest();
     }
@@ -336,13 +330,54 @@ void HelpScreen::refresh() {
 void HelpScreen::_setSending(bool sending) {
     _sending = sending;
     _send->setEnabled(!sending);
-    _send->setIcon(sending ? QIcon() : _send->icon());
+    // The ring stands where the icon was.
+    _send->setIcon(sending ? QIcon() : _sendIcon());
     _sendRing->setVisible(sending);
-    if (!sending) {
-        const ThemeColors& c = AppTheme::current().colors;
-        _send->setIcon(materialIcon(QStringLiteral("send"), IconStyle::round, 22, c.onPrimary)
-                           .pixmap(22, 22)
-                           .transformed(QTransform().scale(-1, 1)));
+}
+
+QIcon HelpScreen::_sendIcon() const {
+    // Send points left in a right-to-left page.
+    const QColor colour = AppTheme::current().colors.onPrimary;
+    return QIcon(materialPixmap(QStringLiteral("send"), IconStyle::round, 22, colour)
+                     .transformed(QTransform().scale(-1, 1)));
+}
+
+void HelpScreen::_applyLook() {
+    const ThemeColors& c = AppTheme::current().colors;
+    _builtDark = c.dark;
+    _header->setStyleSheet(
+        QStringLiteral("#helpHeader { background: %1; border-bottom: 1px solid %2; }")
+            .arg(c.appBar.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
+    _composer->setStyleSheet(
+        QStringLiteral("#helpComposer { background: %1; border-top: 1px solid %2; }")
+            .arg(c.surface.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
+    for (QLabel* faintLabel : {_subtitle, _emptyText}) {
+        QPalette faint = faintLabel->palette();
+        faint.setColor(QPalette::WindowText, c.bodyMedium);
+        faintLabel->setPalette(faint);
+    }
+    _refreshButton->setIcon(materialIcon(QStringLiteral("refresh"), IconStyle::round, 22, c.icon));
+    _callButton->setIcon(materialIcon(QStringLiteral("call"), IconStyle::round, 22, c.icon));
+    _emptyIcon->setPixmap(
+        materialPixmap(QStringLiteral("headset_mic"), IconStyle::round, 72, c.primary));
+    _callNow->setIcon(materialIcon(QStringLiteral("call"), IconStyle::round, 18, c.primary));
+    _send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 23px; }"
+                                        "QToolButton:disabled { background: %2; }")
+                             .arg(c.primary.name(), c.primary.lighter(c.dark ? 70 : 140).name()));
+    _sendRing->setColor(c.onPrimary);
+    _setSending(_sending);
+}
+
+void HelpScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Colours set by hand follow a switch of the look, once it has finished.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) &&
+        !_restylePending && _header && AppTheme::isDark() != _builtDark) {
+        _restylePending = true;
+        QTimer::singleShot(0, this, [this] {
+            _restylePending = false;
+            _applyLook();
+        });
     }
 }
 
@@ -402,6 +437,7 @@ void HelpScreen::showCallList() {
     const ThemeColors& c = AppTheme::current().colors;
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("helpCallList"));
+    sheet->setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(10);

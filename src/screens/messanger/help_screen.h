@@ -10,7 +10,9 @@
 class BusyIndicator;
 class HelpMessageList;
 class HttpClient;
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class UrlLauncher;
@@ -56,6 +58,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -67,6 +70,8 @@ private:
     void _setSending(bool sending);
     void _fitField();
     void _error(const QString& text);
+    void _applyLook();
+    QIcon _sendIcon() const;
 
     HelpScreenPorts _ports;
     bool _loading = true;
@@ -78,4 +83,14 @@ private:
     QToolButton* _send = nullptr;
     BusyIndicator* _sendRing = nullptr;
     QToolButton* _back = nullptr;
+    QWidget* _header = nullptr;
+    QWidget* _composer = nullptr;
+    QLabel* _subtitle = nullptr;
+    QLabel* _emptyText = nullptr;
+    QLabel* _emptyIcon = nullptr;
+    QToolButton* _refreshButton = nullptr;
+    QToolButton* _callButton = nullptr;
+    QPushButton* _callNow = nullptr;
+    bool _builtDark = false;
+    bool _restylePending = false;
 };

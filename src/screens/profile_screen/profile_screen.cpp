@@ -15,12 +15,14 @@
 #include "theme/theme_switch_button.h"
 #include "ui/root_view.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -251,6 +253,7 @@ ProfileScreen::ProfileScreen(QWidget* parent)
 ProfileScreen::ProfileScreen(ProfileScreenPorts ports, QWidget* parent)
     : QWidget(parent), _ports(std::move(ports)), _state(_ports.connectingState) {
     setObjectName(QStringLiteral("ProfileScreen"));
+    setLayoutDirection(Qt::RightToLeft);
     // Decided once for the life of the page.
     _tableOrdersShown =
         profile_menu::showsTableOrders(constants::user().status.value_or(QString()));
@@ -291,32 +294,54 @@ bool ProfileScreen::isOnline() const {
 }
 
 QWidget* ProfileScreen::_buildHeader() {
-    const ThemeColors& c = AppTheme::current().colors;
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("profileHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#profileHeader { background: %1; border-bottom: 1px solid %2; }")
-            .arg(css(c.appBar), css(c.divider)));
-    auto* row = new QHBoxLayout(header);
+    _header = new QWidget(this);
+    _header->setObjectName(QStringLiteral("profileHeader"));
+    _header->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(_header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
-    row->addWidget(new PageBackButton(this, header));
-    auto* mark = new QLabel(header);
-    mark->setPixmap(
-        materialPixmap(QStringLiteral("manage_accounts"), IconStyle::round, 30, c.primary));
-    row->addWidget(mark);
+    row->addWidget(new PageBackButton(this, _header));
+    _headerMark = new QLabel(_header);
+    row->addWidget(_headerMark);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(label(QStringLiteral("پروفایل و مدیریت"), header, 1.15, true));
-    titles->addWidget(
-        label(QStringLiteral("تنظیمات حساب فروشگاه"), header, 0.85, false, c.bodyMedium));
+    titles->addWidget(label(QStringLiteral("پروفایل و مدیریت"), _header, 1.15, true));
+    _headerSubtitle = label(QStringLiteral("تنظیمات حساب فروشگاه"), _header, 0.85);
+    titles->addWidget(_headerSubtitle);
     row->addLayout(titles);
     row->addStretch();
     if (_ports.themeProvider) {
-        row->addWidget(new ThemeSwitchButton(_ports.themeProvider, header));
+        row->addWidget(new ThemeSwitchButton(_ports.themeProvider, _header));
     }
-    return header;
+    _styleHeader();
+    return _header;
+}
+
+void ProfileScreen::_styleHeader() {
+    const ThemeColors& c = AppTheme::current().colors;
+    _header->setStyleSheet(
+        QStringLiteral("#profileHeader { background: %1; border-bottom: 1px solid %2; }")
+            .arg(css(c.appBar), css(c.divider)));
+    _headerMark->setPixmap(
+        materialPixmap(QStringLiteral("manage_accounts"), IconStyle::round, 30, c.primary));
+    QPalette palette = _headerSubtitle->palette();
+    palette.setColor(QPalette::WindowText, c.bodyMedium);
+    _headerSubtitle->setPalette(palette);
+}
+
+void ProfileScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The cards carry the colours of the look they were built in: build them again in the new
+    // one, once the switch has finished.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) &&
+        !_restylePending && _header && AppTheme::isDark() != _builtDark) {
+        _restylePending = true;
+        QTimer::singleShot(0, this, [this] {
+            _restylePending = false;
+            _styleHeader();
+            rebuild();
+        });
+    }
 }
 
 QWidget* ProfileScreen::_buildStoreCard() {
@@ -480,6 +505,7 @@ void ProfileScreen::rebuild() {
         }
         delete item;
     }
+    _builtDark = AppTheme::isDark();
     ProfileMenuState state;
     state.status = constants::user().status.value_or(QString());
     state.tableOrdersShown = _tableOrdersShown;

@@ -48,8 +48,12 @@ public:
     // Opens the store profile editor.
     void openStoreProfile();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* _buildHeader();
+    void _styleHeader();
     QWidget* _buildStoreCard();
     QWidget* _buildGroup(const ProfileMenuGroup& group);
     QWidget* _buildSupportCard();
@@ -61,4 +65,9 @@ private:
     QList<ProfileMenuGroup> _menu;
     QWidget* _content = nullptr;
     QVBoxLayout* _contentLayout = nullptr;
+    QWidget* _header = nullptr;
+    class QLabel* _headerMark = nullptr;
+    class QLabel* _headerSubtitle = nullptr;
+    bool _restylePending = false;
+    bool _builtDark = false;  // the look the cards were built in
 };

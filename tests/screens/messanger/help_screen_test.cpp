@@ -26,10 +26,6 @@ namespace {
 const QString kLoad = QStringLiteral("apis/help/messages-d");
 const QString kSend = QStringLiteral("apis/help/send-message-d");
 
-QJsonObject parse(const char* json) {
-    return QJsonDocument::fromJson(json).object();
-}
-
 QStringList texts(const QList<HelpMessage>& messages) {
     QStringList list;
     for (const HelpMessage& m : messages) {
