@@ -62,6 +62,7 @@ const HelpMessage& HelpMessageModel::atRow(int row) const {
 void HelpMessageModel::setMessages(QList<HelpMessage> messages) {
     beginResetModel();
     _messages = std::move(messages);
+    _heights.assign(std::size_t(_messages.size()), -1);
     endResetModel();
 }
 
@@ -69,7 +70,24 @@ void HelpMessageModel::prepend(const HelpMessage& message) {
     const int row = int(_messages.size());
     beginInsertRows(QModelIndex(), row, row);
     _messages.prepend(message);
+    _heights.insert(_heights.begin(), -1);
     endInsertRows();
+}
+
+int HelpMessageModel::cachedHeight(int row) const {
+    const std::size_t at = std::size_t(_messages.size() - 1 - row);
+    return at < _heights.size() ? _heights[at] : -1;
+}
+
+void HelpMessageModel::cacheHeight(int row, int height) const {
+    const std::size_t at = std::size_t(_messages.size() - 1 - row);
+    if (at < _heights.size()) {
+        _heights[at] = height;
+    }
+}
+
+void HelpMessageModel::forgetHeights() const {
+    std::fill(_heights.begin(), _heights.end(), -1);
 }
 
 HelpMessage* HelpMessageModel::findLocal(int key) {
@@ -87,6 +105,7 @@ HelpMessage* HelpMessageModel::findLocal(int key) {
 void HelpMessageModel::changed(const HelpMessage* message) {
     for (qsizetype i = 0; i < _messages.size(); ++i) {
         if (&_messages[i] == message) {
+            _heights[std::size_t(i)] = -1;
             const QModelIndex at = index(int(_messages.size() - 1 - i));
             emit dataChanged(at, at);
             // The status line may have changed the bubble's height.
@@ -116,9 +135,16 @@ HelpBubbleDelegate::Geometry HelpBubbleDelegate::layout(const HelpMessage& messa
     const QFontMetrics dateMetrics(dateFont(_view->font()));
     const int limit = bubbleWidthLimit();
     const int textLimit = limit - 2 * kPadX;
-    QRect textBox = message.text.isEmpty() ? QRect(0, 0, 0, metrics.height())
-                                           : metrics.boundingRect(QRect(0, 0, textLimit, 100000),
-                                                                  Qt::TextWordWrap, message.text);
+    QRect textBox(0, 0, 0, metrics.height());
+    if (!message.text.isEmpty()) {
+        // Most messages fit on one line: measuring the advance is far cheaper than wrapping.
+        const int advance = message.text.contains(QLatin1Char('\n'))
+                                ? textLimit + 1
+                                : metrics.horizontalAdvance(message.text);
+        textBox = advance <= textLimit ? QRect(0, 0, advance, metrics.height())
+                                       : metrics.boundingRect(QRect(0, 0, textLimit, 100000),
+                                                              Qt::TextWordWrap, message.text);
+    }
     textBox.setHeight(std::max(textBox.height(), metrics.height()));
     const QString status = statusText(message);
     const int statusWidth = status.isEmpty() ? 0 : dateMetrics.horizontalAdvance(status) + 16 + 6;
@@ -153,8 +179,11 @@ HelpBubbleDelegate::Geometry HelpBubbleDelegate::layout(const HelpMessage& messa
         g.status = QRectF(x + kPadX, g.text.bottom() + 2, innerWidth, kStatusHeight - 2);
     }
     // The date keeps to the bubble's outer edge and may be wider than a short bubble.
-    const qreal dateWidth = std::max<qreal>(
-        g.bubble.width(), dateMetrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 4);
+    if (_dateFont != dateFont(_view->font())) {
+        _dateFont = dateFont(_view->font());
+        _dateTextWidth = dateMetrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 4;
+    }
+    const qreal dateWidth = std::max<qreal>(g.bubble.width(), _dateTextWidth);
     g.date = onRight ? QRectF(g.bubble.right() - dateWidth, g.bubble.bottom() + kDateGap, dateWidth,
                               dateMetrics.height())
                      : QRectF(g.bubble.left(), g.bubble.bottom() + kDateGap, dateWidth,
@@ -164,10 +193,19 @@ HelpBubbleDelegate::Geometry HelpBubbleDelegate::layout(const HelpMessage& messa
 
 QSize HelpBubbleDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     auto* model = static_cast<const HelpMessageModel*>(index.model());
-    const HelpMessage& message = model->atRow(index.row());
     const int width = _view->viewport()->width();
-    const Geometry g = layout(message, QRect(0, 0, width, 0), true);
-    return QSize(width, int(std::ceil(g.date.bottom())) + kRowGap);
+    if (width != _measuredWidth || _view->font() != _measuredFont) {
+        model->forgetHeights();
+        _measuredWidth = width;
+        _measuredFont = _view->font();
+    }
+    int height = model->cachedHeight(index.row());
+    if (height < 0) {
+        const Geometry g = layout(model->atRow(index.row()), QRect(0, 0, width, 0), true);
+        height = int(std::ceil(g.date.bottom())) + kRowGap;
+        model->cacheHeight(index.row(), height);
+    }
+    return QSize(width, height);
 }
 
 void HelpBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <vector>
+
 // The conversation as rows: row 0 is the oldest shown, the last row the list's first message,
 // so the newest stands at the bottom.
 class HelpMessageModel : public QAbstractListModel {
@@ -27,8 +29,14 @@ public:
     const HelpMessage& atRow(int row) const;
     bool anySending() const;
 
+    // Measured row heights, kept until the messages or the view's width change.
+    int cachedHeight(int row) const;
+    void cacheHeight(int row, int height) const;
+    void forgetHeights() const;
+
 private:
     QList<HelpMessage> _messages;
+    mutable std::vector<int> _heights;  // by message index, -1 when not measured
 };
 
 // Paints one message as a bubble with its date under it.
@@ -56,6 +64,10 @@ private:
 
     QListView* _view;
     int _angle = 0;
+    mutable int _measuredWidth = -1;
+    mutable QFont _measuredFont;
+    mutable QFont _dateFont;
+    mutable int _dateTextWidth = 0;
 };
 
 // The scrolling conversation of the support page.
