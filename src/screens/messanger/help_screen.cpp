@@ -7,7 +7,9 @@
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
 #include "screens/auth/busy_indicator.h"
+#include "screens/components/look_follower.h"
 #include "screens/components/page_back_button.h"
+#include "screens/components/program_logo.h"
 #include "screens/messanger/help_message_list.h"
 #include "services/http_client.h"
 #include "theme/app_fonts.h"
@@ -41,26 +43,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const ThemeColors& c = AppTheme::current().colors;
         QPainter p(this);
+        paintLogoCircle(p, QRectF(2, 2, 40, 40), c.surface, 1.5, QStringLiteral("headset_mic"));
         p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF circle(2, 2, 40, 40);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.surface);
-        p.drawEllipse(circle);
-        const QImage logo(QStringLiteral(":/assets/logo/logo.png"));
-        if (logo.isNull()) {
-            p.drawPixmap(QRect(10, 10, 24, 24), materialPixmap(QStringLiteral("headset_mic"),
-                                                               IconStyle::round, 24, c.primary));
-        } else {
-            QPainterPath clip;
-            clip.addEllipse(circle);
-            p.setClipPath(clip);
-            p.drawImage(circle, logo);
-            p.setClipping(false);
-        }
-        p.setPen(QPen(c.primary, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(circle);
         p.setPen(QPen(c.surface, 2));
         p.setBrush(c.success);
         p.drawEllipse(QRectF(30, 30, 11, 11));
@@ -124,6 +108,7 @@ HelpScreen::HelpScreen(HelpScreenPorts ports, QWidget* parent)
     layout->addWidget(_buildComposer());
 
     _applyLook();
+    new LookFollower(this, [this] { _applyLook(); });
     _showState();
     loadingData();
 }
@@ -344,7 +329,6 @@ QIcon HelpScreen::_sendIcon() const {
 
 void HelpScreen::_applyLook() {
     const ThemeColors& c = AppTheme::current().colors;
-    _builtDark = c.dark;
     _header->setStyleSheet(
         QStringLiteral("#helpHeader { background: %1; border-bottom: 1px solid %2; }")
             .arg(c.appBar.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
@@ -366,19 +350,6 @@ void HelpScreen::_applyLook() {
                              .arg(c.primary.name(), c.primary.lighter(c.dark ? 70 : 140).name()));
     _sendRing->setColor(c.onPrimary);
     _setSending(_sending);
-}
-
-void HelpScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Colours set by hand follow a switch of the look, once it has finished.
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) &&
-        !_restylePending && _header && AppTheme::isDark() != _builtDark) {
-        _restylePending = true;
-        QTimer::singleShot(0, this, [this] {
-            _restylePending = false;
-            _applyLook();
-        });
-    }
 }
 
 void HelpScreen::_sendMessage() {

@@ -58,7 +58,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -91,6 +90,4 @@ private:
     QToolButton* _refreshButton = nullptr;
     QToolButton* _callButton = nullptr;
     QPushButton* _callNow = nullptr;
-    bool _builtDark = false;
-    bool _restylePending = false;
 };

@@ -7,7 +7,9 @@
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
 #include "route/navigator.h"
+#include "screens/components/look_follower.h"
 #include "screens/components/page_back_button.h"
+#include "screens/components/program_logo.h"
 #include "screens/components/profile_menu_item_list_tile.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
@@ -117,31 +119,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const ThemeColors& c = AppTheme::current().colors;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF circle(2, 2, 62, 62);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.inputFill);
-        p.drawEllipse(circle);
-        if (!_hasNetworkImage) {
-            const QImage logo(QStringLiteral(":/assets/logo/logo.png"));
-            if (logo.isNull()) {
-                p.drawPixmap(
-                    QRect(17, 17, 32, 32),
-                    materialPixmap(QStringLiteral("storefront"), IconStyle::round, 32, c.primary));
-            } else {
-                QPainterPath clip;
-                clip.addEllipse(circle);
-                p.setClipPath(clip);
-                drawFittedImage(p, circle, logo, ImageFit::cover);
-                p.setClipping(false);
-            }
-        }
-        p.setPen(QPen(c.primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(circle.adjusted(-1, -1, 1, 1));
+        // The server's logo, when there is one, is a child drawn over the disc.
+        paintLogoCircle(p, QRectF(2, 2, 62, 62), AppTheme::current().colors.inputFill, 2,
+                        QStringLiteral("storefront"), !_hasNetworkImage);
     }
 
 private:
@@ -287,6 +268,11 @@ ProfileScreen::ProfileScreen(ProfileScreenPorts ports, QWidget* parent)
         connect(_state, &ConnectingState::changed, this, &ProfileScreen::rebuild);
     }
     rebuild();
+    // The cards carry the colours of the look they were built in.
+    new LookFollower(this, [this] {
+        _styleHeader();
+        rebuild();
+    });
 }
 
 bool ProfileScreen::isOnline() const {
@@ -327,21 +313,6 @@ void ProfileScreen::_styleHeader() {
     QPalette palette = _headerSubtitle->palette();
     palette.setColor(QPalette::WindowText, c.bodyMedium);
     _headerSubtitle->setPalette(palette);
-}
-
-void ProfileScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // The cards carry the colours of the look they were built in: build them again in the new
-    // one, once the switch has finished.
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) &&
-        !_restylePending && _header && AppTheme::isDark() != _builtDark) {
-        _restylePending = true;
-        QTimer::singleShot(0, this, [this] {
-            _restylePending = false;
-            _styleHeader();
-            rebuild();
-        });
-    }
 }
 
 QWidget* ProfileScreen::_buildStoreCard() {
@@ -505,7 +476,6 @@ void ProfileScreen::rebuild() {
         }
         delete item;
     }
-    _builtDark = AppTheme::isDark();
     ProfileMenuState state;
     state.status = constants::user().status.value_or(QString());
     state.tableOrdersShown = _tableOrdersShown;

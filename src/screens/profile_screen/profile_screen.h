@@ -48,9 +48,6 @@ public:
     // Opens the store profile editor.
     void openStoreProfile();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QWidget* _buildHeader();
     void _styleHeader();
@@ -68,6 +65,4 @@ private:
     QWidget* _header = nullptr;
     class QLabel* _headerMark = nullptr;
     class QLabel* _headerSubtitle = nullptr;
-    bool _restylePending = false;
-    bool _builtDark = false;  // the look the cards were built in
 };

@@ -10,6 +10,7 @@
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/profile_screen.h"
 #include "support/test_env.h"
+#include "theme/app_theme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -336,6 +337,21 @@ private slots:
         QCOMPARE(hub->findChild<QLabel*>("storeName")->text(), shownName);
         QCOMPARE(hub->findChild<QLabel*>("phoneText")->text(), QStringLiteral("09120000001"));
         QCOMPARE(tileValue(hub, "kindTile"), shownKind);
+    }
+
+    // Colours set by hand follow a switch of the look: built light, the cards turn dark.
+    void cardsFollowTheLook() {
+        AppTheme::apply(AppTheme::lightTheme());
+        ProfileScreen* hub = openHub();
+        const auto surfaceOf = [hub] {
+            return hub->findChild<QWidget*>("storeCard")->styleSheet();
+        };
+        const QString dark = AppTheme::darkTheme().colors.surface.name(QColor::HexArgb);
+        QVERIFY(!surfaceOf().contains(dark));
+        AppTheme::apply(AppTheme::darkTheme());
+        QTRY_VERIFY(surfaceOf().contains(dark));
+        AppTheme::apply(AppTheme::lightTheme());
+        QTRY_VERIFY(!surfaceOf().contains(dark));
     }
 
 private:
