@@ -265,7 +265,7 @@ ProfileScreen::ProfileScreen(ProfileScreenPorts ports, QWidget* parent)
     layout->addWidget(scroll, 1);
 
     if (_state) {
-        connect(_state, &ConnectingState::changed, this, &ProfileScreen::rebuild);
+        connect(_state, &ConnectingState::changed, this, &ProfileScreen::_onStateChanged);
     }
     rebuild();
     // The cards carry the colours of the look they were built in.
@@ -463,7 +463,30 @@ QWidget* ProfileScreen::_buildSupportCard() {
     return box;
 }
 
+QString ProfileScreen::_shownValues() const {
+    const std::optional<int> sms = constants::smsCount();
+    return QStringList{_state ? _state->textMain() : QString(),
+                       _state ? _state->logoPath() : QString(),
+                       QString::number(int(isOnline())),
+                       QString::number(int(_state && _state->notSaveInvoice())),
+                       sms ? QString::number(*sms) : QStringLiteral("-"),
+                       QString::number(int(constants::activeProvider())),
+                       QString::number(int(constants::waitingInvoice().isEmpty())),
+                       constants::user().name.value_or(QString()),
+                       constants::user().userName}
+        .join(QChar(0x1F));
+}
+
+void ProfileScreen::_onStateChanged() {
+    // The connection state also changes on every message of the link; the page is built again
+    // only when something it shows has changed.
+    if (_shownValues() != _builtValues) {
+        rebuild();
+    }
+}
+
 void ProfileScreen::rebuild() {
+    _builtValues = _shownValues();
     QScrollArea* scroll = findChild<QScrollArea*>(QStringLiteral("profileScroll"));
     const int position = scroll ? scroll->verticalScrollBar()->value() : 0;
     while (QLayoutItem* item = _contentLayout->takeAt(0)) {

@@ -55,6 +55,9 @@ private:
     QWidget* _buildGroup(const ProfileMenuGroup& group);
     QWidget* _buildSupportCard();
     void _open(const ProfileMenuEntry& entry);
+    void _onStateChanged();
+    // What the card and the menu show, in one text, to see whether a change touches them.
+    QString _shownValues() const;
 
     ProfileScreenPorts _ports;
     QPointer<ConnectingState> _state;
@@ -62,6 +65,7 @@ private:
     QList<ProfileMenuGroup> _menu;
     QWidget* _content = nullptr;
     QVBoxLayout* _contentLayout = nullptr;
+    QString _builtValues;
     QWidget* _header = nullptr;
     class QLabel* _headerMark = nullptr;
     class QLabel* _headerSubtitle = nullptr;

@@ -243,8 +243,12 @@ private slots:
         ProfileScreen* hub = openHub();
         QCOMPARE(labels(hub->menu()[1]), finance);
         QVERIFY(!hub->entryTile("AllOrdersCategory"));
+        // A pulse of the link that changes nothing shown leaves the page as it is.
+        QPointer<QWidget> card = hub->findChild<QWidget*>("storeCard");
+        _state->triggerActivity();
+        QCOMPARE(hub->findChild<QWidget*>("storeCard"), card.data());
         constants::setActiveProvider(true);
-        _state->triggerActivity();  // any change of the connection state rebuilds the page
+        _state->triggerActivity();  // the next change of the connection state shows it
         QCOMPARE(labels(hub->menu()[1]),
                  finance + QStringList{"سفارش تامین‌کننده‌ها"});
         QVERIFY(hub->entryTile("AllOrdersCategory"));
