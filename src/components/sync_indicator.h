@@ -22,6 +22,7 @@ public:
     // 0 hidden, 1 fully shown.
     double visibility() const { return _visibility; }
     bool isHideTimerActive() const { return _hideTimer.isActive(); }
+    int hideRemainingMs() const { return _hideTimer.remainingTime(); }
 
     QSize sizeHint() const override { return {28, 28}; }
 

@@ -246,6 +246,11 @@ void ServerLink::closeForLogout() {
     setStatus(ConnectingState::connectingText());
 }
 
+void ServerLink::followAccount() {
+    closeForLogout();
+    connectDesktopWebSocket();  // without an account it stays down, with no retry
+}
+
 ReconnectNotice ServerLink::triggerManualReconnect(ConnectingState& state) {
     if (state.online()) {
         try {
@@ -320,7 +325,7 @@ void ServerLink::onFrame(QWebSocket* socket, const QString& text) {
         const std::optional<LinkAccount> account = _database.firstAccount();
         if (!account || account != _account) {
             qInfo() << "Desktop WebSocket closed: the account it was opened for is gone";
-            closeForLogout();
+            followAccount();
             emit frameHandled();
             return;
         }
@@ -443,6 +448,23 @@ void ServerLink::releaseHeldFrames() {
     _holdTimeout.stop();
     _holding = false;
     const QList<QVariantMap> held = std::exchange(_heldFrames, {});
+    if (held.isEmpty()) {
+        return;
+    }
+    // They came over the link of _account: none may land in another account's copy. Dropped
+    // frames are not recorded as applied, so the backlog brings them again.
+    bool sameAccount = false;
+    try {
+        sameAccount = _account && _database.firstAccount() == _account;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Desktop WebSocket held frames dropped: " +
+                                    redact(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!sameAccount) {
+        qInfo() << "Desktop WebSocket held frames dropped: the account changed";
+        return;
+    }
     for (const QVariantMap& frame : held) {
         handleLive(frame);
     }
@@ -455,4 +477,10 @@ ServerLink* desktopLink() {
 void initDesktopWebSocket(LinkDatabase& database, const QString& deviceId) {
     processLink() = std::make_unique<ServerLink>(constants::newService(), database, deviceId);
     processLink()->start();
+}
+
+void linkFollowStoredAccount() {
+    if (ServerLink* link = desktopLink()) {
+        link->followAccount();
+    }
 }

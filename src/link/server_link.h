@@ -61,6 +61,9 @@ public:
     ReconnectNotice triggerManualReconnect(ConnectingState& state);
     // Closes the link with no retry: the account signed out.
     void closeForLogout();
+    // The stored account changed (sign-in, sign-up, logout): the link of the previous account
+    // closes, with whatever it still held, and one opens for the account now stored, if any.
+    void followAccount();
 
     bool desktopSocketConnected() const { return _connected; }
     bool desktopSocketConnecting() const { return _connecting; }
@@ -125,3 +128,6 @@ private:
 ServerLink* desktopLink();
 // Creates the process's link over DB and starts it.
 void initDesktopWebSocket(LinkDatabase& database, const QString& deviceId);
+// The process's link follows the stored account (see ServerLink::followAccount); nothing when
+// there is no link.
+void linkFollowStoredAccount();

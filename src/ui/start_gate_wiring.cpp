@@ -3,6 +3,7 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "link/server_link.h"
 #include "ui/root_view.h"
 
 StartGatePorts defaultStartGatePorts() {
@@ -25,6 +26,7 @@ StartGatePorts defaultStartGatePorts() {
     ports.clearDatabase = [] {
         // Sales made offline and never sent stay, to be sent once the store signs in again.
         DB::instance().clearDatabase(DB::UnsentSales::Keep);
+        linkFollowStoredAccount();  // no account: the link closes
     };
     ports.refreshStatistics = [](QWidget* gate) {
         // The holder belongs to the root view of the gate's window (made when first read).

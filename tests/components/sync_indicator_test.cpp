@@ -14,7 +14,7 @@ private slots:
         state.setClock([&] { return now; });
         QWidget window;
         GlobalSyncIndicator indicator(&state, &window);
-        indicator.setDurations(20, 5, 80);
+        indicator.setDurations(20, 5, 600);
         window.show();
         QVERIFY(!indicator.isVisible());
 
@@ -23,10 +23,11 @@ private slots:
         QVERIFY(indicator.isPulsing());
         QTRY_COMPARE(indicator.visibility(), 1.0);
 
-        QTest::qWait(50);
+        // Well into the quiet spell, new activity starts the wait again.
+        QTRY_VERIFY(indicator.hideRemainingMs() < 300);
         now = 2000;
-        state.triggerActivity();  // within the spell: the wait starts again
-        QTest::qWait(50);
+        state.triggerActivity();
+        QTRY_VERIFY(indicator.hideRemainingMs() > 400);
         QVERIFY(indicator.isVisible());
 
         QTRY_VERIFY(!indicator.isVisible());
@@ -42,7 +43,8 @@ private slots:
         indicator.setDurations(20, 5, 30);
         window.show();
         state.setTextMain(QStringLiteral("سولوانتا"));  // a change that is no activity
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents();           // a show would be queued by now
+        QCoreApplication::processEvents();
         QVERIFY(!indicator.isVisible());
     }
 

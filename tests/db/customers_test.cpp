@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "support/invoice_builder.h"
 #include "support/test_env.h"
 
 #include <QtTest>
@@ -15,17 +16,13 @@ StoreUser customer(qint64 id, const QString& phone, const QString& name = QStrin
 
 void addInvoice(qint64 id, const QString& phone, const QString& date, bool hasDebt = false,
                 const QString& allOrders = QStringLiteral("[]"), const QString& time = "10:00") {
-    StoreMainInvoice inv;
-    inv.id = id;
-    inv.phone = phone;
-    inv.date = date;
-    inv.time = time;
-    inv.allOrders = allOrders;
-    inv.hasDebt = hasDebt;
-    inv.debt = hasDebt ? 1000 : 0;
-    inv.seqId = id;
-    inv.deviceCode = QStringLiteral("D1");
-    QVERIFY(DB::instance().insertStoreMainInvoice(inv));
+    QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(id)
+                                                      .phone(phone)
+                                                      .date(date)
+                                                      .time(time)
+                                                      .lines(allOrders)
+                                                      .debt(hasDebt ? 1000 : 0)
+                                                      .seq(id)));
 }
 
 QList<qint64> userIds(const QList<QVariantMap>& rows) {

@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "support/invoice_builder.h"
 #include "support/test_env.h"
 
 #include <QtTest>
@@ -7,24 +8,16 @@ namespace {
 
 StoreMainInvoice invoice(qint64 id, const QString& date = QStringLiteral("2025-03-07"),
                          const QString& deviceCode = QStringLiteral("D1"), qint64 seqId = 0) {
-    StoreMainInvoice inv;
-    inv.id = id;
-    inv.seqId = seqId;
-    inv.date = date;
-    inv.time = QStringLiteral("10:00");
-    inv.phone = QStringLiteral("0912");
-    inv.allOrders = QStringLiteral("[]");
-    inv.paymentItems = QStringLiteral("{}");
-    inv.deviceCode = deviceCode;
-    inv.finalPrice = 1000;
-    return inv;
+    return InvoiceBuilder(id)
+        .seq(seqId)
+        .date(date)
+        .phone("0912")
+        .device(deviceCode)
+        .finalPrice(1000);
 }
 
 StoreMainInvoice offline(qint64 id, const QString& paymentId) {
-    StoreMainInvoice inv = invoice(id);
-    inv.isRegistered = false;
-    inv.paymentItems = paymentId;
-    return inv;
+    return InvoiceBuilder(id).phone("0912").finalPrice(1000).offline(paymentId);
 }
 
 QList<qint64> ids(const QList<StoreMainInvoice>& invoices) {

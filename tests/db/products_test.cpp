@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "support/invoice_builder.h"
 #include "db/product_name_index.h"
 #include "support/test_env.h"
 
@@ -28,12 +29,8 @@ QString invoiceLines(const QString& json) {
 }
 
 void addInvoice(qint64 id, const QString& allOrders) {
-    StoreMainInvoice inv;
-    inv.id = id;
-    inv.date = QStringLiteral("2025-01-01");
-    inv.time = QStringLiteral("10:00");
-    inv.allOrders = allOrders;
-    QVERIFY(DB::instance().insertStoreMainInvoice(inv));
+    QVERIFY(DB::instance().insertStoreMainInvoice(
+        InvoiceBuilder(id).date("2025-01-01").lines(allOrders)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "link/broadcast_handler.h"
 #include "link/db_link_database.h"
 #include "services/event_outlet.h"
+#include "support/broadcast_fixture.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -36,6 +37,8 @@ private slots:
     void cleanup();
     void failedBranchRollsBackItsWritesAndNumber();
     void accountAndSettingsAsTheLinkSeesThem();
+    void realBranchWhoseWriteFailsIsTriedAgain_data();
+    void realBranchWhoseWriteFailsIsTriedAgain();
 };
 
 void BroadcastFrameDbTest::init() {
@@ -87,6 +90,68 @@ void BroadcastFrameDbTest::accountAndSettingsAsTheLinkSeesThem() {
     QCOMPARE(database.firstRun(), std::optional<bool>(true));
     database.clearFirstRun();
     QCOMPARE(database.firstRun(), std::optional<bool>(false));
+}
+
+void BroadcastFrameDbTest::realBranchWhoseWriteFailsIsTriedAgain_data() {
+    QTest::addColumn<QString>("broadcast");  // JSON, without its running number
+    QTest::addColumn<QString>("blocked");    // "INSERT ON table" / "DELETE ON table"
+    QTest::addColumn<QString>("written");    // a count that is 1 once the branch applied
+    QTest::addColumn<QString>("event");
+    QTest::newRow("new product")
+        << R"({"message":"addStoreProduct","productId":50,"name":"tea","count":"2","price":"1000",)"
+           R"("serial":"s","productionPrice":"800","unitName":"u","expiredDate":"","off":0,)"
+           R"("category":"c","deviceId":"WIN_other"})"
+        << "INSERT ON StoreProducts"
+        << "SELECT COUNT(*) FROM StoreProducts WHERE id = 50"
+        << "addNewStoreProduct";
+    QTest::newRow("new expense")
+        << R"({"message":"addNewExpense","id":60,"name":"rent","price":"5000","date":[2025,3,7]})"
+        << "INSERT ON Expenses"
+        << "SELECT COUNT(*) FROM Expenses WHERE id = 60"
+        << "approvedAddNewExpense";
+    QTest::newRow("new supplier") << R"({"message":"addProvider","providerId":70,"name":"bakery"})"
+                                  << "INSERT ON StoreProviders"
+                                  << "SELECT COUNT(*) FROM StoreProviders WHERE id = 70"
+                                  << "approveAddStoreProvider";
+    QTest::newRow("product deleted") << R"({"message":"deleteStoreProduct","productId":1})"
+                                     << "DELETE ON StoreProducts"
+                                     << "SELECT COUNT(*) = 0 FROM StoreProducts WHERE id = 1"
+                                     << "approvedDeleteStoreProduct";
+}
+
+// The database refuses a real branch's write: nothing of the broadcast stays, its running
+// number is not stored, and the next frame carrying it applies once the database takes writes.
+void BroadcastFrameDbTest::realBranchWhoseWriteFailsIsTriedAgain() {
+    QFETCH(QString, broadcast);
+    QFETCH(QString, blocked);
+    QFETCH(QString, written);
+    QFETCH(QString, event);
+    QVERIFY(bfix::seedAccount());
+    QVERIFY(bfix::seedProduct(1, 5));
+    QVERIFY(DB::instance().upsertTemporaryData(99));
+    DbLinkDatabase database;
+    RecordingOutlet outlet;
+    BroadcastHandler handler(database, outlet, "WIN_me");
+    const QString operation = blocked.section(' ', 0, 0);
+    const QString table = blocked.section(' ', 2, 2);
+    QVERIFY(bfix::exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 ON %2 BEGIN "
+                                      "SELECT RAISE(ABORT, 'disk I/O error'); END")
+                           .arg(operation, table)));
+
+    QVariantMap frame = bfix::json(broadcast);
+    frame.insert("temporaryId", 100);
+    QCOMPARE(handler._processSocketMessage(frame), BroadcastHandler::Outcome::Failed);
+    QCOMPARE(bfix::value(written), QString("0"));
+    QVERIFY(!database.wasApplied(100));
+    QCOMPARE(database.lastAppliedId(), 99);
+    QVERIFY(!outlet.names.contains(event));
+
+    QVERIFY(bfix::exec("DROP TRIGGER temp.refuse"));
+    frame.insert("temporaryId", 101);  // the backlog or the next echo brings it again
+    QCOMPARE(handler._processSocketMessage(frame), BroadcastHandler::Outcome::Applied);
+    QCOMPARE(bfix::value(written), QString("1"));
+    QVERIFY(database.wasApplied(101));
+    QVERIFY(outlet.names.contains(event));
 }
 
 QTEST_GUILESS_MAIN(BroadcastFrameDbTest)

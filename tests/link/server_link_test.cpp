@@ -80,9 +80,13 @@ private slots:
     void framesHandledWithoutSettingsRow();
     void signedOutAccountClosesLink();
     void closeForLogoutStopsRetrying();
+    void anotherAccountsFramesAreNeverApplied_data();
+    void anotherAccountsFramesAreNeverApplied();
 
 private:
     void connectLink();
+    // A ping sent after the frames written so far: once the server has it, it has them all.
+    void pingBarrier();
     QStringList statuses() const;
 
     std::unique_ptr<TestServer> _server;
@@ -140,6 +144,12 @@ QStringList ServerLinkTest::statuses() const {
     return texts;
 }
 
+void ServerLinkTest::pingBarrier() {
+    const qsizetype pings = _server->receivedOfType("ping").size();
+    _link->heartbeatTick();
+    QTRY_COMPARE(_server->receivedOfType("ping").size(), pings + 1);
+}
+
 void ServerLinkTest::connectLink() {
     _link->start();
     QTRY_VERIFY(_link->desktopSocketConnected());
@@ -173,7 +183,7 @@ void ServerLinkTest::noAccountMeansNoAttemptAndNoRetry() {
              (QStringList{ConnectingState::connectingText(), ConnectingState::connectingText()}));
     QVERIFY(!_link->desktopSocketConnecting());
     QVERIFY(!_link->retryPending());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // nothing was opened that could still arrive
     QCOMPARE(_server->acceptedLinkCount() + _server->refusedLinkCount(), 0);
 }
 
@@ -222,12 +232,13 @@ void ServerLinkTest::heartbeatPingsAndPongKeepsLinkUp() {
         ServerLink defaults(*_bus, _db, "WIN_me");
         QCOMPARE(defaults.heartbeatInterval(), 25000);
     }
+    QSignalSpy handled(_link.get(), &ServerLink::frameHandled);
     connectLink();
     for (int tick = 0; tick < 3; ++tick) {
         _now += 25'000;
         _link->heartbeatTick();
         QTRY_COMPARE(_server->receivedOfType("ping").size(), tick + 1);
-        QTest::qWait(20);  // let the pong arrive
+        QTRY_COMPARE(handled.count(), tick + 2);  // the first backlog frame, then each pong
     }
     QVERIFY(_link->desktopSocketConnected());
     QCOMPARE(_server->acceptedLinkCount(), 1);
@@ -303,8 +314,10 @@ void ServerLinkTest::manualReconnect() {
     QCOMPARE(notice.kind, ReconnectNotice::Kind::Success);
     QCOMPARE(notice.text, QStringLiteral("اتصال با سرور برقرار و آنلاین است"));
     QCOMPARE(notice.seconds, 2);
-    QTest::qWait(20);
-    QCOMPARE(_server->acceptedLinkCount(), 1);  // already up: nothing new
+    // Already up: "syncProducts" started nothing (an attempt would show at once).
+    QVERIFY(_link->desktopSocketConnected());
+    QVERIFY(!_link->desktopSocketConnecting());
+    QCOMPARE(_server->acceptedLinkCount(), 1);
 
     state.setTextMain(ConnectingState::updatingText());  // not online
     notice = _link->triggerManualReconnect(state);
@@ -317,6 +330,7 @@ void ServerLinkTest::manualReconnect() {
 }
 
 void ServerLinkTest::repeatedConnectCallsKeepOneChannel() {
+    QSignalSpy closed(_server.get(), &TestServer::linkClosed);
     _link->connectDesktopWebSocket();
     _link->connectDesktopWebSocket();
     _bus->invoke("syncProducts");
@@ -324,7 +338,9 @@ void ServerLinkTest::repeatedConnectCallsKeepOneChannel() {
     _link->triggerManualReconnect(offline);  // starts anew while an attempt runs
     _link->connectDesktopWebSocket();
     QTRY_VERIFY(_link->desktopSocketConnected());
-    QTest::qWait(50);
+    // Every link the server took but one has closed again.
+    QTRY_VERIFY(_server->acceptedLinkCount() >= 1 &&
+                closed.count() == _server->acceptedLinkCount() - 1);
     QCOMPARE(_server->openLinkCount(), 1);
 }
 
@@ -367,7 +383,7 @@ void ServerLinkTest::replayOnFreshDeviceAppliesNothing() {
     QTRY_COMPARE(_db.lastAppliedId(), 15);
     QVERIFY(_db.rows.isEmpty());
     QCOMPARE(_db.firstRunFlag, std::optional<bool>(false));
-    QTest::qWait(20);
+    pingBarrier();
     QVERIFY(_server->receivedOfType("sync_request").isEmpty());
     // The next frame is replayed against the stored marker.
     _server->sendBacklogFrame(kAccount, {{15, change("y")}, {16, change("z")}}, false);
@@ -416,7 +432,7 @@ void ServerLinkTest::replayStatusQueueAndFirstRun() {
     QCOMPARE(_db.currentTurn, std::optional<int>(12));
     QCOMPARE(_db.turnResetTime, QString("06:30"));
     QCOMPARE(_db.firstRunFlag, std::optional<bool>(false));
-    QTest::qWait(20);
+    pingBarrier();
     // "hasMore" must be the boolean true, not the text.
     QVERIFY(_server->receivedOfType("sync_request").isEmpty());
 
@@ -509,7 +525,7 @@ void ServerLinkTest::signedOutAccountClosesLink() {
     QVERIFY(_db.rows.isEmpty());
     QVERIFY(!_link->desktopSocketConnected());
     QVERIFY(!_link->retryPending());
-    QTest::qWait(50);
+    QVERIFY(!_link->desktopSocketConnecting());  // and no attempt under way
     QCOMPARE(_server->acceptedLinkCount(), 1);
 }
 
@@ -518,12 +534,61 @@ void ServerLinkTest::closeForLogoutStopsRetrying() {
     _link->closeForLogout();
     QCOMPARE(statuses().last(), ConnectingState::connectingText());
     QTRY_COMPARE(_server->openLinkCount(), 0);
-    QTest::qWait(50);
     QVERIFY(!_link->retryPending());
+    QVERIFY(!_link->desktopSocketConnecting());
     QCOMPARE(_server->acceptedLinkCount(), 1);
     // The next sign-in connects again.
     _link->connectDesktopWebSocket();
     QTRY_COMPARE(_server->openLinkCount(), 1);
+}
+
+void ServerLinkTest::anotherAccountsFramesAreNeverApplied_data() {
+    QTest::addColumn<bool>("heldBehindBacklog");
+    // The account row changed while the link was open, and a frame of the old store came.
+    QTest::newRow("live frame") << false;
+    // The frame arrived while a backlog was being fetched; the account changed before the old
+    // link dropped.
+    QTest::newRow("frame held behind a backlog") << true;
+}
+
+void ServerLinkTest::anotherAccountsFramesAreNeverApplied() {
+    QFETCH(bool, heldBehindBacklog);
+    const LinkAccount other{8, QStringLiteral("other-code")};
+    _server->addAccount(other.id, other.code);
+    _db.applied = {1};
+    QSignalSpy handled(_link.get(), &ServerLink::frameHandled);
+    if (heldBehindBacklog) {
+        _server->setBatchSize(1);
+        _server->setNextTemporaryId(kAccount, 2);
+        _server->addMissedBroadcast(kAccount, change("2"));
+        _server->addMissedBroadcast(kAccount, change("3"));
+        // On the request for the next batch a live frame goes out, and the batch never does.
+        connect(_server.get(), &TestServer::frameReceived, this,
+                [this](qint64, const QVariantMap& frame) {
+                    if (frame.value("type") == "sync_request" && !_server->openLinkCount(8)) {
+                        _server->injectBroadcast(kAccount, change("old store"));
+                        _server->setSilenced(true);
+                    }
+                });
+        connectLink();
+        QTRY_COMPARE(handled.count(), 2);  // the first batch, then the live frame (held)
+        QVERIFY(_link->holdingLiveFrames());
+        QCOMPARE(_db.rows, QStringList{"2"});
+        _db.account = other;  // signed in to another store
+        _server->setSilenced(false);
+        _server->closeLinks(kAccount);
+    } else {
+        connectLink();
+        QTRY_COMPARE(handled.count(), 1);  // the (empty) first backlog frame
+        _db.account = other;
+        _server->injectBroadcast(kAccount, change("old store"));
+    }
+    // The link is the new account's, and nothing of the old store was applied or recorded.
+    QTRY_COMPARE(_server->openLinkCount(other.id), 1);
+    QCOMPARE(_server->openLinkCount(kAccount), 0);
+    QVERIFY(!_db.rows.contains("old store"));
+    QVERIFY(!_db.wasApplied(_server->storedBroadcasts(kAccount).last().id));
+    QVERIFY(!_link->holdingLiveFrames());
 }
 
 QTEST_GUILESS_MAIN(ServerLinkTest)

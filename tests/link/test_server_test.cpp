@@ -20,6 +20,14 @@ struct Device {
     void open(const TestServer& server, const QString& path) {
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(server.port()).arg(path)));
     }
+    bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    // Frames the server sent before its answer to a ping have all arrived once the pong has:
+    // the barrier for "nothing came".
+    bool pingBarrier() {
+        const qsizetype pongs = ofKey("type", "pong").size();
+        send({{"type", "ping"}});
+        return QTest::qWaitFor([&] { return ofKey("type", "pong").size() > pongs; }, 5000);
+    }
     void send(const QVariantMap& map) {
         socket.sendTextMessage(QString::fromUtf8(
             QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact)));
@@ -89,6 +97,8 @@ void TestServerTest::answersPingAndEchoesToWholeStore() {
     otherStore.open(*_server, "/ws/main/4/4/1/other/");
     QTRY_COMPARE(_server->openLinkCount(), 3);
     QCOMPARE(opened.count(), 3);
+    // The server side may see the links before the devices see their handshakes done.
+    QTRY_VERIFY(sender.connected() && peer.connected() && otherStore.connected());
 
     sender.send({{"type", "ping"}});
     QTRY_COMPARE(sender.ofKey("type", "pong").size(), 1);
@@ -100,7 +110,7 @@ void TestServerTest::answersPingAndEchoesToWholeStore() {
     QCOMPARE(echo.value("temporaryId").toLongLong(), 1);
     QCOMPARE(echo.value("deviceId").toString(), QString("WIN_a"));
     QCOMPARE(echo.value("name").toString(), QStringLiteral("چای"));
-    QTest::qWait(20);
+    QVERIFY(otherStore.pingBarrier());
     QVERIFY(otherStore.ofKey("type", "addStoreProduct").isEmpty());  // another store's device
     QCOMPARE(_server->storedBroadcasts(3).size(), 1);
     QCOMPARE(_server->receivedOfType("addStoreProduct").size(), 1);
@@ -110,11 +120,12 @@ void TestServerTest::withholdsDuplicatesAndDrops() {
     Device device;
     device.open(*_server, kPath);
     QTRY_COMPARE(_server->openLinkCount(), 1);
+    QTRY_VERIFY(device.connected());
 
     _server->setEchoMode(TestServer::EchoMode::Withhold);
     device.send({{"type", "a"}});
     QTRY_COMPARE(_server->withheldCount(), 1);
-    QTest::qWait(20);
+    QVERIFY(device.pingBarrier());
     QVERIFY(device.ofKey("type", "a").isEmpty());
     QCOMPARE(_server->storedBroadcasts(3).size(), 1);  // registered, just not answered yet
     _server->releaseWithheld();
@@ -131,7 +142,7 @@ void TestServerTest::withholdsDuplicatesAndDrops() {
     _server->setEchoMode(TestServer::EchoMode::Drop);
     device.send({{"type", "c"}});
     QTRY_COMPARE(_server->receivedOfType("c").size(), 1);
-    QTest::qWait(20);
+    QVERIFY(device.pingBarrier());
     QVERIFY(device.ofKey("type", "c").isEmpty());
     QCOMPARE(_server->storedBroadcasts(3).size(), 2);
 }
@@ -145,6 +156,7 @@ void TestServerTest::servesBacklogInBatches() {
     _server->setBacklogOnConnect(true);
     Device device;
     device.open(*_server, kPath);
+    QTRY_VERIFY(device.connected());
     QTRY_COMPARE(device.ofKey("message", "tempDate").size(), 1);
     const QVariantMap first = device.ofKey("message", "tempDate").first();
     QCOMPARE(first.value("tempData").toList().size(), 2);
@@ -164,8 +176,9 @@ void TestServerTest::servesBacklogInBatches() {
     _server->setSilenced(true);
     device.send({{"type", "ping"}});
     QTRY_COMPARE(_server->receivedOfType("ping").size(), 1);
-    QTest::qWait(20);
-    QVERIFY(device.ofKey("type", "pong").isEmpty());
+    _server->setSilenced(false);
+    QVERIFY(device.pingBarrier());  // the answer to the second ping is the only pong
+    QCOMPARE(device.ofKey("type", "pong").size(), 1);
 }
 
 void TestServerTest::unknownHttpPathIs404() {

@@ -82,7 +82,7 @@ private slots:
         QTRY_COMPARE(state.invoices().size(), 1);
         QCOMPARE(state.invoices()[0].turn, qint64(17));
         bus.emitLocal("addSomeOrder", {{"editCount", true}});  // no order: nothing
-        QTest::qWait(5);
+        QCoreApplication::sendPostedEvents();  // the bus delivers through queued calls
         QCOMPARE(state.invoices().size(), 1);
     }
 
@@ -338,7 +338,7 @@ private slots:
         InvoiceState state(bus);
         fixture.attach(state);
         bus.emitLocal("printInPc", broadcast);
-        QTest::qWait(5);
+        QCoreApplication::sendPostedEvents();  // the bus delivers through queued calls
         QCOMPARE(int(fixture.printer->jobs.size()), jobs);
     }
 };

@@ -118,8 +118,9 @@ private slots:
         auto* splash = new SplashScreen(nullptr, 5);
         QSignalSpy finished(splash, &SplashScreen::finished);
         nav->push("/", splash);
+        QPointer<SplashScreen> alive(splash);
         nav->pushNamedAndRemoveAll("login");  // the splash leaves before its time
-        QTest::qWait(30);
+        QTRY_VERIFY(alive.isNull());          // and its timer with it
         QCOMPARE(finished.count(), 0);
         QCOMPARE(gates, 0);
         QCOMPARE(nav->routeNames(), QStringList{"login"});

@@ -14,7 +14,8 @@ Q_DECLARE_METATYPE(FlagAnswer)
 namespace {
 
 const QString kReports = QStringLiteral(
-    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید و سطح "
+    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید و "
+    "سطح "
     "دسترسی خود را تعیین کنید.");
 
 // The entry point's surroundings: flags, clock, messages and the start-up loads, recorded.
@@ -130,7 +131,8 @@ private slots:
             const QString expected =
                 QStringLiteral(
                     "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش "
-                    "دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.|5")
+                    "دسترسی‌ها شوید و سطح دسترسی خود را تعیین "
+                    "کنید.|5")
                     .arg(section);
             QCOMPARE(fixture.errors.first(), expected);
         }
@@ -232,7 +234,8 @@ private slots:
         EntryPoint entry(fixture.ports());
         QVERIFY(fixture.notSaveInvoice.empty());  // the loads run after the start, not inside it
         QTRY_COMPARE(fixture.uploaderStarts, readOk ? 1 : 0);
-        QTest::qWait(5);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         if (readOk) {
             QCOMPARE(fixture.notSaveInvoice, std::vector<bool>{unsent});
         } else {

@@ -76,7 +76,8 @@ private slots:
         auto* gate = qobject_cast<CheckConnections*>(nav->currentPage());
         QVERIFY(gate);
         QVERIFY(gate->isLoading());
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(fixture.reads, 1);
         QCOMPARE(nav->routeNames(), QStringList{"/home"});
     }

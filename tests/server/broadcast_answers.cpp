@@ -16,6 +16,9 @@
 //   second time.
 // - "storeEmployeeAction" (the staff page's request) comes back as "storeEmployeeActionBroadcast"
 //   with a "result" that carries "check" true and the new row's "id" (and the new "employee").
+// - "addStoreProduct" (the add-product form's message) comes back with the new "productId" and the
+//   names the branch reads: "unit" as "unitName", "expired" as "expiredDate", and a sent picture
+//   as "productImage" ("products/<id>_<file name>", the picture's bytes are not passed on).
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -87,6 +90,22 @@ QList<Outgoing> answerOfflineSale(const QVariantMap& received, AnswerContext& co
     return {Outgoing{broadcast}};
 }
 
+QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    if (!hasValue(broadcast, QStringLiteral("productId")))
+        broadcast.insert(QStringLiteral("productId"), nextId(context));
+    carryAs(broadcast, QStringLiteral("unit"), QStringLiteral("unitName"));
+    carryAs(broadcast, QStringLiteral("expired"), QStringLiteral("expiredDate"));
+    const QString picture = broadcast.take(QStringLiteral("image_base64")).toString();
+    const QString fileName = broadcast.value(QStringLiteral("image_filename")).toString();
+    if (!hasValue(broadcast, QStringLiteral("productImage")) && !picture.isEmpty())
+        broadcast.insert(QStringLiteral("productImage"),
+                         QStringLiteral("products/%1_%2")
+                             .arg(broadcast.value(QStringLiteral("productId")).toLongLong())
+                             .arg(fileName));
+    return {Outgoing{broadcast}};
+}
+
 QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
     broadcast.insert(kType, QStringLiteral("storeEmployeeActionBroadcast"));
@@ -129,7 +148,7 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("addProvider"), withNewId(QStringLiteral("providerId"))},
         {QStringLiteral("addNewProviderOrder"), withNewId(QStringLiteral("invoiceId"))},
         {QStringLiteral("addInitStoreProduct"), withNewId(QStringLiteral("productId"))},
-        {QStringLiteral("addStoreProduct"), withNewId(QStringLiteral("productId"))},
+        {QStringLiteral("addStoreProduct"), answerNewProduct},
         {QStringLiteral("addNewExpense"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("addNewReminder"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("addNewStoreUser"), withNewId(QStringLiteral("id"))},

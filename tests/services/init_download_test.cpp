@@ -152,7 +152,7 @@ bool InitDownloadTest::runDownload(const StoreFixture& store, bool* ok, QString*
     if (!finished.wait(20000) && finished.isEmpty()) {
         return false;
     }
-    QTest::qWait(0);
+    QCoreApplication::processEvents();  // a second completion would be on its way
     if (finished.size() != 1) {
         qWarning("finished %lld times", static_cast<long long>(finished.size()));
         return false;
@@ -605,7 +605,7 @@ void InitDownloadTest::secondStartWhileRunningIsIgnored() {
     QVERIFY(_download->start(*values));
     QVERIFY(!_download->start(*values));
     QVERIFY(finished.wait(20000));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();  // a second completion would be on its way
     QCOMPARE(finished.size(), 1);
     QVERIFY(finished[0][0].toBool());
     const QList<LoggedRequest> summaries = _state->pageRequests(QStringLiteral("summary"));

@@ -3,6 +3,7 @@
 
 #include "constants.h"
 #include "db/db.h"
+#include "support/invoice_builder.h"
 #include "link/db_link_database.h"
 #include "link/server_link.h"
 #include "server/test_server.h"
@@ -22,19 +23,13 @@ const QString kDevice = QStringLiteral("WIN_FRONT_cashier");
 const QString kUpload = QStringLiteral("addPreMainInvoiceToMainInvoices");
 
 StoreMainInvoice offlineSale(qint64 localId, int seq) {
-    StoreMainInvoice sale;
-    sale.id = localId;
-    sale.seqId = seq;
-    sale.turn = seq;
-    sale.date = QStringLiteral("2025-03-07");
-    sale.time = QStringLiteral("10:%1").arg(seq, 2, 10, QLatin1Char('0'));
-    sale.phone = QString();
-    sale.allOrders = QStringLiteral(R"([{"productId":1,"count":1}])");
-    sale.paymentItems = QStringLiteral("PAY-%1").arg(localId);
-    sale.deviceCode = QStringLiteral("D1");
-    sale.finalPrice = 1000 * seq;
-    sale.isRegistered = false;
-    return sale;
+    return InvoiceBuilder(localId)
+        .seq(seq)
+        .turn(seq)
+        .time(QStringLiteral("10:%1").arg(seq, 2, 10, QLatin1Char('0')))
+        .lines(R"([{"productId":1,"count":1}])")
+        .finalPrice(1000 * seq)
+        .offline(QStringLiteral("PAY-%1").arg(localId));
 }
 
 int countOf(const QString& sql) {
@@ -60,6 +55,9 @@ private slots:
 
 private:
     void startDevice();
+    // A broadcast sent after everything so far: once it is applied, every earlier frame was
+    // handled (the double sends a link's frames in order).
+    void linkBarrier();
     void stopDevice();
     SyncResult runOnce();
     void storeSales(int count);
@@ -110,6 +108,11 @@ void SyncExactlyOnceTest::cleanup() {
     stopDevice();
     _server.reset();
     DB::instance().close();
+}
+
+void SyncExactlyOnceTest::linkBarrier() {
+    const qint64 number = _server->injectBroadcast(kAccount, {{"type", "barrier"}});
+    QTRY_VERIFY(_linkDatabase->wasApplied(number));
 }
 
 void SyncExactlyOnceTest::startDevice() {
@@ -198,7 +201,7 @@ void SyncExactlyOnceTest::withheldEchoIsReconciledLateAndResendAddsNothing() {
     _server->setEchoMode(TestServer::EchoMode::Normal);
     _server->releaseWithheld();
     QTRY_COMPARE(pending(), 1);
-    QTest::qWait(30);
+    linkBarrier();  // the second answer has been handled too
     QCOMPARE(rows(), 2);
 
     _timings.confirmTimeoutMs = 1500;
@@ -234,7 +237,7 @@ void SyncExactlyOnceTest::duplicatedEchoesRegisterOnce() {
     const SyncResult result = runOnce();
     QVERIFY(result.success);
     QCOMPARE(result.syncedCount, 3);
-    QTest::qWait(30);  // the second copies arrive and are recognised by their running number
+    linkBarrier();  // the second copies arrive and are recognised by their running number
     QCOMPARE(rows(), 3);
     QCOMPARE(pending(), 0);
     QCOMPARE(countOf(QStringLiteral("SELECT COUNT(DISTINCT id) FROM StoreMainInvoices")), 3);

@@ -3,6 +3,7 @@
 
 #include "constants.h"
 #include "db/db.h"
+#include "support/invoice_builder.h"
 #include "services/safe_background_service.h"
 #include "services/sync_service.h"
 #include "support/test_env.h"
@@ -13,17 +14,7 @@
 namespace {
 
 StoreMainInvoice offlineSale(qint64 id, const QString& payId, const QString& phone = {}) {
-    StoreMainInvoice sale;
-    sale.id = id;
-    sale.seqId = id;
-    sale.date = QStringLiteral("2025-03-07");
-    sale.time = QStringLiteral("09:30");
-    sale.phone = phone;
-    sale.allOrders = QStringLiteral("[]");
-    sale.paymentItems = payId;
-    sale.deviceCode = QStringLiteral("D1");
-    sale.isRegistered = false;
-    return sale;
+    return InvoiceBuilder(id).seq(id).time("09:30").phone(phone).offline(payId);
 }
 
 using Lookup = SyncBackend::Lookup;

@@ -211,10 +211,12 @@ private slots:
         QCOMPARE(result.totalCount, 3);
         QCOMPARE(store.sent.size(), sent);  // nothing after the silent one is tried
         QCOMPARE(result.message, status);
-        QVERIFY(texts.contains(QStringLiteral("عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی "
-                                              "متوقف "
-                                              "شد.")
-                                   .arg(sent)));
+        QVERIFY(texts.contains(
+            QStringLiteral(
+                "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی "
+                "متوقف "
+                "شد.")
+                .arg(sent)));
         QCOMPARE(service.pendingCount(), 3 - synced);
     }
 
@@ -325,7 +327,7 @@ private slots:
         QTRY_COMPARE(service.pendingCount(), 1);
         QVERIFY(situation);
         situation({{"text", QStringLiteral("به روزرسانی")}});
-        QTest::qWait(30);
+        QCoreApplication::processEvents();  // a send would have been scheduled by now
         QVERIFY(store.sent.isEmpty());
         situation({{"text", QStringLiteral("سولوانتا")}});
         QTRY_COMPARE(store.sent.size(), 1);
@@ -337,7 +339,8 @@ private slots:
         FakeStore store;
         SyncService service(store.backend(), fastTimings());
         service.initialize();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // the first count: nothing to send
+        QCOMPARE(service.pendingCount(), 0);
         QVERIFY(store.sent.isEmpty());
         store.add("A");  // a sale kept offline after start-up
         QTRY_COMPARE(store.sent.size(), 1);

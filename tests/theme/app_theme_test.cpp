@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cmath>
+
 class AppThemeTest : public QObject {
     Q_OBJECT
 private slots:
@@ -18,23 +20,115 @@ private slots:
         AppTheme::setSystemPrefersDarkForTesting(-1);
     }
 
-    void looksHoldTheirColours() {
-        const ThemeColors& light = AppTheme::lightTheme().colors;
-        const ThemeColors& dark = AppTheme::darkTheme().colors;
-        QVERIFY(!light.dark);
-        QVERIFY(dark.dark);
-        QCOMPARE(light.primary.rgba(), 0xFF7B61FFu);
-        QCOMPARE(dark.primary.rgba(), 0xFF8F79FFu);
-        QCOMPARE(light.pageBackground.rgba(), 0xFFF6F7FBu);
-        QCOMPARE(dark.pageBackground.rgba(), 0xFF12131Au);
-        QCOMPARE(dark.surface.rgba(), 0xFF1E1F2Bu);
-        QCOMPARE(dark.sheetBackground.rgba(), 0xFF1A1C26u);
-        QCOMPARE(dark.sheetBarrier.rgba(), 0xB3000000u);
-        QCOMPARE(light.sheetBarrier.alpha(), 138);  // black at 54%
-        QCOMPARE(AppTheme::lightTheme().palette.color(QPalette::Window).rgba(), 0xFFF6F7FBu);
-        QCOMPARE(AppTheme::darkTheme().palette.color(QPalette::Base).rgba(), 0xFF1E1F2Bu);
-        QCOMPARE(violetShade(500).rgba(), 0xFF7B61FFu);
-        QCOMPARE(violetShade(900).rgba(), 0xFF6C56DDu);
+    // Every named colour is set in both looks (a colour left out draws black or nothing).
+    void everyNamedColourIsDefinedInBothLooks() {
+        static const QList<QPair<const char*, QColor ThemeColors::*>> named = {
+            {"primary", &ThemeColors::primary},
+            {"onPrimary", &ThemeColors::onPrimary},
+            {"pageBackground", &ThemeColors::pageBackground},
+            {"surface", &ThemeColors::surface},
+            {"onSurface", &ThemeColors::onSurface},
+            {"title", &ThemeColors::title},
+            {"bodyLarge", &ThemeColors::bodyLarge},
+            {"bodyMedium", &ThemeColors::bodyMedium},
+            {"icon", &ThemeColors::icon},
+            {"appBar", &ThemeColors::appBar},
+            {"appBarIcon", &ThemeColors::appBarIcon},
+            {"appBarTitle", &ThemeColors::appBarTitle},
+            {"inputFill", &ThemeColors::inputFill},
+            {"inputHint", &ThemeColors::inputHint},
+            {"inputBorder", &ThemeColors::inputBorder},
+            {"inputFocused", &ThemeColors::inputFocused},
+            {"inputError", &ThemeColors::inputError},
+            {"outlinedButtonBorder", &ThemeColors::outlinedButtonBorder},
+            {"textButton", &ThemeColors::textButton},
+            {"checkboxEdge", &ThemeColors::checkboxEdge},
+            {"scrollbar", &ThemeColors::scrollbar},
+            {"tableHeading", &ThemeColors::tableHeading},
+            {"tableFrame", &ThemeColors::tableFrame},
+            {"tableCellText", &ThemeColors::tableCellText},
+            {"sheetBackground", &ThemeColors::sheetBackground},
+            {"sheetBarrier", &ThemeColors::sheetBarrier},
+            {"sheetEdge", &ThemeColors::sheetEdge},
+            {"dialogBackground", &ThemeColors::dialogBackground},
+            {"dialogEdge", &ThemeColors::dialogEdge},
+            {"divider", &ThemeColors::divider},
+            {"danger", &ThemeColors::danger},
+            {"success", &ThemeColors::success},
+            {"warning", &ThemeColors::warning},
+        };
+        QVERIFY(!AppTheme::lightTheme().colors.dark);
+        QVERIFY(AppTheme::darkTheme().colors.dark);
+        for (const AppTheme* look : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+            for (const auto& [name, colour] : named) {
+                QVERIFY2((look->colors.*colour).isValid(),
+                         qPrintable(QString::fromLatin1(name) +
+                                    (look->colors.dark ? " (dark)" : " (light)")));
+            }
+        }
+    }
+
+    // Text stays readable on what it is drawn on, in both looks: WCAG's contrast ratio, 4.5 for
+    // body text, 3 for large or secondary text (titles, buttons, hints, icons).
+    void textContrastsWithItsBackground_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("pair");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<double>("least");
+        for (const AppTheme* look : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+            const ThemeColors& c = look->colors;
+            const QPalette& p = look->palette;
+            const QString mode = c.dark ? "dark: " : "light: ";
+            auto row = [&](const char* pair, const QColor& text, const QColor& background,
+                           double least) {
+                QTest::newRow(qPrintable(mode + pair))
+                    << c.dark << QString(pair) << text << background << least;
+            };
+            row("main text on page", c.bodyLarge, c.pageBackground, 4.5);
+            row("main text on card", c.bodyLarge, c.surface, 4.5);
+            row("card text on card", c.onSurface, c.surface, 4.5);
+            row("table cell text on card", c.tableCellText, c.surface, 4.5);
+            row("title on page", c.title, c.pageBackground, 3.0);
+            row("secondary text on page", c.bodyMedium, c.pageBackground, 3.0);
+            row("text on accent", c.onPrimary, c.primary, 3.0);
+            row("app bar title on app bar", c.appBarTitle, c.appBar, 3.0);
+            row("text button on page", c.textButton, c.pageBackground, 3.0);
+            row("icon on page", c.icon, c.pageBackground, 3.0);
+            row("palette window text", p.color(QPalette::WindowText), p.color(QPalette::Window),
+                4.5);
+            row("palette field text", p.color(QPalette::Text), p.color(QPalette::Base), 4.5);
+            row("palette button text", p.color(QPalette::ButtonText), p.color(QPalette::Button),
+                3.0);
+            row("palette selected text", p.color(QPalette::HighlightedText),
+                p.color(QPalette::Highlight), 3.0);
+        }
+    }
+    void textContrastsWithItsBackground() {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        QFETCH(double, least);
+        // A translucent text colour is seen over its background.
+        const auto over = [](const QColor& top, const QColor& bottom) {
+            const double a = top.alphaF();
+            return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
+                                    top.greenF() * a + bottom.greenF() * (1 - a),
+                                    top.blueF() * a + bottom.blueF() * (1 - a));
+        };
+        const auto luminance = [](const QColor& colour) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                   0.0722 * channel(colour.blueF());
+        };
+        const double a = luminance(over(text, background));
+        const double b = luminance(background);
+        const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        QVERIFY2(ratio >= least,
+                 qPrintable(QStringLiteral("%1 on %2: %3")
+                                .arg(text.name(QColor::HexArgb), background.name(QColor::HexArgb))
+                                .arg(ratio, 0, 'f', 2)));
     }
 
     void applyFollowsTheMode_data() {

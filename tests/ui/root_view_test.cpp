@@ -84,7 +84,7 @@ private slots:
         MyApp* root = showRootView(&window);
         QCOMPARE(window.centralWidget(), root);
         QVERIFY(root->findChild<Navigator*>());
-        QTest::qWait(1);
+        QCoreApplication::sendPostedEvents();  // queued deliveries done
         QVERIFY(root->notifierStoreProducts().productList().isEmpty());
         QVERIFY(root->invoiceState().invoices().isEmpty());
     }
@@ -92,7 +92,7 @@ private slots:
     // The shell reads the holders from the view tree: every one is there once the view is up.
     void holdersAreChildrenOfTheRootView() {
         MyApp root;
-        QTest::qWait(1);
+        QCoreApplication::sendPostedEvents();  // queued deliveries done
         QVERIFY(root.findChild<InvoiceState*>());
         QVERIFY(root.findChild<NotifierStoreProducts*>());
         QVERIFY(root.findChild<ConnectingState*>());
@@ -121,7 +121,7 @@ private slots:
         QTRY_COMPARE(root.connectingState().textMain(), ConnectingState::onlineText());
         // Without a text the status stays.
         bus.emitLocal(QStringLiteral("updateSituation"), {{"other", 1}});
-        QTest::qWait(1);
+        QCoreApplication::sendPostedEvents();  // queued deliveries done
         QCOMPARE(root.connectingState().textMain(), ConnectingState::onlineText());
 
         QCOMPARE(root.connectingState().lastActivity(), 0);

@@ -114,11 +114,17 @@ AuthPorts defaultAuthPorts() {
                                                QStringLiteral("login"));
         }
     };
-    ports.signIn = [](const userModel& account) { constants::setUser(account); };
+    ports.signIn = [](const userModel& account) {
+        constants::setUser(account);
+        linkFollowStoredAccount();  // the link is the new account's from now on
+    };
     ports.clearDatabase = [] {
         // Sales made offline and never sent stay: they exist nowhere else, and the uploader
         // sends them once the account's link is up.
-        return DB::instance().clearDatabase(DB::UnsentSales::Keep);
+        const bool cleared = DB::instance().clearDatabase(DB::UnsentSales::Keep);
+        // The previous account's link closes with its rows.
+        linkFollowStoredAccount();
+        return cleared;
     };
     ports.downloadPorts = [](QWidget* context) {
         // The window is read when each step runs: the sheet may be gone by then, the window
@@ -149,12 +155,7 @@ AuthPorts defaultAuthPorts() {
             // The account was confirmed just now: the home page need not check it again.
             constants::setSessionChecked();
         };
-        download.startLink = [] {
-            if (ServerLink* link = desktopLink()) {
-                link->clearFlags();
-                link->connectDesktopWebSocket();
-            }
-        };
+        download.startLink = [] { linkFollowStoredAccount(); };
         return download;
     };
     ports.openUrl = [](const QUrl& url) {

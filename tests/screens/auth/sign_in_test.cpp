@@ -347,7 +347,7 @@ void SignInTest::secondCompletionWhileVerifyingIsIgnored() {
     QVERIFY(sheet->download()->isRunning());
     QVERIFY(sheet->isVerifying());
     sheet->verifyCode(QStringLiteral("4821"));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // a request would have been written by now
     QCOMPARE(_state->requestsTo(QStringLiteral("apis/checkOtp-d")).size(), 1);
     QCOMPARE(_state->pageRequests(QStringLiteral("summary")).size(), 1);
     QCOMPARE(_shellOpened, 0);

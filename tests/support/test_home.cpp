@@ -1,0 +1,41 @@
+// Linked into every test program: before main() runs, HOME and the documents folder point into a
+// folder of this run, so no test reads or writes the real home (Qt's own settings file, the
+// documents folder's JSON files, caches).
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TestHome {
+    QTemporaryDir folder;
+
+    static QString root() {
+        QString base = qEnvironmentVariable("SOLVANTA_TEST_TMP");
+        if (base.isEmpty()) {
+            base = QDir::temp().filePath(QStringLiteral("solvanta-tests"));
+        }
+        QDir().mkpath(base);
+        return QDir(base).filePath(QStringLiteral("home-XXXXXX"));
+    }
+
+    TestHome() : folder(root()) {
+        if (!folder.isValid()) {
+            qFatal("no temporary home folder for the test");
+        }
+        const QString home = folder.path();
+        QDir().mkpath(home + QStringLiteral("/Documents"));
+        qputenv("HOME", home.toUtf8());
+        qputenv("SOLVANTA_DOCUMENTS_DIR", (home + QStringLiteral("/Documents")).toUtf8());
+        // Qt prefers these to HOME where they are set.
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("XDG_STATE_HOME");
+    }
+};
+
+const TestHome testHome;
+
+}  // namespace

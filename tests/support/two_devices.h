@@ -1,0 +1,69 @@
+#pragma once
+
+#include "server/test_server.h"
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+// Two devices of one store on the server double, for end-to-end tests. This device is the test
+// process itself (DB::instance(), the process's link, the bus constants::newService()), so a
+// screen under test sends and applies as in the program. The other device is the real
+// `solvanta` program, offscreen, with its own database folder that starts as a copy of this
+// device's store; the test reads its tables read-only. The program is killed when the object
+// goes (and by the system if the test process dies first).
+class TwoDevices {
+public:
+    static constexpr qint64 kStore = 7;
+    static inline const QString kCode = QStringLiteral("two-devices-code");
+    static inline const QString kThisDevice = QStringLiteral("WIN_ThisDevice_tester");
+    // The other program's identity, given it through its environment.
+    static inline const QString kOtherDevice = QStringLiteral("WIN_OtherDevice_tester");
+
+    TwoDevices();
+    ~TwoDevices();
+    TwoDevices(const TwoDevices&) = delete;
+    TwoDevices& operator=(const TwoDevices&) = delete;
+
+    // Starts the double, opens this device's database in a fresh folder (the store's account
+    // row, Settings row and a replay marker; then `seed`, when given), connects this device,
+    // copies its database for the other device and starts the program there. Returns once
+    // both links are open; false (see error()) when a step fails.
+    bool start(const std::function<bool()>& seed = {});
+    QString error() const { return _error; }
+
+    TestServer& server() { return *_server; }
+
+    // Sends a change message as a screen does (bus "sendMessage"; "deviceId" is this device's
+    // when the message has none) and waits until the double has numbered its broadcast. The
+    // running number, or 0 when none came within the wait.
+    qint64 send(QVariantMap message, int timeoutMs = 10000);
+
+    // Waits until the device has applied (stored) the running number.
+    bool waitAppliedHere(qint64 number, int timeoutMs = 10000);
+    bool waitAppliedOnOther(qint64 number, int timeoutMs = 30000);
+
+    // The other device's rows for a query, through a read-only connection; empty on failure
+    // (`ok` says which).
+    QList<QVariantMap> otherRows(const QString& sql, const QVariantList& values = {},
+                                 bool* ok = nullptr) const;
+    // Everything the other program printed so far (for failure messages).
+    QString otherOutput();
+    bool otherRunning() const;
+
+private:
+    bool fail(const QString& why);
+    bool startOther();
+
+    std::unique_ptr<TestServer> _server;
+    QString _folder;
+    QString _otherDatabase;
+    QProcess _other;
+    QString _output;
+    QString _error;
+};
