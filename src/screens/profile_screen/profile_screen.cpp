@@ -454,8 +454,10 @@ QWidget* ProfileScreen::_buildSupportCard() {
                                                          : QStringLiteral("openWhatsApp"));
         app->setIcon(materialIcon(name, IconStyle::round, 20, c.onPrimary));
         app->setFixedSize(40, 40);
-        app->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 20px; }")
-                               .arg(css(QColor(255, 255, 255, 36))));
+        QColor round = c.onPrimary;
+        round.setAlpha(36);
+        app->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border-radius: 20px; }").arg(css(round)));
         row->addWidget(app);
     }
     row->addStretch();
