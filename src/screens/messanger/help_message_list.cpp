@@ -138,9 +138,12 @@ HelpBubbleDelegate::Geometry HelpBubbleDelegate::layout(const HelpMessage& messa
     QRect textBox(0, 0, 0, metrics.height());
     if (!message.text.isEmpty()) {
         // Most messages fit on one line: measuring the advance is far cheaper than wrapping.
-        const int advance = message.text.contains(QLatin1Char('\n'))
-                                ? textLimit + 1
-                                : metrics.horizontalAdvance(message.text);
+        // Rounded up with a pixel to spare: a line drawn a fraction wider than measured would
+        // wrap its last word out of the bubble.
+        const int advance =
+            message.text.contains(QLatin1Char('\n'))
+                ? textLimit + 1
+                : int(std::ceil(QFontMetricsF(_view->font()).horizontalAdvance(message.text))) + 1;
         textBox = advance <= textLimit ? QRect(0, 0, advance, metrics.height())
                                        : metrics.boundingRect(QRect(0, 0, textLimit, 100000),
                                                               Qt::TextWordWrap, message.text);

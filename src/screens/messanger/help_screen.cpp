@@ -452,6 +452,8 @@ void HelpScreen::showCallList() {
         nameLabel->setFont(strong);
         auto* numberLabel = new QLabel(number, card);
         numberLabel->setObjectName(QStringLiteral("callNumber"));
+        // Digits read left to right but keep to the right under the title.
+        numberLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
         numberLabel->setPalette(faint);
         texts->addWidget(nameLabel);
         texts->addWidget(numberLabel);
