@@ -1,7 +1,7 @@
 #include "screens/components/page_back_button.h"
 
 #include "route/navigator.h"
-#include "screens/components/look_follower.h"
+#include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
 #include <QEvent>
@@ -12,11 +12,9 @@ PageBackButton::PageBackButton(QWidget* page, QWidget* parent) : QToolButton(par
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("بازگشت"));
     // The page reads right to left: back points to the right. In the colour of the look.
-    const auto paintIcon = [this] {
-        setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 22));
-    };
-    paintIcon();
-    new LookFollower(this, paintIcon);
+    AppTheme::whenApplied(this, [this](const ThemeColors& c) {
+        setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 22, c.icon));
+    });
     setIconSize(QSize(22, 22));
     setVisible(false);
     _page->installEventFilter(this);

@@ -99,7 +99,7 @@ QString QRModalWidget::storeLink() {
 }
 
 QColor QRModalWidget::codeColour() {
-    return QColor::fromRgba(0xFF009688);
+    return AppTheme::current().colors.qrModules;
 }
 
 PrintDocument QRModalWidget::pageDocument(const QImage& image) {
@@ -171,9 +171,9 @@ QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
     card->setObjectName(QStringLiteral("qrCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     // White in both looks: the code must stand on a light ground to scan.
-    card->setStyleSheet(
-        QStringLiteral("#qrCard { background: white; border-radius: 24px; border: 1px solid %1; }")
-            .arg(c.divider.name(QColor::HexArgb)));
+    card->setStyleSheet(QStringLiteral("#qrCard { background: %1; border-radius: 24px; border: 1px "
+                                       "solid %2; }")
+                            .arg(c.qrCard.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(22, 22, 22, 22);
     auto* code = new QrCodeView(_matrix, codeColour(), card);
@@ -188,11 +188,12 @@ QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
     heading->setAlignment(Qt::AlignCenter);
     items->addWidget(heading);
 
-    auto* line = new QLabel(QStringLiteral("با اسکن کردن این بارکد مشتری‌های شما "
-                                           "می‌توانند "
-                                           "تمام محصولات شما را با "
-                                           "جزییات کامل مشاهده کنند."),
-                            column);
+    auto* line = new QLabel(
+        QStringLiteral("با اسکن کردن این بارکد مشتری‌های شما "
+                       "می‌توانند "
+                       "تمام محصولات شما را با "
+                       "جزییات کامل مشاهده کنند."),
+        column);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     QPalette faint = line->palette();

@@ -7,7 +7,6 @@
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
 #include "screens/auth/busy_indicator.h"
-#include "screens/components/look_follower.h"
 #include "screens/components/page_back_button.h"
 #include "screens/components/program_logo.h"
 #include "screens/messanger/help_message_list.h"
@@ -107,8 +106,7 @@ HelpScreen::HelpScreen(HelpScreenPorts ports, QWidget* parent)
     layout->addWidget(_body, 1);
     layout->addWidget(_buildComposer());
 
-    _applyLook();
-    new LookFollower(this, [this] { _applyLook(); });
+    AppTheme::whenApplied(this, [this](const ThemeColors&) { _applyLook(); });
     _showState();
     loadingData();
 }

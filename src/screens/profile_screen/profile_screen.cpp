@@ -7,7 +7,6 @@
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
 #include "route/navigator.h"
-#include "screens/components/look_follower.h"
 #include "screens/components/page_back_button.h"
 #include "screens/components/program_logo.h"
 #include "screens/components/profile_menu_item_list_tile.h"
@@ -267,9 +266,9 @@ ProfileScreen::ProfileScreen(ProfileScreenPorts ports, QWidget* parent)
     if (_state) {
         connect(_state, &ConnectingState::changed, this, &ProfileScreen::_onStateChanged);
     }
-    rebuild();
-    // The cards carry the colours of the look they were built in.
-    new LookFollower(this, [this] {
+    // The cards carry the colours of the look they are built in: built now and again after every
+    // switch of the look.
+    AppTheme::whenApplied(this, [this](const ThemeColors&) {
         _styleHeader();
         rebuild();
     });
@@ -299,7 +298,6 @@ QWidget* ProfileScreen::_buildHeader() {
     if (_ports.themeProvider) {
         row->addWidget(new ThemeSwitchButton(_ports.themeProvider, _header));
     }
-    _styleHeader();
     return _header;
 }
 
@@ -422,7 +420,7 @@ QWidget* ProfileScreen::_buildGroup(const ProfileMenuGroup& group) {
 
 QWidget* ProfileScreen::_buildSupportCard() {
     const ThemeColors& c = AppTheme::current().colors;
-    const QColor night = violetShade(900);
+    const QColor night = c.supportCard;
     auto* box = new SupportBackdrop(night, _content);
     box->setObjectName(QStringLiteral("supportCard"));
     auto* column = new QVBoxLayout(box);
