@@ -5,20 +5,9 @@
 
 #include <QJsonArray>
 
-#include <cmath>
-
 namespace help_messages {
 
 namespace {
-
-// A whole number (an integer, an integral real or such a text); absent for anything else.
-std::optional<qint64> wholeNumber(const QJsonValue& value) {
-    const std::optional<double> real = jsonnum::readReal(value);
-    if (!real || std::trunc(*real) != *real || value.isBool()) {
-        return std::nullopt;
-    }
-    return jsonnum::readInt(value);
-}
 
 std::optional<HelpMessage> readItem(const QJsonValue& value) {
     if (!value.isObject()) {
@@ -26,7 +15,7 @@ std::optional<HelpMessage> readItem(const QJsonValue& value) {
     }
     const QJsonObject item = value.toObject();
     HelpMessage message;
-    const std::optional<qint64> id = wholeNumber(item.value(QStringLiteral("id")));
+    const std::optional<qint64> id = jsonnum::readWhole(item.value(QStringLiteral("id")));
     if (!id) {
         return std::nullopt;
     }
@@ -41,7 +30,7 @@ std::optional<HelpMessage> readItem(const QJsonValue& value) {
 
     const QJsonValue type = item.value(QStringLiteral("type"));
     if (!type.isUndefined() && !type.isNull()) {
-        const std::optional<qint64> kind = wholeNumber(type);
+        const std::optional<qint64> kind = jsonnum::readWhole(type);
         if (!kind) {
             return std::nullopt;
         }
@@ -83,7 +72,7 @@ std::optional<QList<HelpMessage>> readLoadAnswer(const QJsonObject& answer) {
 }
 
 qint64 sentMessageId(const QJsonObject& answer) {
-    return wholeNumber(answer.value(QStringLiteral("id"))).value_or(0);
+    return jsonnum::readWhole(answer.value(QStringLiteral("id"))).value_or(0);
 }
 
 QString dateText(const QDate& date) {
