@@ -88,23 +88,24 @@ void setDeviceId(const QString& id) {
 }
 
 namespace {
-qint64& smsCountValue() {
-    static qint64 count = 0;
+std::optional<int>& smsCountValue() {
+    static std::optional<int> count;
     return count;
 }
 }  // namespace
 
-qint64 smsCount() {
+std::optional<int> smsCount() {
     return smsCountValue();
 }
 
-void setSmsCount(qint64 count) {
+void setSmsCount(std::optional<int> count) {
     smsCountValue() = count;
 }
 
 void chargeInvoiceSms() {
-    if (smsCountValue() != kUnlimitedSms) {
-        smsCountValue() -= 2;
+    std::optional<int>& count = smsCountValue();
+    if (count && *count != kUnlimitedSms) {
+        *count -= 2;
     }
 }
 
@@ -162,12 +163,29 @@ QVariantList& allFactors() {
     return list;
 }
 
+QList<InvoiceModels>& waitingInvoice() {
+    static QList<InvoiceModels> list;
+    return list;
+}
+
 namespace {
+bool& activeProviderValue() {
+    static bool value = false;
+    return value;
+}
 QString& storeLogoValue() {
     static QString value;
     return value;
 }
 }  // namespace
+
+bool activeProvider() {
+    return activeProviderValue();
+}
+
+void setActiveProvider(bool active) {
+    activeProviderValue() = active;
+}
 
 QString storeLogo() {
     return storeLogoValue();
@@ -180,6 +198,14 @@ void setStoreLogo(const QString& path) {
 QList<AddressModels>& allAddress() {
     static QList<AddressModels> list;
     return list;
+}
+
+QString supportPhone() {
+    return QStringLiteral("02191012345");
+}
+
+QString salesPhone() {
+    return QStringLiteral("02191012346");
 }
 
 }  // namespace constants

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "models/address_models.h"
+#include "models/invoice_models.h"
 #include "models/user_model.h"
 
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QVariantList>
+
+#include <optional>
 
 class SafeBackgroundService;
 
@@ -39,12 +43,13 @@ void setSessionChecked();
 QString deviceId();
 void setDeviceId(const QString& id);
 
-// The store's SMS balance, set from the home page's connection check (0 until then).
-// kUnlimitedSms means the store's SMS are not counted.
-inline constexpr qint64 kUnlimitedSms = -100;
-qint64 smsCount();
-void setSmsCount(qint64 count);
-// An invoice SMS was sent with a sale: a counted balance goes down by 2, an unlimited one stays.
+// The store's SMS balance, set from the home page's connection check; unknown (no value) until
+// then. kUnlimitedSms means the store's SMS are not counted.
+inline constexpr int kUnlimitedSms = -100;
+std::optional<int> smsCount();
+void setSmsCount(std::optional<int> count);
+// An invoice SMS was sent with a sale: a known, counted balance goes down by 2; an unlimited or
+// unknown one stays.
 void chargeInvoiceSms();
 
 // Three capital letters, "-", a number from 100000 to 999999, "-", the milliseconds since the
@@ -68,5 +73,18 @@ void setStoreLogo(const QString& path);
 // The store's delivery addresses added on this device since the program started, in the order
 // added. Memory only: nothing stores or loads them.
 QList<AddressModels>& allAddress();
+
+// Supplier orders awaiting the store's approval, kept in memory only (the supplier-order screens
+// fill it; the profile page only asks whether it is empty).
+QList<InvoiceModels>& waitingInvoice();
+
+// Whether the store may order from suppliers through the server.
+bool activeProvider();
+void setActiveProvider(bool active);
+
+// The support desk's two telephone lines: the support line (also the start gate's) and the
+// sales and service line.
+QString supportPhone();
+QString salesPhone();
 
 }  // namespace constants

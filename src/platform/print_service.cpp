@@ -41,6 +41,9 @@ public:
         QFile file(filePath);
         return !pdf.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
     }
+    ShareOutcome sharePdf(const QByteArray&, const QString&) override {
+        return ShareOutcome::failed;
+    }
 };
 
 // Set only by setInstance (tests put their fake here); otherwise the registered service serves.
@@ -108,4 +111,11 @@ bool RecordingPrintService::printWithDialog(const PrintDocument& document, const
 bool RecordingPrintService::savePdf(const PrintDocument& document, const QString& filePath) {
     jobs.append({QStringLiteral("pdf"), QString(), filePath, document.toPdf()});
     return true;
+}
+
+ShareOutcome RecordingPrintService::sharePdf(const QByteArray& pdf, const QString& fileName) {
+    if (shareOutcome == ShareOutcome::shared) {
+        jobs.append({QStringLiteral("share"), QString(), fileName, pdf});
+    }
+    return shareOutcome;
 }

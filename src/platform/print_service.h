@@ -31,6 +31,9 @@ struct PrintDocument {
     QByteArray toPdf(const QString& title = QString()) const;
 };
 
+// What became of a PDF handed over to be shared.
+enum class ShareOutcome { shared, cancelled, failed };
+
 // Printing on this computer: the printers of the system, a direct print without a dialog, the
 // system print dialog, and keeping a PDF. One process-wide instance; tests put a fake in its place.
 class PrintService {
@@ -46,6 +49,9 @@ public:
     virtual bool printWithDialog(const PrintDocument& document, const QString& jobName) = 0;
     // Writes the document as a PDF file; false when the file could not be written.
     virtual bool savePdf(const PrintDocument& document, const QString& filePath) = 0;
+    // Hands finished PDF bytes to the user under a file name (on a desktop: a save dialog that
+    // starts in the documents folder); returns once the user is done.
+    virtual ShareOutcome sharePdf(const QByteArray& pdf, const QString& fileName) = 0;
 
     // The installed service; otherwise the one the host registered under "printing"; otherwise
     // a service that prints nothing.
@@ -66,7 +72,7 @@ public:
     struct Job {
         QString kind;  // "direct", "dialog" or "pdf"
         QString printerName;
-        QString jobName;  // the job name, or the file path of a saved PDF
+        QString jobName;  // the job name, the file path of a saved PDF, or a shared file's name
         QByteArray pdf;
     };
 
@@ -74,11 +80,13 @@ public:
     // Printer names on which a direct print fails.
     QStringList failingPrinters;
     bool dialogAccepted = true;
-    QList<Job> jobs;
+    ShareOutcome shareOutcome = ShareOutcome::shared;
+    QList<Job> jobs;  // a share is kind "share"
 
     QList<PrinterInfo> listPrinters() override { return printers; }
     [[nodiscard]] bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
                                    const QString& jobName) override;
     bool printWithDialog(const PrintDocument& document, const QString& jobName) override;
     bool savePdf(const PrintDocument& document, const QString& filePath) override;
+    ShareOutcome sharePdf(const QByteArray& pdf, const QString& fileName) override;
 };

@@ -66,6 +66,9 @@ ThemeColors withSharedColors(ThemeColors c) {
     c.lightOption = argb(0xFFFF9800);
     c.darkOption = argb(0xFF5C6BC0);
     c.systemOption = argb(0xFF26A69A);
+    c.qrModules = argb(0xFF009688);
+    c.qrCard = Qt::white;
+    c.supportCard = violetShade(900);
     return c;
 }
 
@@ -358,6 +361,9 @@ const QList<std::pair<const char*, QColor ThemeColors::*>>& namedThemeColours() 
         SOLVANTA_COLOUR(lightOption),
         SOLVANTA_COLOUR(darkOption),
         SOLVANTA_COLOUR(systemOption),
+        SOLVANTA_COLOUR(qrModules),
+        SOLVANTA_COLOUR(qrCard),
+        SOLVANTA_COLOUR(supportCard),
     };
 #undef SOLVANTA_COLOUR
     return table;

@@ -66,6 +66,9 @@ struct ThemeColors {
     QColor onImage;                // text and icons over pictures and gradients
     // The theme selector's own icon colours for light, dark and system.
     QColor lightOption, darkOption, systemOption;
+    QColor qrModules;    // the dots of the store's QR code, on screen and on paper
+    QColor qrCard;       // the light card the code stands on, so it scans in either look
+    QColor supportCard;  // the support card's deep ground on the profile page
 };
 
 // A colour for a style sheet, its transparency kept: "rgba(22,22,30,26)".

@@ -1,6 +1,11 @@
 #include "ui/qt_print_service.h"
 
+#include "platform/documents_folder.h"
+
+#include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -66,4 +71,23 @@ bool QtPrintService::savePdf(const PrintDocument& document, const QString& fileP
     }
     QFile file(filePath);
     return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+ShareOutcome QtPrintService::sharePdf(const QByteArray& pdf, const QString& fileName) {
+    if (pdf.isEmpty()) {
+        return ShareOutcome::failed;
+    }
+    const QString folder = DocumentsFolder::path();
+    const QString suggested = folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), fileName,
+                                                      suggested, QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) {
+        return ShareOutcome::cancelled;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
+        qWarning() << "Could not write the shared PDF";
+        return ShareOutcome::failed;
+    }
+    return ShareOutcome::shared;
 }

@@ -10,4 +10,5 @@ public:
                                    const QString& jobName) override;
     bool printWithDialog(const PrintDocument& document, const QString& jobName) override;
     bool savePdf(const PrintDocument& document, const QString& filePath) override;
+    ShareOutcome sharePdf(const QByteArray& pdf, const QString& fileName) override;
 };

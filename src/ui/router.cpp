@@ -6,7 +6,7 @@
 #include "screens/auth/sign_up_screen.h"
 #include "screens/onbording/on_bording_screen.h"
 #include "screens/entry_point/entry_point.h"
-#include "screens/entry_point/placeholder_page.h"
+#include "screens/profile_screen/profile_screen.h"
 #include "ui/start_gate.h"
 
 #include <functional>
@@ -33,10 +33,7 @@ const QList<RouteRow>& routeTable() {
         {"checkConnections", [] { return new CheckConnections; }},
         {"signup", [] { return new SignUpScreen; }},
         {"entry_point", [] { return new EntryPoint; }},
-        {"profile",
-         [] {
-             return new PlaceholderPage(QStringLiteral("ProfileScreen"), QStringLiteral("پروفایل"));
-         }},
+        {"profile", [] { return new ProfileScreen; }},
     };
     return rows;
 }

@@ -70,6 +70,31 @@ QDate readDate(const QString& text) {
     return QDate(numbers->year, numbers->month, numbers->day);
 }
 
+QDate readMessageDate(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('-'));
+    bool ok = false;
+    int year = parts.value(0).trimmed().toInt(&ok);
+    if (!ok) {
+        year = 2024;
+    }
+    int month = parts.size() > 1 ? parts[1].trimmed().toInt(&ok) : 0;
+    if (parts.size() < 2 || !ok) {
+        month = 1;
+    }
+    // Only the leading digits: a time may follow the day ("20 10:00", "20T10:00").
+    const QString dayPart = parts.value(2).trimmed();
+    qsizetype digits = 0;
+    while (digits < dayPart.size() && dayPart[digits].isDigit() &&
+           dayPart[digits].unicode() < 128) {
+        ++digits;
+    }
+    int day = digits > 0 ? dayPart.left(digits).toInt(&ok) : 0;
+    if (digits == 0 || !ok) {
+        day = 1;
+    }
+    return QDate(year, month, day);
+}
+
 QString writeJalali(const QDate& date, QChar separator) {
     if (!date.isValid()) {
         return {};

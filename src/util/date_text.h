@@ -32,6 +32,12 @@ std::optional<DateNumbers> readDateNumbers(const QStringList& parts);
 // date and converted to Gregorian. Gives an invalid date for anything else.
 QDate readDate(const QString& text);
 
+// A Gregorian date as the support messages carry it, "2024-03-20" and also "2024-03-20 10:00":
+// split at "-"; a year that is no number is 2024, a missing or non-numeric month 1, and the day
+// is read from the leading digits of its part (1 when there are none). Invalid when the numbers
+// make no calendar date.
+QDate readMessageDate(const QString& text);
+
 // The Jalali form of a Gregorian date, "1403/12/17" (zero-padded, joined by `separator`).
 QString writeJalali(const QDate& date, QChar separator = QLatin1Char('/'));
 

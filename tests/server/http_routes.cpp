@@ -20,6 +20,8 @@ const QString kCheckOtp = QStringLiteral("apis/checkOtp-d");
 const QString kInit = QStringLiteral("apis/init");
 const QString kSignup = QStringLiteral("apis/signup-d");
 const QString kSignupOtp = QStringLiteral("apis/signup/otp-d");
+const QString kHelpMessages = QStringLiteral("apis/help/messages-d");
+const QString kHelpSend = QStringLiteral("apis/help/send-message-d");
 
 QHttpServerResponse json(const QJsonObject& object) {
     return QHttpServerResponse(QByteArrayLiteral("application/json"),
@@ -397,6 +399,39 @@ HttpRoute getRoute(const QString& path, Handler handler) {
 
 // ---------------------------------------------------------------------------------------------
 
+// ---- Support chat: the store's conversation, kept per store; a sent message joins it. ----
+
+QHttpServerResponse helpMessages(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return refused(QStringLiteral("دسترسی غیرمجاز"));
+    }
+    return json(
+        {{QStringLiteral("check"), true}, {QStringLiteral("messages"), store->helpMessages}});
+}
+
+QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return refused(QStringLiteral("دسترسی غیرمجاز"));
+    }
+    const QString text = request.field(QStringLiteral("message")).trimmed();
+    if (text.isEmpty()) {
+        return refused(QStringLiteral("متن پیام خالی است"));
+    }
+    qint64 id = 0;
+    for (const QJsonValue& message : std::as_const(store->helpMessages)) {
+        id = std::max(id, qint64(message.toObject().value(QStringLiteral("id")).toDouble()));
+    }
+    ++id;
+    store->helpMessages.prepend(QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("date"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("type"), 0}});
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("id"), id}});
+}
+
 }  // namespace
 
 const std::vector<HttpRoute>& httpRoutes() {
@@ -415,6 +450,9 @@ const std::vector<HttpRoute>& httpRoutes() {
         route(kDeleteAddress, deleteAddress),
         mediaRoute(),
         tilesRoute(),
+        // Support chat
+        route(kHelpMessages, helpMessages),
+        route(kHelpSend, helpSend),
     };
     return routes;
 }

@@ -221,6 +221,31 @@ StoreFixture StoreFixture::small(const QDate& today) {
                                              {QStringLiteral("month"), 12},
                                              {QStringLiteral("baseSalary"), 120000000},
                                              {QStringLiteral("netSalary"), 115000000}}});
+    // Support answers (type 1) after the store's questions (type 0), newest first; one date
+    // carries a time, as the server sometimes sends it.
+    store.helpMessages = QJsonArray{
+        QJsonObject{
+            {QStringLiteral("id"), 904},
+            {QStringLiteral("text"), QStringLiteral("بله، از بخش تنظیمات چاپگر را انتخاب کنید.")},
+            {QStringLiteral("date"), QStringLiteral("2024-03-21 09:15:00")},
+            {QStringLiteral("type"), 1}},
+        QJsonObject{{QStringLiteral("id"), 903},
+                    {QStringLiteral("text"), QStringLiteral("آیا می‌شود فاکتور را روی چاپگر "
+                                                            "حرارتی چاپ کرد؟")},
+                    {QStringLiteral("date"), QStringLiteral("2024-03-20")},
+                    {QStringLiteral("type"), 0}},
+        QJsonObject{
+            {QStringLiteral("id"), 902},
+            {QStringLiteral("text"),
+             QStringLiteral(
+                 "سلام، خوش آمدید. چطور می‌توانیم کمک کنیم؟")},
+            {QStringLiteral("date"), QStringLiteral("2024-03-19")},
+            {QStringLiteral("type"), 1}},
+        QJsonObject{{QStringLiteral("id"), 901},
+                    {QStringLiteral("text"), QStringLiteral("سلام")},
+                    {QStringLiteral("date"), QStringLiteral("2024-03-19")},
+                    {QStringLiteral("type"), 0}},
+    };
     return store;
 }
 

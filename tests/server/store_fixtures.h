@@ -15,6 +15,8 @@ struct StoreFixture {
     QJsonObject account;  // the account values of an accepted code check
     QJsonObject summary;  // extra keys of the summary answer ("batch_size", "last_temp_id", ...)
     QHash<QString, QJsonArray> rows;  // kind ("sync_type") -> rows
+    // The conversation with the support desk, newest first ("id", "text", "date", "type").
+    QJsonArray helpMessages;
 
     // A small café with a few rows of every kind, pages of 2 rows, and values in the forms the
     // server really sends (prices as 1500.0, counts as text, "hasDebt" as 1 or true, dates

@@ -1,6 +1,7 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
 
 #include <array>
@@ -8,6 +9,18 @@
 namespace entry_pages {
 
 namespace {
+
+QWidget* helpScreen() {
+    return new HelpScreen;
+}
+
+QWidget* storeProfile() {
+    return new StoreProfile;
+}
+
+QWidget* pushedStoreProfile() {
+    return new StoreProfile(nullptr, true);
+}
 
 const std::array<EntryPage, kCount>& pages() {
     static const std::array<EntryPage, kCount> table = {{
@@ -41,11 +54,11 @@ const std::array<EntryPage, kCount>& pages() {
         {15, QStringLiteral("FullCalendarPage"),
          QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None},
         {16, QStringLiteral("StoreProfile"), QStringLiteral("مشخصات و پروفایل فروشگاه"),
-         AccessFlag::None},
+         AccessFlag::None, storeProfile, pushedStoreProfile},
         {17, QStringLiteral("Settings"),
          QStringLiteral("تنظیمات نرم‌افزار و چاپگر"), AccessFlag::None},
         {18, QStringLiteral("HelpScreen"), QStringLiteral("مرکز پشتیبانی و راهنما"),
-         AccessFlag::None},
+         AccessFlag::None, helpScreen},
     }};
     return table;
 }
@@ -65,11 +78,25 @@ AccessFlag accessFlagOf(int index) {
 
 QWidget* createPage(int index) {
     // The screens of the other subsystems replace their row here as they are written.
-    const EntryPage& p = page(index);
-    if (p.viewName == QLatin1String("StoreProfile")) {
-        return new StoreProfile;
+    return createView(page(index).viewName);
+}
+
+QWidget* createView(const QString& viewName) {
+    for (const EntryPage& p : pages()) {
+        if (p.viewName == viewName) {
+            return p.create ? p.create() : new PlaceholderPage(p.viewName, p.title);
+        }
     }
-    return new PlaceholderPage(p.viewName, p.title);
+    return new PlaceholderPage(viewName, viewName);
+}
+
+QWidget* createPushedView(const QString& viewName) {
+    for (const EntryPage& p : pages()) {
+        if (p.viewName == viewName && p.createPushed) {
+            return p.createPushed();
+        }
+    }
+    return createView(viewName);
 }
 
 }  // namespace entry_pages

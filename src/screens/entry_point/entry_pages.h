@@ -12,6 +12,9 @@ struct EntryPage {
     QString viewName;  // the page view's class name
     QString title;     // what the placeholder shows until the page is built
     AccessFlag flag = AccessFlag::None;
+    QWidget* (*create)() = nullptr;  // the page's screen once it is written
+    // The screen as a page of its own pushed over another (with its way back), where it differs.
+    QWidget* (*createPushed)() = nullptr;
 };
 
 namespace entry_pages {
@@ -26,5 +29,14 @@ using accessflag::refusalMessage;
 // Creates the page view for the index. Pages whose screen is not written yet are a plain
 // placeholder naming the page.
 QWidget* createPage(int index);
+
+// The view of the class name (a page's viewName), as the side bar builds it; screens opened from
+// elsewhere (the profile page) use it too, so a screen written later appears everywhere at once.
+QWidget* createView(const QString& viewName);
+// The same view opened as a page pushed over another one (its own back arrow where it has one).
+QWidget* createPushedView(const QString& viewName);
+
+// Reads the Settings flag from the database on every call.
+FlagAnswer readAccessFlag(AccessFlag flag);
 
 }  // namespace entry_pages

@@ -10,6 +10,7 @@
 #include "providers/theme_provider.h"
 #include "theme/theme_switch_button.h"
 #include "route/navigator.h"
+#include "screens/components/qr_modal_widget.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/invoice/searched_barcode.h"
 #include "services/sync_service.h"
@@ -100,10 +101,7 @@ DesktopShellPorts defaultDesktopShellPorts() {
     ports.openStoreQr = [](QWidget* shell) {
         BottomSheetOptions options;
         options.height = shell->window()->height() * 0.95;
-        customModalBottomSheet(
-            shell,
-            new PlaceholderPage(QStringLiteral("QRModalWidget"), QStringLiteral("بارکد اختصاصی")),
-            {}, options);
+        customModalBottomSheet(shell, new QRModalWidget, {}, options);
     };
     ports.openQuickSale = [](QWidget* shell) {
         if (Navigator* nav = Navigator::root() ? Navigator::root() : Navigator::of(shell)) {
@@ -145,4 +143,8 @@ EntryPointPorts defaultEntryPointPorts() {
     };
     ports.shell = defaultDesktopShellPorts();
     return ports;
+}
+
+FlagAnswer entry_pages::readAccessFlag(AccessFlag flag) {
+    return readFlag(flag);
 }

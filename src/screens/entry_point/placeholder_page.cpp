@@ -1,4 +1,5 @@
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/components/page_back_button.h"
 #include "theme/app_fonts.h"
 
 #include <QLabel>
@@ -8,6 +9,8 @@ PlaceholderPage::PlaceholderPage(const QString& viewName, const QString& title, 
     : QWidget(parent), _viewName(viewName), _title(title) {
     setObjectName(viewName);
     auto* layout = new QVBoxLayout(this);
+    // Opened as a whole page (from the profile page), it needs a way back.
+    layout->addWidget(new PageBackButton(this, this), 0, Qt::AlignLeading);
     layout->addStretch();
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("placeholderTitle"));

@@ -703,7 +703,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(qint64, invoiceId);
         QFETCH(qint64, smsAfter);
-        constants::setSmsCount(smsBefore);
+        constants::setSmsCount(int(smsBefore));
         StatisticsProvider statistics;
         CounterServices s = services(true);
         s.statistics = &statistics;
@@ -719,7 +719,7 @@ private slots:
             QCOMPARE(prints.at(0).at(0).value<PrintFactorArgs>().invoiceId, invoiceId);
             QCOMPARE(statistics.refreshCount(), 1);
         }
-        QCOMPARE(constants::smsCount(), smsAfter);
+        QCOMPARE(qint64(constants::smsCount().value_or(0)), smsAfter);
         QCOMPARE(rows(), 0);
     }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "screens/entry_point/entry_pages.h"
+
+#include <QList>
+#include <QString>
+
+// How a menu entry of the profile page opens its screen.
+enum class MenuOpening { Page, Sheet, FramedSheet };
+
+// One entry of the profile page's menu.
+struct ProfileMenuEntry {
+    QString label;
+    QString viewName;  // the screen it opens, by its class name
+    QString icon;      // Material icon name
+    MenuOpening opening = MenuOpening::Page;
+    qreal sheetHeight = 0;  // share of the window's height, for sheets
+    AccessFlag flag = AccessFlag::None;
+    bool marker = false;  // the red dot: something waits there
+};
+
+struct ProfileMenuGroup {
+    QString title;
+    QList<ProfileMenuEntry> entries;
+};
+
+// What the menu depends on, read afresh at every rebuild (the table-orders flag only once).
+struct ProfileMenuState {
+    QString status;  // the account's business type
+    bool tableOrdersShown = false;
+    bool activeProvider = false;
+    bool suppliersWaiting = false;  // supplier orders await approval
+    bool unsentInvoices = false;
+};
+
+namespace profile_menu {
+
+// Whether the business type takes table orders ("رستوران", "کافه", "فست فود").
+bool showsTableOrders(const QString& status);
+
+// The four groups with their entries, in order.
+QList<ProfileMenuGroup> groups(const ProfileMenuState& state);
+
+}  // namespace profile_menu
