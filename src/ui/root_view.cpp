@@ -57,6 +57,10 @@ void publishHolderLookup() {
         MyApp* root = rootOf(window);
         return root ? &root->connectingState() : nullptr;
     };
+    lookup.themeProvider = [](QWidget* window) -> ThemeProvider* {
+        MyApp* root = rootOf(window);
+        return root ? &root->themeProvider() : nullptr;
+    };
 }
 }  // namespace
 

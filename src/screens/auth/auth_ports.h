@@ -14,6 +14,7 @@ class InvoiceState;
 class NotifierStoreProducts;
 class QWidget;
 class StatisticsProvider;
+class ThemeProvider;
 
 // What the sign-in and sign-up screens need of the rest of the program. The defaults wire the
 // shared HTTP client, the pop-ups, the bottom sheet, the navigator, the database, the link and
@@ -56,6 +57,7 @@ struct RootHolderLookup {
     std::function<InvoiceState*(QWidget* window)> invoiceState;
     std::function<StatisticsProvider*(QWidget* window)> statistics;
     std::function<ConnectingState*(QWidget* window)> connectingState;
+    std::function<ThemeProvider*(QWidget* window)> themeProvider;
 };
 RootHolderLookup& rootHolderLookup();
 

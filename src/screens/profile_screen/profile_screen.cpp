@@ -1,5 +1,7 @@
 #include "screens/profile_screen/profile_screen.h"
 
+#include "screens/auth/auth_ports.h"
+
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/network_image_with_loader.h"
 #include "components/show_message.h"
@@ -14,7 +16,6 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "theme/theme_switch_button.h"
-#include "ui/root_view.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -186,9 +187,15 @@ private:
     QColor _fill;
 };
 
+// The process's root view holds the link state and the theme (no window: the current root).
 ConnectingState* windowConnectingState() {
-    MyApp* app = MyApp::current();
-    return app ? &app->connectingState() : nullptr;
+    const RootHolderLookup& holders = rootHolderLookup();
+    return holders.connectingState ? holders.connectingState(nullptr) : nullptr;
+}
+
+ThemeProvider* windowThemeProvider() {
+    const RootHolderLookup& holders = rootHolderLookup();
+    return holders.themeProvider ? holders.themeProvider(nullptr) : nullptr;
 }
 
 }  // namespace
@@ -196,7 +203,7 @@ ConnectingState* windowConnectingState() {
 ProfileScreenPorts defaultProfileScreenPorts() {
     ProfileScreenPorts ports;
     ports.connectingState = windowConnectingState();
-    ports.themeProvider = MyApp::current() ? &MyApp::current()->themeProvider() : nullptr;
+    ports.themeProvider = windowThemeProvider();
     ports.readAccessFlag = entry_pages::readAccessFlag;
     ports.showError = [](QWidget* context, const QString& text, int seconds) {
         showError(context, text, seconds);
