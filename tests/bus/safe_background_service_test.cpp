@@ -184,6 +184,7 @@ void SafeBackgroundServiceTest::siteApiFollowsEnvironment_data() {
 void SafeBackgroundServiceTest::siteApiFollowsEnvironment() {
     QFETCH(QByteArray, env);
     QFETCH(QString, expected);
+    const QByteArray before = qgetenv("SOLVANTA_SITE_API");
     if (env.isNull()) {
         qunsetenv("SOLVANTA_SITE_API");
     } else {
@@ -192,7 +193,7 @@ void SafeBackgroundServiceTest::siteApiFollowsEnvironment() {
     QCOMPARE(constants::siteAPI(), expected);
     QVERIFY(constants::defaultSiteAPI().startsWith("https://"));
     QVERIFY(constants::defaultSiteAPI().endsWith("/"));
-    qunsetenv("SOLVANTA_SITE_API");
+    qputenv("SOLVANTA_SITE_API", before);
 }
 
 void SafeBackgroundServiceTest::fixedListsHoldTheirValues() {

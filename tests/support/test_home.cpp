@@ -1,6 +1,6 @@
 // Linked into every test program: before main() runs, HOME and the documents folder point into a
 // folder of this run, so no test reads or writes the real home (Qt's own settings file, the
-// documents folder's JSON files, caches).
+// documents folder's JSON files, caches), and the server address is one on this machine.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +33,14 @@ struct TestHome {
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CACHE_HOME");
         qunsetenv("XDG_STATE_HOME");
+        // A test that builds screens without naming a server must never reach the real one: the
+        // default address becomes a closed port on this machine. Map tiles likewise.
+        if (qEnvironmentVariableIsEmpty("SOLVANTA_SITE_API")) {
+            qputenv("SOLVANTA_SITE_API", "http://127.0.0.1:9/");
+        }
+        if (qEnvironmentVariableIsEmpty("SOLVANTA_TILE_URL")) {
+            qputenv("SOLVANTA_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png");
+        }
     }
 };
 
