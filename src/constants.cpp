@@ -141,4 +141,19 @@ QVariantList& allFactors() {
     return list;
 }
 
+namespace {
+QString& storeLogoValue() {
+    static QString value;
+    return value;
+}
+}  // namespace
+
+QString storeLogo() {
+    return storeLogoValue();
+}
+
+void setStoreLogo(const QString& path) {
+    storeLogoValue() = path;
+}
+
 }  // namespace constants

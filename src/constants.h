@@ -51,4 +51,9 @@ QStringList& allUnit();  // the 17 fixed unit names
 QVariantList& allCategories();
 QVariantList& allFactors();
 
+// The server's path of the store logo (appended to siteAPI() without its trailing "/"); empty
+// means no logo. Set by the home page's connection check and by a logo upload.
+QString storeLogo();
+void setStoreLogo(const QString& path);
+
 }  // namespace constants

@@ -174,7 +174,8 @@ public:
     bool updateFirstPrinterName(const QString& name);
     bool updateSecondPrinterName(const QString& name);
     bool updatePrinterPaperSize(const QString& size);
-    std::optional<QString> getDefaultInvoiceText();  // No value when there is no row.
+    // The text of the lowest-id row, the one the save writes; no value when there is no row.
+    std::optional<QString> getDefaultInvoiceText();
     // Sets the text on the lowest-id row, or makes a bare row holding only the text.
     bool updateDefaultInvoiceText(const QString& text);
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMarginsF>
 #include <QPageSize>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,8 @@ struct PrinterInfo {
 // PDF bytes and a printer for a direct print, so paper and file always match.
 struct PrintDocument {
     QPageSize pageSize = QPageSize(QPageSize::A4);
+    // The page in points where it must be exact (QPageSize keeps whole points); empty: pageSize.
+    QSizeF exactPoints;
     QMarginsF marginsMm;
     // Paints every page on the device (newPage() between pages); false when painting failed.
     std::function<bool(QPagedPaintDevice& device)> paint;

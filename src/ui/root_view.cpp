@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "components/invoice_pdf_helper.h"
 #include "components/sync_indicator.h"
 #include "constants.h"
 #include "route/navigator.h"
@@ -50,6 +51,7 @@ InvoiceState& MyApp::invoiceState() {
         _invoiceState = new InvoiceState(this);
         _invoiceState->setProductHolder(&notifierStoreProducts());
         _invoiceState->setStatistics(&statisticsProvider());
+        _invoiceState->setDocumentBuilder(invoiceDocumentBuilder());
     }
     return *_invoiceState;
 }
