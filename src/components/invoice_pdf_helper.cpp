@@ -379,6 +379,13 @@ InvoicePageFormat InvoicePdfHelper::getPageFormat(const QString& paperSize) {
     return {mm(80), 0.0, mm(3), mm(3), mm(0.5), mm(8)};
 }
 
+InvoicePageFormat InvoicePdfHelper::pageFormatOf(const QPageLayout& page) {
+    const QRectF full = page.fullRect(QPageLayout::Point);
+    const QMarginsF margins = page.margins(QPageLayout::Point);
+    return {full.width(),     full.height(),  margins.top(),
+            margins.bottom(), margins.left(), margins.right()};
+}
+
 InvoiceSizeTier InvoicePdfHelper::tierFor(double printableWidth) {
     if (printableWidth <= 170) {
         return InvoiceSizeTier::Tiny;

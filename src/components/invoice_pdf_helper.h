@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
+#include <QPageLayout>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -93,6 +94,8 @@ public:
                                        const QDateTime& now);
 
     static InvoicePageFormat getPageFormat(const QString& paperSize);
+    // The page chosen in a print dialog as a page format.
+    static InvoicePageFormat pageFormatOf(const QPageLayout& page);
     static InvoiceSizeTier tierFor(double printableWidth);
     static InvoiceSizes sizesFor(InvoiceSizeTier tier);
     static bool showsDiscountColumn(double printableWidth, const QList<InvoiceLine>& orders);

@@ -73,6 +73,7 @@ namespace {
 // Prints nothing: the state before the host registers the real service.
 class NullPrintService : public PrintService {
 public:
+    using PrintService::printWithDialog;
     QList<PrinterInfo> listPrinters() override { return {}; }
     bool directPrint(const PrinterInfo&, const PrintDocument&, const QString&) override {
         return false;
@@ -92,6 +93,11 @@ std::shared_ptr<PrintService>& installed() {
 }
 
 }  // namespace
+
+bool PrintService::printWithDialog(const LayoutForPage& layout, const QString& jobName) {
+    return printWithDialog(
+        layout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF())), jobName);
+}
 
 PrintService& PrintService::instance() {
     if (installed()) {
@@ -145,6 +151,13 @@ bool RecordingPrintService::printWithDialog(const PrintDocument& document, const
     }
     jobs.append({QStringLiteral("dialog"), QString(), jobName, document.toPdf(jobName)});
     return true;
+}
+
+bool RecordingPrintService::printWithDialog(const LayoutForPage& layout, const QString& jobName) {
+    if (!dialogAccepted) {
+        return false;
+    }
+    return printWithDialog(layout(dialogPage), jobName);
 }
 
 bool RecordingPrintService::savePdf(const PrintDocument& document, const QString& filePath) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QSizeF>
 #include <QString>
@@ -46,6 +47,11 @@ public:
                              const QString& jobName) = 0;
     // Opens the system print dialog; false when cancelled or failed.
     virtual bool printWithDialog(const PrintDocument& document, const QString& jobName) = 0;
+    // Lays a document out for the page chosen in the print dialog.
+    using LayoutForPage = std::function<PrintDocument(const QPageLayout& chosen)>;
+    // The print dialog for a document laid out once the page is chosen there. By default the
+    // document is laid out for an A4 page before the dialog opens.
+    virtual bool printWithDialog(const LayoutForPage& layout, const QString& jobName);
     // Writes the document as a PDF file; false when the file could not be written.
     virtual bool savePdf(const PrintDocument& document, const QString& filePath) = 0;
 
@@ -73,6 +79,9 @@ public:
     };
 
     QList<PrinterInfo> printers;
+    // The page "chosen" in the dialog when a document is laid out for it.
+    QPageLayout dialogPage =
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     // Printer names on which a direct print fails.
     QStringList failingPrinters;
     bool dialogAccepted = true;
@@ -82,5 +91,6 @@ public:
     bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
                      const QString& jobName) override;
     bool printWithDialog(const PrintDocument& document, const QString& jobName) override;
+    bool printWithDialog(const LayoutForPage& layout, const QString& jobName) override;
     bool savePdf(const PrintDocument& document, const QString& filePath) override;
 };

@@ -9,5 +9,6 @@ public:
     bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
                      const QString& jobName) override;
     bool printWithDialog(const PrintDocument& document, const QString& jobName) override;
+    bool printWithDialog(const LayoutForPage& layout, const QString& jobName) override;
     bool savePdf(const PrintDocument& document, const QString& filePath) override;
 };
