@@ -380,10 +380,12 @@ InvoicePageFormat InvoicePdfHelper::getPageFormat(const QString& paperSize) {
 }
 
 InvoicePageFormat InvoicePdfHelper::pageFormatOf(const QPageLayout& page) {
-    const QRectF full = page.fullRect(QPageLayout::Point);
-    const QMarginsF margins = page.margins(QPageLayout::Point);
-    return {full.width(),     full.height(),  margins.top(),
-            margins.bottom(), margins.left(), margins.right()};
+    // Millimetres, not points: the layout's points are whole (A5 would be 420 pt wide).
+    const QRectF full = page.fullRect(QPageLayout::Millimeter);
+    const QMarginsF margins = page.margins(QPageLayout::Millimeter);
+    return {full.width() * kPointsPerMm,   full.height() * kPointsPerMm,
+            margins.top() * kPointsPerMm,  margins.bottom() * kPointsPerMm,
+            margins.left() * kPointsPerMm, margins.right() * kPointsPerMm};
 }
 
 InvoiceSizeTier InvoicePdfHelper::tierFor(double printableWidth) {
