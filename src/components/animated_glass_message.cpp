@@ -17,6 +17,9 @@
 namespace {
 
 qreal g_timeScale = 1.0;
+// Above zero while a card pictures what lies behind it: a card painted into that picture shows
+// the glass it last painted instead of picturing the window again.
+int g_picturing = 0;
 
 int scaled(int ms) {
     return std::max(1, int(ms * g_timeScale));
@@ -57,17 +60,17 @@ bool MessageCardLifecycle::tap() {
 }
 
 MessageKindLook messageKindLook(MessageType type) {
+    const ThemeColors& colors = AppTheme::current().colors;
     switch (type) {
         case MessageType::success:
             return {QStringLiteral("عملیات موفق"), QStringLiteral("check_circle"),
-                    QColor::fromRgba(0xFF00E676)};
+                    colors.messageSuccess};
         case MessageType::error:
-            return {QStringLiteral("خطا در عملیات"), QStringLiteral("error"),
-                    QColor::fromRgba(0xFFFF5252)};
+            return {QStringLiteral("خطا در عملیات"), QStringLiteral("error"), colors.messageError};
         case MessageType::info:
             break;
     }
-    return {QStringLiteral("پیام سیستم"), QStringLiteral("info"), QColor::fromRgba(0xFF40C4FF)};
+    return {QStringLiteral("پیام سیستم"), QStringLiteral("info"), colors.messageInfo};
 }
 
 void AnimatedGlassMessage::setTimeScale(qreal scale) {
@@ -131,7 +134,6 @@ AnimatedGlassMessage::AnimatedGlassMessage(QWidget* window, const QString& text,
     });
 
     window->installEventFilter(this);
-    _captureBackdrop();
     _applyMotion();
     show();
     raise();
@@ -160,15 +162,44 @@ void AnimatedGlassMessage::_captureBackdrop() {
     if (!_window) {
         return;
     }
-    // Frosted glass: what lies behind the card, blurred by a cheap shrink-and-grow.
-    const QRect place = restingGeometry();
-    const QImage behind = _window->grab(place).toImage();
-    if (behind.isNull()) {
+    // Frosted glass: what lies beneath the card at this moment (the window and its children
+    // stacked below the card, never the card itself nor those above it), blurred by a cheap
+    // shrink-and-grow. It is pictured again at every paint, so a page changed since, a sheet
+    // opened since or a card that has left never stays behind the glass as an old picture.
+    const QRect place = geometry();
+    if (place.isEmpty()) {
         return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QImage behind((QSizeF(place.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    behind.setDevicePixelRatio(ratio);
+    behind.fill(Qt::transparent);
+    {
+        ++g_picturing;
+        QPainter painter(&behind);
+        _window->render(&painter, QPoint(), QRegion(place), QWidget::DrawWindowBackground);
+        for (QObject* child : _window->children()) {
+            if (child == this) {
+                break;  // the rest is stacked above this card
+            }
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isWindow() || !widget->isVisible()) {
+                continue;
+            }
+            const QRect part = place.intersected(widget->geometry());
+            if (part.isEmpty()) {
+                continue;
+            }
+            widget->render(&painter, part.topLeft() - place.topLeft(),
+                           QRegion(part.translated(-widget->pos())),
+                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        --g_picturing;
     }
     const QSize small = (behind.size() / 10).expandedTo(QSize(1, 1));
     _backdrop = behind.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .scaled(behind.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    _backdrop.setDevicePixelRatio(ratio);
 }
 
 void AnimatedGlassMessage::_startAnimationSequence() {
@@ -239,6 +270,9 @@ bool AnimatedGlassMessage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AnimatedGlassMessage::paintEvent(QPaintEvent*) {
+    if (g_picturing == 0) {
+        _captureBackdrop();
+    }
     const ThemeColors& colors = AppTheme::current().colors;
     const MessageKindLook look = messageKindLook(_type);
     const QEasingCurve fadeCurve(_reversing ? QEasingCurve::InQuad : QEasingCurve::OutQuad);
@@ -262,12 +296,14 @@ void AnimatedGlassMessage::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(box, kRadius, kRadius);
     painter.save();
     painter.setClipPath(shape);
-    const QColor base = colors.dark ? QColor(0x1E, 0x1F, 0x2B) : QColor(Qt::white);
+    const QColor base = colors.surface;
     painter.fillRect(box, base);
     if (!_backdrop.isNull()) {
-        // The backdrop belongs to the resting place; keep it still while the card moves.
-        const QPoint shift = restingGeometry().topLeft() - geometry().topLeft();
-        painter.drawImage(shift, _backdrop);
+        // Unscaled: the glass shows what lies exactly beneath it.
+        const QTransform scaledBox = painter.transform();
+        painter.resetTransform();
+        painter.drawImage(QPoint(0, 0), _backdrop);
+        painter.setTransform(scaledBox);
     }
     QColor tint = base;
     tint.setAlpha(colors.dark ? 205 : 200);
@@ -277,8 +313,7 @@ void AnimatedGlassMessage::paintEvent(QPaintEvent*) {
                      look.accent);
     painter.restore();
 
-    QColor edge = colors.dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 22);
-    painter.setPen(QPen(edge, 1));
+    painter.setPen(QPen(colors.glassEdge, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
 
@@ -296,17 +331,19 @@ void AnimatedGlassMessage::paintEvent(QPaintEvent*) {
     const qreal textLeft = box.left() + kCloseArea;
     const qreal textRight = iconBox.left() - 10;
     const QFontMetrics titleMetrics(titleFont());
+    // Right-aligned beside the icon. Absolute: a right-to-left painter mirrors a plain
+    // AlignRight to the left edge.
     painter.setLayoutDirection(Qt::RightToLeft);
     painter.setFont(titleFont());
     painter.setPen(look.accent);
     painter.drawText(
         QRectF(textLeft, box.top() + kPadding, textRight - textLeft, titleMetrics.height()),
-        Qt::AlignRight | Qt::AlignVCenter, look.title);
+        Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, look.title);
     painter.setFont(bodyFont());
     painter.setPen(colors.bodyLarge);
     painter.drawText(QRectF(textLeft, box.top() + kPadding + titleMetrics.height() + 4,
                             textRight - textLeft, box.height()),
-                     Qt::TextWordWrap | Qt::AlignRight | Qt::AlignTop, _text);
+                     Qt::TextWordWrap | Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignTop, _text);
 }
 
 void AnimatedGlassMessage::mousePressEvent(QMouseEvent* event) {

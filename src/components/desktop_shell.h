@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/desktop_side_panel.h"
 #include "screens/entry_point/entry_pages.h"
 
 #include <QDate>
@@ -9,19 +10,10 @@
 #include <functional>
 #include <optional>
 
-#include <QFrame>
-class QHBoxLayout;
+class QFrame;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVariantAnimation;
-class QVBoxLayout;
-
-// The signed-in store as the side panel's card shows it.
-struct ShellAccount {
-    QString name;
-    std::optional<QString> status;  // the store's kind of business
-};
 
 // What the shell needs from the rest of the program; defaultDesktopShellPorts() wires the global
 // values, the database, the connection state, the pop-ups, the bottom sheet and the theme switch.
@@ -44,58 +36,52 @@ struct DesktopShellPorts {
 DesktopShellPorts defaultDesktopShellPorts();
 
 // The frame of the main window around the selected page: the side panel at the right edge (RTL)
-// with the store card and the nineteen entries, and the header with the title, today's Jalali
-// date, the quick buttons, the theme switch and the connection chip. It owns no selection: a click
-// is reported through the selection operation, which decides (access gates) and calls back
-// setSelectedIndex.
+// and the header with the title, today's Jalali date, the quick buttons, the theme switch and
+// the connection chip. It owns no selection: a click is reported through the selection
+// operation, which decides (access gates) and calls back setSelectedIndex.
 class DesktopShell : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kExpandedWidth = 260;
-    static constexpr int kNarrowWidth = 76;
-    static constexpr int kAnimationMs = 250;
+    static constexpr int kExpandedWidth = DesktopSidePanel::kExpandedWidth;
+    static constexpr int kNarrowWidth = DesktopSidePanel::kNarrowWidth;
+    static constexpr int kAnimationMs = DesktopSidePanel::kAnimationMs;
+    // The height of every control at the header's far end, so they share one centre line.
+    static constexpr int kHeaderControlHeight = 36;
 
     DesktopShell(QWidget* content, int selectedIndex, std::function<void(int)> select,
                  DesktopShellPorts ports, QWidget* parent = nullptr);
 
-    int selectedIndex() const { return m_selectedIndex; }
+    int selectedIndex() const { return _selectedIndex; }
     void setSelectedIndex(int index);
 
-    bool isExpanded() const { return m_expanded; }
-    void setExpanded(bool expanded);
-    QVariantAnimation* panelAnimation() const { return m_panelAnimation; }
-    QWidget* sidePanel() const { return m_sidePanel; }
+    bool isExpanded() const { return _sidePanel->isExpanded(); }
+    void setExpanded(bool expanded) { _sidePanel->setExpanded(expanded); }
+    QVariantAnimation* panelAnimation() const { return _sidePanel->animation(); }
+    DesktopSidePanel* sidePanel() const { return _sidePanel; }
 
     QString titleText() const;
     QString dateText() const;
 
 protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuild();
-    void rebuildSidePanel();
     void rebuildHeader();
     Q_SLOT void refreshConnectionChip();
-    QPushButton* buildNavTile(const QString& icon, int pageIndex, const QString& title);
     void onQuickSale();
     void attachConnection();
 
-    QWidget* m_content;
-    int m_selectedIndex;
-    std::function<void(int)> m_select;
-    DesktopShellPorts m_ports;
-    bool m_expanded = true;
-    bool m_shownOnce = false;
-    QPointer<QObject> m_connection;
+    QWidget* _content;
+    int _selectedIndex;
+    std::function<void(int)> _select;
+    DesktopShellPorts _ports;
+    bool _shownOnce = false;
+    QPointer<QObject> _connection;
 
-    QFrame* m_sidePanel = nullptr;
-    QWidget* m_sideInner = nullptr;
-    QVariantAnimation* m_panelAnimation = nullptr;
-    QFrame* m_header = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_date = nullptr;
-    QPushButton* m_connectionChip = nullptr;
-    QPushButton* m_homeButton = nullptr;
+    DesktopSidePanel* _sidePanel = nullptr;
+    QFrame* _header = nullptr;
+    QLabel* _title = nullptr;
+    QLabel* _date = nullptr;
+    QPushButton* _connectionChip = nullptr;
+    QPushButton* _homeButton = nullptr;
 };

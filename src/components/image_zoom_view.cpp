@@ -1,6 +1,7 @@
 #include "components/image_zoom_view.h"
 
 #include "components/network_image_with_loader.h"
+#include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
 #include <QKeyEvent>
@@ -22,7 +23,8 @@ ImageZoomView::ImageZoomView(const QString& imageUrl, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    _close->setIcon(materialIcon(QStringLiteral("close"), IconStyle::round, 28, Qt::white));
+    _close->setIcon(materialIcon(QStringLiteral("close"), IconStyle::round, 28,
+                                 AppTheme::current().colors.onImage));
     _close->setIconSize(QSize(28, 28));
     _close->setAutoRaise(true);
     _close->setStyleSheet(
@@ -71,12 +73,13 @@ bool ImageZoomView::eventFilter(QObject* watched, QEvent* event) {
 
 void ImageZoomView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect(), AppTheme::current().colors.imageViewerBackground);
     if (_image.isNull()) {
         const QString icon =
             _failed ? QStringLiteral("broken_image") : QStringLiteral("hourglass_empty");
-        painter.drawPixmap(QRect(width() / 2 - 24, height() / 2 - 24, 48, 48),
-                           materialPixmap(icon, IconStyle::outlined, 48, QColor(200, 200, 200)));
+        painter.drawPixmap(
+            QRect(width() / 2 - 24, height() / 2 - 24, 48, 48),
+            materialPixmap(icon, IconStyle::outlined, 48, AppTheme::current().colors.mutedIcon));
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -31,8 +31,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, QColor(0x8E, 0x24, 0xAA));
-        gradient.setColorAt(1, QColor(0x5E, 0x35, 0xB1));
+        const ThemeColors& c = AppTheme::current().colors;
+        gradient.setColorAt(0, c.lotteryFrom);
+        gradient.setColorAt(1, c.lotteryTo);
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         painter.drawRoundedRect(rect(), 24, 24);
@@ -42,24 +43,18 @@ protected:
 QPushButton* makeButton(const QString& text, const QColor& colour) {
     auto* button = new QPushButton(text);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; border: none;"
                                          " border-radius: 12px; padding: 12px; font-weight: bold; }"
                                          "QPushButton:hover { background: %2; }")
-                              .arg(colour.name(), colour.darker(112).name()));
+                              .arg(colour.name(), colour.darker(112).name(),
+                                   AppTheme::current().colors.onImage.name()));
     return button;
 }
 
 }  // namespace
 
 QList<QColor> LeafPainter::palette() {
-    // The 500 shades of the Material families, from red to blue grey.
-    static const QList<QColor> colours = {
-        QColor(0xF44336), QColor(0xE91E63), QColor(0x9C27B0), QColor(0x673AB7), QColor(0x3F51B5),
-        QColor(0x2196F3), QColor(0x03A9F4), QColor(0x00BCD4), QColor(0x009688), QColor(0x4CAF50),
-        QColor(0x8BC34A), QColor(0xCDDC39), QColor(0xFFEB3B), QColor(0xFFC107), QColor(0xFF9800),
-        QColor(0xFF5722), QColor(0x795548), QColor(0x607D8B),
-    };
-    return colours;
+    return materialFamilyColours();
 }
 
 QList<Leaf> LeafPainter::makeLeaves(QRandomGenerator& random, int count) {
@@ -102,8 +97,8 @@ LotteryConfettiDialog::LotteryConfettiDialog(qint64 discountAmount, QWidget* par
       // Not seeded by the caller: every opening draws a new pattern.
       _random(QRandomGenerator::global()->generate()),
       _card(new LotteryCard(this)),
-      _apply(makeButton(QStringLiteral("اعمال 😍"), QColor(0x43, 0xA0, 0x47))),
-      _cancel(makeButton(QStringLiteral("لغو"), QColor(0xFB, 0x8C, 0x00))) {
+      _apply(makeButton(QStringLiteral("اعمال 😍"), AppTheme::current().colors.lotteryApply)),
+      _cancel(makeButton(QStringLiteral("لغو"), AppTheme::current().colors.lotteryCancel)) {
     // An overlay inside the parent's window rather than a window of its own: the confetti covers
     // the whole window above the dimming and below the card.
     if (parent) {
@@ -119,19 +114,22 @@ LotteryConfettiDialog::LotteryConfettiDialog(qint64 discountAmount, QWidget* par
     auto* title = new QLabel(QStringLiteral("🎉 تبریک!"));
     title->setAlignment(Qt::AlignCenter);
     title->setFont(AppFonts::textFont(24, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: white;"));
+    const QString onCard = AppTheme::current().colors.onImage.name();
+    QColor veil = AppTheme::current().colors.onImage;
+    veil.setAlpha(38);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(onCard));
     auto* sentence = new QLabel(amountSentence());
     sentence->setWordWrap(true);
     sentence->setAlignment(Qt::AlignCenter);
     sentence->setFont(AppFonts::textFont(16, QFont::Medium));
-    sentence->setStyleSheet(QStringLiteral("color: white;"));
+    sentence->setStyleSheet(QStringLiteral("color: %1;").arg(onCard));
     auto* offer = new QLabel(QStringLiteral(" در همین فاکتور اعمال کنید 😍"));
     offer->setAlignment(Qt::AlignCenter);
     offer->setWordWrap(true);
     offer->setFont(AppFonts::textFont(15, QFont::Bold));
     offer->setStyleSheet(
-        QStringLiteral("color: white; background: rgba(255,255,255,38);"
-                       " border-radius: 12px; padding: 10px;"));
+        QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 10px;")
+            .arg(onCard, veil.name(QColor::HexArgb)));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addWidget(_cancel, 1);
@@ -200,7 +198,7 @@ void LotteryConfettiDialog::showEvent(QShowEvent* event) {
             auto* shadow = new QGraphicsDropShadowEffect(_card);
             shadow->setBlurRadius(32);
             shadow->setOffset(0, 8);
-            shadow->setColor(QColor(0, 0, 0, 90));
+            shadow->setColor(AppTheme::current().colors.cardShadow);
             _card->setGraphicsEffect(shadow);
         });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -219,7 +217,7 @@ void LotteryConfettiDialog::timerEvent(QTimerEvent* event) {
 void LotteryConfettiDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    painter.fillRect(rect(), AppTheme::current().colors.dialogDimming);
     LeafPainter::paint(painter, size(), _leaves);
 }
 

@@ -1,6 +1,7 @@
 #include "components/splash_screen.h"
 
 #include "theme/app_fonts.h"
+#include "theme/app_theme.h"
 
 #include "route/navigator.h"
 
@@ -32,10 +33,14 @@ void LoadingSpinner::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const int side = std::min(width(), height()) - 6;
     const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    QPen track(QColor(0x7B, 0x61, 0xFF, 40), 4);
+    // The splash is always on the light ground.
+    const QColor accent = AppTheme::lightTheme().colors.primary;
+    QColor faint = accent;
+    faint.setAlpha(40);
+    QPen track(faint, 4);
     p.setPen(track);
     p.drawEllipse(box);
-    QPen arc(QColor(0x7B, 0x61, 0xFF), 4, Qt::SolidLine, Qt::RoundCap);
+    QPen arc(accent, 4, Qt::SolidLine, Qt::RoundCap);
     p.setPen(arc);
     p.drawArc(box, -m_angle * 16, 100 * 16);
 }
@@ -43,9 +48,11 @@ void LoadingSpinner::paintEvent(QPaintEvent*) {
 SplashScreen::SplashScreen(QWidget* parent, int delayMs) : QWidget(parent) {
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);
+    // A plain light ground whatever the look.
+    const ThemeColors& light = AppTheme::lightTheme().colors;
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xFB));
-    pal.setColor(QPalette::WindowText, QColor(0x16, 0x16, 0x1E));
+    pal.setColor(QPalette::Window, light.pageBackground);
+    pal.setColor(QPalette::WindowText, light.bodyLarge);
     setPalette(pal);
 
     auto* layout = new QVBoxLayout(this);
@@ -56,7 +63,7 @@ SplashScreen::SplashScreen(QWidget* parent, int delayMs) : QWidget(parent) {
     font = AppFonts::scaled(font, 2.6);
     font.setBold(true);
     name->setFont(font);
-    name->setStyleSheet(QStringLiteral("color: #7B61FF;"));
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(light.primary.name()));
     layout->addWidget(name);
     layout->addSpacing(24);
     layout->addWidget(new LoadingSpinner(this), 0, Qt::AlignHCenter);

@@ -2,6 +2,7 @@
 
 #include "db/db_record_helpers.h"
 #include "models/record_fields.h"
+#include "util/json_number.h"
 
 #include <QDebug>
 
@@ -41,33 +42,33 @@ QList<StoreMainInvoice> DB::getStoreMainInvoices() {
         selectRows(QStringLiteral("SELECT * FROM StoreMainInvoices ORDER BY id DESC")));
 }
 
-QList<StoreMainInvoice> DB::dateFilterStoreMainInvoices(const QString& endDate,
+namespace {
+
+ReadResult<QList<StoreMainInvoice>> readInvoicesBetween(QSqlDatabase connection,
+                                                        const QString& endDate,
                                                         const QString& startDate) {
-    return readLenient(
-        selectRows(QStringLiteral("SELECT * FROM StoreMainInvoices WHERE date BETWEEN ? AND ?"),
-                   {recordfields::padDate(startDate), recordfields::padDate(endDate)}));
+    const auto rows = dbrecords::selectResult(
+        connection, QStringLiteral("SELECT * FROM StoreMainInvoices WHERE date BETWEEN ? AND ?"),
+        {recordfields::padDate(startDate), recordfields::padDate(endDate)});
+    if (!rows.ok) {
+        qWarning().noquote() << "❌ dateFilterStoreMainInvoices: " + rows.error;
+        return ReadResult<QList<StoreMainInvoice>>::failure(rows.error);
+    }
+    return ReadResult<QList<StoreMainInvoice>>::success(readLenient(rows.value));
 }
 
-QFuture<QList<StoreMainInvoice>> DB::dateFilterStoreMainInvoicesAsync(const QString& endDate,
-                                                                      const QString& startDate) {
-    database();
-    const QVariantList bounds{recordfields::padDate(startDate), recordfields::padDate(endDate)};
-    return dbrecords::readOnWorker(filePath(),
-                                   [bounds](QSqlDatabase connection) {
-                                       bool ok = false;
-                                       QString error;
-                                       const auto rows = dbrecords::selectOn(
-                                           connection,
-                                           QStringLiteral("SELECT * FROM StoreMainInvoices WHERE "
-                                                          "date BETWEEN ? AND ?"),
-                                           bounds, &ok, &error);
-                                       if (!ok) {
-                                           qWarning().noquote()
-                                               << "❌ dateFilterStoreMainInvoices: " + error;
-                                       }
-                                       return rows;
-                                   })
-        .then([](const QList<QVariantMap>& rows) { return readLenient(rows); });
+}  // namespace
+
+QList<StoreMainInvoice> DB::dateFilterStoreMainInvoices(const QString& endDate,
+                                                        const QString& startDate) {
+    return readInvoicesBetween(database(), endDate, startDate).value;
+}
+
+QFuture<ReadResult<QList<StoreMainInvoice>>> DB::dateFilterStoreMainInvoicesAsync(
+    const QString& endDate, const QString& startDate) {
+    return dbrecords::readOnWorker(*this, [endDate, startDate](QSqlDatabase connection) {
+        return readInvoicesBetween(connection, endDate, startDate);
+    });
 }
 
 QList<StoreMainInvoice> DB::dateFilterStoreMainInvoicesPaginated(const QString& endDate,
@@ -103,7 +104,7 @@ int DB::countUnregisteredInvoices() {
         qWarning().noquote() << "Error counting unregistered invoices: " + lastError();
         return 0;
     }
-    return int(rowvalue::toInt(count));
+    return int(jsonnum::intOr(count));
 }
 
 QList<StoreMainInvoice> DB::getAllUnregisteredInvoices() {
@@ -135,7 +136,7 @@ QString DB::getLatestInvoiceSeqId(const QString& deviceCode) {
     if (seq.isNull()) {
         return QStringLiteral("0");
     }
-    return QString::number(rowvalue::toInt(seq));
+    return QString::number(jsonnum::intOr(seq));
 }
 
 bool DB::insertStoreMainInvoice(const StoreMainInvoice& invoice) {
@@ -202,13 +203,11 @@ int DB::updateStoreMainInvoiceByPaymentItems(const QString& paymentId, qint64 se
     });
     if (!ok) {
         qWarning().noquote() << "Error updating StoreMainInvoice: " + lastError();
-        return 0;
+        return -1;
     }
     return changed;
 }
 
-bool DB::deleteStoreMainInvoiceById(qint64 id) {
-    const SqlResult result =
-        run(QStringLiteral("DELETE FROM StoreMainInvoices WHERE id = ?"), {id});
-    return result.ok && result.rowsAffected > 0;
+WriteResult DB::deleteStoreMainInvoiceById(qint64 id) {
+    return run(QStringLiteral("DELETE FROM StoreMainInvoices WHERE id = ?"), {id}).written();
 }

@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "link/broadcast_reading.h"
+#include "link/bus_events.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "util/json_number.h"
@@ -122,16 +123,13 @@ InvoiceState::InvoiceState(SafeBackgroundService& bus, QObject* parent) : QObjec
 void InvoiceState::_setupListeners(SafeBackgroundService& bus) {
     try {
         _subscriptions.push_back(bus.on(
-            QStringLiteral("addSomeOrder"), [this](const QVariantMap& d) { onAddSomeOrder(d); },
-            this));
+            busevent::addSomeOrder, [this](const QVariantMap& d) { onAddSomeOrder(d); }, this));
         _subscriptions.push_back(bus.on(
-            QStringLiteral("removeInvoice"), [this](const QVariantMap& d) { onRemoveInvoice(d); },
-            this));
+            busevent::removeInvoice, [this](const QVariantMap& d) { onRemoveInvoice(d); }, this));
         _subscriptions.push_back(bus.on(
-            QStringLiteral("approveInvoice"), [this](const QVariantMap& d) { onApproveInvoice(d); },
-            this));
+            busevent::approveInvoice, [this](const QVariantMap& d) { onApproveInvoice(d); }, this));
         _subscriptions.push_back(bus.on(
-            QStringLiteral("printInPc"), [this](const QVariantMap& d) { onPrintInPc(d); }, this));
+            busevent::printInPc, [this](const QVariantMap& d) { onPrintInPc(d); }, this));
     } catch (const std::exception& error) {
         qWarning() << "InvoiceState listeners error:" << error.what();
     }
@@ -199,19 +197,17 @@ void InvoiceState::removeInvoiceSocket(qint64 invoiceId, bool decreaseCount) {
             const QVariantMap item = line.value().toMap();
             const std::optional<qint64> productId =
                 jsonnum::readInt(item.value(QStringLiteral("productId")));
-            StoreProducts* product = productId ? _products->findProduct(*productId) : nullptr;
-            if (!product) {
+            if (!productId || !_products->findProduct(*productId)) {
                 failed = true;
                 break;
             }
             if (!decreaseCount) {
                 const std::optional<double> count =
                     jsonnum::readReal(item.value(QStringLiteral("count")));
-                if (!count) {
+                if (!count || !_products->addToCount(*productId, *count)) {
                     failed = true;
                     break;
                 }
-                product->count += *count;
             }
         }
         if (!failed) {
@@ -225,9 +221,6 @@ void InvoiceState::removeInvoiceSocket(qint64 invoiceId, bool decreaseCount) {
         return;
     }
     emit changed();
-    if (_products) {
-        _products->notifyListeners();
-    }
     if (_statistics) {
         _statistics->refresh();
     }

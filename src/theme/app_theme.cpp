@@ -4,9 +4,12 @@
 #include "theme/app_fonts.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,16 @@ QString css(const QColor& c) {
 }
 
 const AppTheme* g_current = nullptr;
+
+// The widgets that restyle themselves when a look is applied.
+struct Restyler {
+    QPointer<QObject> owner;
+    std::function<void(const ThemeColors&)> restyle;
+};
+std::vector<Restyler>& restylers() {
+    static std::vector<Restyler> list;
+    return list;
+}
 // -1: ask the system; 0 or 1: fixed by a test.
 int g_systemDarkOverride = -1;
 // The palette the platform gave before any look was installed: how "system" is judged off Windows.
@@ -32,6 +45,28 @@ void capturePlatformPalette() {
     if (!g_platformPalette && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         g_platformPalette = new QPalette(QGuiApplication::palette());
     }
+}
+
+// The colours both looks share: the message accents, the lottery card, pictures and the
+// theme selector's icons keep their own colours whatever the look.
+ThemeColors withSharedColors(ThemeColors c) {
+    c.sunIcon = argb(0xFFFF9800);
+    c.moonIcon = argb(0xFFFFD54F);
+    c.messageSuccess = argb(0xFF00E676);
+    c.messageError = argb(0xFFFF5252);
+    c.messageInfo = argb(0xFF40C4FF);
+    c.lotteryFrom = argb(0xFF8E24AA);
+    c.lotteryTo = argb(0xFF5E35B1);
+    c.lotteryApply = argb(0xFF43A047);
+    c.lotteryCancel = argb(0xFFFB8C00);
+    c.dialogDimming = QColor(0, 0, 0, 138);  // black at 54%
+    c.cardShadow = QColor(0, 0, 0, 90);
+    c.imageViewerBackground = Qt::black;
+    c.onImage = Qt::white;
+    c.lightOption = argb(0xFFFF9800);
+    c.darkOption = argb(0xFF5C6BC0);
+    c.systemOption = argb(0xFF26A69A);
+    return c;
 }
 
 ThemeColors lightColors() {
@@ -72,7 +107,22 @@ ThemeColors lightColors() {
     c.danger = argb(0xFFE53935);
     c.success = argb(0xFF2E7D32);
     c.warning = argb(0xFFEF6C00);
-    return c;
+    c.shellBorder = argb(0xFFE8E8E9);
+    c.mutedIcon = argb(0xFF9E9E9E);
+    c.disabledText = argb(0xFF9E9E9E);
+    c.tooltipBackground = argb(0xFF16161E);
+    c.tooltipText = Qt::white;
+    c.onlineChip = argb(0xFFE6F6EA);
+    c.onlineChipText = argb(0xFF1E7A3A);
+    c.onlineDot = argb(0xFF2EA04F);
+    c.pendingChip = argb(0xFFFFF1E0);
+    c.pendingChipText = argb(0xFFA55A00);
+    c.pendingDot = argb(0xFFF08C1A);
+    c.switchPill = argb(0xFFF1EEFF);
+    c.switchPillEdge = argb(0xFFD7D0FF);
+    c.glassEdge = QColor(0, 0, 0, 22);
+    c.dialogBarrier = QColor(0, 0, 0, 110);
+    return withSharedColors(c);
 }
 
 ThemeColors darkColors() {
@@ -113,7 +163,22 @@ ThemeColors darkColors() {
     c.danger = argb(0xFFFF6B6B);
     c.success = argb(0xFF66BB6A);
     c.warning = argb(0xFFFFA726);
-    return c;
+    c.shellBorder = argb(0xFF2E3044);
+    c.mutedIcon = argb(0xFF7E8199);
+    c.disabledText = argb(0xFF6B6E8A);
+    c.tooltipBackground = argb(0xFFF3F4F8);
+    c.tooltipText = argb(0xFF16161E);
+    c.onlineChip = argb(0xFF173324);
+    c.onlineChipText = argb(0xFF7FD89A);
+    c.onlineDot = argb(0xFF3FC06A);
+    c.pendingChip = argb(0xFF3A2A14);
+    c.pendingChipText = argb(0xFFFFB866);
+    c.pendingDot = argb(0xFFF5A23A);
+    c.switchPill = argb(0xFF262837);
+    c.switchPillEdge = argb(0xFF383B54);
+    c.glassEdge = QColor(255, 255, 255, 28);
+    c.dialogBarrier = QColor(0, 0, 0, 160);
+    return withSharedColors(c);
 }
 
 QPalette paletteFor(const ThemeColors& c) {
@@ -133,8 +198,8 @@ QPalette paletteFor(const ThemeColors& c) {
     p.setColor(QPalette::HighlightedText, c.onPrimary);
     p.setColor(QPalette::Link, c.primary);
     p.setColor(QPalette::LinkVisited, violetShade(700));
-    p.setColor(QPalette::ToolTipBase, c.dark ? QColor(0xF3, 0xF4, 0xF8) : QColor(0x16, 0x16, 0x1E));
-    p.setColor(QPalette::ToolTipText, c.dark ? QColor(0x16, 0x16, 0x1E) : QColor(Qt::white));
+    p.setColor(QPalette::ToolTipBase, c.tooltipBackground);
+    p.setColor(QPalette::ToolTipText, c.tooltipText);
     p.setColor(QPalette::Light, c.dark ? c.inputFill.lighter(130) : QColor(Qt::white));
     p.setColor(QPalette::Midlight, c.dark ? c.inputFill : QColor(0xEE, 0xEE, 0xF2));
     p.setColor(QPalette::Mid, c.dark ? c.tableFrame : QColor(0xD0, 0xD0, 0xD8));
@@ -215,12 +280,106 @@ QString styleSheetFor(const ThemeColors& c) {
                  "QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; }")
                  .arg(css(c.surface), css(c.bodyLarge), css(c.divider),
                       css(QColor(c.primary.red(), c.primary.green(), c.primary.blue(), 30)),
-                      css(c.dark ? QColor(0xF3, 0xF4, 0xF8) : QColor(0x16, 0x16, 0x1E)),
-                      css(c.dark ? QColor(0x16, 0x16, 0x1E) : QColor(Qt::white)));
+                      css(c.tooltipBackground), css(c.tooltipText));
     return sheet;
 }
 
 }  // namespace
+
+const QList<std::pair<const char*, QColor ThemeColors::*>>& namedThemeColours() {
+#define SOLVANTA_COLOUR(name) \
+    { #name, &ThemeColors::name }
+    static const QList<std::pair<const char*, QColor ThemeColors::*>> table = {
+        SOLVANTA_COLOUR(primary),
+        SOLVANTA_COLOUR(onPrimary),
+        SOLVANTA_COLOUR(pageBackground),
+        SOLVANTA_COLOUR(surface),
+        SOLVANTA_COLOUR(onSurface),
+        SOLVANTA_COLOUR(title),
+        SOLVANTA_COLOUR(bodyLarge),
+        SOLVANTA_COLOUR(bodyMedium),
+        SOLVANTA_COLOUR(icon),
+        SOLVANTA_COLOUR(appBar),
+        SOLVANTA_COLOUR(appBarIcon),
+        SOLVANTA_COLOUR(appBarTitle),
+        SOLVANTA_COLOUR(inputFill),
+        SOLVANTA_COLOUR(inputHint),
+        SOLVANTA_COLOUR(inputBorder),
+        SOLVANTA_COLOUR(inputFocused),
+        SOLVANTA_COLOUR(inputError),
+        SOLVANTA_COLOUR(outlinedButtonBorder),
+        SOLVANTA_COLOUR(textButton),
+        SOLVANTA_COLOUR(checkboxEdge),
+        SOLVANTA_COLOUR(scrollbar),
+        SOLVANTA_COLOUR(tableHeading),
+        SOLVANTA_COLOUR(tableFrame),
+        SOLVANTA_COLOUR(tableCellText),
+        SOLVANTA_COLOUR(sheetBackground),
+        SOLVANTA_COLOUR(sheetBarrier),
+        SOLVANTA_COLOUR(sheetEdge),
+        SOLVANTA_COLOUR(dialogBackground),
+        SOLVANTA_COLOUR(dialogEdge),
+        SOLVANTA_COLOUR(divider),
+        SOLVANTA_COLOUR(danger),
+        SOLVANTA_COLOUR(success),
+        SOLVANTA_COLOUR(warning),
+        SOLVANTA_COLOUR(shellBorder),
+        SOLVANTA_COLOUR(mutedIcon),
+        SOLVANTA_COLOUR(disabledText),
+        SOLVANTA_COLOUR(tooltipBackground),
+        SOLVANTA_COLOUR(tooltipText),
+        SOLVANTA_COLOUR(onlineChip),
+        SOLVANTA_COLOUR(onlineChipText),
+        SOLVANTA_COLOUR(onlineDot),
+        SOLVANTA_COLOUR(pendingChip),
+        SOLVANTA_COLOUR(pendingChipText),
+        SOLVANTA_COLOUR(pendingDot),
+        SOLVANTA_COLOUR(switchPill),
+        SOLVANTA_COLOUR(switchPillEdge),
+        SOLVANTA_COLOUR(sunIcon),
+        SOLVANTA_COLOUR(moonIcon),
+        SOLVANTA_COLOUR(messageSuccess),
+        SOLVANTA_COLOUR(messageError),
+        SOLVANTA_COLOUR(messageInfo),
+        SOLVANTA_COLOUR(glassEdge),
+        SOLVANTA_COLOUR(dialogBarrier),
+        SOLVANTA_COLOUR(dialogDimming),
+        SOLVANTA_COLOUR(cardShadow),
+        SOLVANTA_COLOUR(lotteryFrom),
+        SOLVANTA_COLOUR(lotteryTo),
+        SOLVANTA_COLOUR(lotteryApply),
+        SOLVANTA_COLOUR(lotteryCancel),
+        SOLVANTA_COLOUR(imageViewerBackground),
+        SOLVANTA_COLOUR(onImage),
+        SOLVANTA_COLOUR(lightOption),
+        SOLVANTA_COLOUR(darkOption),
+        SOLVANTA_COLOUR(systemOption),
+    };
+#undef SOLVANTA_COLOUR
+    return table;
+}
+
+const QList<QColor>& materialFamilyColours() {
+    // red, pink, purple, deep purple, indigo, blue, light blue, cyan, teal, green, light green,
+    // lime, yellow, amber, orange, deep orange, brown, blue grey
+    static const QList<QColor> colours = {
+        argb(0xFFF44336), argb(0xFFE91E63), argb(0xFF9C27B0), argb(0xFF673AB7), argb(0xFF3F51B5),
+        argb(0xFF2196F3), argb(0xFF03A9F4), argb(0xFF00BCD4), argb(0xFF009688), argb(0xFF4CAF50),
+        argb(0xFF8BC34A), argb(0xFFCDDC39), argb(0xFFFFEB3B), argb(0xFFFFC107), argb(0xFFFF9800),
+        argb(0xFFFF5722), argb(0xFF795548), argb(0xFF607D8B),
+    };
+    return colours;
+}
+
+const QList<std::pair<QColor, QColor>>& onboardingGradients() {
+    static const QList<std::pair<QColor, QColor>> gradients = {
+        {argb(0xFF3D2C8D), argb(0xFF7B61FF)},
+        {argb(0xFF0F4C5C), argb(0xFF2A9D8F)},
+        {argb(0xFF5F0F40), argb(0xFFE36414)},
+        {argb(0xFF1B263B), argb(0xFF415A77)},
+    };
+    return gradients;
+}
 
 QColor violetShade(int shade) {
     switch (shade) {
@@ -318,6 +477,25 @@ void AppTheme::apply(const AppTheme& theme) {
     QApplication::setFont(theme.font);
     QApplication::setPalette(theme.palette);
     app->setStyleSheet(theme.styleSheet);
+
+    // A restyle may build widgets that register in turn: run a snapshot, then drop the owners
+    // that are gone.
+    const std::vector<Restyler> snapshot = restylers();
+    for (const Restyler& r : snapshot) {
+        if (r.owner) {
+            r.restyle(theme.colors);
+        }
+    }
+    std::erase_if(restylers(), [](const Restyler& r) { return r.owner.isNull(); });
+}
+
+void AppTheme::whenApplied(QObject* owner, std::function<void(const ThemeColors&)> restyle) {
+    if (!owner || !restyle) {
+        return;
+    }
+    restyle(current().colors);
+    std::erase_if(restylers(), [](const Restyler& r) { return r.owner.isNull(); });
+    restylers().push_back({owner, std::move(restyle)});
 }
 
 void AppTheme::follow(ThemeProvider* provider) {

@@ -2,8 +2,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPalette>
 #include <QString>
+
+#include <functional>
+#include <utility>
 
 class QApplication;
 class QWidget;
@@ -40,7 +44,38 @@ struct ThemeColors {
     QColor danger;   // red for destructive entries
     QColor success;  // green for confirmations
     QColor warning;  // orange for pending states
+
+    QColor shellBorder;   // the edges of the side panel and the header
+    QColor mutedIcon;     // idle icons (side-panel entries, footers)
+    QColor disabledText;  // a control that cannot be used yet
+    QColor tooltipBackground, tooltipText;
+    // The connection chip: online (green) and still connecting (orange).
+    QColor onlineChip, onlineChipText, onlineDot;
+    QColor pendingChip, pendingChipText, pendingDot;
+    // The theme switch's pill and its sun and moon.
+    QColor switchPill, switchPillEdge, sunIcon, moonIcon;
+    // The message cards: the accent of each kind and the frosted card's edge.
+    QColor messageSuccess, messageError, messageInfo;
+    QColor glassEdge;
+    QColor dialogBarrier;  // behind a waiting dialog
+    QColor dialogDimming;  // behind a festive dialog
+    QColor cardShadow;
+    // The lottery card's gradient and its two answers.
+    QColor lotteryFrom, lotteryTo, lotteryApply, lotteryCancel;
+    QColor imageViewerBackground;  // the full-screen image page
+    QColor onImage;                // text and icons over pictures and gradients
+    // The theme selector's own icon colours for light, dark and system.
+    QColor lightOption, darkOption, systemOption;
 };
+
+// Every named colour of ThemeColors with its name, so a look can be checked whole.
+const QList<std::pair<const char*, QColor ThemeColors::*>>& namedThemeColours();
+
+// The 500 shades of the Material colour families from red to blue grey (eighteen colours).
+const QList<QColor>& materialFamilyColours();
+
+// The two ends of each onboarding picture's gradient, in picture order.
+const QList<std::pair<QColor, QColor>>& onboardingGradients();
 
 // The shade of the violet swatch: 50, 100, 200, ..., 900 (500 is the primary 0xFF7B61FF).
 QColor violetShade(int shade);
@@ -61,6 +96,11 @@ public:
     static void apply(const AppTheme& theme);
     // Applies the provider's mode now and after every change it announces.
     static void follow(ThemeProvider* provider);
+
+    // Runs `restyle` with the look in force now and again after every apply(), for as long as
+    // `owner` lives. A widget that bakes colours into a style sheet, a palette or a pixmap sets
+    // them here, so it follows a live switch of the look like everything else.
+    static void whenApplied(QObject* owner, std::function<void(const ThemeColors&)> restyle);
 
     // Whether the operating system asks applications for a dark look.
     static bool systemPrefersDark();

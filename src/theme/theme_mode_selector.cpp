@@ -17,7 +17,8 @@
 // One option of the selector: icon above label; the option in force in the accent colour.
 class _ThemeOptionTile : public QWidget {
 public:
-    _ThemeOptionTile(const QString& label, const QString& icon, const QColor& iconColour,
+    // The icon keeps its own colour (a named colour of the look) until the option is chosen.
+    _ThemeOptionTile(const QString& label, const QString& icon, QColor ThemeColors::*iconColour,
                      std::function<void()> onTap, QWidget* parent)
         : QWidget(parent),
           _label(label),
@@ -75,7 +76,7 @@ protected:
         painter.setPen(QPen(blend(c.divider, c.primary), 1.5));
         painter.setBrush(blend(c.inputFill, tint));
         painter.drawRoundedRect(box, 14, 14);
-        const QColor iconColour = blend(_iconColour, c.primary);
+        const QColor iconColour = blend(c.*_iconColour, c.primary);
         painter.drawPixmap(QRectF(box.center().x() - 14, box.top() + 12, 28, 28),
                            materialPixmap(_icon, IconStyle::round, 28, iconColour), QRectF());
         painter.setPen(blend(c.bodyMedium, c.primary));
@@ -87,7 +88,7 @@ protected:
 private:
     QString _label;
     QString _icon;
-    QColor _iconColour;
+    QColor ThemeColors::*_iconColour;
     std::function<void()> _onTap;
     QVariantAnimation* _mix;
     bool _selected = false;
@@ -101,8 +102,10 @@ ThemeModeSelector::ThemeModeSelector(ThemeProvider* provider, QWidget* parent)
 
     auto* head = new QHBoxLayout;
     auto* palette = new QLabel;
-    palette->setPixmap(materialPixmap(QStringLiteral("palette"), IconStyle::round, 26,
-                                      AppTheme::current().colors.primary));
+    AppTheme::whenApplied(palette, [palette](const ThemeColors& c) {
+        palette->setPixmap(
+            materialPixmap(QStringLiteral("palette"), IconStyle::round, 26, c.primary));
+    });
     auto* titles = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("پوسته‌ی برنامه (قالب)"));
     title->setFont(AppFonts::textFont(15, QFont::Bold));
@@ -121,15 +124,15 @@ ThemeModeSelector::ThemeModeSelector(ThemeProvider* provider, QWidget* parent)
     struct Option {
         QString label;
         QString icon;
-        QColor colour;
+        QColor ThemeColors::*colour;
         ThemeMode mode;
     };
     const Option all[] = {
-        {QStringLiteral("روز (روشن)"), QStringLiteral("light_mode"), QColor(0xFF, 0x98, 0x00),
+        {QStringLiteral("روز (روشن)"), QStringLiteral("light_mode"), &ThemeColors::lightOption,
          ThemeMode::light},
-        {QStringLiteral("شب (تاریک)"), QStringLiteral("dark_mode"), QColor(0x5C, 0x6B, 0xC0),
+        {QStringLiteral("شب (تاریک)"), QStringLiteral("dark_mode"), &ThemeColors::darkOption,
          ThemeMode::dark},
-        {QStringLiteral("سیستم"), QStringLiteral("brightness_auto"), QColor(0x26, 0xA6, 0x9A),
+        {QStringLiteral("سیستم"), QStringLiteral("brightness_auto"), &ThemeColors::systemOption,
          ThemeMode::system},
     };
     for (const Option& option : all) {

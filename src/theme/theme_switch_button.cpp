@@ -63,10 +63,8 @@ void ThemeSwitchButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const QColor ground = c.dark ? QColor(0x26, 0x28, 0x37) : QColor(0xF1, 0xEE, 0xFF);
-    const QColor edge = c.dark ? QColor(0x38, 0x3B, 0x54) : QColor(0xD7, 0xD0, 0xFF);
-    painter.setPen(QPen(underMouse() ? c.primary : edge, 1));
-    painter.setBrush(ground);
+    painter.setPen(QPen(underMouse() ? c.primary : c.switchPillEdge, 1));
+    painter.setBrush(c.switchPill);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
 
     // The icon stands at the reading start (right), the label after it.
@@ -79,7 +77,7 @@ void ThemeSwitchButton::paintEvent(QPaintEvent*) {
     painter.save();
     painter.translate(iconBox.center());
     painter.rotate(turns * 360.0);
-    const QColor iconColour = _dark ? QColor(0xFF, 0xD5, 0x4F) : QColor(0xFF, 0x98, 0x00);
+    const QColor iconColour = _dark ? c.moonIcon : c.sunIcon;
     // Rotated by half a turn at night, the moon is drawn upside down so it shows upright.
     if (_dark) {
         painter.rotate(180);

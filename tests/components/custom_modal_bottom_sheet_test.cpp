@@ -1,4 +1,11 @@
 #include "components/custom_modal_bottom_sheet.h"
+#include "screens/auth/otp_screen.h"
+#include "screens/auth/signup_otp_screen.h"
+#include "screens/auth/views/components/terms_and_conditions.h"
+#include "screens/entry_point/placeholder_page.h"
+#include "theme/app_theme.h"
+
+#include <functional>
 
 #include <QtTest>
 #include <QLineEdit>
@@ -17,12 +24,21 @@ public:
     QLineEdit* edit;
 };
 
+using ViewFactory = std::function<QWidget*()>;
+
+int colourDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
 struct Outcome {
     int calls = 0;
     QVariant result;
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(ViewFactory)
 
 class CustomModalBottomSheetTest : public QObject {
     Q_OBJECT
@@ -58,6 +74,49 @@ private slots:
         // The shell's QR sheet: 0.95 of the height.
         QCOMPARE(bottomSheetSize(QSizeF(1400, 1000), std::nullopt, 950), QSizeF(1150, 950));
         QCOMPARE(bottomSheetSize(QSizeF(500, 400), 900, 900), QSizeF(500, 400));
+    }
+
+    // Whatever a sheet shows, its top corners stay rounded: the dimmed window shows in the
+    // corner, as just above the sheet, while the middle of its top edge is the sheet's own.
+    void topCornersStayRounded_data() {
+        QTest::addColumn<ViewFactory>("make");
+        QTest::newRow("plain view") << ViewFactory([] { return new QWidget; });
+        QTest::newRow("store QR") << ViewFactory([] {
+            return new PlaceholderPage(QStringLiteral("QRModalWidget"),
+                                       QStringLiteral("بارکد اختصاصی"));
+        });
+        QTest::newRow("sign-in code")
+            << ViewFactory([] { return new OTPScreen(QStringLiteral("09120000001")); });
+        QTest::newRow("sign-up code") << ViewFactory([] {
+            return new SignupOtpScreen(QStringLiteral("09120000001"), QStringLiteral("کافه"),
+                                       QStringLiteral("0"));
+        });
+        QTest::newRow("terms") << ViewFactory([] { return new TermsAndConditionsModal; });
+    }
+    void topCornersStayRounded() {
+        QFETCH(ViewFactory, make);
+        for (const AppTheme* look : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+            AppTheme::apply(*look);
+            QWidget window;
+            window.resize(1000, 800);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto* sheet = customModalBottomSheet(&window, make());
+            QCoreApplication::processEvents();
+            const QRect panel = sheet->panel()->geometry();
+            const QImage image = window.grab().toImage();
+            const QColor barrier = image.pixelColor(panel.left() + 2, panel.top() - 3);
+            const QColor sheetTop = image.pixelColor(panel.center().x(), panel.top() + 2);
+            QVERIFY(colourDistance(barrier, sheetTop) > 60);
+            for (const QPoint corner :
+                 {panel.topLeft() + QPoint(2, 2), panel.topRight() + QPoint(-2, 2)}) {
+                const QColor c = image.pixelColor(corner);
+                QVERIFY2(colourDistance(c, barrier) < 20,
+                         qPrintable(c.name() + " in the corner, barrier " + barrier.name()));
+            }
+            sheet->closeWith();
+        }
+        AppTheme::apply(AppTheme::lightTheme());
     }
 
     void sheetSitsAtTheBottomCentred() {

@@ -1,8 +1,16 @@
 #include "components/desktop_nav.h"
 #include "components/desktop_shell.h"
+#include "components/help_icon_widget.h"
+#include "platform/documents_folder.h"
+#include "providers/theme_provider.h"
+#include "support/test_env.h"
+#include "theme/app_theme.h"
+#include "theme/theme_switch_button.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <QtTest>
 
@@ -33,6 +41,8 @@ struct ShellFixture {
     int quickSales = 0;
     int storeQrs = 0;
     QDate today = QDate(2025, 3, 21);
+    // What the entry point does with a selection (nothing by default: the shell waits for it).
+    std::function<void(int)> onSelect;
 
     DesktopShellPorts ports() {
         DesktopShellPorts p;
@@ -52,7 +62,14 @@ struct ShellFixture {
 
     std::unique_ptr<DesktopShell> shell(int selected = 0) {
         auto shell = std::make_unique<DesktopShell>(
-            new QLabel("content"), selected, [this](int i) { selections << i; }, ports());
+            new QLabel("content"), selected,
+            [this](int i) {
+                selections << i;
+                if (onSelect) {
+                    onSelect(i);
+                }
+            },
+            ports());
         shell->resize(1400, 900);
         return shell;
     }
@@ -61,6 +78,49 @@ struct ShellFixture {
 template <typename T = QWidget>
 T* child(QWidget* parent, const QString& name) {
     return parent->findChild<T*>(name);
+}
+
+// A click where the pointer is, in `top`'s coordinates, delivered to the widget found there.
+QWidget* clickAt(QWidget* top, const QPoint& at) {
+    QWidget* target = top->childAt(at);
+    if (target) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(top, at));
+    }
+    return target;
+}
+
+// The columns of a picture holding ink: pixels clearly unlike its top-left corner (the ground).
+QList<int> inkColumns(const QImage& image) {
+    const QColor ground = image.pixelColor(0, 0);
+    QList<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green()) +
+                    std::abs(p.blue() - ground.blue()) >
+                90) {
+                columns << x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// The bounding box of the pixels inside `area` that differ clearly from `ground`.
+QRect inkBox(const QImage& image, const QRect& area, const QColor& ground) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green()) +
+                    std::abs(p.blue() - ground.blue()) >
+                90) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
 }
 
 }  // namespace
@@ -249,6 +309,139 @@ private slots:
         QCOMPARE(fixture.reconnects, 1);
         fixture.connection.set(false);
         QCOMPARE(chip->text(), QString("در حال اتصال..."));
+    }
+
+    // The list is built once: a click moves only the highlight, so the list stays where it was
+    // scrolled and the entry under the pointer is still the one clicked; a second click there
+    // selects it again rather than another page. A live change of the look keeps it too.
+    void clickedEntryStaysUnderThePointer_data() {
+        QTest::addColumn<int>("index");
+        QTest::newRow("last entry") << 18;
+        QTest::newRow("lower section") << 13;
+        QTest::newRow("middle") << 8;
+    }
+    void clickedEntryStaysUnderThePointer() {
+        QFETCH(int, index);
+        AppTheme::apply(AppTheme::lightTheme());  // the program's fonts, as it runs
+        ShellFixture fixture;
+        auto shell = fixture.shell();
+        fixture.onSelect = [&shell](int i) { shell->setSelectedIndex(i); };
+        shell->resize(1200, 460);
+        shell->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+        QScrollArea* list = shell->sidePanel()->navList();
+        QScrollBar* bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        DesktopNavTile* tile = shell->sidePanel()->tile(index);
+        bar->setValue(bar->maximum());
+        list->ensureWidgetVisible(tile, 0, 0);
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        const QPoint at = tile->mapTo(shell.get(), tile->rect().center());
+
+        QCOMPARE(clickAt(shell.get(), at), tile);
+        QCOMPARE(fixture.selections, QList<int>{index});
+        QVERIFY(tile->isSelected());
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(clickAt(shell.get(), at), tile);
+        QCOMPARE(fixture.selections, (QList<int>{index, index}));
+
+        AppTheme::apply(AppTheme::darkTheme());
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(clickAt(shell.get(), at), tile);
+        AppTheme::apply(AppTheme::lightTheme());
+    }
+
+    // Right to left, an entry reads from the right edge: its icon in one column at the edge,
+    // its title ending right beside the icon, whatever the title's length.
+    void entriesReadFromTheRightEdge_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("shortTitle");
+        QTest::newRow("short title") << 0 << true;
+        QTest::newRow("suppliers") << 14 << true;
+        QTest::newRow("long title") << 16 << false;
+        QTest::newRow("half space") << 12 << false;
+    }
+    void entriesReadFromTheRightEdge() {
+        QFETCH(int, index);
+        QFETCH(bool, shortTitle);
+        ShellFixture fixture;
+        auto shell = fixture.shell(index == 0 ? 3 : 0);
+        shell->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+        DesktopNavTile* tile = shell->sidePanel()->tile(index);
+        QVERIFY(tile->width() > 200);
+        const QImage image = tile->grab().toImage();
+        const QList<int> ink = inkColumns(image);
+        QVERIFY(!ink.isEmpty());
+        const int w = image.width();
+        const int iconLeft = w - DesktopNavTile::kPadding - DesktopNavTile::kIconSize;
+        // Nothing beyond the icon column, and the icon fills it.
+        QVERIFY2(ink.last() < w - DesktopNavTile::kPadding + 1,
+                 qPrintable(QString::number(ink.last())));
+        QVERIFY(ink.last() >= w - DesktopNavTile::kPadding - 4);
+        // The title ends within a few pixels of the gap before the icon.
+        int textRight = -1;
+        for (int x : ink) {
+            if (x < iconLeft - 2) {
+                textRight = x;
+            }
+        }
+        QVERIFY2(textRight >= iconLeft - DesktopNavTile::kGap - 6,
+                 qPrintable(
+                     QStringLiteral("title ends at %1, icon at %2").arg(textRight).arg(iconLeft)));
+        // A short title leaves the far (left) side of the entry empty.
+        if (shortTitle) {
+            QVERIFY2(ink.first() > w / 3, qPrintable(QString::number(ink.first())));
+        }
+    }
+
+    // The store QR and quick-sale buttons stand on the same centre line as the help icon and
+    // the theme pill, and their icons are as large as the help icon.
+    void headerControlsShareOneLine() {
+        DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("desktop_shell")));
+        ThemeProvider provider;
+        ShellFixture fixture;
+        DesktopShellPorts ports = fixture.ports();
+        ports.createHelpIcon = [](QWidget* parent) {
+            return new HelpIconWidget(QStringLiteral("http://127.0.0.1/learn"),
+                                      QStringLiteral("آموزش کلی"), parent);
+        };
+        ports.createThemeSwitch = [&provider](QWidget* parent) {
+            return new ThemeSwitchButton(&provider, parent);
+        };
+        DesktopShell shell(
+            new QLabel("content"), 4, [](int) {}, ports);
+        shell.resize(1400, 800);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        auto* header = child(&shell, "header");
+        const QImage image = header->grab().toImage();
+        const QColor ground = AppTheme::current().colors.surface;
+        auto boxOf = [&](const char* name) {
+            QWidget* w = child(header, name);
+            return w ? inkBox(image, w->geometry(), ground) : QRect();
+        };
+        const QRect qr = boxOf("storeQrButton");
+        const QRect quick = boxOf("quickSaleButton");
+        const QRect help = boxOf("helpIcon");
+        const QRect pill = boxOf("themeSwitch");
+        const QRect chip = boxOf("connectionChip");
+        const QRect home = boxOf("homeButton");
+        for (const QRect& box : {qr, quick, help, pill, chip, home}) {
+            QVERIFY(!box.isEmpty());
+            QVERIFY2(std::abs(box.center().y() - pill.center().y()) <= 2,
+                     qPrintable(QStringLiteral("centre %1, pill %2")
+                                    .arg(box.center().y())
+                                    .arg(pill.center().y())));
+        }
+        for (const QRect& box : {qr, quick}) {
+            QVERIFY2(std::abs(box.height() - help.height()) <= 4,
+                     qPrintable(
+                         QStringLiteral("%1 high, help %2").arg(box.height()).arg(help.height())));
+        }
     }
 
     void sidePanelStandsAtTheRightEdge() {

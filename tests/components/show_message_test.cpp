@@ -2,7 +2,35 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 
+#include "theme/app_theme.h"
+
 #include <QtTest>
+
+namespace {
+
+// The first and last columns of `image` holding a pixel that `matches`.
+std::pair<int, int> columnsWhere(const QImage& image, const std::function<bool(QColor)>& matches) {
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (matches(image.pixelColor(x, y))) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <=
+           tolerance;
+}
+
+}  // namespace
 
 using Phase = MessageCardLifecycle::Phase;
 
@@ -182,6 +210,94 @@ private slots:
         // A narrow window keeps the side margins.
         window.resize(300, 500);
         QCOMPARE(longCard->restingGeometry().width(), 300 - 2 * AnimatedGlassMessage::kSideMargin);
+    }
+
+    // Right to left, the title and the message stand right-aligned beside the kind's icon (at
+    // the card's right end), not at the far (left) end by the close mark.
+    void textStandsBesideTheIcon_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("error") << int(MessageType::error) << QStringLiteral("خطا");
+        QTest::newRow("success") << int(MessageType::success) << QStringLiteral("ذخیره شد");
+        QTest::newRow("info") << int(MessageType::info) << QStringLiteral("پیام کوتاه");
+    }
+    void textStandsBesideTheIcon() {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        AppTheme::apply(AppTheme::lightTheme());
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* card = qobject_cast<AnimatedGlassMessage*>(
+            showGlassMessage(&window, 60, text, MessageType(type)));
+        QTRY_COMPARE(card->lifecycle().phase(), Phase::resting);
+        const QImage image = window.grab(card->geometry()).toImage();
+        const int half = image.width() / 2;
+        const QColor accent = messageKindLook(MessageType(type)).accent;
+        const QColor ink = AppTheme::current().colors.bodyLarge;
+        const auto [titleLeft, titleRight] =
+            columnsWhere(image, [&](QColor c) { return near(c, accent, 60); });
+        const auto [textLeft, textRight] =
+            columnsWhere(image, [&](QColor c) { return near(c, ink, 90); });
+        QVERIFY(titleLeft >= 0 && textLeft >= 0);
+        QVERIFY2(titleLeft > half, qPrintable(QString::number(titleLeft)));
+        QVERIFY2(textLeft > half, qPrintable(QString::number(textLeft)));
+        // The message ends where the title ends, just before the icon.
+        const int iconLeft = image.width() - 4 - 14 - 28;
+        QVERIFY2(textRight > iconLeft - 20 && textRight < iconLeft,
+                 qPrintable(QStringLiteral("%1, icon at %2").arg(textRight).arg(iconLeft)));
+    }
+
+    // The frosted glass pictures the window as it is now: a page changed since the card came,
+    // or a sheet opened since, shows through it, never an old picture.
+    void glassShowsTheWindowAsItIsNow_data() {
+        QTest::addColumn<bool>("openSheet");
+        QTest::newRow("page changed beneath") << false;
+        QTest::newRow("sheet opened since") << true;
+    }
+    void glassShowsTheWindowAsItIsNow() {
+        QFETCH(bool, openSheet);
+        AppTheme::apply(AppTheme::lightTheme());
+        QWidget window;
+        window.resize(1000, 700);
+        auto* page = new QWidget(&window);
+        page->setGeometry(window.rect());
+        page->setAutoFillBackground(true);
+        auto paint = [page](const QColor& colour) {
+            QPalette palette = page->palette();
+            palette.setColor(QPalette::Window, colour);
+            page->setPalette(palette);
+            page->update();
+        };
+        paint(QColor(255, 0, 0));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* card = qobject_cast<AnimatedGlassMessage*>(
+            showGlassMessage(&window, 60, QStringLiteral("متن"), MessageType::info));
+        QTRY_COMPARE(card->lifecycle().phase(), Phase::resting);
+        // A spot of plain glass: low on the card, at its left end, below the close mark.
+        const QPoint spot = card->geometry().bottomLeft() + QPoint(24, -10);
+        const QColor before = window.grab().toImage().pixelColor(spot);
+        QVERIFY2(before.red() > before.blue() + 20, qPrintable(before.name()));
+
+        if (openSheet) {
+            BottomSheetOptions low;
+            low.height = 200;  // its barrier, not its body, lies beneath the card
+            customModalBottomSheet(&window, new QWidget, {}, low);
+        } else {
+            paint(QColor(0, 0, 255));
+        }
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(AnimatedGlassMessage::shownIn(&window).last(), card);
+        const QColor after = window.grab().toImage().pixelColor(spot);
+        if (openSheet) {
+            // The barrier's dimming lies beneath the glass now.
+            QVERIFY2(after.lightness() < before.lightness() - 8,
+                     qPrintable(before.name() + " " + after.name()));
+        } else {
+            QVERIFY2(after.blue() > after.red() + 20, qPrintable(after.name()));
+        }
     }
 
     void outlivesTheScreenThatShowedIt() {

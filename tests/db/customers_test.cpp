@@ -67,14 +67,14 @@ void CustomersTest::newCustomersAreNumberedAndReplacedWhole() {
     QCOMPARE(db.getStoreUserById(13)->seqId, qint64(41));
 
     // Writing an existing id replaces the row: a record without credit writes 0.
-    QVERIFY(db.increaseUserLotteryIfPossible(10, 5000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(10, 5000), WriteResult::Written);
     StoreUser again = customer(10, "0911", QStringLiteral("نام تازه"));
     again.seqId = 1;
     QVERIFY(db.insertStoreUser(again));
     QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(0));
     QCOMPARE(db.getStoreUserByPhone("0911")->name, QStringLiteral("نام تازه"));
     // A customer read back and written again keeps its credit.
-    QVERIFY(db.increaseUserLotteryIfPossible(11, 7000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(11, 7000), WriteResult::Written);
     QVERIFY(db.insertStoreUser(*db.getStoreUserById(11)));
     QCOMPARE(db.getUserLotteryByPhone("0912"), qint64(7000));
 
@@ -120,11 +120,11 @@ void CustomersTest::usersArePagedByThirty() {
 void CustomersTest::clubCreditIsCreditedAndRead() {
     DB& db = DB::instance();
     QVERIFY(db.insertStoreUser(customer(1, "0911")));
-    QVERIFY(db.increaseUserLotteryIfPossible(1, 50000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(1, 50000), WriteResult::Written);
     QCOMPARE(db.getUserLotteryByPhone("  0911 "), qint64(50000));
-    QVERIFY(db.increaseUserLotteryIfPossible(1, 25000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(1, 25000), WriteResult::Written);
     QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(75000));
-    QVERIFY(!db.increaseUserLotteryIfPossible(2, 50000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(2, 50000), WriteResult::NothingToChange);
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreUsers").toInt(), 1);
     QCOMPARE(db.getUserLotteryByPhone("0999"), qint64(0));
     QVERIFY(db.exec("UPDATE StoreUsers SET lottery = 'x' WHERE id = 1"));
@@ -204,7 +204,7 @@ void CustomersTest::debtListsPageAndStream() {
     }));
 
     QCOMPARE(userIds(db.getUsersWithDebt()), (QList<qint64>{1}));
-    QCOMPARE(userIds(db.getUsersWithDebtAsync().result()), (QList<qint64>{1}));
+    QCOMPARE(userIds(db.getUsersWithDebtAsync().result().value), (QList<qint64>{1}));
     QCOMPARE(db.countTotalInvoicesWithDebt("0911"), 2500);
     QCOMPARE(db.countTotalInvoicesWithDebt("0922"), 0);
 
@@ -265,7 +265,7 @@ void CustomersTest::buyersOfAProductAreFoundByLine() {
     QCOMPARE(userIds(db.getUsersByProductId(12, 10)), (QList<qint64>{1}));
     QVERIFY(db.getUsersByProductId(99, 10).isEmpty());
     QVERIFY(!db.getUsersByProductId(1, 10).first().contains("lastInvoice"));
-    QCOMPARE(db.getUsersByProductIdAsync(1, 10).result(), db.getUsersByProductId(1, 10));
+    QCOMPARE(db.getUsersByProductIdAsync(1, 10).result().value, db.getUsersByProductId(1, 10));
 }
 
 void CustomersTest::buyersByDateRangeAndNewestBuyers() {
@@ -288,8 +288,9 @@ void CustomersTest::buyersByDateRangeAndNewestBuyers() {
     QCOMPARE(newest.last().value("lastDate").toString(), QStringLiteral("2025-03-02"));
 
     // The worker forms read the same rows on their own connection.
-    QCOMPARE(db.getNewestBuyersAsync(100).result(), newest);
-    auto inMarchAsync = userIds(db.getUsersByDateRangeAsync("2025-3-1", "2025-03-31").result());
+    QCOMPARE(db.getNewestBuyersAsync(100).result().value, newest);
+    auto inMarchAsync =
+        userIds(db.getUsersByDateRangeAsync("2025-3-1", "2025-03-31").result().value);
     std::sort(inMarchAsync.begin(), inMarchAsync.end());
     QCOMPARE(inMarchAsync, (QList<qint64>{1, 2}));
 }

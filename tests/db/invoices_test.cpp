@@ -124,7 +124,8 @@ void InvoicesTest::dateRangeIncludesBothBoundsAndPages() {
     std::sort(unpadded.begin(), unpadded.end());
     QCOMPARE(unpadded, (QList<qint64>{3, 4}));
     QVERIFY(db.dateFilterStoreMainInvoices("2025-03-01", "2025-03-31").isEmpty());
-    auto onWorker = ids(db.dateFilterStoreMainInvoicesAsync("2025-3-31", "2025-3-1").result());
+    auto onWorker =
+        ids(db.dateFilterStoreMainInvoicesAsync("2025-3-31", "2025-3-1").result().value);
     std::sort(onWorker.begin(), onWorker.end());
     QCOMPARE(onWorker, (QList<qint64>{2, 3, 4, 5}));
 
@@ -175,7 +176,8 @@ void InvoicesTest::registrationThatCollidesChangesNothing() {
     DB& db = DB::instance();
     QVERIFY(db.insertStoreMainInvoice(invoice(900)));
     QVERIFY(db.insertStoreMainInvoice(offline(7, QStringLiteral("local-abc"))));
-    QCOMPARE(db.updateStoreMainInvoiceByPaymentItems(QStringLiteral("local-abc"), 900), 0);
+    // The server's id is taken here already: the write fails, and says so.
+    QCOMPARE(db.updateStoreMainInvoiceByPaymentItems(QStringLiteral("local-abc"), 900), -1);
     const auto kept = db.getStoreMainInvoiceById(7);
     QVERIFY(kept);
     QVERIFY(!kept->isRegistered);
@@ -209,8 +211,8 @@ void InvoicesTest::partialUpdatesAndDeletion() {
     QCOMPARE(edited->remindPrice, 1700.0);
     QVERIFY(edited->hasDebt);
 
-    QVERIFY(!db.deleteStoreMainInvoiceById(6));
-    QVERIFY(db.deleteStoreMainInvoiceById(5));
+    QCOMPARE(db.deleteStoreMainInvoiceById(6), WriteResult::NothingToChange);
+    QCOMPARE(db.deleteStoreMainInvoiceById(5), WriteResult::Written);
     QVERIFY(!db.getStoreMainInvoiceById(5));
 }
 

@@ -303,10 +303,12 @@ void ProductsTest::searchAgreesWithSqlLikeAndFollowsChanges() {
     QVERIFY(db.insertProduct(product(11, QStringLiteral("cola light"))));
     QVERIFY(db.exec("UPDATE StoreProducts SET name = 'Fanta' WHERE id = 3"));
     QCOMPARE(searchIds("cola"), (QList<qint64>{10, 11}));
+    bool renamed = false;
     QVERIFY(!db.transaction([&]() {
-        db.updateProductName(5, QStringLiteral("cola in a rolled back edit"));
+        renamed = db.updateProductName(5, QStringLiteral("cola in a rolled back edit"));
         return false;
     }));
+    QVERIFY(renamed);
     QCOMPARE(searchIds("cola"), (QList<qint64>{10, 11}));
     QVERIFY(db.exec("DELETE FROM StoreProducts"));
     QVERIFY(searchIds("cola").isEmpty());
@@ -483,9 +485,9 @@ void ProductsTest::salesCountReadsEveryInvoiceLine() {
 
     const QHash<qint64, qint64> expected{{17, 5}, {5, 1}, {12, -1}, {99, 602}};
     QCOMPARE(db.getProductsSalesCount(), expected);
-    auto future = db.getProductsSalesCountAsync();
-    future.waitForFinished();
-    QCOMPARE(future.result(), expected);
+    const auto onWorker = db.getProductsSalesCountAsync().result();
+    QVERIFY(onWorker.ok);
+    QCOMPARE(onWorker.value, expected);
 }
 
 QTEST_GUILESS_MAIN(ProductsTest)

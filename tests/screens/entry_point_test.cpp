@@ -1,5 +1,7 @@
+#include "components/custom_modal_bottom_sheet.h"
 #include "components/desktop_shell.h"
 #include "route/navigator.h"
+#include "screens/auth/auth_ports.h"
 #include "screens/entry_point/entry_point.h"
 
 #include <QLabel>
@@ -217,6 +219,49 @@ private slots:
         QCOMPARE(fixture.windowCloses, 1);
         QCOMPARE(nav->routeNames(), QStringList{"entry_point"});
         QCOMPARE(nav->currentWidget(), entry);
+    }
+
+    // However the user came in, a completed sign-in leaves the home page as the only page: a
+    // back request can never reveal the way in (with the account's link still open), and two
+    // back requests on home close the window.
+    void signingInLeavesTheHomePageAlone_data() {
+        QTest::addColumn<QStringList>("wayIn");
+        QTest::newRow("sign-in") << QStringList{"/home", "onbording", "login"};
+        QTest::newRow("sign-up then sign-in")
+            << QStringList{"/home", "onbording", "signup", "login"};
+        QTest::newRow("sign-in then sign-up")
+            << QStringList{"/home", "onbording", "login", "signup"};
+    }
+    void signingInLeavesTheHomePageAlone() {
+        QFETCH(QStringList, wayIn);
+        EntryFixture fixture;
+        QWidget window;
+        window.resize(1200, 800);
+        auto* nav = new Navigator(&window);
+        nav->resize(window.size());
+        Navigator::setRoot(nav);
+        for (const QString& name : wayIn) {
+            nav->addRoute(name, [] { return new QWidget; });
+        }
+        nav->addRoute("entry_point", [&fixture] { return new EntryPoint(fixture.ports()); });
+        for (const QString& name : wayIn) {
+            nav->pushNamed(name);
+        }
+        window.show();
+        // The code sheet over the last page completes the sign-in.
+        auto* codeSheet = new QWidget;
+        customModalBottomSheet(nav->currentPage(), codeSheet);
+        defaultAuthPorts().openShell(codeSheet);
+
+        QCOMPARE(nav->routeNames(), QStringList{"entry_point"});
+        QVERIFY(CustomModalBottomSheet::openSheets(&window).isEmpty());
+        nav->requestBack();
+        QCOMPARE(fixture.windowCloses, 0);
+        fixture.now = fixture.now.addMSecs(500);
+        nav->requestBack();
+        QCOMPARE(fixture.windowCloses, 1);
+        QCOMPARE(nav->routeNames(), QStringList{"entry_point"});
+        Navigator::setRoot(nullptr);
     }
 
     void startUpLoads_data() {

@@ -22,41 +22,10 @@ private slots:
 
     // Every named colour is set in both looks (a colour left out draws black or nothing).
     void everyNamedColourIsDefinedInBothLooks() {
-        static const QList<QPair<const char*, QColor ThemeColors::*>> named = {
-            {"primary", &ThemeColors::primary},
-            {"onPrimary", &ThemeColors::onPrimary},
-            {"pageBackground", &ThemeColors::pageBackground},
-            {"surface", &ThemeColors::surface},
-            {"onSurface", &ThemeColors::onSurface},
-            {"title", &ThemeColors::title},
-            {"bodyLarge", &ThemeColors::bodyLarge},
-            {"bodyMedium", &ThemeColors::bodyMedium},
-            {"icon", &ThemeColors::icon},
-            {"appBar", &ThemeColors::appBar},
-            {"appBarIcon", &ThemeColors::appBarIcon},
-            {"appBarTitle", &ThemeColors::appBarTitle},
-            {"inputFill", &ThemeColors::inputFill},
-            {"inputHint", &ThemeColors::inputHint},
-            {"inputBorder", &ThemeColors::inputBorder},
-            {"inputFocused", &ThemeColors::inputFocused},
-            {"inputError", &ThemeColors::inputError},
-            {"outlinedButtonBorder", &ThemeColors::outlinedButtonBorder},
-            {"textButton", &ThemeColors::textButton},
-            {"checkboxEdge", &ThemeColors::checkboxEdge},
-            {"scrollbar", &ThemeColors::scrollbar},
-            {"tableHeading", &ThemeColors::tableHeading},
-            {"tableFrame", &ThemeColors::tableFrame},
-            {"tableCellText", &ThemeColors::tableCellText},
-            {"sheetBackground", &ThemeColors::sheetBackground},
-            {"sheetBarrier", &ThemeColors::sheetBarrier},
-            {"sheetEdge", &ThemeColors::sheetEdge},
-            {"dialogBackground", &ThemeColors::dialogBackground},
-            {"dialogEdge", &ThemeColors::dialogEdge},
-            {"divider", &ThemeColors::divider},
-            {"danger", &ThemeColors::danger},
-            {"success", &ThemeColors::success},
-            {"warning", &ThemeColors::warning},
-        };
+        // The theme's own table of its named colours: a colour added to one look only would
+        // leave the other drawing with an invalid colour.
+        const auto& named = namedThemeColours();
+        QVERIFY(named.size() > 50);
         QVERIFY(!AppTheme::lightTheme().colors.dark);
         QVERIFY(AppTheme::darkTheme().colors.dark);
         for (const AppTheme* look : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
@@ -95,6 +64,9 @@ private slots:
             row("app bar title on app bar", c.appBarTitle, c.appBar, 3.0);
             row("text button on page", c.textButton, c.pageBackground, 3.0);
             row("icon on page", c.icon, c.pageBackground, 3.0);
+            row("connection chip, online", c.onlineChipText, c.onlineChip, 4.5);
+            row("connection chip, connecting", c.pendingChipText, c.pendingChip, 4.5);
+            row("tooltip", c.tooltipText, c.tooltipBackground, 4.5);
             row("palette window text", p.color(QPalette::WindowText), p.color(QPalette::Window),
                 4.5);
             row("palette field text", p.color(QPalette::Text), p.color(QPalette::Base), 4.5);

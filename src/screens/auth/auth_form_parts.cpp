@@ -1,20 +1,91 @@
 #include "screens/auth/auth_form_parts.h"
-#include "theme/app_fonts.h"
 
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
-#include "theme/app_theme.h"
+#include "theme/app_fonts.h"
 #include "theme/material_icon.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace authform {
 
+QVBoxLayout* buildCard(QWidget* host, const CardSpec& spec) {
+    auto* outer = new QVBoxLayout(host);
+    QWidget* page = host;
+    if (spec.placement == CardPlacement::scrollingCentre) {
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea(host);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        // The host's ground shows through: the window's page colour or a drawn background.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        page = new QWidget(scroll);
+        scroll->setWidget(page);
+        // setWidget() makes the page fill its ground; the host's shows through instead.
+        page->setAutoFillBackground(false);
+        outer->addWidget(scroll);
+        outer = new QVBoxLayout(page);
+    } else if (spec.placement == CardPlacement::top) {
+        outer->setContentsMargins(0, 0, 0, 0);
+    }
+
+    auto* card = new QWidget(page);
+    card->setObjectName(spec.objectName);
+    if (spec.fixedWidth > 0) {
+        card->setFixedWidth(spec.fixedWidth);
+    } else {
+        card->setMaximumWidth(spec.maxWidth);
+    }
+    if (spec.background) {
+        card->setAttribute(Qt::WA_StyledBackground);
+        const QColor ThemeColors::*background = spec.background;
+        const int radius = spec.radius;
+        AppTheme::whenApplied(card, [card, background, radius](const ThemeColors& c) {
+            card->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
+                                    .arg(card->objectName(), (c.*background).name(QColor::HexArgb))
+                                    .arg(radius));
+        });
+    }
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(spec.margins);
+    column->setSpacing(spec.spacing);
+
+    auto* across = new QHBoxLayout();
+    across->addStretch();
+    across->addWidget(card, spec.fixedWidth > 0 ? 0 : 1);
+    across->addStretch();
+    if (spec.placement != CardPlacement::top) {
+        outer->addStretch();
+    }
+    outer->addLayout(across, spec.placement == CardPlacement::top ? 1 : 0);
+    if (spec.placement != CardPlacement::top) {
+        outer->addStretch();
+    }
+    return column;
+}
+
+void addBrandHeading(QVBoxLayout* column, const BrandHeading& heading) {
+    QWidget* card = column->parentWidget();
+    column->addWidget(
+        iconLabel(QStringLiteral("storefront"), heading.iconSize, &ThemeColors::primary, card));
+    column->addWidget(centredLabel(QStringLiteral("سولوانتا"), card, heading.nameScale, true,
+                                   &ThemeColors::primary));
+    column->addWidget(centredLabel(heading.tagline, card, 1.0, false, &ThemeColors::bodyMedium));
+    column->addSpacing(heading.gapBeforeTitle);
+    column->addWidget(
+        centredLabel(heading.title, card, heading.titleScale, true, &ThemeColors::title));
+    column->addWidget(centredLabel(heading.prompt, card, 1.0, false, &ThemeColors::bodyMedium));
+}
+
 QLabel* centredLabel(const QString& text, QWidget* parent, qreal scale, bool bold,
-                     const QColor& colour) {
+                     QColor ThemeColors::*role) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -22,40 +93,60 @@ QLabel* centredLabel(const QString& text, QWidget* parent, qreal scale, bool bol
     font = AppFonts::scaled(font, scale);
     font.setBold(bold);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    AppTheme::whenApplied(label, [label, role](const ThemeColors& c) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, c.*role);
+        label->setPalette(palette);
+    });
     return label;
 }
 
-QWidget* buildCard(QWidget* parent, const QString& objectName, int maxWidth) {
-    auto* card = new QWidget(parent);
-    card->setObjectName(objectName);
-    card->setMaximumWidth(maxWidth);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border-radius: 24px; }")
-            .arg(objectName, AppTheme::current().colors.surface.name(QColor::HexArgb)));
-    return card;
+QLabel* iconLabel(const QString& icon, int size, QColor ThemeColors::*role, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    AppTheme::whenApplied(label, [label, icon, size, role](const ThemeColors& c) {
+        label->setPixmap(materialPixmap(icon, IconStyle::round, size, c.*role));
+    });
+    return label;
+}
+
+void addLeadingIcon(QLineEdit* field, const QString& icon) {
+    QAction* action = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    AppTheme::whenApplied(action, [action, icon](const ThemeColors& c) {
+        action->setIcon(materialIcon(icon, IconStyle::outlined, 24, c.icon));
+    });
 }
 
 QPushButton* buildPrimaryButton(const QString& text, QWidget* parent, BusyIndicator** busy) {
-    const ThemeColors& colors = AppTheme::current().colors;
     auto* button = new QPushButton(text, parent);
-    button->setIcon(
-        materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20, colors.onPrimary));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
-                       "font-weight: bold; } QPushButton:disabled { background: %3; }")
-            .arg(colors.primary.name(), colors.onPrimary.name(),
-                 colors.primary.lighter(130).name()));
     auto* layout = new QHBoxLayout(button);
     *busy = new BusyIndicator(22, button);
-    (*busy)->setColor(colors.onPrimary);
     (*busy)->hide();
     layout->addWidget(*busy, 0, Qt::AlignCenter);
+    BusyIndicator* indicator = *busy;
+    AppTheme::whenApplied(button, [button, indicator](const ThemeColors& c) {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
+                           "font-weight: bold; } QPushButton:disabled { background: %3; }")
+                .arg(c.primary.name(), c.onPrimary.name(), c.primary.lighter(130).name()));
+        if (!indicator->isVisibleTo(button)) {
+            button->setIcon(
+                materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20, c.onPrimary));
+        }
+        indicator->setColor(c.onPrimary);
+    });
     return button;
+}
+
+void setPrimaryButtonBusy(QPushButton* button, BusyIndicator* busyIndicator, bool busy,
+                          const QString& text) {
+    button->setEnabled(!busy);
+    button->setText(busy ? QString() : text);
+    button->setIcon(busy ? QIcon()
+                         : materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20,
+                                        AppTheme::current().colors.onPrimary));
+    busyIndicator->setVisible(busy);
 }
 
 void keepDigitsOnly(QLineEdit* field) {

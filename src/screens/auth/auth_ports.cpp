@@ -101,7 +101,9 @@ AuthPorts defaultAuthPorts() {
         }
     };
     ports.openShell = [](QWidget* from) {
-        // The sheet that holds `from` goes with the pages above "login".
+        // The home page becomes the only page: nothing of the way in (start gate, onboarding,
+        // sign-in) stays beneath it for a back request to reveal, and the sheet that holds
+        // `from` goes too.
         QWidget* window = from ? from->window() : nullptr;
         Navigator* navigator = Navigator::root();
         if (window) {
@@ -110,8 +112,7 @@ AuthPorts defaultAuthPorts() {
             }
         }
         if (navigator) {
-            navigator->pushNamedAndRemoveUntil(QStringLiteral("entry_point"),
-                                               QStringLiteral("login"));
+            navigator->pushNamedAndRemoveAll(QStringLiteral("entry_point"));
         }
     };
     ports.signIn = [](const userModel& account) {
@@ -132,9 +133,8 @@ AuthPorts defaultAuthPorts() {
         QPointer<QWidget> window = context ? context->window() : nullptr;
         InitDownloadPorts download;
         download.clearSharedProducts = [window] {
-            // Emptied without a notification: the list is filled again right after "products".
             if (NotifierStoreProducts* products = productsOf(window)) {
-                products->productList().clear();
+                products->clear();
             }
         };
         download.setProducts = [window](const QList<StoreProducts>& downloaded) {

@@ -1,6 +1,7 @@
 #include "screens/auth/code_sheet.h"
 #include "theme/app_fonts.h"
 
+#include "screens/auth/auth_form_parts.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/auth/code_countdown.h"
@@ -18,20 +19,19 @@
 
 namespace {
 
-// The white bar with the back control, the envelope, the title and the line naming the number.
-
+// The bar with the back control. It paints no ground of its own: the sheet's rounded top
+// corners and its colour show through.
 QWidget* buildTopBar(QWidget* sheet) {
     auto* bar = new QWidget(sheet);
     bar->setObjectName(QStringLiteral("codeSheetBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#codeSheetBar { background: white; }"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 8);
     auto* back = new QPushButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
     back->setFlat(true);
-    back->setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24,
-                               QColor(0x33, 0x33, 0x33)));
+    AppTheme::whenApplied(back, [back](const ThemeColors& c) {
+        back->setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, c.icon));
+    });
     back->setCursor(Qt::PointingHandCursor);
     QObject::connect(back, &QPushButton::clicked, sheet, [sheet] {
         if (authPorts().closeSheet) {
@@ -43,16 +43,13 @@ QWidget* buildTopBar(QWidget* sheet) {
     return bar;
 }
 
+// The envelope, the title and the line naming the number.
 QWidget* buildHeading(QWidget* parent, const QString& phone) {
-    const ThemeColors& colors = AppTheme::current().colors;
     auto* heading = new QWidget(parent);
     auto* column = new QVBoxLayout(heading);
     column->setSpacing(8);
-    auto* icon = new QLabel(heading);
-    icon->setPixmap(
-        materialPixmap(QStringLiteral("mark_email_read"), IconStyle::round, 64, colors.primary));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
+    column->addWidget(
+        authform::iconLabel(QStringLiteral("mark_email_read"), 64, &ThemeColors::primary, heading));
     auto* title = new QLabel(QStringLiteral("تأیید شماره همراه"), heading);
     title->setObjectName(QStringLiteral("codeSheetTitle"));
     QFont font = title->font();
@@ -71,14 +68,9 @@ QWidget* buildHeading(QWidget* parent, const QString& phone) {
 }
 
 QLabel* buildFooter(QWidget* parent) {
-    auto* footer =
-        new QLabel(QStringLiteral("در صورت عدم دریافت پیامک، با پشتیبانی تماس بگیرید"), parent);
-    footer->setAlignment(Qt::AlignCenter);
-    footer->setWordWrap(true);
-    QPalette palette = footer->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::current().colors.bodyMedium);
-    footer->setPalette(palette);
-    return footer;
+    return authform::centredLabel(
+        QStringLiteral("در صورت عدم دریافت پیامک، با پشتیبانی تماس بگیرید"), parent, 1.0, false,
+        &ThemeColors::bodyMedium);
 }
 
 }  // namespace
@@ -91,16 +83,20 @@ CodeSheet::CodeSheet(const QString& phone, QString resendPath, FormFields resend
       _resendFields(std::move(resendFields)),
       _countdown(new CodeCountdown(this)) {
     setLayoutDirection(Qt::RightToLeft);
-    const ThemeColors& colors = AppTheme::current().colors;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buildTopBar(this));
-
-    auto* body = new QWidget(this);
-    body->setMaximumWidth(440);
-    auto* column = new QVBoxLayout(body);
-    column->setSpacing(16);
+    auto* bodyHost = new QWidget(this);
+    layout->addWidget(bodyHost, 1);
+    authform::CardSpec spec;
+    spec.objectName = QStringLiteral("codeSheetBody");
+    spec.margins = QMargins(12, 12, 12, 12);
+    spec.spacing = 16;
+    spec.background = nullptr;
+    spec.placement = authform::CardPlacement::top;
+    QVBoxLayout* column = authform::buildCard(bodyHost, spec);
+    QWidget* body = column->parentWidget();
     column->addWidget(buildHeading(body, phone));
     _code = new OtpCodeField(body);
     connect(_code, &OtpCodeField::completed, this,
@@ -121,9 +117,11 @@ CodeSheet::CodeSheet(const QString& phone, QString resendPath, FormFields resend
     timerFont = AppFonts::scaled(timerFont, 1.8);
     timerFont.setBold(true);
     _timer->setFont(timerFont);
-    QPalette timerPalette = _timer->palette();
-    timerPalette.setColor(QPalette::WindowText, colors.primary);
-    _timer->setPalette(timerPalette);
+    AppTheme::whenApplied(_timer, [this](const ThemeColors& c) {
+        QPalette timerPalette = _timer->palette();
+        timerPalette.setColor(QPalette::WindowText, c.primary);
+        _timer->setPalette(timerPalette);
+    });
     timerLayout->addWidget(_timer);
     _resend = new QPushButton(QStringLiteral("ارسال مجدد کد"), _timerView);
     _resend->setObjectName(QStringLiteral("resendButton"));
@@ -140,14 +138,8 @@ CodeSheet::CodeSheet(const QString& phone, QString resendPath, FormFields resend
     column->addWidget(buildFooter(body));
     column->addStretch();
 
-    auto* centre = new QHBoxLayout();
-    centre->addStretch();
-    centre->addWidget(body, 1);
-    centre->addStretch();
-    layout->addLayout(centre, 1);
-
     connect(_countdown, &CodeCountdown::changed, this, &CodeSheet::refreshControls);
-    refreshControls();
+    AppTheme::whenApplied(this, [this](const ThemeColors&) { refreshControls(); });
 }
 
 void CodeSheet::showEvent(QShowEvent* event) {
@@ -183,7 +175,7 @@ void CodeSheet::refreshControls() {
     const ThemeColors& colors = AppTheme::current().colors;
     _resend->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; font-weight: bold; border: none; }")
-            .arg(allowed ? colors.primary.name() : QStringLiteral("#9e9e9e")));
+            .arg(allowed ? colors.primary.name() : colors.disabledText.name()));
     _state->setCurrentWidget(_verifying ? _waitingView : _timerView);
 }
 

@@ -15,42 +15,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LoginScreen"));
     setLayoutDirection(Qt::RightToLeft);
-    const ThemeColors& colors = AppTheme::current().colors;
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->addStretch();
-
-    QWidget* card = authform::buildCard(page, QStringLiteral("loginCard"), 440);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(32, 32, 32, 28);
-    column->setSpacing(10);
-
-    auto* icon = new QLabel(card);
-    icon->setPixmap(
-        materialPixmap(QStringLiteral("storefront"), IconStyle::round, 72, colors.primary));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    column->addWidget(
-        authform::centredLabel(QStringLiteral("سولوانتا"), card, 1.8, true, colors.primary));
-    column->addWidget(authform::centredLabel(QStringLiteral("مدیریت هوشمند فروش و حسابداری"), card,
-                                             1.0, false, colors.bodyMedium));
-    column->addSpacing(14);
-    column->addWidget(
-        authform::centredLabel(QStringLiteral("ورود به حساب"), card, 1.35, true, colors.title));
-    column->addWidget(
-        authform::centredLabel(QStringLiteral("برای ورود شماره همراه خود را وارد کنید"), card, 1.0,
-                               false, colors.bodyMedium));
+    authform::CardSpec spec;
+    spec.objectName = QStringLiteral("loginCard");
+    QVBoxLayout* column = authform::buildCard(this, spec);
+    QWidget* card = column->parentWidget();
+    authform::BrandHeading heading;
+    heading.tagline = QStringLiteral("مدیریت هوشمند فروش و حسابداری");
+    heading.title = QStringLiteral("ورود به حساب");
+    heading.prompt = QStringLiteral("برای ورود شماره همراه خود را وارد کنید");
+    authform::addBrandHeading(column, heading);
     column->addSpacing(8);
 
     _phone = new QLineEdit(card);
@@ -59,7 +39,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     _phone->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _phone->setPlaceholderText(QStringLiteral("09123456789"));
     _phone->setMinimumHeight(48);
-    _phone->addAction(materialIcon(QStringLiteral("phone_iphone")), QLineEdit::LeadingPosition);
+    authform::addLeadingIcon(_phone, QStringLiteral("phone_iphone"));
     authform::keepDigitsOnly(_phone);
     connect(_phone, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (digitsOnly(text).size() == 11) {
@@ -95,7 +75,10 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
         QStringLiteral("پشتیبانی و وب‌سایت سولوانتا"), card);
     support->setObjectName(QStringLiteral("supportLink"));
     support->setFlat(true);
-    support->setIcon(materialIcon(QStringLiteral("support_agent")));
+    AppTheme::whenApplied(support, [support](const ThemeColors& c) {
+        support->setIcon(
+            materialIcon(QStringLiteral("support_agent"), IconStyle::outlined, 24, c.icon));
+    });
     support->setCursor(Qt::PointingHandCursor);
     connect(support, &QPushButton::clicked, this, [] {
         QString site = constants::siteAPI();
@@ -107,18 +90,6 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
         }
     });
     column->addWidget(support, 0, Qt::AlignHCenter);
-
-    auto* centre = new QHBoxLayout();
-    centre->addStretch();
-    centre->addWidget(card, 1);
-    centre->addStretch();
-    pageLayout->addLayout(centre);
-    pageLayout->addStretch();
-    scroll->setWidget(page);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
 }
 
 void LoginScreen::showEvent(QShowEvent* event) {
@@ -131,12 +102,7 @@ void LoginScreen::showEvent(QShowEvent* event) {
 
 void LoginScreen::setBusy(bool busy) {
     _busy = busy;
-    _send->setEnabled(!busy);
-    _send->setText(busy ? QString() : QStringLiteral("ارسال کد تایید"));
-    _send->setIcon(busy ? QIcon()
-                        : materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 20,
-                                       AppTheme::current().colors.onPrimary));
-    _sendBusy->setVisible(busy);
+    authform::setPrimaryButtonBusy(_send, _sendBusy, busy, QStringLiteral("ارسال کد تایید"));
 }
 
 void LoginScreen::_submitLogin() {

@@ -31,7 +31,7 @@ OtpCodeField::OtpCodeField(QWidget* parent) : QWidget(parent) {
         row->addWidget(box);
     }
     row->addStretch();
-    restyle();
+    AppTheme::whenApplied(this, [this](const ThemeColors&) { restyle(); });
 }
 
 QString OtpCodeField::code() const {

@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,38 +65,26 @@ private:
 SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SignUpScreen"));
     setLayoutDirection(Qt::RightToLeft);
-    const ThemeColors& colors = AppTheme::current().colors;
 
     auto* background = new SignUpBackground(this);
-    auto* scroll = new QScrollArea(background);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* page = new QWidget(scroll);
-    page->setAttribute(Qt::WA_TranslucentBackground);
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->addStretch();
-
-    QWidget* card = authform::buildCard(page, QStringLiteral("signupCard"), 460);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(32, 28, 32, 24);
-    column->setSpacing(10);
-
-    auto* icon = new QLabel(card);
-    icon->setPixmap(
-        materialPixmap(QStringLiteral("storefront"), IconStyle::round, 64, colors.primary));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    column->addWidget(
-        authform::centredLabel(QStringLiteral("سولوانتا"), card, 1.7, true, colors.primary));
-    column->addWidget(authform::centredLabel(QStringLiteral("شروع مدیریت هوشمند فروشگاه شما"), card,
-                                             1.0, false, colors.bodyMedium));
-    column->addSpacing(8);
-    column->addWidget(authform::centredLabel(QStringLiteral("ثبت‌نام رایگان"), card,
-                                             1.3, true, colors.title));
-    column->addWidget(
-        authform::centredLabel(QStringLiteral("اطلاعات زیر را برای ساخت حساب تکمیل کنید"), card,
-                               1.0, false, colors.bodyMedium));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(background);
+    authform::CardSpec spec;
+    spec.objectName = QStringLiteral("signupCard");
+    spec.maxWidth = 460;
+    spec.margins = QMargins(32, 28, 32, 24);
+    QVBoxLayout* column = authform::buildCard(background, spec);
+    QWidget* card = column->parentWidget();
+    authform::BrandHeading heading;
+    heading.iconSize = 64;
+    heading.nameScale = 1.7;
+    heading.tagline = QStringLiteral("شروع مدیریت هوشمند فروشگاه شما");
+    heading.gapBeforeTitle = 8;
+    heading.title = QStringLiteral("ثبت‌نام رایگان");
+    heading.titleScale = 1.3;
+    heading.prompt = QStringLiteral("اطلاعات زیر را برای ساخت حساب تکمیل کنید");
+    authform::addBrandHeading(column, heading);
     column->addSpacing(6);
 
     _phone = _buildTextField(QStringLiteral("شماره همراه (مثلاً 09123456789)"),
@@ -124,16 +111,18 @@ SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
     _terms->setObjectName(QStringLiteral("termsBox"));
     _terms->setChecked(true);
     termsRow->addWidget(_terms);
-    auto* termsText = new ClickableLabel(
-        QStringLiteral(
-            "من با تمام <a style=\"color:%1; font-weight:bold; text-decoration:underline\">"
-            "قوانین و مقررات</a> موافق هستم")
-            .arg(colors.primary.name()),
-        card, [this] {
-            if (authPorts().openSheet) {
-                authPorts().openSheet(this, new TermsAndConditionsModal(), 0.9, true);
-            }
-        });
+    auto* termsText = new ClickableLabel(QString(), card, [this] {
+        if (authPorts().openSheet) {
+            authPorts().openSheet(this, new TermsAndConditionsModal(), 0.9, true);
+        }
+    });
+    AppTheme::whenApplied(termsText, [termsText](const ThemeColors& c) {
+        termsText->setText(
+            QStringLiteral(
+                "من با تمام <a style=\"color:%1; font-weight:bold; text-decoration:underline\">"
+                "قوانین و مقررات</a> موافق هستم")
+                .arg(c.primary.name()));
+    });
     termsText->setObjectName(QStringLiteral("termsText"));
     termsText->setTextFormat(Qt::RichText);
     termsRow->addWidget(termsText, 1);
@@ -161,28 +150,13 @@ SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
     loginRow->addWidget(login);
     loginRow->addStretch();
     column->addLayout(loginRow);
-
-    auto* centre = new QHBoxLayout();
-    centre->addStretch();
-    centre->addWidget(card, 1);
-    centre->addStretch();
-    pageLayout->addLayout(centre);
-    pageLayout->addStretch();
-    scroll->setWidget(page);
-
-    auto* backgroundLayout = new QVBoxLayout(background);
-    backgroundLayout->setContentsMargins(0, 0, 0, 0);
-    backgroundLayout->addWidget(scroll);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(background);
 }
 
 QLineEdit* SignUpScreen::_buildTextField(const QString& hint, const QString& icon, bool digits) {
     auto* field = new QLineEdit(this);
     field->setPlaceholderText(hint);
     field->setMinimumHeight(48);
-    field->addAction(materialIcon(icon), QLineEdit::LeadingPosition);
+    authform::addLeadingIcon(field, icon);
     if (digits) {
         authform::keepDigitsOnly(field);
     }
@@ -192,9 +166,7 @@ QLineEdit* SignUpScreen::_buildTextField(const QString& hint, const QString& ico
 
 void SignUpScreen::setBusy(bool busy) {
     _busy = busy;
-    _submit->setEnabled(!busy);
-    _submit->setText(busy ? QString() : QStringLiteral("ساخت حساب کاربری"));
-    _submitBusy->setVisible(busy);
+    authform::setPrimaryButtonBusy(_submit, _submitBusy, busy, QStringLiteral("ساخت حساب کاربری"));
 }
 
 void SignUpScreen::_submitForm() {

@@ -2,6 +2,7 @@
 
 #include "theme/app_fonts.h"
 
+#include "screens/auth/auth_form_parts.h"
 #include "screens/auth/busy_indicator.h"
 #include "services/init_download.h"
 #include "theme/app_theme.h"
@@ -20,21 +21,20 @@ SyncProgressDialog::SyncProgressDialog(QWidget* window, SyncProgressController& 
     setObjectName(QStringLiteral("syncProgressDialog"));
     setLayoutDirection(Qt::RightToLeft);
     setAttribute(Qt::WA_DeleteOnClose);
-    const ThemeColors& colors = AppTheme::current().colors;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch();
-    auto* card = new QWidget(this);
-    card->setObjectName(QStringLiteral("syncCard"));
-    card->setFixedWidth(380);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#syncCard { background: %1; border-radius: 20px; }")
-                            .arg(colors.dialogBackground.name(QColor::HexArgb)));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(14);
+    authform::CardSpec spec;
+    spec.objectName = QStringLiteral("syncCard");
+    spec.fixedWidth = 380;
+    spec.margins = QMargins(28, 28, 28, 28);
+    spec.spacing = 14;
+    spec.radius = 20;
+    spec.background = &ThemeColors::dialogBackground;
+    spec.placement = authform::CardPlacement::centre;
+    QVBoxLayout* column = authform::buildCard(this, spec);
+    QWidget* card = column->parentWidget();
     column->addWidget(new BusyIndicator(44, card), 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("در حال همگام‌سازی اطلاعات"), card);
+    auto* title =
+        new QLabel(QStringLiteral("در حال همگام‌سازی اطلاعات"), card);
     title->setObjectName(QStringLiteral("syncTitle"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
@@ -57,8 +57,6 @@ SyncProgressDialog::SyncProgressDialog(QWidget* window, SyncProgressController& 
     _percent->setObjectName(QStringLiteral("syncPercent"));
     _percent->setAlignment(Qt::AlignCenter);
     column->addWidget(_percent);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
-    outer->addStretch();
 
     connect(&controller, &SyncProgressController::changed, this, &SyncProgressDialog::refresh);
     if (window) {
@@ -108,7 +106,7 @@ bool SyncProgressDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void SyncProgressDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    painter.fillRect(rect(), AppTheme::current().colors.dialogBarrier);
 }
 
 void SyncProgressDialog::mousePressEvent(QMouseEvent* event) {

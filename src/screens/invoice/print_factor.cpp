@@ -17,6 +17,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
 #include "db/db.h"
+#include "link/bus_events.h"
 #include "platform/clock.h"
 #include "platform/print_service.h"
 #include "providers/connecting_state.h"
@@ -135,7 +136,7 @@ void PrintFactor::notify(MessageType type, const QString& text, int seconds) {
 
 void PrintFactor::sendMessage(const QString& json) {
     SafeBackgroundService& bus = _services.bus ? *_services.bus : constants::newService();
-    bus.invoke(QStringLiteral("sendMessage"), {{QStringLiteral("message"), json}});
+    bus.invoke(busevent::sendMessage, {{QStringLiteral("message"), json}});
 }
 
 void PrintFactor::_loadDefaultText() {

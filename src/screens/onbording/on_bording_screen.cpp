@@ -18,22 +18,31 @@ namespace {
 
 struct PictureLook {
     const char* icon;
-    QColor from;
-    QColor to;
     const char16_t* title;
 };
 
-// The four pictures: a gradient, a large icon and a line about what the page shows.
+// The four pictures: a gradient (onboardingGradients(), in the same order), a large icon and a
+// line about what the page shows.
 const PictureLook kLooks[] = {
-    {"point_of_sale", QColor(0x3d, 0x2c, 0x8d), QColor(0x7b, 0x61, 0xff),
-     u"سولوانتا، فروش سریع و ساده"},
-    {"tune", QColor(0x0f, 0x4c, 0x5c), QColor(0x2a, 0x9d, 0x8f),
-     u"هر چیزی را به سلیقه فروشگاه خود تنظیم کنید"},
-    {"dashboard", QColor(0x5f, 0x0f, 0x40), QColor(0xe3, 0x64, 0x14),
-     u"همه کارهای فروشگاه در یک جا"},
-    {"qr_code_scanner", QColor(0x1b, 0x26, 0x3b), QColor(0x41, 0x5a, 0x77),
-     u"فروش با بارکدخوان، جستجو و صدا"},
+    {"point_of_sale", u"سولوانتا، فروش سریع و ساده"},
+    {"tune", u"هر چیزی را به سلیقه فروشگاه خود تنظیم کنید"},
+    {"dashboard", u"همه کارهای فروشگاه در یک جا"},
+    {"qr_code_scanner", u"فروش با بارکدخوان، جستجو و صدا"},
 };
+
+// Black at the given opacity (0..255), for the shades over the pictures.
+QColor shade(int alpha) {
+    QColor black = AppTheme::current().colors.imageViewerBackground;
+    black.setAlpha(alpha);
+    return black;
+}
+
+// White at the given opacity, for the light touches over the pictures.
+QColor light(int alpha) {
+    QColor white = AppTheme::current().colors.onImage;
+    white.setAlpha(alpha);
+    return white;
+}
 
 class OnboardingPicture : public QWidget {
 public:
@@ -44,27 +53,28 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const PictureLook& look = kLooks[_index];
+        const ThemeColors& c = AppTheme::current().colors;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, look.from);
-        gradient.setColorAt(1, look.to);
+        gradient.setColorAt(0, onboardingGradients().at(_index).first);
+        gradient.setColorAt(1, onboardingGradients().at(_index).second);
         painter.fillRect(rect(), gradient);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 18));
+        painter.setBrush(light(18));
         const qreal unit = std::min(width(), height());
         painter.drawEllipse(QPointF(width() * 0.2, height() * 0.3), unit * 0.35, unit * 0.35);
         painter.drawEllipse(QPointF(width() * 0.85, height() * 0.75), unit * 0.28, unit * 0.28);
         const int iconSize = static_cast<int>(unit * 0.3);
         const QPixmap icon = materialPixmap(QString::fromLatin1(look.icon), IconStyle::round,
-                                            std::max(iconSize, 16), Qt::white);
+                                            std::max(iconSize, 16), c.onImage);
         const QPointF iconAt(width() / 2.0 - iconSize / 2.0, height() * 0.42 - iconSize / 2.0);
         painter.drawPixmap(iconAt, icon);
         QFont font = painter.font();
         font.setBold(true);
         font.setPixelSize(std::max(18, static_cast<int>(unit * 0.045)));
         painter.setFont(font);
-        painter.setPen(Qt::white);
+        painter.setPen(c.onImage);
         painter.drawText(QRectF(0, height() * 0.6, width(), height() * 0.1), Qt::AlignCenter,
                          QString::fromUtf16(look.title));
     }
@@ -100,7 +110,7 @@ protected:
         const qreal t = _animation.state() == QAbstractAnimation::Running
                             ? _animation.currentValue().toReal()
                             : 1.0;
-        QColor idle(255, 255, 255, 153);
+        const QColor idle = light(153);
         const QColor accent = AppTheme::current().colors.primary;
         // Right to left: the first dot is at the right end.
         qreal x = width();
@@ -143,12 +153,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QLinearGradient top(0, 0, 0, 100);
-        top.setColorAt(0, QColor(0, 0, 0, 166));
-        top.setColorAt(1, QColor(0, 0, 0, 0));
+        top.setColorAt(0, shade(166));
+        top.setColorAt(1, shade(0));
         painter.fillRect(QRect(0, 0, width(), 100), top);
         QLinearGradient bottom(0, height(), 0, height() - 120);
-        bottom.setColorAt(0, QColor(0, 0, 0, 191));
-        bottom.setColorAt(1, QColor(0, 0, 0, 0));
+        bottom.setColorAt(0, shade(191));
+        bottom.setColorAt(1, shade(0));
         painter.fillRect(QRect(0, height() - 120, width(), 120), bottom);
     }
 };
@@ -156,15 +166,16 @@ protected:
 QPushButton* circleButton(const QString& icon, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setFixedSize(52, 52);
-    button->setIcon(materialIcon(icon, IconStyle::round, 28, Qt::white));
+    button->setIcon(materialIcon(icon, IconStyle::round, 28, light(255)));
     button->setIconSize(QSize(28, 28));
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet(
         // No padding or minimum height: the application's button rule would stretch the
         // circle into an oval.
-        QStringLiteral("QPushButton { background: rgba(0,0,0,90); border-radius: 26px; "
-                       "border: 1px solid rgba(255,255,255,60); padding: 0; min-height: 0px; }"));
+        QStringLiteral("QPushButton { background: %1; border-radius: 26px; "
+                       "border: 1px solid %2; padding: 0; min-height: 0px; }")
+            .arg(shade(90).name(QColor::HexArgb), light(60).name(QColor::HexArgb)));
     return button;
 }
 
@@ -199,12 +210,12 @@ OnBordingScreen::OnBordingScreen(QWidget* parent) : QWidget(parent) {
 
     _skip = new QPushButton(QStringLiteral("رد کردن"), this);
     _skip->setObjectName(QStringLiteral("skipButton"));
-    _skip->setIcon(materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 18, Qt::white));
+    _skip->setIcon(materialIcon(QStringLiteral("arrow_back"), IconStyle::round, 18, light(255)));
     _skip->setCursor(Qt::PointingHandCursor);
     _skip->setFocusPolicy(Qt::NoFocus);
-    _skip->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: rgba(0,0,0,90); "
-                       "border-radius: 18px; padding: 8px 16px; }"));
+    _skip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; "
+                                        "border-radius: 18px; padding: 8px 16px; }")
+                             .arg(light(255).name(), shade(90).name(QColor::HexArgb)));
     connect(_skip, &QPushButton::clicked, this, &OnBordingScreen::_goToLogin);
 
     _previous = circleButton(QStringLiteral("chevron_right"), this);
@@ -230,11 +241,12 @@ OnBordingScreen::OnBordingScreen(QWidget* parent) : QWidget(parent) {
     _main->setFixedHeight(50);
     _main->setCursor(Qt::PointingHandCursor);
     _main->setFocusPolicy(Qt::NoFocus);
-    const ThemeColors& colors = AppTheme::current().colors;
-    _main->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
-                       "font-weight: bold; padding: 0 26px; }")
-            .arg(colors.primary.name(), colors.onPrimary.name()));
+    AppTheme::whenApplied(_main, [this](const ThemeColors& c) {
+        _main->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; "
+                           "font-weight: bold; padding: 0 26px; }")
+                .arg(c.primary.name(), c.onPrimary.name()));
+    });
     connect(_main, &QPushButton::clicked, this, &OnBordingScreen::_nextPage);
 
     onPageChanged(0);
@@ -368,7 +380,7 @@ void OnBordingScreen::placeControls() {
 
 void OnBordingScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect(), AppTheme::current().colors.imageViewerBackground);
 }
 
 void OnBordingScreen::mousePressEvent(QMouseEvent* event) {

@@ -193,8 +193,8 @@ private slots:
         QFETCH(QStringList, errors);
         QFETCH(bool, success);
         Fixture fixture("print_factor_printers");
-        QVERIFY(DB::instance().updateFirstPrinterName(main));
-        QVERIFY(DB::instance().updateSecondPrinterName(second));
+        QCOMPARE(DB::instance().updateFirstPrinterName(main), WriteResult::Written);
+        QCOMPARE(DB::instance().updateSecondPrinterName(second), WriteResult::Written);
         fixture.printer->failingPrinters = failing;
         fixture.open(sale());
         fixture.quickPrint();
@@ -220,7 +220,7 @@ private slots:
     // One press of Control+W prints once on each printer; auto-repeats and plain W do nothing.
     void controlWPrintsOncePerPress() {
         Fixture fixture("print_factor_keys");
-        QVERIFY(DB::instance().updateSecondPrinterName("Kitchen"));
+        QCOMPARE(DB::instance().updateSecondPrinterName("Kitchen"), WriteResult::Written);
         PrintFactor& sheet = fixture.open(sale());
         QSignalSpy done(&sheet, &PrintFactor::quickPrintFinished);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
