@@ -10,6 +10,7 @@ packages=(
     qt6-httpserver-dev libqt6sql6-sqlite libqt6opengl6-dev qt6-qpa-plugins libgl-dev
     libzxing-dev libbenchmark-dev
     xvfb xauth fonts-noto-core
+    poppler-utils
     mingw-w64
 )
 
