@@ -71,8 +71,21 @@ double lineHeightOf(const QFont& font) {
     return QFontMetricsF(font, &measureSurface()).height() * 72.0 / kMeasureDpi;
 }
 
+QTextOption rightToLeft(Qt::Alignment alignment);
+
+// Measured as it is drawn: laid out right to left, so the digits and signs of a mixed row take
+// the room they take on the page.
 double widthOf(const QString& text, const QFont& font) {
-    return QFontMetricsF(font, &measureSurface()).horizontalAdvance(text) * 72.0 / kMeasureDpi;
+    if (text.isEmpty()) {
+        return 0.0;
+    }
+    QTextLayout layout(text, font, const_cast<QImage*>(&measureSurface()));
+    layout.setTextOption(rightToLeft(Qt::AlignRight));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(text.size());
+    layout.endLayout();
+    return line.naturalTextWidth() * 72.0 / kMeasureDpi;
 }
 
 QTextOption rightToLeft(Qt::Alignment alignment) {
@@ -288,7 +301,11 @@ struct PairRow {
     // When the second is a badge: its border, radius and padding.
     bool badge = false;
 
-    double secondWidth() const { return widthOf(second, secondFont) + (badge ? 10.0 + 1.6 : 0.0); }
+    // A badge: 5 pt padding each side, its 0.8 pt border, and 2 pt of slack, since a bold run
+    // of letters and digits draws a little wider than it measures.
+    double secondWidth() const {
+        return widthOf(second, secondFont) + (badge ? 10.0 + 1.6 + 2.0 : 0.0);
+    }
     double secondHeight() const { return lineHeightOf(secondFont) + (badge ? 2.0 + 1.6 : 0.0); }
     bool sideBySide(double width) const {
         return second.isEmpty() || widthOf(first, firstFont) + gap + secondWidth() <= width;
@@ -315,8 +332,10 @@ struct PairRow {
         if (badge) {
             canvas.box(area, 0.8, Qt::black, 3.0);
             area = area.adjusted(5.8, 1.8, -5.8, -1.8);
+            canvas.text(area, second, secondFont, Qt::black, Qt::AlignHCenter);
+            return;
         }
-        canvas.text(area, second, secondFont, Qt::black, Qt::AlignHCenter);
+        canvas.text(area, second, secondFont, Qt::black, Qt::AlignRight);
     }
 };
 
@@ -562,18 +581,19 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
         const double inner = width - 2 * size.padding;
         const bool hasLogo = !logo.isNull();
         const double textWidth = inner - (hasLogo ? size.logo + 6.0 : 0.0);
+        const double textX = width - size.padding - textWidth;  // the column at the right
         QList<std::function<void(Canvas&, double)>> parts;
         double textHeight = 0.0;
         const auto addLines = [&](const TextLines& lines) {
             const double top = textHeight;
-            parts.append([lines, top, x = size.padding, textWidth](Canvas& canvas, double y) {
+            parts.append([lines, top, x = textX, textWidth](Canvas& canvas, double y) {
                 lines.paint(canvas, QRectF(x, y + top, textWidth, lines.height()), Qt::AlignRight);
             });
             textHeight += lines.height();
         };
         const auto addPair = [&](const PairRow& row) {
             const double top = textHeight;
-            parts.append([row, top, x = size.padding, textWidth](Canvas& canvas, double y) {
+            parts.append([row, top, x = textX, textWidth](Canvas& canvas, double y) {
                 row.paint(canvas, x, y + top, textWidth);
             });
             textHeight += row.height(textWidth);
