@@ -190,7 +190,8 @@ public:
     WriteResult updateFirstPrinterName(const QString& name);
     WriteResult updateSecondPrinterName(const QString& name);
     WriteResult updatePrinterPaperSize(const QString& size);
-    std::optional<QString> getDefaultInvoiceText();  // No value when there is no row.
+    // The text of the lowest-id row, the one the save writes; no value when there is no row.
+    std::optional<QString> getDefaultInvoiceText();
     // Sets the text on the lowest-id row, or makes a bare row holding only the text.
     [[nodiscard]] bool updateDefaultInvoiceText(const QString& text);
 

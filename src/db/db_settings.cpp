@@ -149,7 +149,7 @@ WriteResult DB::updatePrinterPaperSize(const QString& size) {
 std::optional<QString> DB::getDefaultInvoiceText() {
     bool ok = false;
     const std::optional<QVariantMap> row = selectFirst(
-        QStringLiteral("SELECT defaultInvoiceText FROM Settings WHERE id = 1 LIMIT 1"), {}, &ok);
+        QStringLiteral("SELECT defaultInvoiceText FROM Settings ORDER BY id ASC LIMIT 1"), {}, &ok);
     if (!ok || !row) {
         return std::nullopt;
     }

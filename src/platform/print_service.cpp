@@ -7,6 +7,46 @@
 
 #include "platform/platform_services.h"
 
+namespace {
+
+// "227.000000" as the writer prints a box edge, for a size it has rounded to whole points.
+QByteArray boxNumber(double points, int width) {
+    for (int decimals = 6; decimals >= 0; --decimals) {
+        const QByteArray text = QByteArray::number(points, 'f', decimals);
+        if (text.size() <= width) {
+            return text.leftJustified(width, ' ');
+        }
+    }
+    return {};
+}
+
+// The PDF writer rounds the page box to whole points (an 80 mm roll becomes 227 pt wide). Put
+// the exact size back in place, keeping every byte offset, so the file says what was laid out.
+void restoreExactPageBox(QByteArray& pdf, const QSizeF& exact) {
+    const QByteArray key("/MediaBox [0 0 ");
+    for (qsizetype at = pdf.indexOf(key); at >= 0; at = pdf.indexOf(key, at + 1)) {
+        const qsizetype start = at + key.size();
+        const qsizetype end = pdf.indexOf(']', start);
+        if (end < 0) {
+            return;
+        }
+        const QList<QByteArray> numbers = pdf.mid(start, end - start).split(' ');
+        if (numbers.size() != 2) {
+            continue;
+        }
+        const QByteArray width = boxNumber(exact.width(), numbers[0].size());
+        const QByteArray height = boxNumber(exact.height(), numbers[1].size());
+        if (width.isEmpty() || height.isEmpty() ||
+            qAbs(numbers[0].toDouble() - exact.width()) > 1 ||
+            qAbs(numbers[1].toDouble() - exact.height()) > 1) {
+            continue;
+        }
+        pdf.replace(start, end - start, width + ' ' + height);
+    }
+}
+
+}  // namespace
+
 QByteArray PrintDocument::toPdf(const QString& title) const {
     if (!paint) {
         return {};
@@ -23,6 +63,8 @@ QByteArray PrintDocument::toPdf(const QString& title) const {
             return {};
         }
     }
+    restoreExactPageBox(bytes,
+                        exactPoints.isEmpty() ? pageSize.size(QPageSize::Point) : exactPoints);
     return bytes;
 }
 
@@ -31,6 +73,7 @@ namespace {
 // Prints nothing: the state before the host registers the real service.
 class NullPrintService : public PrintService {
 public:
+    using PrintService::printWithDialog;
     QList<PrinterInfo> listPrinters() override { return {}; }
     bool directPrint(const PrinterInfo&, const PrintDocument&, const QString&) override {
         return false;
@@ -53,6 +96,11 @@ std::shared_ptr<PrintService>& installed() {
 }
 
 }  // namespace
+
+bool PrintService::printWithDialog(const LayoutForPage& layout, const QString& jobName) {
+    return printWithDialog(
+        layout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF())), jobName);
+}
 
 PrintService& PrintService::instance() {
     if (installed()) {
@@ -106,6 +154,13 @@ bool RecordingPrintService::printWithDialog(const PrintDocument& document, const
     }
     jobs.append({QStringLiteral("dialog"), QString(), jobName, document.toPdf(jobName)});
     return true;
+}
+
+bool RecordingPrintService::printWithDialog(const LayoutForPage& layout, const QString& jobName) {
+    if (!dialogAccepted) {
+        return false;
+    }
+    return printWithDialog(layout(dialogPage), jobName);
 }
 
 bool RecordingPrintService::savePdf(const PrintDocument& document, const QString& filePath) {

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -22,6 +24,8 @@ struct PrinterInfo {
 // PDF bytes and a printer for a direct print, so paper and file always match.
 struct PrintDocument {
     QPageSize pageSize = QPageSize(QPageSize::A4);
+    // The page in points where it must be exact (QPageSize keeps whole points); empty: pageSize.
+    QSizeF exactPoints;
     QMarginsF marginsMm;
     // Paints every page on the device (newPage() between pages); false when painting failed.
     std::function<bool(QPagedPaintDevice& device)> paint;
@@ -47,6 +51,11 @@ public:
                                            const QString& jobName) = 0;
     // Opens the system print dialog; false when cancelled or failed.
     virtual bool printWithDialog(const PrintDocument& document, const QString& jobName) = 0;
+    // Lays a document out for the page chosen in the print dialog.
+    using LayoutForPage = std::function<PrintDocument(const QPageLayout& chosen)>;
+    // The print dialog for a document laid out once the page is chosen there. By default the
+    // document is laid out for an A4 page before the dialog opens.
+    virtual bool printWithDialog(const LayoutForPage& layout, const QString& jobName);
     // Writes the document as a PDF file; false when the file could not be written.
     virtual bool savePdf(const PrintDocument& document, const QString& filePath) = 0;
     // Hands finished PDF bytes to the user under a file name (on a desktop: a save dialog that
@@ -77,6 +86,9 @@ public:
     };
 
     QList<PrinterInfo> printers;
+    // The page "chosen" in the dialog when a document is laid out for it.
+    QPageLayout dialogPage =
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     // Printer names on which a direct print fails.
     QStringList failingPrinters;
     bool dialogAccepted = true;
@@ -87,6 +99,7 @@ public:
     [[nodiscard]] bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
                                    const QString& jobName) override;
     bool printWithDialog(const PrintDocument& document, const QString& jobName) override;
+    bool printWithDialog(const LayoutForPage& layout, const QString& jobName) override;
     bool savePdf(const PrintDocument& document, const QString& filePath) override;
     ShareOutcome sharePdf(const QByteArray& pdf, const QString& fileName) override;
 };

@@ -3,8 +3,6 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QPagedPaintDevice>
-#include <QPainter>
 
 #include "constants.h"
 #include "db/db.h"
@@ -113,13 +111,12 @@ InvoiceState::InvoiceState(SafeBackgroundService& bus, QObject* parent) : QObjec
         return settings;
     };
     _printStore = [] {
-        // The signed-in store; its logo address is not kept anywhere the core can read yet.
+        // The signed-in store and its logo address.
         const userModel& user = constants::user();
         return PrintStore{user.name.value_or(QString()), user.address.value_or(QString()),
-                          user.userName, QString()};
+                          user.userName, constants::storeLogo()};
     };
     _deviceId = [] { return constants::deviceId(); };
-    _buildDocument = &InvoiceState::plainReceipt;
     _setupListeners(bus);
 }
 
@@ -281,71 +278,50 @@ void InvoiceState::PCP(const QVariantMap& broadcast) {
             return;
         }
         const PrintSettings settings = _printSettings ? _printSettings() : PrintSettings{};
-        PrintService& service = PrintService::instance();
-        const QList<PrinterInfo> printers = service.listPrinters();
-        if (printers.isEmpty()) {
+        if (PrintService::instance().listPrinters().isEmpty()) {
             qWarning() << "❌ No printers found in system";
             return;
         }
-        const PrinterInfo* first = findPrinterByName(printers, settings.printerName);
-        if (!first) {
-            first = defaultPrinter(printers);
+        if (!_buildDocument) {
+            qWarning() << "❌ Error in PCP print: no invoice layout installed";
+            return;
         }
         const PrintStore store = _printStore ? _printStore() : PrintStore{};
-        const PrintDocument document = _buildDocument(request, store, settings.paperSize);
-        if (!document.isValid()) {
-            qWarning() << "❌ Error in PCP print: the invoice could not be laid out";
-            return;
-        }
-        if (!service.directPrint(*first, document, request.jobName())) {
-            // The second printer is tried only after the first has printed.
-            qWarning() << "❌ Error in PCP print: printing on" << first->name << "failed";
-            return;
-        }
-        if (const PrinterInfo* second = findPrinterByName(printers, settings.secondPrinterName)) {
-            if (!service.directPrint(*second, document, request.jobName())) {
-                qWarning() << "printing on the second printer" << second->name << "failed";
-            }
-        }
+        QPointer<InvoiceState> self(this);
+        _buildDocument(
+            request, store, settings.paperSize,
+            [self, settings, jobName = request.jobName()](const PrintDocument& document) {
+                if (self) {
+                    self->_printOnPrinters(document, settings, jobName);
+                }
+            });
     } catch (const std::exception& error) {
         qWarning() << "❌ Error in PCP print:" << error.what();
     }
 }
 
-PrintDocument InvoiceState::plainReceipt(const InvoicePrintRequest& request,
-                                         const PrintStore& store, const QString& paperSize) {
-    PrintDocument document;
-    const double widthMm = paperSize.startsWith(QLatin1String("58")) ? 58.0 : 80.0;
-    const bool roll = paperSize.endsWith(QLatin1String("mm"));
-    document.pageSize =
-        roll ? QPageSize(QSizeF(widthMm, 200.0), QPageSize::Millimeter)
-             : QPageSize(paperSize == QLatin1String("A5") ? QPageSize::A5 : QPageSize::A4);
-    document.marginsMm = QMarginsF(3, 3, 3, 3);
-    document.paint = [request, store](QPagedPaintDevice& device) {
-        QPainter painter;
-        if (!painter.begin(&device)) {
-            return false;
+void InvoiceState::_printOnPrinters(const PrintDocument& document, const PrintSettings& settings,
+                                    const QString& jobName) {
+    if (!document.isValid()) {
+        qWarning() << "❌ Error in PCP print: the invoice could not be laid out";
+        return;
+    }
+    PrintService& service = PrintService::instance();
+    const QList<PrinterInfo> printers = service.listPrinters();
+    const PrinterInfo* main = findPrinterByName(printers, settings.printerName);
+    if (!main) {
+        main = defaultPrinter(printers);
+    }
+    if (!main) {
+        qWarning() << "❌ No printers found in system";
+        return;
+    }
+    if (!service.directPrint(*main, document, jobName)) {
+        qWarning().noquote() << "❌ Error in PCP print: printing failed on" << main->name;
+    }
+    if (const PrinterInfo* second = findPrinterByName(printers, settings.secondPrinterName)) {
+        if (!service.directPrint(*second, document, jobName)) {
+            qWarning().noquote() << "❌ Error in PCP print: printing failed on" << second->name;
         }
-        painter.setLayoutDirection(Qt::RightToLeft);
-        const QRect area = painter.viewport();
-        const int lineHeight = area.height() / 40;
-        int y = 0;
-        const auto line = [&](const QString& text) {
-            painter.drawText(QRect(0, y, area.width(), lineHeight), Qt::AlignRight, text);
-            y += lineHeight;
-        };
-        line(store.name);
-        line(QStringLiteral("شماره فاکتور: ") + request.factorId);
-        line(QStringLiteral("نوبت: ") + QString::number(request.turn));
-        line(request.date + QLatin1Char(' ') + request.time);
-        for (const QVariant& value : request.lines) {
-            const QVariantMap item = value.toMap();
-            line(item.value(QStringLiteral("name")).toString() + QStringLiteral(" × ") +
-                 item.value(QStringLiteral("count")).toString());
-        }
-        line(QStringLiteral("جمع: ") + QString::number(qint64(request.total)));
-        line(request.defaultText);
-        return painter.end();
-    };
-    return document;
+    }
 }

@@ -61,8 +61,10 @@ struct PrintSettings {
 class InvoiceState : public QObject {
     Q_OBJECT
 public:
-    using DocumentBuilder = std::function<PrintDocument(
-        const InvoicePrintRequest& request, const PrintStore& store, const QString& paperSize)>;
+    // Lays the invoice out and hands the document to `done` (it may fetch the logo first).
+    using DocumentBuilder = std::function<void(
+        const InvoicePrintRequest& request, const PrintStore& store, const QString& paperSize,
+        std::function<void(const PrintDocument& document)> done)>;
 
     explicit InvoiceState(QObject* parent = nullptr);
     explicit InvoiceState(SafeBackgroundService& bus, QObject* parent = nullptr);
@@ -78,16 +80,17 @@ public:
     void addOrder(const WaitingInvoice& record, bool editCount);
     void approveInvoice(qint64 invoiceId);
     void removeInvoiceSocket(qint64 invoiceId, bool decreaseCount);
-    // Prints the invoice of a print request on this computer's printers.
+    // Prints the invoice of a print request on the main printer and then on the second one.
+    // A print that fails is logged with the printer's name; the second printer is tried whatever
+    // became of the first.
     void PCP(const QVariantMap& request);
 
     // What printing reads besides the request; tests give their own.
     void setPrintSources(std::function<PrintSettings()> settings, std::function<PrintStore()> store,
                          std::function<QString()> deviceId);
+    // The printed invoice's layout; the application installs it at start-up (the layout lives
+    // with the UI's components). Without one nothing is printed and the request is logged.
     void setDocumentBuilder(DocumentBuilder builder) { _buildDocument = std::move(builder); }
-    // A plain receipt: store, invoice number, queue number, lines and totals.
-    static PrintDocument plainReceipt(const InvoicePrintRequest& request, const PrintStore& store,
-                                      const QString& paperSize);
 
     // The listeners; public so a test can apply a payload directly.
     void onAddSomeOrder(const QVariantMap& data);
@@ -100,6 +103,8 @@ signals:
 
 private:
     void _setupListeners(SafeBackgroundService& bus);
+    void _printOnPrinters(const PrintDocument& document, const PrintSettings& settings,
+                          const QString& jobName);
 
     QList<WaitingInvoice> _invoices;
     QPointer<NotifierStoreProducts> _products;

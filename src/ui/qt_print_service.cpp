@@ -64,6 +64,22 @@ bool QtPrintService::printWithDialog(const PrintDocument& document, const QStrin
     return document.paint(qprinter);
 }
 
+bool QtPrintService::printWithDialog(const LayoutForPage& layout, const QString& jobName) {
+    QPrinter qprinter(QPrinter::HighResolution);
+    qprinter.setDocName(jobName);
+    QPrintDialog dialog(&qprinter);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    const PrintDocument document = layout(qprinter.pageLayout());
+    if (!document.isValid()) {
+        return false;
+    }
+    // The page is the one chosen in the dialog; the document was laid out for it.
+    qprinter.setPageMargins(document.marginsMm, QPageLayout::Millimeter);
+    return document.paint(qprinter);
+}
+
 bool QtPrintService::savePdf(const PrintDocument& document, const QString& filePath) {
     const QByteArray pdf = document.toPdf(filePath);
     if (pdf.isEmpty()) {

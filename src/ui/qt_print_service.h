@@ -9,6 +9,7 @@ public:
     [[nodiscard]] bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
                                    const QString& jobName) override;
     bool printWithDialog(const PrintDocument& document, const QString& jobName) override;
+    bool printWithDialog(const LayoutForPage& layout, const QString& jobName) override;
     bool savePdf(const PrintDocument& document, const QString& filePath) override;
     ShareOutcome sharePdf(const QByteArray& pdf, const QString& fileName) override;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "components/invoice_pdf_helper.h"
 #include "components/sync_indicator.h"
 #include "constants.h"
 #include "bus/bus_events.h"
@@ -90,6 +91,7 @@ InvoiceState& MyApp::invoiceState() {
         _invoiceState = new InvoiceState(this);
         _invoiceState->setProductHolder(&notifierStoreProducts());
         _invoiceState->setStatistics(&statisticsProvider());
+        _invoiceState->setDocumentBuilder(invoiceDocumentBuilder());
     }
     return *_invoiceState;
 }

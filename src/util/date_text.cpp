@@ -104,4 +104,13 @@ QString writeJalali(const QDate& date, QChar separator) {
            twoDigits(parts.day);
 }
 
+QString writeJalaliUnpadded(const QDate& date, QChar separator) {
+    if (!date.isValid()) {
+        return {};
+    }
+    const QCalendar::YearMonthDay parts = QCalendar(QCalendar::System::Jalali).partsFromDate(date);
+    return QString::number(parts.year) + separator + QString::number(parts.month) + separator +
+           QString::number(parts.day);
+}
+
 }  // namespace datetext

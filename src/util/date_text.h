@@ -40,5 +40,7 @@ QDate readMessageDate(const QString& text);
 
 // The Jalali form of a Gregorian date, "1403/12/17" (zero-padded, joined by `separator`).
 QString writeJalali(const QDate& date, QChar separator = QLatin1Char('/'));
+// The Jalali date as printed invoices and the card reader write it, without padding: "1403/7/9".
+QString writeJalaliUnpadded(const QDate& date, QChar separator = QLatin1Char('/'));
 
 }  // namespace datetext

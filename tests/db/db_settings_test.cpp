@@ -19,6 +19,7 @@ private slots:
     void everyFlagWritesItsOwnColumn();
     void printersAndPaperSize();
     void invoiceTextMakesBareRow();
+    void invoiceTextReadsTheRowItWrites();
     void firstRunFollowsLowestRow();
 };
 
@@ -157,6 +158,19 @@ void DbSettingsTest::invoiceTextMakesBareRow() {
     QCOMPARE(db.getPastPrice(), std::optional<bool>(false));
     QVERIFY(db.updateDefaultInvoiceText(QStringLiteral("متن تازه")));
     QCOMPARE(db.getDefaultInvoiceText(), std::optional<QString>(QStringLiteral("متن تازه")));
+}
+
+// A Settings row that is not id 1 (a table once emptied and refilled): the saved closing text
+// is read back from the row the save wrote, blanks and all.
+void DbSettingsTest::invoiceTextReadsTheRowItWrites() {
+    DB& db = DB::instance();
+    QVERIFY(
+        db.exec(QStringLiteral("INSERT INTO Settings (id, defaultInvoiceText) VALUES (7, 'x')")));
+    QVERIFY(db.updateDefaultInvoiceText(QStringLiteral("  با سپاس  ")));
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT defaultInvoiceText FROM Settings WHERE id = 7"))
+                 .toString(),
+             QStringLiteral("  با سپاس  "));
+    QCOMPARE(db.getDefaultInvoiceText(), std::optional<QString>(QStringLiteral("  با سپاس  ")));
 }
 
 void DbSettingsTest::firstRunFollowsLowestRow() {

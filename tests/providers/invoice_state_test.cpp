@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "components/invoice_pdf_helper.h"
 #include "constants.h"
 #include "db/db.h"
 #include "providers/invoice_state.h"
@@ -42,6 +43,16 @@ struct PrintFixture {
                                   return PrintStore{QStringLiteral("کافه"), {}, {}, {}};
                               },
                               [this] { return deviceId; });
+        state.setDocumentBuilder(layoutAtOnce());
+    }
+
+    // The printed invoice without the logo request, so the print happens within the call.
+    static InvoiceState::DocumentBuilder layoutAtOnce() {
+        return [](const InvoicePrintRequest& request, const PrintStore& store,
+                  const QString& paperSize, std::function<void(const PrintDocument&)> done) {
+            done(InvoicePdfHelper::layoutInvoice(invoicePdfArgsFor(request, store, paperSize),
+                                                 QImage(), QDateTime::currentDateTime()));
+        };
     }
 };
 }  // namespace
@@ -249,11 +260,14 @@ private slots:
         QTest::newRow("second without match: once")
             << ""
             << "Bar" << true << QStringList{"Office"} << QStringList{};
-        // A refused job is not taken for printed: after the first printer fails the second is
-        // not tried, and a failing second printer leaves the first one's copy.
-        QTest::newRow("first refuses: second not tried")
+        QTest::newRow("second equal to main: twice there")
+            << "Kitchen"
+            << "Kitchen" << true << QStringList{"Kitchen", "Kitchen"} << QStringList{};
+        // A refused job is not taken for printed (each failure is logged with its printer),
+        // and the second printer is tried on its own whatever became of the first.
+        QTest::newRow("first refuses: second still tried")
             << "XP-80"
-            << "Kitchen" << true << QStringList{} << QStringList{"POS XP-80C"};
+            << "Kitchen" << true << QStringList{"Kitchen"} << QStringList{"POS XP-80C"};
         QTest::newRow("second refuses: first printed")
             << "XP-80"
             << "Kitchen" << true << QStringList{"POS XP-80C"} << QStringList{"Kitchen"};
@@ -282,6 +296,60 @@ private slots:
             QVERIFY(job.pdf.startsWith("%PDF"));
         }
         QCOMPARE(printed, printedOn);
+    }
+
+    // A print that fails is never passed over: each failure is logged with its printer, and
+    // the second printer is tried whatever became of the first.
+    void failedPrintsAreLoggedAndTheSecondStillTried() {
+        PrintFixture fixture;
+        fixture.printer->printers = {{"Kitchen 2", "Kitchen 2", false}, {"Office", "Office", true}};
+        fixture.settings.secondPrinterName = QStringLiteral("Kitchen");
+        SafeBackgroundService bus;
+        InvoiceState state(bus);
+        fixture.attach(state);
+
+        fixture.printer->failingPrinters = {QStringLiteral("Office")};
+        QTest::ignoreMessage(QtWarningMsg, "❌ Error in PCP print: printing failed on Office");
+        state.PCP({{"factorId", 5}});
+        QCOMPARE(fixture.printer->jobs.size(), 1);
+        QCOMPARE(fixture.printer->jobs[0].printerName, QString("Kitchen 2"));
+
+        fixture.printer->failingPrinters = {QStringLiteral("Office"), QStringLiteral("Kitchen 2")};
+        QTest::ignoreMessage(QtWarningMsg, "❌ Error in PCP print: printing failed on Office");
+        QTest::ignoreMessage(QtWarningMsg, "❌ Error in PCP print: printing failed on Kitchen 2");
+        state.PCP({{"factorId", 6}});
+        QCOMPARE(fixture.printer->jobs.size(), 1);
+    }
+
+    // The request's values reach the printed invoice as the print-on-PC mapping says.
+    void requestBecomesTheInvoiceArguments() {
+        const InvoicePrintRequest request = InvoicePrintRequest::fromBroadcast(
+            {{"data", QVariantMap{{"allOrders", R"([{"name":"a","price":"100"},7])"},
+                                  {"factorId", 9},
+                                  {"clubOff", "500"},
+                                  {"invoiceDebt", 300},
+                                  {"hasDebt", true},
+                                  {"remindPrice", 1200.5}}},
+             {"turn", "4"},
+             {"userName", "سارا"}});
+        const InvoicePdfArgs args =
+            invoicePdfArgsFor(request, PrintStore{"کافه", "تهران", "021", "media/logo.png"}, "a5");
+        QCOMPARE(args.orders.size(), 2);
+        QCOMPARE(InvoicePdfHelper::readLine(args.orders[0]).unitPrice, QString("100"));
+        QCOMPARE(InvoicePdfHelper::readLine(args.orders[1]).name, QString());
+        QCOMPARE(args.factorId, QString("9"));
+        QCOMPARE(args.clubOff, 500.0);
+        QCOMPARE(args.debt, 300.0);
+        QVERIFY(args.deptPricing);
+        QCOMPARE(args.remindPrice, 1200.5);
+        QCOMPARE(args.turn.toLongLong(), 4);
+        QCOMPARE(args.userName, QStringLiteral("سارا"));
+        QCOMPARE(args.logoUrl, QString("media/logo.png"));
+        QCOMPARE(args.paperSize, QString("a5"));
+        // No date or time in the request: "" for both, so the invoice shows today and no time.
+        QCOMPARE(args.date, std::optional<QString>(QString()));
+        QCOMPARE(args.time, std::optional<QString>(QString()));
+        QVERIFY(!args.customPageFormat);
     }
 
     void noPrinterPrintsNothing() {
@@ -315,9 +383,10 @@ private slots:
         InvoiceState state(bus);
         PrintStore printed;
         state.setDocumentBuilder([&](const InvoicePrintRequest& request, const PrintStore& store,
-                                     const QString& paperSize) {
+                                     const QString& paperSize,
+                                     std::function<void(const PrintDocument&)> done) {
             printed = store;
-            return InvoiceState::plainReceipt(request, store, paperSize);
+            PrintFixture::layoutAtOnce()(request, store, paperSize, done);
         });
         state.PCP({{"factorId", 12}});
         PrintService::setInstance(nullptr);

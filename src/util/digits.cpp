@@ -1,0 +1,14 @@
+#include "util/digits.h"
+
+QString asciiDigits(const QString& text) {
+    QString result = text;
+    for (QChar& c : result) {
+        const char16_t u = c.unicode();
+        if (u >= 0x06F0 && u <= 0x06F9) {  // Persian digits
+            c = QChar(u'0' + (u - 0x06F0));
+        } else if (u >= 0x0660 && u <= 0x0669) {  // Arabic-Indic digits
+            c = QChar(u'0' + (u - 0x0660));
+        }
+    }
+    return result;
+}

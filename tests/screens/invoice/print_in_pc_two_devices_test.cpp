@@ -1,0 +1,184 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "components/invoice_pdf_helper.h"
+#include "constants.h"
+#include "db/db.h"
+#include "platform/print_service.h"
+#include "providers/invoice_state.h"
+#include "support/test_env.h"
+#include "support/two_devices.h"
+#include "ui/qt_print_service.h"
+
+// Another device asks this computer to print an invoice: the server relays its "printInPc" to
+// every device of the store; this device's link hands it to InvoiceState, which prints the
+// invoice document on this computer's printers. Where a CUPS-PDF queue exists the real print
+// service prints into a PDF file; elsewhere the recording printer keeps the PDF it was given.
+namespace {
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text of a PDF as rows, each without blanks, colons, brackets or direction marks (the text
+// layer keeps the words of a right-to-left row but not always their order around digits).
+QStringList rowsOf(const QByteArray& pdf) {
+    const QString path = testenv::freshDir(QStringLiteral("print_in_pc_text")) + "/printed.pdf";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    file.close();
+    QStringList rows;
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"})
+                             .normalized(QString::NormalizationForm_KC);
+    for (QString row : text.split('\n')) {
+        row.remove(QRegularExpression(QStringLiteral("[\\s:()\u200E\u200F\u202A-\u202E]")));
+        if (!row.isEmpty()) {
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+// The CUPS-PDF queue of this machine and the folder it writes into, when there is one.
+struct CupsPdf {
+    PrinterInfo queue;
+    QString folder;
+    bool present = false;
+};
+
+CupsPdf findCupsPdf() {
+    CupsPdf found;
+    QtPrintService service;
+    for (const PrinterInfo& printer : service.listPrinters()) {
+        if (printer.name.contains(QLatin1String("PDF"), Qt::CaseInsensitive)) {
+            found.queue = printer;
+            found.present = true;
+        }
+    }
+    if (!found.present) {
+        return found;
+    }
+    // cups-pdf writes to its "Out" folder, ${HOME}/PDF of the printing user by default.
+    QString out = QStringLiteral("${HOME}/PDF");
+    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (conf.open(QIODevice::ReadOnly)) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^Out\\s+(\\S+)"),
+                               QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(conf.readAll()));
+        if (match.hasMatch()) {
+            out = match.captured(1);
+        }
+    }
+    const QString home = QString::fromLocal8Bit(
+        qgetenv("SUDO_USER").isEmpty() ? "/root" : "/home/" + qgetenv("SUDO_USER"));
+    found.folder = out.replace(QStringLiteral("${HOME}"), home);
+    return found;
+}
+
+}  // namespace
+
+class PrintInPcTwoDevicesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void anotherDevicesRequestPrintsHere() {
+        TwoDevices devices;
+        QVERIFY2(devices.start(), qPrintable(devices.error()));
+        DB& db = DB::instance();
+        const CupsPdf cups = findCupsPdf();
+        std::shared_ptr<RecordingPrintService> recording;
+        QStringList before;
+        if (cups.present) {
+            qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
+            PrintService::setInstance(std::make_shared<QtPrintService>());
+            QCOMPARE(db.updateFirstPrinterName(cups.queue.name), WriteResult::Written);
+            before = QDir(cups.folder).entryList({"*.pdf"}, QDir::Files);
+        } else {
+            qInfo() << "no CUPS-PDF queue here: printing through the recording printer";
+            recording = std::make_shared<RecordingPrintService>();
+            recording->printers = {{"Kitchen 2", "Kitchen 2", false}, {"Office", "Office", true}};
+            PrintService::setInstance(recording);
+            QCOMPARE(db.updateFirstPrinterName("Kitchen"), WriteResult::Written);
+        }
+        QCOMPARE(db.updatePrinterPaperSize("80mm"), WriteResult::Written);
+
+        InvoiceState state;  // listens on the process's bus, which the link raises on
+        state.setDocumentBuilder(invoiceDocumentBuilder());
+
+        const QVariantMap request{
+            {"type", "printInPc"},
+            {"deviceId", TwoDevices::kOtherDevice},
+            {"data",
+             QVariantMap{
+                 {"factorId", 4821},
+                 {"turn", 7},
+                 {"allOrders",
+                  QVariantList{
+                      QVariantMap{{"name", "چای"}, {"price", "15000"}, {"count", 2}, {"off", "10"}},
+                      QVariantMap{{"name", "کیک"}, {"price", 30000}, {"count", 1}}}},
+                 {"finalPrice", 57000},
+                 {"invoiceOff", 2000},
+                 {"userName", "سارا"},
+                 {"userPhone", "09121234567"},
+                 {"date", "1403/7/9"},
+                 {"time", "9:05"}}}};
+        const qint64 number = devices.server().injectBroadcast(TwoDevices::kStore, request);
+        QVERIFY(devices.waitAppliedHere(number));
+
+        QByteArray printed;
+        if (cups.present) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QDir(cups.folder).entryList({"*.pdf"}, QDir::Files).size() > before.size(), 30000);
+            QFileInfoList files =
+                QDir(cups.folder).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time);
+            QFile file(files.first().absoluteFilePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            printed = file.readAll();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(recording->jobs.size(), 1, 10000);
+            QCOMPARE(recording->jobs[0].kind, QString("direct"));
+            QCOMPARE(recording->jobs[0].printerName, QString("Kitchen 2"));
+            QCOMPARE(recording->jobs[0].jobName, QString("invoice_4821.pdf"));
+            printed = recording->jobs[0].pdf;
+        }
+        PrintService::setInstance(nullptr);
+
+        const QStringList rows = rowsOf(printed);
+        const QString store = constants::user().name.value_or(QString()).isEmpty()
+                                  ? QStringLiteral("فروشگاه")
+                                  : constants::user().name.value_or(QString()).remove(' ');
+        // Row by row as the printed page reads (the closing rows of the table and totals).
+        const QStringList expected{
+            store,
+            QStringLiteral("نوبت7شمارهفاکتور4821"),
+            QStringLiteral("مشتریسارا09121234567"),
+            QStringLiteral("قیمتکلتتخفیتعدادفیتنامکالا"),
+            QStringLiteral("27,000210%15,000چای"),
+            QStringLiteral("30,0001-30,000کیک"),
+            QStringLiteral("2تعداداقلام"),
+            QStringLiteral("2,000تومانتخفیففاکتور"),
+            QStringLiteral("سارا"),
+            QStringLiteral("57,000تومانجمعکلفاکتور"),
+        };
+        int at = 0;
+        for (const QString& row : rows) {
+            if (at < expected.size() && row.contains(expected[at])) {
+                ++at;
+            }
+        }
+        QVERIFY2(at == expected.size(), qPrintable(QStringLiteral("missing from the printout: ") +
+                                                   expected.value(at) + "\n" + rows.join('\n')));
+        QVERIFY(devices.otherRunning());
+    }
+};
+
+QTEST_MAIN(PrintInPcTwoDevicesTest)
+#include "print_in_pc_two_devices_test.moc"
