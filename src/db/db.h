@@ -512,6 +512,19 @@ public:
     std::optional<StoreInitProductFormula> getStoreInitProductFormulaByMainProductId(
         qint64 productId);
     bool existsStoreInitProductFormulaByMainProductId(qint64 productId);
+    // The formula list: a formula with its product's name. Pages hold the formulas whose product
+    // exists, in the order they were stored, optionally only those whose product name contains
+    // `nameFilter`; *ok is false when the read failed (an empty page then means nothing).
+    struct FormulaListRow {
+        StoreInitProductFormula formula;
+        QString productName;
+    };
+    QList<FormulaListRow> getFormulaListPage(int offset, const QString& nameFilter,
+                                             bool* ok = nullptr);
+    // Every formula the list shows with an empty search, in the same order (the backup file).
+    QList<StoreInitProductFormula> getAllListedFormulas(bool* ok = nullptr);
+    // The prices of those raw materials among `ids` that are stored.
+    QHash<qint64, qint64> getStoreInitProductPrices(const QList<qint64>& ids, bool* ok = nullptr);
     // 50 formulas per page whose product exists, optionally filtered by the product's name.
     QList<StoreInitProductFormula> getStoreInitProductFormulasPaginated(int offset,
                                                                         const QString& nameFilter);
