@@ -37,6 +37,33 @@ QWidget* hostOf(QWidget* field) {
     return field->window();
 }
 
+// Watches every press of the application while a panel is open, apart from the list's own
+// filters on its field and rows.
+class PressWatcher : public QObject {
+public:
+    PressWatcher(std::function<void(const QPointF& global)> onPress, QObject* parent)
+        : QObject(parent), _onPress(std::move(onPress)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The position decides, not the receiver: a press inside the panel travels on to the
+        // panel's ancestors when the row leaves it unhandled.
+        Q_UNUSED(watched);
+        if (event->type() == QEvent::MouseButtonPress) {
+            _onPress(static_cast<QMouseEvent*>(event)->globalPosition());
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QPointF& global)> _onPress;
+};
+
+bool covers(QWidget* widget, const QPointF& global) {
+    return widget && widget->isVisible() &&
+           QRectF(widget->mapToGlobal(QPointF(0, 0)), QSizeF(widget->size())).contains(global);
+}
+
 }  // namespace
 
 SuggestionList::SuggestionList(QLineEdit* field, Filter filter, RowBuilder buildRow,
@@ -52,6 +79,13 @@ SuggestionList::SuggestionList(QLineEdit* field, Filter filter, RowBuilder build
     connect(field, &QLineEdit::textEdited, this, [this] { _delay.start(); });
     connect(field, &QLineEdit::textChanged, this, &SuggestionList::_updateClearAction);
     field->installEventFilter(this);
+    _pressWatcher = new PressWatcher(
+        [this](const QPointF& global) {
+            if (_panel && !covers(_panel, global) && !covers(_field, global)) {
+                close();
+            }
+        },
+        this);
 
     _clear = new QAction(field);
     _clear->setToolTip(QStringLiteral("پاک کردن"));
@@ -166,14 +200,14 @@ void SuggestionList::open() {
     _panel->show();
     _panel->raise();
     _watchAncestors(true);
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(_pressWatcher);
 }
 
 void SuggestionList::close() {
     if (!_panel) {
         return;
     }
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(_pressWatcher);
     _watchAncestors(false);
     _panel->hide();
     _panel->deleteLater();
@@ -245,11 +279,6 @@ bool SuggestionList::eventFilter(QObject* watched, QEvent* event) {
             close();
         }
         return false;
-    }
-    if (_panel && type == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        if (!isInside(watched, _panel) && watched != _field) {
-            close();
-        }
     }
     return false;
 }

@@ -66,6 +66,7 @@ private:
     QPointer<QFrame> _panel;
     QTimer _delay;
     QAction* _clear = nullptr;
+    QObject* _pressWatcher = nullptr;
     QList<QPointer<QObject>> _watched;
     int _rowCount = 0;
 };
