@@ -512,14 +512,16 @@ public:
     std::optional<StoreInitProductFormula> getStoreInitProductFormulaByMainProductId(
         qint64 productId);
     bool existsStoreInitProductFormulaByMainProductId(qint64 productId);
-    // The formula list: a formula with its product's name. Pages hold the formulas whose product
-    // exists, in the order they were stored, optionally only those whose product name contains
+    // The formula list: a formula with its row id and its product's name. A page holds the next
+    // 50 formulas after the row `afterFormulaId` (0 for the first page) whose product exists, in
+    // the order they were stored, optionally only those whose product name contains
     // `nameFilter`; *ok is false when the read failed (an empty page then means nothing).
     struct FormulaListRow {
+        qint64 id = 0;
         StoreInitProductFormula formula;
         QString productName;
     };
-    QList<FormulaListRow> getFormulaListPage(int offset, const QString& nameFilter,
+    QList<FormulaListRow> getFormulaListPage(qint64 afterFormulaId, const QString& nameFilter,
                                              bool* ok = nullptr);
     // Every formula the list shows with an empty search, in the same order (the backup file).
     QList<StoreInitProductFormula> getAllListedFormulas(bool* ok = nullptr);

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kPageSize = 50;
 constexpr qreal kFormHeight = 0.88;
 
 // A row of the list: a tap opens the formula.
@@ -212,7 +211,7 @@ void AddInitStoreProductFormula::_loadPage(quint64 generation) {
         return;  // the search changed since: its own read is on its way
     }
     bool ok = false;
-    const QList<DB::FormulaListRow> page = DB::instance().getFormulaListPage(_offset, _search, &ok);
+    const QList<Row> page = readPage(_lastFormulaId, _search, &ok);
     _loading = false;
     _loadingRow->hide();
     if (!ok) {
@@ -223,6 +222,17 @@ void AddInitStoreProductFormula::_loadPage(quint64 generation) {
         _end = true;
         return;
     }
+    const int first = int(_rows.size());
+    _rows += page;
+    _lastFormulaId = page.last().formulaId;
+    _rebuildRows(first);
+}
+
+QList<AddInitStoreProductFormula::Row> AddInitStoreProductFormula::readPage(qint64 afterFormulaId,
+                                                                            const QString& search,
+                                                                            bool* ok) {
+    const QList<DB::FormulaListRow> page =
+        DB::instance().getFormulaListPage(afterFormulaId, search, ok);
     formulatext::FormulaReading all;
     QList<formulatext::FormulaReading> readings;
     for (const DB::FormulaListRow& row : page) {
@@ -231,19 +241,19 @@ void AddInitStoreProductFormula::_loadPage(quint64 generation) {
     }
     const QHash<qint64, qint64> prices =
         DB::instance().getStoreInitProductPrices(formulatext::materialIds(all));
-    const int first = int(_rows.size());
+    QList<Row> rows;
+    rows.reserve(page.size());
     for (qsizetype i = 0; i < page.size(); ++i) {
-        _rows.append(
-            {page[i].formula, page[i].productName, formulatext::formulaCost(readings[i], prices)});
+        rows.append({page[i].id, page[i].formula, page[i].productName,
+                     formulatext::formulaCost(readings[i], prices)});
     }
-    _offset += kPageSize;
-    _rebuildRows(first);
+    return rows;
 }
 
 void AddInitStoreProductFormula::_restart() {
     ++_generation;
     _rows.clear();
-    _offset = 0;
+    _lastFormulaId = 0;
     _end = false;
     _rebuildRows(0);
     fetchNextPage();

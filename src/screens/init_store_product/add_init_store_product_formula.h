@@ -24,6 +24,7 @@ public:
     explicit AddInitStoreProductFormula(Clock* clock = nullptr, QWidget* parent = nullptr);
 
     struct Row {
+        qint64 formulaId = 0;  // the stored row, where the next page starts
         StoreInitProductFormula formula;
         QString productName;
         qint64 cost = 0;
@@ -51,6 +52,9 @@ public:
     QScrollArea* list() const { return _scroll; }
 
     static qint64 calculateFormulaPrice(const QString& allInitProduct);
+    // The page of rows after the stored row `afterFormulaId` with their costs (one read of the
+    // page's material prices); *ok false when the page could not be read.
+    static QList<Row> readPage(qint64 afterFormulaId, const QString& search, bool* ok);
 
 private:
     void _loadPage(quint64 generation);
@@ -62,7 +66,7 @@ private:
 
     Clock* _clock;
     QList<Row> _rows;
-    int _offset = 0;
+    qint64 _lastFormulaId = 0;  // the last loaded row: the next page starts after it
     bool _end = false;
     bool _loading = false;
     QString _search;

@@ -27,8 +27,9 @@ FormulaMaterialsEditor::Texts newFormulaTexts() {
     return {QStringLiteral("ماده اولیه‌ای با این نام یافت نشد"),
             QStringLiteral("این ماده اولیه قبلاً به فرمول اضافه شده است"),
             QStringLiteral("به فرمول اضافه شد"),
-            QStringLiteral("هنوز ماده اولیه‌ای برای فرمول انتخاب نشده "
-                           "است")};
+            QStringLiteral(
+                "هنوز ماده اولیه‌ای برای فرمول انتخاب نشده "
+                "است")};
 }
 
 QString serverImage(const QString& image) {

@@ -94,12 +94,14 @@ Restore::Restore(const QJsonValue& formulas, QWidget* parent)
     column->addWidget(title);
     _replaceCard = new ModeCard(
         QStringLiteral("جایگزینی بک‌آپ موجود"),
-        QStringLiteral("تمام فرمول‌های این فایل بک‌آپ جایگزین فرمول‌های قبلی "
+        QStringLiteral("تمام فرمول‌های این فایل بک‌آپ جایگزین فرمول‌های "
+                       "قبلی "
                        "می‌شوند."),
         [this] { chooseMode(formulabackup::RestoreMode::Replace); }, this);
     _newInstanceCard = new ModeCard(
         QStringLiteral("عدم تغییر فرمول‌های فعلی"),
-        QStringLiteral("فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده و فقط موارد جدید ثبت "
+        QStringLiteral("فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده و فقط موارد جدید "
+                       "ثبت "
                        "می‌شوند."),
         [this] { chooseMode(formulabackup::RestoreMode::NewInstance); }, this);
     column->addWidget(_replaceCard);
@@ -132,10 +134,11 @@ void Restore::confirm() {
     }
     if (!formulabackup::restoreFormulas(*formulas, *_mode)) {
         // The unit was rolled back: say so, and leave the sheet open for another try.
-        showError(this,
-                  QStringLiteral("بازگردانی انجام نشد؛ فرمول‌ها تغییری "
-                                 "نکردند"),
-                  3);
+        showError(
+            this,
+            QStringLiteral("بازگردانی انجام نشد؛ فرمول‌ها تغییری "
+                           "نکردند"),
+            3);
         return;
     }
     _closing = true;
