@@ -16,15 +16,6 @@ namespace {
 const QString kId = QStringLiteral("initProductId");
 const QString kCount = QStringLiteral("count");
 
-// An id is a whole number however it was written; a fraction names no material.
-std::optional<qint64> readId(const QJsonValue& value) {
-    const std::optional<double> real = jsonnum::readReal(value);
-    if (!real || std::trunc(*real) != *real || std::fabs(*real) > 9.0e15) {
-        return std::nullopt;
-    }
-    return jsonnum::readInt(value);
-}
-
 std::optional<double> readCount(const QJsonValue& value) {
     if (value.isUndefined() || value.isNull()) {
         return std::nullopt;
@@ -43,7 +34,8 @@ FormulaReading readFormulaEntries(const QJsonArray& entries) {
             return reading;
         }
         const QJsonObject object = value.toObject();
-        reading.entries.append({readId(object.value(kId)), readCount(object.value(kCount))});
+        reading.entries.append(
+            {jsonnum::readWhole(object.value(kId)), readCount(object.value(kCount))});
     }
     return reading;
 }

@@ -22,14 +22,6 @@ QByteArray jsonString(const QString& text) {
     return list.mid(1, list.size() - 2);
 }
 
-std::optional<qint64> wholeNumber(const QJsonValue& value) {
-    const std::optional<double> real = jsonnum::readReal(value);
-    if (!real || std::trunc(*real) != *real || value.isBool()) {
-        return std::nullopt;
-    }
-    return jsonnum::readInt(value);
-}
-
 }  // namespace
 
 QString backupDateText(const QDate& date) {
@@ -105,7 +97,8 @@ std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue
     if (!formulas.isArray()) {
         if (problem) {
             *problem = QStringLiteral(
-                "فهرست فرمول‌ها در فایل پشتیبان معتبر نیست؛ چیزی بازگردانی "
+                "فهرست فرمول‌ها در فایل پشتیبان معتبر نیست؛ چیزی "
+                "بازگردانی "
                 "نشد.");
         }
         return std::nullopt;
@@ -115,7 +108,7 @@ std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QJsonObject object = array.at(i).toObject();
         const std::optional<qint64> productId =
-            wholeNumber(object.value(QStringLiteral("mainProductId")));
+            jsonnum::readWhole(object.value(QStringLiteral("mainProductId")));
         const QJsonValue text = object.value(QStringLiteral("allInitProduct"));
         if (!array.at(i).isObject() || !productId || !text.isString()) {
             if (problem) {

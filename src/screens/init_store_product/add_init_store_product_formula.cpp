@@ -4,6 +4,7 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "link/bus_events.h"
 #include "models/formula_text.h"
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
@@ -401,8 +402,7 @@ void AddInitStoreProductFormula::_sendFormula(qint64 productId, const QString& a
     if (!message) {
         return;
     }
-    constants::newService().invoke(QStringLiteral("sendMessage"),
-                                   {{QStringLiteral("message"), *message}});
+    constants::newService().invoke(busevent::sendMessage, {{QStringLiteral("message"), *message}});
 }
 
 QString AddInitStoreProductFormula::saveFormulasBackup() {
