@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -57,6 +58,22 @@ protected:
 
 private:
     std::function<void(const QPointF& global)> _onPress;
+};
+
+// The floating card: painted here, so no style sheet of the page beneath can make it see-through.
+class SuggestionPanel : public QFrame {
+public:
+    explicit SuggestionPanel(QWidget* parent) : QFrame(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ThemeColors& colours = AppTheme::current().colors;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colours.divider, 1));
+        painter.setBrush(colours.surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
 };
 
 bool covers(QWidget* widget, const QPointF& global) {
@@ -122,7 +139,7 @@ void SuggestionList::open() {
     }
     _rowCount = _filter ? _filter(queryOf(_field->text())) : 0;
 
-    _panel = new QFrame(hostOf(_field));
+    _panel = new SuggestionPanel(hostOf(_field));
     _panel->setObjectName(QStringLiteral("suggestionPanel"));
     _panel->setLayoutDirection(Qt::RightToLeft);
     auto* shadow = new QGraphicsDropShadowEffect(_panel);
@@ -132,17 +149,17 @@ void SuggestionList::open() {
     AppTheme::whenApplied(_panel, [panel = _panel.data(), shadow](const ThemeColors& colours) {
         shadow->setColor(colours.cardShadow);
         panel->setStyleSheet(
-            QStringLiteral("QFrame#suggestionPanel { background: %1; border: 1px solid %2;"
-                           " border-radius: 12px; }"
-                           "QFrame#suggestionDivider { background: %2; border: none; }"
-                           "QFrame[suggestionRow] { background: transparent; border: none; }"
-                           "QFrame[suggestionRow]:hover { background: %3; border-radius: 8px; }"
-                           "QLabel#suggestionChip { background: %3; color: %4; border-radius: 8px;"
-                           " padding: 2px 8px; }"
-                           "QLabel#suggestionMuted, QLabel#suggestionEmpty { color: %5; }")
-                .arg(colours.surface.name(QColor::HexArgb), colours.divider.name(QColor::HexArgb),
-                     colours.inputFill.name(QColor::HexArgb), colours.bodyLarge.name(),
-                     colours.bodyMedium.name()));
+            QStringLiteral(
+                "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                "QFrame#suggestionDivider { background: %1; border: none; }"
+                "QFrame[suggestionRow] { background: transparent; border: none; }"
+                "QFrame[suggestionRow]:hover { background: %2; border-radius: 8px; }"
+                "QLabel#suggestionChip { background: %2; color: %3; border-radius: 8px;"
+                " padding: 2px 8px; }"
+                "QLabel#suggestionMuted, QLabel#suggestionEmpty { color: %4; }")
+                .arg(colours.divider.name(QColor::HexArgb), colours.inputFill.name(QColor::HexArgb),
+                     colours.bodyLarge.name(), colours.bodyMedium.name()));
+        panel->update();
     });
 
     auto* outer = new QVBoxLayout(_panel);

@@ -79,6 +79,8 @@ QWidget* miniStat(const QString& icon, const QString& label, QLabel** value, con
     auto* texts = new QVBoxLayout;
     *value = new QLabel(text, tile);
     (*value)->setObjectName(QStringLiteral("tileValue"));
+    // A figure reads from the start of the right-to-left tile, like the words beside it.
+    (*value)->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     auto* caption = new QLabel(label, tile);
     caption->setObjectName(QStringLiteral("tileLabel"));
     texts->addWidget(*value);
@@ -102,7 +104,10 @@ AddInitStoreProductFormula::AddInitStoreProductFormula(Clock* clock, QWidget* pa
                 "QFrame#formulaTile, QFrame#formulaRow { background: %3; border: 1px solid %4;"
                 " border-radius: 12px; }"
                 "QFrame#formulaRow:hover { border-color: %5; }"
-                "QLabel#rowBadge { background: %5; color: %6; border-radius: 14px; }")
+                "QLabel#rowBadge { background: %5; color: %6; border-radius: 14px; }"
+                "QToolButton#formulaMenu::menu-indicator { image: none; width: 0; }"
+                "QScrollArea#formulaList, QScrollArea#formulaList > QWidget > QWidget"
+                " { background: transparent; }")
                 .arg(colours.title.name(), colours.bodyMedium.name(),
                      colours.surface.name(QColor::HexArgb), colours.divider.name(QColor::HexArgb),
                      colours.primary.name(), colours.onPrimary.name()));
@@ -158,6 +163,7 @@ AddInitStoreProductFormula::AddInitStoreProductFormula(Clock* clock, QWidget* pa
     column->addLayout(tiles);
 
     _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("formulaList"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

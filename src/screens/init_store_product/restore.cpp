@@ -94,13 +94,16 @@ Restore::Restore(const QJsonValue& formulas, QWidget* parent)
     column->addWidget(title);
     _replaceCard = new ModeCard(
         QStringLiteral("جایگزینی بک‌آپ موجود"),
-        QStringLiteral("تمام فرمول‌های این فایل بک‌آپ جایگزین فرمول‌های "
+        QStringLiteral("تمام فرمول‌های این فایل بک‌آپ جایگزین "
+                       "فرمول‌های "
                        "قبلی "
                        "می‌شوند."),
         [this] { chooseMode(formulabackup::RestoreMode::Replace); }, this);
     _newInstanceCard = new ModeCard(
         QStringLiteral("عدم تغییر فرمول‌های فعلی"),
-        QStringLiteral("فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده و فقط موارد جدید "
+        QStringLiteral("فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده و فقط "
+                       "موارد "
+                       "جدید "
                        "ثبت "
                        "می‌شوند."),
         [this] { chooseMode(formulabackup::RestoreMode::NewInstance); }, this);
