@@ -139,16 +139,8 @@ AddInitStoreProductFormula::AddInitStoreProductFormula(Clock* clock, QWidget* pa
     bar->addWidget(menuButton);
     column->addLayout(bar);
 
-    _searchField = new QLineEdit(this);
-    _searchField->setPlaceholderText(QStringLiteral("جستجو..."));
+    _searchField = formulaparts::searchField(QStringLiteral("جستجو..."), this);
     _searchField->setClearButtonEnabled(true);
-    _searchField->setMinimumHeight(44);
-    auto* searchIcon = new QAction(_searchField);
-    AppTheme::whenApplied(searchIcon, [searchIcon](const ThemeColors& colours) {
-        searchIcon->setIcon(
-            materialIcon(QStringLiteral("search"), IconStyle::outlined, 20, colours.icon));
-    });
-    _searchField->addAction(searchIcon, QLineEdit::LeadingPosition);
     connect(_searchField, &QLineEdit::textChanged, this,
             &AddInitStoreProductFormula::onSearchChanged);
     column->addWidget(_searchField);
@@ -318,18 +310,22 @@ QWidget* AddInitStoreProductFormula::_rowWidget(int index) {
     return card;
 }
 
-void AddInitStoreProductFormula::openNewFormula() {
-    auto* form = new AddNewFormula;
+void AddInitStoreProductFormula::_openForm(
+    QWidget* form, void (AddInitStoreProductFormula::*onResult)(const QVariant&)) {
     BottomSheetOptions options;
     options.height = window()->height() * kFormHeight;
     customModalBottomSheet(
         this, form,
-        [self = QPointer(this)](const QVariant& result) {
+        [self = QPointer(this), onResult](const QVariant& result) {
             if (self) {
-                self->onNewFormula(result);
+                (self->*onResult)(result);
             }
         },
         options);
+}
+
+void AddInitStoreProductFormula::openNewFormula() {
+    _openForm(new AddNewFormula, &AddInitStoreProductFormula::onNewFormula);
 }
 
 void AddInitStoreProductFormula::openEditFormula(int rowIndex) {
@@ -337,17 +333,8 @@ void AddInitStoreProductFormula::openEditFormula(int rowIndex) {
         return;
     }
     const StoreInitProductFormula& formula = _rows.at(rowIndex).formula;
-    auto* form = new EditFormula(formula.mainProductId, formula.allInitProduct);
-    BottomSheetOptions options;
-    options.height = window()->height() * kFormHeight;
-    customModalBottomSheet(
-        this, form,
-        [self = QPointer(this)](const QVariant& result) {
-            if (self) {
-                self->onEditedFormula(result);
-            }
-        },
-        options);
+    _openForm(new EditFormula(formula.mainProductId, formula.allInitProduct),
+              &AddInitStoreProductFormula::onEditedFormula);
 }
 
 void AddInitStoreProductFormula::onNewFormula(const QVariant& result) {

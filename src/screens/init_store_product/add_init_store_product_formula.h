@@ -57,6 +57,7 @@ public:
     static QList<Row> readPage(qint64 afterFormulaId, const QString& search, bool* ok);
 
 private:
+    void _openForm(QWidget* form, void (AddInitStoreProductFormula::*onResult)(const QVariant&));
     void _loadPage(quint64 generation);
     void _restart();
     void _rebuildRows(int from);

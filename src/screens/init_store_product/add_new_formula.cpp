@@ -69,15 +69,8 @@ AddNewFormula::AddNewFormula(NotifierStoreProducts* products, QWidget* parent)
     label->setObjectName(QStringLiteral("formulaLabel"));
     frame.body->addWidget(label);
     auto* searchRow = new QHBoxLayout;
-    _productSearch = new QLineEdit(this);
-    _productSearch->setPlaceholderText(QStringLiteral("جستجو و انتخاب محصول نهایی..."));
-    _productSearch->setMinimumHeight(44);
-    auto* searchIcon = new QAction(_productSearch);
-    AppTheme::whenApplied(searchIcon, [searchIcon](const ThemeColors& colours) {
-        searchIcon->setIcon(
-            materialIcon(QStringLiteral("search"), IconStyle::outlined, 20, colours.icon));
-    });
-    _productSearch->addAction(searchIcon, QLineEdit::LeadingPosition);
+    _productSearch =
+        formulaparts::searchField(QStringLiteral("جستجو و انتخاب محصول نهایی..."), this);
     searchRow->addWidget(_productSearch, 1);
     auto* barcode = new QToolButton(this);
     barcode->setObjectName(QStringLiteral("barcodeButton"));
@@ -184,19 +177,14 @@ void AddNewFormula::save() {
         showError(this, QStringLiteral("محصول نهایی انتخاب نشده است"), 2);
         return;
     }
-    if (_materials->lines().isEmpty()) {
-        showError(this,
-                  QStringLiteral("هیچ ماده اولیه‌ای انتخاب نشده است"),
-                  3);
+    if (_materials->refuseWithoutLines()) {
         return;
     }
     if (DB::instance().existsStoreInitProductFormulaByMainProductId(_selectedProductId)) {
         showError(this, QStringLiteral("برای این محصول قبلا فرمول ثبت شده است"), 3);
         return;
     }
-    if (_materials->hasInvalidAmount()) {
-        showError(this, QStringLiteral("مقدار وارد شده برای یکی از مواد اولیه صفر یا نامعتبر است"),
-                  3);
+    if (_materials->refuseInvalidAmount()) {
         return;
     }
     const std::optional<QString> text = formulatext::writeFormulaText(_materials->formulaLines());

@@ -58,15 +58,7 @@ void EditFormula::save() {
     if (_closing) {
         return;
     }
-    if (_materials->lines().isEmpty()) {
-        showError(this,
-                  QStringLiteral("هیچ ماده اولیه‌ای انتخاب نشده است"),
-                  3);
-        return;
-    }
-    if (_materials->hasInvalidAmount()) {
-        showError(this, QStringLiteral("مقدار وارد شده برای یکی از مواد اولیه صفر یا نامعتبر است"),
-                  3);
+    if (_materials->refuseWithoutLines() || _materials->refuseInvalidAmount()) {
         return;
     }
     const QList<formulatext::FormulaLine> lines = _materials->formulaLines();

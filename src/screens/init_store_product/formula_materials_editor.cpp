@@ -65,15 +65,7 @@ FormulaMaterialsEditor::FormulaMaterialsEditor(const Texts& texts, QWidget* pare
     label->setObjectName(QStringLiteral("formulaLabel"));
     column->addWidget(label);
 
-    _search = new QLineEdit(this);
-    _search->setPlaceholderText(QStringLiteral("جستجو و انتخاب ماده اولیه..."));
-    _search->setMinimumHeight(44);
-    auto* searchIcon = new QAction(_search);
-    AppTheme::whenApplied(searchIcon, [searchIcon](const ThemeColors& colours) {
-        searchIcon->setIcon(
-            materialIcon(QStringLiteral("search"), IconStyle::outlined, 20, colours.icon));
-    });
-    _search->addAction(searchIcon, QLineEdit::LeadingPosition);
+    _search = formulaparts::searchField(QStringLiteral("جستجو و انتخاب ماده اولیه..."), this);
     column->addWidget(_search);
     _picker = new SuggestionList(
         _search,
@@ -176,6 +168,23 @@ bool FormulaMaterialsEditor::hasInvalidAmount() const {
         }
     }
     return false;
+}
+
+bool FormulaMaterialsEditor::refuseWithoutLines() {
+    if (!_lines.isEmpty()) {
+        return false;
+    }
+    showError(this,
+              QStringLiteral("هیچ ماده اولیه‌ای انتخاب نشده است"), 3);
+    return true;
+}
+
+bool FormulaMaterialsEditor::refuseInvalidAmount() {
+    if (!hasInvalidAmount()) {
+        return false;
+    }
+    showError(this, QStringLiteral("مقدار وارد شده برای یکی از مواد اولیه صفر یا نامعتبر است"), 3);
+    return true;
 }
 
 QWidget* FormulaMaterialsEditor::_materialRow(const StoreInitProduct& material) {
@@ -335,6 +344,19 @@ FormFrame buildFormFrame(QWidget* form, const QString& title, const QString& act
     button->setMinimumHeight(48);
     column->addWidget(button);
     return {body, button};
+}
+
+QLineEdit* searchField(const QString& hint, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    field->setMinimumHeight(44);
+    auto* icon = new QAction(field);
+    AppTheme::whenApplied(icon, [icon](const ThemeColors& colours) {
+        icon->setIcon(
+            materialIcon(QStringLiteral("search"), IconStyle::outlined, 20, colours.icon));
+    });
+    field->addAction(icon, QLineEdit::LeadingPosition);
+    return field;
 }
 
 QWidget* productCard(const StoreProducts& product, const QString& imageUrl, QWidget* trailing,

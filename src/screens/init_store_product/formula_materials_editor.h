@@ -51,6 +51,9 @@ public:
     QList<formulatext::FormulaLine> formulaLines() const;
     // Whether a line's amount is 0 or less (or no number at all).
     bool hasInvalidAmount() const;
+    // The save checks both forms share: each shows its refusal and answers true when it refuses.
+    bool refuseWithoutLines();
+    bool refuseInvalidAmount();
 
     QLineEdit* searchField() const { return _search; }
     SuggestionList* picker() const { return _picker; }
@@ -95,6 +98,9 @@ struct FormFrame {
 // A title bar with a back control and the title, a body that scrolls as a whole, and the button.
 FormFrame buildFormFrame(QWidget* form, const QString& title, const QString& action,
                          std::function<void()> onBack);
+
+// A search field with a search icon at its start.
+QLineEdit* searchField(const QString& hint, QWidget* parent);
 
 // The card of a formula's product: its picture from `imageUrl`, its name on at most two lines and
 // "موجودی فعلی: " with its stock; `trailing` (a remove button) when given.

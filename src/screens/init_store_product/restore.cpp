@@ -101,7 +101,8 @@ Restore::Restore(const QJsonValue& formulas, QWidget* parent)
         [this] { chooseMode(formulabackup::RestoreMode::Replace); }, this);
     _newInstanceCard = new ModeCard(
         QStringLiteral("عدم تغییر فرمول‌های فعلی"),
-        QStringLiteral("فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده و فقط "
+        QStringLiteral("فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده و "
+                       "فقط "
                        "موارد "
                        "جدید "
                        "ثبت "
