@@ -58,7 +58,60 @@ QString phoneOf(int customer) {
     return QStringLiteral("0912%1").arg(customer, 7, 10, QLatin1Char('0'));
 }
 
+bool insertRawMaterialsAndFormulas(QSqlDatabase& db, const StoreGenerator::Counts& counts,
+                                   QRandomGenerator& random) {
+    const QStringList words = {QStringLiteral("آرد"),     QStringLiteral("شکر"),
+                               QStringLiteral("کره"),     QStringLiteral("دانه قهوه"),
+                               QStringLiteral("شیر خشک"), QStringLiteral("کاکائو")};
+    bool ok = insertBatched(
+        db,
+        QStringLiteral("INSERT INTO StoreInitProducts (id, name, price, count, unit) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        counts.rawMaterials, [&](QSqlQuery& q, int i) {
+            q.bindValue(0, i + 1);
+            q.bindValue(1, words[i % words.size()] + QLatin1Char(' ') + QString::number(i + 1));
+            q.bindValue(2, 1000 * (1 + int(random.bounded(900))));
+            q.bindValue(3, double(random.bounded(5000)) / 10.0);
+            q.bindValue(4, i % 2 == 0 ? QStringLiteral("کیلو") : QStringLiteral("عدد"));
+        });
+    const int productStep = std::max(1, counts.products / std::max(1, counts.formulas));
+    return ok &&
+           insertBatched(
+               db,
+               QStringLiteral("INSERT INTO StoreInitProductFormula (mainProductId, "
+                              "allInitProduct) VALUES (?, ?)"),
+               counts.formulas, [&](QSqlQuery& q, int i) {
+                   const int lines = 3 + int(random.bounded(6));
+                   QStringList entries;
+                   for (int line = 0; line < lines; ++line) {
+                       entries.append(
+                           QStringLiteral("{\"initProductId\":%1,\"count\":%2}")
+                               .arg(1 + int(random.bounded(std::max(1, counts.rawMaterials))))
+                               .arg(QString::number(0.25 * (1 + random.bounded(12)), 'f', 2)));
+                   }
+                   q.bindValue(0, 1 + i * productStep);
+                   q.bindValue(
+                       1, QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']'));
+               });
+}
+
 }  // namespace
+
+bool StoreGenerator::ensureRawMaterialsAndFormulas() {
+    const Counts counts;
+    DB& store = DB::instance();
+    if (store.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreInitProductFormula")).toInt() >
+        0) {
+        return true;
+    }
+    QSqlDatabase db = store.database();
+    QRandomGenerator random(11);
+    if (!insertRawMaterialsAndFormulas(db, counts, random)) {
+        return false;
+    }
+    QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+    return true;
+}
 
 bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
     DB& store = DB::instance();
@@ -164,6 +217,7 @@ bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
                                  q.bindValue(2, day.toString(QStringLiteral("yyyy-MM-dd")));
                                  q.bindValue(3, QString::number(10000 * (1 + random.bounded(900))));
                              });
+    ok = ok && insertRawMaterialsAndFormulas(db, counts, random);
     if (ok) {
         QSqlQuery analyze(db);
         analyze.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));

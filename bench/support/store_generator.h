@@ -11,11 +11,17 @@ public:
         int invoices = 1'000'000;
         int customers = 20'000;
         int expenses = 50'000;
+        int rawMaterials = 5'000;
+        int formulas = 10'000;  // each of 3 to 8 lines, for every tenth product
     };
 
     // Opens (creating) "solvanta.db" in `folder` through DB and fills it. The DB singleton is
     // left open on that file. False when any insert failed.
     static bool generate(const QString& folder, const Counts& counts);
+
+    // Adds the default counts of raw materials and formulas to the open store when it has none (a
+    // store generated before they were part of it). False when an insert failed.
+    static bool ensureRawMaterialsAndFormulas();
 
     // The folder of the shared large store (SOLVANTA_BENCH_STORE, or a folder in /tmp), built
     // once on first use; later runs reuse the file.

@@ -525,6 +525,21 @@ public:
     std::optional<StoreInitProductFormula> getStoreInitProductFormulaByMainProductId(
         qint64 productId);
     bool existsStoreInitProductFormulaByMainProductId(qint64 productId);
+    // The formula list: a formula with its row id and its product's name. A page holds the next
+    // 50 formulas after the row `afterFormulaId` (0 for the first page) whose product exists, in
+    // the order they were stored, optionally only those whose product name contains
+    // `nameFilter`; *ok is false when the read failed (an empty page then means nothing).
+    struct FormulaListRow {
+        qint64 id = 0;
+        StoreInitProductFormula formula;
+        QString productName;
+    };
+    QList<FormulaListRow> getFormulaListPage(qint64 afterFormulaId, const QString& nameFilter,
+                                             bool* ok = nullptr);
+    // Every formula the list shows with an empty search, in the same order (the backup file).
+    QList<StoreInitProductFormula> getAllListedFormulas(bool* ok = nullptr);
+    // The prices of those raw materials among `ids` that are stored.
+    QHash<qint64, qint64> getStoreInitProductPrices(const QList<qint64>& ids, bool* ok = nullptr);
     // 50 formulas per page whose product exists, optionally filtered by the product's name.
     QList<StoreInitProductFormula> getStoreInitProductFormulasPaginated(int offset,
                                                                         const QString& nameFilter);

@@ -177,7 +177,7 @@ StoreFixture StoreFixture::small(const QDate& today) {
         QStringLiteral("init_formulas"),
         QJsonArray{QJsonObject{{QStringLiteral("mainProductId"), 101},
                                {QStringLiteral("allInitProduct"),
-                                QJsonArray{QJsonObject{{QStringLiteral("id"), 701},
+                                QJsonArray{QJsonObject{{QStringLiteral("initProductId"), 701},
                                                        {QStringLiteral("count"), 0.018}}}}}});
     store.rows.insert(
         QStringLiteral("user_transactions"),

@@ -339,7 +339,7 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     QCOMPARE(value(QStringLiteral("SELECT allInitProduct FROM StoreInitProductFormula "
                                   "WHERE mainProductId = 101"))
                  .toString(),
-             QStringLiteral("[{\"count\":0.018,\"id\":701}]"));
+             QStringLiteral("[{\"count\":0.018,\"initProductId\":701}]"));
     QCOMPARE(value(QStringLiteral("SELECT isActive FROM StoreEmployees WHERE id = 31")).toInt(), 1);
     QCOMPARE(value(QStringLiteral("SELECT date FROM EmployeeAttendance WHERE id = 41")).toString(),
              QStringLiteral("1403-01-01"));
