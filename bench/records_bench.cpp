@@ -1,9 +1,8 @@
 // Record queries on a large store: 100k products, 1M invoices, 20k customers.
 // Most figures use the shared large store (support/store_generator). A second store, generated
 // once into SOLVANTA_BENCH_DIR (default /tmp/solvanta-bench-sold), has the shapes that store
-// lacks: invoice lines as JSON lists as the counter writes them (best sellers, buyers of a
-// product and sales by date read them through the sold lines), three devices, offline invoices
-// and one category holding half the catalogue.
+// lacks: three devices, offline invoices and one category holding half the catalogue; the
+// sold-line figures are taken on both.
 #include "db/db.h"
 #include "support/store_generator.h"
 
@@ -338,7 +337,7 @@ BENCHMARK(BM_CustomerAggregationsOnWorker)
 // Best-seller counts: the units per product of every invoice, read on a worker and on the
 // calling thread.
 void BM_BestSellerCounts(benchmark::State& state) {
-    DB& db = store(Store::Shapes);
+    DB& db = state.range(1) ? store(Store::Shapes) : store();
     for (auto _ : state) {
         if (state.range(0)) {
             benchmark::DoNotOptimize(db.getProductsSalesCountAsync().result().value);
@@ -347,17 +346,24 @@ void BM_BestSellerCounts(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_BestSellerCounts)->Arg(1)->Arg(0)->ArgNames({"worker"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BestSellerCounts)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"worker", "shapesStore"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BuyersOfAProduct(benchmark::State& state) {
-    DB& db = store(Store::Shapes);
+    DB& db = state.range(0) ? store(Store::Shapes) : store();
     QRandomGenerator rng(5);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             db.getUsersByProductIdAsync(1 + rng.bounded(kProducts), 500).result().value);
     }
 }
-BENCHMARK(BM_BuyersOfAProduct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuyersOfAProduct)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"shapesStore"})
+    ->Unit(benchmark::kMillisecond);
 
 // Units and amount per product over one month (about 40k invoices) and over a year.
 void BM_ProductSalesOfARange(benchmark::State& state) {

@@ -173,21 +173,24 @@ bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
                  // About 300 sales a day, oldest first, over the last years.
                  const QDate day = lastDay.addDays(-(counts.invoices - 1 - i) / 300);
                  const int lines = 1 + int(random.bounded(4));
-                 QString orders = QStringLiteral("{");
+                 // The lines as the program writes them: a JSON list of line objects, keys in
+                 // the order the JSON writer gives them.
+                 QString orders = QStringLiteral("[");
                  int total = 0;
                  for (int line = 0; line < lines; ++line) {
                      const int product = 1 + int(random.bounded(std::max(1, counts.products)));
                      const int price = 1000 * (5 + int(random.bounded(500)));
                      total += price;
                      orders += QStringLiteral(
-                                   "%1\"%2\":{\"productId\":%3,\"count\":1,"
-                                   "\"price\":%4}")
+                                   "%1{\"basePrice\":%2,\"count\":1,\"name\":\"%3 %4\","
+                                   "\"off\":0,\"productId\":%4,\"productionPrice\":%5}")
                                    .arg(line == 0 ? QString() : QStringLiteral(","))
-                                   .arg(line)
+                                   .arg(price)
+                                   .arg(kProductWords[(product - 1) % kProductWords.size()])
                                    .arg(product)
-                                   .arg(price);
+                                   .arg(price * 7 / 10);
                  }
-                 orders += QLatin1Char('}');
+                 orders += QLatin1Char(']');
                  const bool debt = random.bounded(20) == 0;
                  const int customer = random.bounded(3) == 0
                                           ? 1 + int(random.bounded(std::max(1, counts.customers)))
@@ -231,7 +234,9 @@ QString StoreGenerator::largeStoreFolder() {
     if (folder.isEmpty()) {
         folder = QDir::temp().filePath(QStringLiteral("solvanta-bench-store"));
     }
-    const QString ready = QDir(folder).filePath(QStringLiteral("generated.ok"));
+    // The marker names the form of the invoice lines: a store from before they were written as
+    // the program writes them is made again.
+    const QString ready = QDir(folder).filePath(QStringLiteral("generated-lines-list.ok"));
     if (!QFile::exists(ready)) {
         QDir(folder).removeRecursively();
         if (!generate(folder, Counts{})) {

@@ -17,6 +17,9 @@ const char* const kOpenStep[] = {
     "PRAGMA synchronous = NORMAL;",
     "PRAGMA temp_store = MEMORY;",
     "PRAGMA cache_size = -64000;",
+    // Each broadcast touches some fifty index pages; checkpointing after every ~4 MB of them
+    // wrote and synced the same hot pages again every few sales.
+    "PRAGMA wal_autocheckpoint = 10000;",
     "CREATE INDEX IF NOT EXISTS idx_storeProducts_kID ON StoreProducts(kID)",
     "CREATE INDEX IF NOT EXISTS idx_storeProducts_name ON StoreProducts(name)",
     "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_turn ON StoreMainInvoices(turn)",
@@ -236,7 +239,16 @@ namespace {
 // A statement that changes the schema. Kept statements were prepared for the old one: a kept
 // "SELECT *" that meets a table with a new column crashes the driver, so they all go first.
 bool changesSchema(const QString& sql) {
-    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0);
+    // Read in place: this runs before every statement.
+    qsizetype start = 0;
+    while (start < sql.size() && sql[start].isSpace()) {
+        ++start;
+    }
+    qsizetype end = start;
+    while (end < sql.size() && sql[end] != u' ') {
+        ++end;
+    }
+    const QStringView head = QStringView(sql).mid(start, end - start);
     return head.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
            head.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
            head.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0;

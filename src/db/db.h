@@ -99,6 +99,9 @@ public:
 
     // The extra indexes the record queries need at store scale (made on every open).
     [[nodiscard]] bool createRecordIndexes();
+    // Drops them, for a bulk load into an empty store that then makes them once
+    // (createRecordIndexes); an open in between makes them too.
+    [[nodiscard]] bool dropRecordIndexes();
     // The sold lines (SoldLines, SoldProductTotals and their triggers), made from the invoices
     // in one transaction when any part is missing (made on every open).
     [[nodiscard]] bool createSoldLines();

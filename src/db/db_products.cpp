@@ -117,6 +117,17 @@ bool DB::createRecordIndexes() {
     return ok;
 }
 
+bool DB::dropRecordIndexes() {
+    for (const char* statement : kRecordIndexes) {
+        // "CREATE INDEX IF NOT EXISTS <name> ON ...": the name is the sixth word.
+        const QString name = QString::fromLatin1(statement).section(QLatin1Char(' '), 5, 5);
+        if (!exec(QStringLiteral("DROP INDEX IF EXISTS ") + name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QList<StoreProducts> DB::getProducts(std::optional<int> limit) {
     if (limit) {
         return readProducts(selectRows(QStringLiteral("SELECT * FROM StoreProducts LIMIT ?"),

@@ -3,8 +3,6 @@
 #include "util/date_text.h"
 #include "util/json_number.h"
 
-#include <QRegularExpression>
-
 #include <optional>
 
 namespace recordfields {
@@ -30,7 +28,7 @@ QString padDate(const QString& date) {
     const QString trimmed = date.trimmed();
     // A time after the date ("2025-3-7 10:20", "2025-3-7T10:20") stays as it is; only the date
     // in front of it is padded, so such texts sort by date too.
-    const qsizetype timeAt = trimmed.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    const qsizetype timeAt = datetext::timeSeparatorAt(trimmed);
     const QString datePart = timeAt < 0 ? trimmed : trimmed.left(timeAt);
     const QString timePart = timeAt < 0 ? QString() : trimmed.mid(timeAt);
     const QChar separator =

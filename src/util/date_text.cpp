@@ -1,7 +1,6 @@
 #include "util/date_text.h"
 
 #include <QCalendar>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace datetext {
@@ -16,6 +15,17 @@ constexpr int kFirstJalaliYear = 1350;
 constexpr int kLastJalaliYear = 1500;
 
 }  // namespace
+
+qsizetype timeSeparatorAt(const QString& text) {
+    // A plain scan: these run for every stored date, where compiling a pattern cost more than
+    // the rest of the reading.
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u' ' || text[at] == u'T') {
+            return at;
+        }
+    }
+    return -1;
+}
 
 QString writeDate(const QDate& date, QChar separator) {
     if (!date.isValid()) {
@@ -56,9 +66,15 @@ std::optional<DateNumbers> readDateNumbers(const QStringList& parts) {
 QDate readDate(const QString& text) {
     const QString trimmed = text.trimmed();
     // A stored date may carry a time after it ("2025-03-07 10:00:00" or "...T10:00").
-    const QString datePart = trimmed.section(QRegularExpression(QStringLiteral("[ T]")), 0, 0);
-    const QStringList parts =
-        datePart.split(QRegularExpression(QStringLiteral("[-/]")), Qt::KeepEmptyParts);
+    const QString datePart = trimmed.left(timeSeparatorAt(trimmed));
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= datePart.size(); ++at) {
+        if (at == datePart.size() || datePart[at] == u'-' || datePart[at] == u'/') {
+            parts.append(datePart.mid(start, at - start));
+            start = at + 1;
+        }
+    }
     const std::optional<DateNumbers> numbers = readDateNumbers(parts);
     if (!numbers) {
         return {};

@@ -28,6 +28,10 @@ struct DateNumbers {
 // Exactly three parts, each a whole number (not checked as a calendar date); absent otherwise.
 std::optional<DateNumbers> readDateNumbers(const QStringList& parts);
 
+// Where a time starts after a date ("2025-03-07 10:00", "2025-03-07T10:00"): the first blank or
+// "T", -1 when there is none.
+qsizetype timeSeparatorAt(const QString& text);
+
 // Reads "2025-03-07", "2025/3/7" and the like. A year from 1350 to 1500 is taken as a Jalali
 // date and converted to Gregorian. Gives an invalid date for anything else.
 QDate readDate(const QString& text);
