@@ -345,6 +345,13 @@ public:
                                                                  const QString& category,
                                                                  int pageSize, int offset,
                                                                  ProductOrder orderBy);
+    // The page of the product list that follows the row `afterId` in that order (keyset: a page
+    // deep in a large catalogue costs what the first one does). Without afterId, or when that
+    // row has gone, the page is read from `offset`.
+    QList<StoreProducts> getProductsPageAfter(ProductOrder orderBy, std::optional<qint64> afterId,
+                                              int offset, int pageSize);
+    // The products with these ids, in the order given; ids with no row are left out.
+    QList<StoreProducts> getProductsByIds(const QList<qint64>& ids);
     QStringList getDistinctCategories();
     std::optional<StoreProducts> getProductById(qint64 id);
     // Barcode look-up: trimmed; matches exactly or with ASCII case folded.

@@ -466,3 +466,100 @@ bool DB::updateStoreProductSerial(qint64 id, const QString& kID) {
 bool DB::updateProductItems(qint64 id, const QString& items) {
     return setProductColumn(*this, "items", items, id);
 }
+
+namespace {
+
+// The ordering column of each list order and whether it runs downwards; the id breaks ties in
+// the same direction, as the ORDER BY clauses above do.
+std::pair<const char*, bool> keyOf(DB::ProductOrder order) {
+    switch (order) {
+        case DB::ProductOrder::IdDesc:
+            return {"id", true};
+        case DB::ProductOrder::IdAsc:
+            return {"id", false};
+        case DB::ProductOrder::PriceAsc:
+            return {"price", false};
+        case DB::ProductOrder::PriceDesc:
+            return {"price", true};
+        case DB::ProductOrder::CountAsc:
+            return {"count", false};
+        case DB::ProductOrder::CountDesc:
+            return {"count", true};
+        case DB::ProductOrder::OffAsc:
+            return {"off", false};
+        case DB::ProductOrder::OffDesc:
+            return {"off", true};
+        case DB::ProductOrder::NameAsc:
+            return {"name COLLATE NOCASE", false};
+        case DB::ProductOrder::NameDesc:
+            return {"name COLLATE NOCASE", true};
+    }
+    return {"id", true};
+}
+
+}  // namespace
+
+QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy, std::optional<qint64> afterId,
+                                              int offset, int pageSize) {
+    if (!afterId) {
+        return getProductsPaginated(pageSize, offset, orderBy);
+    }
+    const auto [column, descending] = keyOf(orderBy);
+    const QString key = QLatin1String(column);
+    const bool byId = key == QLatin1String("id");
+    QVariant anchor;
+    if (!byId) {
+        // The anchor row's key as stored now; when the row has gone the page falls back to
+        // the offset.
+        const auto row = selectFirst(
+            QStringLiteral("SELECT %1 AS k FROM StoreProducts WHERE id = ? LIMIT 1").arg(key),
+            {*afterId});
+        if (!row) {
+            return getProductsPaginated(pageSize, offset, orderBy);
+        }
+        anchor = row->value(QStringLiteral("k"));
+    }
+    const QString comparison = descending ? QStringLiteral("<") : QStringLiteral(">");
+    bool ok = false;
+    QList<QVariantMap> rows;
+    if (byId) {
+        rows = selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id %1 ? ORDER BY %2 "
+                                         "LIMIT ?")
+                              .arg(comparison, orderClause(orderBy)),
+                          {*afterId, dbrecords::pageSize(pageSize)}, &ok);
+    } else {
+        // A row value comparison walks the ordering's index (whose last column is the id) from
+        // the anchor on, so the last page of a large catalogue costs what the first one does.
+        rows = selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE (%1, id) %2 (?, ?) "
+                                         "ORDER BY %3 LIMIT ?")
+                              .arg(key, comparison, orderClause(orderBy)),
+                          {anchor, *afterId, dbrecords::pageSize(pageSize)}, &ok);
+    }
+    if (!ok) {
+        qWarning().noquote() << "❌ خطا در getProductsPaginated: " + lastError();
+    }
+    return readProducts(rows, "getProductsPageAfter");
+}
+
+QList<StoreProducts> DB::getProductsByIds(const QList<qint64>& ids) {
+    if (ids.isEmpty()) {
+        return {};
+    }
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
+                       "ON p.id = j.value"),
+        {idsAsJson(ids)}, &ok);
+    QHash<qint64, QVariantMap> byId;
+    for (const auto& row : rows) {
+        byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);
+    }
+    QList<QVariantMap> ordered;
+    for (const qint64 id : ids) {
+        const auto found = byId.constFind(id);
+        if (found != byId.constEnd()) {
+            ordered.append(*found);
+        }
+    }
+    return readProducts(ordered, "getProductsByIds");
+}
