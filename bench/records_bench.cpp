@@ -1,8 +1,9 @@
 // Record queries on a large store: 100k products, 1M invoices, 20k customers.
 // Most figures use the shared large store (support/store_generator). A second store, generated
-// once into SOLVANTA_BENCH_DIR (default /tmp/solvanta-bench-records), has the shapes that store
-// lacks: invoice lines as JSON lists (best sellers), three devices, offline invoices and one
-// category holding half the catalogue.
+// once into SOLVANTA_BENCH_DIR (default /tmp/solvanta-bench-sold), has the shapes that store
+// lacks: invoice lines as JSON lists as the counter writes them (best sellers, buyers of a
+// product and sales by date read them through the sold lines), three devices, offline invoices
+// and one category holding half the catalogue.
 #include "db/db.h"
 #include "support/store_generator.h"
 
@@ -31,7 +32,7 @@ const QStringList kWords = {"شیر", "نان", "پنیر", "ماست", "چای"
 
 QString benchFolder() {
     const QString dir =
-        qEnvironmentVariable("SOLVANTA_BENCH_DIR", QStringLiteral("/tmp/solvanta-bench-records"));
+        qEnvironmentVariable("SOLVANTA_BENCH_DIR", QStringLiteral("/tmp/solvanta-bench-sold"));
     QDir().mkpath(dir);
     return dir;
 }
@@ -317,12 +318,12 @@ void BM_CustomerAggregationsOnWorker(benchmark::State& state) {
                    : which == 2 ? "getUsersWithDebtAsync"
                                 : "getUsersByProductIdAsync(500)");
     for (auto _ : state) {
-        QFuture<QList<QVariantMap>> future =
+        QFuture<ReadResult<QList<QVariantMap>>> future =
             which == 0   ? db.getNewestBuyersAsync(100)
             : which == 1 ? db.getUsersByDateRangeAsync("2025-02-01", "2025-02-28")
             : which == 2 ? db.getUsersWithDebtAsync()
                          : db.getUsersByProductIdAsync(77, 500);
-        benchmark::DoNotOptimize(future.result());
+        benchmark::DoNotOptimize(future.result().value);
     }
 }
 BENCHMARK(BM_CustomerAggregationsOnWorker)
@@ -330,16 +331,109 @@ BENCHMARK(BM_CustomerAggregationsOnWorker)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
-// Heavy aggregation: runs on a worker connection (getProductsSalesCountAsync).
-void BM_BestSellerCountsOnWorker(benchmark::State& state) {
+// ---- Sold lines (kept by triggers; the shapes store, whose invoice lines are lists) ----
+
+// Best-seller counts: the units per product of every invoice, read on a worker and on the
+// calling thread.
+void BM_BestSellerCounts(benchmark::State& state) {
     DB& db = store(Store::Shapes);
     for (auto _ : state) {
-        auto future = db.getProductsSalesCountAsync();
-        future.waitForFinished();
-        benchmark::DoNotOptimize(future.result());
+        if (state.range(0)) {
+            benchmark::DoNotOptimize(db.getProductsSalesCountAsync().result().value);
+        } else {
+            benchmark::DoNotOptimize(db.getProductsSalesCount());
+        }
     }
 }
-BENCHMARK(BM_BestSellerCountsOnWorker)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BestSellerCounts)->Arg(1)->Arg(0)->ArgNames({"worker"})->Unit(benchmark::kMillisecond);
+
+void BM_BuyersOfAProduct(benchmark::State& state) {
+    DB& db = store(Store::Shapes);
+    QRandomGenerator rng(5);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            db.getUsersByProductIdAsync(1 + rng.bounded(kProducts), 500).result().value);
+    }
+}
+BENCHMARK(BM_BuyersOfAProduct)->Unit(benchmark::kMillisecond);
+
+// Units and amount per product over one month (about 40k invoices) and over a year.
+void BM_ProductSalesOfARange(benchmark::State& state) {
+    DB& db = store(Store::Shapes);
+    const bool year = state.range(0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            db.getProductSalesBetweenAsync("2024-06-01", year ? "2025-05-31" : "2024-06-30")
+                .result()
+                .value);
+    }
+}
+BENCHMARK(BM_ProductSalesOfARange)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"year"})
+    ->Unit(benchmark::kMillisecond);
+
+// One sale of three lines written through insertStoreMainInvoice, with the sold-line triggers
+// (triggers=1) and with them dropped (triggers=0); the difference is what the triggers add. Both
+// run inside one transaction that is rolled back, so the store is left as it was and no commit
+// is timed.
+void BM_InvoiceInsert(benchmark::State& state) {
+    DB& db = store(Store::Shapes);
+    db.exec(QStringLiteral("BEGIN"));
+    if (!state.range(0)) {
+        for (const char* trigger : {"soldLines_afterInvoiceInsert", "soldLines_afterInvoiceUpdate",
+                                    "soldLines_afterInvoiceDelete"}) {
+            db.exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger));
+        }
+    }
+    QRandomGenerator rng(6);
+    qint64 id = 2'000'000;
+    for (auto _ : state) {
+        StoreMainInvoice sale;
+        sale.id = ++id;
+        sale.seqId = id;
+        sale.date = QStringLiteral("2025-01-02");
+        sale.time = QStringLiteral("10:00");
+        sale.deviceCode = QStringLiteral("D1");
+        sale.allOrders =
+            QStringLiteral(R"([{"count":2,"name":"کالا","productId":%1,"basePrice":10000,)"
+                           R"("off":0,"productionPrice":7000},{"count":1.5,"name":"کالا",)"
+                           R"("productId":%2,"basePrice":8000,"off":0,"productionPrice":5000},)"
+                           R"({"count":"1","name":"کالا","productId":%3,"basePrice":3000,)"
+                           R"("off":0,"productionPrice":2000}])")
+                .arg(1 + rng.bounded(kProducts))
+                .arg(1 + rng.bounded(kProducts))
+                .arg(1 + rng.bounded(kProducts));
+        if (!db.insertStoreMainInvoice(sale)) {
+            state.SkipWithError("insert failed");
+            break;
+        }
+    }
+    db.exec(QStringLiteral("ROLLBACK"));
+}
+BENCHMARK(BM_InvoiceInsert)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"triggers"})
+    ->Iterations(20000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Building the sold lines of the whole store (1M invoices) as an open does when they are missing.
+void BM_SoldLinesBuild(benchmark::State& state) {
+    DB& db = store(Store::Shapes);
+    const QString folder = benchFolder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.exec(QStringLiteral("DROP TABLE SoldLines"));
+        db.exec(QStringLiteral("DROP TABLE SoldProductTotals"));
+        state.ResumeTiming();
+        db.open(folder);
+    }
+    state.counters["lines"] =
+        db.selectValue(QStringLiteral("SELECT COUNT(*) FROM SoldLines")).toDouble();
+}
+BENCHMARK(BM_SoldLinesBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -93,6 +93,7 @@ bool DB::open(const QString& folder) {
 }
 
 void DB::close() {
+    _statements.clear();
     if (_db.isValid()) {
         _db.close();
     }
@@ -115,24 +116,33 @@ QSqlDatabase DB::database() {
     return _db;
 }
 
-void DB::withWorkerConnection(const QString& filePath,
-                              const std::function<void(QSqlDatabase&)>& read) {
+bool DB::withWorkerConnection(const QString& filePath,
+                              const std::function<void(QSqlDatabase&)>& read, QString* error) {
     const QString name =
         QStringLiteral("solvanta-worker-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool opened = false;
     {
         QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         connection.setDatabaseName(filePath);
         // A broadcast may be writing: wait briefly rather than fail at once.
         connection.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (connection.open()) {
+        opened = connection.open();
+        if (opened) {
             read(connection);
         } else {
-            qWarning("DB: worker connection failed: %s", qPrintable(connection.lastError().text()));
+            const QString reason = connection.lastError().text();
+            qWarning("DB: worker connection failed: %s", qPrintable(reason));
+            if (error != nullptr) {
+                *error = reason.trimmed().isEmpty()
+                             ? QStringLiteral("the database file could not be opened")
+                             : reason;
+            }
         }
         connection.close();
     }
     QSqlDatabase::removeDatabase(name);
+    return opened;
 }
 
 bool DB::openFile(const QString& path) {
@@ -156,6 +166,7 @@ bool DB::openFile(const QString& path) {
     }
     runOpenStep();
     createRecordIndexes();  // the record queries' own indexes (db_products.cpp)
+    createSoldLines();      // derived from the invoices' lines (db_sold_lines.cpp)
     return true;
 }
 
@@ -209,22 +220,39 @@ Clock& DB::clock() const {
 SqlResult DB::run(const QString& sql, const QVariantList& values) {
     SqlResult result;
     QSqlDatabase connection = database();
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
+    // Statements stay prepared by their text: preparing costs more than running for most of them
+    // (an invoice write compiles the sold-line triggers into itself). A kept statement is reused
+    // only with as many values as it was bound with before, so a count mismatch still fails.
+    auto kept = _statements.find(sql);
+    if (kept != _statements.end() && kept->boundValues().size() != values.size()) {
+        _statements.erase(kept);
+        kept = _statements.end();
+    }
+    const bool reused = kept != _statements.end();
+    QSqlQuery query = reused ? *kept : QSqlQuery(connection);
+    bool ok = true;
+    if (!reused) {
+        query.setForwardOnly(true);
+        ok = query.prepare(sql);
+    }
     if (ok) {
-        for (const QVariant& value : values) {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant& value = values[i];
             // A null QString would reach SQLite as NULL; an empty text is meant. NULL is
             // written by passing an invalid QVariant.
             if (value.typeId() == QMetaType::QString && value.toString().isNull()) {
-                query.addBindValue(QString(QLatin1String("")));
+                query.bindValue(int(i), QString(QLatin1String("")));
             } else {
-                query.addBindValue(value);
+                query.bindValue(int(i), value);
             }
         }
         ok = query.exec();
     }
     if (!ok) {
+        if (reused) {
+            query.finish();
+            _statements.remove(sql);
+        }
         result.error = query.lastError().text();
         if (result.error.trimmed().isEmpty()) {
             result.error = connection.lastError().text();
@@ -250,6 +278,13 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
     }
     result.rowsAffected = query.numRowsAffected();
     result.lastInsertId = query.lastInsertId();
+    query.finish();  // no statement stays active (a DROP or a COMMIT would wait for it)
+    if (!reused) {
+        if (_statements.size() >= kKeptStatements) {
+            _statements.clear();
+        }
+        _statements.insert(sql, query);
+    }
     return result;
 }
 

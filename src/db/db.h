@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "db/read_result.h"
 #include "models/expense.h"
 #include "models/reminder.h"
 #include "models/sms_template.h"
@@ -79,9 +80,11 @@ public:
 
     // Runs `read` over a connection of its own, read-only, to the database file at filePath, and
     // closes and removes that connection afterwards. For heavy reads on a worker thread: call it
-    // there (e.g. inside QtConcurrent::run). `read` is not called when the file cannot be opened.
-    static void withWorkerConnection(const QString& filePath,
-                                     const std::function<void(QSqlDatabase&)>& read);
+    // there (through dbrecords::readOnWorker). When the file cannot be opened `read` is not
+    // called, false is returned and *error says why.
+    static bool withWorkerConnection(const QString& filePath,
+                                     const std::function<void(QSqlDatabase&)>& read,
+                                     QString* error = nullptr);
 
     // The clock behind every "now" of the database (queue cycles, club date).
     void setClock(Clock* clock);
@@ -271,14 +274,10 @@ public:
     QList<Expense> getAllExpensesPaginated(int offset, std::optional<QDate> startDate = {},
                                            std::optional<QDate> endDate = {}, bool* ok = nullptr);
     // The two reads above on a worker thread with its own read connection.
-    QFuture<QList<Expense>> loadAllExpenses();
-    QFuture<QList<Expense>> loadExpensesPage(int offset, std::optional<QDate> startDate = {},
-                                             std::optional<QDate> endDate = {});
-    // The same reads on any connection (the worker's).
-    static QList<Expense> readAllExpenses(QSqlDatabase connection, bool* ok = nullptr);
-    static QList<Expense> readExpensesPage(QSqlDatabase connection, int offset,
-                                           std::optional<QDate> startDate,
-                                           std::optional<QDate> endDate, bool* ok = nullptr);
+    QFuture<ReadResult<QList<Expense>>> loadAllExpenses();
+    QFuture<ReadResult<QList<Expense>>> loadExpensesPage(int offset,
+                                                         std::optional<QDate> startDate = {},
+                                                         std::optional<QDate> endDate = {});
 
     // Stores the reminder (replacing one with the same id); one without id gets the next id,
     // which is returned. -1 when the write failed.
@@ -359,12 +358,20 @@ public:
     bool productExistsByKId(const QString& serial);
     std::optional<QVariantMap> getProductDetails(qint64 id);
     std::optional<double> getProductCount(qint64 id);
-    // Units sold per product over every stored invoice. Heavy (reads every invoice): run it off
-    // the UI thread, through getProductsSalesCountAsync or on a worker connection.
+    // Units sold per product over every stored invoice, read from the sold lines (empty when the
+    // read failed; the Async form says so).
     QHash<qint64, qint64> getProductsSalesCount();
-    static QHash<qint64, qint64> productsSalesCount(QSqlDatabase connection);
-    // Runs on a worker thread with its own read connection; the future's result is the map.
-    QFuture<QHash<qint64, qint64>> getProductsSalesCountAsync();
+    QFuture<ReadResult<QHash<qint64, qint64>>> getProductsSalesCountAsync();
+    // Units and amount (units × "basePrice") sold per product on invoices dated from `from` to
+    // `to` (both included, zero-padded), most units first.
+    struct ProductSales {
+        qint64 productId = 0;
+        double quantity = 0.0;
+        double amount = 0.0;
+    };
+    QList<ProductSales> getProductSalesBetween(const QString& from, const QString& to);
+    QFuture<ReadResult<QList<ProductSales>>> getProductSalesBetweenAsync(const QString& from,
+                                                                         const QString& to);
 
     // Writes `toMap()`, replacing a row with the same id. True once the row is written.
     bool insertProduct(const StoreProducts& product);
@@ -390,6 +397,12 @@ public:
 
     // The extra indexes the record queries need at store scale (made on every open).
     bool createRecordIndexes();
+    // The sold lines (SoldLines, SoldProductTotals and their triggers), made from the invoices
+    // in one transaction when any part is missing (made on every open).
+    bool createSoldLines();
+    // Drops them, for a bulk load of invoices that then makes them once (createSoldLines); an
+    // open in between makes them too.
+    bool dropSoldLines();
 
     // ---- Sale invoices ----
 
@@ -401,8 +414,8 @@ public:
     QList<StoreMainInvoice> dateFilterStoreMainInvoices(const QString& endDate,
                                                         const QString& startDate);
     // The same read on a worker connection, for reports over long ranges.
-    QFuture<QList<StoreMainInvoice>> dateFilterStoreMainInvoicesAsync(const QString& endDate,
-                                                                      const QString& startDate);
+    QFuture<ReadResult<QList<StoreMainInvoice>>> dateFilterStoreMainInvoicesAsync(
+        const QString& endDate, const QString& startDate);
     // One page of the same, newest first (date, then id).
     QList<StoreMainInvoice> dateFilterStoreMainInvoicesPaginated(const QString& endDate,
                                                                  const QString& startDate,
@@ -445,17 +458,18 @@ public:
     // The customer aggregations read many invoices (tens to hundreds of ms on a large store):
     // screens call their Async forms, which read on a worker connection.
     QList<QVariantMap> getNewestBuyers(int limit);
-    QFuture<QList<QVariantMap>> getNewestBuyersAsync(int limit);
+    QFuture<ReadResult<QList<QVariantMap>>> getNewestBuyersAsync(int limit);
     QList<QVariantMap> getUsersByDateRange(const QString& from, const QString& to);
-    QFuture<QList<QVariantMap>> getUsersByDateRangeAsync(const QString& from, const QString& to);
+    QFuture<ReadResult<QList<QVariantMap>>> getUsersByDateRangeAsync(const QString& from,
+                                                                     const QString& to);
     QList<QVariantMap> getUsersByProductId(qint64 productId, int limit);
-    QFuture<QList<QVariantMap>> getUsersByProductIdAsync(qint64 productId, int limit);
+    QFuture<ReadResult<QList<QVariantMap>>> getUsersByProductIdAsync(qint64 productId, int limit);
     qint64 getUserLotteryByPhone(const QString& phone);
     bool increaseUserLotteryIfPossible(qint64 id, qint64 amount);
     bool insertOrUpdateTransaction(const QVariantMap& transaction);
     QList<QVariantMap> getTransactionsByPhone(const QString& phone);
     QList<QVariantMap> getUsersWithDebt();
-    QFuture<QList<QVariantMap>> getUsersWithDebtAsync();
+    QFuture<ReadResult<QList<QVariantMap>>> getUsersWithDebtAsync();
     // A page of 10 credit invoices of the phone, newest first.
     QList<QVariantMap> getInvoicesWithDebtByPhone(const QString& phone, int offset);
     int countTotalInvoicesWithDebt(const QString& phone);
@@ -543,4 +557,6 @@ private:
     int _transactionDepth = 0;
     int _savepointCounter = 0;
     QHash<QString, QStringList> _columnCache;
+    static constexpr qsizetype kKeptStatements = 200;
+    QHash<QString, QSqlQuery> _statements;  // prepared statements by their text (DB::run)
 };

@@ -141,6 +141,11 @@ bool DB::clearDatabase(UnsentSales unsent) {
         return false;
     }
     return transaction([&] {
+        // Without the sold-line triggers the invoices go at once instead of row by row; the
+        // sold lines are then made again from the invoices that stay.
+        if (!dropSoldLines()) {
+            return false;
+        }
         for (const char* table : kClearedTables) {
             QString statement = QStringLiteral("DELETE FROM ") + QLatin1String(table);
             if (unsent == UnsentSales::Keep && qstrcmp(table, "StoreMainInvoices") == 0) {
@@ -150,6 +155,6 @@ bool DB::clearDatabase(UnsentSales unsent) {
                 return false;
             }
         }
-        return true;
+        return createSoldLines();
     });
 }

@@ -74,119 +74,78 @@ QList<StoreUser> DB::parseUsersFromDB(const QList<QVariantMap>& rows) {
 namespace {
 
 // The customer aggregations read many invoices: each is one reader over a connection, run on
-// the main connection by the plain method and on a worker connection by its Async form.
+// the main connection by the plain method and on a worker connection by its Async form. A failed
+// read is logged; the plain form then gives an empty list, the Async form the failure.
 
-QList<QVariantMap> logOnFailure(const QList<QVariantMap>& rows, bool ok, const QString& error,
-                                const char* what) {
-    if (!ok) {
-        qWarning().noquote() << QString::fromUtf8(what) + error;
-        return {};
+ReadResult<QList<QVariantMap>> logged(ReadResult<QList<QVariantMap>> rows, const char* what) {
+    if (!rows.ok) {
+        qWarning().noquote() << QString::fromUtf8(what) + rows.error;
     }
     return rows;
 }
 
-QList<QVariantMap> readNewestBuyers(QSqlDatabase connection, int limit) {
-    bool ok = false;
-    QString error;
-    const auto rows = dbrecords::selectOn(
-        connection,
-        QStringLiteral("SELECT u.id, u.name, u.phone, u.address, b.lastDate FROM "
-                       "(SELECT phone, MAX(date) AS lastDate FROM StoreMainInvoices GROUP BY "
-                       "phone) b INNER JOIN StoreUsers u ON u.phone = b.phone "
-                       "ORDER BY b.lastDate DESC LIMIT ?"),
-        {dbrecords::pageSize(limit)}, &ok, &error);
-    return logOnFailure(rows, ok, error, "Error fetching newest buyers: ");
+ReadResult<QList<QVariantMap>> readNewestBuyers(QSqlDatabase connection, int limit) {
+    return logged(
+        dbrecords::selectResult(
+            connection,
+            QStringLiteral("SELECT u.id, u.name, u.phone, u.address, b.lastDate FROM "
+                           "(SELECT phone, MAX(date) AS lastDate FROM StoreMainInvoices GROUP BY "
+                           "phone) b INNER JOIN StoreUsers u ON u.phone = b.phone "
+                           "ORDER BY b.lastDate DESC LIMIT ?"),
+            {dbrecords::pageSize(limit)}),
+        "Error fetching newest buyers: ");
 }
 
-QList<QVariantMap> readUsersByDateRange(QSqlDatabase connection, const QString& from,
-                                        const QString& to) {
-    bool ok = false;
-    QString error;
-    const auto rows = dbrecords::selectOn(
-        connection,
-        QStringLiteral("SELECT DISTINCT u.id, u.name, u.phone, u.address FROM StoreUsers u "
-                       "INNER JOIN StoreMainInvoices smi ON smi.phone = u.phone "
-                       "WHERE smi.date >= ? AND smi.date <= ?"),
-        {recordfields::padDate(from), recordfields::padDate(to)}, &ok, &error);
-    return logOnFailure(rows, ok, error, "Error fetching users by date range: ");
+ReadResult<QList<QVariantMap>> readUsersByDateRange(QSqlDatabase connection, const QString& from,
+                                                    const QString& to) {
+    return logged(
+        dbrecords::selectResult(
+            connection,
+            QStringLiteral("SELECT DISTINCT u.id, u.name, u.phone, u.address FROM StoreUsers u "
+                           "INNER JOIN StoreMainInvoices smi ON smi.phone = u.phone "
+                           "WHERE smi.date >= ? AND smi.date <= ?"),
+            {recordfields::padDate(from), recordfields::padDate(to)}),
+        "Error fetching users by date range: ");
 }
 
-QList<QVariantMap> readUsersByProductId(QSqlDatabase connection, qint64 productId, int limit) {
-    bool ok = false;
-    QString error;
-    // A line counts when its "productId" (a number or numeric text) equals the id, so buyers
-    // of product 12 never show up for product 1.
-    const auto rows = dbrecords::selectOn(
-        connection,
-        QStringLiteral(
-            "SELECT u.id, u.name, u.phone, u.address, MAX(i.id) AS lastInvoice "
-            "FROM StoreUsers u INNER JOIN StoreMainInvoices i ON i.phone = u.phone "
-            "WHERE json_valid(i.allOrders) AND EXISTS (SELECT 1 FROM json_each(i.allOrders) j "
-            "WHERE j.type = 'object' AND "
-            "CAST(json_extract(j.value, '$.productId') AS INTEGER) = ?) "
-            "GROUP BY u.id ORDER BY lastInvoice DESC LIMIT ?"),
-        {productId, dbrecords::pageSize(limit)}, &ok, &error);
-    QList<QVariantMap> users;
-    for (QVariantMap row : logOnFailure(rows, ok, error, "Error fetching users by product id: ")) {
-        row.remove(QStringLiteral("lastInvoice"));
-        users.append(row);
-    }
-    return users;
-}
-
-QList<QVariantMap> readUsersWithDebt(QSqlDatabase connection) {
-    bool ok = false;
-    QString error;
-    const auto rows = dbrecords::selectOn(
-        connection,
-        QStringLiteral("SELECT DISTINCT u.id, u.name, u.address, u.phone FROM StoreUsers u "
-                       "WHERE u.phone IN (SELECT phone FROM StoreMainInvoices WHERE hasDebt = 1)"),
-        {}, &ok, &error);
-    return logOnFailure(rows, ok, error, "Error fetching users with debt: ");
+ReadResult<QList<QVariantMap>> readUsersWithDebt(QSqlDatabase connection) {
+    return logged(
+        dbrecords::selectResult(
+            connection,
+            QStringLiteral(
+                "SELECT DISTINCT u.id, u.name, u.address, u.phone FROM StoreUsers u "
+                "WHERE u.phone IN (SELECT phone FROM StoreMainInvoices WHERE hasDebt = 1)")),
+        "Error fetching users with debt: ");
 }
 
 }  // namespace
 
 QList<QVariantMap> DB::getNewestBuyers(int limit) {
-    return readNewestBuyers(database(), limit);
+    return readNewestBuyers(database(), limit).value;
 }
 
-QFuture<QList<QVariantMap>> DB::getNewestBuyersAsync(int limit) {
-    database();
-    return dbrecords::readOnWorker(filePath(), [limit](QSqlDatabase connection) {
-        return readNewestBuyers(connection, limit);
-    });
+QFuture<ReadResult<QList<QVariantMap>>> DB::getNewestBuyersAsync(int limit) {
+    return dbrecords::readOnWorker(
+        *this, [limit](QSqlDatabase connection) { return readNewestBuyers(connection, limit); });
 }
 
 QList<QVariantMap> DB::getUsersByDateRange(const QString& from, const QString& to) {
-    return readUsersByDateRange(database(), from, to);
+    return readUsersByDateRange(database(), from, to).value;
 }
 
-QFuture<QList<QVariantMap>> DB::getUsersByDateRangeAsync(const QString& from, const QString& to) {
-    database();
-    return dbrecords::readOnWorker(filePath(), [from, to](QSqlDatabase connection) {
+QFuture<ReadResult<QList<QVariantMap>>> DB::getUsersByDateRangeAsync(const QString& from,
+                                                                     const QString& to) {
+    return dbrecords::readOnWorker(*this, [from, to](QSqlDatabase connection) {
         return readUsersByDateRange(connection, from, to);
     });
 }
 
-QList<QVariantMap> DB::getUsersByProductId(qint64 productId, int limit) {
-    return readUsersByProductId(database(), productId, limit);
-}
-
-QFuture<QList<QVariantMap>> DB::getUsersByProductIdAsync(qint64 productId, int limit) {
-    database();
-    return dbrecords::readOnWorker(filePath(), [productId, limit](QSqlDatabase connection) {
-        return readUsersByProductId(connection, productId, limit);
-    });
-}
-
 QList<QVariantMap> DB::getUsersWithDebt() {
-    return readUsersWithDebt(database());
+    return readUsersWithDebt(database()).value;
 }
 
-QFuture<QList<QVariantMap>> DB::getUsersWithDebtAsync() {
-    database();
-    return dbrecords::readOnWorker(filePath(), &readUsersWithDebt);
+QFuture<ReadResult<QList<QVariantMap>>> DB::getUsersWithDebtAsync() {
+    return dbrecords::readOnWorker(*this, &readUsersWithDebt);
 }
 
 qint64 DB::getUserLotteryByPhone(const QString& phone) {

@@ -1,11 +1,11 @@
 #include "db/db.h"
 
+#include "db/db_record_helpers.h"
 #include "models/record_fields.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QtConcurrent/QtConcurrentRun>
 
 // Expenses and calendar reminders. The expense reads go through the whole table, so the
 // screens call them on a worker thread with its own read connection.
@@ -49,26 +49,61 @@ std::optional<QDate> expenseDay(const QVariant& stored) {
     return firstOfYear.addMonths(month - 1).addDays(day - 1);
 }
 
-bool runQuery(QSqlQuery& query, bool* ok) {
+// Runs the expense select; on failure the result holds the error and nothing is read.
+ReadResult<QList<Expense>> runQuery(QSqlQuery& query) {
     query.setForwardOnly(true);
-    const bool done = query.exec(kExpenseSelect);
-    if (!done) {
-        qWarning("DB: reading expenses failed: %s", qPrintable(query.lastError().text()));
+    if (!query.exec(kExpenseSelect)) {
+        const QString error = query.lastError().text();
+        qWarning("DB: reading expenses failed: %s", qPrintable(error));
+        return ReadResult<QList<Expense>>::failure(error);
     }
-    if (ok != nullptr) {
-        *ok = done;
-    }
-    return done;
+    return ReadResult<QList<Expense>>::success({});
 }
 
-template <typename Read>
-QFuture<QList<Expense>> onWorker(const QString& filePath, Read read) {
-    return QtConcurrent::run([filePath, read]() {
-        QList<Expense> result;
-        DB::withWorkerConnection(filePath,
-                                 [&](QSqlDatabase& connection) { result = read(connection); });
+// The two expense reads over a connection: the main one for the plain methods, a worker's for
+// the load methods.
+ReadResult<QList<Expense>> readAllExpenses(QSqlDatabase connection) {
+    QSqlQuery query(connection);
+    ReadResult<QList<Expense>> result = runQuery(query);
+    while (result.ok && query.next()) {
+        result.value.append(expenseOf(query));
+    }
+    return result;
+}
+
+ReadResult<QList<Expense>> readExpensesPage(QSqlDatabase connection, int offset,
+                                            std::optional<QDate> startDate,
+                                            std::optional<QDate> endDate) {
+    QSqlQuery query(connection);
+    ReadResult<QList<Expense>> result = runQuery(query);
+    if (!result.ok) {
         return result;
-    });
+    }
+    const bool ranged = startDate && endDate;
+    int skipped = 0;
+    while (query.next() && result.value.size() < DB::kExpensePageSize) {
+        const std::optional<QDate> day = expenseDay(query.value(2));
+        if (!day) {
+            continue;
+        }
+        if (ranged && (*day < *startDate || *day > *endDate)) {
+            continue;
+        }
+        if (skipped < offset) {
+            ++skipped;
+            continue;
+        }
+        result.value.append(expenseOf(query));
+    }
+    return result;
+}
+
+// The plain forms hand out the value and report failure through *ok.
+QList<Expense> valueOf(ReadResult<QList<Expense>> result, bool* ok) {
+    if (ok != nullptr) {
+        *ok = result.ok;
+    }
+    return std::move(result.value);
 }
 
 }  // namespace
@@ -86,63 +121,22 @@ bool DB::deleteExpenseById(qint64 id) {
     return exec(QStringLiteral("DELETE FROM Expenses WHERE id = ?"), {id});
 }
 
-QList<Expense> DB::readAllExpenses(QSqlDatabase connection, bool* ok) {
-    QList<Expense> expenses;
-    QSqlQuery query(connection);
-    if (!runQuery(query, ok)) {
-        return expenses;
-    }
-    while (query.next()) {
-        expenses.append(expenseOf(query));
-    }
-    return expenses;
-}
-
-QList<Expense> DB::readExpensesPage(QSqlDatabase connection, int offset,
-                                    std::optional<QDate> startDate, std::optional<QDate> endDate,
-                                    bool* ok) {
-    QList<Expense> page;
-    QSqlQuery query(connection);
-    if (!runQuery(query, ok)) {
-        return page;
-    }
-    const bool ranged = startDate && endDate;
-    int skipped = 0;
-    while (query.next() && page.size() < kExpensePageSize) {
-        const std::optional<QDate> day = expenseDay(query.value(2));
-        if (!day) {
-            continue;
-        }
-        if (ranged && (*day < *startDate || *day > *endDate)) {
-            continue;
-        }
-        if (skipped < offset) {
-            ++skipped;
-            continue;
-        }
-        page.append(expenseOf(query));
-    }
-    return page;
-}
-
 QList<Expense> DB::getAllExpenses(bool* ok) {
-    return readAllExpenses(database(), ok);
+    return valueOf(readAllExpenses(database()), ok);
 }
 
 QList<Expense> DB::getAllExpensesPaginated(int offset, std::optional<QDate> startDate,
                                            std::optional<QDate> endDate, bool* ok) {
-    return readExpensesPage(database(), offset, startDate, endDate, ok);
+    return valueOf(readExpensesPage(database(), offset, startDate, endDate), ok);
 }
 
-QFuture<QList<Expense>> DB::loadAllExpenses() {
-    database();
-    return onWorker(_filePath, [](QSqlDatabase connection) { return readAllExpenses(connection); });
+QFuture<ReadResult<QList<Expense>>> DB::loadAllExpenses() {
+    return dbrecords::readOnWorker(*this, &readAllExpenses);
 }
 
-QFuture<QList<Expense>> DB::loadExpensesPage(int offset, std::optional<QDate> startDate,
-                                             std::optional<QDate> endDate) {
-    database();
-    return onWorker(_filePath, [offset, startDate, endDate](QSqlDatabase connection) {
+QFuture<ReadResult<QList<Expense>>> DB::loadExpensesPage(int offset, std::optional<QDate> startDate,
+                                                         std::optional<QDate> endDate) {
+    return dbrecords::readOnWorker(*this, [offset, startDate, endDate](QSqlDatabase connection) {
         return readExpensesPage(connection, offset, startDate, endDate);
     });
 }

@@ -41,33 +41,33 @@ QList<StoreMainInvoice> DB::getStoreMainInvoices() {
         selectRows(QStringLiteral("SELECT * FROM StoreMainInvoices ORDER BY id DESC")));
 }
 
-QList<StoreMainInvoice> DB::dateFilterStoreMainInvoices(const QString& endDate,
+namespace {
+
+ReadResult<QList<StoreMainInvoice>> readInvoicesBetween(QSqlDatabase connection,
+                                                        const QString& endDate,
                                                         const QString& startDate) {
-    return readLenient(
-        selectRows(QStringLiteral("SELECT * FROM StoreMainInvoices WHERE date BETWEEN ? AND ?"),
-                   {recordfields::padDate(startDate), recordfields::padDate(endDate)}));
+    const auto rows = dbrecords::selectResult(
+        connection, QStringLiteral("SELECT * FROM StoreMainInvoices WHERE date BETWEEN ? AND ?"),
+        {recordfields::padDate(startDate), recordfields::padDate(endDate)});
+    if (!rows.ok) {
+        qWarning().noquote() << "❌ dateFilterStoreMainInvoices: " + rows.error;
+        return ReadResult<QList<StoreMainInvoice>>::failure(rows.error);
+    }
+    return ReadResult<QList<StoreMainInvoice>>::success(readLenient(rows.value));
 }
 
-QFuture<QList<StoreMainInvoice>> DB::dateFilterStoreMainInvoicesAsync(const QString& endDate,
-                                                                      const QString& startDate) {
-    database();
-    const QVariantList bounds{recordfields::padDate(startDate), recordfields::padDate(endDate)};
-    return dbrecords::readOnWorker(filePath(),
-                                   [bounds](QSqlDatabase connection) {
-                                       bool ok = false;
-                                       QString error;
-                                       const auto rows = dbrecords::selectOn(
-                                           connection,
-                                           QStringLiteral("SELECT * FROM StoreMainInvoices WHERE "
-                                                          "date BETWEEN ? AND ?"),
-                                           bounds, &ok, &error);
-                                       if (!ok) {
-                                           qWarning().noquote()
-                                               << "❌ dateFilterStoreMainInvoices: " + error;
-                                       }
-                                       return rows;
-                                   })
-        .then([](const QList<QVariantMap>& rows) { return readLenient(rows); });
+}  // namespace
+
+QList<StoreMainInvoice> DB::dateFilterStoreMainInvoices(const QString& endDate,
+                                                        const QString& startDate) {
+    return readInvoicesBetween(database(), endDate, startDate).value;
+}
+
+QFuture<ReadResult<QList<StoreMainInvoice>>> DB::dateFilterStoreMainInvoicesAsync(
+    const QString& endDate, const QString& startDate) {
+    return dbrecords::readOnWorker(*this, [endDate, startDate](QSqlDatabase connection) {
+        return readInvoicesBetween(connection, endDate, startDate);
+    });
 }
 
 QList<StoreMainInvoice> DB::dateFilterStoreMainInvoicesPaginated(const QString& endDate,

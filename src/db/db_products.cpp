@@ -9,7 +9,6 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <utility>
@@ -315,63 +314,6 @@ std::optional<double> DB::getProductCount(qint64 id) {
         return std::nullopt;
     }
     return jsonnum::realOr(row->value(QStringLiteral("count")), 0.0);
-}
-
-QHash<qint64, qint64> DB::productsSalesCount(QSqlDatabase connection) {
-    QHash<qint64, qint64> counts;
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    // The lines are taken apart by SQLite's JSON functions; an invoice whose lines are not a
-    // JSON list is left out, and so is a line that is not an object.
-    const bool ok = query.exec(QStringLiteral(
-        "SELECT CASE WHEN j.type = 'object' THEN json_extract(j.value, '$.productId') END, "
-        "CASE WHEN j.type = 'object' THEN json_extract(j.value, '$.count') END "
-        "FROM StoreMainInvoices i, json_each(i.allOrders) j "
-        "WHERE i.allOrders IS NOT NULL AND i.allOrders != '' AND json_valid(i.allOrders) "
-        "AND json_type(i.allOrders) = 'array'"));
-    if (!ok) {
-        qWarning().noquote() << "⚠️ خطا در پردازش allOrders: " +
-                                    query.lastError().text();
-        return counts;
-    }
-    while (query.next()) {
-        const QVariant productId = query.value(0);
-        if (productId.isNull()) {
-            continue;
-        }
-        std::optional<qint64> id;
-        if (productId.typeId() == QMetaType::Double) {
-            const double real = productId.toDouble();
-            if (real == double(qint64(real))) {
-                id = qint64(real);
-            }
-        } else {
-            bool parsed = false;
-            const qint64 whole = productId.toString().trimmed().toLongLong(&parsed);
-            if (parsed) {
-                id = whole;
-            }
-        }
-        if (!id) {
-            continue;
-        }
-        counts[*id] += rowvalue::toInt(query.value(1));
-    }
-    return counts;
-}
-
-QHash<qint64, qint64> DB::getProductsSalesCount() {
-    return productsSalesCount(database());
-}
-
-QFuture<QHash<qint64, qint64>> DB::getProductsSalesCountAsync() {
-    database();  // make sure the file is open (and created) before the worker reads it
-    return QtConcurrent::run([filePath = _filePath]() {
-        QHash<qint64, qint64> counts;
-        DB::withWorkerConnection(
-            filePath, [&](QSqlDatabase& connection) { counts = productsSalesCount(connection); });
-        return counts;
-    });
 }
 
 bool DB::insertProduct(const StoreProducts& product) {

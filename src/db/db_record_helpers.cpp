@@ -5,7 +5,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -68,14 +67,15 @@ QList<QVariantMap> selectOn(QSqlDatabase connection, const QString& sql, const Q
     return rows;
 }
 
-QFuture<QList<QVariantMap>> readOnWorker(const QString& filePath,
-                                         std::function<QList<QVariantMap>(QSqlDatabase)> read) {
-    return QtConcurrent::run([filePath, read]() {
-        QList<QVariantMap> rows;
-        DB::withWorkerConnection(filePath,
-                                 [&](QSqlDatabase& connection) { rows = read(connection); });
-        return rows;
-    });
+ReadResult<QList<QVariantMap>> selectResult(QSqlDatabase connection, const QString& sql,
+                                            const QVariantList& values) {
+    bool ok = false;
+    QString error;
+    QList<QVariantMap> rows = selectOn(connection, sql, values, &ok, &error);
+    if (!ok) {
+        return ReadResult<QList<QVariantMap>>::failure(error);
+    }
+    return ReadResult<QList<QVariantMap>>::success(std::move(rows));
 }
 
 }  // namespace dbrecords

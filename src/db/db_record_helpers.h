@@ -1,14 +1,18 @@
 #pragma once
 
+#include "db/db.h"
+#include "db/read_result.h"
+
 #include <QDebug>
 #include <QFuture>
-#include <QSqlDatabase>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <functional>
 #include <optional>
+#include <type_traits>
 
 // Small helpers shared by the record queries (products, invoices, customers, purchases, raw
 // materials). Internal to src/db.
@@ -41,10 +45,30 @@ QList<T> readRows(const QList<QVariantMap>& rows, Reader reader, const char* wha
 QList<QVariantMap> selectOn(QSqlDatabase connection, const QString& sql, const QVariantList& values,
                             bool* ok, QString* error);
 
-// Runs `read` on a worker thread with its own connection to the open file, for the heavy
-// aggregations that must not hold the UI thread. The future carries read's result.
-QFuture<QList<QVariantMap>> readOnWorker(const QString& filePath,
-                                         std::function<QList<QVariantMap>(QSqlDatabase)> read);
+// The same select as a ReadResult: the rows, or the error when the statement failed.
+ReadResult<QList<QVariantMap>> selectResult(QSqlDatabase connection, const QString& sql,
+                                            const QVariantList& values = {});
+
+// Runs `read` (a function of a connection giving a ReadResult) on a worker thread over a read-only
+// connection of its own to the open file, for the heavy aggregations that must not hold the UI
+// thread; the future carries read's result, or a failure when that connection cannot be opened.
+// The synchronous form of a query runs the same `read` on db.database(), so its SQL is written
+// once.
+template <typename Read>
+auto readOnWorker(DB& db, Read read) -> QFuture<std::invoke_result_t<Read, QSqlDatabase>> {
+    using Result = std::invoke_result_t<Read, QSqlDatabase>;
+    db.database();  // open (and create) the file before the worker reads it
+    return QtConcurrent::run([filePath = db.filePath(), read = std::move(read)]() {
+        Result result;
+        QString error;
+        if (!DB::withWorkerConnection(
+                filePath, [&](QSqlDatabase& connection) { result = read(connection); }, &error)) {
+            result.ok = false;
+            result.error = error;
+        }
+        return result;
+    });
+}
 
 // Page sizes and offsets below 0 become 0 (SQLite reads a negative LIMIT as "no limit").
 int pageSize(int requested);

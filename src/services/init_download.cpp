@@ -859,6 +859,11 @@ bool InitDownload::storePage(const InitKind& kind, const QJsonArray& data, QStri
             .arg(kind.table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     QString dbError;
     const bool written = _db.transaction([&] {
+        // The sold lines are made once from every downloaded invoice (finishPages), not by
+        // their triggers row by row.
+        if (kind.table == QLatin1String("StoreMainInvoices") && !_db.dropSoldLines()) {
+            return false;
+        }
         QSqlQuery query(_db.database());
         if (!query.prepare(statement)) {
             dbError = query.lastError().text();
@@ -902,7 +907,7 @@ void InitDownload::finishPages() {
     // The account row and the replay marker make the data count as complete: the start gate
     // opens the shell on an account row, and replay continues after the marker.
     const bool stored = _db.transaction([&] {
-        if (!_db.insertUser(_account)) {
+        if (!_db.createSoldLines() || !_db.insertUser(_account)) {
             return false;
         }
         if (_lastTempId > 0 && !_db.upsertTemporaryData(_lastTempId)) {

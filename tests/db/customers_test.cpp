@@ -204,7 +204,7 @@ void CustomersTest::debtListsPageAndStream() {
     }));
 
     QCOMPARE(userIds(db.getUsersWithDebt()), (QList<qint64>{1}));
-    QCOMPARE(userIds(db.getUsersWithDebtAsync().result()), (QList<qint64>{1}));
+    QCOMPARE(userIds(db.getUsersWithDebtAsync().result().value), (QList<qint64>{1}));
     QCOMPARE(db.countTotalInvoicesWithDebt("0911"), 2500);
     QCOMPARE(db.countTotalInvoicesWithDebt("0922"), 0);
 
@@ -265,7 +265,7 @@ void CustomersTest::buyersOfAProductAreFoundByLine() {
     QCOMPARE(userIds(db.getUsersByProductId(12, 10)), (QList<qint64>{1}));
     QVERIFY(db.getUsersByProductId(99, 10).isEmpty());
     QVERIFY(!db.getUsersByProductId(1, 10).first().contains("lastInvoice"));
-    QCOMPARE(db.getUsersByProductIdAsync(1, 10).result(), db.getUsersByProductId(1, 10));
+    QCOMPARE(db.getUsersByProductIdAsync(1, 10).result().value, db.getUsersByProductId(1, 10));
 }
 
 void CustomersTest::buyersByDateRangeAndNewestBuyers() {
@@ -288,8 +288,9 @@ void CustomersTest::buyersByDateRangeAndNewestBuyers() {
     QCOMPARE(newest.last().value("lastDate").toString(), QStringLiteral("2025-03-02"));
 
     // The worker forms read the same rows on their own connection.
-    QCOMPARE(db.getNewestBuyersAsync(100).result(), newest);
-    auto inMarchAsync = userIds(db.getUsersByDateRangeAsync("2025-3-1", "2025-03-31").result());
+    QCOMPARE(db.getNewestBuyersAsync(100).result().value, newest);
+    auto inMarchAsync =
+        userIds(db.getUsersByDateRangeAsync("2025-3-1", "2025-03-31").result().value);
     std::sort(inMarchAsync.begin(), inMarchAsync.end());
     QCOMPARE(inMarchAsync, (QList<qint64>{1, 2}));
 }

@@ -178,7 +178,7 @@ void DbAccountTest::clearingEmptiesAllButReminders() {
     QVERIFY(db.clearDatabase());
     const QList<QVariantMap> tables = db.selectRows(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
-    QCOMPARE(tables.size(), 24);
+    QCOMPARE(tables.size(), 24 + 2);  // the schema's tables and the two of the sold lines
     for (const QVariantMap& row : tables) {
         const QString table = row.value(QStringLiteral("name")).toString();
         const int count =

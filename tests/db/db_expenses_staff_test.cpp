@@ -156,11 +156,12 @@ void DbExpensesStaffTest::workerReadsMatch() {
     for (int i = 1; i <= 60; ++i) {
         db.insertExpense(expense(i, QStringLiteral("2025-02-%1").arg(i % 28 + 1)));
     }
-    QFuture<QList<Expense>> all = db.loadAllExpenses();
-    QFuture<QList<Expense>> page = db.loadExpensesPage(50);
-    QCOMPARE(idsOf(all.result()), idsOf(db.getAllExpenses()));
-    QCOMPARE(idsOf(page.result()), idsOf(db.getAllExpensesPaginated(50)));
-    QCOMPARE(page.result().size(), 10);
+    const auto all = db.loadAllExpenses().result();
+    const auto page = db.loadExpensesPage(50).result();
+    QVERIFY(all.ok && page.ok);
+    QCOMPARE(idsOf(all.value), idsOf(db.getAllExpenses()));
+    QCOMPARE(idsOf(page.value), idsOf(db.getAllExpensesPaginated(50)));
+    QCOMPARE(page.value.size(), 10);
 }
 
 void DbExpensesStaffTest::reminders() {

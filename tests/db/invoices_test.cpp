@@ -124,7 +124,8 @@ void InvoicesTest::dateRangeIncludesBothBoundsAndPages() {
     std::sort(unpadded.begin(), unpadded.end());
     QCOMPARE(unpadded, (QList<qint64>{3, 4}));
     QVERIFY(db.dateFilterStoreMainInvoices("2025-03-01", "2025-03-31").isEmpty());
-    auto onWorker = ids(db.dateFilterStoreMainInvoicesAsync("2025-3-31", "2025-3-1").result());
+    auto onWorker =
+        ids(db.dateFilterStoreMainInvoicesAsync("2025-3-31", "2025-3-1").result().value);
     std::sort(onWorker.begin(), onWorker.end());
     QCOMPARE(onWorker, (QList<qint64>{2, 3, 4, 5}));
 

@@ -483,9 +483,9 @@ void ProductsTest::salesCountReadsEveryInvoiceLine() {
 
     const QHash<qint64, qint64> expected{{17, 5}, {5, 1}, {12, -1}, {99, 602}};
     QCOMPARE(db.getProductsSalesCount(), expected);
-    auto future = db.getProductsSalesCountAsync();
-    future.waitForFinished();
-    QCOMPARE(future.result(), expected);
+    const auto onWorker = db.getProductsSalesCountAsync().result();
+    QVERIFY(onWorker.ok);
+    QCOMPARE(onWorker.value, expected);
 }
 
 QTEST_GUILESS_MAIN(ProductsTest)

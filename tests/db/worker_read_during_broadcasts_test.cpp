@@ -39,7 +39,7 @@ private slots:
         DbLinkDatabase database;
         SilentOutlet outlet;
         BroadcastHandler handler(database, outlet, bfix::kThisDevice);
-        QList<QFuture<QList<StoreMainInvoice>>> reads;
+        QList<QFuture<ReadResult<QList<StoreMainInvoice>>>> reads;
         const QList<QVariantMap> broadcasts = bfix::sampleBroadcasts();
         qint64 number = 100;
         for (QVariantMap broadcast : broadcasts) {
@@ -50,9 +50,10 @@ private slots:
             ++number;
         }
         const int after = bfix::rowCount("StoreMainInvoices");
-        for (QFuture<QList<StoreMainInvoice>>& read : reads) {
-            read.waitForFinished();
-            const qsizetype seen = read.result().size();
+        for (QFuture<ReadResult<QList<StoreMainInvoice>>>& read : reads) {
+            const ReadResult<QList<StoreMainInvoice>> result = read.result();
+            QVERIFY2(result.ok, qPrintable(result.error));  // a read never fails for the writes
+            const qsizetype seen = result.value.size();
             QVERIFY2(seen >= qMin(before, after) - 3 && seen <= qMax(before, after) + 3,
                      qPrintable(QStringLiteral("%1 rows, the store had %2 then %3")
                                     .arg(seen)

@@ -232,6 +232,14 @@ void InitDownloadTest::downloadsEveryKindOfTheSmallStore() {
                                                                  {"EmployeeSalarySlips", 1}}) {
         QVERIFY2(rowCount(table) == count, qPrintable(table));
     }
+    // The sold lines are made once from the downloaded invoices and kept from then on.
+    QCOMPARE(DB::instance().getProductsSalesCount(),
+             (QHash<qint64, qint64>{{101, 2 + 1}, {103, 2}}));
+    QCOMPARE(DB::instance()
+                 .selectValue(QStringLiteral(
+                     "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'soldLines_after%'"))
+                 .toInt(),
+             3);
     const QList<userModel> users = DB::instance().getUser();
     QCOMPARE(users.size(), 1);
     QCOMPARE(users[0].id, std::optional<qint64>(7));

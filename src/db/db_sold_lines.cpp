@@ -1,0 +1,333 @@
+// The sold lines: one row per line of every stored sale invoice (SoldLines) and the units sold
+// per product (SoldProductTotals), derived from StoreMainInvoices.allOrders. SQLite's own triggers
+// keep both in step with the invoice table, so no write path (broadcasts, the first download,
+// offline sales, clearing, a tool on the file) can leave them behind; best sellers, the buyers of
+// a product and the sales of a date range read them instead of parsing every invoice's lines.
+#include "db/db.h"
+
+#include "db/db_record_helpers.h"
+#include "models/record_fields.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kSoldLineTables[] = {
+    "CREATE TABLE SoldLines (invoiceId INTEGER NOT NULL, line INTEGER NOT NULL, "
+    "productId INTEGER NOT NULL, quantity REAL NOT NULL, amount REAL NOT NULL, "
+    "date TEXT NOT NULL, PRIMARY KEY (invoiceId, line)) WITHOUT ROWID",
+    "CREATE TABLE SoldProductTotals (productId INTEGER PRIMARY KEY, units INTEGER NOT NULL, "
+    "lines INTEGER NOT NULL)",
+};
+
+const char* const kSoldLineIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS idx_records_soldLines_product ON SoldLines(productId, invoiceId)",
+    "CREATE INDEX IF NOT EXISTS idx_records_soldLines_date ON SoldLines(date, productId, quantity, "
+    "amount)",
+};
+
+// The whole units of a line as the best-seller count takes them: the quantity cut toward zero
+// (1.75 gives 1), 0 for a quantity beyond 64 bits.
+QString unitsOf(const QString& quantity) {
+    return QStringLiteral("(CASE WHEN abs(%1) < 9.2e18 THEN CAST(%1 AS INTEGER) ELSE 0 END)")
+        .arg(quantity);
+}
+
+const QString kWhitespace = QStringLiteral("char(32, 9, 10, 11, 12, 13)");
+
+// Numbers of a line are read as the invoice readers read them: an integer or a real as itself,
+// a text that spells a number once trimmed ("2", " 2.5 ", "+3", ".5", "5.", "007", "1e3") as that
+// number; a text that does not, an infinite value or anything else (null, a list, an object)
+// gives 0. Booleans reach SQL as 1 and 0 (json_extract), as the C++ readers take them.
+// A text spells a number when, without its sign, it starts with a digit or a point and a digit,
+// and "1" before it (so leading zeros and a bare fraction pass) with a point at its end or before
+// the exponent completed by "0" is a JSON number.
+QString realOf(const QString& x) {
+    const QString t = QStringLiteral("trim(%1, %2)").arg(x, kWhitespace);
+    const QString s =
+        QStringLiteral("(CASE WHEN %1 GLOB '[+-]*' THEN substr(%1, 2) ELSE %1 END)").arg(t);
+    const QString json =
+        QStringLiteral(
+            "replace(replace('1' || (CASE WHEN %1 GLOB '*.' THEN %1 || '0' ELSE %1 "
+            "END), '.e', '.0e'), '.E', '.0E')")
+            .arg(s);
+    const QString finite = QStringLiteral("abs(%1) <= 1.7976931348623157e308");
+    return QStringLiteral(
+               "(CASE typeof(%1) WHEN 'integer' THEN %1 "
+               "WHEN 'real' THEN (CASE WHEN %2 THEN %1 ELSE 0 END) "
+               "WHEN 'text' THEN (CASE WHEN (%3 GLOB '[0-9]*' OR %3 GLOB '.[0-9]*') AND "
+               "json_valid(%4) AND %5 THEN CAST(%6 AS REAL) ELSE 0 END) "
+               "ELSE 0 END)")
+        .arg(x, finite.arg(x), s, json, finite.arg(QStringLiteral("CAST(%1 AS REAL)").arg(t)), t);
+}
+
+// A product id: an integer, a real without fraction, or a text of digits with an optional sign
+// once trimmed; anything else (also a missing id) gives NULL and the line is skipped.
+QString productIdOf(const QString& x) {
+    const QString t = QStringLiteral("trim(%1, %2)").arg(x, kWhitespace);
+    const QString s =
+        QStringLiteral("(CASE WHEN %1 GLOB '[+-]*' THEN substr(%1, 2) ELSE %1 END)").arg(t);
+    return QStringLiteral(
+               "(CASE typeof(%1) WHEN 'integer' THEN %1 "
+               "WHEN 'real' THEN (CASE WHEN abs(%1) < 9.2e18 AND %1 = CAST(%1 AS INTEGER) "
+               "THEN CAST(%1 AS INTEGER) END) "
+               "WHEN 'text' THEN (CASE WHEN %2 <> '' AND %2 NOT GLOB '*[^0-9]*' "
+               "AND length(%2) <= 18 THEN CAST(%3 AS INTEGER) END) END)")
+        .arg(x, s, t);
+}
+
+// The sold lines of the invoices `source` gives (columns id, date, allOrders): only a JSON list
+// holds lines, and only its objects are lines; a line without a readable product id is skipped.
+// An invoice whose lines are not valid JSON gives no line (and never makes its write fail).
+// The inner select is kept apart ("OFFSET 0"), so each value is taken out of the JSON once and
+// the statement stays small: the triggers are compiled into every statement that writes invoices.
+QString soldLinesSelect(const QString& source) {
+    const QString values =
+        QStringLiteral(
+            "SELECT i.id AS invoiceId, j.key AS line, i.date AS date, "
+            "json_extract(j.value, '$.productId') AS p, json_extract(j.value, '$.count') AS c, "
+            "json_extract(j.value, '$.basePrice') AS b "
+            "FROM %1, json_each(CASE WHEN json_valid(i.allOrders) THEN "
+            "(CASE WHEN json_type(i.allOrders) = 'array' THEN i.allOrders END) END) j "
+            "WHERE j.type = 'object' LIMIT -1 OFFSET 0")
+            .arg(source);
+    return QStringLiteral(
+               "SELECT invoiceId, line, productId, quantity, quantity * price AS amount, date "
+               "FROM (SELECT invoiceId, line, date, %1 AS productId, %2 AS quantity, "
+               "%3 AS price FROM (%4)) WHERE productId IS NOT NULL")
+        .arg(productIdOf(QStringLiteral("p")), realOf(QStringLiteral("c")),
+             realOf(QStringLiteral("b")), values);
+}
+
+QString insertSoldLines(const QString& source) {
+    return QStringLiteral(
+               "INSERT INTO SoldLines (invoiceId, line, productId, quantity, amount, date) ") +
+           soldLinesSelect(source);
+}
+
+QStringList soldLineTriggers() {
+    const QString fromNew = QStringLiteral(
+        "(SELECT NEW.id AS id, NEW.date AS date, "
+        "NEW.allOrders AS allOrders) i");
+    return {
+        // INSERT OR REPLACE removes the old row without a delete trigger: its lines go here.
+        QStringLiteral("CREATE TRIGGER soldLines_afterInvoiceInsert AFTER INSERT ON "
+                       "StoreMainInvoices BEGIN DELETE FROM SoldLines WHERE invoiceId = NEW.id; ") +
+            insertSoldLines(fromNew) + QStringLiteral("; END"),
+        QStringLiteral("CREATE TRIGGER soldLines_afterInvoiceUpdate AFTER UPDATE OF id, allOrders, "
+                       "date ON StoreMainInvoices WHEN OLD.id IS NOT NEW.id OR OLD.allOrders IS "
+                       "NOT NEW.allOrders OR OLD.date IS NOT NEW.date BEGIN "
+                       "DELETE FROM SoldLines WHERE invoiceId = OLD.id; "
+                       "DELETE FROM SoldLines WHERE invoiceId = NEW.id; ") +
+            insertSoldLines(fromNew) + QStringLiteral("; END"),
+        QStringLiteral("CREATE TRIGGER soldLines_afterInvoiceDelete AFTER DELETE ON "
+                       "StoreMainInvoices BEGIN DELETE FROM SoldLines WHERE invoiceId = OLD.id; "
+                       "END"),
+        QStringLiteral("CREATE TRIGGER soldProductTotals_afterLineInsert AFTER INSERT ON SoldLines "
+                       "BEGIN INSERT INTO SoldProductTotals (productId, units, lines) VALUES "
+                       "(NEW.productId, %1, 1) ON CONFLICT (productId) DO UPDATE SET "
+                       "units = units + excluded.units, lines = lines + 1; END")
+            .arg(unitsOf(QStringLiteral("NEW.quantity"))),
+        QStringLiteral("CREATE TRIGGER soldProductTotals_afterLineDelete AFTER DELETE ON SoldLines "
+                       "BEGIN UPDATE SoldProductTotals SET units = units - %1, lines = lines - 1 "
+                       "WHERE productId = OLD.productId; END")
+            .arg(unitsOf(QStringLiteral("OLD.quantity"))),
+    };
+}
+
+// ---- Reads (run on the main connection by the plain methods, on a worker by the Async ones) ----
+
+// The two whole-table reads step through their rows directly: a map per row would cost more
+// than the read itself on 100k products.
+ReadResult<QHash<qint64, qint64>> readProductsSalesCount(QSqlDatabase connection) {
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("SELECT productId, units FROM SoldProductTotals WHERE lines > 0"))) {
+        const QString error = query.lastError().text();
+        qWarning().noquote() << "⚠️ خطا در پردازش allOrders: " + error;
+        return ReadResult<QHash<qint64, qint64>>::failure(error);
+    }
+    QHash<qint64, qint64> counts;
+    while (query.next()) {
+        counts.insert(query.value(0).toLongLong(), query.value(1).toLongLong());
+    }
+    return ReadResult<QHash<qint64, qint64>>::success(std::move(counts));
+}
+
+ReadResult<QList<QVariantMap>> readUsersByProductId(QSqlDatabase connection, qint64 productId,
+                                                    int limit) {
+    auto rows = dbrecords::selectResult(
+        connection,
+        QStringLiteral("SELECT u.id, u.name, u.phone, u.address, MAX(i.id) AS lastInvoice "
+                       "FROM SoldLines s JOIN StoreMainInvoices i ON i.id = s.invoiceId "
+                       "JOIN StoreUsers u ON u.phone = i.phone WHERE s.productId = ? "
+                       "GROUP BY u.id ORDER BY lastInvoice DESC, u.id DESC LIMIT ?"),
+        {productId, dbrecords::pageSize(limit)});
+    if (!rows.ok) {
+        qWarning().noquote() << "Error fetching users by product id: " + rows.error;
+        return rows;
+    }
+    for (QVariantMap& row : rows.value) {
+        row.remove(QStringLiteral("lastInvoice"));
+    }
+    return rows;
+}
+
+// Summed here rather than by SQL's GROUP BY, whose sorting costs several times the reading of
+// the date range's lines from their covering index.
+ReadResult<QList<DB::ProductSales>> readProductSalesBetween(QSqlDatabase connection,
+                                                            const QString& from,
+                                                            const QString& to) {
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    bool done = query.prepare(QStringLiteral(
+        "SELECT productId, quantity, amount FROM SoldLines WHERE date BETWEEN ? AND ?"));
+    if (done) {
+        query.addBindValue(recordfields::padDate(from));
+        query.addBindValue(recordfields::padDate(to));
+        done = query.exec();
+    }
+    if (!done) {
+        const QString error = query.lastError().text();
+        qWarning().noquote() << "Error reading product sales by date: " + error;
+        return ReadResult<QList<DB::ProductSales>>::failure(error);
+    }
+    QHash<qint64, qsizetype> slotOf;
+    QList<DB::ProductSales> sales;
+    while (query.next()) {
+        const qint64 productId = query.value(0).toLongLong();
+        auto slot = slotOf.constFind(productId);
+        if (slot == slotOf.constEnd()) {
+            slot = slotOf.insert(productId, sales.size());
+            sales.append({productId, 0.0, 0.0});
+        }
+        DB::ProductSales& entry = sales[*slot];
+        entry.quantity += query.value(1).toDouble();
+        entry.amount += query.value(2).toDouble();
+    }
+    std::sort(sales.begin(), sales.end(), [](const DB::ProductSales& a, const DB::ProductSales& b) {
+        return a.quantity != b.quantity ? a.quantity > b.quantity : a.productId < b.productId;
+    });
+    return ReadResult<QList<DB::ProductSales>>::success(std::move(sales));
+}
+
+}  // namespace
+
+bool DB::createSoldLines() {
+    // Every part as this build defines it; a part missing (a file from before the sold lines, or
+    // one that lost a part) or defined otherwise (another reading of the lines) makes all of them
+    // be made again from the invoices.
+    QHash<QString, QString> wanted;
+    for (const char* table : kSoldLineTables) {
+        const QString sql = QLatin1String(table);
+        wanted.insert(sql.section(QLatin1Char(' '), 2, 2), sql);
+    }
+    for (const QString& trigger : soldLineTriggers()) {
+        wanted.insert(trigger.section(QLatin1Char(' '), 2, 2), trigger);
+    }
+    bool ok = false;
+    const auto present = selectRows(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'trigger') AND "
+                       "(name LIKE 'Sold%' OR name LIKE 'soldLines%' OR name LIKE "
+                       "'soldProductTotals%')"),
+        {}, &ok);
+    if (!ok) {
+        return false;
+    }
+    int matching = 0;
+    for (const QVariantMap& row : present) {
+        if (wanted.value(row.value(QStringLiteral("name")).toString()) ==
+            row.value(QStringLiteral("sql")).toString()) {
+            ++matching;
+        }
+    }
+    if (matching == wanted.size()) {
+        for (const char* statement : kSoldLineIndexes) {
+            ok = exec(QLatin1String(statement)) && ok;
+        }
+        return ok;
+    }
+    // Made whole in one transaction: the lines first, then their indexes and the totals in bulk,
+    // then the triggers that keep them from now on.
+    const bool built = transaction([&] {
+        if (!dropSoldLines()) {
+            return false;
+        }
+        for (const char* statement : kSoldLineTables) {
+            if (!exec(QLatin1String(statement))) {
+                return false;
+            }
+        }
+        if (!exec(insertSoldLines(QStringLiteral("StoreMainInvoices i")))) {
+            return false;
+        }
+        for (const char* statement : kSoldLineIndexes) {
+            if (!exec(QLatin1String(statement))) {
+                return false;
+            }
+        }
+        if (!exec(QStringLiteral("INSERT INTO SoldProductTotals (productId, units, lines) "
+                                 "SELECT productId, SUM(%1), COUNT(*) FROM SoldLines "
+                                 "GROUP BY productId")
+                      .arg(unitsOf(QStringLiteral("quantity"))))) {
+            return false;
+        }
+        for (const QString& trigger : soldLineTriggers()) {
+            if (!exec(trigger)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    forgetColumns();
+    if (!built) {
+        qWarning("DB: the sold lines could not be built: %s", qPrintable(_lastError));
+    }
+    return built;
+}
+
+bool DB::dropSoldLines() {
+    for (const char* name : {"soldLines_afterInvoiceInsert", "soldLines_afterInvoiceUpdate",
+                             "soldLines_afterInvoiceDelete"}) {
+        if (!exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name))) {
+            return false;
+        }
+    }
+    // Dropping the tables drops their own triggers.
+    return exec(QStringLiteral("DROP TABLE IF EXISTS SoldLines")) &&
+           exec(QStringLiteral("DROP TABLE IF EXISTS SoldProductTotals"));
+}
+
+QHash<qint64, qint64> DB::getProductsSalesCount() {
+    return readProductsSalesCount(database()).value;
+}
+
+QFuture<ReadResult<QHash<qint64, qint64>>> DB::getProductsSalesCountAsync() {
+    return dbrecords::readOnWorker(*this, &readProductsSalesCount);
+}
+
+QList<QVariantMap> DB::getUsersByProductId(qint64 productId, int limit) {
+    return readUsersByProductId(database(), productId, limit).value;
+}
+
+QFuture<ReadResult<QList<QVariantMap>>> DB::getUsersByProductIdAsync(qint64 productId, int limit) {
+    return dbrecords::readOnWorker(*this, [productId, limit](QSqlDatabase connection) {
+        return readUsersByProductId(connection, productId, limit);
+    });
+}
+
+QList<DB::ProductSales> DB::getProductSalesBetween(const QString& from, const QString& to) {
+    return readProductSalesBetween(database(), from, to).value;
+}
+
+QFuture<ReadResult<QList<DB::ProductSales>>> DB::getProductSalesBetweenAsync(const QString& from,
+                                                                             const QString& to) {
+    return dbrecords::readOnWorker(*this, [from, to](QSqlDatabase connection) {
+        return readProductSalesBetween(connection, from, to);
+    });
+}
