@@ -373,6 +373,28 @@ public:
     QFuture<ReadResult<QList<ProductSales>>> getProductSalesBetweenAsync(const QString& from,
                                                                          const QString& to);
 
+    // Every product whose name contains the search text (all when it is blank), most sold first
+    // by the real quantities of the sold lines (0.5 kg counts 0.5), then newest first: the
+    // best-sellers list. Reads the whole store: use the Async form.
+    static ReadResult<QList<qint64>> readBestSellerRanking(QSqlDatabase connection,
+                                                           const QString& search);
+    QFuture<ReadResult<QList<qint64>>> bestSellerRankingAsync(const QString& search);
+    // One product's trade for its chart: its sold lines (newest invoice first) and the lines of
+    // the product purchases ("main" records) naming it. Dates are the stored Gregorian texts.
+    struct ProductTradeLine {
+        QString date;
+        double count = 0.0;
+        double price = 0.0;
+    };
+    struct ProductTrade {
+        QString name;  // empty when the product is not stored
+        QList<ProductTradeLine> sales;
+        QList<ProductTradeLine> purchases;
+        int unreadable = 0;  // purchase records whose lines are not JSON (skipped)
+    };
+    static ReadResult<ProductTrade> readProductTrade(QSqlDatabase connection, qint64 productId);
+    QFuture<ReadResult<ProductTrade>> getProductTradeAsync(qint64 productId);
+
     // Writes `toMap()`, replacing a row with the same id. True once the row is written.
     bool insertProduct(const StoreProducts& product);
     bool deleteStoreProduct(qint64 id);

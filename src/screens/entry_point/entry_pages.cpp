@@ -1,6 +1,7 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/store_products/all_store_products.h"
 
 #include <array>
 
@@ -87,6 +88,8 @@ QString refusalMessage(AccessFlag flag) {
             return restricted(QStringLiteral("ثبت فاکتور خرید"));
         case AccessFlag::AddMainOrder:
             return QStringLiteral("دسترسی شما به بخش افزودن فاکتور فروش محدود شده است...");
+        case AccessFlag::EditProduct:
+            return restricted(QStringLiteral("ویرایش محصول"));
     }
     return QString();
 }
@@ -94,6 +97,9 @@ QString refusalMessage(AccessFlag flag) {
 QWidget* createPage(int index) {
     // The screens of the other subsystems replace their row here as they are written.
     const EntryPage& p = page(index);
+    if (index == 1) {
+        return new AllStoreProducts();
+    }
     return new PlaceholderPage(p.viewName, p.title);
 }
 

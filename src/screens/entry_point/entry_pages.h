@@ -14,6 +14,7 @@ enum class AccessFlag {
     ViewExpense,
     AddPurchaseOrder,
     AddMainOrder,  // guards the shell's quick-sale button, no page
+    EditProduct,   // guards the product list's edit sheet and bulk actions, no page
 };
 
 // What reading an access flag gave: only Granted opens the page; Failed is a database error.
@@ -35,6 +36,9 @@ const EntryPage& page(int index);
 AccessFlag accessFlagOf(int index);
 // The refusal shown for 5 seconds when the page's flag is not exactly 1.
 QString refusalMessage(AccessFlag flag);
+
+// Reads a flag of the Settings row (Granted only when it is exactly 1).
+FlagAnswer readAccessFlag(AccessFlag flag);
 
 // Creates the page view for the index. Pages whose screen is not written yet are a plain
 // placeholder naming the page.

@@ -53,11 +53,17 @@ FlagAnswer readFlag(AccessFlag flag) {
             return answerOf(db.getAddPurchaseOrder());
         case AccessFlag::AddMainOrder:
             return answerOf(db.getAddMainOrder());
+        case AccessFlag::EditProduct:
+            return answerOf(db.getEditProduct());
     }
     return FlagAnswer::Failed;
 }
 
 }  // namespace
+
+FlagAnswer entry_pages::readAccessFlag(AccessFlag flag) {
+    return readFlag(flag);
+}
 
 DesktopShellPorts defaultDesktopShellPorts() {
     DesktopShellPorts ports;
