@@ -238,6 +238,9 @@ void HttpState::addStore(const StoreFixture& store) {
                   _stores.end());
     _stores.append(store);
     _server->addAccount(store.userId, store.userCode);
+    // Bulk price changes are answered from the prices the store downloads.
+    _server->rememberProducts(store.userId,
+                              store.rows.value(QStringLiteral("products")).toVariantList());
 }
 
 StoreFixture* HttpState::storeByPhone(const QString& phone) {
