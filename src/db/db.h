@@ -344,11 +344,12 @@ public:
                                                                  const QString& category,
                                                                  int pageSize, int offset,
                                                                  ProductOrder orderBy);
-    // The page of the product list that follows the row `afterId` in that order (keyset: a page
-    // deep in a large catalogue costs what the first one does). Without afterId, or when that
-    // row has gone, the page is read from `offset`.
-    QList<StoreProducts> getProductsPageAfter(ProductOrder orderBy, std::optional<qint64> afterId,
-                                              int offset, int pageSize);
+    // The page of the product list that follows `after` (the last row loaded, as loaded) in
+    // that order; the first page without it. Keyset paging: a page deep in a large catalogue
+    // costs what the first one does, and a row changed or deleted meanwhile leaves no gap.
+    QList<StoreProducts> getProductsPageAfter(ProductOrder orderBy,
+                                              const std::optional<StoreProducts>& after,
+                                              int pageSize);
     // The products with these ids, in the order given; ids with no row are left out.
     QList<StoreProducts> getProductsByIds(const QList<qint64>& ids);
     QStringList getDistinctCategories();

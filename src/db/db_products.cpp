@@ -441,41 +441,41 @@ std::pair<const char*, bool> keyOf(DB::ProductOrder order) {
 
 }  // namespace
 
-QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy, std::optional<qint64> afterId,
-                                              int offset, int pageSize) {
-    if (!afterId) {
-        return getProductsPaginated(pageSize, offset, orderBy);
+QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy,
+                                              const std::optional<StoreProducts>& after,
+                                              int pageSize) {
+    if (!after) {
+        return getProductsPaginated(pageSize, 0, orderBy);
     }
     const auto [column, descending] = keyOf(orderBy);
     const QString key = QLatin1String(column);
-    const bool byId = key == QLatin1String("id");
-    QVariant anchor;
-    if (!byId) {
-        // The anchor row's key as stored now; when the row has gone the page falls back to
-        // the offset.
-        const auto row = selectFirst(
-            QStringLiteral("SELECT %1 AS k FROM StoreProducts WHERE id = ? LIMIT 1").arg(key),
-            {*afterId});
-        if (!row) {
-            return getProductsPaginated(pageSize, offset, orderBy);
-        }
-        anchor = row->value(QStringLiteral("k"));
-    }
     const QString comparison = descending ? QStringLiteral("<") : QStringLiteral(">");
+    // The anchor is the last row as it was loaded, so the next page follows what the list
+    // shows even when that row has changed or gone since.
+    QVariant anchor;
+    if (key == QLatin1String("price")) {
+        anchor = after->price;
+    } else if (key == QLatin1String("count")) {
+        anchor = after->count;
+    } else if (key == QLatin1String("off")) {
+        anchor = after->off;
+    } else if (key != QLatin1String("id")) {
+        anchor = after->name;
+    }
     bool ok = false;
     QList<QVariantMap> rows;
-    if (byId) {
+    if (!anchor.isValid()) {
         rows = selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id %1 ? ORDER BY %2 "
                                          "LIMIT ?")
                               .arg(comparison, orderClause(orderBy)),
-                          {*afterId, dbrecords::pageSize(pageSize)}, &ok);
+                          {after->id, dbrecords::pageSize(pageSize)}, &ok);
     } else {
         // A row value comparison walks the ordering's index (whose last column is the id) from
         // the anchor on, so the last page of a large catalogue costs what the first one does.
         rows = selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE (%1, id) %2 (?, ?) "
                                          "ORDER BY %3 LIMIT ?")
                               .arg(key, comparison, orderClause(orderBy)),
-                          {anchor, *afterId, dbrecords::pageSize(pageSize)}, &ok);
+                          {anchor, after->id, dbrecords::pageSize(pageSize)}, &ok);
     }
     if (!ok) {
         qWarning().noquote() << "❌ خطا در getProductsPaginated: " + lastError();

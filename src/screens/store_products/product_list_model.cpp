@@ -140,11 +140,11 @@ void ProductListModel::_loadPage() {
     }
     QList<StoreProducts> page;
     if (_query.isEmpty()) {
-        std::optional<qint64> after;
+        std::optional<StoreProducts> after;
         if (!_rows.isEmpty()) {
-            after = _rows.constLast().id;
+            after = _rows.constLast();
         }
-        page = db.getProductsPageAfter(_order, after, _offset, kPageSize);
+        page = db.getProductsPageAfter(_order, after, kPageSize);
     } else {
         page = db.searchProductsByNamePaginated(_query, kPageSize, _offset, _order);
     }
