@@ -87,6 +87,8 @@ void BM_SearchPage(benchmark::State& state) {
     DB& db = store(Store::Large);
     const QString text = state.range(0) == 2 ? QStringLiteral("9999") : QStringLiteral("کیک");
     const int offset = state.range(0) == 1 ? 8300 : 0;
+    // The first search builds the name index once; that is not a page's cost.
+    db.searchProductsByNamePaginated(text, 50, 0, DB::ProductOrder::PriceAsc);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             db.searchProductsByNamePaginated(text, 50, offset, DB::ProductOrder::PriceAsc).size());

@@ -408,6 +408,8 @@ public:
     bool updateProductProductionPrice(qint64 id, qint64 productionPrice);
     bool updatePastProductionPrice(qint64 id, qint64 pastProductionPrice);
     bool updateProductSalePrice(qint64 id, qint64 price);
+    // Sets many sale prices (id, price) in one statement; a later pair for the same id wins.
+    bool updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices);
     bool updatePastSalePrice(qint64 id, qint64 pastPrice);
     bool updateProductOff(qint64 id, qint64 off);
     bool updateProductName(qint64 id, const QString& name);

@@ -82,16 +82,26 @@ double lineNumber(const QJsonObject& line, const char* key) {
 
 ReadResult<QList<qint64>> DB::readBestSellerRanking(QSqlDatabase connection,
                                                     const QString& search) {
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
     const QString trimmed = search.trimmed();
     const QString where =
         trimmed.isEmpty() ? QString() : QStringLiteral(" WHERE p.name LIKE ? ESCAPE '\\'");
-    bool done = query.prepare(
-        QStringLiteral("SELECT p.id FROM StoreProducts AS p LEFT JOIN (SELECT productId, "
-                       "SUM(quantity) AS sold FROM SoldLines GROUP BY productId) AS s "
-                       "ON s.productId = p.id%1 ORDER BY COALESCE(s.sold, 0) DESC, p.id DESC")
-            .arg(where));
+    // The sums are read from the sold lines' date index, which holds every column they need:
+    // walking it is a few times faster than visiting each line through the product index.
+    // Without that index the same sums come from the table.
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    bool done = false;
+    for (const QString& source : {QStringLiteral("SoldLines INDEXED BY idx_records_soldLines_date"),
+                                  QStringLiteral("SoldLines")}) {
+        done = query.prepare(
+            QStringLiteral("SELECT p.id FROM StoreProducts AS p LEFT JOIN (SELECT productId, "
+                           "SUM(quantity) AS sold FROM %1 GROUP BY productId) AS s "
+                           "ON s.productId = p.id%2 ORDER BY COALESCE(s.sold, 0) DESC, p.id DESC")
+                .arg(source, where));
+        if (done) {
+            break;
+        }
+    }
     if (done) {
         if (!trimmed.isEmpty()) {
             query.addBindValue(dbrecords::containsPattern(trimmed));

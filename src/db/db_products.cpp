@@ -470,12 +470,24 @@ QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy,
                               .arg(comparison, orderClause(orderBy)),
                           {after->id, dbrecords::pageSize(pageSize)}, &ok);
     } else {
-        // A row value comparison walks the ordering's index (whose last column is the id) from
-        // the anchor on, so the last page of a large catalogue costs what the first one does.
-        rows = selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE (%1, id) %2 (?, ?) "
-                                         "ORDER BY %3 LIMIT ?")
-                              .arg(key, comparison, orderClause(orderBy)),
-                          {anchor, after->id, dbrecords::pageSize(pageSize)}, &ok);
+        // Two index walks of at most one page each: the rest of the anchor's key (its equal
+        // keys past its id), then the keys beyond it; only their few rows are sorted. One row
+        // value comparison would scan every equal key (three quarters of the catalogue have no
+        // discount) before the page.
+        const QString keyed = key == QLatin1String("name COLLATE NOCASE")
+                                  ? QStringLiteral("name")
+                                  : key;
+        const QString collate = keyed == QLatin1String("name") ? QStringLiteral(" COLLATE NOCASE")
+                                                               : QString();
+        rows = selectRows(
+            QStringLiteral("SELECT * FROM (SELECT * FROM (SELECT * FROM StoreProducts WHERE "
+                           "%1 = ?%2 AND id %3 ? ORDER BY %4 LIMIT ?) UNION ALL SELECT * FROM "
+                           "(SELECT * FROM StoreProducts WHERE %1 %3 ?%2 ORDER BY %4 LIMIT ?)) "
+                           "ORDER BY %4 LIMIT ?")
+                .arg(keyed, collate, comparison, orderClause(orderBy)),
+            {anchor, after->id, dbrecords::pageSize(pageSize), anchor,
+             dbrecords::pageSize(pageSize), dbrecords::pageSize(pageSize)},
+            &ok);
     }
     if (!ok) {
         qWarning().noquote() << "❌ خطا در getProductsPaginated: " + lastError();
@@ -504,4 +516,30 @@ QList<StoreProducts> DB::getProductsByIds(const QList<qint64>& ids) {
         }
     }
     return readProducts(ordered, "getProductsByIds");
+}
+
+bool DB::updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices) {
+    if (prices.isEmpty()) {
+        return true;
+    }
+    // One statement for the whole list (bound as one JSON text): a bulk change of ten thousand
+    // prices is one pass instead of ten thousand statements.
+    // A later pair for the same id wins, as one statement per pair would leave it.
+    QHash<qint64, qint64> last;
+    for (const auto& [id, price] : prices) {
+        last.insert(id, price);
+    }
+    QString json = QStringLiteral("[");
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        if (json.size() > 1) {
+            json += QLatin1Char(',');
+        }
+        json += QStringLiteral("[%1,%2]").arg(it.key()).arg(it.value());
+    }
+    json += QLatin1Char(']');
+    return exec(QStringLiteral("WITH changed(id, price) AS (SELECT json_extract(value, '$[0]'), "
+                               "json_extract(value, '$[1]') FROM json_each(?)) "
+                               "UPDATE StoreProducts SET price = changed.price FROM changed "
+                               "WHERE StoreProducts.id = changed.id"),
+                {json});
 }

@@ -182,6 +182,21 @@ private slots:
         QVERIFY(!model.isLoading());
     }
 
+    // Many prices in one statement, as a bulk broadcast stores them: the last pair of an id
+    // wins, an id with no row changes nothing, the other rows stay.
+    void manyPricesAtOnce() {
+        DB& db = DB::instance();
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(db.insertProduct(product(i, QStringLiteral("P%1").arg(i), 100, 1, 0)));
+        }
+        QVERIFY(db.updateProductSalePrices({{1, 110}, {2, 220}, {1, 111}, {99, 5}}));
+        QCOMPARE(db.getProductById(1)->price, 111);
+        QCOMPARE(db.getProductById(2)->price, 220);
+        QCOMPARE(db.getProductById(3)->price, 100);
+        QVERIFY(!db.getProductById(99));
+        QVERIFY(db.updateProductSalePrices({}));
+    }
+
     void cardTexts_data() {
         QTest::addColumn<double>("count");
         QTest::addColumn<QString>("unit");
