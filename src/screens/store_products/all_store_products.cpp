@@ -223,6 +223,7 @@ void AllStoreProducts::_build() {
     listHeader->addStretch(1);
     _selectionChip = new QPushButton(this);
     _selectionChip->setProperty("variant", QStringLiteral("outlined"));
+    _selectionChip->setFixedHeight(34);
     connect(_selectionChip, &QPushButton::clicked, this, &AllStoreProducts::toggleSelectionChip);
     listHeader->addWidget(_selectionChip);
     _loadedChip = new QLabel(this);

@@ -129,10 +129,8 @@ BulkActions::Answer BulkActions::onAnswer(Kind kind, const QVariantMap& payload)
     const QList<qint64> ids = answerIds(kind, payload);
     bool ours = sent.has_value();
     if (ours) {
-        // An empty send is answered with an empty list; otherwise every id must be one sent.
-        if (ids.isEmpty() && !sent->isEmpty()) {
-            ours = false;
-        }
+        // Every id it names must be one sent. An empty list (the server changed none of them)
+        // still ends the wait: nothing else would.
         for (const qint64 id : ids) {
             if (!sent->contains(id)) {
                 ours = false;

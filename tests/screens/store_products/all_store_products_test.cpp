@@ -308,6 +308,9 @@ private slots:
         const QString del = QStringLiteral("approvedDeleteMultipleStoreProducts");
         QTest::newRow("own delete") << del << QVariantMap{{"productIds", QVariantList{120, "119"}}}
                                     << false << QList<qint64>{} << QStringList{} << 1;
+        QTest::newRow("own delete of rows the server no longer had")
+            << del << QVariantMap{{"productIds", QVariantList{}}} << false << QList<qint64>{}
+            << QStringList{} << 1;
         QTest::newRow("other device's delete")
             << del << QVariantMap{{"productIds", QVariantList{119, 50}}} << true
             << QList<qint64>{120} << QStringList{} << 0;
