@@ -158,7 +158,9 @@ DB& store(Store which = Store::Shared) {
         db.open(folder);
         if (!exists) {
             generateStore(db);
-            db.exec(QStringLiteral("ANALYZE"));
+            if (!db.exec(QStringLiteral("ANALYZE"))) {
+                std::fprintf(stderr, "ANALYZE failed: %s\n", qPrintable(db.lastError()));
+            }
             std::fprintf(stderr, "generated the shapes store in %lld ms\n", timer.elapsed());
         }
     }
@@ -380,11 +382,16 @@ BENCHMARK(BM_ProductSalesOfARange)
 // is timed.
 void BM_InvoiceInsert(benchmark::State& state) {
     DB& db = store(Store::Shapes);
-    db.exec(QStringLiteral("BEGIN"));
+    if (!db.exec(QStringLiteral("BEGIN"))) {
+        state.SkipWithError("BEGIN failed");
+        return;
+    }
     if (!state.range(0)) {
         for (const char* trigger : {"soldLines_afterInvoiceInsert", "soldLines_afterInvoiceUpdate",
                                     "soldLines_afterInvoiceDelete"}) {
-            db.exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger));
+            if (!db.exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger))) {
+                state.SkipWithError("dropping a trigger failed");
+            }
         }
     }
     QRandomGenerator rng(6);
@@ -410,7 +417,9 @@ void BM_InvoiceInsert(benchmark::State& state) {
             break;
         }
     }
-    db.exec(QStringLiteral("ROLLBACK"));
+    if (!db.exec(QStringLiteral("ROLLBACK"))) {
+        state.SkipWithError("ROLLBACK failed: the store file was changed");
+    }
 }
 BENCHMARK(BM_InvoiceInsert)
     ->Arg(1)
@@ -425,8 +434,11 @@ void BM_SoldLinesBuild(benchmark::State& state) {
     const QString folder = benchFolder();
     for (auto _ : state) {
         state.PauseTiming();
-        db.exec(QStringLiteral("DROP TABLE SoldLines"));
-        db.exec(QStringLiteral("DROP TABLE SoldProductTotals"));
+        if (!db.exec(QStringLiteral("DROP TABLE SoldLines")) ||
+            !db.exec(QStringLiteral("DROP TABLE SoldProductTotals"))) {
+            state.SkipWithError("dropping the sold lines failed");
+            break;
+        }
         state.ResumeTiming();
         db.open(folder);
     }

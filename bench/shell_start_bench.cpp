@@ -28,7 +28,9 @@ void BM_SplashEndToShellShown(benchmark::State& state) {
         nav->addRoute(QStringLiteral("/"), [] { return new QWidget; });
         nav->addRoute(QStringLiteral("/home"), [] {
             StartGatePorts ports = defaultStartGatePorts();
-            ports.clearDatabase = [] {};  // the shared store file is never emptied here
+            ports.clearDatabase = [] {
+                return true;
+            };  // the shared store file is never emptied here
             return new CheckConnections(ports);
         });
         EntryPoint* entry = nullptr;

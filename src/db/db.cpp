@@ -71,6 +71,13 @@ QVariant SqlResult::value() const {
     return firstColumn;
 }
 
+WriteResult SqlResult::written() const {
+    if (!ok) {
+        return WriteResult::Failed;
+    }
+    return rowsAffected > 0 ? WriteResult::Written : WriteResult::NothingToChange;
+}
+
 DB& DB::instance() {
     static DB db;
     return db;
@@ -165,8 +172,15 @@ bool DB::openFile(const QString& path) {
         return false;
     }
     runOpenStep();
-    createRecordIndexes();  // the record queries' own indexes (db_products.cpp)
-    createSoldLines();      // derived from the invoices' lines (db_sold_lines.cpp)
+    // The record queries' own indexes (db_products.cpp) and the sold lines derived from the
+    // invoices' lines (db_sold_lines.cpp): without them some queries are slower or answer with a
+    // read failure, but the store's own tables are right, so the file stays open.
+    if (!createRecordIndexes()) {
+        qWarning("DB: the record indexes could not be made: %s", qPrintable(_lastError));
+    }
+    if (!createSoldLines()) {
+        qWarning("DB: the sold lines could not be made: %s", qPrintable(_lastError));
+    }
     return true;
 }
 
@@ -379,8 +393,12 @@ bool DB::transaction(const std::function<bool()>& body) {
     ++_transactionDepth;
     auto rollback = [&] {
         const QString error = _lastError;
-        exec(QStringLiteral("ROLLBACK TO ") + savepoint);
-        exec(QStringLiteral("RELEASE ") + savepoint);
+        // Each step logs its own failure; the release is tried even when the rollback failed.
+        const bool rolledBack = exec(QStringLiteral("ROLLBACK TO ") + savepoint);
+        const bool released = exec(QStringLiteral("RELEASE ") + savepoint);
+        if (!rolledBack || !released) {
+            qWarning("DB: ending savepoint %s failed", qPrintable(savepoint));
+        }
         --_transactionDepth;
         _lastError = error;
     };

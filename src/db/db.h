@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QFuture>
 #include <QHash>
 #include <QSqlDatabase>
@@ -9,19 +10,15 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 #include "db/read_result.h"
+#include "db/write_result.h"
 #include "models/expense.h"
+#include "models/invoice_models.h"
 #include "models/reminder.h"
 #include "models/sms_template.h"
-#include "models/user_model.h"
-#include "models/waiting_invoice.h"
-
-#include <QDate>
-#include <QFuture>
-
-#include <functional>
-
-#include "models/invoice_models.h"
 #include "models/store_check.h"
 #include "models/store_init_product.h"
 #include "models/store_init_product_formula.h"
@@ -29,14 +26,14 @@
 #include "models/store_products.h"
 #include "models/store_provider.h"
 #include "models/store_user.h"
-
-#include <optional>
+#include "models/user_model.h"
+#include "models/waiting_invoice.h"
 
 class Clock;
 class QDateTime;
 
 // The answer of one statement run through DB::run.
-struct SqlResult {
+struct [[nodiscard]] SqlResult {
     bool ok = false;
     QList<QVariantMap> rows;  // Rows keyed by column name (NULL is an invalid QVariant).
     int rowsAffected = 0;
@@ -48,11 +45,14 @@ struct SqlResult {
     std::optional<QVariantMap> first() const;
     // The first column of the first row, or an invalid QVariant.
     QVariant value() const;
+    // Written when a row changed, NothingToChange when none did, Failed when the statement failed.
+    WriteResult written() const;
 };
 
 // The one local database of the store. Methods are synchronous on the calling (UI) thread
 // over one QSQLITE connection in WAL mode; every outside value is a bound parameter.
-// Writes return false when the write did not happen, so callers learn of a failure.
+// Writes are [[nodiscard]] and say when they failed: false, -1 for counts and ids, or
+// WriteResult::Failed where "nothing to change" must be told apart from a failure.
 class DB {
 public:
     static DB& instance();
@@ -90,11 +90,29 @@ public:
     void setClock(Clock* clock);
     Clock& clock() const;
 
+    // Schema upgrade helpers; they work on the open connection and return false on failure.
+    [[nodiscard]] bool addColumnIfNotExists(const QString& table, const QString& column,
+                                            const QString& definition);
+    [[nodiscard]] bool dropColumnIfExists(const QString& column);
+    [[nodiscard]] bool generateInvoiceSequenceIfNeeded();
+    [[nodiscard]] bool generateUserSequenceIfNeeded();
+
+    // The extra indexes the record queries need at store scale (made on every open).
+    [[nodiscard]] bool createRecordIndexes();
+    // The sold lines (SoldLines, SoldProductTotals and their triggers), made from the invoices
+    // in one transaction when any part is missing (made on every open).
+    [[nodiscard]] bool createSoldLines();
+    // Drops them, for a bulk load of invoices that then makes them once (createSoldLines); an
+    // open in between makes them too.
+    [[nodiscard]] bool dropSoldLines();
+
+    // ---- Statements and transactions ----
+
     // Statement helpers used by every DB file. Values are bound in order to the "?" marks;
     // table and column names in `sql` must come from fixed texts in code. A failure is
     // logged once (statement text and error, never the values) and kept in lastError().
     SqlResult run(const QString& sql, const QVariantList& values = {});
-    bool exec(const QString& sql, const QVariantList& values = {});
+    [[nodiscard]] bool exec(const QString& sql, const QVariantList& values = {});
     QList<QVariantMap> selectRows(const QString& sql, const QVariantList& values = {},
                                   bool* ok = nullptr);
     std::optional<QVariantMap> selectFirst(const QString& sql, const QVariantList& values = {},
@@ -116,26 +134,20 @@ public:
     // Runs `body` as one all-or-nothing unit: commits when it returns true, rolls back when
     // it returns false or throws (the exception is passed on). Nests through savepoints, so
     // a method with its own transaction can run inside another one.
-    bool transaction(const std::function<bool()>& body);
+    [[nodiscard]] bool transaction(const std::function<bool()>& body);
     int transactionDepth() const { return _transactionDepth; }
 
     QString lastError() const { return _lastError; }
 
-    // Schema upgrade helpers; they work on the open connection and return false on failure.
-    bool addColumnIfNotExists(const QString& table, const QString& column,
-                              const QString& definition);
-    bool dropColumnIfExists(const QString& column);
-    bool generateInvoiceSequenceIfNeeded();
-    bool generateUserSequenceIfNeeded();
-
     // ---- Settings row ----
 
     // Makes the one Settings row (id 1) when the table is empty; an existing row is kept.
-    bool insertDefaultSettings(int currentTurn = 0,
-                               const QString& turnResetTime = QStringLiteral("00:00"));
+    [[nodiscard]] bool insertDefaultSettings(
+        int currentTurn = 0, const QString& turnResetTime = QStringLiteral("00:00"));
 
     // Access flags and switches of row 1: true only when the stored value is 1, no value when
-    // there is no row 1 (or the read failed). Setters change nothing without row 1.
+    // there is no row 1 (or the read failed). Setters change nothing without row 1
+    // (NothingToChange).
     std::optional<bool> getSendNotification();
     std::optional<bool> getSendSMS();
     std::optional<bool> getPrintFactor();
@@ -151,40 +163,42 @@ public:
     std::optional<bool> viewInitProducts();
     std::optional<bool> getPastPrice();
     std::optional<bool> getViewPersonnel();
-    bool updateSendNotification(bool value);
-    bool updateSendSMS(bool value);
-    bool updatePrintFactor(bool value);
-    bool updateViewReport(bool value);
-    bool updateAddProduct(bool value);
-    bool updateEditProduct(bool value);
-    bool updateViewExpense(bool value);
-    bool updateUpdateInvoice(bool value);
-    bool updateAddPurchaseOrder(bool value);
-    bool updateOnlineApp(bool value);
-    bool updateAddMainOrder(bool value);
-    bool updateDecreaseCount(bool value);
-    bool updateViewInitProduct(bool value);
-    bool updatePastPrice(bool value);
-    bool updateViewPersonnel(bool value);
+    WriteResult updateSendNotification(bool value);
+    WriteResult updateSendSMS(bool value);
+    WriteResult updatePrintFactor(bool value);
+    WriteResult updateViewReport(bool value);
+    WriteResult updateAddProduct(bool value);
+    WriteResult updateEditProduct(bool value);
+    WriteResult updateViewExpense(bool value);
+    WriteResult updateUpdateInvoice(bool value);
+    WriteResult updateAddPurchaseOrder(bool value);
+    WriteResult updateOnlineApp(bool value);
+    WriteResult updateAddMainOrder(bool value);
+    WriteResult updateDecreaseCount(bool value);
+    WriteResult updateViewInitProduct(bool value);
+    WriteResult updatePastPrice(bool value);
+    WriteResult updateViewPersonnel(bool value);
 
-    // The server link's first-run marker on the lowest-id row; false when there is no row.
-    bool updateFirstRun(int value);
+    // The server link's first-run marker on the lowest-id row; NothingToChange when there is no
+    // row.
+    WriteResult updateFirstRun(int value);
     bool getFirstRunOfFirstRecord();
 
     QString getPrinterName();        // Empty when none chosen or no row.
     QString getSecondPrinterName();  // Empty when none chosen or no row.
     QString getPrinterPaperSize();   // "80mm" when empty, missing or on any error.
-    bool updateFirstPrinterName(const QString& name);
-    bool updateSecondPrinterName(const QString& name);
-    bool updatePrinterPaperSize(const QString& size);
+    WriteResult updateFirstPrinterName(const QString& name);
+    WriteResult updateSecondPrinterName(const QString& name);
+    WriteResult updatePrinterPaperSize(const QString& size);
     std::optional<QString> getDefaultInvoiceText();  // No value when there is no row.
     // Sets the text on the lowest-id row, or makes a bare row holding only the text.
-    bool updateDefaultInvoiceText(const QString& text);
+    [[nodiscard]] bool updateDefaultInvoiceText(const QString& text);
 
     // ---- Queue numbers ----
 
-    // The next queue number of the current daily cycle, stored with the cycle date; 1 on error.
-    int getNextTurn();
+    // The next queue number of the current daily cycle, stored with the cycle date; 1 on error,
+    // with *ok false (a caller that must not go on after a failed write asks for it).
+    int getNextTurn(bool* ok = nullptr);
     // The cycle date ("2025-03-07") a moment belongs to under a reset time ("06:30"): moments
     // before the day's reset time belong to the previous day's cycle. Malformed parts count 0.
     static QString turnCycleDateAt(const QDateTime& moment, const QString& resetTime);
@@ -192,22 +206,22 @@ public:
     QString _getCurrentTurnCycleDate(const QString& resetTime);
     QString currentTurnCycleDate();
     // Starts the cycle again: the next number is 1.
-    bool resetTurn();
+    [[nodiscard]] bool resetTurn();
     // Raises the stored number to `turn` when it is greater. With `cycleDate` (the cycle the
     // number was given out in, e.g. turnCycleDateAt(sale time)) equal to the current cycle,
     // a number from an older stored cycle is replaced and the cycle date stored with it, so
     // devices do not hand out the same numbers again after the daily reset.
-    bool updateCurrentTurnIfGreater(int turn, const QString& cycleDate = QString());
+    [[nodiscard]] bool updateCurrentTurnIfGreater(int turn, const QString& cycleDate = QString());
     int getCurrentTurn();  // 0 when none or on error.
-    bool setCurrentTurn(int turn);
+    [[nodiscard]] bool setCurrentTurn(int turn);
     QString getTurnResetTime();  // "00:00" when none or on error.
-    bool updateTurnResetTime(const QString& resetTime);
+    [[nodiscard]] bool updateTurnResetTime(const QString& resetTime);
 
     // ---- Store account row, replay marker and clearing ----
 
     QList<userModel> getUser();
     // Writes the account row (replacing a row with the same id); true only once it is written.
-    bool insertUser(const userModel& user);
+    [[nodiscard]] bool insertUser(const userModel& user);
     // Profile values of the account row; only the given optional values are written.
     struct StoreProfile {
         std::optional<QString> name;
@@ -220,13 +234,14 @@ public:
         QString latitude;
         QString longitude;
     };
-    bool updateFirstUser(const StoreProfile& profile);
-    bool updateUserDeviceInfo(qint64 id, qint64 deviceNumber, const QString& deviceCode);
-    bool deleteUser(qint64 id);
-    // Today's date into the account row's lastClubDate; false when there is no account row.
-    bool updateLastClubDate();
+    [[nodiscard]] bool updateFirstUser(const StoreProfile& profile);
+    [[nodiscard]] bool updateUserDeviceInfo(qint64 id, qint64 deviceNumber,
+                                            const QString& deviceCode);
+    [[nodiscard]] bool deleteUser(qint64 id);
+    // Today's date into the account row's lastClubDate; NothingToChange without an account row.
+    WriteResult updateLastClubDate();
 
-    bool upsertTemporaryData(qint64 id);
+    [[nodiscard]] bool upsertTemporaryData(qint64 id);
     qint64 getLastTemporaryDataId();  // 0 when no broadcast was applied yet (or on error).
 
     // What clearing does with sale invoices that were made offline and never sent.
@@ -238,7 +253,7 @@ public:
     int unsentInvoiceCount();
     // Empties every table but Reminders in one transaction. With unsent sales and Refuse,
     // nothing is cleared, false is returned and lastError() holds the Persian message.
-    bool clearDatabase(UnsentSales unsent = UnsentSales::Refuse);
+    [[nodiscard]] bool clearDatabase(UnsentSales unsent = UnsentSales::Refuse);
 
     // ---- SMS templates ----
 
@@ -246,9 +261,9 @@ public:
     // Empty only when the database failed.
     QList<SmsTemplate> getTemplates();
     static QList<SmsTemplate> defaultTemplates();
-    bool updateTemplate(const SmsTemplate& smsTemplate);
+    [[nodiscard]] bool updateTemplate(const SmsTemplate& smsTemplate);
     // Marks that template alone active (none when the id does not exist).
-    bool setActiveTemplate(qint64 id);
+    [[nodiscard]] bool setActiveTemplate(qint64 id);
 
     // ---- Table orders ----
 
@@ -256,16 +271,16 @@ public:
     std::optional<WaitingInvoice> getInvoiceById(qint64 id);
     std::optional<QVariantMap> getWaitingInvoiceById(qint64 id);
     // Writes the order (replacing one with the same id); true only once it is written.
-    bool insertInvoice(const WaitingInvoice& order);
-    bool updateInvoiceAllOrders(qint64 id, const QString& allOrders);
-    bool updateInvoiceApproved(qint64 id);
-    bool deleteInvoice(qint64 id);
+    [[nodiscard]] bool insertInvoice(const WaitingInvoice& order);
+    [[nodiscard]] bool updateInvoiceAllOrders(qint64 id, const QString& allOrders);
+    [[nodiscard]] bool updateInvoiceApproved(qint64 id);
+    [[nodiscard]] bool deleteInvoice(qint64 id);
 
     // ---- Expenses and reminders ----
 
     static constexpr int kExpensePageSize = 50;
-    bool insertExpense(const Expense& expense);
-    bool deleteExpenseById(qint64 id);
+    [[nodiscard]] bool insertExpense(const Expense& expense);
+    [[nodiscard]] bool deleteExpenseById(qint64 id);
     // Every expense, "date DESC". Reads the whole table: call it off the UI thread through
     // loadAllExpenses() unless the table is known to be small.
     QList<Expense> getAllExpenses(bool* ok = nullptr);
@@ -281,25 +296,26 @@ public:
 
     // Stores the reminder (replacing one with the same id); one without id gets the next id,
     // which is returned. -1 when the write failed.
-    qint64 addReminder(const Reminder& reminder);
+    [[nodiscard]] qint64 addReminder(const Reminder& reminder);
     // Rewrite or remove a stored reminder; false only when the statement failed (a reminder
     // not stored here changes nothing).
-    bool updateReminderRow(qint64 id, const QString& title, const QString& description,
-                           const QString& date, const QString& addedDate);
-    bool deleteReminderRow(qint64 id);
+    [[nodiscard]] bool updateReminderRow(qint64 id, const QString& title,
+                                         const QString& description, const QString& date,
+                                         const QString& addedDate);
+    [[nodiscard]] bool deleteReminderRow(qint64 id);
 
     // ---- Staff, attendance, advances and salary slips ----
     // Rows travel as maps keyed by column name; keys that are no column are left out.
     // Inserts replace a row with the same id and give its row id; updates give the rows
     // changed. Both give -1 when the write failed (lastError() says why).
 
-    qint64 insertEmployee(const QVariantMap& employee);
-    int updateEmployee(qint64 id, const QVariantMap& values);
-    int toggleEmployeeActive(qint64 id, bool active);
-    qint64 insertAttendance(const QVariantMap& attendance);
-    qint64 insertSalarySlip(const QVariantMap& slip);
-    int toggleSalarySlipPaid(qint64 id, bool paid);
-    qint64 insertAdvancePayment(const QVariantMap& advance);
+    [[nodiscard]] qint64 insertEmployee(const QVariantMap& employee);
+    [[nodiscard]] int updateEmployee(qint64 id, const QVariantMap& values);
+    [[nodiscard]] int toggleEmployeeActive(qint64 id, bool active);
+    [[nodiscard]] qint64 insertAttendance(const QVariantMap& attendance);
+    [[nodiscard]] qint64 insertSalarySlip(const QVariantMap& slip);
+    [[nodiscard]] int toggleSalarySlipPaid(qint64 id, bool paid);
+    [[nodiscard]] qint64 insertAdvancePayment(const QVariantMap& advance);
 
     QList<QVariantMap> getEmployees();
     QList<QVariantMap> getAllAttendance();
@@ -397,37 +413,28 @@ public:
     QFuture<ReadResult<ProductTrade>> getProductTradeAsync(qint64 productId);
 
     // Writes `toMap()`, replacing a row with the same id. True once the row is written.
-    bool insertProduct(const StoreProducts& product);
-    bool deleteStoreProduct(qint64 id);
+    [[nodiscard]] bool insertProduct(const StoreProducts& product);
+    [[nodiscard]] bool deleteStoreProduct(qint64 id);
     // Empties the picture address; the re-read product, or nullopt when no row has the id.
     std::optional<StoreProducts> clearImageById(qint64 id);
     // Single-column setters; amounts given as reals are rounded to whole toman.
-    bool updateProductCount(qint64 id, double count);
-    bool updateProductSaleCount(qint64 id, double saleCount);
-    bool updateProductProductionCount(qint64 id, double productionPrice);
-    bool updateProductProductionPrice(qint64 id, qint64 productionPrice);
-    bool updatePastProductionPrice(qint64 id, qint64 pastProductionPrice);
-    bool updateProductSalePrice(qint64 id, qint64 price);
+    [[nodiscard]] bool updateProductCount(qint64 id, double count);
+    [[nodiscard]] bool updateProductSaleCount(qint64 id, double saleCount);
+    [[nodiscard]] bool updateProductProductionCount(qint64 id, double productionPrice);
+    [[nodiscard]] bool updateProductProductionPrice(qint64 id, qint64 productionPrice);
+    [[nodiscard]] bool updatePastProductionPrice(qint64 id, qint64 pastProductionPrice);
+    [[nodiscard]] bool updateProductSalePrice(qint64 id, qint64 price);
     // Sets many sale prices (id, price) in one statement; a later pair for the same id wins.
-    bool updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices);
-    bool updatePastSalePrice(qint64 id, qint64 pastPrice);
-    bool updateProductOff(qint64 id, qint64 off);
-    bool updateProductName(qint64 id, const QString& name);
-    bool updateProductUnit(qint64 id, const QString& unit);
-    bool updateProductCategory(qint64 id, const QString& category);
-    bool updateProductExpiredDate(qint64 id, const QString& expired);
-    bool updateProductImage(qint64 id, const QString& image);
-    bool updateStoreProductSerial(qint64 id, const QString& kID);
-    bool updateProductItems(qint64 id, const QString& items);
-
-    // The extra indexes the record queries need at store scale (made on every open).
-    bool createRecordIndexes();
-    // The sold lines (SoldLines, SoldProductTotals and their triggers), made from the invoices
-    // in one transaction when any part is missing (made on every open).
-    bool createSoldLines();
-    // Drops them, for a bulk load of invoices that then makes them once (createSoldLines); an
-    // open in between makes them too.
-    bool dropSoldLines();
+    [[nodiscard]] bool updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices);
+    [[nodiscard]] bool updatePastSalePrice(qint64 id, qint64 pastPrice);
+    [[nodiscard]] bool updateProductOff(qint64 id, qint64 off);
+    [[nodiscard]] bool updateProductName(qint64 id, const QString& name);
+    [[nodiscard]] bool updateProductUnit(qint64 id, const QString& unit);
+    [[nodiscard]] bool updateProductCategory(qint64 id, const QString& category);
+    [[nodiscard]] bool updateProductExpiredDate(qint64 id, const QString& expired);
+    [[nodiscard]] bool updateProductImage(qint64 id, const QString& image);
+    [[nodiscard]] bool updateStoreProductSerial(qint64 id, const QString& kID);
+    [[nodiscard]] bool updateProductItems(qint64 id, const QString& items);
 
     // ---- Sale invoices ----
 
@@ -453,30 +460,33 @@ public:
     QString getLatestInvoiceSeqId(const QString& deviceCode);
 
     // Writes the seventeen values, replacing a row with the same id; the date is zero-padded.
-    bool insertStoreMainInvoice(const StoreMainInvoice& invoice);
-    bool updateStoreMainInvoiceById(qint64 id, qint64 off, qint64 clubOff, const QString& phone,
-                                    const QString& allOrders, qint64 debt, bool hasDebt,
-                                    double finalPrice, double remindPrice,
-                                    const QString& paymentItems);
+    [[nodiscard]] bool insertStoreMainInvoice(const StoreMainInvoice& invoice);
+    [[nodiscard]] bool updateStoreMainInvoiceById(qint64 id, qint64 off, qint64 clubOff,
+                                                  const QString& phone, const QString& allOrders,
+                                                  qint64 debt, bool hasDebt, double finalPrice,
+                                                  double remindPrice, const QString& paymentItems);
     // Sets debt when given, and hasDebt always. These three return the rows changed, -1 when the
     // write failed (0 means no such invoice).
-    int updatePartialStoreMainInvoice(qint64 id, std::optional<qint64> debt, bool hasDebt);
-    int updatePayment(qint64 id, const QString& paymentItems);
-    int updateHasDebt(qint64 id);
-    // Registers an offline invoice under the server's id; rows changed, 0 when none.
-    int updateStoreMainInvoiceByPaymentItems(const QString& paymentId, qint64 serverId);
-    bool deleteStoreMainInvoiceById(qint64 id);
+    [[nodiscard]] int updatePartialStoreMainInvoice(qint64 id, std::optional<qint64> debt,
+                                                    bool hasDebt);
+    [[nodiscard]] int updatePayment(qint64 id, const QString& paymentItems);
+    [[nodiscard]] int updateHasDebt(qint64 id);
+    // Registers an offline invoice under the server's id; rows changed, 0 when none, -1 when the
+    // write failed.
+    [[nodiscard]] int updateStoreMainInvoiceByPaymentItems(const QString& paymentId,
+                                                           qint64 serverId);
+    WriteResult deleteStoreMainInvoiceById(qint64 id);
 
     // ---- Customers, customer transactions and debts ----
 
     std::optional<StoreUser> getStoreUserByPhone(const QString& phone);
     std::optional<StoreUser> getStoreUserById(qint64 id);
     // Writes the customer, numbering it (next seqId) when its seqId is 0.
-    bool insertStoreUser(const StoreUser& user);
-    bool updateStoreUser(qint64 id, const QString& name, const QString& address);
+    [[nodiscard]] bool insertStoreUser(const StoreUser& user);
+    [[nodiscard]] bool updateStoreUser(qint64 id, const QString& name, const QString& address);
     // Name, phone and address only: number, selection and club credit stay as stored.
-    bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
-                                const QString& address);
+    [[nodiscard]] bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
+                                              const QString& address);
     // 30 customers per page, largest id first.
     QList<StoreUser> getPagedUsers(int page);
     static QList<StoreUser> parseUsersFromDB(const QList<QVariantMap>& rows);
@@ -490,8 +500,9 @@ public:
     QList<QVariantMap> getUsersByProductId(qint64 productId, int limit);
     QFuture<ReadResult<QList<QVariantMap>>> getUsersByProductIdAsync(qint64 productId, int limit);
     qint64 getUserLotteryByPhone(const QString& phone);
-    bool increaseUserLotteryIfPossible(qint64 id, qint64 amount);
-    bool insertOrUpdateTransaction(const QVariantMap& transaction);
+    // Adds to the club credit of a customer stored here (NothingToChange for any other).
+    WriteResult increaseUserLotteryIfPossible(qint64 id, qint64 amount);
+    [[nodiscard]] bool insertOrUpdateTransaction(const QVariantMap& transaction);
     QList<QVariantMap> getTransactionsByPhone(const QString& phone);
     QList<QVariantMap> getUsersWithDebt();
     QFuture<ReadResult<QList<QVariantMap>>> getUsersWithDebtAsync();
@@ -508,25 +519,26 @@ public:
 
     // ---- Purchase invoices, suppliers and supplier orders ----
 
-    bool addStoreCheck(const StoreCheck& check);
-    bool updateStoreCheckById(qint64 id, const QString& code, const QString& date,
-                              const QString& description, const QString& factorCode, qint64 price,
-                              qint64 storeProviderId);
-    bool updateCheckLogs(qint64 id, const QString& allLogs);
-    bool updateCheckIsPassed(qint64 id);
-    bool deleteStoreCheck(qint64 id);
+    [[nodiscard]] bool addStoreCheck(const StoreCheck& check);
+    [[nodiscard]] bool updateStoreCheckById(qint64 id, const QString& code, const QString& date,
+                                            const QString& description, const QString& factorCode,
+                                            qint64 price, qint64 storeProviderId);
+    [[nodiscard]] bool updateCheckLogs(qint64 id, const QString& allLogs);
+    [[nodiscard]] bool updateCheckIsPassed(qint64 id);
+    [[nodiscard]] bool deleteStoreCheck(qint64 id);
     std::optional<StoreCheck> getStoreCheckById(qint64 id);
     QList<StoreCheck> getAllStoreChecks();
     QList<StoreCheck> getAllStoreChecksByProviderId(qint64 providerId);
-    bool addStoreProvider(const StoreProvider& provider);
-    bool updateStoreProviderName(qint64 id, const QString& name);
+    [[nodiscard]] bool addStoreProvider(const StoreProvider& provider);
+    [[nodiscard]] bool updateStoreProviderName(qint64 id, const QString& name);
     QList<StoreProvider> getAllStoreProviders();
     std::optional<StoreProvider> getStoreProviderById(qint64 id);
     bool doesStoreProviderExistByName(const QString& name);
-    bool insertInvoiceModel(const InvoiceModels& order);
+    [[nodiscard]] bool insertInvoiceModel(const InvoiceModels& order);
     QList<InvoiceModels> getAllInvoiceModels();
-    bool updateInvoiceSituation(qint64 id);
-    int deleteInvoiceModel(qint64 id);
+    [[nodiscard]] bool updateInvoiceSituation(qint64 id);
+    // Rows removed; -1 when the delete failed.
+    [[nodiscard]] int deleteInvoiceModel(qint64 id);
 
     // ---- Raw materials and production formulas ----
 
@@ -536,11 +548,11 @@ public:
     QList<StoreInitProduct> searchInitProductsByNamePaginated(const QString& text, int offset);
     std::optional<StoreInitProduct> getStoreInitProductById(qint64 id);
     // Inserts the materials whose id is new; existing ones stay as they are. All or nothing.
-    bool insertMultipleProductsSafely(const QList<StoreInitProduct>& materials);
-    bool updateStoreInitProduct(const StoreInitProduct& material, qint64 id);
-    bool updateStoreInitProductCount(qint64 id, double count);
+    [[nodiscard]] bool insertMultipleProductsSafely(const QList<StoreInitProduct>& materials);
+    [[nodiscard]] bool updateStoreInitProduct(const StoreInitProduct& material, qint64 id);
+    [[nodiscard]] bool updateStoreInitProductCount(qint64 id, double count);
     // Lowers the stock by `amount`, never below 0; nothing when no row has the id.
-    bool decreaseStoreInitProductCount(qint64 id, double amount);
+    [[nodiscard]] bool decreaseStoreInitProductCount(qint64 id, double amount);
     std::optional<StoreInitProductFormula> getStoreInitProductFormulaByMainProductId(
         qint64 productId);
     bool existsStoreInitProductFormulaByMainProductId(qint64 productId);
@@ -548,12 +560,15 @@ public:
     QList<StoreInitProductFormula> getStoreInitProductFormulasPaginated(int offset,
                                                                         const QString& nameFilter);
     // The new row's id, or -1 when the insert failed.
-    qint64 insertStoreInitProductFormula(const StoreInitProductFormula& formula);
-    bool updateAllInitProductByMainProductId(qint64 productId, const QString& allInitProduct);
+    [[nodiscard]] qint64 insertStoreInitProductFormula(const StoreInitProductFormula& formula);
+    [[nodiscard]] bool updateAllInitProductByMainProductId(qint64 productId,
+                                                           const QString& allInitProduct);
     // Stores each formula by its product (replacing an existing material list). All or nothing.
-    bool insertOrUpdateStoreInitProductFormula(const QList<StoreInitProductFormula>& formulas);
+    [[nodiscard]] bool insertOrUpdateStoreInitProductFormula(
+        const QList<StoreInitProductFormula>& formulas);
     // Stores the formulas of products that have none yet. All or nothing.
-    bool insertStoreInitProductFormulaBatch(const QList<StoreInitProductFormula>& formulas);
+    [[nodiscard]] bool insertStoreInitProductFormulaBatch(
+        const QList<StoreInitProductFormula>& formulas);
 
 private:
     DB() = default;
@@ -562,18 +577,18 @@ private:
 
     bool openFile(const QString& path);
     bool migrate(int fromVersion);
-    bool createSchema();
-    bool createStaffTables();
+    [[nodiscard]] bool createSchema();
+    [[nodiscard]] bool createStaffTables();
     bool upgradeSchema(int fromVersion);
-    bool generateSequenceIfNeeded(const QString& table);
-    bool trimTemporaryData();
+    [[nodiscard]] bool generateSequenceIfNeeded(const QString& table);
+    [[nodiscard]] bool trimTemporaryData();
     void runOpenStep();
     void forgetColumns() { _columnCache.clear(); }
     std::optional<bool> readSettingsFlag(const QString& column);
-    bool writeSettingsFlag(const QString& column, bool value);
-    bool settingsRowExists(bool* ok = nullptr);
-    bool makeSettingsRowIfMissing();
-    bool addTurnColumns();
+    WriteResult writeSettingsFlag(const QString& column, bool value);
+    [[nodiscard]] bool settingsRowExists(bool* ok = nullptr);
+    [[nodiscard]] bool makeSettingsRowIfMissing();
+    [[nodiscard]] bool addTurnColumns();
 
     QSqlDatabase _db;
     QString _filePath;

@@ -89,21 +89,12 @@ bool DB::deleteUser(qint64 id) {
     return exec(QStringLiteral("DELETE FROM Users WHERE id=?"), {id});
 }
 
-bool DB::updateLastClubDate() {
+WriteResult DB::updateLastClubDate() {
     const QString today = datetext::writeDate(clock().now().date());
-    bool ok = false;
-    const std::optional<QVariantMap> row =
-        selectFirst(QStringLiteral("SELECT id FROM Users LIMIT 1"), {}, &ok);
-    if (!ok) {
-        return false;
-    }
-    if (!row) {
-        _lastError = QStringLiteral("No account row to store the club date in");
-        qWarning("DB: %s", qPrintable(_lastError));
-        return false;
-    }
-    return exec(QStringLiteral("UPDATE Users SET lastClubDate = ? WHERE id = ?"),
-                {today, row->value(QStringLiteral("id"))});
+    return run(QStringLiteral("UPDATE Users SET lastClubDate = ? WHERE id = (SELECT id FROM Users "
+                              "LIMIT 1)"),
+               {today})
+        .written();
 }
 
 bool DB::upsertTemporaryData(qint64 id) {

@@ -44,7 +44,7 @@ bool DB::insertStoreUser(const StoreUser& user) {
             if (!ok) {
                 return false;
             }
-            row.insert(QStringLiteral("seqId"), rowvalue::toInt(maxSeq) + 1);
+            row.insert(QStringLiteral("seqId"), jsonnum::intOr(maxSeq) + 1);
         }
         return insertMap(QStringLiteral("StoreUsers"), row, Conflict::Replace).ok;
     });
@@ -155,20 +155,25 @@ qint64 DB::getUserLotteryByPhone(const QString& phone) {
     return jsonnum::intOr(lottery, 0);
 }
 
-bool DB::increaseUserLotteryIfPossible(qint64 id, qint64 amount) {
-    bool found = false;
+WriteResult DB::increaseUserLotteryIfPossible(qint64 id, qint64 amount) {
+    WriteResult result = WriteResult::NothingToChange;
     const bool ok = transaction([&]() {
+        bool readOk = false;
         const auto row = selectFirst(
-            QStringLiteral("SELECT lottery FROM StoreUsers WHERE id = ? LIMIT 1"), {id});
+            QStringLiteral("SELECT lottery FROM StoreUsers WHERE id = ? LIMIT 1"), {id}, &readOk);
+        if (!readOk) {
+            return false;
+        }
         if (!row) {
             return true;
         }
-        found = true;
         const qint64 credit = jsonnum::intOr(row->value(QStringLiteral("lottery")), 0);
-        return exec(QStringLiteral("UPDATE StoreUsers SET lottery = ? WHERE id = ?"),
-                    {credit + amount, id});
+        result = run(QStringLiteral("UPDATE StoreUsers SET lottery = ? WHERE id = ?"),
+                     {credit + amount, id})
+                     .written();
+        return result != WriteResult::Failed;
     });
-    return ok && found;
+    return ok ? result : WriteResult::Failed;
 }
 
 bool DB::insertOrUpdateTransaction(const QVariantMap& transaction) {
@@ -226,7 +231,7 @@ int DB::countTotalInvoicesWithDebt(const QString& phone) {
         qWarning().noquote() << "Error counting total debt invoices: " + lastError();
         return 0;
     }
-    return int(rowvalue::toInt(count));
+    return int(jsonnum::intOr(count));
 }
 
 void DB::getAllInvoicesWithDebtByPhone(

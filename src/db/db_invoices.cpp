@@ -2,6 +2,7 @@
 
 #include "db/db_record_helpers.h"
 #include "models/record_fields.h"
+#include "util/json_number.h"
 
 #include <QDebug>
 
@@ -103,7 +104,7 @@ int DB::countUnregisteredInvoices() {
         qWarning().noquote() << "Error counting unregistered invoices: " + lastError();
         return 0;
     }
-    return int(rowvalue::toInt(count));
+    return int(jsonnum::intOr(count));
 }
 
 QList<StoreMainInvoice> DB::getAllUnregisteredInvoices() {
@@ -135,7 +136,7 @@ QString DB::getLatestInvoiceSeqId(const QString& deviceCode) {
     if (seq.isNull()) {
         return QStringLiteral("0");
     }
-    return QString::number(rowvalue::toInt(seq));
+    return QString::number(jsonnum::intOr(seq));
 }
 
 bool DB::insertStoreMainInvoice(const StoreMainInvoice& invoice) {
@@ -202,13 +203,11 @@ int DB::updateStoreMainInvoiceByPaymentItems(const QString& paymentId, qint64 se
     });
     if (!ok) {
         qWarning().noquote() << "Error updating StoreMainInvoice: " + lastError();
-        return 0;
+        return -1;
     }
     return changed;
 }
 
-bool DB::deleteStoreMainInvoiceById(qint64 id) {
-    const SqlResult result =
-        run(QStringLiteral("DELETE FROM StoreMainInvoices WHERE id = ?"), {id});
-    return result.ok && result.rowsAffected > 0;
+WriteResult DB::deleteStoreMainInvoiceById(qint64 id) {
+    return run(QStringLiteral("DELETE FROM StoreMainInvoices WHERE id = ?"), {id}).written();
 }

@@ -120,5 +120,6 @@ bool DB::updateInvoiceSituation(qint64 id) {
 }
 
 int DB::deleteInvoiceModel(qint64 id) {
-    return run(QStringLiteral("DELETE FROM InvoiceModels WHERE id = ?"), {id}).rowsAffected;
+    const SqlResult result = run(QStringLiteral("DELETE FROM InvoiceModels WHERE id = ?"), {id});
+    return result.ok ? result.rowsAffected : -1;
 }

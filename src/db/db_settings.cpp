@@ -44,11 +44,11 @@ std::optional<bool> DB::readSettingsFlag(const QString& column) {
                : false;
 }
 
-bool DB::writeSettingsFlag(const QString& column, bool value) {
-    const SqlResult result =
-        run(QStringLiteral("UPDATE Settings SET ") + column + QStringLiteral(" = ? WHERE id = ?"),
-            {value ? 1 : 0, 1});
-    return result.ok && result.rowsAffected > 0;
+WriteResult DB::writeSettingsFlag(const QString& column, bool value) {
+    return run(QStringLiteral("UPDATE Settings SET ") + column +
+                   QStringLiteral(" = ? WHERE id = ?"),
+               {value ? 1 : 0, 1})
+        .written();
 }
 
 // clang-format off
@@ -68,32 +68,26 @@ std::optional<bool> DB::viewInitProducts() { return readSettingsFlag(QStringLite
 std::optional<bool> DB::getPastPrice() { return readSettingsFlag(QStringLiteral("activePastPrice")); }
 std::optional<bool> DB::getViewPersonnel() { return readSettingsFlag(QStringLiteral("viewPersonnel")); }
 
-bool DB::updateSendNotification(bool value) { return writeSettingsFlag(QStringLiteral("sendNotification"), value); }
-bool DB::updateSendSMS(bool value) { return writeSettingsFlag(QStringLiteral("sendSMS"), value); }
-bool DB::updatePrintFactor(bool value) { return writeSettingsFlag(QStringLiteral("printFactor"), value); }
-bool DB::updateViewReport(bool value) { return writeSettingsFlag(QStringLiteral("viewReports"), value); }
-bool DB::updateAddProduct(bool value) { return writeSettingsFlag(QStringLiteral("addProduct"), value); }
-bool DB::updateEditProduct(bool value) { return writeSettingsFlag(QStringLiteral("editProduct"), value); }
-bool DB::updateViewExpense(bool value) { return writeSettingsFlag(QStringLiteral("viewExpense"), value); }
-bool DB::updateUpdateInvoice(bool value) { return writeSettingsFlag(QStringLiteral("updateInvoice"), value); }
-bool DB::updateAddPurchaseOrder(bool value) { return writeSettingsFlag(QStringLiteral("addPurchaseOrder"), value); }
-bool DB::updateOnlineApp(bool value) { return writeSettingsFlag(QStringLiteral("onlineApp"), value); }
-bool DB::updateAddMainOrder(bool value) { return writeSettingsFlag(QStringLiteral("addMainOrder"), value); }
-bool DB::updateDecreaseCount(bool value) { return writeSettingsFlag(QStringLiteral("decreaseCount"), value); }
-bool DB::updateViewInitProduct(bool value) { return writeSettingsFlag(QStringLiteral("viewInitProducts"), value); }
-bool DB::updatePastPrice(bool value) { return writeSettingsFlag(QStringLiteral("activePastPrice"), value); }
-bool DB::updateViewPersonnel(bool value) { return writeSettingsFlag(QStringLiteral("viewPersonnel"), value); }
+WriteResult DB::updateSendNotification(bool value) { return writeSettingsFlag(QStringLiteral("sendNotification"), value); }
+WriteResult DB::updateSendSMS(bool value) { return writeSettingsFlag(QStringLiteral("sendSMS"), value); }
+WriteResult DB::updatePrintFactor(bool value) { return writeSettingsFlag(QStringLiteral("printFactor"), value); }
+WriteResult DB::updateViewReport(bool value) { return writeSettingsFlag(QStringLiteral("viewReports"), value); }
+WriteResult DB::updateAddProduct(bool value) { return writeSettingsFlag(QStringLiteral("addProduct"), value); }
+WriteResult DB::updateEditProduct(bool value) { return writeSettingsFlag(QStringLiteral("editProduct"), value); }
+WriteResult DB::updateViewExpense(bool value) { return writeSettingsFlag(QStringLiteral("viewExpense"), value); }
+WriteResult DB::updateUpdateInvoice(bool value) { return writeSettingsFlag(QStringLiteral("updateInvoice"), value); }
+WriteResult DB::updateAddPurchaseOrder(bool value) { return writeSettingsFlag(QStringLiteral("addPurchaseOrder"), value); }
+WriteResult DB::updateOnlineApp(bool value) { return writeSettingsFlag(QStringLiteral("onlineApp"), value); }
+WriteResult DB::updateAddMainOrder(bool value) { return writeSettingsFlag(QStringLiteral("addMainOrder"), value); }
+WriteResult DB::updateDecreaseCount(bool value) { return writeSettingsFlag(QStringLiteral("decreaseCount"), value); }
+WriteResult DB::updateViewInitProduct(bool value) { return writeSettingsFlag(QStringLiteral("viewInitProducts"), value); }
+WriteResult DB::updatePastPrice(bool value) { return writeSettingsFlag(QStringLiteral("activePastPrice"), value); }
+WriteResult DB::updateViewPersonnel(bool value) { return writeSettingsFlag(QStringLiteral("viewPersonnel"), value); }
 // clang-format on
 
-bool DB::updateFirstRun(int value) {
-    bool ok = false;
-    const std::optional<QVariantMap> row =
-        selectFirst(QStringLiteral("SELECT id FROM Settings ORDER BY id ASC LIMIT 1"), {}, &ok);
-    if (!ok || !row) {
-        return false;
-    }
-    return exec(QStringLiteral("UPDATE Settings SET firstRun = ? WHERE id = ?"),
-                {value, row->value(QStringLiteral("id"))});
+WriteResult DB::updateFirstRun(int value) {
+    return run(QStringLiteral("UPDATE Settings SET firstRun = ? WHERE ") + kLowestRow, {value})
+        .written();
 }
 
 bool DB::getFirstRunOfFirstRecord() {
@@ -108,8 +102,10 @@ QString DB::getPrinterName() {
 }
 
 QString DB::getSecondPrinterName() {
-    addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("secondPrinterName"),
-                         QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    if (!addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("secondPrinterName"),
+                              QStringLiteral("TEXT NOT NULL DEFAULT ''"))) {
+        return QString();
+    }
     return selectValue(QStringLiteral("SELECT secondPrinterName FROM Settings WHERE id = 1"))
         .toString();
 }
@@ -125,28 +121,29 @@ QString DB::getPrinterPaperSize() {
     return size.isEmpty() ? kPaperSizeDefault : size;
 }
 
-bool DB::updateFirstPrinterName(const QString& name) {
-    const SqlResult result =
-        run(QStringLiteral("UPDATE Settings SET printerName = ? WHERE ") + kLowestRow, {name});
-    return result.ok && result.rowsAffected > 0;
+WriteResult DB::updateFirstPrinterName(const QString& name) {
+    return run(QStringLiteral("UPDATE Settings SET printerName = ? WHERE ") + kLowestRow, {name})
+        .written();
 }
 
-bool DB::updateSecondPrinterName(const QString& name) {
+WriteResult DB::updateSecondPrinterName(const QString& name) {
     if (!addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("secondPrinterName"),
                               QStringLiteral("TEXT NOT NULL DEFAULT ''"))) {
-        return false;
+        return WriteResult::Failed;
     }
-    const SqlResult result = run(
-        QStringLiteral("UPDATE Settings SET secondPrinterName = ? WHERE ") + kLowestRow, {name});
-    return result.ok && result.rowsAffected > 0;
+    return run(QStringLiteral("UPDATE Settings SET secondPrinterName = ? WHERE ") + kLowestRow,
+               {name})
+        .written();
 }
 
-bool DB::updatePrinterPaperSize(const QString& size) {
-    addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("printerPaperSize"),
-                         QStringLiteral("TEXT NOT NULL DEFAULT '80mm'"));
-    const SqlResult result =
-        run(QStringLiteral("UPDATE Settings SET printerPaperSize = ? WHERE ") + kLowestRow, {size});
-    return result.ok && result.rowsAffected > 0;
+WriteResult DB::updatePrinterPaperSize(const QString& size) {
+    if (!addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("printerPaperSize"),
+                              QStringLiteral("TEXT NOT NULL DEFAULT '80mm'"))) {
+        return WriteResult::Failed;
+    }
+    return run(QStringLiteral("UPDATE Settings SET printerPaperSize = ? WHERE ") + kLowestRow,
+               {size})
+        .written();
 }
 
 std::optional<QString> DB::getDefaultInvoiceText() {

@@ -83,10 +83,10 @@ QString DB::currentTurnCycleDate() {
     return _getCurrentTurnCycleDate(getTurnResetTime());
 }
 
-int DB::getNextTurn() {
+int DB::getNextTurn(bool* ok) {
     int next = 1;
     // One unit: the number read and the number written cannot be split by another write.
-    const bool ok = transaction([&] {
+    const bool written = transaction([&] {
         if (!addTurnColumns() || !makeSettingsRowIfMissing()) {
             return false;
         }
@@ -103,7 +103,10 @@ int DB::getNextTurn() {
                         kFirstRow,
                     {next, cycleDate});
     });
-    if (!ok) {
+    if (ok) {
+        *ok = written;
+    }
+    if (!written) {
         qDebug("Error generating next turn: %s", qPrintable(lastError()));
         return 1;
     }

@@ -1,12 +1,13 @@
 #include "link/broadcast_handler.h"
 
+#include "link/bus_events.h"
 #include "link/link_database.h"
 #include "services/event_outlet.h"
+#include "util/json_number.h"
 
 #include <QDateTime>
 #include <QDebug>
 
-#include <cmath>
 #include <exception>
 
 namespace {
@@ -35,43 +36,6 @@ bool isPresent(const QVariantMap& data, const QString& key) {
 
 }  // namespace
 
-bool readWholeNumber(const QVariant& value, qint64& result) {
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            result = value.toLongLong();
-            return true;
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double number = value.toDouble();
-            if (!std::isfinite(number) || std::floor(number) != number || std::abs(number) > 9e15) {
-                return false;
-            }
-            result = static_cast<qint64>(number);
-            return true;
-        }
-        case QMetaType::QString: {
-            bool ok = false;
-            const QString text = value.toString().trimmed();
-            result = text.toLongLong(&ok);
-            if (ok) {
-                return true;
-            }
-            const double number = text.toDouble(&ok);
-            if (!ok || !std::isfinite(number) || std::floor(number) != number ||
-                std::abs(number) > 9e15) {
-                return false;
-            }
-            result = static_cast<qint64>(number);
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
 BroadcastHandler::BroadcastHandler(LinkDatabase& database, EventOutlet& service, QString deviceId)
     : _database(database),
       _service(service),
@@ -91,8 +55,7 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
                                                                   bool isTemp,
                                                                   qint64 replayEntryId) {
     try {
-        _service.invoke(QStringLiteral("socket_activity"),
-                        {{QStringLiteral("timestamp"), _nowMs()}});
+        _service.invoke(busevent::socketActivity, {{QStringLiteral("timestamp"), _nowMs()}});
     } catch (...) {
         // The activity pulse is cosmetic; handling goes on.
     }
@@ -113,9 +76,13 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
         qint64 recordId = 0;
         if (isTemp) {
             recordId = replayEntryId;
-        } else if (isPresent(data, QStringLiteral("temporaryId")) &&
-                   !readWholeNumber(data.value(QStringLiteral("temporaryId")), recordId)) {
-            throw broadcast::BroadcastError(QStringLiteral("temporaryId is not a whole number"));
+        } else if (isPresent(data, QStringLiteral("temporaryId"))) {
+            const auto given = jsonnum::readWhole(data.value(QStringLiteral("temporaryId")));
+            if (!given) {
+                throw broadcast::BroadcastError(
+                    QStringLiteral("temporaryId is not a whole number"));
+            }
+            recordId = *given;
         }
         // A broadcast delivered twice (a repeated echo, a held live frame also in the backlog)
         // is applied once.

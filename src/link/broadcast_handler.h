@@ -44,7 +44,3 @@ private:
     std::vector<broadcast::BroadcastKind> _kinds;
     std::function<qint64()> _nowMs;
 };
-
-// Reads a JSON number tolerantly (integer, real with no fraction, or numeric text) as a whole
-// number; false when the value is none of these.
-bool readWholeNumber(const QVariant& value, qint64& result);

@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "platform/clock.h"
 #include "platform/notification_service.h"
+#include "util/json_number.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,31 +20,6 @@ bool isText(const QVariant& value) {
     return value.typeId() == QMetaType::QString;
 }
 
-bool isIntegerType(const QVariant& value) {
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isRealType(const QVariant& value) {
-    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
-std::optional<qint64> wholeOfReal(double d) {
-    // Reals beyond 2^53 hold no exact whole number worth trusting.
-    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9007199254740992.0)
-        return std::nullopt;
-    return static_cast<qint64>(d);
-}
-
 [[noreturn]] void fail(const QString& key, const QString& expected) {
     throw BroadcastReadError(QStringLiteral("field \"%1\": %2 expected").arg(key, expected));
 }
@@ -56,39 +32,14 @@ bool isAbsent(const QVariantMap& data, const QString& key) {
 }
 
 std::optional<qint64> wholeNumber(const QVariant& value) {
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    if (isIntegerType(value))
-        return value.toLongLong();
-    if (isRealType(value))
-        return wholeOfReal(value.toDouble());
-    if (isText(value)) {
-        const QString text = value.toString().trimmed();
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        if (ok)
-            return n;
-        const double d = text.toDouble(&ok);
-        if (ok)
-            return wholeOfReal(d);
-    }
-    return std::nullopt;
+    return jsonnum::readWhole(value);
 }
 
 std::optional<double> realNumber(const QVariant& value) {
-    if (!value.isValid() || value.isNull())
+    // A true or false is no number here, whatever a tolerant row reader makes of it.
+    if (value.typeId() == QMetaType::Bool)
         return std::nullopt;
-    if (isIntegerType(value) || isRealType(value)) {
-        const double d = value.toDouble();
-        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
-    if (isText(value)) {
-        bool ok = false;
-        const double d = value.toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(d))
-            return d;
-    }
-    return std::nullopt;
+    return jsonnum::readReal(value);
 }
 
 qint64 requireInt(const QVariantMap& data, const QString& key) {
@@ -173,15 +124,8 @@ QString textForm(const QVariant& value) {
         return value.toString();
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (isIntegerType(value))
-        return QString::number(value.toLongLong());
-    if (isRealType(value)) {
-        const double d = value.toDouble();
-        QString text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-        if (std::isfinite(d) && !text.contains(u'.') && !text.contains(u'e'))
-            text += QStringLiteral(".0");
-        return text;
-    }
+    if (const auto number = jsonnum::numberText(value))
+        return *number;
     return jsonText(value);
 }
 
@@ -238,6 +182,10 @@ QVariantMap readOrderLines(const QString& text) {
 void need(bool written, const char* what) {
     if (!written)
         throw BroadcastWriteError(QStringLiteral("write failed: %1").arg(QLatin1String(what)));
+}
+
+void need(WriteResult written, const char* what) {
+    need(written != WriteResult::Failed, what);
 }
 
 void needRows(qint64 changed, const char* what) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "db/write_result.h"
+
 // How the broadcast branches read the values of a broadcast. A value that a branch needs and cannot
 // read raises BroadcastReadError, which the handler's guard turns into "this broadcast failed"
 // (its transaction rolls back and its running number is not stored).
@@ -78,6 +80,8 @@ public:
     explicit BroadcastWriteError(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
 void need(bool written, const char* what);
+// For writes that may find nothing to change: only a failed write fails the broadcast.
+void need(WriteResult written, const char* what);
 // For writes that answer with a count of changed rows: a negative count is a failed write, 0 is
 // a row that is not stored here.
 void needRows(qint64 changed, const char* what);

@@ -8,6 +8,7 @@
 #include "db/db.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
+#include "link/bus_events.h"
 
 #include <QDate>
 
@@ -120,7 +121,7 @@ BranchResult storeEmployeeActionBroadcast(const BroadcastContext& ctx) {
             wholeNumber(payload.value(QStringLiteral("isPaid"))) == std::optional<qint64>(1);
         need(db.toggleSalarySlipPaid(id, paid) >= 0, "toggleSalarySlipPaid");
     }
-    ctx.service.invoke(QStringLiteral("storeEmployeeActionBroadcast"), {{"action", action}});
+    ctx.service.invoke(busevent::storeEmployeeActionBroadcast, {{"action", action}});
     return BranchResult::Applied;
 }
 
@@ -191,8 +192,8 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
     }
     for (const auto& write : writes) need(write(), "updateStoreProduct");
 
-    ctx.service.invoke(QStringLiteral("updateStoreProduct"), data);
-    ctx.service.invoke(QStringLiteral("approvedUpdateStoreProduct"));
+    ctx.service.invoke(busevent::updateStoreProduct, data);
+    ctx.service.invoke(busevent::approvedUpdateStoreProduct);
     return BranchResult::Applied;
 }
 
@@ -226,10 +227,10 @@ BranchResult addStoreProduct(const BroadcastContext& ctx) {
     need(DB::instance().insertProduct(p), "insertProduct");
 
     ctx.service.invoke(
-        QStringLiteral("addNewStoreProduct"),
+        busevent::addNewStoreProduct,
         {{"category", data.value(QStringLiteral("category"))}, {"product", p.toMap()}});
     if (ctx.sentByThisDevice())
-        ctx.service.invoke(QStringLiteral("approvedAddStoreProduct"));
+        ctx.service.invoke(busevent::approvedAddStoreProduct);
     return BranchResult::Applied;
 }
 
@@ -254,14 +255,14 @@ BranchResult addNewExpense(const BroadcastContext& ctx) {
                              : textForm(data.value(QStringLiteral("deviceCode")));
     expense.date = date.toString(QStringLiteral("yyyy-MM-dd"));
     need(DB::instance().insertExpense(expense), "insertExpense");
-    ctx.service.invoke(QStringLiteral("approvedAddNewExpense"));
+    ctx.service.invoke(busevent::approvedAddNewExpense);
     return BranchResult::Applied;
 }
 
 BranchResult addNewReminder(const BroadcastContext& ctx) {
     const Reminder r = readReminder(ctx.data);
     need(DB::instance().addReminder(r) >= 0, "addReminder");
-    ctx.service.invoke(QStringLiteral("approvedAddNewReminder"), reminderPayload(r));
+    ctx.service.invoke(busevent::approvedAddNewReminder, reminderPayload(r));
     return BranchResult::Applied;
 }
 
@@ -270,14 +271,14 @@ BranchResult updateReminder(const BroadcastContext& ctx) {
     if (r.id)
         need(DB::instance().updateReminderRow(*r.id, r.title, r.description, r.date, r.addedDate),
              "updateReminderRow");
-    ctx.service.invoke(QStringLiteral("approvedUpdateReminder"), reminderPayload(r));
+    ctx.service.invoke(busevent::approvedUpdateReminder, reminderPayload(r));
     return BranchResult::Applied;
 }
 
 BranchResult deleteReminder(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("id"));
     need(DB::instance().deleteReminderRow(id), "deleteReminderRow");
-    ctx.service.invoke(QStringLiteral("approvedDeleteReminder"), {{"id", id}});
+    ctx.service.invoke(busevent::approvedDeleteReminder, {{"id", id}});
     return BranchResult::Applied;
 }
 
@@ -303,30 +304,29 @@ BranchResult addNewStoreUser(const BroadcastContext& ctx) {
         user.seqId = 0;
         need(db.insertStoreUser(user), "insertStoreUser");
     }
-    ctx.service.invoke(QStringLiteral("approvedAddNewStoreUser"),
-                       {{"id", data.value(QStringLiteral("id"))},
-                        {"name", name},
-                        {"phone", phone},
-                        {"address", address}});
+    ctx.service.invoke(busevent::approvedAddNewStoreUser, {{"id", data.value(QStringLiteral("id"))},
+                                                           {"name", name},
+                                                           {"phone", phone},
+                                                           {"address", address}});
     return BranchResult::Applied;
 }
 
 BranchResult deleteExpense(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("expenseId"));
     need(DB::instance().deleteExpenseById(id), "deleteExpenseById");
-    ctx.service.invoke(QStringLiteral("approveDeleteExpense"), {{"expenseId", id}});
+    ctx.service.invoke(busevent::approveDeleteExpense, {{"expenseId", id}});
     return BranchResult::Applied;
 }
 
 BranchResult deleteStoreProduct(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("productId"));
     need(DB::instance().deleteStoreProduct(id), "deleteStoreProduct");
-    ctx.service.invoke(QStringLiteral("approvedDeleteStoreProduct"), {{"productId", id}});
+    ctx.service.invoke(busevent::approvedDeleteStoreProduct, {{"productId", id}});
     return BranchResult::Applied;
 }
 
 BranchResult deleteMultipleStoreProducts(const BroadcastContext& ctx) {
-    const QString event = QStringLiteral("approvedDeleteMultipleStoreProducts");
+    const QString& event = busevent::approvedDeleteMultipleStoreProducts;
     const auto list = bulkList(ctx, QStringLiteral("productIds"), event);
     if (!list)
         return BranchResult::Applied;
@@ -339,7 +339,7 @@ BranchResult deleteMultipleStoreProducts(const BroadcastContext& ctx) {
 }
 
 BranchResult bulkIncreasePrice(const BroadcastContext& ctx) {
-    const QString event = QStringLiteral("approvedBulkIncreasePrice");
+    const QString& event = busevent::approvedBulkIncreasePrice;
     const auto list = bulkList(ctx, QStringLiteral("updatedProducts"), event);
     if (!list)
         return BranchResult::Applied;
@@ -368,7 +368,7 @@ BranchResult editStoreUser(const BroadcastContext& ctx) {
     if (stored && stored->name == name && stored->address == address)
         return BranchResult::Applied;
     need(db.updateStoreUser(*id, name, address), "updateStoreUser");
-    ctx.service.invoke(QStringLiteral("approvedUpdateStoreUser"));
+    ctx.service.invoke(busevent::approvedUpdateStoreUser);
     return BranchResult::Applied;
 }
 
@@ -404,7 +404,7 @@ BranchResult editStoreProfile(const BroadcastContext& ctx) {
     const QList<userModel> after = db.getUser();
     if (!after.isEmpty())
         constants::setUser(after.first());
-    ctx.service.invoke(QStringLiteral("approvedUpdateStoreProfile"));
+    ctx.service.invoke(busevent::approvedUpdateStoreProfile);
     return BranchResult::Applied;
 }
 
@@ -412,7 +412,7 @@ BranchResult updateProductSerial(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("productId"));
     const QString serial = requireText(ctx.data, QStringLiteral("serial"));
     need(DB::instance().updateStoreProductSerial(id, serial), "updateStoreProductSerial");
-    ctx.service.invoke(QStringLiteral("approvedUpdateProductSerial"),
+    ctx.service.invoke(busevent::approvedUpdateProductSerial,
                        {{"productId", id}, {"serial", serial}});
     return BranchResult::Applied;
 }
@@ -427,11 +427,12 @@ BranchResult updateWinnersLottery(const BroadcastContext& ctx) {
             {requireInt(m, QStringLiteral("userId")), requireInt(m, QStringLiteral("discount"))});
     }
     DB& db = DB::instance();
-    // A winner not stored here gets nothing; the others are credited.
+    // A winner not stored here gets nothing; the others are credited. A failed credit fails the
+    // broadcast, so it is applied again rather than lost.
     for (const auto& [userId, prize] : std::as_const(winners))
-        db.increaseUserLotteryIfPossible(userId, prize);
+        need(db.increaseUserLotteryIfPossible(userId, prize), "increaseUserLotteryIfPossible");
     need(db.updateLastClubDate(), "updateLastClubDate");
-    ctx.service.invoke(QStringLiteral("approvedUpdateWinnersLottery"));
+    ctx.service.invoke(busevent::approvedUpdateWinnersLottery);
     return BranchResult::Applied;
 }
 

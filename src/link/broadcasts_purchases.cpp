@@ -8,6 +8,7 @@
 #include "db/db.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
+#include "link/bus_events.h"
 
 #include <QDateTime>
 
@@ -118,8 +119,8 @@ BranchResult addCheck(const BroadcastContext& ctx) {
     }
     need(db.addStoreCheck(check), "addStoreCheck");
 
-    ctx.service.invoke(QStringLiteral("addCheckApprove"), {{"allLogs", check.allLogs}});
-    ctx.service.invoke(QStringLiteral("addCheckFinalMessage"));
+    ctx.service.invoke(busevent::addCheckApprove, {{"allLogs", check.allLogs}});
+    ctx.service.invoke(busevent::addCheckFinalMessage);
     return BranchResult::Applied;
 }
 
@@ -146,8 +147,8 @@ BranchResult editCheck(const BroadcastContext& ctx) {
     need(DB::instance().updateStoreCheckById(checkId, code, date, description, factorCode, price,
                                              providerId),
          "updateStoreCheckById");
-    ctx.service.invoke(QStringLiteral("editCheckApprove"), {{"items", items}});
-    ctx.service.invoke(QStringLiteral("addCheckFinalMessage"));
+    ctx.service.invoke(busevent::editCheckApprove, {{"items", items}});
+    ctx.service.invoke(busevent::addCheckFinalMessage);
     return BranchResult::Applied;
 }
 
@@ -177,9 +178,8 @@ BranchResult editFactorCheck(const BroadcastContext& ctx) {
     need(db.updateStoreCheckById(checkId, code, date, description, factorCode, price, providerId),
          "updateStoreCheckById");
 
-    ctx.service.invoke(QStringLiteral("editCheckApprove"),
-                       {{"allLogs", newText}, {"oldLogs", oldLogs}});
-    ctx.service.invoke(QStringLiteral("addCheckFinalMessage"));
+    ctx.service.invoke(busevent::editCheckApprove, {{"allLogs", newText}, {"oldLogs", oldLogs}});
+    ctx.service.invoke(busevent::addCheckFinalMessage);
     return BranchResult::Applied;
 }
 
@@ -198,7 +198,7 @@ BranchResult addNewProviderOrder(const BroadcastContext& ctx) {
     order.referenceId = QStringLiteral("0");
     order.cancelText = QStringLiteral("0");
     need(DB::instance().insertInvoiceModel(order), "insertInvoiceModel");
-    ctx.service.invoke(QStringLiteral("approveAddNewProviderOrder"),
+    ctx.service.invoke(busevent::approveAddNewProviderOrder,
                        {{"name", data.value(QStringLiteral("provider"))}});
     return BranchResult::Applied;
 }
@@ -208,7 +208,7 @@ BranchResult addProvider(const BroadcastContext& ctx) {
     provider.id = requireInt(ctx.data, QStringLiteral("providerId"));
     provider.name = requireText(ctx.data, QStringLiteral("name"));
     need(DB::instance().addStoreProvider(provider), "addStoreProvider");
-    ctx.service.invoke(QStringLiteral("approveAddStoreProvider"),
+    ctx.service.invoke(busevent::approveAddStoreProvider,
                        forwarded(ctx.data, {"providerId", "name"}));
     return BranchResult::Applied;
 }
@@ -216,8 +216,7 @@ BranchResult addProvider(const BroadcastContext& ctx) {
 BranchResult changeCheckSituation(const BroadcastContext& ctx) {
     const qint64 checkId = requireInt(ctx.data, QStringLiteral("checkId"));
     need(DB::instance().updateCheckIsPassed(checkId), "updateCheckIsPassed");
-    ctx.service.invoke(QStringLiteral("finalChangeCheckSituation"),
-                       forwarded(ctx.data, {"checkId"}));
+    ctx.service.invoke(busevent::finalChangeCheckSituation, forwarded(ctx.data, {"checkId"}));
     return BranchResult::Applied;
 }
 
@@ -225,7 +224,7 @@ BranchResult updateProviderName(const BroadcastContext& ctx) {
     const qint64 providerId = requireInt(ctx.data, QStringLiteral("providerId"));
     const QString newName = requireText(ctx.data, QStringLiteral("newName"));
     need(DB::instance().updateStoreProviderName(providerId, newName), "updateStoreProviderName");
-    ctx.service.invoke(QStringLiteral("finalUpdateProviderName"),
+    ctx.service.invoke(busevent::finalUpdateProviderName,
                        forwarded(ctx.data, {"newName", "providerId"}));
     return BranchResult::Applied;
 }
@@ -238,8 +237,8 @@ BranchResult deleteCheck(const BroadcastContext& ctx) {
     for (const ProductAmount& s : stock)
         need(db.updateProductCount(s.productId, s.count), "updateProductCount");
     need(db.deleteStoreCheck(checkId), "deleteStoreCheck");
-    ctx.service.invoke(QStringLiteral("editDeleteCheck"), {{"newCount", newCount}});
-    ctx.service.invoke(QStringLiteral("approvedDeleteCheck"));
+    ctx.service.invoke(busevent::editDeleteCheck, {{"newCount", newCount}});
+    ctx.service.invoke(busevent::approvedDeleteCheck);
     return BranchResult::Applied;
 }
 
@@ -260,10 +259,10 @@ BranchResult addOrUpdateInitStoreProduct(const BroadcastContext& ctx) {
     if (ctx.kind == QStringLiteral("addInitStoreProduct")) {
         // A raw material already stored stays as it is.
         need(db.insertMultipleProductsSafely({material}), "insertMultipleProductsSafely");
-        ctx.service.invoke(QStringLiteral("approvedAddInitStoreProduct"), payload);
+        ctx.service.invoke(busevent::approvedAddInitStoreProduct, payload);
     } else {
         need(db.updateStoreInitProduct(material, material.id), "updateStoreInitProduct");
-        ctx.service.invoke(QStringLiteral("approvedUpdateInitStoreProduct"), payload);
+        ctx.service.invoke(busevent::approvedUpdateInitStoreProduct, payload);
     }
     return BranchResult::Applied;
 }
@@ -276,7 +275,7 @@ BranchResult saveFormula(const BroadcastContext& ctx) {
     // "formulaSynced" tells the sender the formula is stored: only after it was.
     need(DB::instance().insertOrUpdateStoreInitProductFormula({formula}),
          "insertOrUpdateStoreInitProductFormula");
-    ctx.service.invoke(QStringLiteral("formulaSynced"), {{"mainProductId", formula.mainProductId}});
+    ctx.service.invoke(busevent::formulaSynced, {{"mainProductId", formula.mainProductId}});
     return BranchResult::Applied;
 }
 
@@ -298,7 +297,7 @@ BranchResult addInitFactorCheck(const BroadcastContext& ctx) {
     check.checkType = QStringLiteral("init");
     check.addedDate = nowText();
     need(DB::instance().addStoreCheck(check), "addStoreCheck");
-    ctx.service.invoke(QStringLiteral("addInitCheckFinalMessage"), forwarded(data, {"newCount"}));
+    ctx.service.invoke(busevent::addInitCheckFinalMessage, forwarded(data, {"newCount"}));
     return BranchResult::Applied;
 }
 
@@ -323,9 +322,9 @@ BranchResult deleteInitCheck(const BroadcastContext& ctx) {
     }
     need(db.deleteStoreCheck(checkId), "deleteStoreCheck");
     if (hasList)
-        ctx.service.invoke(QStringLiteral("editDeleteInitCheck"), {{"newCount", newCount}});
-    ctx.service.invoke(QStringLiteral("deleteInitCheckFinalMessage"), {{"checkId", checkId}});
-    ctx.service.invoke(QStringLiteral("approvedDeleteCheck"));
+        ctx.service.invoke(busevent::editDeleteInitCheck, {{"newCount", newCount}});
+    ctx.service.invoke(busevent::deleteInitCheckFinalMessage, {{"checkId", checkId}});
+    ctx.service.invoke(busevent::approvedDeleteCheck);
     return BranchResult::Applied;
 }
 
@@ -348,7 +347,7 @@ BranchResult editStoreProductCountByFormula(const BroadcastContext& ctx) {
         raiseStock(data, productId, newCount);
     else
         need(db.updateProductCount(productId, newCount), "updateProductCount");
-    ctx.service.invoke(QStringLiteral("approvedEditInitProductCount"), payload);
+    ctx.service.invoke(busevent::approvedEditInitProductCount, payload);
     return BranchResult::Applied;
 }
 
@@ -383,8 +382,8 @@ BranchResult editStoreProductCount(const BroadcastContext& ctx) {
         }
         need(db.updateProductCount(productId, newCount), "updateProductCount");
     }
-    ctx.service.invoke(QStringLiteral("editStoreProductCount"), payload);
-    ctx.service.invoke(QStringLiteral("approvedEditProductCount"), {{"count", newCount}});
+    ctx.service.invoke(busevent::editStoreProductCount, payload);
+    ctx.service.invoke(busevent::approvedEditProductCount, {{"count", newCount}});
     return BranchResult::Applied;
 }
 

@@ -1,5 +1,6 @@
-// Broadcast branches of selling: counter sales and their edits, deletes and payments, table orders,
-// queue numbers, customer payments, the sent-SMS notice and printing on this computer.
+// Broadcast branches of selling: counter sales and their edits and deletes, table orders, queue
+// numbers, the sent-SMS notice and printing on this computer. Payments are in
+// broadcasts_payments.cpp.
 //
 // Each branch runs inside the handler's transaction: a value it cannot read or a write that did
 // not happen throws, and the whole broadcast is rolled back and left unmarked, so it can be applied
@@ -8,6 +9,7 @@
 #include "db/db.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
+#include "link/bus_events.h"
 #include "util/date_text.h"
 
 #include <QDebug>
@@ -76,9 +78,12 @@ qint64 settleTurn(const QVariantMap& data, qint64 fallback = 0) {
     } else if (fallback >= 1) {
         turn = fallback;
     } else {
-        turn = db.getNextTurn();
+        bool drawn = false;
+        turn = db.getNextTurn(&drawn);
+        need(drawn, "getNextTurn");
     }
-    db.updateCurrentTurnIfGreater(static_cast<int>(turn), cycleDate);
+    need(db.updateCurrentTurnIfGreater(static_cast<int>(turn), cycleDate),
+         "updateCurrentTurnIfGreater");
     return turn;
 }
 
@@ -140,7 +145,7 @@ void applyStockItems(const BroadcastContext& ctx, const QVariantList& items) {
     }
     for (const auto& [productId, count] : stock) {
         need(DB::instance().updateProductCount(productId, count), "updateProductCount");
-        ctx.service.invoke(QStringLiteral("changeProductCount"),
+        ctx.service.invoke(busevent::changeProductCount,
                            {{"productId", productId}, {"count", count}});
     }
 }
@@ -204,7 +209,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
     const QVariantMap& data = ctx.data;
     const QVariant check = data.value(QStringLiteral("check"));
     if (check.typeId() == QMetaType::Bool && !check.toBool()) {
-        ctx.service.invoke(QStringLiteral("wrongAddMainProductSales"),
+        ctx.service.invoke(busevent::wrongAddMainProductSales,
                            {{"newMessage", valueOf(data, "newMessage")}});
         return BranchResult::NotApplied;
     }
@@ -218,18 +223,17 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
     need(DB::instance().insertStoreMainInvoice(inv), "insertStoreMainInvoice");
 
     if (ctx.sentByThisDevice()) {
-        ctx.service.invoke(QStringLiteral("approvedAddMainProductSales"),
-                           {{"invoiceId", invoiceId},
-                            {"sendFactor", sendFactor},
-                            {"turn", turn},
-                            {"seqId", inv.seqId}});
+        ctx.service.invoke(busevent::approvedAddMainProductSales, {{"invoiceId", invoiceId},
+                                                                   {"sendFactor", sendFactor},
+                                                                   {"turn", turn},
+                                                                   {"seqId", inv.seqId}});
     }
     return BranchResult::Applied;
 }
 
 BranchResult resetTurn(const BroadcastContext& ctx) {
     need(DB::instance().resetTurn(), "resetTurn");
-    ctx.service.invoke(QStringLiteral("turnReset"), {{"currentTurn", 0}});
+    ctx.service.invoke(busevent::turnReset, {{"currentTurn", 0}});
     return BranchResult::Applied;
 }
 
@@ -239,8 +243,7 @@ BranchResult updateTurnResetTime(const BroadcastContext& ctx) {
         return BranchResult::Applied;
     need(DB::instance().updateTurnResetTime(textForm(ctx.data.value(key)).trimmed()),
          "updateTurnResetTime");
-    ctx.service.invoke(QStringLiteral("turnResetTimeUpdated"),
-                       {{"resetTime", ctx.data.value(key)}});
+    ctx.service.invoke(busevent::turnResetTimeUpdated, {{"resetTime", ctx.data.value(key)}});
     return BranchResult::Applied;
 }
 
@@ -286,7 +289,8 @@ BranchResult addOrder(const BroadcastContext& ctx) {
         // drawn only for a new order, but one the broadcast names still raises this device's.
         need(db.updateInvoiceAllOrders(id, linesText), "updateInvoiceAllOrders");
         if (const auto turn = givenTurn(data))
-            db.updateCurrentTurnIfGreater(static_cast<int>(*turn));
+            need(db.updateCurrentTurnIfGreater(static_cast<int>(*turn)),
+                 "updateCurrentTurnIfGreater");
     } else {
         WaitingInvoice order;
         order.id = id;
@@ -310,22 +314,21 @@ BranchResult addOrder(const BroadcastContext& ctx) {
         const double added = numberOr0(line.value(QStringLiteral("addCount")));
         const double current = db.getProductCount(productId).value_or(0.0);
         need(db.updateProductCount(productId, current - added), "updateProductCount");
-        ctx.service.invoke(QStringLiteral("changeProductCount"),
+        ctx.service.invoke(busevent::changeProductCount,
                            {{"productId", productId}, {"count", current - added}});
     }
 
-    ctx.service.invoke(QStringLiteral("addSomeOrder"),
-                       {{"order", QVariantMap{{"id", id},
-                                              {"sender", sender},
-                                              {"address", address},
-                                              {"number", number},
-                                              {"from", from},
-                                              {"allOrders", linesText},
-                                              {"approved", 0},
-                                              {"tableNumber", table}}},
-                        {"editCount", true}});
+    ctx.service.invoke(busevent::addSomeOrder, {{"order", QVariantMap{{"id", id},
+                                                                      {"sender", sender},
+                                                                      {"address", address},
+                                                                      {"number", number},
+                                                                      {"from", from},
+                                                                      {"allOrders", linesText},
+                                                                      {"approved", 0},
+                                                                      {"tableNumber", table}}},
+                                                {"editCount", true}});
     if (!isAbsent(data, QStringLiteral("deviceId")) && ctx.sentByThisDevice())
-        ctx.service.invoke(QStringLiteral("approveAddNewWaitingInvoice"));
+        ctx.service.invoke(busevent::approveAddNewWaitingInvoice);
     showDesktopNotification(QStringLiteral("ثبت سفارش جدید"),
                             QStringLiteral("سفارش جدید برای میز شماره ") + table +
                                 QStringLiteral(" توسط ") + number + QStringLiteral(" ثبت شد"));
@@ -335,7 +338,7 @@ BranchResult addOrder(const BroadcastContext& ctx) {
 BranchResult approveOrder(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("invoiceId"));
     need(DB::instance().updateInvoiceApproved(id), "updateInvoiceApproved");
-    ctx.service.invoke(QStringLiteral("approveInvoice"), {{"invoiceId", id}});
+    ctx.service.invoke(busevent::approveInvoice, {{"invoiceId", id}});
     return BranchResult::Applied;
 }
 
@@ -364,11 +367,11 @@ BranchResult deleteOrder(const BroadcastContext& ctx) {
         }
         need(db.deleteInvoice(id), "deleteInvoice");
     }
-    ctx.service.invoke(QStringLiteral("removeInvoice"), {{"invoiceId", id},
-                                                         {"deleteWaitingInvoice", true},
-                                                         {"decreaseCount", false},
-                                                         {"storeUserId", 0},
-                                                         {"newUserPhone", "0"}});
+    ctx.service.invoke(busevent::removeInvoice, {{"invoiceId", id},
+                                                 {"deleteWaitingInvoice", true},
+                                                 {"decreaseCount", false},
+                                                 {"storeUserId", 0},
+                                                 {"newUserPhone", "0"}});
     return BranchResult::Applied;
 }
 
@@ -433,17 +436,16 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     need(db.insertStoreMainInvoice(inv), "insertStoreMainInvoice");
     need(db.deleteInvoice(orderId), "deleteInvoice");
 
-    ctx.service.invoke(QStringLiteral("removeInvoice"), {{"invoiceId", orderId},
-                                                         {"deleteWaitingInvoice", true},
-                                                         {"decreaseCount", true},
-                                                         {"storeUserId", userDbId},
-                                                         {"newUserPhone", newUserPhone}});
+    ctx.service.invoke(busevent::removeInvoice, {{"invoiceId", orderId},
+                                                 {"deleteWaitingInvoice", true},
+                                                 {"decreaseCount", true},
+                                                 {"storeUserId", userDbId},
+                                                 {"newUserPhone", newUserPhone}});
     if (ctx.sentByThisDevice()) {
-        ctx.service.invoke(QStringLiteral("approvedAddMainProductSales"),
-                           {{"invoiceId", newInvoiceId},
-                            {"sendFactor", sendFactor},
-                            {"turn", inv.turn},
-                            {"seqId", inv.seqId}});
+        ctx.service.invoke(busevent::approvedAddMainProductSales, {{"invoiceId", newInvoiceId},
+                                                                   {"sendFactor", sendFactor},
+                                                                   {"turn", inv.turn},
+                                                                   {"seqId", inv.seqId}});
     }
     return BranchResult::Applied;
 }
@@ -468,7 +470,7 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
     }
 
     if (local) {
-        if (local->id != invoiceId && db.getStoreMainInvoiceById(invoiceId))
+        if (local->id != invoiceId)
             need(db.deleteStoreMainInvoiceById(invoiceId), "deleteStoreMainInvoiceById");
         if (db.updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
             throw BroadcastWriteError(QStringLiteral("offline sale was not registered"));
@@ -486,7 +488,7 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
     }
 
     if (ctx.sentByThisDevice() || local)
-        ctx.service.invoke(QStringLiteral("approveAddPreMainInvoiceToMainInvoices"),
+        ctx.service.invoke(busevent::approveAddPreMainInvoiceToMainInvoices,
                            {{"invoiceId", invoiceId}});
     return BranchResult::Applied;
 }
@@ -511,14 +513,13 @@ BranchResult editMainOrder(const BroadcastContext& ctx) {
     need(DB::instance().updateStoreMainInvoiceById(invoiceId, off, clubOff, phone, linesText, debt,
                                                    hasDebt, total, remaining, paymentText),
          "updateStoreMainInvoiceById");
-    ctx.service.invoke(QStringLiteral("editMainProductSalesApprove"),
-                       {{"allOrders", linesText},
-                        {"off", off},
-                        {"clubOff", clubOff},
-                        {"phone", phone},
-                        {"debt", debt},
-                        {"hasDebt", hasDebt},
-                        {"paymentItems", paymentText}});
+    ctx.service.invoke(busevent::editMainProductSalesApprove, {{"allOrders", linesText},
+                                                               {"off", off},
+                                                               {"clubOff", clubOff},
+                                                               {"phone", phone},
+                                                               {"debt", debt},
+                                                               {"hasDebt", hasDebt},
+                                                               {"paymentItems", paymentText}});
     return BranchResult::Applied;
 }
 
@@ -554,7 +555,7 @@ BranchResult editInvoiceOrders(const BroadcastContext& ctx) {
         const double current = db.getProductCount(productId).value_or(0.0);
         need(db.updateProductCount(productId, current - n), "updateProductCount");
     }
-    ctx.service.invoke(QStringLiteral("approveEditInvoiceOrder"),
+    ctx.service.invoke(busevent::approveEditInvoiceOrder,
                        {{"invoiceId", invoiceId},
                         {"orders", orders},
                         {"isNew", data.value(QStringLiteral("isNew"))}});
@@ -577,67 +578,14 @@ BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
             if (productId <= 0)
                 continue;
             need(db.updateProductCount(productId, count), "updateProductCount");
-            ctx.service.invoke(QStringLiteral("changeProductCount"),
+            ctx.service.invoke(busevent::changeProductCount,
                                {{"productId", productId}, {"count", count}});
         }
     }
     // An invoice this device never had is nothing to delete; a failed delete fails the broadcast.
-    if (id > 0 && db.getStoreMainInvoiceById(id))
+    if (id > 0)
         need(db.deleteStoreMainInvoiceById(id), "deleteStoreMainInvoiceById");
-    ctx.service.invoke(QStringLiteral("approvedDeleteMainStoreInvoice"), {{"invoiceId", id}});
-    return BranchResult::Applied;
-}
-
-BranchResult payMainStoreInvoice(const BroadcastContext& ctx) {
-    const qint64 id = requireInt(ctx.data, QStringLiteral("invoiceId"));
-    const QVariant paymentItems = ctx.data.value(QStringLiteral("paymentItems"));
-    DB& db = DB::instance();
-    needRows(db.updateHasDebt(id), "updateHasDebt");
-    needRows(db.updatePayment(id, jsonText(paymentItems)), "updatePayment");
-    ctx.service.invoke(QStringLiteral("approvedPayMainStoreInvoice"),
-                       {{"invoiceId", id}, {"paymentItems", paymentItems}});
-    return BranchResult::Applied;
-}
-
-BranchResult payMultiInvoice(const BroadcastContext& ctx) {
-    const QVariantList invoices = requireList(ctx.data, QStringLiteral("invoices"));
-    QList<qint64> ids;
-    for (const QVariant& v : invoices) ids.append(integerFromText(v, QStringLiteral("invoices")));
-    for (qint64 id : std::as_const(ids))
-        needRows(DB::instance().updateHasDebt(id), "updateHasDebt");
-    ctx.service.invoke(QStringLiteral("approvedPayMultiInvoice"), {{"items", invoices}});
-    return BranchResult::Applied;
-}
-
-BranchResult payDocument(const BroadcastContext& ctx) {
-    const QVariantMap details = requireMap(ctx.data, QStringLiteral("details"));
-    QVariantList items;
-    if (!isAbsent(details, QStringLiteral("invoice_ids")))
-        items = requireList(details, QStringLiteral("invoice_ids"));
-    struct Settled {
-        qint64 id;
-        std::optional<qint64> debt;
-        bool partial;
-    };
-    QList<Settled> settled;
-    for (const QVariant& item : std::as_const(items)) {
-        if (item.typeId() != QMetaType::QVariantMap)
-            throw BroadcastReadError(QStringLiteral("invoice_ids: map expected"));
-        const QVariantMap m = item.toMap();
-        settled.append({requireInt(m, QStringLiteral("id")), optionalInt(m, QStringLiteral("debt")),
-                        m.value(QStringLiteral("type")).toString() == QStringLiteral("partial")});
-    }
-    DB& db = DB::instance();
-    need(db.insertOrUpdateTransaction(details), "insertOrUpdateTransaction");
-    for (const Settled& s : std::as_const(settled)) {
-        // A sale this device does not hold (older than the first download) is skipped.
-        if (!db.getStoreMainInvoiceById(s.id))
-            continue;
-        needRows(db.updatePartialStoreMainInvoice(s.id, s.debt, s.partial),
-                 "updatePartialStoreMainInvoice");
-    }
-    if (ctx.sentByThisDevice())
-        ctx.service.invoke(QStringLiteral("approvedPayDocument"));
+    ctx.service.invoke(busevent::approvedDeleteMainStoreInvoice, {{"invoiceId", id}});
     return BranchResult::Applied;
 }
 
@@ -650,15 +598,8 @@ BranchResult sendSMS(const BroadcastContext& ctx) {
     return BranchResult::Applied;
 }
 
-BranchResult addStoreUserTransaction(const BroadcastContext& ctx) {
-    const QVariantMap copy = ctx.data;
-    need(DB::instance().insertOrUpdateTransaction(copy), "insertOrUpdateTransaction");
-    ctx.service.invoke(QStringLiteral("transactionSynced"), copy);
-    return BranchResult::Applied;
-}
-
 BranchResult printInPc(const BroadcastContext& ctx) {
-    ctx.service.invoke(QStringLiteral("printInPc"), ctx.data);
+    ctx.service.invoke(busevent::printInPc, ctx.data);
     return BranchResult::Applied;
 }
 

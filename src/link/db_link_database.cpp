@@ -68,7 +68,8 @@ std::optional<bool> DbLinkDatabase::firstRun() {
 
 void DbLinkDatabase::clearFirstRun() {
     // No Settings row: nothing to clear.
-    DB::instance().updateFirstRun(0);
+    check(DB::instance().updateFirstRun(0) != WriteResult::Failed,
+          "the first-run marker could not be cleared");
 }
 
 void DbLinkDatabase::updateCurrentTurnIfGreater(int turn) {

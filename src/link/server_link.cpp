@@ -1,8 +1,10 @@
 #include "link/server_link.h"
 
 #include "constants.h"
+#include "link/bus_events.h"
 #include "providers/connecting_state.h"
 #include "services/safe_background_service.h"
+#include "util/json_number.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -111,7 +113,7 @@ void ServerLink::start() {
 }
 
 void ServerLink::handleBusRequest(const QString& name, const QVariantMap& data) {
-    if (name == QLatin1String("sendMessage")) {
+    if (name == busevent::sendMessage) {
         const QVariant message = data.value(QStringLiteral("message"));
         if (!message.isValid() || message.isNull() || !_channel || !_connected) {
             return;  // nothing is queued: the sending screen learns it by its own time-out
@@ -120,13 +122,13 @@ void ServerLink::handleBusRequest(const QString& name, const QVariantMap& data) 
                                  ? compactJson(message.toMap())
                                  : message.toString();
         send(text, "Desktop WebSocket send error: ");
-    } else if (name == QLatin1String("syncProducts")) {
+    } else if (name == busevent::syncProducts) {
         connectDesktopWebSocket();
     }
 }
 
 void ServerLink::setStatus(const QString& text) {
-    _bus.emitLocal(QStringLiteral("updateSituation"), {{kStatusKey, text}});
+    _bus.emitLocal(busevent::updateSituation, {{kStatusKey, text}});
     emit statusChanged(text);
 }
 
@@ -254,7 +256,7 @@ void ServerLink::followAccount() {
 ReconnectNotice ServerLink::triggerManualReconnect(ConnectingState& state) {
     if (state.online()) {
         try {
-            _bus.invoke(QStringLiteral("syncProducts"), {});
+            _bus.invoke(busevent::syncProducts, {});
         } catch (...) {
         }
         return {ReconnectNotice::Kind::Success, QStringLiteral("اتصال با سرور برقرار و آنلاین است"),
@@ -354,11 +356,11 @@ void ServerLink::handleLive(const QVariantMap& frame) {
 void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
     setStatus(ConnectingState::updatingText());
     if (isPresent(frame, QStringLiteral("currentTurn"))) {
-        qint64 turn = 0;
-        if (!readWholeNumber(frame.value(QStringLiteral("currentTurn")), turn)) {
+        const auto turn = jsonnum::readWhole(frame.value(QStringLiteral("currentTurn")));
+        if (!turn) {
             throw LinkDatabaseError("currentTurn is not a number");
         }
-        _database.updateCurrentTurnIfGreater(static_cast<int>(turn));
+        _database.updateCurrentTurnIfGreater(static_cast<int>(*turn));
     }
     if (isPresent(frame, QStringLiteral("turnResetTime"))) {
         const QString resetTime = frame.value(QStringLiteral("turnResetTime")).toString().trimmed();
@@ -381,8 +383,12 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
             const QVariantMap entry = item.toMap();
             qint64 id = 0;
             const QVariant idValue = entry.value(QStringLiteral("id"));
-            if (idValue.isValid() && !idValue.isNull() && !readWholeNumber(idValue, id)) {
-                throw LinkDatabaseError("a backlog id is not a number");
+            if (idValue.isValid() && !idValue.isNull()) {
+                const auto given = jsonnum::readWhole(idValue);
+                if (!given) {
+                    throw LinkDatabaseError("a backlog id is not a number");
+                }
+                id = *given;
             }
             entries.push_back(Entry{id, entry.value(QStringLiteral("data"))});
         }

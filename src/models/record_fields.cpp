@@ -3,7 +3,6 @@
 #include "util/date_text.h"
 #include "util/json_number.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <optional>
@@ -18,24 +17,8 @@ std::optional<QString> readText(const QVariant& value) {
         case QMetaType::QString:
         case QMetaType::QByteArray:
             return value.toString();
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            return value.toString();
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            // A JSON reader may hand 12345 as a real: keep it as "12345", not "12345.0".
-            const double real = value.toDouble();
-            if (real == double(jsonnum::roundToInt(real))) {
-                return QString::number(jsonnum::roundToInt(real));
-            }
-            return QString::number(real, 'g', QLocale::FloatingPointShortest);
-        }
         default:
-            return std::nullopt;
+            return jsonnum::numberText(value);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "models/reminder.h"
 
+#include "util/json_number.h"
+
 QVariantMap Reminder::toMap() const {
     return {{QStringLiteral("id"), id ? QVariant(*id) : QVariant()},
             {QStringLiteral("title"), title},
@@ -12,9 +14,8 @@ std::optional<Reminder> Reminder::fromMap(const QVariantMap& map) {
     Reminder reminder;
     const QVariant id = map.value(QStringLiteral("id"));
     if (id.isValid() && !id.isNull()) {
-        bool ok = false;
-        reminder.id = id.toLongLong(&ok);
-        if (!ok) {
+        reminder.id = jsonnum::readWhole(id);
+        if (!reminder.id) {
             return std::nullopt;
         }
     }

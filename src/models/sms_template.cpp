@@ -1,13 +1,10 @@
 #include "models/sms_template.h"
 
+#include "util/json_number.h"
+
 SmsTemplate SmsTemplate::fromMap(const QVariantMap& row) {
     SmsTemplate result;
-    const QVariant id = row.value(QStringLiteral("id"));
-    bool ok = false;
-    const qint64 number = id.toLongLong(&ok);
-    if (!id.isNull() && ok) {
-        result.id = number;
-    }
+    result.id = jsonnum::readWhole(row.value(QStringLiteral("id")));
     result.content = row.value(QStringLiteral("content")).toString();
     result.isActive = row.value(QStringLiteral("isActive")).toInt();
     return result;

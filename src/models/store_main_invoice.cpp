@@ -3,43 +3,7 @@
 #include "models/record_fields.h"
 #include "util/json_number.h"
 
-#include <cmath>
-
 namespace rowvalue {
-
-qint64 toInt(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) {
-        return 0;
-    }
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return value.toLongLong();
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::QString:
-        case QMetaType::QByteArray: {
-            bool ok = false;
-            const qint64 whole = value.toString().trimmed().toLongLong(&ok);
-            if (ok) {
-                return whole;
-            }
-            const auto real = jsonnum::readReal(value);
-            if (!real || std::fabs(*real) >= 9.2e18) {
-                return 0;
-            }
-            return qint64(std::trunc(*real));
-        }
-        default:
-            return 0;
-    }
-}
 
 double toDouble(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool) {
@@ -157,12 +121,12 @@ std::optional<StoreMainInvoice> StoreMainInvoice::fromJson(const QJsonObject& js
 
 StoreMainInvoice StoreMainInvoice::fromMap(const QVariantMap& map) {
     StoreMainInvoice inv;
-    inv.id = rowvalue::toInt(map.value(QStringLiteral("id")));
-    inv.seqId = rowvalue::toInt(map.value(QStringLiteral("seqId")));
-    inv.turn = rowvalue::toInt(map.value(QStringLiteral("turn")));
-    inv.off = rowvalue::toInt(map.value(QStringLiteral("off")));
-    inv.clubOff = rowvalue::toInt(map.value(QStringLiteral("clubOff")));
-    inv.debt = rowvalue::toInt(map.value(QStringLiteral("debt")));
+    inv.id = jsonnum::truncatedOr(map.value(QStringLiteral("id")));
+    inv.seqId = jsonnum::truncatedOr(map.value(QStringLiteral("seqId")));
+    inv.turn = jsonnum::truncatedOr(map.value(QStringLiteral("turn")));
+    inv.off = jsonnum::truncatedOr(map.value(QStringLiteral("off")));
+    inv.clubOff = jsonnum::truncatedOr(map.value(QStringLiteral("clubOff")));
+    inv.debt = jsonnum::truncatedOr(map.value(QStringLiteral("debt")));
     inv.phone = textOrEmpty(map.value(QStringLiteral("phone")));
     inv.date = textOrEmpty(map.value(QStringLiteral("date")));
     inv.time = textOrEmpty(map.value(QStringLiteral("time")));

@@ -8,9 +8,6 @@
 
 // The lenient value converters shared by the invoice and customer readers: they never fail.
 namespace rowvalue {
-// null 0; integer unchanged; real truncated toward zero (7.9 gives 7, -7.9 gives -7); numeric
-// text the same way ("12.5" gives 12); anything else 0.
-qint64 toInt(const QVariant& value);
 // null 0.0; a number as a real; numeric text parsed; anything else 0.0.
 double toDouble(const QVariant& value);
 // true for 1 (integer or real), for the text "1", for any text that is "true" in lower case,

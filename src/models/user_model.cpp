@@ -1,5 +1,7 @@
 #include "models/user_model.h"
 
+#include "util/json_number.h"
+
 namespace {
 
 std::optional<QString> optionalText(const QVariantMap& row, const char* key) {
@@ -11,16 +13,7 @@ std::optional<QString> optionalText(const QVariantMap& row, const char* key) {
 }
 
 std::optional<qint64> optionalInteger(const QVariantMap& row, const char* key) {
-    const QVariant value = row.value(QLatin1String(key));
-    if (value.isNull()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return number;
+    return jsonnum::readWhole(row.value(QLatin1String(key)));
 }
 
 QVariant orNull(const std::optional<QString>& value) {

@@ -1,21 +1,11 @@
 #include "models/waiting_invoice.h"
 
+#include "util/json_number.h"
+
 #include <QJsonDocument>
 #include <QJsonValue>
 
 namespace {
-
-qint64 wholeNumber(const QVariant& value) {
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
-        return value.toLongLong();
-    }
-    if (value.isNull() || !value.isValid()) {
-        return 0;
-    }
-    bool ok = false;
-    const qint64 number = value.toString().trimmed().toLongLong(&ok);
-    return ok ? number : 0;
-}
 
 QString text(const QVariant& value, const QString& fallback = QString()) {
     if (!value.isValid() || value.isNull()) {
@@ -28,8 +18,9 @@ QString text(const QVariant& value, const QString& fallback = QString()) {
 
 WaitingInvoice WaitingInvoice::fromJson(const QVariantMap& map) {
     WaitingInvoice order;
-    order.id = wholeNumber(map.value(QStringLiteral("id")));
-    order.turn = int(wholeNumber(map.value(QStringLiteral("turn"))));
+    // An id or queue number with a fraction is none at all.
+    order.id = jsonnum::readWhole(map.value(QStringLiteral("id"))).value_or(0);
+    order.turn = int(jsonnum::readWhole(map.value(QStringLiteral("turn"))).value_or(0));
     order.sender = text(map.value(QStringLiteral("sender")));
     order.number = text(map.value(QStringLiteral("number")));
     order.address = text(map.value(QStringLiteral("address")));

@@ -39,8 +39,9 @@ public:
 
     virtual QList<PrinterInfo> listPrinters() = 0;
     // Prints the document on the printer without asking anything; false when it was not printed.
-    virtual bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
-                             const QString& jobName) = 0;
+    [[nodiscard]] virtual bool directPrint(const PrinterInfo& printer,
+                                           const PrintDocument& document,
+                                           const QString& jobName) = 0;
     // Opens the system print dialog; false when cancelled or failed.
     virtual bool printWithDialog(const PrintDocument& document, const QString& jobName) = 0;
     // Writes the document as a PDF file; false when the file could not be written.
@@ -76,8 +77,8 @@ public:
     QList<Job> jobs;
 
     QList<PrinterInfo> listPrinters() override { return printers; }
-    bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
-                     const QString& jobName) override;
+    [[nodiscard]] bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
+                                   const QString& jobName) override;
     bool printWithDialog(const PrintDocument& document, const QString& jobName) override;
     bool savePdf(const PrintDocument& document, const QString& filePath) override;
 };

@@ -9,6 +9,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "link/broadcast_reading.h"
+#include "link/bus_events.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "util/json_number.h"
@@ -125,16 +126,13 @@ InvoiceState::InvoiceState(SafeBackgroundService& bus, QObject* parent) : QObjec
 void InvoiceState::_setupListeners(SafeBackgroundService& bus) {
     try {
         _subscriptions.push_back(bus.on(
-            QStringLiteral("addSomeOrder"), [this](const QVariantMap& d) { onAddSomeOrder(d); },
-            this));
+            busevent::addSomeOrder, [this](const QVariantMap& d) { onAddSomeOrder(d); }, this));
         _subscriptions.push_back(bus.on(
-            QStringLiteral("removeInvoice"), [this](const QVariantMap& d) { onRemoveInvoice(d); },
-            this));
+            busevent::removeInvoice, [this](const QVariantMap& d) { onRemoveInvoice(d); }, this));
         _subscriptions.push_back(bus.on(
-            QStringLiteral("approveInvoice"), [this](const QVariantMap& d) { onApproveInvoice(d); },
-            this));
+            busevent::approveInvoice, [this](const QVariantMap& d) { onApproveInvoice(d); }, this));
         _subscriptions.push_back(bus.on(
-            QStringLiteral("printInPc"), [this](const QVariantMap& d) { onPrintInPc(d); }, this));
+            busevent::printInPc, [this](const QVariantMap& d) { onPrintInPc(d); }, this));
     } catch (const std::exception& error) {
         qWarning() << "InvoiceState listeners error:" << error.what();
     }
@@ -202,19 +200,17 @@ void InvoiceState::removeInvoiceSocket(qint64 invoiceId, bool decreaseCount) {
             const QVariantMap item = line.value().toMap();
             const std::optional<qint64> productId =
                 jsonnum::readInt(item.value(QStringLiteral("productId")));
-            StoreProducts* product = productId ? _products->findProduct(*productId) : nullptr;
-            if (!product) {
+            if (!productId || !_products->findProduct(*productId)) {
                 failed = true;
                 break;
             }
             if (!decreaseCount) {
                 const std::optional<double> count =
                     jsonnum::readReal(item.value(QStringLiteral("count")));
-                if (!count) {
+                if (!count || !_products->addToCount(*productId, *count)) {
                     failed = true;
                     break;
                 }
-                product->count += *count;
             }
         }
         if (!failed) {
@@ -228,9 +224,6 @@ void InvoiceState::removeInvoiceSocket(qint64 invoiceId, bool decreaseCount) {
         return;
     }
     emit changed();
-    if (_products) {
-        _products->notifyListeners();
-    }
     if (_statistics) {
         _statistics->refresh();
     }
@@ -304,9 +297,15 @@ void InvoiceState::PCP(const QVariantMap& broadcast) {
             qWarning() << "❌ Error in PCP print: the invoice could not be laid out";
             return;
         }
-        service.directPrint(*first, document, request.jobName());
+        if (!service.directPrint(*first, document, request.jobName())) {
+            // The second printer is tried only after the first has printed.
+            qWarning() << "❌ Error in PCP print: printing on" << first->name << "failed";
+            return;
+        }
         if (const PrinterInfo* second = findPrinterByName(printers, settings.secondPrinterName)) {
-            service.directPrint(*second, document, request.jobName());
+            if (!service.directPrint(*second, document, request.jobName())) {
+                qWarning() << "printing on the second printer" << second->name << "failed";
+            }
         }
     } catch (const std::exception& error) {
         qWarning() << "❌ Error in PCP print:" << error.what();

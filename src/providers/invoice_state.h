@@ -67,9 +67,8 @@ public:
     explicit InvoiceState(QObject* parent = nullptr);
     explicit InvoiceState(SafeBackgroundService& bus, QObject* parent = nullptr);
 
-    QList<WaitingInvoice>& invoices() { return _invoices; }
+    // The held orders, read-only: every change goes through a method that notifies.
     const QList<WaitingInvoice>& invoices() const { return _invoices; }
-    void notifyListeners() { emit changed(); }
 
     // The other holders it reaches: the product list (stock given back) and the statistics.
     void setProductHolder(NotifierStoreProducts* products);

@@ -7,6 +7,7 @@
 
 #include "constants.h"
 #include "db/db.h"
+#include "link/bus_events.h"
 #include "util/json_number.h"
 
 namespace {
@@ -66,24 +67,20 @@ NotifierStoreProducts::NotifierStoreProducts(SafeBackgroundService& bus, QObject
 void NotifierStoreProducts::_subscribe(SafeBackgroundService& bus) {
     const std::vector<std::pair<QString, void (NotifierStoreProducts::*)(const QVariantMap&)>>
         events = {
-            {QStringLiteral("changeProductCount"), &NotifierStoreProducts::onChangeProductCount},
-            {QStringLiteral("editStoreProductCount"),
-             &NotifierStoreProducts::onEditStoreProductCount},
-            {QStringLiteral("addCheckApprove"), &NotifierStoreProducts::onAddCheckApprove},
-            {QStringLiteral("editCheckApprove"), &NotifierStoreProducts::onEditCheckApprove},
-            {QStringLiteral("updateStoreProduct"), &NotifierStoreProducts::onUpdateStoreProduct},
-            {QStringLiteral("addNewStoreProduct"), &NotifierStoreProducts::onAddNewStoreProduct},
-            {QStringLiteral("editDeleteCheck"), &NotifierStoreProducts::onEditDeleteCheck},
+            {busevent::changeProductCount, &NotifierStoreProducts::onChangeProductCount},
+            {busevent::editStoreProductCount, &NotifierStoreProducts::onEditStoreProductCount},
+            {busevent::addCheckApprove, &NotifierStoreProducts::onAddCheckApprove},
+            {busevent::editCheckApprove, &NotifierStoreProducts::onEditCheckApprove},
+            {busevent::updateStoreProduct, &NotifierStoreProducts::onUpdateStoreProduct},
+            {busevent::addNewStoreProduct, &NotifierStoreProducts::onAddNewStoreProduct},
+            {busevent::editDeleteCheck, &NotifierStoreProducts::onEditDeleteCheck},
             // Deletions, bulk price changes and serial changes reach the database through these
             // approvals; without them the held copies would show products and prices that are gone.
-            {QStringLiteral("approvedDeleteStoreProduct"),
-             &NotifierStoreProducts::onDeleteStoreProduct},
-            {QStringLiteral("approvedDeleteMultipleStoreProducts"),
+            {busevent::approvedDeleteStoreProduct, &NotifierStoreProducts::onDeleteStoreProduct},
+            {busevent::approvedDeleteMultipleStoreProducts,
              &NotifierStoreProducts::onDeleteMultipleStoreProducts},
-            {QStringLiteral("approvedBulkIncreasePrice"),
-             &NotifierStoreProducts::onBulkIncreasePrice},
-            {QStringLiteral("approvedUpdateProductSerial"),
-             &NotifierStoreProducts::onUpdateProductSerial},
+            {busevent::approvedBulkIncreasePrice, &NotifierStoreProducts::onBulkIncreasePrice},
+            {busevent::approvedUpdateProductSerial, &NotifierStoreProducts::onUpdateProductSerial},
         };
     for (const auto& [name, listener] : events) {
         try {
@@ -101,7 +98,12 @@ void NotifierStoreProducts::setProducts(QList<StoreProducts> products) {
     emit changed();
 }
 
-StoreProducts* NotifierStoreProducts::findProduct(qint64 productId) {
+void NotifierStoreProducts::clear() {
+    _productList.clear();
+    emit changed();
+}
+
+StoreProducts* NotifierStoreProducts::_heldProduct(qint64 productId) {
     for (StoreProducts& product : _productList) {
         if (product.id == productId) {
             return &product;
@@ -110,10 +112,24 @@ StoreProducts* NotifierStoreProducts::findProduct(qint64 productId) {
     return nullptr;
 }
 
+const StoreProducts* NotifierStoreProducts::findProduct(qint64 productId) const {
+    return const_cast<NotifierStoreProducts*>(this)->_heldProduct(productId);
+}
+
+bool NotifierStoreProducts::addToCount(qint64 productId, double amount) {
+    StoreProducts* product = _heldProduct(productId);
+    if (!product) {
+        return false;
+    }
+    product->count += amount;
+    emit changed();
+    return true;
+}
+
 void NotifierStoreProducts::onChangeProductCount(const QVariantMap& data) {
     const std::optional<qint64> id = idOf(data.value(QStringLiteral("productId")));
     const std::optional<double> count = realFromText(data.value(QStringLiteral("count")));
-    StoreProducts* product = id ? findProduct(*id) : nullptr;
+    StoreProducts* product = id ? _heldProduct(*id) : nullptr;
     if (!product || !count) {
         return;
     }
@@ -124,7 +140,7 @@ void NotifierStoreProducts::onChangeProductCount(const QVariantMap& data) {
 void NotifierStoreProducts::onEditStoreProductCount(const QVariantMap& data) {
     const std::optional<qint64> id = idOf(data.value(QStringLiteral("storeProductId")));
     const std::optional<double> newCount = realFromText(data.value(QStringLiteral("newCount")));
-    StoreProducts* product = id ? findProduct(*id) : nullptr;
+    StoreProducts* product = id ? _heldProduct(*id) : nullptr;
     if (!product || !newCount) {
         return;
     }
@@ -152,7 +168,7 @@ bool NotifierStoreProducts::_applyPurchaseLine(const QVariantMap& line) {
         return false;
     }
     const std::optional<qint64> id = idOf(line.value(QStringLiteral("productId")));
-    StoreProducts* product = id ? findProduct(*id) : nullptr;
+    StoreProducts* product = id ? _heldProduct(*id) : nullptr;
     if (!product) {
         return true;
     }
@@ -196,7 +212,7 @@ void NotifierStoreProducts::onEditCheckApprove(const QVariantMap& data) {
             return;
         }
         const std::optional<qint64> id = idOf(line.value(QStringLiteral("productId")));
-        if (StoreProducts* product = id ? findProduct(*id) : nullptr) {
+        if (StoreProducts* product = id ? _heldProduct(*id) : nullptr) {
             product->count -= *count;
         }
     }
@@ -218,7 +234,7 @@ void NotifierStoreProducts::onEditDeleteCheck(const QVariantMap& data) {
         const QVariantMap entry = value.toMap();
         const std::optional<qint64> id = idOf(entry.value(QStringLiteral("productId")));
         const std::optional<double> count = realFromText(entry.value(QStringLiteral("count")));
-        StoreProducts* product = id ? findProduct(*id) : nullptr;
+        StoreProducts* product = id ? _heldProduct(*id) : nullptr;
         if (product && count) {
             product->count = *count;
         }
@@ -228,7 +244,7 @@ void NotifierStoreProducts::onEditDeleteCheck(const QVariantMap& data) {
 
 void NotifierStoreProducts::onUpdateStoreProduct(const QVariantMap& data) {
     const std::optional<qint64> id = idOf(data.value(QStringLiteral("productId")));
-    StoreProducts* product = id ? findProduct(*id) : nullptr;
+    StoreProducts* product = id ? _heldProduct(*id) : nullptr;
     // Each step may meet a value of another form; what was set before it stays.
     [&] {
         if (!product) {
@@ -386,7 +402,7 @@ void NotifierStoreProducts::onBulkIncreasePrice(const QVariantMap& data) {
 
 void NotifierStoreProducts::onUpdateProductSerial(const QVariantMap& data) {
     const std::optional<qint64> id = idOf(data.value(QStringLiteral("productId")));
-    StoreProducts* product = id ? findProduct(*id) : nullptr;
+    StoreProducts* product = id ? _heldProduct(*id) : nullptr;
     if (!product) {
         return;
     }

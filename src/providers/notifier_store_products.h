@@ -20,15 +20,17 @@ public:
     // Follows the product events of the given bus (tests give their own).
     explicit NotifierStoreProducts(SafeBackgroundService& bus, QObject* parent = nullptr);
 
-    // The held products; callers may change them in place and then call notifyListeners().
-    QList<StoreProducts>& productList() { return _productList; }
+    // The held products, read-only: every change goes through a method that notifies.
     const QList<StoreProducts>& productList() const { return _productList; }
 
     void setProducts(QList<StoreProducts> products);
-    void notifyListeners() { emit changed(); }
+    // Empties the list (sign-in, before the new store's products arrive).
+    void clear();
 
     // The first held product with this id, or nullptr.
-    StoreProducts* findProduct(qint64 productId);
+    const StoreProducts* findProduct(qint64 productId) const;
+    // Adds to the held stock of a product; false when no held product has the id.
+    bool addToCount(qint64 productId, double amount);
 
     // The listeners, one per event; public so a test can apply a payload directly.
     void onChangeProductCount(const QVariantMap& data);
@@ -48,6 +50,7 @@ signals:
 
 private:
     void _subscribe(SafeBackgroundService& bus);
+    StoreProducts* _heldProduct(qint64 productId);
     // Applies one purchase line: count added, prices taken; false when its count is unreadable.
     bool _applyPurchaseLine(const QVariantMap& line);
     bool _removeProduct(qint64 productId);

@@ -2,6 +2,7 @@
 
 #include "models/store_products.h"
 #include "models/user_model.h"
+#include "services/init_rows.h"
 
 #include <QDate>
 #include <QHash>
@@ -87,40 +88,6 @@ struct InitKind {
     QString table;
 };
 const QList<InitKind>& initKinds();
-
-// Turning the rows of a page into table rows. Each converter gives the values in the order of
-// its kind's columns; a required field that is missing or of the wrong kind throws RowError.
-namespace initrows {
-
-class RowError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// What the converters share across the rows of one download.
-struct RowContext {
-    QString imagePrefix;  // the server base address without its trailing "/"
-    QDate today;          // for invoices without a date
-    qint64 customerCounter = 0;
-    qint64 queueNumber = 0;  // raised by the turns of invoices and waiting orders
-    QList<StoreProducts>* products = nullptr;
-};
-
-// The fixed column list of a table the download writes.
-const QStringList& columnsOf(const QString& syncType);
-// One row of the kind in column order.
-QVariantList convert(const QString& syncType, const QJsonObject& row, RowContext& context);
-
-// An invoice date as stored: "/" read as "-", a time part dropped, three numeric parts written
-// as year, two-digit month and two-digit day; other texts kept as they are; empty gives today.
-QString formatCustomDate(const QString& text, const QDate& today);
-// An attendance or advance date: a Gregorian "Y-M-D" (year above 1500) becomes the Jalali date
-// "1403-01-01"; any other text is kept as it came.
-QString attendanceDate(const QString& text);
-// The amount of one invoice line: basePrice × count, less its percent "off", rounded.
-qint64 invoiceLineAmount(const QJsonObject& line);
-
-}  // namespace initrows
 
 // The first download of a store's data after an accepted sign-in code: the summary, then every
 // kind page by page, each page written in one transaction. The account row and the replay

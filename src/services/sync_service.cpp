@@ -1,5 +1,7 @@
 #include "services/sync_service.h"
 
+#include "util/json_number.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,21 +26,11 @@ namespace {
 
 const QString kLinkIdleText = QStringLiteral("سولوانتا");
 
-qint64 wholeNumber(const QVariant& value) {
-    bool ok = false;
-    const qint64 whole = value.toLongLong(&ok);
-    if (ok) {
-        return whole;
-    }
-    const double real = value.toString().trimmed().toDouble(&ok);
-    return ok ? qRound64(real) : 0;
-}
-
 bool flag(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool) {
         return value.toBool();
     }
-    return wholeNumber(value) == 1;
+    return jsonnum::intOr(value, 0) == 1;
 }
 
 // One JSON value as compact text.
@@ -194,14 +186,14 @@ QString SyncService::uploadMessage(const QVariantMap& invoice, const QString& cu
         {QStringLiteral("name"), customerName},
         {QStringLiteral("activeSMS"), false},
         {QStringLiteral("allOrders"), invoice.value(QStringLiteral("allOrders")).toString()},
-        {QStringLiteral("off"), wholeNumber(invoice.value(QStringLiteral("off")))},
-        {QStringLiteral("debt"), wholeNumber(invoice.value(QStringLiteral("debt")))},
+        {QStringLiteral("off"), jsonnum::intOr(invoice.value(QStringLiteral("off")))},
+        {QStringLiteral("debt"), jsonnum::intOr(invoice.value(QStringLiteral("debt")))},
         {QStringLiteral("hasDept"), flag(invoice.value(QStringLiteral("hasDebt")))},
-        {QStringLiteral("clubOff"), wholeNumber(invoice.value(QStringLiteral("clubOff")))},
+        {QStringLiteral("clubOff"), jsonnum::intOr(invoice.value(QStringLiteral("clubOff")))},
         {QStringLiteral("deviceId"), deviceId},
         {QStringLiteral("deviceCode"), invoice.value(QStringLiteral("deviceCode")).toString()},
-        {QStringLiteral("seqId"), wholeNumber(invoice.value(QStringLiteral("seqId")))},
-        {QStringLiteral("turn"), wholeNumber(invoice.value(QStringLiteral("turn")))},
+        {QStringLiteral("seqId"), jsonnum::intOr(invoice.value(QStringLiteral("seqId")))},
+        {QStringLiteral("turn"), jsonnum::intOr(invoice.value(QStringLiteral("turn")))},
         {QStringLiteral("payId"), invoice.value(QStringLiteral("paymentItems")).toString()},
         // The time of sale travels with the sale, so every device books it when it happened
         // rather than when the link came back.

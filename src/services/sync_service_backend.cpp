@@ -1,5 +1,6 @@
 #include "constants.h"
 #include "db/db.h"
+#include "link/bus_events.h"
 #include "services/safe_background_service.h"
 #include "services/sync_service.h"
 
@@ -47,14 +48,14 @@ SyncBackend defaultSyncBackend() {
         return customer ? customer->name : QString();
     };
     backend.send = [](const QString& message) {
-        constants::newService().invoke(QStringLiteral("sendMessage"),
+        constants::newService().invoke(busevent::sendMessage,
                                        {{QStringLiteral("message"), message},
                                         {QStringLiteral("deviceId"), constants::deviceId()}});
     };
     backend.deviceId = [] { return constants::deviceId(); };
     backend.watchSituation = [](std::function<void(const QVariantMap&)> listener) {
         auto subscription = std::make_shared<BusSubscription>(
-            constants::newService().on(QStringLiteral("updateSituation"), std::move(listener)));
+            constants::newService().on(busevent::updateSituation, std::move(listener)));
         return std::static_pointer_cast<void>(subscription);
     };
     return backend;

@@ -6,8 +6,8 @@
 class QtPrintService : public PrintService {
 public:
     QList<PrinterInfo> listPrinters() override;
-    bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
-                     const QString& jobName) override;
+    [[nodiscard]] bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
+                                   const QString& jobName) override;
     bool printWithDialog(const PrintDocument& document, const QString& jobName) override;
     bool savePdf(const PrintDocument& document, const QString& filePath) override;
 };

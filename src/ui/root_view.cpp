@@ -9,6 +9,7 @@
 
 #include "components/sync_indicator.h"
 #include "constants.h"
+#include "link/bus_events.h"
 #include "route/navigator.h"
 #include "route/router.h"
 #include "theme/app_theme.h"
@@ -88,7 +89,7 @@ void MyApp::initState() {
 
     SafeBackgroundService& bus = constants::newService();
     _subscriptions.push_back(bus.on(
-        QStringLiteral("updateSituation"),
+        busevent::updateSituation,
         [this](const QVariantMap& data) {
             if (data.contains(QStringLiteral("text"))) {
                 connectingState().setTextMain(data.value(QStringLiteral("text")).toString());
@@ -96,7 +97,7 @@ void MyApp::initState() {
         },
         this));
     _subscriptions.push_back(bus.on(
-        QStringLiteral("socket_activity"),
+        busevent::socketActivity,
         [this](const QVariantMap&) { connectingState().triggerActivity(); }, this));
 
     QTimer::singleShot(0, this, &MyApp::_afterFirstFrame);
@@ -105,7 +106,7 @@ void MyApp::initState() {
 
 void MyApp::_afterFirstFrame() {
     try {
-        constants::newService().invoke(QStringLiteral("getStatus"), {});
+        constants::newService().invoke(busevent::getStatus, {});
         SyncService::instance().initialize();
     } catch (const std::exception&) {
         // Nothing here may stop the window.

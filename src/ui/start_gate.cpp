@@ -109,8 +109,15 @@ void CheckConnections::checkConnection() {
         return;
     }
     // None, or several (a broken state): start over from onboarding.
-    if (m_ports.clearDatabase) {
-        m_ports.clearDatabase();
+    // Old data left behind must not reach the next account: a failed clearing stops here, with
+    // the retry at hand.
+    if (m_ports.clearDatabase && !m_ports.clearDatabase()) {
+        qWarning() << "start gate: clearing the database failed";
+        if (m_ports.showError) {
+            m_ports.showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
+        }
+        setLoading(false);
+        return;
     }
     if (auto* nav = Navigator::of(this); nav && isShown()) {
         nav->pushNamed(QStringLiteral("onbording"));

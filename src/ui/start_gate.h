@@ -13,8 +13,9 @@ struct StartGatePorts {
     // Reads the account rows and gives their number, or nothing when reading failed. When there
     // is exactly one row it also makes that row the signed-in account.
     std::function<std::optional<int>()> readAccounts;
-    // Empties the local copy (the database's clearing keeps sales never sent to the server).
-    std::function<void()> clearDatabase;
+    // Empties the local copy (the database's clearing keeps sales never sent to the server);
+    // false when the clearing failed.
+    std::function<bool()> clearDatabase;
     // Refreshes the dashboard statistics of the window that shows `gate`, once, after the
     // gate's first frame.
     std::function<void(QWidget* gate)> refreshStatistics;

@@ -25,8 +25,9 @@ StartGatePorts defaultStartGatePorts() {
     };
     ports.clearDatabase = [] {
         // Sales made offline and never sent stay, to be sent once the store signs in again.
-        DB::instance().clearDatabase(DB::UnsentSales::Keep);
+        const bool cleared = DB::instance().clearDatabase(DB::UnsentSales::Keep);
         linkFollowStoredAccount();  // no account: the link closes
+        return cleared;
     };
     ports.refreshStatistics = [](QWidget* gate) {
         // The holder belongs to the root view of the gate's window (made when first read).

@@ -96,23 +96,53 @@ std::optional<qint64> exactInt(const QVariant& value) {
     }
 }
 
-}  // namespace
+// Reals beyond 2^53 hold no exact whole number worth trusting.
+constexpr double kExactWholeLimit = 9007199254740992.0;
 
-std::optional<qint64> readInt(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) {
+std::optional<qint64> roundedOfReal(double real) {
+    if (std::fabs(real) >= 9.2e18) {
         return std::nullopt;
     }
-    if (value.typeId() == QMetaType::QJsonValue) {
-        return readInt(value.toJsonValue());
+    return roundToInt(real);
+}
+
+std::optional<qint64> wholeOfReal(double real) {
+    if (real != std::trunc(real) || std::fabs(real) > kExactWholeLimit) {
+        return std::nullopt;
     }
+    return qint64(real);
+}
+
+std::optional<qint64> truncatedOfReal(double real) {
+    return roundToInt(std::trunc(real));
+}
+
+// An integer taken exactly, else the number readReal finds turned whole by `fromReal`.
+std::optional<qint64> wholeFrom(const QVariant& value, std::optional<qint64> (*fromReal)(double)) {
     if (const auto whole = exactInt(value)) {
         return whole;
     }
     const auto real = readReal(value);
-    if (!real || std::fabs(*real) >= 9.2e18) {
+    return real ? fromReal(*real) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<qint64> readInt(const QVariant& value) {
+    if (value.typeId() == QMetaType::QJsonValue) {
+        return readInt(value.toJsonValue());
+    }
+    return wholeFrom(value, &roundedOfReal);
+}
+
+std::optional<qint64> readWhole(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool) {
         return std::nullopt;
     }
-    return roundToInt(*real);
+    if (value.typeId() == QMetaType::QJsonValue) {
+        return readWhole(value.toJsonValue());
+    }
+    return wholeFrom(value, &wholeOfReal);
 }
 
 std::optional<qint64> readInt(const QJsonValue& value) {
@@ -126,6 +156,39 @@ std::optional<qint64> readInt(const QJsonValue& value) {
         return value.toBool() ? 1 : 0;
     }
     return std::nullopt;
+}
+
+std::optional<qint64> readWhole(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::String:
+        case QJsonValue::Double:
+            return readWhole(value.toVariant());
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<QString> numberText(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return value.toString();
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return realText(value.toDouble());
+        case QMetaType::QJsonValue: {
+            const QJsonValue json = value.toJsonValue();
+            return json.isDouble() ? numberText(json.toVariant()) : std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
 }
 
 double realOr(const QVariant& value, double fallback) {
@@ -142,6 +205,10 @@ qint64 intOr(const QVariant& value, qint64 fallback) {
 
 qint64 intOr(const QJsonValue& value, qint64 fallback) {
     return readInt(value).value_or(fallback);
+}
+
+qint64 truncatedOr(const QVariant& value, qint64 fallback) {
+    return wholeFrom(value, &truncatedOfReal).value_or(fallback);
 }
 
 qint64 roundToInt(double value) {

@@ -67,14 +67,14 @@ void CustomersTest::newCustomersAreNumberedAndReplacedWhole() {
     QCOMPARE(db.getStoreUserById(13)->seqId, qint64(41));
 
     // Writing an existing id replaces the row: a record without credit writes 0.
-    QVERIFY(db.increaseUserLotteryIfPossible(10, 5000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(10, 5000), WriteResult::Written);
     StoreUser again = customer(10, "0911", QStringLiteral("نام تازه"));
     again.seqId = 1;
     QVERIFY(db.insertStoreUser(again));
     QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(0));
     QCOMPARE(db.getStoreUserByPhone("0911")->name, QStringLiteral("نام تازه"));
     // A customer read back and written again keeps its credit.
-    QVERIFY(db.increaseUserLotteryIfPossible(11, 7000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(11, 7000), WriteResult::Written);
     QVERIFY(db.insertStoreUser(*db.getStoreUserById(11)));
     QCOMPARE(db.getUserLotteryByPhone("0912"), qint64(7000));
 
@@ -120,11 +120,11 @@ void CustomersTest::usersArePagedByThirty() {
 void CustomersTest::clubCreditIsCreditedAndRead() {
     DB& db = DB::instance();
     QVERIFY(db.insertStoreUser(customer(1, "0911")));
-    QVERIFY(db.increaseUserLotteryIfPossible(1, 50000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(1, 50000), WriteResult::Written);
     QCOMPARE(db.getUserLotteryByPhone("  0911 "), qint64(50000));
-    QVERIFY(db.increaseUserLotteryIfPossible(1, 25000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(1, 25000), WriteResult::Written);
     QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(75000));
-    QVERIFY(!db.increaseUserLotteryIfPossible(2, 50000));
+    QCOMPARE(db.increaseUserLotteryIfPossible(2, 50000), WriteResult::NothingToChange);
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreUsers").toInt(), 1);
     QCOMPARE(db.getUserLotteryByPhone("0999"), qint64(0));
     QVERIFY(db.exec("UPDATE StoreUsers SET lottery = 'x' WHERE id = 1"));

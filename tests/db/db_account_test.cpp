@@ -148,9 +148,9 @@ void DbAccountTest::deviceInfoAndDelete() {
 
 void DbAccountTest::lastClubDate() {
     DB& db = DB::instance();
-    QVERIFY(!db.updateLastClubDate());
+    QCOMPARE(db.updateLastClubDate(), WriteResult::NothingToChange);
     QVERIFY(db.insertUser(account(42)));
-    QVERIFY(db.updateLastClubDate());
+    QCOMPARE(db.updateLastClubDate(), WriteResult::Written);
     QCOMPARE(db.getUser().value(0).lastClubDate, QStringLiteral("2025-03-07"));
 }
 

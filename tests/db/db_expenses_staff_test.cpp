@@ -99,14 +99,14 @@ void DbExpensesStaffTest::pagedReadFiltersByCalendarDate() {
     QFETCH(QDate, end);
     QFETCH(QList<qint64>, expected);
     DB& db = DB::instance();
-    db.insertExpense(expense(1, "2024-5-7"));
-    db.insertExpense(expense(2, "2024-05-31"));
-    db.insertExpense(expense(3, "2024-06-01"));
-    db.insertExpense(expense(4, "2024-5"));
-    db.exec(
-        QStringLiteral("INSERT INTO Expenses (id, name, date, price) VALUES (5, 'x', NULL, '1')"));
-    db.insertExpense(expense(6, "2024/05/10"));
-    db.insertExpense(expense(7, "2024-13-02"));
+    QVERIFY(db.insertExpense(expense(1, "2024-5-7")));
+    QVERIFY(db.insertExpense(expense(2, "2024-05-31")));
+    QVERIFY(db.insertExpense(expense(3, "2024-06-01")));
+    QVERIFY(db.insertExpense(expense(4, "2024-5")));
+    QVERIFY(db.exec(
+        QStringLiteral("INSERT INTO Expenses (id, name, date, price) VALUES (5, 'x', NULL, '1')")));
+    QVERIFY(db.insertExpense(expense(6, "2024/05/10")));
+    QVERIFY(db.insertExpense(expense(7, "2024-13-02")));
     const auto startDate = start.isValid() ? std::optional<QDate>(start) : std::nullopt;
     const auto endDate = end.isValid() ? std::optional<QDate>(end) : std::nullopt;
     bool ok = false;
@@ -154,7 +154,7 @@ void DbExpensesStaffTest::nullTextsReadEmpty() {
 void DbExpensesStaffTest::workerReadsMatch() {
     DB& db = DB::instance();
     for (int i = 1; i <= 60; ++i) {
-        db.insertExpense(expense(i, QStringLiteral("2025-02-%1").arg(i % 28 + 1)));
+        QVERIFY(db.insertExpense(expense(i, QStringLiteral("2025-02-%1").arg(i % 28 + 1))));
     }
     const auto all = db.loadAllExpenses().result();
     const auto page = db.loadExpensesPage(50).result();
@@ -203,7 +203,7 @@ void DbExpensesStaffTest::employeesIgnoreUnknownKeys() {
 
 void DbExpensesStaffTest::updateEmployeeKeepsUnmentionedColumns() {
     DB& db = DB::instance();
-    db.insertEmployee({{"id", 1}, {"name", "a"}, {"hireDate", "2024-01-05"}});
+    QVERIFY(db.insertEmployee({{"id", 1}, {"name", "a"}, {"hireDate", "2024-01-05"}}) >= 0);
     QCOMPARE(db.updateEmployee(1, {{"name", "b"}, {"role", "صندوقدار"}, {"bogus", 1}}), 1);
     const QVariantMap row = db.getEmployees().value(0);
     QCOMPARE(row.value("name").toString(), QStringLiteral("b"));
@@ -212,16 +212,16 @@ void DbExpensesStaffTest::updateEmployeeKeepsUnmentionedColumns() {
 
 void DbExpensesStaffTest::togglesReportRowsChanged() {
     DB& db = DB::instance();
-    db.insertEmployee({{"id", 1}, {"name", "a"}});
+    QVERIFY(db.insertEmployee({{"id", 1}, {"name", "a"}}) >= 0);
     QCOMPARE(db.toggleEmployeeActive(1, false), 1);
     QCOMPARE(db.getEmployees().value(0).value("isActive").toInt(), 0);
     QCOMPARE(db.toggleEmployeeActive(99, true), 0);
-    db.insertSalarySlip({{"id", 8},
-                         {"employeeId", 1},
-                         {"year", 1403},
-                         {"month", 12},
-                         {"baseSalary", 10},
-                         {"netSalary", 10}});
+    QVERIFY(db.insertSalarySlip({{"id", 8},
+                                 {"employeeId", 1},
+                                 {"year", 1403},
+                                 {"month", 12},
+                                 {"baseSalary", 10},
+                                 {"netSalary", 10}}) >= 0);
     QCOMPARE(db.toggleSalarySlipPaid(8, true), 1);
     QCOMPARE(db.getSalarySlips(1).value(0).value("isPaid").toInt(), 1);
 }
@@ -235,8 +235,8 @@ void DbExpensesStaffTest::attendanceAndSlipsReplaceAndOrder() {
                           {"delayMinutes", 10}};
     QCOMPARE(db.insertAttendance(day), 1);
     QCOMPARE(db.insertAttendance(day), 1);
-    db.insertAttendance({{"id", 2}, {"employeeId", 1}, {"date", "2025-03-10"}});
-    db.insertAttendance({{"id", 3}, {"employeeId", 2}, {"date", "2025-03-09"}});
+    QVERIFY(db.insertAttendance({{"id", 2}, {"employeeId", 1}, {"date", "2025-03-10"}}) >= 0);
+    QVERIFY(db.insertAttendance({{"id", 3}, {"employeeId", 2}, {"date", "2025-03-09"}}) >= 0);
     const QList<QVariantMap> attendance = db.getAttendance(1);
     QCOMPARE(attendance.size(), 2);
     QCOMPARE(attendance[0].value("date").toString(), QStringLiteral("2025-03-10"));
@@ -245,12 +245,12 @@ void DbExpensesStaffTest::attendanceAndSlipsReplaceAndOrder() {
     const int months[][2] = {{1402, 11}, {1403, 1}, {1403, 12}, {1402, 12}};
     int id = 1;
     for (const auto& ym : months) {
-        db.insertSalarySlip({{"id", id++},
-                             {"employeeId", 1},
-                             {"year", ym[0]},
-                             {"month", ym[1]},
-                             {"baseSalary", 10},
-                             {"netSalary", 10}});
+        QVERIFY(db.insertSalarySlip({{"id", id++},
+                                     {"employeeId", 1},
+                                     {"year", ym[0]},
+                                     {"month", ym[1]},
+                                     {"baseSalary", 10},
+                                     {"netSalary", 10}}) >= 0);
     }
     QStringList order;
     for (const QVariantMap& slip : db.getAllSalarySlips()) {
@@ -259,10 +259,10 @@ void DbExpensesStaffTest::attendanceAndSlipsReplaceAndOrder() {
     QCOMPARE(order, (QStringList{"1403/12", "1403/1", "1402/12", "1402/11"}));
     QVERIFY(db.getAllSalarySlips().value(0).value("addedDate").isNull());
 
-    db.insertAdvancePayment(
-        {{"id", 1}, {"employeeId", 1}, {"amount", 5}, {"requestDate", "2025-01-01"}});
-    db.insertAdvancePayment(
-        {{"id", 2}, {"employeeId", 1}, {"amount", 6}, {"requestDate", "2025-02-01"}});
+    QVERIFY(db.insertAdvancePayment(
+                {{"id", 1}, {"employeeId", 1}, {"amount", 5}, {"requestDate", "2025-01-01"}}) >= 0);
+    QVERIFY(db.insertAdvancePayment(
+                {{"id", 2}, {"employeeId", 1}, {"amount", 6}, {"requestDate", "2025-02-01"}}) >= 0);
     QCOMPARE(db.getAdvances(1).value(0).value("id").toInt(), 2);
     QCOMPARE(db.getAllAdvances().size(), 2);
 }

@@ -395,35 +395,44 @@ void DbOpenTest::transactionCommitsAndRollsBack() {
     QVERIFY(db.transaction([&] {
         return db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (1, 'a')"));
     }));
+    bool firstWritten = false;
     QVERIFY(!db.transaction([&] {
-        db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (2, 'b')"));
+        firstWritten =
+            db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (2, 'b')"));
         // The second insert breaks NOT NULL: the first one of this unit goes too.
         return db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (3, NULL)"));
     }));
+    QVERIFY(firstWritten);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProviders")).toInt(), 1);
     QCOMPARE(db.transactionDepth(), 0);
 }
 
 void DbOpenTest::nestedTransactionRollsBackInnerOnly() {
     DB& db = DB::instance();
+    bool innerWritten = false;
     QVERIFY(db.transaction([&] {
-        db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (1, 'outer')"));
+        const bool outer =
+            db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (1, 'outer')"));
         const bool inner = db.transaction([&] {
-            db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (2, 'inner')"));
+            innerWritten = db.exec(
+                QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (2, 'inner')"));
             return false;
         });
-        return !inner;
+        return outer && !inner;
     }));
+    QVERIFY(innerWritten);
     QCOMPARE(
         db.selectValue(QStringLiteral("SELECT group_concat(name) FROM StoreProviders")).toString(),
         QStringLiteral("outer"));
     // An inner unit that succeeds is undone with the outer one.
+    bool innerCommitted = false;
     QVERIFY(!db.transaction([&] {
-        db.transaction([&] {
+        innerCommitted = db.transaction([&] {
             return db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (4, 'd')"));
         });
         return false;
     }));
+    QVERIFY(innerCommitted);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProviders")).toInt(), 1);
 }
 
@@ -431,10 +440,13 @@ void DbOpenTest::transactionRollsBackOnException() {
     DB& db = DB::instance();
     bool thrown = false;
     try {
-        db.transaction([&]() -> bool {
-            db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (9, 'e')"));
-            throw std::runtime_error("broken broadcast");
-        });
+        // The exception passes through, so there is no answer to look at.
+        static_cast<void>(db.transaction([&]() -> bool {
+            if (db.exec(QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (9, 'e')"))) {
+                throw std::runtime_error("broken broadcast");
+            }
+            return false;
+        }));
     } catch (const std::runtime_error&) {
         thrown = true;
     }

@@ -46,7 +46,7 @@ void DbSettingsTest::defaultRowHoldsTheDefaults() {
 void DbSettingsTest::defaultRowIsMadeOnlyOnce() {
     DB& db = DB::instance();
     QVERIFY(db.insertDefaultSettings());
-    QVERIFY(db.updateViewPersonnel(true));
+    QCOMPARE(db.updateViewPersonnel(true), WriteResult::Written);
     QVERIFY(db.setCurrentTurn(40));
     QVERIFY(db.insertDefaultSettings(3, QStringLiteral("09:00")));
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 1);
@@ -59,9 +59,9 @@ void DbSettingsTest::missingRowReadsAsNoValue() {
     DB& db = DB::instance();
     QCOMPARE(db.getViewReports(), std::nullopt);
     QCOMPARE(db.getSendSMS(), std::nullopt);
-    QVERIFY(!db.updateViewReport(false));
-    QVERIFY(!db.updateFirstPrinterName(QStringLiteral("POS-80")));
-    QVERIFY(!db.updateFirstRun(0));
+    QCOMPARE(db.updateViewReport(false), WriteResult::NothingToChange);
+    QCOMPARE(db.updateFirstPrinterName(QStringLiteral("POS-80")), WriteResult::NothingToChange);
+    QCOMPARE(db.updateFirstRun(0), WriteResult::NothingToChange);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 0);
     QCOMPARE(db.getViewReports(), std::nullopt);
     QCOMPARE(db.getPrinterName(), QString());
@@ -95,7 +95,7 @@ void DbSettingsTest::everyFlagWritesItsOwnColumn() {
     QVERIFY(db.insertDefaultSettings());
     struct Flag {
         const char* column;
-        bool (DB::*write)(bool);
+        WriteResult (DB::*write)(bool);
         std::optional<bool> (DB::*read)();
     };
     const Flag flags[] = {
@@ -118,7 +118,7 @@ void DbSettingsTest::everyFlagWritesItsOwnColumn() {
     for (const Flag& flag : flags) {
         const QVariantMap before = *db.selectFirst(QStringLiteral("SELECT * FROM Settings"));
         const bool wanted = !((db.*flag.read)().value());
-        QVERIFY2((db.*flag.write)(wanted), flag.column);
+        QVERIFY2((db.*flag.write)(wanted) == WriteResult::Written, flag.column);
         QCOMPARE((db.*flag.read)(), std::optional<bool>(wanted));
         QVariantMap after = *db.selectFirst(QStringLiteral("SELECT * FROM Settings"));
         QCOMPARE(after.value(QLatin1String(flag.column)).toInt(), wanted ? 1 : 0);
@@ -131,14 +131,14 @@ void DbSettingsTest::everyFlagWritesItsOwnColumn() {
 void DbSettingsTest::printersAndPaperSize() {
     DB& db = DB::instance();
     QVERIFY(db.insertDefaultSettings());
-    QVERIFY(db.updateFirstPrinterName(QStringLiteral("XP-80C")));
-    QVERIFY(db.updateSecondPrinterName(QStringLiteral("آشپزخانه")));
-    QVERIFY(db.updatePrinterPaperSize(QStringLiteral("A5")));
+    QCOMPARE(db.updateFirstPrinterName(QStringLiteral("XP-80C")), WriteResult::Written);
+    QCOMPARE(db.updateSecondPrinterName(QStringLiteral("آشپزخانه")), WriteResult::Written);
+    QCOMPARE(db.updatePrinterPaperSize(QStringLiteral("A5")), WriteResult::Written);
     QCOMPARE(db.getPrinterName(), QStringLiteral("XP-80C"));
     QCOMPARE(db.getSecondPrinterName(), QStringLiteral("آشپزخانه"));
     QCOMPARE(db.getPrinterPaperSize(), QStringLiteral("A5"));
-    QVERIFY(db.updatePrinterPaperSize(QString()));
-    QVERIFY(db.updateSecondPrinterName(QString()));
+    QCOMPARE(db.updatePrinterPaperSize(QString()), WriteResult::Written);
+    QCOMPARE(db.updateSecondPrinterName(QString()), WriteResult::Written);
     QCOMPARE(db.getPrinterPaperSize(), QStringLiteral("80mm"));
     QCOMPARE(db.getSecondPrinterName(), QString());
 }
@@ -162,9 +162,9 @@ void DbSettingsTest::invoiceTextMakesBareRow() {
 void DbSettingsTest::firstRunFollowsLowestRow() {
     DB& db = DB::instance();
     QVERIFY(db.insertDefaultSettings());
-    QVERIFY(db.updateFirstRun(0));
+    QCOMPARE(db.updateFirstRun(0), WriteResult::Written);
     QCOMPARE(db.getFirstRunOfFirstRecord(), false);
-    QVERIFY(db.updateFirstRun(1));
+    QCOMPARE(db.updateFirstRun(1), WriteResult::Written);
     QCOMPARE(db.getFirstRunOfFirstRecord(), true);
 }
 

@@ -153,7 +153,7 @@ void DbTurnsTest::broadcastOfCurrentCycleCarriesItsDate() {
     DB& db = DB::instance();
     _clock.set(QDateTime(QDate(2025, 3, 6), QTime(20, 0)));
     QVERIFY(db.setCurrentTurn(39));
-    db.exec(QStringLiteral("UPDATE Settings SET lastTurnResetDate = '2025-03-06'"));
+    QVERIFY(db.exec(QStringLiteral("UPDATE Settings SET lastTurnResetDate = '2025-03-06'")));
     QCOMPARE(db.getNextTurn(), 40);
     _clock.set(QDateTime(QDate(2025, 3, 7), QTime(9, 0)));
     const QString today = db.currentTurnCycleDate();

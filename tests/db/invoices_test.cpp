@@ -176,7 +176,8 @@ void InvoicesTest::registrationThatCollidesChangesNothing() {
     DB& db = DB::instance();
     QVERIFY(db.insertStoreMainInvoice(invoice(900)));
     QVERIFY(db.insertStoreMainInvoice(offline(7, QStringLiteral("local-abc"))));
-    QCOMPARE(db.updateStoreMainInvoiceByPaymentItems(QStringLiteral("local-abc"), 900), 0);
+    // The server's id is taken here already: the write fails, and says so.
+    QCOMPARE(db.updateStoreMainInvoiceByPaymentItems(QStringLiteral("local-abc"), 900), -1);
     const auto kept = db.getStoreMainInvoiceById(7);
     QVERIFY(kept);
     QVERIFY(!kept->isRegistered);
@@ -210,8 +211,8 @@ void InvoicesTest::partialUpdatesAndDeletion() {
     QCOMPARE(edited->remindPrice, 1700.0);
     QVERIFY(edited->hasDebt);
 
-    QVERIFY(!db.deleteStoreMainInvoiceById(6));
-    QVERIFY(db.deleteStoreMainInvoiceById(5));
+    QCOMPARE(db.deleteStoreMainInvoiceById(6), WriteResult::NothingToChange);
+    QCOMPARE(db.deleteStoreMainInvoiceById(5), WriteResult::Written);
     QVERIFY(!db.getStoreMainInvoiceById(5));
 }
 

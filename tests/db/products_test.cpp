@@ -303,10 +303,12 @@ void ProductsTest::searchAgreesWithSqlLikeAndFollowsChanges() {
     QVERIFY(db.insertProduct(product(11, QStringLiteral("cola light"))));
     QVERIFY(db.exec("UPDATE StoreProducts SET name = 'Fanta' WHERE id = 3"));
     QCOMPARE(searchIds("cola"), (QList<qint64>{10, 11}));
+    bool renamed = false;
     QVERIFY(!db.transaction([&]() {
-        db.updateProductName(5, QStringLiteral("cola in a rolled back edit"));
+        renamed = db.updateProductName(5, QStringLiteral("cola in a rolled back edit"));
         return false;
     }));
+    QVERIFY(renamed);
     QCOMPARE(searchIds("cola"), (QList<qint64>{10, 11}));
     QVERIFY(db.exec("DELETE FROM StoreProducts"));
     QVERIFY(searchIds("cola").isEmpty());

@@ -77,7 +77,7 @@ QHash<qint64, qint64> scannedSalesCount() {
     QHash<qint64, qint64> counts;
     for (const ScannedLine& line : scannedLines()) {
         if (const auto id = scannedProductId(line.productId)) {
-            counts[*id] += rowvalue::toInt(line.count);
+            counts[*id] += jsonnum::truncatedOr(line.count);
         }
     }
     return counts;
@@ -371,7 +371,7 @@ void SoldLinesTest::followsEveryWriteAsTheWholeScansDo() {
                                                       randomLines(rng), 0, false, 0, 0, "{}"));
                 break;
             case 3:
-                db.deleteStoreMainInvoiceById(id);
+                QVERIFY(db.deleteStoreMainInvoiceById(id) != WriteResult::Failed);
                 break;
             case 4: {
                 StoreMainInvoice offline = invoice(-1000 - i, phoneOf(1 + rng.bounded(30)),

@@ -85,7 +85,7 @@ void BroadcastFrameDbTest::accountAndSettingsAsTheLinkSeesThem() {
     account.userName = "09120000000";
     account.userCode = "c0de";
     QVERIFY(DB::instance().insertUser(account));
-    DB::instance().insertDefaultSettings();
+    QVERIFY(DB::instance().insertDefaultSettings());
     QCOMPARE(database.firstAccount(), std::optional<LinkAccount>(LinkAccount{42, "c0de"}));
     QCOMPARE(database.firstRun(), std::optional<bool>(true));
     database.clearFirstRun();
@@ -117,6 +117,24 @@ void BroadcastFrameDbTest::realBranchWhoseWriteFailsIsTriedAgain_data() {
                                      << "DELETE ON StoreProducts"
                                      << "SELECT COUNT(*) = 0 FROM StoreProducts WHERE id = 1"
                                      << "approvedDeleteStoreProduct";
+    // Writes that used to fail quietly: a club credit and the queue number of a sale.
+    QTest::newRow("club credit")
+        << R"({"message":"updateWinnersLottery","details":[{"userId":3,"discount":1000}]})"
+        << "UPDATE ON StoreUsers"
+        << "SELECT COUNT(*) FROM StoreUsers WHERE id = 3 AND lottery = 1500"
+        << "approvedUpdateWinnersLottery";
+    const QString sale = R"({"message":"addMainOrder","deviceId":"WIN_me","invoiceId":77,"off":0,)"
+                         R"("phone":"","debt":0,"allOrders":[],"allNewProductCount":[]%1})";
+    QTest::newRow("queue number given")
+        << sale.arg(R"(,"turn":9)") << "UPDATE ON Settings"
+        << "SELECT COUNT(*) FROM StoreMainInvoices, Settings WHERE StoreMainInvoices.id = 77 AND "
+           "turn = 9 AND currentTurn = 9"
+        << "approvedAddMainProductSales";
+    QTest::newRow("queue number drawn")
+        << sale.arg(QString()) << "UPDATE ON Settings"
+        << "SELECT COUNT(*) FROM StoreMainInvoices, Settings WHERE StoreMainInvoices.id = 77 AND "
+           "turn = 1 AND currentTurn = 1"
+        << "approvedAddMainProductSales";
 }
 
 // The database refuses a real branch's write: nothing of the broadcast stays, its running
@@ -128,6 +146,10 @@ void BroadcastFrameDbTest::realBranchWhoseWriteFailsIsTriedAgain() {
     QFETCH(QString, event);
     QVERIFY(bfix::seedAccount());
     QVERIFY(bfix::seedProduct(1, 5));
+    QVERIFY(
+        bfix::exec("INSERT INTO StoreUsers (id, seqId, name, phone, lottery) VALUES "
+                   "(3, 1, 'a', '0912', 500)"));
+    QVERIFY(DB::instance().insertDefaultSettings(2));  // a queue number of the day before
     QVERIFY(DB::instance().upsertTemporaryData(99));
     DbLinkDatabase database;
     RecordingOutlet outlet;

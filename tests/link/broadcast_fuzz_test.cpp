@@ -312,9 +312,9 @@ private slots:
                     problems << QStringLiteral("%1: %2 [%3] %4")
                                     .arg(kind, what, damaged.how, compact(damaged.frame));
                 };
-                // Everything below is undone afterwards, so each damaged frame meets the state
-                // its sample was written for.
-                DB::instance().transaction([&] {
+                // Everything below is undone afterwards (the unit always rolls back), so each
+                // damaged frame meets the state its sample was written for.
+                static_cast<void>(DB::instance().transaction([&] {
                     const QString before = storedState();
                     QVariantMap frame = damaged.frame;
                     const qint64 damagedNumber = number++;
@@ -353,7 +353,7 @@ private slots:
                     if (handler._processSocketMessage(next) != BroadcastHandler::Outcome::Applied)
                         report(QStringLiteral("the valid frame after it did not apply"));
                     return false;
-                });
+                }));
             }
             QVariantMap real = sample;
             real.insert(QStringLiteral("temporaryId"), number++);

@@ -140,12 +140,14 @@ private slots:
     void removeInvoiceGivesStockBack_data() {
         QTest::addColumn<bool>("decreaseCount");
         QTest::addColumn<double>("stock");
-        QTest::newRow("order deleted: stock back") << false << 12.0;
-        QTest::newRow("order sold: stock stays") << true << 10.0;
+        QTest::addColumn<int>("productNotices");
+        QTest::newRow("order deleted: stock back") << false << 12.0 << 1;
+        QTest::newRow("order sold: stock stays") << true << 10.0 << 0;
     }
     void removeInvoiceGivesStockBack() {
         QFETCH(bool, decreaseCount);
         QFETCH(double, stock);
+        QFETCH(int, productNotices);
         SafeBackgroundService bus;
         InvoiceState state(bus);
         NotifierStoreProducts products(bus);
@@ -161,7 +163,7 @@ private slots:
         QTRY_COMPARE(state.invoices().size(), 1);
         QCOMPARE(state.invoices()[0].id, qint64(2));
         QCOMPARE(products.productList()[0].count, stock);
-        QCOMPARE(productSpy.count(), 1);
+        QCOMPARE(productSpy.count(), productNotices);
         QCOMPARE(statistics.refreshCount(), 1);
     }
 
@@ -231,30 +233,44 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("hasDefault");
         QTest::addColumn<QStringList>("printedOn");
+        QTest::addColumn<QStringList>("failing");  // printers that refuse the job
         QTest::newRow("part of a name beats the default")
             << "XP-80"
-            << "" << true << QStringList{"POS XP-80C"};
-        QTest::newRow("no match: the default") << "Laser"
-                                               << "" << true << QStringList{"Office"};
-        QTest::newRow("no default: the first") << ""
-                                               << "" << false << QStringList{"Kitchen"};
+            << "" << true << QStringList{"POS XP-80C"} << QStringList{};
+        QTest::newRow("no match: the default")
+            << "Laser"
+            << "" << true << QStringList{"Office"} << QStringList{};
+        QTest::newRow("no default: the first")
+            << ""
+            << "" << false << QStringList{"Kitchen"} << QStringList{};
         QTest::newRow("second printer too")
             << "XP-80"
-            << "Kitchen" << true << QStringList{"POS XP-80C", "Kitchen"};
-        QTest::newRow("second without match: once") << ""
-                                                    << "Bar" << true << QStringList{"Office"};
+            << "Kitchen" << true << QStringList{"POS XP-80C", "Kitchen"} << QStringList{};
+        QTest::newRow("second without match: once")
+            << ""
+            << "Bar" << true << QStringList{"Office"} << QStringList{};
+        // A refused job is not taken for printed: after the first printer fails the second is
+        // not tried, and a failing second printer leaves the first one's copy.
+        QTest::newRow("first refuses: second not tried")
+            << "XP-80"
+            << "Kitchen" << true << QStringList{} << QStringList{"POS XP-80C"};
+        QTest::newRow("second refuses: first printed")
+            << "XP-80"
+            << "Kitchen" << true << QStringList{"POS XP-80C"} << QStringList{"Kitchen"};
     }
     void printerChoice() {
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(bool, hasDefault);
         QFETCH(QStringList, printedOn);
+        QFETCH(QStringList, failing);
         PrintFixture fixture;
         fixture.printer->printers = {{"Kitchen", "Kitchen", false},
                                      {"Office", "Office", hasDefault},
                                      {"POS XP-80C", "POS XP-80C", false}};
         fixture.settings.printerName = first;
         fixture.settings.secondPrinterName = second;
+        fixture.printer->failingPrinters = failing;
         SafeBackgroundService bus;
         InvoiceState state(bus);
         fixture.attach(state);
@@ -284,7 +300,7 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.open(testenv::freshDir(QStringLiteral("invoice_state_print"))));
         QVERIFY(db.insertDefaultSettings());
-        QVERIFY(db.updateFirstPrinterName(QStringLiteral("Kitchen")));
+        QCOMPARE(db.updateFirstPrinterName(QStringLiteral("Kitchen")), WriteResult::Written);
         userModel account;
         account.id = 3;
         account.userName = QStringLiteral("09125550000");

@@ -45,6 +45,23 @@ private slots:
         QCOMPARE(spy.count(), notifications);
     }
 
+    // Changes made from outside the bus (sign-in emptying the list, stock given back by a removed
+    // table order) notify too, so no view keeps showing a list that is gone.
+    void directChangesNotify() {
+        SafeBackgroundService bus;
+        NotifierStoreProducts holder(bus);
+        holder.setProducts({product(5, 10), product(6, 1)});
+        QSignalSpy spy(&holder, &NotifierStoreProducts::changed);
+        QVERIFY(holder.addToCount(6, 2.5));
+        QCOMPARE(holder.findProduct(6)->count, 3.5);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!holder.addToCount(7, 1));
+        QCOMPARE(spy.count(), 1);
+        holder.clear();
+        QVERIFY(holder.productList().isEmpty());
+        QCOMPARE(spy.count(), 2);
+    }
+
     // The held count becomes the new stock, as the database's; prices move only when stock is
     // raised, with the previous prices kept.
     void editStoreProductCountFollowsTheDatabase_data() {

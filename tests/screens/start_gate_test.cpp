@@ -12,6 +12,7 @@ struct GateFixture {
     std::optional<int> rows = 0;
     int reads = 0;
     int clears = 0;
+    bool clearingWorks = true;
     int refreshes = 0;
     QStringList errors;
 
@@ -21,7 +22,10 @@ struct GateFixture {
             ++reads;
             return rows;
         };
-        p.clearDatabase = [this] { ++clears; };
+        p.clearDatabase = [this] {
+            ++clears;
+            return clearingWorks;
+        };
         p.refreshStatistics = [this](QWidget*) { ++refreshes; };
         p.showError = [this](QWidget*, const QString& text, int seconds) {
             errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
@@ -102,6 +106,23 @@ private slots:
         retry->click();
         QCOMPARE(fixture.reads, 2);
         QCOMPARE(nav->routeNames(), QStringList{"entry_point"});
+    }
+
+    void aFailedClearingStaysOnTheErrorPage() {
+        QWidget window;
+        GateFixture fixture;
+        fixture.clearingWorks = false;
+        Navigator* nav = gateNavigator(&window, fixture);
+        auto* gate = qobject_cast<CheckConnections*>(nav->currentPage());
+        QTRY_COMPARE(fixture.clears, 1);
+        QCOMPARE(fixture.errors, QStringList{"بارگزاری اطلاعات با خطا همراه بود|3"});
+        QVERIFY(!gate->isLoading());
+        QCOMPARE(nav->routeNames(), QStringList{"/home"});
+
+        fixture.clearingWorks = true;
+        gate->findChild<QPushButton*>("retryButton")->click();
+        QCOMPARE(fixture.clears, 2);
+        QCOMPARE(nav->routeNames(), (QStringList{"/home", "onbording"}));
     }
 
     void aGateNoLongerShownDoesNotNavigate() {

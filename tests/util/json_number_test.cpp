@@ -15,6 +15,9 @@ private slots:
     void keepsLargeIntegersExact();
     void writesRealsWithADecimalPoint_data();
     void writesRealsWithADecimalPoint();
+    void strictWholeNumbers();
+    void storesNumbersAsText_data();
+    void storesNumbersAsText();
 };
 
 void JsonNumberTest::readsNumbersInEveryForm_data() {
@@ -22,28 +25,43 @@ void JsonNumberTest::readsNumbersInEveryForm_data() {
     QTest::addColumn<bool>("isNumber");
     QTest::addColumn<double>("real");
     QTest::addColumn<qint64>("rounded");
+    QTest::addColumn<bool>("whole");        // read by the strict rule (no fraction, no true/false)
+    QTest::addColumn<qint64>("truncated");  // the lenient record readers' rule
 
-    QTest::newRow("integer") << QVariant(2) << true << 2.0 << qint64(2);
-    QTest::newRow("real whole") << QVariant(2.0) << true << 2.0 << qint64(2);
-    QTest::newRow("real half rounds up") << QVariant(9000.5) << true << 9000.5 << qint64(9001);
-    QTest::newRow("negative half rounds away") << QVariant(-2.5) << true << -2.5 << qint64(-3);
-    QTest::newRow("real below half") << QVariant(7.4) << true << 7.4 << qint64(7);
-    QTest::newRow("text integer") << QVariant(QStringLiteral("17")) << true << 17.0 << qint64(17);
+    QTest::newRow("integer") << QVariant(2) << true << 2.0 << qint64(2) << true << qint64(2);
+    QTest::newRow("real whole") << QVariant(2.0) << true << 2.0 << qint64(2) << true << qint64(2);
+    QTest::newRow("real half rounds up")
+        << QVariant(9000.5) << true << 9000.5 << qint64(9001) << false << qint64(9000);
+    QTest::newRow("negative half rounds away")
+        << QVariant(-2.5) << true << -2.5 << qint64(-3) << false << qint64(-2);
+    QTest::newRow("real above half rounds up")
+        << QVariant(7.9) << true << 7.9 << qint64(8) << false << qint64(7);
+    QTest::newRow("real below half")
+        << QVariant(7.4) << true << 7.4 << qint64(7) << false << qint64(7);
+    QTest::newRow("text integer") << QVariant(QStringLiteral("17")) << true << 17.0 << qint64(17)
+                                  << true << qint64(17);
     QTest::newRow("text real") << QVariant(QStringLiteral("9000.5")) << true << 9000.5
-                               << qint64(9001);
-    QTest::newRow("text 2.0") << QVariant(QStringLiteral("2.0")) << true << 2.0 << qint64(2);
+                               << qint64(9001) << false << qint64(9000);
+    QTest::newRow("text 2.0") << QVariant(QStringLiteral("2.0")) << true << 2.0 << qint64(2) << true
+                              << qint64(2);
     QTest::newRow("text with blanks")
-        << QVariant(QStringLiteral("  42 ")) << true << 42.0 << qint64(42);
-    QTest::newRow("bool true") << QVariant(true) << true << 1.0 << qint64(1);
-    QTest::newRow("empty text") << QVariant(QString()) << false << 0.0 << qint64(0);
-    QTest::newRow("words") << QVariant(QStringLiteral("abc")) << false << 0.0 << qint64(0);
+        << QVariant(QStringLiteral("  42 ")) << true << 42.0 << qint64(42) << true << qint64(42);
+    QTest::newRow("bool true") << QVariant(true) << true << 1.0 << qint64(1) << false << qint64(1);
+    QTest::newRow("empty text") << QVariant(QString()) << false << 0.0 << qint64(0) << false
+                                << qint64(0);
+    QTest::newRow("words") << QVariant(QStringLiteral("abc")) << false << 0.0 << qint64(0) << false
+                           << qint64(0);
     QTest::newRow("number then words")
-        << QVariant(QStringLiteral("12abc")) << false << 0.0 << qint64(0);
-    QTest::newRow("nan text") << QVariant(QStringLiteral("nan")) << false << 0.0 << qint64(0);
-    QTest::newRow("inf text") << QVariant(QStringLiteral("inf")) << false << 0.0 << qint64(0);
-    QTest::newRow("null") << QVariant::fromValue(nullptr) << false << 0.0 << qint64(0);
-    QTest::newRow("invalid") << QVariant() << false << 0.0 << qint64(0);
-    QTest::newRow("list") << QVariant(QVariantList{1}) << false << 0.0 << qint64(0);
+        << QVariant(QStringLiteral("12abc")) << false << 0.0 << qint64(0) << false << qint64(0);
+    QTest::newRow("nan text") << QVariant(QStringLiteral("nan")) << false << 0.0 << qint64(0)
+                              << false << qint64(0);
+    QTest::newRow("inf text") << QVariant(QStringLiteral("inf")) << false << 0.0 << qint64(0)
+                              << false << qint64(0);
+    QTest::newRow("null") << QVariant::fromValue(nullptr) << false << 0.0 << qint64(0) << false
+                          << qint64(0);
+    QTest::newRow("invalid") << QVariant() << false << 0.0 << qint64(0) << false << qint64(0);
+    QTest::newRow("list") << QVariant(QVariantList{1}) << false << 0.0 << qint64(0) << false
+                          << qint64(0);
 }
 
 void JsonNumberTest::readsNumbersInEveryForm() {
@@ -51,6 +69,8 @@ void JsonNumberTest::readsNumbersInEveryForm() {
     QFETCH(bool, isNumber);
     QFETCH(double, real);
     QFETCH(qint64, rounded);
+    QFETCH(bool, whole);
+    QFETCH(qint64, truncated);
 
     const auto readReal = jsonnum::readReal(value);
     const auto readInt = jsonnum::readInt(value);
@@ -62,6 +82,8 @@ void JsonNumberTest::readsNumbersInEveryForm() {
     }
     QCOMPARE(jsonnum::realOr(value, -1.0), isNumber ? real : -1.0);
     QCOMPARE(jsonnum::intOr(value, -1), isNumber ? rounded : qint64(-1));
+    QCOMPARE(jsonnum::readWhole(value), whole ? std::optional<qint64>(rounded) : std::nullopt);
+    QCOMPARE(jsonnum::truncatedOr(value, 0), truncated);
 }
 
 void JsonNumberTest::readsJsonValues() {
@@ -107,6 +129,48 @@ void JsonNumberTest::writesRealsWithADecimalPoint() {
     QFETCH(QString, text);
     QCOMPARE(jsonnum::realText(value), text);
     QCOMPARE(jsonnum::readReal(QVariant(jsonnum::realText(value))), std::optional<double>(value));
+}
+
+void JsonNumberTest::strictWholeNumbers() {
+    // Exact past 2^53 when given as an integer; a real that large holds no exact whole number.
+    QCOMPARE(jsonnum::readWhole(QVariant(9007199254740993LL)),
+             std::optional<qint64>(9007199254740993LL));
+    QVERIFY(!jsonnum::readWhole(QVariant(1e17)));
+    QCOMPARE(jsonnum::readWhole(QVariant(-4.0)), std::optional<qint64>(-4));
+    const QJsonObject json =
+        QJsonDocument::fromJson(R"({"a": 2, "b": 2.0, "c": "2.0", "f": 3.5, "t": true})").object();
+    QCOMPARE(jsonnum::readWhole(json.value("b")), std::optional<qint64>(2));
+    QCOMPARE(jsonnum::readWhole(json.value("c")), std::optional<qint64>(2));
+    QVERIFY(!jsonnum::readWhole(json.value("f")));
+    QVERIFY(!jsonnum::readWhole(json.value("t")));
+}
+
+// A number stored in a text column keeps the form it was given in: an integer without a point,
+// a real with one, whether it came as a QVariant or inside JSON.
+void JsonNumberTest::storesNumbersAsText_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");  // empty: no number
+    const QJsonObject json = QJsonDocument::fromJson(R"({"i": 2, "r": 2.0, "h": 2.5})").object();
+    QTest::newRow("integer") << QVariant(2) << "2";
+    QTest::newRow("large integer") << QVariant(9007199254740993LL) << "9007199254740993";
+    QTest::newRow("whole real") << QVariant(2.0) << "2.0";
+    QTest::newRow("real") << QVariant(2.5) << "2.5";
+    QTest::newRow("json integer") << QVariant::fromValue(json.value("i")) << "2";
+    // Qt's JSON reader keeps 2.0 as the integer 2, so every device stores the same text for it.
+    QTest::newRow("json whole real") << QVariant::fromValue(json.value("r")) << "2";
+    QTest::newRow("json real") << QVariant::fromValue(json.value("h")) << "2.5";
+    QTest::newRow("json integer as variant") << json.value("i").toVariant() << "2";
+    QTest::newRow("text stays text") << QVariant(QStringLiteral("2")) << "";
+    QTest::newRow("bool") << QVariant(true) << "";
+    QTest::newRow("null") << QVariant() << "";
+}
+
+void JsonNumberTest::storesNumbersAsText() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    const std::optional<QString> written = jsonnum::numberText(value);
+    QCOMPARE(written.value_or(QString()), text);
+    QCOMPARE(written.has_value(), !text.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(JsonNumberTest)

@@ -133,9 +133,8 @@ AuthPorts defaultAuthPorts() {
         QPointer<QWidget> window = context ? context->window() : nullptr;
         InitDownloadPorts download;
         download.clearSharedProducts = [window] {
-            // Emptied without a notification: the list is filled again right after "products".
             if (NotifierStoreProducts* products = productsOf(window)) {
-                products->productList().clear();
+                products->clear();
             }
         };
         download.setProducts = [window](const QList<StoreProducts>& downloaded) {

@@ -291,10 +291,10 @@ void SignInTest::signInFillsTheWindowsHolders() {
     StoreProducts stale;
     stale.id = 999;
     stale.name = QStringLiteral("کالای حساب قبلی");
-    root->notifierStoreProducts().productList().append(stale);
+    root->notifierStoreProducts().setProducts({stale});
     WaitingInvoice staleOrder;
     staleOrder.id = 998;
-    root->invoiceState().invoices().append(staleOrder);
+    root->invoiceState().setInvoices({staleOrder});
     const int refreshesBefore = root->statisticsProvider().refreshCount();
     int productNotices = 0;
     connect(&root->notifierStoreProducts(), &NotifierStoreProducts::changed, this,
@@ -314,7 +314,8 @@ void SignInTest::signInFillsTheWindowsHolders() {
         productIds << product.id;
     }
     QCOMPARE(productIds, (QList<qint64>{101, 102, 103}));
-    QCOMPARE(productNotices, 1);
+    // One notice for emptying the old account's list, one for the downloaded list.
+    QCOMPARE(productNotices, 2);
     QCOMPARE(root->notifierStoreProducts().productList()[1].count, 12.5);
     // The open table orders as stored by the download.
     QCOMPARE(root->invoiceState().invoices().size(), 1);
