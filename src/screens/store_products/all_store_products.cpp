@@ -146,7 +146,10 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
 
     connect(_model, &ProductListModel::loadingChanged, this, &AllStoreProducts::_refreshChrome);
     connect(_model, &QAbstractItemModel::rowsInserted, this, &AllStoreProducts::_refreshChrome);
-    connect(_model, &QAbstractItemModel::modelReset, this, &AllStoreProducts::_refreshChrome);
+    connect(_model, &QAbstractItemModel::modelReset, this, [this] {
+        _list->scrollToTop();  // a reload starts again from the first page
+        _refreshChrome();
+    });
     connect(_model, &ProductListModel::loadFailed, this, [this](const QString& error) {
         _ports.showError(this, QStringLiteral("❌ خطا در بارگذاری محصولات: ") + error, 3);
         _refreshChrome();
@@ -223,7 +226,9 @@ void AllStoreProducts::_build() {
     listHeader->addStretch(1);
     _selectionChip = new QPushButton(this);
     _selectionChip->setProperty("variant", QStringLiteral("outlined"));
-    _selectionChip->setFixedHeight(34);
+    _selectionChip->setObjectName(QStringLiteral("selectionChip"));
+    _selectionChip->setStyleSheet(
+        QStringLiteral("QPushButton#selectionChip { min-height: 0px; padding: 6px 14px; }"));
     connect(_selectionChip, &QPushButton::clicked, this, &AllStoreProducts::toggleSelectionChip);
     listHeader->addWidget(_selectionChip);
     _loadedChip = new QLabel(this);
