@@ -166,7 +166,10 @@ void ProductCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     const int textStart = (rtl ? card.right() + 1 - thumb.left() : thumb.right() + 1 - card.left()) + 12;
     const int textWidth = std::max(40, card.width() - textStart - badgesWidth - kPadding - 12);
-    const Qt::Alignment align = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    // Absolute: the rectangles are already mirrored, so a right-to-left painter must not mirror
+    // the alignment again.
+    const Qt::Alignment align =
+        Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
 
     QFont font = option.font;
     font.setPixelSize(15);

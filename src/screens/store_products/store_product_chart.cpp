@@ -462,6 +462,8 @@ void StoreProductChart::_rebuildChart() {
     _chartView = new QChartView(chart);
     _chartView->setRenderHint(QPainter::Antialiasing);
     _chartView->setFixedHeight(238);
+    // The axes read left to right (dates and amounts); mirrored, the amounts lose their room.
+    _chartView->setLayoutDirection(Qt::LeftToRight);
     _chartView->setStyleSheet(QStringLiteral("background: transparent;"));
 }
 
