@@ -13,6 +13,12 @@ packages=(
     mingw-w64
 )
 
+# scripts/check_packages.sh compares what the configure used with this list.
+if [ "${1:-}" = "--list-packages" ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -31,7 +37,11 @@ fi
 # The Persian UI font and the Material icon forms are not in Debian in the forms we need;
 # they come from the npm registry's packages at set-up time, never at run time.
 fonts="$here/.fonts-cache"
-if [ ! -f "$fonts/Vazirmatn-Regular.ttf" ] || [ ! -f "$fonts/material-icons-round.woff2" ]; then
+font_missing=0
+for f in Vazirmatn-{Regular,Bold,Medium}.ttf material-icons{,-outlined,-round}.woff2; do
+    [ -f "$fonts/$f" ] || font_missing=1
+done
+if [ "$font_missing" -eq 1 ]; then
     mkdir -p "$fonts"
     tmp="$(mktemp -d)"
     (cd "$tmp" && npm pack --silent vazirmatn@33 material-icons@1 >/dev/null)

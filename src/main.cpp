@@ -9,6 +9,7 @@
 #include "platform/platform_services.h"
 #include "ui/desktop_notification_service.h"
 #include "ui/root_view.h"
+#include "ui/startup_failure.h"
 
 #include <QDebug>
 #include <QMainWindow>
@@ -60,10 +61,16 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
 
     if (!loadSqliteDriver()) {
         qCritical() << "The SQLite driver could not be loaded";
+        startup_failure::report(
+            window,
+            startup_failure::databaseText(QString(), QStringLiteral("درایور SQLite بارگذاری نشد")));
         return 1;
     }
-    if (!DB::instance().open(DB::defaultFolder())) {
-        qCritical().noquote() << "The database could not be opened: " + DB::instance().lastError();
+    DB& db = DB::instance();
+    if (!db.open(DB::defaultFolder())) {
+        qCritical().noquote() << "The database could not be opened: " + db.lastError();
+        startup_failure::report(window,
+                                startup_failure::databaseText(db.filePath(), db.lastError()));
         return 1;
     }
 

@@ -231,9 +231,26 @@ Clock& DB::clock() const {
 
 // ---- Statements ----
 
+namespace {
+
+// A statement that changes the schema. Kept statements were prepared for the old one: a kept
+// "SELECT *" that meets a table with a new column crashes the driver, so they all go first.
+bool changesSchema(const QString& sql) {
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0);
+    return head.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
+           head.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
+           head.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 SqlResult DB::run(const QString& sql, const QVariantList& values) {
     SqlResult result;
     QSqlDatabase connection = database();
+    const bool schemaChange = changesSchema(sql);
+    if (schemaChange) {
+        _statements.clear();
+    }
     // Statements stay prepared by their text: preparing costs more than running for most of them
     // (an invoice write compiles the sold-line triggers into itself). A kept statement is reused
     // only with as many values as it was bound with before, so a count mismatch still fails.
@@ -293,7 +310,7 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
     result.rowsAffected = query.numRowsAffected();
     result.lastInsertId = query.lastInsertId();
     query.finish();  // no statement stays active (a DROP or a COMMIT would wait for it)
-    if (!reused) {
+    if (!reused && !schemaChange) {
         if (_statements.size() >= kKeptStatements) {
             _statements.clear();
         }

@@ -583,7 +583,10 @@ private:
     [[nodiscard]] bool generateSequenceIfNeeded(const QString& table);
     [[nodiscard]] bool trimTemporaryData();
     void runOpenStep();
-    void forgetColumns() { _columnCache.clear(); }
+    void forgetColumns() {
+        _columnCache.clear();
+        _statements.clear();
+    }
     std::optional<bool> readSettingsFlag(const QString& column);
     WriteResult writeSettingsFlag(const QString& column, bool value);
     [[nodiscard]] bool settingsRowExists(bool* ok = nullptr);

@@ -1,8 +1,14 @@
 #include "link/device_identity.h"
 
 #include <QDateTime>
+#include <QSysInfo>
 
 #include <exception>
+
+#if defined(Q_OS_UNIX)
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -13,14 +19,38 @@ DeviceIdentity& current() {
 
 }  // namespace
 
-DeviceIdentity DeviceIdentity::fromEnvironment(const QProcessEnvironment& environment) {
-    const QString computer =
-        environment.value(QStringLiteral("COMPUTERNAME"), QStringLiteral("Windows PC"));
-    const QString user = environment.value(QStringLiteral("USERNAME"), QStringLiteral("User"));
+DeviceIdentity DeviceIdentity::fromEnvironment(const QProcessEnvironment& environment,
+                                               const LocalNames& local) {
+    const auto named = [&](const char* variable, const QString& localName, const char* absent) {
+        const QString name = QString::fromLatin1(variable);
+        if (environment.contains(name)) {
+            return environment.value(name);
+        }
+        return localName.isEmpty() ? QString::fromLatin1(absent) : localName;
+    };
+    const QString computer = named("COMPUTERNAME", local.hostName, "Windows PC");
+    const QString user = named("USERNAME", local.loginName, "User");
     QString id = QStringLiteral("WIN_") + computer + QLatin1Char('_') + user;
     // Only the blank itself: tabs and other characters stay as they are.
     id.replace(QLatin1Char(' '), QLatin1Char('_'));
     return DeviceIdentity{id, computer};
+}
+
+DeviceIdentity::LocalNames DeviceIdentity::localNames(const QProcessEnvironment& environment) {
+    LocalNames names;
+    names.hostName = QSysInfo::machineHostName();
+    names.loginName = environment.value(QStringLiteral("USER"));
+    if (names.loginName.isEmpty()) {
+        names.loginName = environment.value(QStringLiteral("LOGNAME"));
+    }
+#if defined(Q_OS_UNIX)
+    if (names.loginName.isEmpty()) {
+        if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name) {
+            names.loginName = QString::fromLocal8Bit(entry->pw_name);
+        }
+    }
+#endif
+    return names;
 }
 
 DeviceIdentity DeviceIdentity::fallback(qint64 nowMs) {
@@ -30,7 +60,8 @@ DeviceIdentity DeviceIdentity::fallback(qint64 nowMs) {
 
 const DeviceIdentity& DeviceIdentity::initialize() {
     try {
-        current() = fromEnvironment(QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        current() = fromEnvironment(environment, localNames(environment));
     } catch (const std::exception&) {
         current() = fallback(QDateTime::currentMSecsSinceEpoch());
     }

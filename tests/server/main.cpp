@@ -1,6 +1,7 @@
 // solvanta_test_server: the server double as a program, so the application can be pointed at it
 // (SOLVANTA_SITE_API=<printed address>).
 #include "server/http_routes.h"
+#include "server/server_program.h"
 #include "server/test_server.h"
 
 #include <QCommandLineParser>
@@ -30,17 +31,20 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    TestServer server;
-    for (const QString& account : parser.values(accountOption)) {
-        const qsizetype colon = account.indexOf(QLatin1Char(':'));
-        bool idOk = false;
-        const qint64 id = account.left(colon).toLongLong(&idOk);
-        if (colon <= 0 || !idOk || colon + 1 >= account.size()) {
+    QList<testserver::ProgramAccount> accounts;
+    for (const QString& text : parser.values(accountOption)) {
+        const std::optional<testserver::ProgramAccount> account =
+            testserver::parseProgramAccount(text);
+        if (!account) {
             std::fprintf(stderr, "solvanta_test_server: --account needs ID:CODE\n");
             return 2;
         }
-        server.addAccount(id, account.mid(colon + 1));
+        accounts.append(*account);
     }
+    TestServer server;
+    // A demo store to sign in with by hand; the accounts given here win over its own.
+    const StoreFixture demo =
+        testserver::setUpProgramServer(server, accounts, QDate::currentDate());
     if (!server.start(static_cast<quint16>(port))) {
         std::fprintf(stderr, "solvanta_test_server: cannot listen on port %u\n", port);
         return 1;
@@ -54,10 +58,9 @@ int main(int argc, char** argv) {
         std::printf("link closed: account %lld\n", static_cast<long long>(accountId));
         std::fflush(stdout);
     });
-    // A demo store to sign in with by hand; the one-time codes it "sends" are printed here.
+    // The one-time codes the demo store "sends" are printed here.
     testserver::HttpState& http = testserver::HttpState::of(server);
-    http.addStore(StoreFixture::small(QDate::currentDate()));
-    std::printf("demo store: %s\n", qPrintable(StoreFixture::small(QDate::currentDate()).phone));
+    std::printf("demo store: %s\n", qPrintable(demo.phone));
     QObject::connect(&http, &testserver::HttpState::codeSent,
                      [](const QString& phone, const QString& code) {
                          std::printf("code for %s: %s\n", qPrintable(phone), qPrintable(code));

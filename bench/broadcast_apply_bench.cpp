@@ -1,0 +1,190 @@
+// Broadcasts applied per second through BroadcastHandler into the large store (100k products,
+// 1M invoices): each broadcast in its own transaction with its running number, the database
+// tuned as the program opens it. The store is copied first, so the shared file stays as
+// generated.
+#include "db/db.h"
+#include "link/broadcast_handler.h"
+#include "link/db_link_database.h"
+#include "services/event_outlet.h"
+#include "support/store_generator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The events go nowhere: the figure is the handler and the database.
+class DiscardingOutlet : public EventOutlet {
+public:
+    void invoke(const QString&, const QVariantMap&) override {}
+};
+
+constexpr qint64 kLargeProducts = 100'000;
+
+// The large store copied into a folder of this run, opened as the program opens it.
+bool openCopyOfLargeStore() {
+    static QTemporaryDir copy;
+    static bool ready = false;
+    if (!ready) {
+        const QString source = QDir(StoreGenerator::largeStoreFolder()).filePath(DB::kFileName);
+        DB::instance().close();
+        if (!copy.isValid() || !QFile::copy(source, copy.filePath(DB::kFileName))) {
+            return false;
+        }
+        ready = true;
+    }
+    const QString path = copy.filePath(DB::kFileName);
+    return (DB::instance().isOpen() && DB::instance().filePath() == path) ||
+           DB::instance().open(copy.path());
+}
+
+QString journalSettings() {
+    DB& db = DB::instance();
+    static const char* const levels[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    const int synchronous = db.selectValue(QStringLiteral("PRAGMA synchronous")).toInt();
+    const QString journal = db.selectValue(QStringLiteral("PRAGMA journal_mode")).toString();
+    return QStringLiteral("synchronous=%1 journal_mode=%2")
+        .arg(QString::fromLatin1(synchronous >= 0 && synchronous < 4 ? levels[synchronous] : "?"),
+             journal);
+}
+
+// Running numbers above anything the store holds, one per broadcast of the whole run.
+qint64 nextRunningNumber() {
+    static qint64 next = 0;
+    if (next == 0) {
+        next = DB::instance()
+                   .selectValue(QStringLiteral("SELECT MAX(id) FROM TemporaryData"))
+                   .toLongLong() +
+               1'000'000;
+    }
+    return next++;
+}
+
+qint64 nextNewId() {
+    static qint64 next = 50'000'000;
+    return next++;
+}
+
+using Frame = QVariantMap (*)(qint64 iteration);
+
+QVariantMap newProduct(qint64) {
+    const qint64 id = nextNewId();
+    return {{"message", "addStoreProduct"},
+            {"deviceId", "WIN_other_device"},
+            {"temporaryId", nextRunningNumber()},
+            {"productId", id},
+            {"name", QStringLiteral("کالای تازه %1").arg(id)},
+            {"count", "12.5"},
+            {"price", "15000"},
+            {"serial", QStringLiteral("k%1").arg(id)},
+            {"productionPrice", 12000},
+            {"unitName", QStringLiteral("عدد")},
+            {"expiredDate", ""},
+            {"off", 0},
+            {"items", QVariantMap{{"size", "L"}}},
+            {"category", QStringLiteral("نوشیدنی")}};
+}
+
+QVariantMap productEdit(qint64 iteration) {
+    const qint64 id = 1 + (iteration * 7919) % kLargeProducts;
+    return {{"message", "updateStoreProduct"},
+            {"deviceId", "WIN_other_device"},
+            {"temporaryId", nextRunningNumber()},
+            {"productId", id},
+            {"name", QStringLiteral("کالای ویرایش‌شده %1").arg(id)},
+            {"category", ""},
+            {"off", ""},
+            {"price", 12000 + iteration % 100},
+            {"productionPrice", ""},
+            {"serial", ""},
+            {"unitName", ""},
+            {"productImage", "a.jpg"},
+            {"expiredDate", "2025-03-07"}};
+}
+
+QVariantMap sale(qint64 iteration) {
+    QVariantList lines;
+    QVariantList counts;
+    for (int line = 0; line < 3; ++line) {
+        const qint64 product = 1 + (iteration * 7919 + line * 104729) % kLargeProducts;
+        lines.append(QVariantMap{{"productId", product},
+                                 {"name", QStringLiteral("کالا %1").arg(product)},
+                                 {"basePrice", 12000 + line * 1000},
+                                 {"count", line + 1},
+                                 {"off", 0}});
+        counts.append(QVariantMap{{"productId", product}, {"count", 40 - line}});
+    }
+    return {{"message", "addMainOrder"},
+            {"deviceId", "WIN_other_device"},
+            {"temporaryId", nextRunningNumber()},
+            {"invoiceId", nextNewId()},
+            {"off", 0},
+            {"phone", "09120000000"},
+            {"debt", 0},
+            {"hasDebt", false},
+            {"seqId", QString::number(iteration)},
+            {"turn", QString::number(1 + iteration % 200)},
+            {"deviceCode", "D2"},
+            {"date", "2025-03-07"},
+            {"time", "09:10"},
+            {"allOrders", lines},
+            {"allNewProductCount", counts}};
+}
+
+void applyBroadcasts(benchmark::State& state, Frame frame) {
+    if (!openCopyOfLargeStore()) {
+        state.SkipWithError("cannot copy or open the large store");
+        return;
+    }
+    DbLinkDatabase database;
+    DiscardingOutlet outlet;
+    BroadcastHandler handler(database, outlet, QStringLiteral("WIN_bench_device"));
+    qint64 iteration = 0;
+    qint64 failed = 0;
+    for (auto _ : state) {
+        // Making the frame is counted too (a few microseconds): the figure errs low.
+        const QVariantMap data = frame(iteration++);
+        if (handler._processSocketMessage(data) != BroadcastHandler::Outcome::Applied) {
+            ++failed;
+        }
+    }
+    if (failed > 0) {
+        state.SkipWithError("a broadcast was not applied");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(journalSettings().toStdString());
+}
+
+void BM_ApplyNewProduct(benchmark::State& state) {
+    applyBroadcasts(state, &newProduct);
+}
+void BM_ApplyProductEdit(benchmark::State& state) {
+    applyBroadcasts(state, &productEdit);
+}
+void BM_ApplySale(benchmark::State& state) {
+    applyBroadcasts(state, &sale);
+}
+
+BENCHMARK(BM_ApplyNewProduct)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ApplyProductEdit)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ApplySale)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DB::instance().close();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#include "server/server_program.h"
+
+#include "server/http_routes.h"
+#include "server/test_server.h"
+
+namespace testserver {
+
+std::optional<ProgramAccount> parseProgramAccount(const QString& text) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    bool idOk = false;
+    const qint64 id = text.left(colon).toLongLong(&idOk);
+    if (colon <= 0 || !idOk || colon + 1 >= text.size()) {
+        return std::nullopt;
+    }
+    return ProgramAccount{id, text.mid(colon + 1)};
+}
+
+StoreFixture setUpProgramServer(TestServer& server, const QList<ProgramAccount>& accounts,
+                                const QDate& today) {
+    StoreFixture demo = StoreFixture::small(today);
+    for (const ProgramAccount& account : accounts) {
+        if (account.id == demo.userId) {
+            demo.userCode = account.code;
+        }
+    }
+    HttpState::of(server).addStore(demo);
+    // After the demo store, so that a code given here is the one the link accepts.
+    for (const ProgramAccount& account : accounts) {
+        server.addAccount(account.id, account.code);
+    }
+    return demo;
+}
+
+}  // namespace testserver

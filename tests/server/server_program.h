@@ -1,0 +1,31 @@
+#pragma once
+
+#include "server/store_fixtures.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class TestServer;
+
+namespace testserver {
+
+// An account named on solvanta_test_server's command line ("--account ID:CODE").
+struct ProgramAccount {
+    qint64 id = 0;
+    QString code;
+};
+
+// Reads "ID:CODE"; none when the id is not a number or either part is empty.
+std::optional<ProgramAccount> parseProgramAccount(const QString& text);
+
+// What the program serves: the demo store to sign in with by hand, then the accounts of the
+// command line, which win. An account with the demo store's id gives the demo store its code,
+// so signing in hands out that code and the link opened with it is accepted. Returns the demo
+// store as served.
+StoreFixture setUpProgramServer(TestServer& server, const QList<ProgramAccount>& accounts,
+                                const QDate& today);
+
+}  // namespace testserver
