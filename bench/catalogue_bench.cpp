@@ -39,8 +39,8 @@ DB& store(Store which) {
         if (which == Store::Large) {
             db.open(StoreGenerator::largeStoreFolder());
         } else {
-            const QString folder = qEnvironmentVariable(
-                "SOLVANTA_BENCH_DIR", QStringLiteral("/tmp/solvanta-bench-sold"));
+            const QString folder = qEnvironmentVariable("SOLVANTA_BENCH_DIR",
+                                                        QStringLiteral("/tmp/solvanta-bench-sold"));
             if (!QFile::exists(QDir(folder).filePath(QStringLiteral("solvanta.db")))) {
                 std::fprintf(stderr, "run records_bench first: it makes %s\n", qPrintable(folder));
             }
@@ -133,7 +133,9 @@ BENCHMARK(BM_SelectAllTenThousand)->Unit(benchmark::kMillisecond);
 class BusOutlet : public EventOutlet {
 public:
     explicit BusOutlet(SafeBackgroundService& bus) : _bus(bus) {}
-    void invoke(const QString& name, const QVariantMap& data) override { _bus.emitLocal(name, data); }
+    void invoke(const QString& name, const QVariantMap& data) override {
+        _bus.emitLocal(name, data);
+    }
 
 private:
     SafeBackgroundService& _bus;
@@ -190,7 +192,11 @@ void BM_BestSellerRanking(benchmark::State& state) {
         benchmark::DoNotOptimize(db.bestSellerRankingAsync(search).result().value.size());
     }
 }
-BENCHMARK(BM_BestSellerRanking)->Arg(0)->Arg(1)->ArgNames({"search"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BestSellerRanking)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"search"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BestSellerPage(benchmark::State& state) {
     DB& db = store(Store::SoldLines);

@@ -66,8 +66,8 @@ JalaliDatePicker::JalaliDatePicker(const QDate& initial, const QDate& first, con
     title->setFont(f);
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("تاریخ را به شکل سال/ماه/روز وارد کنید (از ") +
-                                     jalaliText(first) + QStringLiteral(" تا ") +
-                                     jalaliText(last) + QStringLiteral(")"),
+                                     jalaliText(first) + QStringLiteral(" تا ") + jalaliText(last) +
+                                     QStringLiteral(")"),
                                  this));
     _field = new QLineEdit(jalaliText(initial), this);
     _field->setLayoutDirection(Qt::LeftToRight);
@@ -89,8 +89,7 @@ JalaliDatePicker::JalaliDatePicker(const QDate& initial, const QDate& first, con
     connect(_field, &QLineEdit::returnPressed, this, &JalaliDatePicker::_confirmPressed);
     connect(cancel, &QPushButton::clicked, this, &JalaliDatePicker::cancelled);
     AppTheme::whenApplied(this, [this](const ThemeColors& c) {
-        _error->setStyleSheet(
-            QStringLiteral("color: %1;").arg(c.inputError.name(QColor::HexArgb)));
+        _error->setStyleSheet(QStringLiteral("color: %1;").arg(c.inputError.name(QColor::HexArgb)));
     });
 }
 

@@ -188,8 +188,8 @@ ReadResult<DB::ProductTrade> DB::readProductTrade(QSqlDatabase connection, qint6
             const QString date = query.value(0).toString();
             for (const QJsonObject& line : lines) {
                 if (isOfProduct(line, productId)) {
-                    trade.purchases.append({date, lineNumber(line, "count"),
-                                            lineNumber(line, "productionPrice")});
+                    trade.purchases.append(
+                        {date, lineNumber(line, "count"), lineNumber(line, "productionPrice")});
                 }
             }
         }

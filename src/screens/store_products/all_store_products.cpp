@@ -37,17 +37,17 @@ constexpr int kLongPressMs = 500;
 // The camera formats the search recognises: every format of the scanner but "unknown".
 const QStringList& possibleFormats() {
     static const QStringList formats = {
-        QStringLiteral("aztec"),   QStringLiteral("code39"),     QStringLiteral("code93"),
-        QStringLiteral("ean8"),    QStringLiteral("ean13"),      QStringLiteral("code128"),
-        QStringLiteral("dataMatrix"), QStringLiteral("qr"),      QStringLiteral("interleaved2of5"),
-        QStringLiteral("upce"),    QStringLiteral("pdf417")};
+        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
+        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
+        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
+        QStringLiteral("upce"),       QStringLiteral("pdf417")};
     return formats;
 }
 
 const DB::ProductOrder kSortOrders[] = {
-    DB::ProductOrder::IdDesc,    DB::ProductOrder::IdAsc,   DB::ProductOrder::PriceAsc,
+    DB::ProductOrder::IdDesc,    DB::ProductOrder::IdAsc,    DB::ProductOrder::PriceAsc,
     DB::ProductOrder::PriceDesc, DB::ProductOrder::CountAsc, DB::ProductOrder::CountDesc,
-    DB::ProductOrder::OffAsc,    DB::ProductOrder::OffDesc, DB::ProductOrder::NameAsc,
+    DB::ProductOrder::OffAsc,    DB::ProductOrder::OffDesc,  DB::ProductOrder::NameAsc,
     DB::ProductOrder::NameDesc,
 };
 
@@ -119,20 +119,25 @@ AllStoreProducts::AllStoreProducts(QWidget* parent)
 AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
     : QWidget(parent), _ports(std::move(ports)) {
     const AllStoreProductsPorts fallback = AllStoreProductsPorts::defaults();
-    if (!_ports.readFlag) _ports.readFlag = fallback.readFlag;
-    if (!_ports.isOnline) _ports.isOnline = fallback.isOnline;
-    if (!_ports.showError) _ports.showError = fallback.showError;
-    if (!_ports.showSuccess) _ports.showSuccess = fallback.showSuccess;
-    if (!_ports.confirmDelete) _ports.confirmDelete = fallback.confirmDelete;
-    if (!_ports.openSheet) _ports.openSheet = fallback.openSheet;
+    if (!_ports.readFlag)
+        _ports.readFlag = fallback.readFlag;
+    if (!_ports.isOnline)
+        _ports.isOnline = fallback.isOnline;
+    if (!_ports.showError)
+        _ports.showError = fallback.showError;
+    if (!_ports.showSuccess)
+        _ports.showSuccess = fallback.showSuccess;
+    if (!_ports.confirmDelete)
+        _ports.confirmDelete = fallback.confirmDelete;
+    if (!_ports.openSheet)
+        _ports.openSheet = fallback.openSheet;
     SafeBackgroundService& bus = _ports.bus ? *_ports.bus : constants::newService();
     _ports.bus = &bus;
 
     _model = new ProductListModel(this);
     _debounce.setSingleShot(true);
     _debounce.setInterval(kSearchDelayMs);
-    connect(&_debounce, &QTimer::timeout, this,
-            [this] { _model->setQuery(_search->text()); });
+    connect(&_debounce, &QTimer::timeout, this, [this] { _model->setQuery(_search->text()); });
     _longPress.setSingleShot(true);
     _longPress.setInterval(kLongPressMs);
     connect(&_longPress, &QTimer::timeout, this, [this] {
@@ -178,7 +183,8 @@ void AllStoreProducts::_build() {
     // Header: the store type with " من", the loaded count, the "online" chip.
     auto* header = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
-    const QString status = constants::hasUser() ? constants::user().status.value_or(QString()) : QString();
+    const QString status =
+        constants::hasUser() ? constants::user().status.value_or(QString()) : QString();
     _title = new QLabel(status + QStringLiteral(" من"), this);
     QFont titleFont = _title->font();
     titleFont.setPixelSize(20);
@@ -326,7 +332,8 @@ void AllStoreProducts::_restyle() {
         QStringLiteral("QLabel#onlineChip { background: %1; color: %2; border-radius: 12px; "
                        "padding: 4px 12px; }")
             .arg(c.onlineChip.name(QColor::HexArgb), c.onlineChipText.name(QColor::HexArgb)));
-    _scan->setIcon(materialIcon(QStringLiteral("qr_code_scanner"), IconStyle::outlined, 22, c.icon));
+    _scan->setIcon(
+        materialIcon(QStringLiteral("qr_code_scanner"), IconStyle::outlined, 22, c.icon));
     _add->setIcon(materialIcon(QStringLiteral("add"), IconStyle::round, 22, c.onPrimary));
     if (auto* icon = _empty->findChild<QLabel*>(QStringLiteral("emptyIcon"))) {
         icon->setPixmap(materialPixmap(QStringLiteral("shopping_basket"), IconStyle::outlined, 64,
@@ -352,8 +359,7 @@ void AllStoreProducts::_refreshChrome() {
                         QLatin1Char(')'));
     _loadedChip->setText(QString::number(loaded) + QStringLiteral(" کالا بارگذاری شده"));
     const bool mode = _bulk.selectionMode();
-    _selectionChip->setText(mode ? QStringLiteral("لغو انتخاب")
-                                 : QStringLiteral("انتخاب چندگانه"));
+    _selectionChip->setText(mode ? QStringLiteral("لغو انتخاب") : QStringLiteral("انتخاب چندگانه"));
     if (loaded == 0) {
         _body->setCurrentIndex(_model->isLoading() ? 0 : 1);
     } else {
@@ -369,10 +375,11 @@ void AllStoreProducts::_refreshChrome() {
     const bool busy = _bulk.isBusy();
     _priceButton->setEnabled(!busy);
     _deleteButton->setEnabled(!busy);
-    _priceButton->setText(_bulk.isPending(BulkActions::Kind::Price) ? QStringLiteral("⋯")
-                                                                    : QStringLiteral("افزایش قیمت"));
+    _priceButton->setText(_bulk.isPending(BulkActions::Kind::Price)
+                              ? QStringLiteral("⋯")
+                              : QStringLiteral("افزایش قیمت"));
     _deleteButton->setText(_bulk.isPending(BulkActions::Kind::Delete) ? QStringLiteral("⋯")
-                                                                       : QStringLiteral("حذف"));
+                                                                      : QStringLiteral("حذف"));
     _add->setVisible(!mode);
     _placeAddButton();
 }
@@ -577,9 +584,10 @@ void AllStoreProducts::pressScan() {
                     return;
                 case CameraScanner::Outcome::Kind::Error:
                     page->_ports.showError(
-                        page, outcome.errorCode == CameraScanner::permissionNotGranted
-                                  ? QStringLiteral("دسترسی به دوربین داده نشده است.")
-                                  : QStringLiteral("خطای نامشخص: ") + outcome.errorCode,
+                        page,
+                        outcome.errorCode == CameraScanner::permissionNotGranted
+                            ? QStringLiteral("دسترسی به دوربین داده نشده است.")
+                            : QStringLiteral("خطای نامشخص: ") + outcome.errorCode,
                         3);
                     return;
                 case CameraScanner::Outcome::Kind::Unavailable:
@@ -676,37 +684,25 @@ void AllStoreProducts::_sendDelete() {
 }
 
 void AllStoreProducts::_onPriceAnswer(const QVariantMap& payload) {
-    switch (_bulk.onAnswer(BulkActions::Kind::Price, payload)) {
-        case BulkActions::Answer::OwnSuccess:
-            _ports.showSuccess(this, QStringLiteral("قیمت محصولات با موفقیت افزایش یافت"), 3);
-            _model->reload();
-            break;
-        case BulkActions::Answer::OwnError:
-            _ports.showError(this,
-                             QStringLiteral("خطا در افزایش قیمت: ") +
-                                 payload.value(QStringLiteral("error")).toString(),
-                             3);
-            break;
-        case BulkActions::Answer::OtherSuccess:
-            _model->reload();
-            break;
-        case BulkActions::Answer::Ignored:
-            break;
-    }
-    _refreshChrome();
+    _onAnswer(BulkActions::Kind::Price, payload,
+              QStringLiteral("قیمت محصولات با موفقیت افزایش یافت"),
+              QStringLiteral("خطا در افزایش قیمت: "));
 }
 
 void AllStoreProducts::_onDeleteAnswer(const QVariantMap& payload) {
-    switch (_bulk.onAnswer(BulkActions::Kind::Delete, payload)) {
+    _onAnswer(BulkActions::Kind::Delete, payload, QStringLiteral("محصولات با موفقیت حذف شدند"),
+              QStringLiteral("خطا در حذف محصولات: "));
+}
+
+void AllStoreProducts::_onAnswer(BulkActions::Kind kind, const QVariantMap& payload,
+                                 const QString& success, const QString& failure) {
+    switch (_bulk.onAnswer(kind, payload)) {
         case BulkActions::Answer::OwnSuccess:
-            _ports.showSuccess(this, QStringLiteral("محصولات با موفقیت حذف شدند"), 3);
+            _ports.showSuccess(this, success, 3);
             _model->reload();
             break;
         case BulkActions::Answer::OwnError:
-            _ports.showError(this,
-                             QStringLiteral("خطا در حذف محصولات: ") +
-                                 payload.value(QStringLiteral("error")).toString(),
-                             3);
+            _ports.showError(this, failure + payload.value(QStringLiteral("error")).toString(), 3);
             break;
         case BulkActions::Answer::OtherSuccess:
             _model->reload();

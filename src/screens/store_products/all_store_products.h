@@ -96,6 +96,8 @@ private:
     bool _allowed(AccessFlag flag);
     void _onPriceAnswer(const QVariantMap& payload);
     void _onDeleteAnswer(const QVariantMap& payload);
+    void _onAnswer(BulkActions::Kind kind, const QVariantMap& payload, const QString& success,
+                   const QString& failure);
     void _placeAddButton();
     void _maybeLoadMore();
     void _sendDelete();

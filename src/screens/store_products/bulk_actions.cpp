@@ -81,7 +81,8 @@ QString BulkActions::priceMessage(const QList<qint64>& ids, const QString& incre
     // Written by hand: a JSON object of Qt would sort the keys and write 12500.0 as 12500.
     const QString type = increaseType == QLatin1String("amount") ? QStringLiteral("amount")
                                                                  : QStringLiteral("percentage");
-    return QStringLiteral(R"({"productIds":%1,"increaseType":"%2","value":%3,"type":"bulkIncreasePrice"})")
+    return QStringLiteral(
+               R"({"productIds":%1,"increaseType":"%2","value":%3,"type":"bulkIncreasePrice"})")
         .arg(idList(ids), type, jsonnum::realText(value));
 }
 

@@ -88,8 +88,8 @@ QString BulkPriceSheet::filterAmount(const QString& text, bool grouped) {
 }
 
 void BulkPriceSheet::setIncreaseType(const QString& type) {
-    _type = type == QLatin1String("amount") ? QStringLiteral("amount")
-                                            : QStringLiteral("percentage");
+    _type =
+        type == QLatin1String("amount") ? QStringLiteral("amount") : QStringLiteral("percentage");
     _restyle();
 }
 
@@ -99,7 +99,8 @@ void BulkPriceSheet::_restyle() {
     _percentage->setChecked(!amount);
     _fixed->setChecked(amount);
     for (QPushButton* b : {_percentage, _fixed}) {
-        b->setProperty("variant", b->isChecked() ? QVariant() : QVariant(QStringLiteral("outlined")));
+        b->setProperty("variant",
+                       b->isChecked() ? QVariant() : QVariant(QStringLiteral("outlined")));
         b->style()->unpolish(b);
         b->style()->polish(b);
     }
@@ -114,7 +115,7 @@ void BulkPriceSheet::_submitPressed() {
         }
         return;
     }
-    CustomModalBottomSheet::closeEnclosing(
-        this, QVariantMap{{QStringLiteral("increaseType"), _type},
-                          {QStringLiteral("text"), _amount->text()}});
+    CustomModalBottomSheet::closeEnclosing(this,
+                                           QVariantMap{{QStringLiteral("increaseType"), _type},
+                                                       {QStringLiteral("text"), _amount->text()}});
 }

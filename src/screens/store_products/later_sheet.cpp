@@ -13,11 +13,12 @@ void openLaterSheet(QWidget* context, const QString& viewName,
         const qreal share = viewName == QLatin1String("AddStoreProduct") ? 0.92 : 0.86;
         options.height = context->window()->height() * share;
     }
-    customModalBottomSheet(context, new PlaceholderPage(viewName, viewName),
-                           [done = std::move(done)](const QVariant& result) {
-                               if (done) {
-                                   done(result);
-                               }
-                           },
-                           options);
+    customModalBottomSheet(
+        context, new PlaceholderPage(viewName, viewName),
+        [done = std::move(done)](const QVariant& result) {
+            if (done) {
+                done(result);
+            }
+        },
+        options);
 }

@@ -92,10 +92,10 @@ const QImage* ProductCardDelegate::_thumbnail(const QString& url) const {
     auto* self = const_cast<ProductCardDelegate*>(this);
     NetworkImageCache::instance().load(url, self, [self, url](const QImage& image) {
         // Decoded once at 80 × 80 and cropped to fill; a failed load keeps the placeholder.
-        auto* small = new QImage(image.isNull()
-                                     ? QImage()
-                                     : image.scaled(80, 80, Qt::KeepAspectRatioByExpanding,
-                                                    Qt::SmoothTransformation));
+        auto* small =
+            new QImage(image.isNull() ? QImage()
+                                      : image.scaled(80, 80, Qt::KeepAspectRatioByExpanding,
+                                                     Qt::SmoothTransformation));
         if (!small->isNull() && (small->width() > 80 || small->height() > 80)) {
             *small = small->copy((small->width() - 80) / 2, (small->height() - 80) / 2, 80, 80);
         }
@@ -130,8 +130,8 @@ void ProductCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         p.setBrush(selected ? c.primary : Qt::transparent);
         p.drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), 4, 4);
         if (selected) {
-            p.drawPixmap(box, materialPixmap(QStringLiteral("check"), IconStyle::round,
-                                             kCheckbox, c.onPrimary));
+            p.drawPixmap(box, materialPixmap(QStringLiteral("check"), IconStyle::round, kCheckbox,
+                                             c.onPrimary));
         }
     }
 
@@ -141,8 +141,8 @@ void ProductCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     p.setPen(Qt::NoPen);
     p.setBrush(c.inputFill);
     p.drawPath(clip);
-    const QImage* image = product_card::hasThumbnail(product.image) ? _thumbnail(product.image)
-                                                                    : nullptr;
+    const QImage* image =
+        product_card::hasThumbnail(product.image) ? _thumbnail(product.image) : nullptr;
     if (image && !image->isNull()) {
         p.save();
         p.setClipPath(clip);
@@ -155,8 +155,8 @@ void ProductCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     // Badges at the end of the line, then the texts between the thumbnail and the badges.
     const auto badge = product_card::stockBadge(product.count, product.unit);
-    const QRect stock = drawBadge(p, badge.text, badgeColour(badge.level, c), card,
-                                  card.top() + 18, rtl);
+    const QRect stock =
+        drawBadge(p, badge.text, badgeColour(badge.level, c), card, card.top() + 18, rtl);
     int badgesWidth = stock.width();
     const QString discount = product_card::discountText(product.off);
     if (!discount.isEmpty()) {
@@ -164,7 +164,8 @@ void ProductCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         badgesWidth = std::max(badgesWidth, off.width());
     }
 
-    const int textStart = (rtl ? card.right() + 1 - thumb.left() : thumb.right() + 1 - card.left()) + 12;
+    const int textStart =
+        (rtl ? card.right() + 1 - thumb.left() : thumb.right() + 1 - card.left()) + 12;
     const int textWidth = std::max(40, card.width() - textStart - badgesWidth - kPadding - 12);
     // Absolute: the rectangles are already mirrored, so a right-to-left painter must not mirror
     // the alignment again.

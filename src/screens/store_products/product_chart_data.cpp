@@ -12,7 +12,8 @@ namespace product_chart {
 
 QDate parseStoredDate(const QString& text) {
     const QString trimmed = text.trimmed();
-    const QChar separator = trimmed.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-');
+    const QChar separator =
+        trimmed.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-');
     const QStringList parts = trimmed.split(separator);
     if (parts.size() < 3) {
         return {};

@@ -23,8 +23,7 @@ public:
 
     // Makes the best-sellers ranking (product ids, most sold first) for a search text; runs on a
     // worker. The default reads the database's sold lines.
-    using RankingReader =
-        std::function<QFuture<ReadResult<QList<qint64>>>(const QString& query)>;
+    using RankingReader = std::function<QFuture<ReadResult<QList<qint64>>>(const QString& query)>;
 
     explicit ProductListModel(QObject* parent = nullptr);
 

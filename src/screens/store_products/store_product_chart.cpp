@@ -37,7 +37,8 @@ QLabel* boldLabel(const QString& text, int pixelSize, QWidget* parent) {
 }
 
 QString panelStyle(const ThemeColors& c) {
-    return QStringLiteral("QFrame#panel { background: %1; border: 1px solid %2; border-radius: 16px; }")
+    return QStringLiteral(
+               "QFrame#panel { background: %1; border: 1px solid %2; border-radius: 16px; }")
         .arg(c.surface.name(QColor::HexArgb), c.divider.name(QColor::HexArgb));
 }
 
@@ -88,13 +89,15 @@ StoreProductChart::StoreProductChart(qint64 productId, TradeReader reader, QWidg
     headerLayout->addLayout(titles, 1);
     root->addWidget(header);
     AppTheme::whenApplied(this, [header, back, idBadge, this](const ThemeColors& c) {
-        header->setStyleSheet(QStringLiteral("QFrame#chartHeader { background: %1; } QLabel { color: %2; }")
-                                  .arg(c.primary.name(QColor::HexArgb),
-                                       c.onPrimary.name(QColor::HexArgb)));
-        idBadge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,40); border-radius: 8px; "
-                                              "padding: 2px 8px; color: %1;")
-                                   .arg(c.onPrimary.name(QColor::HexArgb)));
-        back->setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, c.onPrimary));
+        header->setStyleSheet(
+            QStringLiteral("QFrame#chartHeader { background: %1; } QLabel { color: %2; }")
+                .arg(c.primary.name(QColor::HexArgb), c.onPrimary.name(QColor::HexArgb)));
+        idBadge->setStyleSheet(
+            QStringLiteral("background: rgba(255,255,255,40); border-radius: 8px; "
+                           "padding: 2px 8px; color: %1;")
+                .arg(c.onPrimary.name(QColor::HexArgb)));
+        back->setIcon(
+            materialIcon(QStringLiteral("arrow_forward"), IconStyle::round, 24, c.onPrimary));
         if (!_loading) {
             _rebuild();
         }
@@ -146,28 +149,32 @@ void StoreProductChart::_load(TradeReader reader) {
     watcher->setFuture(reader(_productId));
 }
 
+namespace {
+
+double sum(const QList<Entry>& entries, double Entry::*field) {
+    double total = 0;
+    for (const auto& e : entries) {
+        total += e.*field;
+    }
+    return total;
+}
+
+}  // namespace
+
 double StoreProductChart::totalSalesAmount() const {
-    double sum = 0;
-    for (const auto& e : _sales) sum += e.total;
-    return sum;
+    return sum(_sales, &Entry::total);
 }
 
 double StoreProductChart::totalCostsAmount() const {
-    double sum = 0;
-    for (const auto& e : _purchases) sum += e.total;
-    return sum;
+    return sum(_purchases, &Entry::total);
 }
 
 double StoreProductChart::totalSalesCount() const {
-    double sum = 0;
-    for (const auto& e : _sales) sum += e.count;
-    return sum;
+    return sum(_sales, &Entry::count);
 }
 
 double StoreProductChart::totalCostsCount() const {
-    double sum = 0;
-    for (const auto& e : _purchases) sum += e.count;
-    return sum;
+    return sum(_purchases, &Entry::count);
 }
 
 int StoreProductChart::shownCards() const {
@@ -206,10 +213,12 @@ void StoreProductChart::selectTab(bool sales) {
 
 void StoreProductChart::showMore() {
     if (_salesTab) {
-        if (_visibleSales >= _sales.size()) return;
+        if (_visibleSales >= _sales.size())
+            return;
         _visibleSales += kStep;
     } else {
-        if (_visiblePurchases >= _purchases.size()) return;
+        if (_visiblePurchases >= _purchases.size())
+            return;
         _visiblePurchases += kStep;
     }
     _rebuildList();
@@ -258,8 +267,9 @@ QWidget* StoreProductChart::_transactionCard(const Entry& entry, bool sale) {
                                  colour.name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(card);
     auto* icon = new QLabel(card);
-    icon->setPixmap(materialPixmap(sale ? QStringLiteral("north_east") : QStringLiteral("south_west"),
-                                   IconStyle::round, 22, colour));
+    icon->setPixmap(
+        materialPixmap(sale ? QStringLiteral("north_east") : QStringLiteral("south_west"),
+                       IconStyle::round, 22, colour));
     layout->addWidget(icon);
     auto* middle = new QVBoxLayout();
     auto* chips = new QHBoxLayout();
@@ -267,16 +277,17 @@ QWidget* StoreProductChart::_transactionCard(const Entry& entry, bool sale) {
     chips->addWidget(new QLabel(QStringLiteral("تعداد: ") + countLabel(entry.count), card));
     chips->addStretch(1);
     middle->addLayout(chips);
-    middle->addWidget(new QLabel((sale ? QStringLiteral("قیمت پایه") : QStringLiteral("قیمت خرید")) +
-                                     QStringLiteral(": ") + money(entry.price),
-                                 card));
+    middle->addWidget(
+        new QLabel((sale ? QStringLiteral("قیمت پایه") : QStringLiteral("قیمت خرید")) +
+                       QStringLiteral(": ") + money(entry.price),
+                   card));
     layout->addLayout(middle, 1);
     auto* end = new QVBoxLayout();
     auto* total = boldLabel(money(entry.total), 15, card);
     total->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
     end->addWidget(total);
-    end->addWidget(new QLabel(sale ? QStringLiteral("تراکنش فروش") : QStringLiteral("تراکنش خرید"),
-                              card));
+    end->addWidget(
+        new QLabel(sale ? QStringLiteral("تراکنش فروش") : QStringLiteral("تراکنش خرید"), card));
     layout->addLayout(end);
     return card;
 }
@@ -330,14 +341,12 @@ void StoreProductChart::_rebuild() {
     filterLayout->addWidget(
         new QLabel(QStringLiteral("گزارش را بر اساس تاریخ خرید و فروش محدود کنید"), filter));
     auto* capsules = new QHBoxLayout();
-    _fromButton = new QPushButton(_from ? QStringLiteral("✓ ") + formatJalali(*_from)
-                                        : QStringLiteral("از تاریخ"),
-                                  filter);
-    _toButton = new QPushButton(_to ? QStringLiteral("✓ ") + formatJalali(*_to)
-                                    : QStringLiteral("تا تاریخ"),
-                                filter);
-    for (auto [button, set] : {std::pair{_fromButton, _from.has_value()},
-                                std::pair{_toButton, _to.has_value()}}) {
+    _fromButton = new QPushButton(
+        _from ? QStringLiteral("✓ ") + formatJalali(*_from) : QStringLiteral("از تاریخ"), filter);
+    _toButton = new QPushButton(
+        _to ? QStringLiteral("✓ ") + formatJalali(*_to) : QStringLiteral("تا تاریخ"), filter);
+    for (auto [button, set] :
+         {std::pair{_fromButton, _from.has_value()}, std::pair{_toButton, _to.has_value()}}) {
         if (!set) {
             button->setProperty("variant", QStringLiteral("outlined"));
         }
@@ -359,15 +368,17 @@ void StoreProductChart::_rebuild() {
     auto* chartPanel = panel(_cards);
     auto* chartLayout = new QVBoxLayout(chartPanel);
     chartLayout->addWidget(boldLabel(QStringLiteral("نمودار خرید و فروش"), 15, chartPanel));
-    _chartSubtitle = new QLabel(_points.isEmpty()
-                                    ? QStringLiteral("برای این بازه داده‌ای وجود ندارد")
-                                    : QString::number(_points.size()) +
-                                          QStringLiteral(" روز دارای تراکنش"),
-                                chartPanel);
+    _chartSubtitle = new QLabel(
+        _points.isEmpty()
+            ? QStringLiteral("برای این بازه داده‌ای وجود ندارد")
+            : QString::number(_points.size()) + QStringLiteral(" روز دارای تراکنش"),
+        chartPanel);
     chartLayout->addWidget(_chartSubtitle);
     _chartView = nullptr;
     if (_points.isEmpty()) {
-        auto* none = new QLabel(QStringLiteral("داده‌ای برای نمایش نمودار وجود ندارد"), chartPanel);
+        auto* none = new QLabel(
+            QStringLiteral("داده‌ای برای نمایش نمودار وجود ندارد"),
+            chartPanel);
         none->setAlignment(Qt::AlignCenter);
         none->setFixedHeight(238);
         chartLayout->addWidget(none);
@@ -423,7 +434,8 @@ void StoreProductChart::_rebuildChart() {
         chart->addSeries(series);
         connect(series, &QXYSeries::clicked, this, [this, series](const QPointF& point) {
             const int i = qRound(point.x());
-            if (i < 0 || i >= _points.size()) return;
+            if (i < 0 || i >= _points.size())
+                return;
             const double y = series->name() == QStringLiteral("فروش") ? _points.at(i).sales
                                                                       : _points.at(i).costs;
             QToolTip::showText(QCursor::pos(),

@@ -21,8 +21,8 @@
 namespace {
 
 StoreProducts product(qint64 id, const QString& name, qint64 price = 1000) {
-    return StoreProducts(id, name, 5, QString(), QString(), price, 0, 0, 0, 0, 0.0, 0.0,
-                         QString(), QString(), 0, QString());
+    return StoreProducts(id, name, 5, QString(), QString(), price, 0, 0, 0, 0, 0.0, 0.0, QString(),
+                         QString(), 0, QString());
 }
 
 struct Recorder {
@@ -73,9 +73,9 @@ private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("all_store_products"))));
         for (int i = 1; i <= 120; ++i) {
-            QVERIFY(DB::instance().insertProduct(
-                product(i, i % 2 ? QStringLiteral("cake %1").arg(i) : QStringLiteral("tea %1").arg(i),
-                        100 * i)));
+            QVERIFY(DB::instance().insertProduct(product(
+                i, i % 2 ? QStringLiteral("cake %1").arg(i) : QStringLiteral("tea %1").arg(i),
+                100 * i)));
         }
     }
     void cleanup() {
@@ -213,17 +213,20 @@ private slots:
         page.tapCard(1);        // 119
         page.submitPrice(QStringLiteral("amount"), QStringLiteral("12,500"));
         QCOMPARE(r.sent.size(), 1);
-        QCOMPARE(r.sent.first(),
-                 QStringLiteral(R"({"productIds":[117,120,119],"increaseType":"amount","value":12500.0,"type":"bulkIncreasePrice"})"));
+        QCOMPARE(
+            r.sent.first(),
+            QStringLiteral(
+                R"({"productIds":[117,120,119],"increaseType":"amount","value":12500.0,"type":"bulkIncreasePrice"})"));
         QVERIFY(!page.priceButton()->isEnabled());
         QVERIFY(!page.deleteButton()->isEnabled());
         // While it waits, nothing else goes out.
         page.pressDelete();
         QCOMPARE(r.sent.size(), 1);
 
-        r.bus.emitLocal(QStringLiteral("approvedBulkIncreasePrice"),
-                        {{"updatedProducts", QVariantList{QVariantMap{{"id", 117}, {"price", 900}},
-                                                          QVariantMap{{"id", "120"}, {"price", 1}}}}});
+        r.bus.emitLocal(
+            QStringLiteral("approvedBulkIncreasePrice"),
+            {{"updatedProducts", QVariantList{QVariantMap{{"id", 117}, {"price", 900}},
+                                              QVariantMap{{"id", "120"}, {"price", 1}}}}});
         QTRY_VERIFY(page.priceButton()->isEnabled());
         QCOMPARE(r.successes, QStringList{QStringLiteral("قیمت محصولات با موفقیت افزایش یافت")});
         QVERIFY(!page.bulk().selectionMode());
@@ -240,18 +243,24 @@ private slots:
         // An empty selection is sent as an empty list.
         page.toggleSelectionChip();
         page.submitPrice(QStringLiteral("percentage"), QStringLiteral("10"));
-        QCOMPARE(r.sent.last(),
-                 QStringLiteral(R"({"productIds":[],"increaseType":"percentage","value":10.0,"type":"bulkIncreasePrice"})"));
+        QCOMPARE(
+            r.sent.last(),
+            QStringLiteral(
+                R"({"productIds":[],"increaseType":"percentage","value":10.0,"type":"bulkIncreasePrice"})"));
     }
 
     void priceSheetInput_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty") << QString() << true << QStringLiteral("لطفا مقدار افزایش را وارد کنید");
-        QTest::newRow("zero") << QStringLiteral("0") << true << QStringLiteral("مقدار معتبر وارد کنید");
-        QTest::newRow("zero grouped") << QStringLiteral("0,000") << true << QStringLiteral("مقدار معتبر وارد کنید");
-        QTest::newRow("offline") << QStringLiteral("10") << false << QStringLiteral("ارتباط با سرور برقرار نیست");
+        QTest::newRow("empty") << QString() << true
+                               << QStringLiteral("لطفا مقدار افزایش را وارد کنید");
+        QTest::newRow("zero") << QStringLiteral("0") << true
+                              << QStringLiteral("مقدار معتبر وارد کنید");
+        QTest::newRow("zero grouped")
+            << QStringLiteral("0,000") << true << QStringLiteral("مقدار معتبر وارد کنید");
+        QTest::newRow("offline") << QStringLiteral("10") << false
+                                 << QStringLiteral("ارتباط با سرور برقرار نیست");
     }
     void priceSheetInput() {
         QFETCH(QString, text);
@@ -270,8 +279,10 @@ private slots:
 
     // The sheet's field: only ASCII digits; grouped for a fixed amount; kept across a switch.
     void priceSheetField() {
-        QCOMPARE(BulkPriceSheet::filterAmount(QStringLiteral("12a5۰0,0"), true), QStringLiteral("12,500"));
-        QCOMPARE(BulkPriceSheet::filterAmount(QStringLiteral("12,500"), false), QStringLiteral("12500"));
+        QCOMPARE(BulkPriceSheet::filterAmount(QStringLiteral("12a5۰0,0"), true),
+                 QStringLiteral("12,500"));
+        QCOMPARE(BulkPriceSheet::filterAmount(QStringLiteral("12,500"), false),
+                 QStringLiteral("12500"));
         QCOMPARE(BulkPriceSheet::filterAmount(QStringLiteral("x"), true), QString());
         Recorder r;
         QWidget window;
@@ -293,7 +304,8 @@ private slots:
         sheet->setIncreaseType(QStringLiteral("amount"));
         sheet->submitButton()->click();
         QTRY_COMPARE(r.sent.size(), 1);
-        QVERIFY(r.sent.first().contains(QStringLiteral(R"("increaseType":"amount","value":12500.0)")));
+        QVERIFY(
+            r.sent.first().contains(QStringLiteral(R"("increaseType":"amount","value":12500.0)")));
     }
 
     // How answers are matched to what this page sent.
@@ -315,7 +327,8 @@ private slots:
             << del << QVariantMap{{"productIds", QVariantList{119, 50}}} << true
             << QList<qint64>{120} << QStringList{} << 0;
         QTest::newRow("other device's price change")
-            << price << QVariantMap{{"updatedProducts", QVariantList{QVariantMap{{"id", 3}, {"price", 5}}}}}
+            << price
+            << QVariantMap{{"updatedProducts", QVariantList{QVariantMap{{"id", 3}, {"price", 5}}}}}
             << true << QList<qint64>{120, 119} << QStringList{} << 0;
         QTest::newRow("price refusal ends no delete")
             << price << QVariantMap{{"error", "no"}} << true << QList<qint64>{120, 119}
@@ -356,15 +369,16 @@ private slots:
         using K = CameraScanner::Outcome::Kind;
         QTest::newRow("barcode") << int(K::Barcode) << QStringLiteral("6260001") << QString()
                                  << QStringLiteral("6260001") << QStringList{};
-        QTest::newRow("nothing read") << int(K::Barcode) << QString() << QString() << QString()
-                                      << QStringList{};
-        QTest::newRow("permission") << int(K::Error) << QString()
-                                    << CameraScanner::permissionNotGranted << QString()
-                                    << QStringList{QStringLiteral("دسترسی به دوربین داده نشده است.")};
-        QTest::newRow("other error") << int(K::Error) << QString() << QStringLiteral("BUSY")
-                                     << QString() << QStringList{QStringLiteral("خطای نامشخص: BUSY")};
-        QTest::newRow("no camera here") << int(K::Unavailable) << QString() << QString()
-                                        << QString() << QStringList{};
+        QTest::newRow("nothing read")
+            << int(K::Barcode) << QString() << QString() << QString() << QStringList{};
+        QTest::newRow("permission")
+            << int(K::Error) << QString() << CameraScanner::permissionNotGranted << QString()
+            << QStringList{QStringLiteral("دسترسی به دوربین داده نشده است.")};
+        QTest::newRow("other error")
+            << int(K::Error) << QString() << QStringLiteral("BUSY") << QString()
+            << QStringList{QStringLiteral("خطای نامشخص: BUSY")};
+        QTest::newRow("no camera here")
+            << int(K::Unavailable) << QString() << QString() << QString() << QStringList{};
     }
     void scanButton() {
         QFETCH(int, kind);

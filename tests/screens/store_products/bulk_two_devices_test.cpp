@@ -10,8 +10,8 @@
 // elsewhere, meanwhile, leaves this page's selection (less the deleted ids) and its mode.
 namespace {
 
-const QList<std::pair<qint64, qint64>> kProducts = {
-    {1, 1005}, {2, 2000}, {3, 15}, {4, 999}, {5, 5000}, {6, 7000}};
+const QList<std::pair<qint64, qint64>> kProducts = {{1, 1005}, {2, 2000}, {3, 15},
+                                                    {4, 999},  {5, 5000}, {6, 7000}};
 
 QString pricesOf(const QList<QVariantMap>& rows) {
     QStringList parts;

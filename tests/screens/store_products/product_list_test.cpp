@@ -66,7 +66,8 @@ private slots:
     // Exactly fifty rows: the first page leaves "more" set; the next read is empty and ends it.
     void exactlyFiftyRowsEndOnAnEmptyPage() {
         for (int i = 1; i <= 50; ++i) {
-            QVERIFY(DB::instance().insertProduct(product(i, QStringLiteral("P%1").arg(i), 10, 1, 0)));
+            QVERIFY(
+                DB::instance().insertProduct(product(i, QStringLiteral("P%1").arg(i), 10, 1, 0)));
         }
         ProductListModel model;
         model.reload();
@@ -82,7 +83,8 @@ private slots:
     // A row deleted (or repriced) between two pages: the next page still follows on.
     void nextPageAfterTheLastRowWentStillFollowsOn() {
         for (int i = 1; i <= 120; ++i) {
-            QVERIFY(DB::instance().insertProduct(product(i, QStringLiteral("P%1").arg(i), i, 1, 0)));
+            QVERIFY(
+                DB::instance().insertProduct(product(i, QStringLiteral("P%1").arg(i), i, 1, 0)));
         }
         ProductListModel model;
         model.setOrder(DB::ProductOrder::PriceAsc);
@@ -102,7 +104,8 @@ private slots:
         QTest::newRow("quote") << QStringLiteral("'") << QList<qint64>{4};
         QTest::newRow("double quote") << QStringLiteral("\"x") << QList<qint64>{5};
         QTest::newRow("200 characters") << QString(200, QLatin1Char('z')) << QList<qint64>{6};
-        QTest::newRow("blanks are no search") << QStringLiteral("   ") << QList<qint64>{6, 5, 4, 3, 2, 1};
+        QTest::newRow("blanks are no search")
+            << QStringLiteral("   ") << QList<qint64>{6, 5, 4, 3, 2, 1};
         QTest::newRow("trimmed") << QStringLiteral("  tea ") << QList<qint64>{1};
     }
     void searchMatchesLiterally() {
@@ -126,16 +129,22 @@ private slots:
     void bestSellersRankTheSearchByRealQuantity() {
         DB& db = DB::instance();
         for (int i = 1; i <= 130; ++i) {
-            QVERIFY(db.insertProduct(product(i, i % 2 ? QStringLiteral("cheese %1").arg(i)
-                                                      : QStringLiteral("bread %1").arg(i),
-                                             100, 5, 0)));
+            QVERIFY(db.insertProduct(product(
+                i, i % 2 ? QStringLiteral("cheese %1").arg(i) : QStringLiteral("bread %1").arg(i),
+                100, 5, 0)));
         }
         // 7 sold 0.5 + 0.5 + 0.5 = 1.5; 9 sold 1.25; 11 sold 1 (whole units would tie 7 and 11
         // and put 9 above nothing); 2 (bread) sold 40 but the search leaves it out.
-        QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(1).date("2025-01-01").lines(
-            R"([{"productId":7,"count":0.5,"basePrice":10},{"productId":9,"count":"1.25","basePrice":10}])")));
-        QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(2).date("2025-01-02").lines(
-            R"([{"productId":7,"count":1.0,"basePrice":10},{"productId":11,"count":1,"basePrice":10},{"productId":2,"count":40,"basePrice":10}])")));
+        QVERIFY(db.insertStoreMainInvoice(
+            InvoiceBuilder(1)
+                .date("2025-01-01")
+                .lines(
+                    R"([{"productId":7,"count":0.5,"basePrice":10},{"productId":9,"count":"1.25","basePrice":10}])")));
+        QVERIFY(db.insertStoreMainInvoice(
+            InvoiceBuilder(2)
+                .date("2025-01-02")
+                .lines(
+                    R"([{"productId":7,"count":1.0,"basePrice":10},{"productId":11,"count":1,"basePrice":10},{"productId":2,"count":40,"basePrice":10}])")));
         ProductListModel model;
         model.setQuery(QStringLiteral("cheese"));
         model.setBestSellers();
@@ -203,8 +212,8 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("text");
         using L = product_card::StockLevel;
-        QTest::newRow("ten, no unit") << 10.0 << QString() << int(L::Low)
-                                      << QStringLiteral("کم مـوجـود (10 عدد)");
+        QTest::newRow("ten, no unit")
+            << 10.0 << QString() << int(L::Low) << QStringLiteral("کم مـوجـود (10 عدد)");
         QTest::newRow("ten and a half") << 10.5 << QStringLiteral("کیلو") << int(L::InStock)
                                         << QStringLiteral("مـوجـود (10.5 کیلو)");
         QTest::newRow("zero") << 0.0 << QString() << int(L::Out) << QStringLiteral("ناموجود");

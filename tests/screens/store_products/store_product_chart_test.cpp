@@ -44,7 +44,9 @@ DB::ProductTrade readTrade() {
 class StoreProductChartTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("product_chart")))); }
+    void init() {
+        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("product_chart"))));
+    }
     void cleanup() { DB::instance().close(); }
 
     // Sold lines of the product from every invoice; purchases only of "main" records (an "init"
@@ -53,23 +55,34 @@ private slots:
     void readsTheProductsTrade() {
         DB& db = DB::instance();
         QVERIFY(db.insertProduct(StoreProducts(kProduct, QStringLiteral("قهوه"), 1, QString(),
-                                               QString(), 1, 0, 0, 0, 0, 0, 0, QString(),
-                                               QString(), 0, QString())));
-        QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(1).date("2024-3-5").lines(
-            R"([{"productId":12,"count":"2.5","basePrice":1000},{"productId":13,"count":9,"basePrice":1}])")));
-        QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(2).date("2024/03/05").lines(
-            R"([{"productId":"12","count":1,"basePrice":"400"},{"productId":12,"count":"many","basePrice":5}])")));
-        QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(3).date("2025-03-05").lines(
-            R"([{"productId":12,"count":1,"basePrice":100}])")));
+                                               QString(), 1, 0, 0, 0, 0, 0, 0, QString(), QString(),
+                                               0, QString())));
+        QVERIFY(db.insertStoreMainInvoice(
+            InvoiceBuilder(1)
+                .date("2024-3-5")
+                .lines(
+                    R"([{"productId":12,"count":"2.5","basePrice":1000},{"productId":13,"count":9,"basePrice":1}])")));
+        QVERIFY(db.insertStoreMainInvoice(
+            InvoiceBuilder(2)
+                .date("2024/03/05")
+                .lines(
+                    R"([{"productId":"12","count":1,"basePrice":"400"},{"productId":12,"count":"many","basePrice":5}])")));
+        QVERIFY(db.insertStoreMainInvoice(
+            InvoiceBuilder(3)
+                .date("2025-03-05")
+                .lines(R"([{"productId":12,"count":1,"basePrice":100}])")));
         addPurchase(1, QStringLiteral("main"), QStringLiteral("2024-03-05T10:20:00"),
                     QStringLiteral(R"([{"productId":12,"count":2,"productionPrice":300}])"));
         addPurchase(2, QStringLiteral("init"), QStringLiteral("2024-03-05T10:20:00"),
                     QStringLiteral(R"([{"productId":12,"count":50,"productionPrice":1}])"));
-        addPurchase(3, QStringLiteral("main"), QStringLiteral("2024-03-06"),
-                    QStringLiteral(R"({"a":{"productId":12,"count":1,"productionPrice":10},"b":{"productId":13,"count":1}})"));
+        addPurchase(
+            3, QStringLiteral("main"), QStringLiteral("2024-03-06"),
+            QStringLiteral(
+                R"({"a":{"productId":12,"count":1,"productionPrice":10},"b":{"productId":13,"count":1}})"));
         addPurchase(4, QStringLiteral("main"), QStringLiteral("2024-03-07"),
                     QStringLiteral(R"({"productId":"12","count":"3","productionPrice":"20"})"));
-        addPurchase(5, QStringLiteral("main"), QStringLiteral("2024-03-08"), QStringLiteral("[{oops"));
+        addPurchase(5, QStringLiteral("main"), QStringLiteral("2024-03-08"),
+                    QStringLiteral("[{oops"));
         addPurchase(6, QStringLiteral("main"), QStringLiteral("yesterday"),
                     QStringLiteral(R"([{"productId":12,"count":1,"productionPrice":1}])"));
 
@@ -80,7 +93,7 @@ private slots:
         QCOMPARE(entries.sales.at(0).total, 100.0);  // newest invoice first
         QCOMPARE(entries.sales.at(1).count, 1.0);
         QCOMPARE(entries.sales.at(1).price, 400.0);
-        QCOMPARE(entries.sales.at(2).count, 0.0);    // "many" counts 0
+        QCOMPARE(entries.sales.at(2).count, 0.0);     // "many" counts 0
         QCOMPARE(entries.sales.at(3).total, 2500.0);  // "2.5" × 1000
         QCOMPARE(entries.sales.at(3).jalali, formatJalali(QDate(2024, 3, 5)));
         QCOMPARE(entries.purchases.size(), 3);
@@ -201,9 +214,8 @@ private slots:
         // Closed while the worker still reads: the late result finds nothing to fill.
         QFutureInterface<ReadResult<DB::ProductTrade>> late;
         late.reportStarted();
-        QPointer<StoreProductChart> gone = new StoreProductChart(kProduct, [&](qint64) {
-            return late.future();
-        });
+        QPointer<StoreProductChart> gone =
+            new StoreProductChart(kProduct, [&](qint64) { return late.future(); });
         delete gone.data();
         late.reportResult(ReadResult<DB::ProductTrade>::success(trade));
         late.reportFinished();
