@@ -364,6 +364,14 @@ public:
                                                                  const QString& category,
                                                                  int pageSize, int offset,
                                                                  ProductOrder orderBy);
+    // The page of the product list that follows `after` (the last row loaded, as loaded) in
+    // that order; the first page without it. Keyset paging: a page deep in a large catalogue
+    // costs what the first one does, and a row changed or deleted meanwhile leaves no gap.
+    QList<StoreProducts> getProductsPageAfter(ProductOrder orderBy,
+                                              const std::optional<StoreProducts>& after,
+                                              int pageSize);
+    // The products with these ids, in the order given; ids with no row are left out.
+    QList<StoreProducts> getProductsByIds(const QList<qint64>& ids);
     QStringList getDistinctCategories();
     std::optional<StoreProducts> getProductById(qint64 id);
     // Barcode look-up: trimmed; matches exactly or with ASCII case folded.
@@ -386,6 +394,28 @@ public:
     QFuture<ReadResult<QList<ProductSales>>> getProductSalesBetweenAsync(const QString& from,
                                                                          const QString& to);
 
+    // Every product whose name contains the search text (all when it is blank), most sold first
+    // by the real quantities of the sold lines (0.5 kg counts 0.5), then newest first: the
+    // best-sellers list. Reads the whole store: use the Async form.
+    static ReadResult<QList<qint64>> readBestSellerRanking(QSqlDatabase connection,
+                                                           const QString& search);
+    QFuture<ReadResult<QList<qint64>>> bestSellerRankingAsync(const QString& search);
+    // One product's trade for its chart: its sold lines (newest invoice first) and the lines of
+    // the product purchases ("main" records) naming it. Dates are the stored Gregorian texts.
+    struct ProductTradeLine {
+        QString date;
+        double count = 0.0;
+        double price = 0.0;
+    };
+    struct ProductTrade {
+        QString name;  // empty when the product is not stored
+        QList<ProductTradeLine> sales;
+        QList<ProductTradeLine> purchases;
+        int unreadable = 0;  // purchase records whose lines are not JSON (skipped)
+    };
+    static ReadResult<ProductTrade> readProductTrade(QSqlDatabase connection, qint64 productId);
+    QFuture<ReadResult<ProductTrade>> getProductTradeAsync(qint64 productId);
+
     // Writes `toMap()`, replacing a row with the same id. True once the row is written.
     [[nodiscard]] bool insertProduct(const StoreProducts& product);
     [[nodiscard]] bool deleteStoreProduct(qint64 id);
@@ -398,6 +428,8 @@ public:
     [[nodiscard]] bool updateProductProductionPrice(qint64 id, qint64 productionPrice);
     [[nodiscard]] bool updatePastProductionPrice(qint64 id, qint64 pastProductionPrice);
     [[nodiscard]] bool updateProductSalePrice(qint64 id, qint64 price);
+    // Sets many sale prices (id, price) in one statement; a later pair for the same id wins.
+    [[nodiscard]] bool updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices);
     [[nodiscard]] bool updatePastSalePrice(qint64 id, qint64 pastPrice);
     [[nodiscard]] bool updateProductOff(qint64 id, qint64 off);
     [[nodiscard]] bool updateProductName(qint64 id, const QString& name);

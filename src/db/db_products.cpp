@@ -419,3 +419,138 @@ bool DB::updateStoreProductSerial(qint64 id, const QString& kID) {
 bool DB::updateProductItems(qint64 id, const QString& items) {
     return setProductColumn(*this, "items", items, id);
 }
+
+namespace {
+
+// The ordering column of each list order and whether it runs downwards; the id breaks ties in
+// the same direction, as the ORDER BY clauses above do.
+std::pair<const char*, bool> keyOf(DB::ProductOrder order) {
+    switch (order) {
+        case DB::ProductOrder::IdDesc:
+            return {"id", true};
+        case DB::ProductOrder::IdAsc:
+            return {"id", false};
+        case DB::ProductOrder::PriceAsc:
+            return {"price", false};
+        case DB::ProductOrder::PriceDesc:
+            return {"price", true};
+        case DB::ProductOrder::CountAsc:
+            return {"count", false};
+        case DB::ProductOrder::CountDesc:
+            return {"count", true};
+        case DB::ProductOrder::OffAsc:
+            return {"off", false};
+        case DB::ProductOrder::OffDesc:
+            return {"off", true};
+        case DB::ProductOrder::NameAsc:
+            return {"name COLLATE NOCASE", false};
+        case DB::ProductOrder::NameDesc:
+            return {"name COLLATE NOCASE", true};
+    }
+    return {"id", true};
+}
+
+}  // namespace
+
+QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy,
+                                              const std::optional<StoreProducts>& after,
+                                              int pageSize) {
+    if (!after) {
+        return getProductsPaginated(pageSize, 0, orderBy);
+    }
+    const auto [column, descending] = keyOf(orderBy);
+    const QString key = QLatin1String(column);
+    const QString comparison = descending ? QStringLiteral("<") : QStringLiteral(">");
+    // The anchor is the last row as it was loaded, so the next page follows what the list
+    // shows even when that row has changed or gone since.
+    QVariant anchor;
+    if (key == QLatin1String("price")) {
+        anchor = after->price;
+    } else if (key == QLatin1String("count")) {
+        anchor = after->count;
+    } else if (key == QLatin1String("off")) {
+        anchor = after->off;
+    } else if (key != QLatin1String("id")) {
+        anchor = after->name;
+    }
+    bool ok = false;
+    QList<QVariantMap> rows;
+    if (!anchor.isValid()) {
+        rows = selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id %1 ? ORDER BY %2 "
+                                         "LIMIT ?")
+                              .arg(comparison, orderClause(orderBy)),
+                          {after->id, dbrecords::pageSize(pageSize)}, &ok);
+    } else {
+        // Two index walks of at most one page each: the rest of the anchor's key (its equal
+        // keys past its id), then the keys beyond it; only their few rows are sorted. One row
+        // value comparison would scan every equal key (three quarters of the catalogue have no
+        // discount) before the page.
+        const QString keyed = key == QLatin1String("name COLLATE NOCASE")
+                                  ? QStringLiteral("name")
+                                  : key;
+        const QString collate = keyed == QLatin1String("name") ? QStringLiteral(" COLLATE NOCASE")
+                                                               : QString();
+        rows = selectRows(
+            QStringLiteral("SELECT * FROM (SELECT * FROM (SELECT * FROM StoreProducts WHERE "
+                           "%1 = ?%2 AND id %3 ? ORDER BY %4 LIMIT ?) UNION ALL SELECT * FROM "
+                           "(SELECT * FROM StoreProducts WHERE %1 %3 ?%2 ORDER BY %4 LIMIT ?)) "
+                           "ORDER BY %4 LIMIT ?")
+                .arg(keyed, collate, comparison, orderClause(orderBy)),
+            {anchor, after->id, dbrecords::pageSize(pageSize), anchor,
+             dbrecords::pageSize(pageSize), dbrecords::pageSize(pageSize)},
+            &ok);
+    }
+    if (!ok) {
+        qWarning().noquote() << "❌ خطا در getProductsPaginated: " + lastError();
+    }
+    return readProducts(rows, "getProductsPageAfter");
+}
+
+QList<StoreProducts> DB::getProductsByIds(const QList<qint64>& ids) {
+    if (ids.isEmpty()) {
+        return {};
+    }
+    bool ok = false;
+    const auto rows = selectRows(
+        QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
+                       "ON p.id = j.value"),
+        {idsAsJson(ids)}, &ok);
+    QHash<qint64, QVariantMap> byId;
+    for (const auto& row : rows) {
+        byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);
+    }
+    QList<QVariantMap> ordered;
+    for (const qint64 id : ids) {
+        const auto found = byId.constFind(id);
+        if (found != byId.constEnd()) {
+            ordered.append(*found);
+        }
+    }
+    return readProducts(ordered, "getProductsByIds");
+}
+
+bool DB::updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices) {
+    if (prices.isEmpty()) {
+        return true;
+    }
+    // One statement for the whole list (bound as one JSON text): a bulk change of ten thousand
+    // prices is one pass instead of ten thousand statements.
+    // A later pair for the same id wins, as one statement per pair would leave it.
+    QHash<qint64, qint64> last;
+    for (const auto& [id, price] : prices) {
+        last.insert(id, price);
+    }
+    QString json = QStringLiteral("[");
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        if (json.size() > 1) {
+            json += QLatin1Char(',');
+        }
+        json += QStringLiteral("[%1,%2]").arg(it.key()).arg(it.value());
+    }
+    json += QLatin1Char(']');
+    return exec(QStringLiteral("WITH changed(id, price) AS (SELECT json_extract(value, '$[0]'), "
+                               "json_extract(value, '$[1]') FROM json_each(?)) "
+                               "UPDATE StoreProducts SET price = changed.price FROM changed "
+                               "WHERE StoreProducts.id = changed.id"),
+                {json});
+}

@@ -349,8 +349,7 @@ BranchResult bulkIncreasePrice(const BroadcastContext& ctx) {
         prices.append({integerFromText(m.value(QStringLiteral("id")), QStringLiteral("id")),
                        integerFromText(m.value(QStringLiteral("price")), QStringLiteral("price"))});
     }
-    for (const auto& [id, price] : std::as_const(prices))
-        need(DB::instance().updateProductSalePrice(id, price), "updateProductSalePrice");
+    need(DB::instance().updateProductSalePrices(prices), "updateProductSalePrices");
     ctx.service.invoke(event, {{"updatedProducts", *list}});
     return BranchResult::Applied;
 }

@@ -32,6 +32,8 @@ QString refusalMessage(AccessFlag flag) {
             return restricted(QStringLiteral("ثبت فاکتور خرید"));
         case AccessFlag::AddMainOrder:
             return QStringLiteral("دسترسی شما به بخش افزودن فاکتور فروش محدود شده است...");
+        case AccessFlag::EditProduct:
+            return restricted(QStringLiteral("ویرایش محصول"));
     }
     return QString();
 }

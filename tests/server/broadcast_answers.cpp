@@ -5,6 +5,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 // How the double answers each change message. The real server's side is open in several places;
 // the choices made here:
@@ -28,8 +30,37 @@
 // - "addStoreProduct" (the add-product form's message) comes back with the new "productId" and the
 //   names the branch reads: "unit" as "unitName", "expired" as "expiredDate", and a sent picture
 //   as "productImage" ("products/<id>_<file name>", the picture's bytes are not passed on).
+// - Products: the double keeps a memory of each store's products (id -> price and stock), filled
+//   from the store's download rows and following every product answer (added, updated, counted,
+//   deleted). "bulkIncreasePrice" is answered from it with "updatedProducts" [{id, price}]: a
+//   percentage raises price × (1 + value / 100), an amount adds the value, and the new price is
+//   rounded to whole toman, halves away from zero; ids it does not hold are left out.
+//   "deleteMultipleStoreProducts" drops the listed products from it and comes back as sent.
+//   A test can make either bulk kind be refused: the answer then carries "e" and nothing else
+//   changes (failBulkKey()).
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
+
+QList<Outgoing> echoAnswer(const QVariantMap& received, AnswerContext&) {
+    return {Outgoing{received}};
+}
+
+QString failBulkKey(const QString& type) {
+    return QStringLiteral("refuse:") + type;
+}
+
+void rememberProducts(QVariantMap& storeMemory, const QVariantList& rows) {
+    QVariantMap products = storeMemory.value(QStringLiteral("products")).toMap();
+    for (const QVariant& row : rows) {
+        const QVariantMap product = row.toMap();
+        const QString id = QString::number(product.value(QStringLiteral("id")).toLongLong());
+        products.insert(
+            id,
+            QVariantMap{{"price", product.value(QStringLiteral("price")).toString().toDouble()},
+                        {"count", product.value(QStringLiteral("count")).toString().toDouble()}});
+    }
+    storeMemory.insert(QStringLiteral("products"), products);
+}
 
 namespace {
 
@@ -175,6 +206,115 @@ QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& con
     return {Outgoing{broadcast}};
 }
 
+const QString kProducts = QStringLiteral("products");
+
+QVariantMap productMemory(const AnswerContext& context) {
+    return context.storeMemory.value(kProducts).toMap();
+}
+
+std::optional<qint64> wholeNumber(const QVariant& value) {
+    bool ok = false;
+    const double d = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d != std::floor(d)) {
+        return std::nullopt;
+    }
+    return qint64(d);
+}
+
+// Keeps what a product answer says of a product's price and stock.
+void rememberProduct(const QVariantMap& broadcast, AnswerContext& context) {
+    const auto id = wholeNumber(broadcast.value(QStringLiteral("productId")));
+    if (!id) {
+        return;
+    }
+    QVariantMap products = productMemory(context);
+    QVariantMap product = products.value(QString::number(*id)).toMap();
+    for (const char* key : {"price", "count"}) {
+        const QVariant v = broadcast.value(QLatin1String(key));
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok) {
+            product.insert(QLatin1String(key), d);
+        }
+    }
+    products.insert(QString::number(*id), product);
+    context.storeMemory.insert(kProducts, products);
+}
+
+Answer remembering(Answer inner) {
+    return [inner](const QVariantMap& received, AnswerContext& context) {
+        QList<Outgoing> out = inner(received, context);
+        for (const Outgoing& o : std::as_const(out)) {
+            rememberProduct(o.broadcast, context);
+        }
+        return out;
+    };
+}
+
+QList<Outgoing> answerDeleteProduct(const QVariantMap& received, AnswerContext& context) {
+    if (const auto id = wholeNumber(received.value(QStringLiteral("productId")))) {
+        QVariantMap products = productMemory(context);
+        products.remove(QString::number(*id));
+        context.storeMemory.insert(kProducts, products);
+    }
+    return {Outgoing{received}};
+}
+
+bool refused(const QVariantMap& received, AnswerContext& context, QList<Outgoing>* out) {
+    const QString type = received.value(kType).toString();
+    if (!context.storeMemory.value(failBulkKey(type)).toBool()) {
+        return false;
+    }
+    *out = {Outgoing{QVariantMap{{"type", type},
+                                 {"e", QStringLiteral("درخواست توسط سرور رد شد")},
+                                 {"deviceId", received.value(QStringLiteral("deviceId"))}}}};
+    return true;
+}
+
+QList<Outgoing> answerBulkDelete(const QVariantMap& received, AnswerContext& context) {
+    QList<Outgoing> out;
+    if (refused(received, context, &out)) {
+        return out;
+    }
+    QVariantMap products = productMemory(context);
+    for (const QVariant& v : received.value(QStringLiteral("productIds")).toList()) {
+        if (const auto id = wholeNumber(v)) {
+            products.remove(QString::number(*id));
+        }
+    }
+    context.storeMemory.insert(kProducts, products);
+    return {Outgoing{received}};
+}
+
+QList<Outgoing> answerBulkPrice(const QVariantMap& received, AnswerContext& context) {
+    QList<Outgoing> out;
+    if (refused(received, context, &out)) {
+        return out;
+    }
+    const bool percentage =
+        received.value(QStringLiteral("increaseType")).toString() != QLatin1String("amount");
+    const double value = received.value(QStringLiteral("value")).toDouble();
+    QVariantMap products = productMemory(context);
+    QVariantList updated;
+    for (const QVariant& v : received.value(QStringLiteral("productIds")).toList()) {
+        const auto id = wholeNumber(v);
+        if (!id || !products.contains(QString::number(*id))) {
+            continue;
+        }
+        QVariantMap product = products.value(QString::number(*id)).toMap();
+        const double price = product.value(QStringLiteral("price")).toDouble();
+        const double raised = percentage ? price * (1.0 + value / 100.0) : price + value;
+        const qint64 rounded = qint64(std::round(raised));  // halves away from zero
+        product.insert(QStringLiteral("price"), double(rounded));
+        products.insert(QString::number(*id), product);
+        updated.append(QVariantMap{{"id", *id}, {"price", rounded}});
+    }
+    context.storeMemory.insert(kProducts, products);
+    QVariantMap broadcast = received;
+    broadcast.insert(QStringLiteral("updatedProducts"), updated);
+    return {Outgoing{broadcast}};
+}
+
 QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
     broadcast.insert(kType, QStringLiteral("storeEmployeeActionBroadcast"));
@@ -202,10 +342,6 @@ QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& co
 
 }  // namespace
 
-QList<Outgoing> echoAnswer(const QVariantMap& received, AnswerContext&) {
-    return {Outgoing{received}};
-}
-
 const QHash<QString, Answer>& broadcastAnswers() {
     static const QHash<QString, Answer> answers = {
         {QStringLiteral("addMainOrder"), answerSale},
@@ -217,7 +353,12 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("addProvider"), withNewId(QStringLiteral("providerId"))},
         {QStringLiteral("addNewProviderOrder"), withNewId(QStringLiteral("invoiceId"))},
         {QStringLiteral("addInitStoreProduct"), withNewId(QStringLiteral("productId"))},
-        {QStringLiteral("addStoreProduct"), answerNewProduct},
+        {QStringLiteral("addStoreProduct"), remembering(answerNewProduct)},
+        {QStringLiteral("updateStoreProduct"), remembering(echoAnswer)},
+        {QStringLiteral("editStoreProductCount"), remembering(echoAnswer)},
+        {QStringLiteral("deleteStoreProduct"), answerDeleteProduct},
+        {QStringLiteral("deleteMultipleStoreProducts"), answerBulkDelete},
+        {QStringLiteral("bulkIncreasePrice"), answerBulkPrice},
         {QStringLiteral("addNewExpense"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("addNewReminder"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("addNewStoreUser"), withNewId(QStringLiteral("id"))},

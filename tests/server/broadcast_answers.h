@@ -36,6 +36,14 @@ const QHash<QString, Answer>& broadcastAnswers();
 // The default: the message itself, broadcast to every device of the store, sender included.
 QList<Outgoing> echoAnswer(const QVariantMap& received, AnswerContext& context);
 
+// The store memory key that makes the double refuse a bulk kind ("bulkIncreasePrice",
+// "deleteMultipleStoreProducts") with "e" while it is true.
+QString failBulkKey(const QString& type);
+
+// Puts products (rows with "id", "price", "count", as downloads carry them) into the store's
+// product memory, from which bulk price changes are answered.
+void rememberProducts(QVariantMap& storeMemory, const QVariantList& rows);
+
 // Looks the received message's "type" up in the table.
 QList<Outgoing> answerFor(const QVariantMap& received, AnswerContext& context);
 

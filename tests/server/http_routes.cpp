@@ -580,6 +580,9 @@ void HttpState::addStore(const StoreFixture& store) {
                      count.isString() ? count.toString().toDouble() : count.toDouble());
     }
     _server->setStoreStock(store.userId, stock);
+    // Bulk price changes are answered from the prices the store downloads.
+    _server->rememberProducts(store.userId,
+                              store.rows.value(QStringLiteral("products")).toVariantList());
 }
 
 StoreFixture* HttpState::storeByPhone(const QString& phone) {

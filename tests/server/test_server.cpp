@@ -241,11 +241,31 @@ void TestServer::onClosed(int linkId) {
     emit linkClosed(accountId);
 }
 
+void TestServer::rememberProducts(qint64 storeId, const QVariantList& rows) {
+    testserver::rememberProducts(store(storeId).memory, rows);
+}
+
+std::optional<double> TestServer::productPrice(qint64 storeId, qint64 productId) {
+    const QVariantMap products = store(storeId).memory.value(QStringLiteral("products")).toMap();
+    const auto found = products.constFind(QString::number(productId));
+    if (found == products.constEnd()) {
+        return std::nullopt;
+    }
+    return found->toMap().value(QStringLiteral("price")).toDouble();
+}
+
+void TestServer::setBulkRefused(const QString& type, bool on) {
+    _refusedBulk.insert(type, on);
+}
+
 void TestServer::answerChange(const Link& link, const QVariantMap& message) {
     if (_echoMode == EchoMode::Drop) {
         return;
     }
     Store& target = store(link.accountId);
+    for (auto it = _refusedBulk.constBegin(); it != _refusedBulk.constEnd(); ++it) {
+        target.memory.insert(testserver::failBulkKey(it.key()), it.value());
+    }
     testserver::AnswerContext context{link.accountId, target.memory};
     for (testserver::Outgoing outgoing : testserver::answerFor(message, context)) {
         if (outgoing.numbered) {

@@ -104,6 +104,16 @@ public:
     // Every answer is sent twice, with the same running number.
     void setDuplicateEchoes(bool on) { _duplicateEchoes = on; }
 
+    // ---- Products ----
+    // Products the double holds for the store (rows with "id", "price", "count"), which bulk
+    // price changes are computed from; answers keep it current afterwards.
+    void rememberProducts(qint64 storeId, const QVariantList& rows);
+    // The held price of a product, or none.
+    std::optional<double> productPrice(qint64 storeId, qint64 productId);
+    // While on, the bulk kind ("bulkIncreasePrice", "deleteMultipleStoreProducts") is refused
+    // with "e".
+    void setBulkRefused(const QString& type, bool on);
+
     // ---- Links ----
     // A silenced server sends nothing at all: no pong, no answers, no backlog.
     void setSilenced(bool on) { _silenced = on; }
@@ -173,4 +183,5 @@ private:
     int _echoDelayMs = 0;
     bool _duplicateEchoes = false;
     bool _silenced = false;
+    QHash<QString, bool> _refusedBulk;
 };

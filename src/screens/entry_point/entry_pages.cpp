@@ -3,12 +3,17 @@
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
+#include "screens/store_products/all_store_products.h"
 
 #include <array>
 
 namespace entry_pages {
 
 namespace {
+
+QWidget* allStoreProducts() {
+    return new AllStoreProducts;
+}
 
 QWidget* helpScreen() {
     return new HelpScreen;
@@ -26,7 +31,7 @@ const std::array<EntryPage, kCount>& pages() {
     static const std::array<EntryPage, kCount> table = {{
         {0, QStringLiteral("HomeScreen"), QStringLiteral("داشبورد اصلی"), AccessFlag::None},
         {1, QStringLiteral("AllStoreProducts"), QStringLiteral("کالاها و موجودی انبار"),
-         AccessFlag::AddProduct},
+         AccessFlag::AddProduct, allStoreProducts},
         {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
          AccessFlag::ViewInitProducts},
         {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None},

@@ -26,6 +26,9 @@ AccessFlag accessFlagOf(int index);
 // The refusal shown for 5 seconds when the page's flag is not exactly 1.
 using accessflag::refusalMessage;
 
+// Reads a flag of the Settings row (Granted only when it is exactly 1).
+FlagAnswer readAccessFlag(AccessFlag flag);
+
 // Creates the page view for the index. Pages whose screen is not written yet are a plain
 // placeholder naming the page.
 QWidget* createPage(int index);

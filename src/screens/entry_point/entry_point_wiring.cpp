@@ -55,11 +55,17 @@ FlagAnswer readFlag(AccessFlag flag) {
             return answerOf(db.getAddPurchaseOrder());
         case AccessFlag::AddMainOrder:
             return answerOf(db.getAddMainOrder());
+        case AccessFlag::EditProduct:
+            return answerOf(db.getEditProduct());
     }
     return FlagAnswer::Failed;
 }
 
 }  // namespace
+
+FlagAnswer entry_pages::readAccessFlag(AccessFlag flag) {
+    return readFlag(flag);
+}
 
 DesktopShellPorts defaultDesktopShellPorts() {
     DesktopShellPorts ports;
@@ -143,8 +149,4 @@ EntryPointPorts defaultEntryPointPorts() {
     };
     ports.shell = defaultDesktopShellPorts();
     return ports;
-}
-
-FlagAnswer entry_pages::readAccessFlag(AccessFlag flag) {
-    return readFlag(flag);
 }

@@ -1,0 +1,714 @@
+#include "screens/store_products/all_store_products.h"
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/image_zoom_view.h"
+#include "components/show_message.h"
+#include "constants.h"
+#include "platform/camera_scanner.h"
+#include "providers/connecting_state.h"
+#include "screens/store_products/bulk_price_sheet.h"
+#include "screens/store_products/later_sheet.h"
+#include "screens/store_products/product_card_delegate.h"
+#include "screens/store_products/product_card_texts.h"
+#include "screens/store_products/product_list_model.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int kLongPressMs = 500;
+
+// The camera formats the search recognises: every format of the scanner but "unknown".
+const QStringList& possibleFormats() {
+    static const QStringList formats = {
+        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
+        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
+        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
+        QStringLiteral("upce"),       QStringLiteral("pdf417")};
+    return formats;
+}
+
+const DB::ProductOrder kSortOrders[] = {
+    DB::ProductOrder::IdDesc,    DB::ProductOrder::IdAsc,    DB::ProductOrder::PriceAsc,
+    DB::ProductOrder::PriceDesc, DB::ProductOrder::CountAsc, DB::ProductOrder::CountDesc,
+    DB::ProductOrder::OffAsc,    DB::ProductOrder::OffDesc,  DB::ProductOrder::NameAsc,
+    DB::ProductOrder::NameDesc,
+};
+
+void confirmDeleteDialog(QWidget* context, int count, std::function<void(bool)> done) {
+    auto* dialog = new QDialog(context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->setWindowTitle(QStringLiteral("حذف گروهی"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(QStringLiteral("حذف گروهی"), dialog);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPixelSize(17);
+    title->setFont(f);
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(QStringLiteral("آیا از حذف ") + QString::number(count) +
+                                     QStringLiteral(" کالای انتخاب شده اطمینان دارید؟"),
+                                 dialog));
+    auto* buttons = new QDialogButtonBox(dialog);
+    auto* no = buttons->addButton(QStringLiteral("خیر"), QDialogButtonBox::RejectRole);
+    auto* yes = buttons->addButton(QStringLiteral("بله، حذف شوند"), QDialogButtonBox::AcceptRole);
+    no->setProperty("variant", QStringLiteral("outlined"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    (void)yes;
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [done = std::move(done)](int result) { done(result == QDialog::Accepted); });
+    dialog->open();
+}
+
+}  // namespace
+
+AllStoreProductsPorts AllStoreProductsPorts::defaults() {
+    AllStoreProductsPorts ports;
+    ports.readFlag = [](AccessFlag flag) { return entry_pages::readAccessFlag(flag); };
+    ports.isOnline = [](QWidget* page) {
+        QWidget* window = page ? page->window() : nullptr;
+        const ConnectingState* state = window ? window->findChild<ConnectingState*>() : nullptr;
+        return state && state->online();
+    };
+    ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
+    ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
+    ports.confirmDelete = confirmDeleteDialog;
+    ports.openSheet = openLaterSheet;
+    return ports;
+}
+
+const QStringList& AllStoreProducts::sortLabels() {
+    static const QStringList labels = {
+        QStringLiteral("🕒 جدیدترین"),
+        QStringLiteral("🕒 قدیمیترین"),
+        QStringLiteral("💰 قیمت (کم به زیاد)"),
+        QStringLiteral("💰 قیمت (زیاد به کم)"),
+        QStringLiteral("📦 موجودی (کم به زیاد)"),
+        QStringLiteral("📦 موجودی (زیاد به کم)"),
+        QStringLiteral("🔻 تخفیف (کم به زیاد)"),
+        QStringLiteral("🔻 تخفیف (بیشترین اول)"),
+        QStringLiteral("🏷️ نام (الف تا ی)"),
+        QStringLiteral("🏷️ نام (ی تا الف)"),
+        QStringLiteral("💹 پرفروشترین"),
+    };
+    return labels;
+}
+
+AllStoreProducts::AllStoreProducts(QWidget* parent)
+    : AllStoreProducts(AllStoreProductsPorts::defaults(), parent) {}
+
+AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
+    : QWidget(parent), _ports(std::move(ports)) {
+    const AllStoreProductsPorts fallback = AllStoreProductsPorts::defaults();
+    if (!_ports.readFlag)
+        _ports.readFlag = fallback.readFlag;
+    if (!_ports.isOnline)
+        _ports.isOnline = fallback.isOnline;
+    if (!_ports.showError)
+        _ports.showError = fallback.showError;
+    if (!_ports.showSuccess)
+        _ports.showSuccess = fallback.showSuccess;
+    if (!_ports.confirmDelete)
+        _ports.confirmDelete = fallback.confirmDelete;
+    if (!_ports.openSheet)
+        _ports.openSheet = fallback.openSheet;
+    SafeBackgroundService& bus = _ports.bus ? *_ports.bus : constants::newService();
+    _ports.bus = &bus;
+
+    _model = new ProductListModel(this);
+    _debounce.setSingleShot(true);
+    _debounce.setInterval(kSearchDelayMs);
+    connect(&_debounce, &QTimer::timeout, this, [this] { _model->setQuery(_search->text()); });
+    _longPress.setSingleShot(true);
+    _longPress.setInterval(kLongPressMs);
+    connect(&_longPress, &QTimer::timeout, this, [this] {
+        _longPressFired = true;
+        if (_pressedRow >= 0) {
+            longPressCard(_pressedRow);
+        }
+    });
+
+    _build();
+
+    connect(_model, &ProductListModel::loadingChanged, this, &AllStoreProducts::_refreshChrome);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &AllStoreProducts::_refreshChrome);
+    connect(_model, &QAbstractItemModel::modelReset, this, [this] {
+        _list->scrollToTop();  // a reload starts again from the first page
+        _refreshChrome();
+    });
+    connect(_model, &ProductListModel::loadFailed, this, [this](const QString& error) {
+        _ports.showError(this, QStringLiteral("❌ خطا در بارگذاری محصولات: ") + error, 3);
+        _refreshChrome();
+    });
+
+    _subscriptions.push_back(bus.on(
+        QStringLiteral("approvedBulkIncreasePrice"),
+        [this](const QVariantMap& data) { _onPriceAnswer(data); }, this));
+    _subscriptions.push_back(bus.on(
+        QStringLiteral("approvedDeleteMultipleStoreProducts"),
+        [this](const QVariantMap& data) { _onDeleteAnswer(data); }, this));
+
+    _model->reload();
+    AppTheme::whenApplied(this, [this](const ThemeColors&) { _restyle(); });
+    _refreshChrome();
+}
+
+AllStoreProducts::~AllStoreProducts() = default;
+
+void AllStoreProducts::_build() {
+    setLayoutDirection(Qt::RightToLeft);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 16, 20, 12);
+    root->setSpacing(10);
+
+    // Header: the store type with " من", the loaded count, the "online" chip.
+    auto* header = new QHBoxLayout();
+    auto* titles = new QVBoxLayout();
+    const QString status =
+        constants::hasUser() ? constants::user().status.value_or(QString()) : QString();
+    _title = new QLabel(status + QStringLiteral(" من"), this);
+    QFont titleFont = _title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    _subtitle = new QLabel(this);
+    titles->addWidget(_title);
+    titles->addWidget(_subtitle);
+    header->addLayout(titles, 1);
+    _onlineChip = new QLabel(QStringLiteral("● آنلاین"), this);
+    _onlineChip->setObjectName(QStringLiteral("onlineChip"));
+    header->addWidget(_onlineChip, 0, Qt::AlignTop);
+    root->addLayout(header);
+
+    // Search row: the field (three fifths) and the sort drop-down (two fifths).
+    auto* searchRow = new QHBoxLayout();
+    _search = new QLineEdit(this);
+    _search->setPlaceholderText(QStringLiteral("جستجوی کالا بر اساس نام..."));
+    _search->setMinimumHeight(42);
+    _search->setClearButtonEnabled(true);
+    _scan = new QToolButton(this);
+    _scan->setToolTip(QStringLiteral("اسکن بارکد"));
+    _scan->setAutoRaise(true);
+    connect(_scan, &QToolButton::clicked, this, &AllStoreProducts::pressScan);
+    connect(_search, &QLineEdit::textChanged, this, &AllStoreProducts::onSearchTextChanged);
+    auto* searchBox = new QHBoxLayout();
+    searchBox->setSpacing(4);
+    searchBox->addWidget(_search, 1);
+    searchBox->addWidget(_scan);
+    searchRow->addLayout(searchBox, 3);
+    _sort = new QComboBox(this);
+    _sort->addItems(sortLabels());
+    _sort->setMinimumHeight(42);
+    connect(_sort, &QComboBox::activated, this, &AllStoreProducts::chooseSort);
+    searchRow->addWidget(_sort, 2);
+    root->addLayout(searchRow);
+
+    // List header.
+    auto* listHeader = new QHBoxLayout();
+    _listTitle = new QLabel(this);
+    QFont listFont = _listTitle->font();
+    listFont.setBold(true);
+    _listTitle->setFont(listFont);
+    listHeader->addWidget(_listTitle);
+    listHeader->addStretch(1);
+    _selectionChip = new QPushButton(this);
+    _selectionChip->setProperty("variant", QStringLiteral("outlined"));
+    _selectionChip->setObjectName(QStringLiteral("selectionChip"));
+    _selectionChip->setStyleSheet(
+        QStringLiteral("QPushButton#selectionChip { min-height: 0px; padding: 6px 14px; }"));
+    connect(_selectionChip, &QPushButton::clicked, this, &AllStoreProducts::toggleSelectionChip);
+    listHeader->addWidget(_selectionChip);
+    _loadedChip = new QLabel(this);
+    listHeader->addWidget(_loadedChip);
+    root->addLayout(listHeader);
+
+    // Body: loading, empty state, or the cards.
+    _body = new QStackedWidget(this);
+    _loading = new QLabel(QStringLiteral("در حال بارگذاری..."), _body);
+    _loading->setAlignment(Qt::AlignCenter);
+    _empty = new QWidget(_body);
+    auto* emptyLayout = new QVBoxLayout(_empty);
+    emptyLayout->addStretch(1);
+    auto* basket = new QLabel(_empty);
+    basket->setObjectName(QStringLiteral("emptyIcon"));
+    basket->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(basket);
+    auto* emptyTitle = new QLabel(QStringLiteral("کالایی یافت نشد"), _empty);
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyTitle->setFont(listFont);
+    emptyLayout->addWidget(emptyTitle);
+    auto* emptyText =
+        new QLabel(QStringLiteral("هیچ کالایی متناسب با جستجوی شما وجود ندارد."), _empty);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(emptyText);
+    emptyLayout->addStretch(1);
+
+    auto* listPage = new QWidget(_body);
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    _list = new QListView(listPage);
+    _list->setModel(_model);
+    _delegate = new ProductCardDelegate(*_model, _bulk, _list);
+    _list->setItemDelegate(_delegate);
+    _list->setUniformItemSizes(true);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setMouseTracking(true);
+    // Room under the last card for the floating add button.
+    _list->setStyleSheet(QStringLiteral("QListView { padding-bottom: 80px; }"));
+    _list->viewport()->installEventFilter(this);
+    connect(_delegate, &ProductCardDelegate::thumbnailReady, _list->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (_search->hasFocus()) {
+            _search->clearFocus();
+        }
+        _maybeLoadMore();
+    });
+    listLayout->addWidget(_list, 1);
+    _footer = new QLabel(QStringLiteral("در حال بارگذاری..."), listPage);
+    _footer->setAlignment(Qt::AlignCenter);
+    listLayout->addWidget(_footer);
+    _body->addWidget(_loading);
+    _body->addWidget(_empty);
+    _body->addWidget(listPage);
+    root->addWidget(_body, 1);
+
+    // The selection bar.
+    _selectionBar = new QWidget(this);
+    _selectionBar->setObjectName(QStringLiteral("selectionBar"));
+    auto* bar = new QHBoxLayout(_selectionBar);
+    auto* counts = new QVBoxLayout();
+    _selectedCount = new QLabel(_selectionBar);
+    _selectedCount->setFont(listFont);
+    _selectAll = new QPushButton(_selectionBar);
+    _selectAll->setProperty("variant", QStringLiteral("text"));
+    connect(_selectAll, &QPushButton::clicked, this, &AllStoreProducts::pressSelectAll);
+    counts->addWidget(_selectedCount);
+    counts->addWidget(_selectAll, 0, Qt::AlignLeading);
+    bar->addLayout(counts, 1);
+    _cancel = new QPushButton(QStringLiteral("لغو"), _selectionBar);
+    _cancel->setProperty("variant", QStringLiteral("outlined"));
+    connect(_cancel, &QPushButton::clicked, this, &AllStoreProducts::pressCancelSelection);
+    _priceButton = new QPushButton(QStringLiteral("افزایش قیمت"), _selectionBar);
+    connect(_priceButton, &QPushButton::clicked, this,
+            &AllStoreProducts::showBulkPriceIncreaseDialog);
+    _deleteButton = new QPushButton(QStringLiteral("حذف"), _selectionBar);
+    _deleteButton->setObjectName(QStringLiteral("dangerButton"));
+    connect(_deleteButton, &QPushButton::clicked, this, &AllStoreProducts::pressDelete);
+    bar->addWidget(_cancel);
+    bar->addWidget(_priceButton);
+    bar->addWidget(_deleteButton);
+    root->addWidget(_selectionBar);
+
+    _add = new QPushButton(QStringLiteral("افزودن کالا"), this);
+    _add->setMinimumHeight(48);
+    connect(_add, &QPushButton::clicked, this, &AllStoreProducts::pressAdd);
+}
+
+void AllStoreProducts::_restyle() {
+    const ThemeColors& c = AppTheme::current().colors;
+    _onlineChip->setStyleSheet(
+        QStringLiteral("QLabel#onlineChip { background: %1; color: %2; border-radius: 12px; "
+                       "padding: 4px 12px; }")
+            .arg(c.onlineChip.name(QColor::HexArgb), c.onlineChipText.name(QColor::HexArgb)));
+    _scan->setIcon(
+        materialIcon(QStringLiteral("qr_code_scanner"), IconStyle::Outlined, 22, c.icon));
+    _add->setIcon(materialIcon(QStringLiteral("add"), IconStyle::Round, 22, c.onPrimary));
+    if (auto* icon = _empty->findChild<QLabel*>(QStringLiteral("emptyIcon"))) {
+        icon->setPixmap(materialPixmap(QStringLiteral("shopping_basket"), IconStyle::Outlined, 64,
+                                       c.mutedIcon));
+    }
+    _selectionBar->setStyleSheet(
+        QStringLiteral("QWidget#selectionBar { background: %1; border: 1px solid %2; "
+                       "border-radius: 14px; }")
+            .arg(c.surface.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
+    _deleteButton->setStyleSheet(
+        QStringLiteral("QPushButton#dangerButton { background: %1; color: %2; }")
+            .arg(c.danger.name(QColor::HexArgb), c.onPrimary.name(QColor::HexArgb)));
+    _list->setStyleSheet(
+        QStringLiteral("QListView { background: transparent; padding-bottom: 80px; }"));
+    _list->viewport()->update();
+}
+
+void AllStoreProducts::_refreshChrome() {
+    const int loaded = _model->rowCount();
+    _subtitle->setText(QStringLiteral("پنل مدیریت کالاها (") + QString::number(loaded) +
+                       QStringLiteral(" کالا)"));
+    _listTitle->setText(QStringLiteral("لیست اقلام (") + QString::number(loaded) +
+                        QLatin1Char(')'));
+    _loadedChip->setText(QString::number(loaded) + QStringLiteral(" کالا بارگذاری شده"));
+    const bool mode = _bulk.selectionMode();
+    _selectionChip->setText(mode ? QStringLiteral("لغو انتخاب") : QStringLiteral("انتخاب چندگانه"));
+    if (loaded == 0) {
+        _body->setCurrentIndex(_model->isLoading() ? 0 : 1);
+    } else {
+        _body->setCurrentIndex(2);
+    }
+    _footer->setVisible(loaded > 0 && _model->hasMore());
+    _selectionBar->setVisible(mode);
+    _selectedCount->setText(QString::number(_bulk.selectedCount()) +
+                            QStringLiteral(" کالا انتخاب شده"));
+    const bool everything = _bulk.selectedCount() == loaded;
+    _selectAll->setText(everything ? QStringLiteral("لغو انتخاب همه")
+                                   : QStringLiteral("انتخاب همه"));
+    const bool busy = _bulk.isBusy();
+    _priceButton->setEnabled(!busy);
+    _deleteButton->setEnabled(!busy);
+    _priceButton->setText(_bulk.isPending(BulkActions::Kind::Price)
+                              ? QStringLiteral("⋯")
+                              : QStringLiteral("افزایش قیمت"));
+    _deleteButton->setText(_bulk.isPending(BulkActions::Kind::Delete) ? QStringLiteral("⋯")
+                                                                      : QStringLiteral("حذف"));
+    _add->setVisible(!mode);
+    _placeAddButton();
+}
+
+void AllStoreProducts::_placeAddButton() {
+    _add->adjustSize();
+    const QSize size(std::max(_add->sizeHint().width() + 24, 150), 48);
+    _add->resize(size);
+    // The floating button sits at the end of the line's bottom corner: the left in Persian.
+    _add->move(24, height() - size.height() - 24);
+    _add->raise();
+}
+
+void AllStoreProducts::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _placeAddButton();
+}
+
+void AllStoreProducts::_maybeLoadMore() {
+    const QScrollBar* bar = _list->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - 100 && _model->canFetchMore()) {
+        _model->fetchMore();
+    }
+}
+
+bool AllStoreProducts::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != _list->viewport()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        _search->clearFocus();
+        const QModelIndex index = _list->indexAt(mouse->position().toPoint());
+        _pressedRow = index.isValid() ? index.row() : -1;
+        _longPressFired = false;
+        if (_pressedRow >= 0 && mouse->button() == Qt::LeftButton) {
+            _longPress.start();
+        }
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool wasLong = _longPressFired || !_longPress.isActive();
+        _longPress.stop();
+        const QModelIndex index = _list->indexAt(mouse->position().toPoint());
+        if (wasLong || !index.isValid() || index.row() != _pressedRow) {
+            _pressedRow = -1;
+            return true;
+        }
+        const int row = index.row();
+        _pressedRow = -1;
+        const QRect item = _list->visualRect(index);
+        const bool rtl = _list->layoutDirection() == Qt::RightToLeft;
+        const QPoint at = mouse->position().toPoint();
+        if (_bulk.selectionMode()) {
+            if (ProductCardDelegate::checkboxRect(item, rtl).contains(at)) {
+                tapCheckbox(row, !_bulk.isSelected(_model->product(row).id));
+            } else {
+                tapCard(row);
+            }
+            return true;
+        }
+        const StoreProducts& product = _model->product(row);
+        if (ProductCardDelegate::thumbnailRect(item, rtl, false).contains(at) &&
+            product_card::hasThumbnail(product.image)) {
+            ImageZoomView::open(this, product.image);
+            return true;
+        }
+        tapCard(row);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AllStoreProducts::onSearchTextChanged(const QString&) {
+    _debounce.start();
+}
+
+void AllStoreProducts::chooseSort(int index) {
+    if (index < 0 || index >= sortLabels().size()) {
+        return;
+    }
+    if (_sort->currentIndex() != index) {
+        _sort->setCurrentIndex(index);
+    }
+    if (index == sortLabels().size() - 1) {
+        _model->setBestSellers();
+    } else {
+        _model->setOrder(kSortOrders[index]);
+    }
+}
+
+bool AllStoreProducts::_allowed(AccessFlag flag) {
+    switch (_ports.readFlag(flag)) {
+        case FlagAnswer::Granted:
+            return true;
+        case FlagAnswer::Denied:
+        case FlagAnswer::NoRow:
+            _ports.showError(this, entry_pages::refusalMessage(flag), 5);
+            return false;
+        case FlagAnswer::Failed:
+            return false;
+    }
+    return false;
+}
+
+void AllStoreProducts::_selectionChanged(const QList<qint64>& changed) {
+    if (changed.size() > 64) {
+        _model->refreshAll();
+    } else {
+        _model->refreshIds(changed);
+    }
+    _list->viewport()->update();
+    _refreshChrome();
+}
+
+void AllStoreProducts::tapCard(int row) {
+    if (row < 0 || row >= _model->rowCount()) {
+        return;
+    }
+    const qint64 id = _model->product(row).id;
+    if (_bulk.selectionMode()) {
+        _bulk.toggle(id);
+        _selectionChanged({id});
+        return;
+    }
+    if (!_allowed(AccessFlag::EditProduct)) {
+        return;
+    }
+    _ports.openSheet(this, QStringLiteral("EditeStoreProduct"),
+                     [page = QPointer<AllStoreProducts>(this)](const QVariant& result) {
+                         if (page && result.isValid()) {
+                             page->_model->reload();
+                         }
+                     });
+}
+
+void AllStoreProducts::longPressCard(int row) {
+    if (row < 0 || row >= _model->rowCount()) {
+        return;
+    }
+    const qint64 id = _model->product(row).id;
+    const bool wasOn = _bulk.selectionMode();
+    _bulk.setSelectionMode(true);
+    _bulk.toggle(id);
+    _selectionChanged(wasOn ? QList<qint64>{id} : _model->ids());
+}
+
+void AllStoreProducts::tapCheckbox(int row, bool ticked) {
+    if (row < 0 || row >= _model->rowCount()) {
+        return;
+    }
+    const qint64 id = _model->product(row).id;
+    _bulk.setSelected(id, ticked);
+    _selectionChanged(_bulk.selectionMode() ? QList<qint64>{id} : _model->ids());
+}
+
+void AllStoreProducts::toggleSelectionChip() {
+    _bulk.setSelectionMode(!_bulk.selectionMode());
+    _selectionChanged(_model->ids());
+}
+
+void AllStoreProducts::pressSelectAll() {
+    if (_bulk.selectedCount() == _model->rowCount()) {
+        _bulk.clearSelection();
+    } else {
+        _bulk.selectAll(_model->ids());
+    }
+    _selectionChanged(_model->ids());
+}
+
+void AllStoreProducts::pressCancelSelection() {
+    _bulk.clearSelection();
+    _selectionChanged(_model->ids());
+}
+
+void AllStoreProducts::pressAdd() {
+    if (!_allowed(AccessFlag::AddProduct)) {
+        return;
+    }
+    _ports.openSheet(this, QStringLiteral("AddStoreProduct"),
+                     [page = QPointer<AllStoreProducts>(this)](const QVariant&) {
+                         if (page) {
+                             page->_model->reload();
+                         }
+                     });
+}
+
+void AllStoreProducts::pressScan() {
+    cameraScanner().scan(
+        possibleFormats(), -1,
+        [page = QPointer<AllStoreProducts>(this)](const CameraScanner::Outcome& outcome) {
+            if (!page) {
+                return;
+            }
+            switch (outcome.kind) {
+                case CameraScanner::Outcome::Kind::Barcode:
+                    if (!outcome.text.isEmpty()) {
+                        page->_search->setText(outcome.text);
+                        page->onSearchTextChanged(outcome.text);
+                    }
+                    return;
+                case CameraScanner::Outcome::Kind::Error:
+                    page->_ports.showError(
+                        page,
+                        outcome.errorCode == CameraScanner::permissionNotGranted
+                            ? QStringLiteral("دسترسی به دوربین داده نشده است.")
+                            : QStringLiteral("خطای نامشخص: ") + outcome.errorCode,
+                        3);
+                    return;
+                case CameraScanner::Outcome::Kind::Unavailable:
+                    return;  // no camera here: the button has no visible effect
+            }
+        });
+}
+
+void AllStoreProducts::showBulkPriceIncreaseDialog() {
+    if (_bulk.isBusy() || !_allowed(AccessFlag::EditProduct)) {
+        return;
+    }
+    auto* sheet = new BulkPriceSheet(
+        _bulk.selectedCount(),
+        [this](QWidget* context, const QString& text) { _ports.showError(context, text, 3); });
+    BottomSheetOptions options;
+    options.height = BulkPriceSheet::kHeight;
+    customModalBottomSheet(
+        this, sheet,
+        [page = QPointer<AllStoreProducts>(this)](const QVariant& result) {
+            if (!page || !result.isValid()) {
+                return;  // dismissed: nothing is sent
+            }
+            const QVariantMap values = result.toMap();
+            page->submitPrice(values.value(QStringLiteral("increaseType")).toString(),
+                              values.value(QStringLiteral("text")).toString());
+        },
+        options);
+}
+
+void AllStoreProducts::submitPrice(const QString& increaseType, const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        _ports.showError(this, QStringLiteral("لطفا مقدار افزایش را وارد کنید"), 3);
+        return;
+    }
+    if (_bulk.isBusy()) {
+        return;
+    }
+    try {
+        if (!_ports.isOnline(this)) {
+            _ports.showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
+            return;
+        }
+        bool ok = false;
+        double value = QString(text).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
+        if (!ok) {
+            value = 0;
+        }
+        if (value <= 0) {
+            _ports.showError(this, QStringLiteral("مقدار معتبر وارد کنید"), 3);
+            return;
+        }
+        const QString message = BulkActions::priceMessage(_bulk.selected(), increaseType, value);
+        _bulk.markSent(BulkActions::Kind::Price);
+        _refreshChrome();
+        _ports.bus->invoke(QStringLiteral("sendMessage"), {{QStringLiteral("message"), message}});
+    } catch (const std::exception& e) {
+        _bulk.cancel(BulkActions::Kind::Price);
+        _ports.showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
+        _refreshChrome();
+    }
+}
+
+void AllStoreProducts::pressDelete() {
+    if (_bulk.isBusy() || !_allowed(AccessFlag::EditProduct)) {
+        return;
+    }
+    _ports.confirmDelete(this, _bulk.selectedCount(),
+                         [page = QPointer<AllStoreProducts>(this)](bool yes) {
+                             if (page && yes) {
+                                 page->_sendDelete();
+                             }
+                         });
+}
+
+void AllStoreProducts::_sendDelete() {
+    if (_bulk.isBusy()) {
+        return;
+    }
+    try {
+        if (!_ports.isOnline(this)) {
+            _ports.showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
+            return;
+        }
+        const QString message = BulkActions::deleteMessage(_bulk.selected());
+        _bulk.markSent(BulkActions::Kind::Delete);
+        _refreshChrome();
+        _ports.bus->invoke(QStringLiteral("sendMessage"), {{QStringLiteral("message"), message}});
+    } catch (const std::exception& e) {
+        _bulk.cancel(BulkActions::Kind::Delete);
+        _ports.showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
+        _refreshChrome();
+    }
+}
+
+void AllStoreProducts::_onPriceAnswer(const QVariantMap& payload) {
+    _onAnswer(BulkActions::Kind::Price, payload,
+              QStringLiteral("قیمت محصولات با موفقیت افزایش یافت"),
+              QStringLiteral("خطا در افزایش قیمت: "));
+}
+
+void AllStoreProducts::_onDeleteAnswer(const QVariantMap& payload) {
+    _onAnswer(BulkActions::Kind::Delete, payload, QStringLiteral("محصولات با موفقیت حذف شدند"),
+              QStringLiteral("خطا در حذف محصولات: "));
+}
+
+void AllStoreProducts::_onAnswer(BulkActions::Kind kind, const QVariantMap& payload,
+                                 const QString& success, const QString& failure) {
+    switch (_bulk.onAnswer(kind, payload)) {
+        case BulkActions::Answer::OwnSuccess:
+            _ports.showSuccess(this, success, 3);
+            _model->reload();
+            break;
+        case BulkActions::Answer::OwnError:
+            _ports.showError(this, failure + payload.value(QStringLiteral("error")).toString(), 3);
+            break;
+        case BulkActions::Answer::OtherSuccess:
+            _model->reload();
+            break;
+        case BulkActions::Answer::Ignored:
+            break;
+    }
+    _refreshChrome();
+}

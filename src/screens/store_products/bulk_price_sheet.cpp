@@ -1,0 +1,121 @@
+#include "screens/store_products/bulk_price_sheet.h"
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/thousands_separator_input_formatter.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+BulkPriceSheet::BulkPriceSheet(int selectedCount,
+                               std::function<void(QWidget*, const QString&)> showError,
+                               QWidget* parent)
+    : QWidget(parent), _showError(std::move(showError)) {
+    setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(12);
+
+    auto* title = new QLabel(QStringLiteral("افزایش گروهی قیمت فروش"), this);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(18);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(QStringLiteral("اعمال افزایش قیمت روی ") +
+                                     QString::number(selectedCount) +
+                                     QStringLiteral(" کالای انتخاب شده"),
+                                 this));
+
+    auto* choices = new QHBoxLayout();
+    _percentage = new QPushButton(QStringLiteral("درصدی (%)"), this);
+    _fixed = new QPushButton(QStringLiteral("مبلغ ثابت (تومان)"), this);
+    for (QPushButton* b : {_percentage, _fixed}) {
+        b->setCheckable(true);
+        b->setMinimumHeight(40);
+        choices->addWidget(b);
+    }
+    connect(_percentage, &QPushButton::clicked, this,
+            [this] { setIncreaseType(QStringLiteral("percentage")); });
+    connect(_fixed, &QPushButton::clicked, this,
+            [this] { setIncreaseType(QStringLiteral("amount")); });
+    layout->addLayout(choices);
+
+    layout->addWidget(new QLabel(QStringLiteral("مقدار افزایش"), this));
+    auto* fieldRow = new QHBoxLayout();
+    _icon = new QLabel(this);
+    _amount = new QLineEdit(this);
+    _amount->setInputMethodHints(Qt::ImhDigitsOnly);
+    _amount->setMinimumHeight(42);
+    fieldRow->addWidget(_icon);
+    fieldRow->addWidget(_amount, 1);
+    layout->addLayout(fieldRow);
+    connect(_amount, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString filtered = filterAmount(text, _type == QLatin1String("amount"));
+        if (filtered != text) {
+            _amount->setText(filtered);
+        }
+    });
+
+    layout->addStretch(1);
+    _submit = new QPushButton(QStringLiteral("ثبت افزایش قیمت"), this);
+    _submit->setMinimumHeight(46);
+    connect(_submit, &QPushButton::clicked, this, &BulkPriceSheet::_submitPressed);
+    connect(_amount, &QLineEdit::returnPressed, this, &BulkPriceSheet::_submitPressed);
+    layout->addWidget(_submit);
+
+    AppTheme::whenApplied(this, [this](const ThemeColors&) { _restyle(); });
+}
+
+QString BulkPriceSheet::filterAmount(const QString& text, bool grouped) {
+    QString digits;
+    for (const QChar ch : text) {
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+            digits.append(ch);
+        }
+    }
+    if (!grouped || digits.isEmpty()) {
+        return digits;
+    }
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok);
+    return ok ? ThousandsSeparatorInputFormatter::formatNumber(number) : digits;
+}
+
+void BulkPriceSheet::setIncreaseType(const QString& type) {
+    _type =
+        type == QLatin1String("amount") ? QStringLiteral("amount") : QStringLiteral("percentage");
+    _restyle();
+}
+
+void BulkPriceSheet::_restyle() {
+    const ThemeColors& c = AppTheme::current().colors;
+    const bool amount = _type == QLatin1String("amount");
+    _percentage->setChecked(!amount);
+    _fixed->setChecked(amount);
+    for (QPushButton* b : {_percentage, _fixed}) {
+        b->setProperty("variant",
+                       b->isChecked() ? QVariant() : QVariant(QStringLiteral("outlined")));
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+    }
+    _icon->setPixmap(materialPixmap(amount ? QStringLiteral("payments") : QStringLiteral("percent"),
+                                    IconStyle::Outlined, 24, c.icon));
+}
+
+void BulkPriceSheet::_submitPressed() {
+    if (_amount->text().trimmed().isEmpty()) {
+        if (_showError) {
+            _showError(this, QStringLiteral("لطفا مقدار افزایش را وارد کنید"));
+        }
+        return;
+    }
+    CustomModalBottomSheet::closeEnclosing(this,
+                                           QVariantMap{{QStringLiteral("increaseType"), _type},
+                                                       {QStringLiteral("text"), _amount->text()}});
+}

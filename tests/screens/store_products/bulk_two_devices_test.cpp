@@ -1,0 +1,111 @@
+#include "db/db.h"
+#include "screens/store_products/all_store_products.h"
+#include "screens/store_products/product_list_model.h"
+#include "support/two_devices.h"
+
+#include <QtTest>
+
+// Both bulk actions end to end: this device's catalogue page sends them to the server double,
+// which works out the new prices; both devices' files end with the same rows. A bulk delete from
+// elsewhere, meanwhile, leaves this page's selection (less the deleted ids) and its mode.
+namespace {
+
+const QList<std::pair<qint64, qint64>> kProducts = {{1, 1005}, {2, 2000}, {3, 15},
+                                                    {4, 999},  {5, 5000}, {6, 7000}};
+
+QString pricesOf(const QList<QVariantMap>& rows) {
+    QStringList parts;
+    for (const auto& row : rows) {
+        parts << row.value("id").toString() + QLatin1Char('=') + row.value("price").toString();
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+class BulkTwoDevicesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void bulkActionsReachBothDevices() {
+        TwoDevices devices;
+        QVERIFY2(devices.start([] {
+            for (const auto& [id, price] : kProducts) {
+                if (!DB::instance().insertProduct(StoreProducts(
+                        id, QStringLiteral("کالا %1").arg(id), 20, QString(), QString(), price, 0,
+                        0, 0, 0, 0, 0, QString(), QString(), 0, QString()))) {
+                    return false;
+                }
+            }
+            return true;
+        }),
+                 qPrintable(devices.error()));
+        QVariantList rows;
+        for (const auto& [id, price] : kProducts) {
+            rows << QVariantMap{{"id", id}, {"price", price}, {"count", 20}};
+        }
+        devices.server().rememberProducts(TwoDevices::kStore, rows);
+
+        QStringList errors;
+        QStringList successes;
+        AllStoreProductsPorts ports;
+        ports.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+        ports.isOnline = [](QWidget*) { return true; };
+        ports.showError = [&](QWidget*, const QString& t, int) { errors << t; };
+        ports.showSuccess = [&](QWidget*, const QString& t, int) { successes << t; };
+        ports.confirmDelete = [](QWidget*, int, std::function<void(bool)> done) { done(true); };
+        AllStoreProducts page(ports);
+        QCOMPARE(page.model().rowCount(), 6);
+
+        // Another device deletes 6 and 5 while this page has 6 and 4 selected.
+        page.longPressCard(0);  // 6
+        page.tapCard(2);        // 4
+        const qint64 elsewhere = devices.server().injectBroadcast(
+            TwoDevices::kStore, {{"type", "deleteMultipleStoreProducts"},
+                                 {"productIds", QVariantList{6, 5}},
+                                 {"deviceId", "WIN_Elsewhere_x"}});
+        QVERIFY(devices.waitAppliedHere(elsewhere));
+        QTRY_COMPARE(page.model().rowCount(), 4);
+        QVERIFY(page.bulk().selectionMode());
+        QCOMPARE(page.bulk().selected(), QList<qint64>{4});
+        QVERIFY(successes.isEmpty());
+
+        // This page raises 4 and 1 by 10 %: 999 → 1098.9 → 1099, 1005 → 1105.5 → 1106.
+        page.tapCard(page.model().rowOf(1));
+        page.submitPrice(QStringLiteral("percentage"), QStringLiteral("10"));
+        QTRY_COMPARE(successes.size(), 1);
+        QVERIFY(!page.bulk().selectionMode());
+        const qint64 raised = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
+
+        // The refusal control: the next delete comes back with "e" and changes nothing.
+        devices.server().setBulkRefused(QStringLiteral("deleteMultipleStoreProducts"), true);
+        page.longPressCard(page.model().rowOf(3));
+        page.pressDelete();
+        QTRY_COMPARE(errors.size(), 1);
+        QVERIFY(errors.first().startsWith(QStringLiteral("خطا در حذف محصولات: ")));
+        QCOMPARE(page.bulk().selected(), QList<qint64>{3});
+        devices.server().setBulkRefused(QStringLiteral("deleteMultipleStoreProducts"), false);
+
+        // Then it deletes 3 and 2.
+        page.tapCard(page.model().rowOf(2));
+        page.pressDelete();
+        QTRY_COMPARE(successes.size(), 2);
+        const qint64 deleted = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
+        QVERIFY(deleted > raised);
+        QVERIFY2(devices.waitAppliedOnOther(deleted), qPrintable(devices.otherOutput()));
+
+        const QString query = QStringLiteral("SELECT id, price FROM StoreProducts ORDER BY id");
+        bool ok = false;
+        const QString there = pricesOf(devices.otherRows(query, {}, &ok));
+        QVERIFY(ok);
+        const QString here = pricesOf(DB::instance().selectRows(query));
+        QCOMPARE(here, QStringLiteral("1=1106 4=1099"));
+        QCOMPARE(there, here);
+        QCOMPARE(page.model().ids(), (QList<qint64>{4, 1}));
+        QCOMPARE(page.model().product(0).price, 1099);
+        QCOMPARE(devices.server().productPrice(TwoDevices::kStore, 1), std::optional<double>(1106));
+        QVERIFY(!devices.server().productPrice(TwoDevices::kStore, 3));
+    }
+};
+
+QTEST_MAIN(BulkTwoDevicesTest)
+#include "bulk_two_devices_test.moc"
