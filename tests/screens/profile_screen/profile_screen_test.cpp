@@ -199,8 +199,11 @@ private slots:
         if (opens == "HelpScreen") {
             QVERIFY(qobject_cast<HelpScreen*>(page));
         }
-        // Each page opened from the hub leads back to it.
-        auto* back = page->findChild<PageBackButton*>();
+        // Each page opened from the hub leads back to it (the store profile draws its own arrow).
+        QAbstractButton* back = page->findChild<PageBackButton*>();
+        if (!back) {
+            back = page->findChild<QPushButton*>(QStringLiteral("backButton"));
+        }
         QVERIFY(back);
         QTRY_VERIFY(back->isVisible());
         back->click();
