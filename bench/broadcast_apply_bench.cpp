@@ -2,6 +2,7 @@
 // 1M invoices): each broadcast in its own transaction with its running number, the database
 // tuned as the program opens it. The store is copied first, so the shared file stays as
 // generated.
+#include "support/bench_main.h"
 #include "db/db.h"
 #include "link/broadcast_handler.h"
 #include "link/db_link_database.h"
@@ -178,13 +179,5 @@ BENCHMARK(BM_ApplySale)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DB::instance().close();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Core);
 }

@@ -3,6 +3,7 @@
 // best-sellers ranking and the product chart read the sold lines, which only the records
 // benchmark's second store has (its invoice lines are lists, as the counter writes them): they
 // run there (SOLVANTA_BENCH_DIR, default /tmp/solvanta-bench-sold, made by records_bench).
+#include "support/bench_main.h"
 #include "db/db.h"
 #include "link/broadcast_handler.h"
 #include "link/db_link_database.h"
@@ -224,11 +225,5 @@ BENCHMARK(BM_ChartWorker)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DB::instance().close();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Widgets);
 }

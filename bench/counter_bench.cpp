@@ -4,6 +4,7 @@
 // confirmation, and the sales figures refreshed off the UI thread.
 //
 // The confirmation writes sales, so the benchmarks run on a private copy of the large store.
+#include "support/bench_main.h"
 #include "db/db.h"
 #include "providers/connecting_state.h"
 #include "providers/notifier_store_products.h"
@@ -259,11 +260,5 @@ BENCHMARK(BM_StatisticsRefreshUiThread)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Widgets);
 }

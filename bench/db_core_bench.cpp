@@ -1,3 +1,4 @@
+#include "support/bench_main.h"
 #include "db/db.h"
 #include "support/store_generator.h"
 
@@ -91,13 +92,5 @@ BENCHMARK(BM_TurnResetTimeRead)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DB::instance().close();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Core);
 }

@@ -2,6 +2,7 @@
 // process each time, on the display the bench runs with (DISPLAY under X or Xvfb; offscreen when
 // neither is set). The host prints a line at the first paint and closes
 // (SOLVANTA_HOST_EXIT_AFTER_FIRST_PAINT); the time to that line is the figure.
+#include "support/bench_main.h"
 #include "db/db.h"
 #include "support/store_generator.h"
 
@@ -112,12 +113,5 @@ BENCHMARK(BM_FirstPaintLargeStore)->UseManualTime()->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Core);
 }

@@ -1,3 +1,4 @@
+#include "support/bench_main.h"
 #include "db/db.h"
 #include "screens/init_store_product/add_init_store_product_formula.h"
 #include "services/formula_backup.h"
@@ -101,9 +102,5 @@ BENCHMARK(BM_FullBackup)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Widgets);
 }

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include "support/bench_main.h"
 #include "components/invoice_pdf_helper.h"
 
 namespace {
@@ -61,11 +62,5 @@ BENCHMARK(BM_SheetA4)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Gui);
 }

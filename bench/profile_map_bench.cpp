@@ -1,5 +1,6 @@
 // The store profile's heavy parts: a map repaint when its tiles are already in memory (the
 // page's 240-pixel map and a full-window one), and the logo compression of a 12-megapixel photo.
+#include "support/bench_main.h"
 #include "components/tile_map_view.h"
 #include "constants.h"
 #include "screens/profile_screen/store_profile.h"
@@ -155,11 +156,5 @@ BENCHMARK(BM_StoreProfileBuild)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Widgets);
 }

@@ -1,6 +1,7 @@
 // The account pages on a large store: the profile hub opening and a tap's access-flag read, the
 // support conversation of 2,000 messages shown after its answer and scrolled, and the store QR's
 // A4 PDF.
+#include "support/bench_main.h"
 #include "constants.h"
 #include "db/db.h"
 #include "providers/connecting_state.h"
@@ -84,12 +85,14 @@ QByteArray conversation(int count) {
         messages.append(QJsonObject{
             {QStringLiteral("id"), i},
             {QStringLiteral("text"),
-             i % 3 == 0 ? QStringLiteral("سلام، فاکتور شماره %1 چاپ نمی‌شود. لطفاً "
-                                         "راهنمایی "
-                                         "کنید "
-                                         "که از کدام بخش تنظیمات باید چاپگر را انتخاب کنم؟")
-                              .arg(i)
-                        : QStringLiteral("پیام کوتاه %1").arg(i)},
+             i % 3 == 0
+                 ? QStringLiteral(
+                       "سلام، فاکتور شماره %1 چاپ نمی‌شود. لطفاً "
+                       "راهنمایی "
+                       "کنید "
+                       "که از کدام بخش تنظیمات باید چاپگر را انتخاب کنم؟")
+                       .arg(i)
+                 : QStringLiteral("پیام کوتاه %1").arg(i)},
             {QStringLiteral("date"),
              QStringLiteral("2024-03-%1 10:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'))},
             {QStringLiteral("type"), i % 2}});
@@ -175,11 +178,5 @@ BENCHMARK(BM_QrPdfBuilt)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Widgets);
 }

@@ -3,6 +3,7 @@
 // once into SOLVANTA_BENCH_DIR (default /tmp/solvanta-bench-sold), has the shapes that store
 // lacks: three devices, offline invoices and one category holding half the catalogue; the
 // sold-line figures are taken on both.
+#include "support/bench_main.h"
 #include "db/db.h"
 #include "support/store_generator.h"
 
@@ -456,10 +457,5 @@ BENCHMARK(BM_SoldLinesBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DB::instance().close();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Core);
 }

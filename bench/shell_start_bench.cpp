@@ -1,5 +1,6 @@
 // Time from the splash's end (the start gate replaces it) to the desktop shell shown with all
 // nineteen pages built and the start-up loads done, on the large store.
+#include "support/bench_main.h"
 #include "db/db.h"
 #include "route/navigator.h"
 #include "screens/entry_point/entry_point.h"
@@ -57,11 +58,5 @@ BENCHMARK(BM_SplashEndToShellShown)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, BenchApp::Widgets);
 }

@@ -1,0 +1,35 @@
+#include "support/bench_main.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "db/db.h"
+
+int runBenchmarks(int argc, char** argv, BenchApp kind) {
+    std::unique_ptr<QCoreApplication> app;
+    if (kind == BenchApp::Core) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        if (kind == BenchApp::Gui) {
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QApplication>(argc, argv);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DB::instance().close();
+    return 0;
+}
