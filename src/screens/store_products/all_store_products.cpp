@@ -1,5 +1,6 @@
 #include "screens/store_products/all_store_products.h"
 
+#include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/image_zoom_view.h"
 #include "components/show_message.h"
@@ -643,7 +644,7 @@ void AllStoreProducts::submitPrice(const QString& increaseType, const QString& t
         const QString message = BulkActions::priceMessage(_bulk.selected(), increaseType, value);
         _bulk.markSent(BulkActions::Kind::Price);
         _refreshChrome();
-        _ports.bus->invoke(QStringLiteral("sendMessage"), {{QStringLiteral("message"), message}});
+        _ports.bus->invoke(busevent::sendMessage, {{QStringLiteral("message"), message}});
     } catch (const std::exception& e) {
         _bulk.cancel(BulkActions::Kind::Price);
         _ports.showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
@@ -675,7 +676,7 @@ void AllStoreProducts::_sendDelete() {
         const QString message = BulkActions::deleteMessage(_bulk.selected());
         _bulk.markSent(BulkActions::Kind::Delete);
         _refreshChrome();
-        _ports.bus->invoke(QStringLiteral("sendMessage"), {{QStringLiteral("message"), message}});
+        _ports.bus->invoke(busevent::sendMessage, {{QStringLiteral("message"), message}});
     } catch (const std::exception& e) {
         _bulk.cancel(BulkActions::Kind::Delete);
         _ports.showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
