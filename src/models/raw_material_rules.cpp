@@ -68,14 +68,16 @@ QString withoutSeparators(const QString& text) {
 StoreInitProduct materialFromResult(const QVariantMap& result) {
     StoreInitProduct material;
     const QVariant id = result.value(QStringLiteral("productId"));
-    material.id = jsonnum::readWhole(id.typeId() == QMetaType::QString ? QVariant(id.toString().trimmed()) : id)
+    material.id = jsonnum::readWhole(
+                      id.typeId() == QMetaType::QString ? QVariant(id.toString().trimmed()) : id)
                       .value_or(0);
     material.name = result.value(QStringLiteral("name")).toString();
     material.unit = result.value(QStringLiteral("unit")).toString();
     const QVariant price = result.value(QStringLiteral("price"));
-    material.price = price.typeId() == QMetaType::QString
-                         ? jsonnum::readWhole(QVariant(withoutSeparators(price.toString()))).value_or(0)
-                         : jsonnum::readWhole(price).value_or(0);
+    material.price =
+        price.typeId() == QMetaType::QString
+            ? jsonnum::readWhole(QVariant(withoutSeparators(price.toString()))).value_or(0)
+            : jsonnum::readWhole(price).value_or(0);
     material.count = jsonnum::readReal(result.value(QStringLiteral("count"))).value_or(0.0);
     material.inFormulaCount = 0.0;
     return material;
@@ -99,7 +101,8 @@ bool approvalMatches(const QVariantMap& event, const MaterialChange& change) {
     if (change.id) {
         return jsonnum::readWhole(event.value(QStringLiteral("productId"))) == change.id;
     }
-    const auto price = jsonnum::readWhole(QVariant(withoutSeparators(event.value(QStringLiteral("price")).toString())));
+    const auto price = jsonnum::readWhole(
+        QVariant(withoutSeparators(event.value(QStringLiteral("price")).toString())));
     return event.value(QStringLiteral("name")).toString() == change.name &&
            event.value(QStringLiteral("unit")).toString() == change.unit &&
            price == jsonnum::readWhole(QVariant(change.price)) &&
@@ -197,8 +200,8 @@ std::optional<StoreInitProduct> lastShortMaterial(const QList<StoreInitProduct>&
     return shortOne;
 }
 
-QString productionMessage(qint64 productId, const QString& salePrice, qint64 unitCost,
-                          double count, const QList<StoreInitProduct>& lines) {
+QString productionMessage(qint64 productId, const QString& salePrice, qint64 unitCost, double count,
+                          const QList<StoreInitProduct>& lines) {
     QStringList uses;
     for (const StoreInitProduct& line : lines) {
         uses.append(orderedJsonObject({{QStringLiteral("productId"), line.id},

@@ -36,8 +36,8 @@ bool approvalMatches(const QVariantMap& event, const MaterialChange& change);
 // A purchase line's amount: price × quantity cut toward zero.
 qint64 lineAmount(const ProductCheckModel& line);
 struct PurchaseTotals {
-    qint64 total = 0;        // the sum of the cut line amounts
-    double quantity = 0.0;   // the sum of the quantities
+    qint64 total = 0;       // the sum of the cut line amounts
+    double quantity = 0.0;  // the sum of the quantities
 };
 PurchaseTotals purchaseTotals(const QList<ProductCheckModel>& lines);
 
@@ -72,8 +72,8 @@ qint64 saleProfit(double count, const QString& salePriceText, qint64 cost);
 std::optional<StoreInitProduct> lastShortMaterial(const QList<StoreInitProduct>& lines,
                                                   double count);
 // The "editStoreProductCountByFormula" request with its keys in order.
-QString productionMessage(qint64 productId, const QString& salePrice, qint64 unitCost,
-                          double count, const QList<StoreInitProduct>& lines);
+QString productionMessage(qint64 productId, const QString& salePrice, qint64 unitCost, double count,
+                          const QList<StoreInitProduct>& lines);
 // Whether an "approvedEditInitProductCount" event answers this production: the product and the
 // amounts taken of each material.
 bool productionEventMatches(const QVariantMap& event, qint64 productId, double count,

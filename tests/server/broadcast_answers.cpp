@@ -405,10 +405,9 @@ QList<Outgoing> answerMaterialPurchase(const QVariantMap& received, AnswerContex
         broadcast.insert(QStringLiteral("checkId"), nextId(context));
     carryAs(broadcast, QStringLiteral("selectedProviderId"), QStringLiteral("providerId"));
     if (!hasValue(broadcast, QStringLiteral("situation")))
-        broadcast.insert(QStringLiteral("situation"),
-                         received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1")
-                             ? 1
-                             : 0);
+        broadcast.insert(
+            QStringLiteral("situation"),
+            received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
     if (!hasValue(broadcast, QStringLiteral("newCount"))) {
         QVariantList newCount;
         QVariant logs = received.value(QStringLiteral("allLogs"));
@@ -417,7 +416,8 @@ QList<Outgoing> answerMaterialPurchase(const QVariantMap& received, AnswerContex
         for (const QVariant& item : logs.toList()) {
             const QVariantMap line = item.toMap();
             const qint64 id = line.value(QStringLiteral("productId")).toLongLong();
-            const double count = initStock(context, id) + numberIn(line.value(QStringLiteral("count")));
+            const double count =
+                initStock(context, id) + numberIn(line.value(QStringLiteral("count")));
             keepInitStock(context, id, count);
             newCount.append(QVariantMap{{"productId", id},
                                         {"price", line.value(QStringLiteral("price"))},
@@ -433,16 +433,16 @@ QList<Outgoing> answerProduction(const QVariantMap& received, AnswerContext& con
     for (const QVariant& item : received.value(QStringLiteral("initProducts")).toList()) {
         const QVariantMap use = item.toMap();
         const qint64 id = use.value(QStringLiteral("productId")).toLongLong();
-        keepInitStock(context, id,
-                      std::max(0.0, initStock(context, id) -
-                                        numberIn(use.value(QStringLiteral("count")))));
+        keepInitStock(
+            context, id,
+            std::max(0.0, initStock(context, id) - numberIn(use.value(QStringLiteral("count")))));
     }
     if (!hasValue(broadcast, QStringLiteral("changeType"))) {
         const QString id =
             QString::number(received.value(QStringLiteral("storeProductId")).toLongLong());
         QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
-        const double count = stock.value(id, 0.0).toDouble() +
-                             numberIn(received.value(QStringLiteral("newCount")));
+        const double count =
+            stock.value(id, 0.0).toDouble() + numberIn(received.value(QStringLiteral("newCount")));
         stock.insert(id, count);
         context.storeMemory.insert(QStringLiteral("stock"), stock);
         broadcast.insert(QStringLiteral("newCount"), count);

@@ -188,8 +188,8 @@ AddNewStoreInitFactor::AddNewStoreInitFactor(ConnectingState* connection, QWidge
     invoiceColumn->setContentsMargins(12, 12, 12, 12);
     _factorCode = plainField(QStringLiteral("شماره فاکتور خرید"), invoiceCard);
     invoiceColumn->addWidget(_factorCode);
-    _providerField =
-        plainField(QStringLiteral("انتخاب یا جستجوی تامین‌کننده..."), invoiceCard);
+    _providerField = plainField(
+        QStringLiteral("انتخاب یا جستجوی تامین‌کننده..."), invoiceCard);
     _providerField->setClearButtonEnabled(true);
     auto* person = new QAction(_providerField);
     AppTheme::whenApplied(person, [person](const ThemeColors& colours) {
@@ -231,8 +231,8 @@ AddNewStoreInitFactor::AddNewStoreInitFactor(ConnectingState* connection, QWidge
     _dueDate->setReadOnly(true);
     auto* calendar = new QAction(_dueDate);
     AppTheme::whenApplied(calendar, [calendar](const ThemeColors& colours) {
-        calendar->setIcon(materialIcon(QStringLiteral("calendar_month"), IconStyle::Outlined, 20,
-                                       colours.icon));
+        calendar->setIcon(
+            materialIcon(QStringLiteral("calendar_month"), IconStyle::Outlined, 20, colours.icon));
     });
     _dueDate->addAction(calendar, QLineEdit::LeadingPosition);
     _dueDate->installEventFilter(this);
@@ -335,8 +335,8 @@ void AddNewStoreInitFactor::onSelectProduct(const StoreInitProduct& material) {
         if (_lines[i].productId == material.id) {
             _lines[i].count += 1;
             _rebuildLines();
-            showInfo(this, QStringLiteral("تعداد ") + material.name + QStringLiteral(" افزایش یافت"),
-                     2);
+            showInfo(this,
+                     QStringLiteral("تعداد ") + material.name + QStringLiteral(" افزایش یافت"), 2);
             return;
         }
     }
@@ -433,9 +433,11 @@ void AddNewStoreInitFactor::_rebuildLines() {
                                            colours.bodyMedium));
         });
         auto* first = new QLabel(
-            QStringLiteral("هنوز ماده اولیه‌ای به فاکتور اضافه نشده است"), empty);
-        auto* second = new QLabel(
-            QStringLiteral("از کادر بالا نام ماده اولیه را جستجو و انتخاب کنید"), empty);
+            QStringLiteral(
+                "هنوز ماده اولیه‌ای به فاکتور اضافه نشده است"),
+            empty);
+        auto* second =
+            new QLabel(QStringLiteral("از کادر بالا نام ماده اولیه را جستجو و انتخاب کنید"), empty);
         second->setObjectName(QStringLiteral("factorMuted"));
         for (QLabel* l : {icon, first, second}) {
             l->setAlignment(Qt::AlignCenter);
@@ -475,8 +477,8 @@ QWidget* AddNewStoreInitFactor::_lineBox(int index) {
     remove->setToolTip(QStringLiteral("حذف از فاکتور"));
     remove->setAutoRaise(true);
     AppTheme::whenApplied(remove, [remove](const ThemeColors& colours) {
-        remove->setIcon(materialIcon(QStringLiteral("delete"), IconStyle::Outlined, 22,
-                                     colours.danger));
+        remove->setIcon(
+            materialIcon(QStringLiteral("delete"), IconStyle::Outlined, 22, colours.danger));
     });
     connect(remove, &QToolButton::clicked, this, [this, index] { removeLine(index); });
     head->addWidget(remove);
@@ -502,16 +504,15 @@ QWidget* AddNewStoreInitFactor::_lineBox(int index) {
     } else {
         auto* plus = new QToolButton(box);
         plus->setObjectName(QStringLiteral("linePlus"));
-        auto* value = new QLabel(QString::number(qint64(line.count)) + QLatin1Char(' ') +
-                                     line.productUnit,
-                                 box);
+        auto* value = new QLabel(
+            QString::number(qint64(line.count)) + QLatin1Char(' ') + line.productUnit, box);
         value->setAlignment(Qt::AlignCenter);
         auto* minus = new QToolButton(box);
         minus->setObjectName(QStringLiteral("lineMinus"));
         const bool canLower = line.count > 1;
         AppTheme::whenApplied(plus, [plus, minus, canLower](const ThemeColors& colours) {
-            plus->setIcon(materialIcon(QStringLiteral("add"), IconStyle::Round, 20,
-                                       colours.primary));
+            plus->setIcon(
+                materialIcon(QStringLiteral("add"), IconStyle::Round, 20, colours.primary));
             minus->setIcon(materialIcon(QStringLiteral("remove"), IconStyle::Round, 20,
                                         canLower ? colours.danger : colours.bodyMedium));
         });
@@ -574,13 +575,14 @@ QWidget* AddNewStoreInitFactor::_materialRow(const StoreInitProduct& material) {
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(name, 1);
     if (material.price > 0) {
-        auto* price = new QLabel(moneytext::groupDigits(material.price) + QStringLiteral(" ت"), row);
+        auto* price =
+            new QLabel(moneytext::groupDigits(material.price) + QStringLiteral(" ت"), row);
         price->setObjectName(QStringLiteral("suggestionChip"));
         line->addWidget(price);
     }
-    auto* stock = new QLabel(QStringLiteral("موجودی: ") + realForm(material.count) +
-                                 QLatin1Char(' ') + material.unit,
-                             row);
+    auto* stock = new QLabel(
+        QStringLiteral("موجودی: ") + realForm(material.count) + QLatin1Char(' ') + material.unit,
+        row);
     stock->setObjectName(QStringLiteral("suggestionChip"));
     line->addWidget(stock);
     return row;
@@ -592,8 +594,8 @@ QWidget* AddNewStoreInitFactor::_providerRow(const StoreProvider& provider) {
     line->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(row);
     AppTheme::whenApplied(icon, [icon](const ThemeColors& colours) {
-        icon->setPixmap(materialPixmap(QStringLiteral("business"), IconStyle::Outlined, 20,
-                                       colours.icon));
+        icon->setPixmap(
+            materialPixmap(QStringLiteral("business"), IconStyle::Outlined, 20, colours.icon));
     });
     auto* name = new QLabel(provider.name, row);
     name->setTextFormat(Qt::PlainText);
@@ -641,13 +643,14 @@ void AddNewStoreInitFactor::openAddMaterial() {
     _providerPicker->close();
     BottomSheetOptions options;
     options.height = window()->height() * 0.95;
-    customModalBottomSheet(this, new AddInitStoreProduct(_connection),
-                           [self = QPointer(this)](const QVariant&) {
-                               if (self) {
-                                   self->getData();
-                               }
-                           },
-                           options);
+    customModalBottomSheet(
+        this, new AddInitStoreProduct(_connection),
+        [self = QPointer(this)](const QVariant&) {
+            if (self) {
+                self->getData();
+            }
+        },
+        options);
 }
 
 qint64 AddNewStoreInitFactor::_namedProviderId(const QString& name) const {
@@ -701,7 +704,9 @@ void AddNewStoreInitFactor::save() {
             zeroPrice = zeroPrice || line.productionPrice <= 0;
         }
         if (_lines.isEmpty()) {
-            showError(this, QStringLiteral("هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت نشده است."),
+            showError(this,
+                      QStringLiteral("هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت نشده "
+                                     "است."),
                       4);
             return;
         }
@@ -715,7 +720,9 @@ void AddNewStoreInitFactor::save() {
         }
         if (!providerKnown) {
             showError(this,
-                      QStringLiteral("نام تامین کننده در لیست تامین‌کنندگان یافت نشد"), 4);
+                      QStringLiteral("نام تامین کننده در لیست تامین‌کنندگان یافت "
+                                     "نشد"),
+                      4);
             return;
         }
         if (!rawMaterialLinkOnline(this, _connection)) {

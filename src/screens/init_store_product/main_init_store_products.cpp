@@ -431,7 +431,8 @@ void MainInitStoreProducts::onPurchaseResult(const QVariant& result) {
             return;
         }
         updateProductCount(jsonnum::readWhole(entry.value(QStringLiteral("productId"))).value_or(0),
-                           *count, jsonnum::readInt(entry.value(QStringLiteral("price"))).value_or(0));
+                           *count,
+                           jsonnum::readInt(entry.value(QStringLiteral("price"))).value_or(0));
     }
 }
 

@@ -133,9 +133,8 @@ RawMaterialForm::RawMaterialForm(const QString& title, const QString& action, bo
     _busy = new BusyIndicator(24, _submit);
     _busy->hide();
     inside->addWidget(_busy, 0, Qt::AlignCenter);
-    AppTheme::whenApplied(_busy, [this](const ThemeColors& colours) {
-        _busy->setColor(colours.onPrimary);
-    });
+    AppTheme::whenApplied(
+        _busy, [this](const ThemeColors& colours) { _busy->setColor(colours.onPrimary); });
     connect(_submit, &QPushButton::clicked, this, &RawMaterialForm::submit);
     column->addWidget(_submit);
 }

@@ -40,8 +40,7 @@ public:
 
 protected:
     RawMaterialForm(const QString& title, const QString& action, bool closable,
-                    std::optional<qint64> materialId, ConnectingState* connection,
-                    QWidget* parent);
+                    std::optional<qint64> materialId, ConnectingState* connection, QWidget* parent);
     // The approval event this sheet waits for.
     void listenFor(const QString& event);
 
