@@ -584,8 +584,8 @@ void HttpState::addStore(const StoreFixture& store) {
     _server->rememberProducts(store.userId,
                               store.rows.value(QStringLiteral("products")).toVariantList());
     // Purchases and production are answered from the raw materials the store downloads.
-    _server->rememberInitProducts(store.userId,
-                                  store.rows.value(QStringLiteral("init_products")).toVariantList());
+    _server->rememberInitProducts(
+        store.userId, store.rows.value(QStringLiteral("init_products")).toVariantList());
 }
 
 StoreFixture* HttpState::storeByPhone(const QString& phone) {

@@ -421,6 +421,8 @@ void AddNewStoreInitFactor::_rebuildLines() {
         delete item;
     }
     _lineTotals.clear();
+    _countFields.clear();
+    _priceFields.clear();
     _linesBadge->setText(QString::number(_lines.size()) + QStringLiteral(" آیتم"));
     if (_lines.isEmpty()) {
         auto* empty = new QWidget;
@@ -496,6 +498,7 @@ QWidget* AddNewStoreInitFactor::_lineBox(int index) {
         amount->setAlignment(Qt::AlignCenter);
         amount->setMinimumHeight(40);
         amount->setText(line.count > 0 ? realForm(line.count) : QString());
+        _countFields.append(amount);
         connect(amount, &DecimalField::valueChanged, this,
                 [this, index](double value) { setLineCount(index, value); });
         inputs->addWidget(amount, 1);
@@ -533,6 +536,7 @@ QWidget* AddNewStoreInitFactor::_lineBox(int index) {
     if (line.productionPrice >= 1) {
         price->setText(moneytext::groupDigits(line.productionPrice));
     }
+    _priceFields.append(price);
     connect(price, &QLineEdit::textChanged, this,
             [this, index](const QString& text) { setLinePrice(index, amountOf(text)); });
     priceRow->addWidget(price, 1);
@@ -544,26 +548,6 @@ QWidget* AddNewStoreInitFactor::_lineBox(int index) {
     column->addWidget(lineTotal);
     _lineTotals.append(lineTotal);
     return box;
-}
-
-QList<QLineEdit*> AddNewStoreInitFactor::countFields() const {
-    QList<QLineEdit*> fields;
-    for (QLineEdit* field : findChildren<QLineEdit*>(QStringLiteral("lineCount"))) {
-        if (!field->isHidden()) {
-            fields.append(field);
-        }
-    }
-    return fields;
-}
-
-QList<QLineEdit*> AddNewStoreInitFactor::priceFields() const {
-    QList<QLineEdit*> fields;
-    for (QLineEdit* field : findChildren<QLineEdit*>(QStringLiteral("linePrice"))) {
-        if (!field->isHidden()) {
-            fields.append(field);
-        }
-    }
-    return fields;
 }
 
 QWidget* AddNewStoreInitFactor::_materialRow(const StoreInitProduct& material) {
@@ -705,7 +689,8 @@ void AddNewStoreInitFactor::save() {
         }
         if (_lines.isEmpty()) {
             showError(this,
-                      QStringLiteral("هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت نشده "
+                      QStringLiteral("هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت "
+                                     "نشده "
                                      "است."),
                       4);
             return;
@@ -720,7 +705,8 @@ void AddNewStoreInitFactor::save() {
         }
         if (!providerKnown) {
             showError(this,
-                      QStringLiteral("نام تامین کننده در لیست تامین‌کنندگان یافت "
+                      QStringLiteral("نام تامین کننده در لیست تامین‌کنندگان "
+                                     "یافت "
                                      "نشد"),
                       4);
             return;

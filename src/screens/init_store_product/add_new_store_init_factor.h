@@ -71,8 +71,8 @@ public:
     SuggestionList* productPicker() const { return _productPicker; }
     SuggestionList* providerPicker() const { return _providerPicker; }
     // The quantity and price fields of the lines, in line order (a stepper line has no field).
-    QList<QLineEdit*> countFields() const;
-    QList<QLineEdit*> priceFields() const;
+    const QList<QLineEdit*>& countFields() const { return _countFields; }
+    const QList<QLineEdit*>& priceFields() const { return _priceFields; }
 
     static QDate firstDueDate();
     static QDate lastDueDate();
@@ -123,4 +123,6 @@ private:
     QPushButton* _saveButton = nullptr;
     BusyIndicator* _busyIndicator = nullptr;
     QList<QLabel*> _lineTotals;
+    QList<QLineEdit*> _countFields;
+    QList<QLineEdit*> _priceFields;
 };

@@ -196,7 +196,7 @@ MainInitStoreProducts::MainInitStoreProducts(ConnectingState* connection, QWidge
 
     _searchTimer.setSingleShot(true);
     _searchTimer.setInterval(kSearchDelayMs);
-    connect(&_searchTimer, &QTimer::timeout, this, &MainInitStoreProducts::_onSearchTimer);
+    connect(&_searchTimer, &QTimer::timeout, this, &MainInitStoreProducts::runSearch);
 
     loadProducts();
 }
@@ -279,7 +279,7 @@ void MainInitStoreProducts::onSearchTextChanged(const QString& text) {
     _searchTimer.start();
 }
 
-void MainInitStoreProducts::_onSearchTimer() {
+void MainInitStoreProducts::runSearch() {
     const QString query = _typedText.trimmed();
     if (query == _searchQuery) {
         return;

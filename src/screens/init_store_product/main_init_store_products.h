@@ -42,7 +42,10 @@ public:
     void loadProducts(bool reset = false);
     void loadMore();
     void onSearchTextChanged(const QString& text);
-    // The debounce timer (tests fire it instead of waiting).
+    // What the debounce timer does when it fires: the typed text, trimmed, becomes the query
+    // when it differs.
+    void runSearch();
+    // The debounce timer (tests shorten it instead of waiting).
     QTimer& searchTimer() { return _searchTimer; }
 
     void openAdd();
@@ -61,7 +64,6 @@ public:
 
 private:
     void _readPage(quint64 generation);
-    void _onSearchTimer();
     void _rebuildRows();
     void _replaceRow(int index);
     QWidget* _rowWidget(int index);
