@@ -150,7 +150,6 @@ AddNewStoreInitFactor::AddNewStoreInitFactor(ConnectingState* connection, QWidge
     searchBox->setContentsMargins(12, 12, 12, 12);
     _productSearch =
         formulaparts::searchField(QStringLiteral("جستجو و افزودن ماده اولیه..."), searchCard);
-    _productSearch->setClearButtonEnabled(true);
     searchBox->addWidget(_productSearch);
     body->addWidget(searchCard);
     _productPicker = new SuggestionList(
@@ -190,7 +189,6 @@ AddNewStoreInitFactor::AddNewStoreInitFactor(ConnectingState* connection, QWidge
     invoiceColumn->addWidget(_factorCode);
     _providerField = plainField(
         QStringLiteral("انتخاب یا جستجوی تامین‌کننده..."), invoiceCard);
-    _providerField->setClearButtonEnabled(true);
     auto* person = new QAction(_providerField);
     AppTheme::whenApplied(person, [person](const ThemeColors& colours) {
         person->setIcon(

@@ -2,6 +2,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/decimal_field.h"
 #include "components/jalali_date_picker.h"
+#include "components/suggestion_list.h"
 #include "constants.h"
 #include "db/db.h"
 #include "providers/connecting_state.h"
@@ -15,6 +16,7 @@
 #include "support/test_env.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,6 +85,7 @@ private slots:
     void materialFormWaitsForItsOwnApproval();
 
     void purchaseTotalsFromTheLines();
+    void purchasePickerRowClickKeepsTheSheetOpen();
     void purchaseChecksInOrder();
     void purchaseSupplierIsTheNamedOne();
     void purchaseSendsOnceAndClosesOnItsOwnAnswer();
@@ -405,6 +408,29 @@ void RawMaterialScreensTest::purchaseTotalsFromTheLines() {
     typeText(sheet->priceFields().at(0), QStringLiteral("1001"));
     QCOMPARE(sheet->total(), qint64(12502));
     QCOMPARE(sheet->totalQuantity(), 3.5);
+}
+
+// A click on a suggestion picks it; it used to reach the sheet's barrier and close the sheet.
+void RawMaterialScreensTest::purchasePickerRowClickKeepsTheSheetOpen() {
+    QVERIFY(DB::instance().insertMultipleProductsSafely(
+        {material(1, QStringLiteral("آرد"), 100, 4, QStringLiteral("عدد"))}));
+    SheetHost host;
+    auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
+    sheet->productPicker()->open();
+    QFrame* panel = sheet->productPicker()->panel();
+    QVERIFY(panel);
+    QWidget* row = nullptr;
+    for (QWidget* child : panel->findChildren<QWidget*>()) {
+        if (child->property("suggestionRow").isValid()) {
+            row = child;
+            break;
+        }
+    }
+    QVERIFY(row);
+    QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+    QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
+    QCOMPARE(host.openSheets(), 1);
+    QCOMPARE(sheet->lines().size(), 1);
 }
 
 void RawMaterialScreensTest::purchaseChecksInOrder() {
