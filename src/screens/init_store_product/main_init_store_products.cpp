@@ -9,6 +9,7 @@
 #include "screens/init_store_product/add_init_store_product_formula.h"
 #include "screens/init_store_product/add_new_store_init_factor.h"
 #include "screens/init_store_product/edite_store_init_product.h"
+#include "screens/init_store_product/formula_materials_editor.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"
@@ -37,24 +38,6 @@ const QString kAddRefused = QStringLiteral(
 const QString kPurchaseRefused = QStringLiteral(
     "دسترسی شما به بخش افزودن فاکتور محدود شده است. از قسمت تنظیمات وارد بخش دسترسی ها شوید و "
     "سطح دسترسی خود را تعیین کنید.");
-
-// A row of the list: a tap opens the material.
-class MaterialRowCard : public QFrame {
-public:
-    MaterialRowCard(std::function<void()> onTap) : _onTap(std::move(onTap)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            _onTap();
-        }
-    }
-
-private:
-    std::function<void()> _onTap;
-};
 
 // One of the two header buttons: an icon, a label and an optional badge.
 QPushButton* headerActionButton(const QString& objectName, const QString& icon,
@@ -168,25 +151,12 @@ MainInitStoreProducts::MainInitStoreProducts(ConnectingState* connection, QWidge
             &MainInitStoreProducts::onSearchTextChanged);
     column->addWidget(_searchField);
 
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("materialList"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* outer = new QVBoxLayout(content);
-    outer->setContentsMargins(2, 2, 2, 2);
-    outer->setSpacing(8);
-    _rowsBox = new QVBoxLayout;
-    _rowsBox->setSpacing(8);
-    outer->addLayout(_rowsBox);
-    auto* loading = new QLabel(QStringLiteral("در حال بارگذاری..."), content);
-    loading->setObjectName(QStringLiteral("listState"));
-    loading->setAlignment(Qt::AlignCenter);
-    _loadingRow = loading;
-    outer->addWidget(_loadingRow);
-    outer->addStretch(1);
-    _scroll->setWidget(content);
+    const formulaparts::PagedList list =
+        formulaparts::pagedList(QStringLiteral("materialList"), this);
+    _scroll = list.scroll;
+    _rowsBox = list.rows;
+    _loadingRow = list.loadingRow;
+    _loadingRow->show();
     column->addWidget(_scroll, 1);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value >= _scroll->verticalScrollBar()->maximum() - kLoadAheadPx) {
@@ -315,7 +285,7 @@ void MainInitStoreProducts::_replaceRow(int index) {
 QWidget* MainInitStoreProducts::_rowWidget(int index) {
     const StoreInitProduct& material = _rows.at(index);
     const qint64 id = material.id;
-    auto* card = new MaterialRowCard([this, id] {
+    QFrame* card = formulaparts::tapCard([this, id] {
         for (int i = 0; i < _rows.size(); ++i) {
             if (_rows[i].id == id) {
                 openEdit(i);
