@@ -5,6 +5,7 @@
 #include "screens/init_store_product/add_init_store_product.h"
 #include "screens/init_store_product/add_new_store_init_factor.h"
 #include "screens/init_store_product/add_product_count_from_init.h"
+#include "screens/init_store_product/edite_store_init_product.h"
 #include "screens/init_store_product/formula_test_support.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "support/two_devices.h"
@@ -101,6 +102,20 @@ private slots:
                 QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = %1").arg(newId)),
             3.0);
 
+        // An edit goes out as "updateStoreInitProduct" and comes back under the applied name.
+        auto* edit = new EditeStoreInitProduct(newId, QStringLiteral("کره"), 2500, 3,
+                                               QStringLiteral("کیلو"), &link);
+        open(edit);
+        edit->nameField()->setText(QStringLiteral("کره محلی"));
+        edit->submit();
+        QTRY_COMPARE(results.size(), 2);
+        QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
+        bool read = false;
+        const auto renamed = devices.otherRows(
+            QStringLiteral("SELECT name FROM StoreInitProducts WHERE id = ?"), {newId}, &read);
+        QVERIFY(read && !renamed.isEmpty());
+        QCOMPARE(renamed.first().value("name").toString(), QStringLiteral("کره محلی"));
+
         // 2. A purchase of 2.5 kilo of flour from the supplier; another device's purchase of
         // sugar arrives while this sheet waits.
         server.setEchoMode(TestServer::EchoMode::Withhold);
@@ -128,10 +143,10 @@ private slots:
               QVariantList{QVariantMap{{"productId", 9}, {"count", 1}, {"price", 1000}}}},
              {"newCount",
               QVariantList{QVariantMap{{"productId", 9}, {"price", 1000}, {"count", "6"}}}}});
-        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.size(), 2);
         server.setEchoMode(TestServer::EchoMode::Normal);
         server.releaseWithheld();
-        QTRY_COMPARE(results.size(), 2);
+        QTRY_COMPARE(results.size(), 3);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
         const QString flour = QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = 7");
         QCOMPARE(hereValue(flour), 12.5);
@@ -161,10 +176,10 @@ private slots:
                          {"newCount", 9},
                          {"changeType", "add"},
                          {"initProducts", QVariantList{}}});
-        QCOMPARE(results.size(), 2);
+        QCOMPARE(results.size(), 3);
         server.setEchoMode(TestServer::EchoMode::Normal);
         server.releaseWithheld();
-        QTRY_COMPARE(results.size(), 3);
+        QTRY_COMPARE(results.size(), 4);
         QCOMPARE(results.last().toMap().value("count").toDouble(), 2.0);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
         const QString cake = QStringLiteral("SELECT count FROM StoreProducts WHERE id = 5");
