@@ -1,5 +1,6 @@
 #include "screens/entry_point/entry_pages.h"
 
+#include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
@@ -13,6 +14,10 @@ namespace {
 
 QWidget* allStoreProducts() {
     return new AllStoreProducts;
+}
+
+QWidget* storeEmployeesScreen() {
+    return new StoreEmployeesScreen;
 }
 
 QWidget* helpScreen() {
@@ -36,7 +41,7 @@ const std::array<EntryPage, kCount>& pages() {
          AccessFlag::ViewInitProducts},
         {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None},
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
-         AccessFlag::ViewPersonnel},
+         AccessFlag::ViewPersonnel, storeEmployeesScreen},
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
          AccessFlag::ViewReports},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
