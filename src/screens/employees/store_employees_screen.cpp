@@ -402,7 +402,8 @@ QWidget* StoreEmployeesScreen::_employeeCard(const QVariantMap& employee, QWidge
     headLayout->addLayout(names, 1);
     const bool active = whole(employee, "isActive") == 1;
     headLayout->addWidget(active ? badge(QStringLiteral("فعال"), c.success, head)
-                                 : badge(QStringLiteral("غیرفعال"), c.danger, head));
+                                 : badge(QStringLiteral("غیرفعال"), c.danger, head),
+                          0, Qt::AlignVCenter);
     layout->addWidget(head);
 
     auto* details = new QWidget(box);
@@ -745,7 +746,7 @@ void StoreEmployeesScreen::_restyle() {
     _placeFab();
     setStyleSheet(QStringLiteral("QFrame#staffCard, QFrame#summaryCard { background: %1;"
                                  " border: 1px solid %2; border-radius: 14px; }")
-                      .arg(c.surface.name(), c.divider.name()));
+                      .arg(c.surface.name(QColor::HexArgb), c.divider.name(QColor::HexArgb)));
     _rebuildSummary();
 }
 
