@@ -72,13 +72,24 @@ QString jalaliText(const QDate& date) {
 }
 
 int presentToday(const QList<QVariantMap>& attendance, const QDate& today) {
+    // Most stored dates are one of the two padded forms: compare those as text and read the
+    // rest (unpadded, "/" or Persian digits) through the date reader.
+    const QString gregorian = datetext::writeDate(today);
+    const QString jalaliDay = jalaliText(today);
     int present = 0;
     for (const QVariantMap& row : attendance) {
         if (wholeOf(row.value(QStringLiteral("absence"))) == 1) {
             continue;
         }
-        if (datetext::readDate(asciiDigits(row.value(QStringLiteral("date")).toString())) ==
-            today) {
+        const QString date = row.value(QStringLiteral("date")).toString();
+        bool padded =
+            date.size() == 10 && date.at(4) == QLatin1Char('-') && date.at(7) == QLatin1Char('-');
+        for (qsizetype i = 0; padded && i < date.size(); ++i) {
+            padded = i == 4 || i == 7 ||
+                     (date.at(i) >= QLatin1Char('0') && date.at(i) <= QLatin1Char('9'));
+        }
+        if (padded ? (date == gregorian || date == jalaliDay)
+                   : datetext::readDate(asciiDigits(date)) == today) {
             ++present;
         }
     }

@@ -238,22 +238,30 @@ void StoreEmployeesScreen::setCurrentTab(int tab) {
 
 void StoreEmployeesScreen::loadDashboardData() {
     const int generation = ++_loadGeneration;
-    auto* watcher = new QFutureWatcher<ReadResult<DB::StaffTables>>(this);
+    using Loaded = std::pair<ReadResult<DB::StaffTables>, staff::Summary>;
+    auto* watcher = new QFutureWatcher<Loaded>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        const ReadResult<DB::StaffTables> result = watcher->result();
+        Loaded result = watcher->result();
         // A failed read changes nothing; an older load that ends late is dropped.
-        if (!result.ok || generation != _loadGeneration) {
+        if (!result.first.ok || generation != _loadGeneration) {
             return;
         }
-        _applyTables(result.value);
+        _applyTables(std::move(result.first.value), result.second);
     });
-    watcher->setFuture(DB::instance().readStaffTablesAsync());
+    // The summary walks every attendance row: worked out on the worker beside the read.
+    const QDate today = _options.today();
+    watcher->setFuture(
+        DB::instance().readStaffTablesAsync().then([today](ReadResult<DB::StaffTables> read) {
+            const staff::Summary summary =
+                read.ok ? staff::summarize(read.value, today) : staff::Summary{};
+            return Loaded{std::move(read), summary};
+        }));
 }
 
-void StoreEmployeesScreen::_applyTables(DB::StaffTables tables) {
+void StoreEmployeesScreen::_applyTables(DB::StaffTables tables, const staff::Summary& summary) {
     _tables = std::move(tables);
-    _summary = staff::summarize(_tables, _options.today());
+    _summary = summary;
     _isLoading = false;
     _body->setCurrentIndex(1);
     _rebuildSummary();

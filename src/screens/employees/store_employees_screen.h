@@ -71,7 +71,7 @@ private:
     };
 
     void _build();
-    void _applyTables(DB::StaffTables tables);
+    void _applyTables(DB::StaffTables tables, const staff::Summary& summary);
     void _rebuildSummary();
     void _rebuildList(int tab);
     void _fillShortList(int tab);
