@@ -329,6 +329,16 @@ public:
     QList<QVariantMap> getSalarySlips(qint64 employeeId);
     QList<QVariantMap> getAdvances(qint64 employeeId);
 
+    // The four staff tables whole, in the orders above, read on a worker connection so the staff
+    // page's reload after every broadcast never holds the UI thread.
+    struct StaffTables {
+        QList<QVariantMap> employees;
+        QList<QVariantMap> attendance;
+        QList<QVariantMap> salarySlips;
+        QList<QVariantMap> advances;
+    };
+    QFuture<ReadResult<StaffTables>> readStaffTablesAsync();
+
     // ---- Products ----
 
     // The product list's orderings, a closed set: no ordering text reaches a statement.

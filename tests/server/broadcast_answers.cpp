@@ -349,9 +349,18 @@ QList<Outgoing> answerBulkPrice(const QVariantMap& received, AnswerContext& cont
 QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
     broadcast.insert(kType, QStringLiteral("storeEmployeeActionBroadcast"));
+    // The staff page sends its fields flat beside "action"; the broadcast carries them as
+    // "payload" (the sender's "deviceId" kept). A nested "payload" is taken as it is.
+    QVariantMap payload = received.value(QStringLiteral("payload")).toMap();
+    if (!received.contains(QStringLiteral("payload"))) {
+        payload = received;
+        for (const char* frameKey : {"action", "type", "message", "result"}) {
+            payload.remove(QLatin1String(frameKey));
+        }
+        broadcast.insert(QStringLiteral("payload"), payload);
+    }
     if (!hasValue(broadcast, QStringLiteral("result"))) {
         const QString action = received.value(QStringLiteral("action")).toString();
-        const QVariantMap payload = received.value(QStringLiteral("payload")).toMap();
         QVariantMap result{{"check", true}};
         if (action == QStringLiteral("add")) {
             QVariantMap employee = payload;

@@ -1,5 +1,6 @@
 #include "screens/entry_point/entry_pages.h"
 
+#include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "screens/messanger/help_screen.h"
@@ -18,6 +19,10 @@ QWidget* allStoreProducts() {
 
 QWidget* mainInitStoreProducts() {
     return new MainInitStoreProducts;
+}
+
+QWidget* storeEmployeesScreen() {
+    return new StoreEmployeesScreen;
 }
 
 QWidget* helpScreen() {
@@ -41,7 +46,7 @@ const std::array<EntryPage, kCount>& pages() {
          AccessFlag::ViewInitProducts, mainInitStoreProducts},
         {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None},
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
-         AccessFlag::ViewPersonnel},
+         AccessFlag::ViewPersonnel, storeEmployeesScreen},
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
          AccessFlag::ViewReports},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
