@@ -344,17 +344,15 @@ QHttpServerResponse deleteAddress(const LoggedRequest& request, HttpState& state
     return json({{QStringLiteral("check"), true}});
 }
 
-// A small drawn picture for a fixture product: a coloured square with its id.
+// A small drawn picture for a fixture product: a coloured square with a lighter disc (no text:
+// the double's program has no fonts).
 QByteArray productPicture(qint64 id) {
     QImage image(160, 160, QImage::Format_RGB32);
     image.fill(QColor::fromHsv(int(id * 47 % 360), 140, 220));
     QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(48);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(id));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 160));
+    painter.drawEllipse(QRect(40, 40, 80, 80));
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -612,8 +610,9 @@ void HttpState::addStore(const StoreFixture& store) {
         const QJsonObject product = row.toObject();
         const QString image = product.value(QStringLiteral("image")).toString();
         if (image.startsWith(QLatin1String("/media/")) && !media.contains(image.mid(1))) {
-            media.insert(image.mid(1),
-                         productPicture(product.value(QStringLiteral("id")).toVariant().toLongLong()));
+            media.insert(
+                image.mid(1),
+                productPicture(product.value(QStringLiteral("id")).toVariant().toLongLong()));
         }
     }
     // Bulk price changes are answered from the prices the store downloads.

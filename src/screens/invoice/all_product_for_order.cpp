@@ -39,6 +39,12 @@ public:
     PickerCardDelegate(AllProductForOrder& picker, PickerGridModel& model, QObject* parent)
         : QStyledItemDelegate(parent), _picker(picker), _model(model) {}
 
+    // A card fills its grid cell.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const auto* view = qobject_cast<const QListView*>(option.widget);
+        return view && view->gridSize().isValid() ? view->gridSize() : QSize(120, 126);
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const ThemeColors& c = AppTheme::current().colors;
@@ -295,6 +301,7 @@ AllProductForOrder::AllProductForOrder(QWidget* parent) : QWidget(parent) {
     _grid->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     _model = new PickerGridModel(*this, this);
     _grid->setModel(_model);
+    _grid->viewport()->installEventFilter(this);
     _grid->setItemDelegate(new PickerCardDelegate(*this, *_model, _grid));
     connect(_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (const StoreProducts* p = _model->product(index.row())) {
@@ -544,11 +551,7 @@ void AllProductForOrder::_refresh() {
     } else {
         _stack->setCurrentIndex(0);
     }
-    const int width = _grid->viewport()->width();
-    if (width > 0) {
-        const int cell = std::max(90, (width - 2) / kColumns);
-        _grid->setGridSize(QSize(cell, int(cell * 1.15)));
-    }
+    _layoutGrid();
 }
 
 void AllProductForOrder::_maybeLoadMore() {
@@ -560,5 +563,21 @@ void AllProductForOrder::_maybeLoadMore() {
 
 void AllProductForOrder::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    _refresh();
+    _layoutGrid();
+}
+
+void AllProductForOrder::_layoutGrid() {
+    const int width = _grid->viewport()->width();
+    if (width > 0) {
+        const int cell = std::max(90, (width - 2) / kColumns);
+        _grid->setGridSize(QSize(cell, int(cell * 1.15)));
+    }
+}
+
+bool AllProductForOrder::eventFilter(QObject* watched, QEvent* event) {
+    // The cards share the grid's width, known once its viewport is laid out.
+    if (watched == _grid->viewport() && event->type() == QEvent::Resize) {
+        _layoutGrid();
+    }
+    return QWidget::eventFilter(watched, event);
 }

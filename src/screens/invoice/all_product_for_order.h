@@ -92,11 +92,13 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _loadCategories();
     void _applyRows(int generation, const QList<StoreProducts>& rows, bool reset);
     void _refresh();
+    void _layoutGrid();
     void _rebuildChips();
     void _maybeLoadMore();
 

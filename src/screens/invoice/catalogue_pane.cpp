@@ -41,6 +41,12 @@ public:
     CatalogueCardDelegate(SearchedBarcodeState& state, CatalogueGridModel& model, QObject* parent)
         : QStyledItemDelegate(parent), _state(state), _model(model) {}
 
+    // A card fills its grid cell.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const auto* view = qobject_cast<const QListView*>(option.widget);
+        return view && view->gridSize().isValid() ? view->gridSize() : QSize(120, 126);
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const ThemeColors& c = AppTheme::current().colors;
@@ -208,6 +214,7 @@ CataloguePane::CataloguePane(SearchedBarcodeState& state, QWidget* parent)
     _grid->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     _model = new CatalogueGridModel(_state, this);
     _grid->setModel(_model);
+    _grid->viewport()->installEventFilter(this);
     _grid->setItemDelegate(new CatalogueCardDelegate(_state, *_model, _grid));
     _stack->addWidget(_grid);
     _stack->addWidget(_empty);
@@ -427,4 +434,12 @@ void CataloguePane::_maybeLoadMore() {
         !_state.isLoadingProducts()) {
         _state._loadProducts();
     }
+}
+
+bool CataloguePane::eventFilter(QObject* watched, QEvent* event) {
+    // The cards share the grid's width, known once its viewport is laid out.
+    if (watched == _grid->viewport() && event->type() == QEvent::Resize) {
+        _layoutGrid();
+    }
+    return QWidget::eventFilter(watched, event);
 }
