@@ -91,10 +91,10 @@ private slots:
         QTest::newRow("price down") << table[3].label << QList<qint64>{4, 1, 5, 3, 2};
         QTest::newRow("stock up") << table[4].label << QList<qint64>{3, 1, 5, 4, 2};
         QTest::newRow("stock down") << table[5].label << QList<qint64>{2, 4, 5, 1, 3};
-        QTest::newRow("discount up (ties newest last)") << table[6].label
-                                                        << QList<qint64>{1, 5, 3, 2, 4};
-        QTest::newRow("discount down (ties last)") << table[7].label
-                                                   << QList<qint64>{4, 2, 3, 1, 5};
+        QTest::newRow("discount up (ties newest last)")
+            << table[6].label << QList<qint64>{1, 5, 3, 2, 4};
+        QTest::newRow("discount down (ties last)")
+            << table[7].label << QList<qint64>{4, 2, 3, 1, 5};
         QTest::newRow("name a-z, any case") << table[8].label << QList<qint64>{2, 5, 1, 3, 4};
         QTest::newRow("name z-a") << table[9].label << QList<qint64>{4, 3, 1, 5, 2};
         // Units sold: 4 -> 7, 1 -> 5 (2 + 3), 2 -> 1; 3 and 5 none (newest first).
@@ -158,7 +158,8 @@ private slots:
         QFETCH(QList<int>, pages);
         QVERIFY(bfix::exec(QStringLiteral("DELETE FROM StoreProducts")));
         for (int i = 1; i <= total; ++i) {
-            QVERIFY(DB::instance().insertProduct(product(i, QStringLiteral("p%1").arg(i), i, 1, 0)));
+            QVERIFY(
+                DB::instance().insertProduct(product(i, QStringLiteral("p%1").arg(i), i, 1, 0)));
         }
         auto picker = open();
         for (int i = 0; i < pages.size(); ++i) {
@@ -183,9 +184,9 @@ private slots:
         QVERIFY(!picker->hasMore());
         QCOMPARE(picker->grid()->model()->rowCount(), 0);  // no loading cell
         auto* stack = picker->findChild<QStackedWidget*>();
-        QCOMPARE(stack->currentWidget()->findChild<QLabel*>(QStringLiteral("pickerEmptyTitle"))
-                     ->text(),
-                 QStringLiteral("کالایی یافت نشد"));
+        QCOMPARE(
+            stack->currentWidget()->findChild<QLabel*>(QStringLiteral("pickerEmptyTitle"))->text(),
+            QStringLiteral("کالایی یافت نشد"));
         QVERIFY(picker->categoryChips().isEmpty() ||
                 !picker->categoryChips().first()->isVisibleTo(picker.get()));
     }
@@ -193,8 +194,9 @@ private slots:
     // Filters changed while a page is on its way: the old filter's rows never reach the grid,
     // and the new filter's first page loads.
     void supersededLoadsAreDropped() {
-        auto picker = open();
-        picker->_loadMore();  // nothing more, but flags a load in flight below
+        // The first page (every product, newest first) is still on its way.
+        auto picker = std::make_unique<AllProductForOrder>();
+        QVERIFY(picker->isLoading());
         picker->_onCategorySelected(QStringLiteral("میوه"));
         picker->_onSearchTextChanged(QStringLiteral("a"));
         picker->runSearchNow();

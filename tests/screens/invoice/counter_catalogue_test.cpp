@@ -111,9 +111,9 @@ private slots:
     void gridPagesAndCategories() {
         DB& db = DB::instance();
         for (int i = 0; i < 40; ++i) {
-            QVERIFY(db.insertProduct(product(100 + i, 5, 1000, QString(), QStringLiteral("عدد"),
-                                             i % 4 == 0 ? QStringLiteral("نان")
-                                                        : QStringLiteral("لبنیات"))));
+            QVERIFY(db.insertProduct(
+                product(100 + i, 5, 1000, QString(), QStringLiteral("عدد"),
+                        i % 4 == 0 ? QStringLiteral("نان") : QStringLiteral("لبنیات"))));
         }
         _state->_loadCategories();
         QCOMPARE(_state->categories(), (QStringList{"لبنیات", "نان"}));
@@ -185,16 +185,13 @@ private slots:
             << "موجودی انبار (3.0) کمتر از مقدار انتخابی است";
         QTest::newRow("existing line: capped at its stock")
             << qint64(3) << 1.0 << "5" << 3.0 << 0.0 << "حداکثر مقدار موجودی در انبار: 3.0";
-        QTest::newRow("existing line grows by the amount") << qint64(3) << 1.0 << "2" << 3.0
-                                                           << 0.0 << "";
-        QTest::newRow("weighed, with a fraction") << qint64(2) << -1.0 << "1.5" << 1.5 << 3.5
-                                                  << "";
-        QTest::newRow("not a number counts as 1") << qint64(1) << -1.0 << "abc" << 1.0 << 9.0
-                                                  << "";
+        QTest::newRow("existing line grows by the amount")
+            << qint64(3) << 1.0 << "2" << 3.0 << 0.0 << "";
+        QTest::newRow("weighed, with a fraction") << qint64(2) << -1.0 << "1.5" << 1.5 << 3.5 << "";
+        QTest::newRow("not a number counts as 1") << qint64(1) << -1.0 << "abc" << 1.0 << 9.0 << "";
         QTest::newRow("Persian digits are read") << qint64(1) << -1.0 << "۴" << 4.0 << 6.0 << "";
         QTest::newRow("zero adds nothing") << qint64(1) << -1.0 << "0" << -1.0 << 0.0 << "";
-        QTest::newRow("below zero adds nothing") << qint64(1) << -1.0 << "-2" << -1.0 << 0.0
-                                                 << "";
+        QTest::newRow("below zero adds nothing") << qint64(1) << -1.0 << "-2" << -1.0 << 0.0 << "";
     }
     void customQuantity() {
         QFETCH(qint64, productId);
@@ -224,7 +221,7 @@ private slots:
 
     void barcode_data() {
         QTest::addColumn<QStringList>("scans");
-        QTest::addColumn<bool>("heldList");  // look in the shared product list first
+        QTest::addColumn<bool>("heldList");     // look in the shared product list first
         QTest::addColumn<qint64>("productId");  // 0: not found
         QTest::addColumn<double>("quantity");
         QTest::addColumn<QString>("badge");
@@ -238,23 +235,23 @@ private slots:
                                         << "کالای \"کالا 1\" اضافه شد" << true;
         QTest::newRow("trimmed") << QStringList{"  6261001 "} << false << qint64(1) << 1.0
                                  << "کالای \"کالا 1\" اضافه شد" << true;
-        QTest::newRow("other case, database") << QStringList{"abc-77"} << false << qint64(2)
-                                              << 0.0 << "کالای \"کالا 2\" اضافه شد" << true;
+        QTest::newRow("other case, database") << QStringList{"abc-77"} << false << qint64(2) << 0.0
+                                              << "کالای \"کالا 2\" اضافه شد" << true;
         QTest::newRow("other case, shared list") << QStringList{"ABC-77"} << true << qint64(2)
                                                  << 0.0 << "کالای \"کالا 2\" اضافه شد" << true;
-        QTest::newRow("weighed twice: 0 then 1") << QStringList{"AbC-77", "AbC-77"} << false
-                                                 << qint64(2) << 1.0
-                                                 << "کالای \"کالا 2\" اضافه شد" << true;
+        QTest::newRow("weighed twice: 0 then 1")
+            << QStringList{"AbC-77", "AbC-77"} << false << qint64(2) << 1.0
+            << "کالای \"کالا 2\" اضافه شد" << true;
         QTest::newRow("quotes and percent are the code itself")
             << QStringList{"62'6%3"} << false << qint64(3) << 1.0 << "کالای \"کالا 3\" اضافه شد"
             << true;
-        QTest::newRow("a percent is no wildcard") << QStringList{"626%"} << false << qint64(0)
-                                                  << 0.0 << "بارکد 626% یافت نشد" << false;
+        QTest::newRow("a percent is no wildcard")
+            << QStringList{"626%"} << false << qint64(0) << 0.0 << "بارکد 626% یافت نشد" << false;
         QTest::newRow("unknown") << QStringList{"999"} << false << qint64(0) << 0.0
                                  << "بارکد 999 یافت نشد" << false;
-        QTest::newRow("scans raise the quantity") << QStringList{"6261001", "6261001", "6261001"}
-                                                  << false << qint64(1) << 3.0
-                                                  << "کالای \"کالا 1\" اضافه شد" << true;
+        QTest::newRow("scans raise the quantity")
+            << QStringList{"6261001", "6261001", "6261001"} << false << qint64(1) << 3.0
+            << "کالای \"کالا 1\" اضافه شد" << true;
         QTest::newRow("the line holds the whole stock: nothing added, red badge")
             << QStringList{"6264", "6264"} << false << qint64(4) << 1.0
             << "حداکثر مقدار موجودی در انبار: 1.0" << false;
@@ -276,8 +273,8 @@ private slots:
         }
         if (productId == 0) {
             QVERIFY(_state->cartItems().isEmpty());
-            QCOMPARE(errors().value(0), QStringLiteral("محصولی با بارکد ") + scans.last().trimmed() +
-                                            QStringLiteral(" یافت نشد"));
+            QCOMPARE(errors().value(0), QStringLiteral("محصولی با بارکد ") +
+                                            scans.last().trimmed() + QStringLiteral(" یافت نشد"));
         } else {
             QCOMPARE(_state->cartItems().size(), 1);
             QCOMPARE(line(productId)->pSaleCount, quantity);
@@ -313,8 +310,7 @@ private slots:
         // "aXbXc 50Xoff" would match both rows above if "_" or "%" were wildcards.
         QTest::newRow("the look-alike by its own text") << "aXbXc" << QList<qint64>{43};
         QTest::newRow("quotes are text") << "O'Brien\"" << QList<qint64>{42};
-        QTest::newRow("a quote that closes SQL harms nothing")
-            << "x' OR 1=1 --" << QList<qint64>{};
+        QTest::newRow("a quote that closes SQL harms nothing") << "x' OR 1=1 --" << QList<qint64>{};
     }
     void customerSearch() {
         QFETCH(QString, text);
@@ -340,11 +336,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("nameField");
         QTest::addColumn<bool>("chosen");
-        QTest::newRow("national form") << "09121234567" << "" << true;
-        QTest::newRow("with +98") << "+989121234567" << "" << true;
-        QTest::newRow("Persian digits") << "۰۹۱۲۱۲۳۴۵۶۷" << "" << true;
-        QTest::newRow("name field already typed") << "09121234567" << "رضا" << false;
-        QTest::newRow("not stored") << "09129999999" << "" << false;
+        QTest::newRow("national form") << "09121234567"
+                                       << "" << true;
+        QTest::newRow("with +98") << "+989121234567"
+                                  << "" << true;
+        QTest::newRow("Persian digits") << "۰۹۱۲۱۲۳۴۵۶۷"
+                                        << "" << true;
+        QTest::newRow("name field already typed") << "09121234567"
+                                                  << "رضا" << false;
+        QTest::newRow("not stored") << "09129999999"
+                                    << "" << false;
     }
     void exactPhone() {
         QFETCH(QString, typed);
@@ -370,8 +371,7 @@ private slots:
         QTest::newRow("accepted") << qint64(2500) << 1 << qint64(2500) << "";
         QTest::newRow("declined") << qint64(2500) << 0 << qint64(0)
                                   << "تخفیف قرعه کشی در این فاکتور اعمال نمی گیرد";
-        QTest::newRow("closed outside keeps the earlier") << qint64(2500) << -1 << qint64(0)
-                                                          << "";
+        QTest::newRow("closed outside keeps the earlier") << qint64(2500) << -1 << qint64(0) << "";
     }
     void clubAnswer() {
         QFETCH(qint64, credit);
@@ -462,9 +462,8 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.insertProduct(product(6, 4, 100, QString())));
         _state->addProduct(*db.getProductById(1));
-        _state->addPickedProducts(
-            {*db.getProductById(1), *db.getProductById(5), *db.getProductById(6),
-             *db.getProductById(2)});
+        _state->addPickedProducts({*db.getProductById(1), *db.getProductById(5),
+                                   *db.getProductById(6), *db.getProductById(2)});
         QCOMPARE(_state->cartItems().size(), 4);
         QCOMPARE(line(1)->pSaleCount, 1.0);  // not counted up
         QCOMPARE(line(5)->pSaleCount, 1.0);

@@ -137,28 +137,34 @@ private slots:
                             {20, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r")}}
             << false << "42" << true;
         QTest::newRow("backspace removes the last character")
-            << QList<Press>{digit(0, '1'), digit(10, '2'), {20, Qt::Key_Backspace, {}, "\b"},
-                            digit(30, '3'), enter(40)}
+            << QList<Press>{digit(0, '1'),
+                            digit(10, '2'),
+                            {20, Qt::Key_Backspace, {}, "\b"},
+                            digit(30, '3'),
+                            enter(40)}
             << false << "13" << true;
         QTest::newRow("shift, tab and caps lock add nothing")
-            << QList<Press>{{0, Qt::Key_Shift}, {10, Qt::Key_A, Qt::ShiftModifier, "A"},
+            << QList<Press>{{0, Qt::Key_Shift},          {10, Qt::Key_A, Qt::ShiftModifier, "A"},
                             {20, Qt::Key_Tab, {}, "\t"}, {30, Qt::Key_CapsLock},
-                            {40, Qt::Key_B, {}, "b"}, enter(50)}
+                            {40, Qt::Key_B, {}, "b"},    enter(50)}
             << false << "Ab" << true;
         QTest::newRow("a Ctrl combination that is no shortcut adds its key's label")
-            << QList<Press>{digit(0, '9'), {10, Qt::Key_B, Qt::ControlModifier, "\x02"},
-                            enter(20)}
+            << QList<Press>{digit(0, '9'), {10, Qt::Key_B, Qt::ControlModifier, "\x02"}, enter(20)}
             << false << "9B" << true;
-        QTest::newRow("Esc empties the buffer")
-            << QList<Press>{digit(0, '1'), digit(10, '2'), {20, Qt::Key_Escape, {}, "\x1b"},
-                            digit(30, '5'), enter(40)}
-            << false << "5" << false;
+        QTest::newRow("Esc empties the buffer") << QList<Press>{digit(0, '1'),
+                                                                digit(10, '2'),
+                                                                {20, Qt::Key_Escape, {}, "\x1b"},
+                                                                digit(30, '5'),
+                                                                enter(40)}
+                                                << false << "5" << false;
         QTest::newRow("a code with quotes and percent is handed over as typed")
-            << QList<Press>{{0, Qt::Key_Apostrophe, {}, "'"}, {10, Qt::Key_Percent, {}, "%"},
-                            digit(20, '1'), enter(30)}
+            << QList<Press>{{0, Qt::Key_Apostrophe, {}, "'"},
+                            {10, Qt::Key_Percent, {}, "%"},
+                            digit(20, '1'),
+                            enter(30)}
             << false << "'%1" << true;
-        QTest::newRow("Enter alone hands nothing over") << QList<Press>{enter(0)} << false << ""
-                                                          << false;
+        QTest::newRow("Enter alone hands nothing over")
+            << QList<Press>{enter(0)} << false << "" << false;
     }
     void bursts() {
         QFETCH(QList<Press>, presses);
@@ -191,11 +197,9 @@ private slots:
         QTest::newRow("F8") << int(Qt::Key_F8) << 0 << false << "hold";
         QTest::newRow("Ctrl+H") << int(Qt::Key_H) << int(M::ControlModifier) << false << "held";
         QTest::newRow("Ctrl+T") << int(Qt::Key_T) << int(M::ControlModifier) << false << "addTab";
-        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(M::ControlModifier) << false
-                                << "closeTab";
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(M::ControlModifier) << false << "closeTab";
         QTest::newRow("F9") << int(Qt::Key_F9) << 0 << false << "approve";
-        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(M::ControlModifier) << false
-                                << "approve";
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(M::ControlModifier) << false << "approve";
         QTest::newRow("F9 while sending does nothing") << int(Qt::Key_F9) << 0 << true << "";
         QTest::newRow("Ctrl+A while sending does nothing")
             << int(Qt::Key_A) << int(M::ControlModifier) << true << "";
