@@ -272,11 +272,9 @@ CataloguePane::CataloguePane(SearchedBarcodeState& state, QWidget* parent)
     };
     connect(_grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &CataloguePane::_maybeLoadMore);
-    // A tap marks or unmarks one card: the grid repaints, nothing else does.
-    connect(&_state, &SearchedBarcodeState::selectionChanged, _grid->viewport(),
-            qOverload<>(&QWidget::update));
-    connect(&_state, &SearchedBarcodeState::changed, _grid->viewport(),
-            qOverload<>(&QWidget::update));
+    // A tap marks or unmarks one card: that card repaints, nothing else does.
+    connect(&_state, &SearchedBarcodeState::selectionChanged, this, &CataloguePane::_updateMarks);
+    connect(&_state, &SearchedBarcodeState::changed, this, &CataloguePane::_updateMarks);
     connect(&_state, &SearchedBarcodeState::gridChanged, this, [this] {
         _rebuildChips();
         _refreshGrid();
@@ -403,7 +401,33 @@ void CataloguePane::_rebuildChips() {
     }
 }
 
+void CataloguePane::_updateMarks() {
+    const auto& products = _state.gridProducts();
+    QSet<qint64> marked;
+    for (const StoreProducts& p : products) {
+        if (_state.isMarked(p.id)) {
+            marked.insert(p.id);
+        }
+    }
+    if (marked == _markedShown) {
+        return;
+    }
+    for (int row = 0; row < products.size(); ++row) {
+        const qint64 id = products.at(row).id;
+        if (marked.contains(id) != _markedShown.contains(id)) {
+            _grid->viewport()->update(_grid->visualRect(_model->index(row)));
+        }
+    }
+    _markedShown = marked;
+}
+
 void CataloguePane::_refreshGrid() {
+    _markedShown.clear();
+    for (const StoreProducts& p : _state.gridProducts()) {
+        if (_state.isMarked(p.id)) {
+            _markedShown.insert(p.id);
+        }
+    }
     _model->reload();
     if (_state.gridProducts().isEmpty()) {
         _stack->setCurrentIndex(_state.isLoadingProducts() ? 2 : 1);

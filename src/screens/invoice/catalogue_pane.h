@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -60,6 +61,8 @@ private:
     void _refreshGrid();
     void _layoutGrid();
     void _maybeLoadMore();
+    // Repaints the cards whose mark changed since they were last drawn.
+    void _updateMarks();
 
     SearchedBarcodeState& _state;
     QScrollArea* _chipsArea = nullptr;
@@ -70,4 +73,5 @@ private:
     QLabel* _empty = nullptr;
     QListView* _grid = nullptr;
     CatalogueGridModel* _model = nullptr;
+    QSet<qint64> _markedShown;
 };

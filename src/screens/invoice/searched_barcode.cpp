@@ -323,7 +323,8 @@ void SearchedBarcode::_buildScannerStatusBadge() {
         _scannerBadge = new QLabel(this);
         _scannerBadge->setObjectName(QStringLiteral("scannerBadge"));
         _scannerBadge->setToolTip(
-            QStringLiteral("بارکدخوان سخت‌افزاری فعال و آماده اسکن است (بدون نیاز به "
+            QStringLiteral("بارکدخوان سخت‌افزاری فعال و آماده اسکن است (بدون نیاز "
+                           "به "
                            "کلیک)"));
         if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
             column->addWidget(_scannerBadge, 0, Qt::AlignRight);

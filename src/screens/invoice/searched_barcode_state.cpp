@@ -36,7 +36,8 @@ const QString kCashFieldAboveTotal = QStringLiteral(
 const QString kDiscountAboveTotal =
     QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 const QString kOfflineTimedOut = QStringLiteral(
-    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در "
+    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و "
+    "در "
     "صف "
     "همگام‌سازی "
     "قرار "
@@ -1119,7 +1120,8 @@ QList<StoreUser> SearchedBarcodeState::searchStoreUsers(const QString& text) {
     QString sql;
     QVariantList values;
     if (trimmed.size() > 3) {
-        // Every character of the text is matched as itself: "%", "_" and "\" are escaped.
+        // Every character is matched as itself: "%", "_" and "\\" are escaped. LIKE already
+        // ignores ASCII case, so the name needs no LOWER() (which costs more than the scan).
         QString pattern = QStringLiteral("%");
         for (const QChar c : converted.toLower()) {
             if (c == u'\\' || c == u'%' || c == u'_') {
@@ -1128,11 +1130,39 @@ QList<StoreUser> SearchedBarcodeState::searchStoreUsers(const QString& text) {
             pattern += c;
         }
         pattern += u'%';
+        QStringList conditions{QStringLiteral("name LIKE ? ESCAPE '\\'")};
+        values = {pattern};
+        // Conditions that cannot hold are left out, so a text that matches nobody reads each
+        // row once: phones hold digits, and a number's text only digits and a sign.
+        const bool hasDigit =
+            std::any_of(converted.cbegin(), converted.cend(), [](QChar c) { return c.isDigit(); });
+        const bool numeric = std::all_of(converted.cbegin(), converted.cend(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || c == u'-';
+        });
+        if (hasDigit) {
+            conditions << QStringLiteral("phone LIKE ? ESCAPE '\\'");
+            values << pattern;
+        }
+        if (numeric) {
+            // A number longer than the largest id (or sequence number) is inside none of them;
+            // both maxima come from an index.
+            DB& db = DB::instance();
+            for (const char* column : {"id", "seqId"}) {
+                const qint64 largest =
+                    db.selectValue(QStringLiteral("SELECT MAX(%1) FROM StoreUsers")
+                                       .arg(QLatin1String(column)))
+                        .toLongLong();
+                if (converted.size() <= QString::number(largest).size()) {
+                    conditions << QStringLiteral("CAST(%1 AS TEXT) LIKE ? ESCAPE '\\'")
+                                      .arg(QLatin1String(column));
+                    values << pattern;
+                }
+            }
+        }
         sql = QStringLiteral(
-            "SELECT id, seqId, name, phone, address, selected FROM StoreUsers WHERE "
-            "LOWER(name) LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\' OR CAST(id AS TEXT) LIKE ? "
-            "ESCAPE '\\' OR CAST(seqId AS TEXT) LIKE ? ESCAPE '\\' LIMIT 10");
-        values = {pattern, pattern, pattern, pattern};
+                  "SELECT id, seqId, name, phone, address, selected FROM StoreUsers "
+                  "WHERE ") +
+              conditions.join(QStringLiteral(" OR ")) + QStringLiteral(" LIMIT 10");
     } else {
         bool whole = false;
         const qint64 number = converted.toLongLong(&whole);
