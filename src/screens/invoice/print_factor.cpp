@@ -390,7 +390,7 @@ void PrintFactor::sendToPos() {
         return;
     }
     const qint64 amount = cardreader::amountDueNow(_data.finalPrice, _data.off, _data.clubOff,
-                                                   _data.hasDept, _data.debt);
+                                                  _data.hasDept, _data.debt);
     sendMessage(orderedObject({{"price", jsonnum::realText(double(amount))},
                                {"type", jsonText(QStringLiteral("sendToPos"))}}));
     notify(MessageType::success,
