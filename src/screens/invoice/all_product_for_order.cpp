@@ -23,6 +23,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "platform/camera_scanner.h"
+#include "screens/invoice/product_card_grid.h"
 #include "screens/invoice/product_picture.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -34,16 +35,10 @@ namespace {
 constexpr int kColumns = 5;
 
 // One picker card: picture, stock badge, name, price, discount badge, and the selection mark.
-class PickerCardDelegate : public QStyledItemDelegate {
+class PickerCardDelegate : public CardCellDelegate {
 public:
-    PickerCardDelegate(AllProductForOrder& picker, PickerGridModel& model, QObject* parent)
-        : QStyledItemDelegate(parent), _picker(picker), _model(model) {}
-
-    // A card fills its grid cell.
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        const auto* view = qobject_cast<const QListView*>(option.widget);
-        return view && view->gridSize().isValid() ? view->gridSize() : QSize(120, 126);
-    }
+    PickerCardDelegate(AllProductForOrder& picker, ProductCardsModel& model, QObject* parent)
+        : CardCellDelegate(parent), _picker(picker), _model(model) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -53,9 +48,7 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const StoreProducts* p = _model.product(index.row());
         if (!p) {
-            painter->setPen(QPen(c.primary, 2));
-            painter->drawArc(QRectF(cell.center() - QPointF(9, 9), QSizeF(18, 18)), 90 * 16,
-                             270 * 16);
+            paintLoadingCell(*painter, cell);
             painter->restore();
             return;
         }
@@ -136,40 +129,10 @@ public:
 
 private:
     AllProductForOrder& _picker;
-    PickerGridModel& _model;
+    ProductCardsModel& _model;
 };
 
 }  // namespace
-
-// ---- Model ----
-
-PickerGridModel::PickerGridModel(AllProductForOrder& picker, QObject* parent)
-    : QAbstractListModel(parent), _picker(picker) {}
-
-int PickerGridModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) {
-        return 0;
-    }
-    return int(_picker.loadedProducts().size()) + (_picker.hasMore() ? 1 : 0);
-}
-
-QVariant PickerGridModel::data(const QModelIndex& index, int role) const {
-    const StoreProducts* p = product(index.row());
-    if (p && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
-        return p->name;
-    }
-    return {};
-}
-
-const StoreProducts* PickerGridModel::product(int row) const {
-    const auto& loaded = _picker.loadedProducts();
-    return row >= 0 && row < loaded.size() ? &loaded.at(row) : nullptr;
-}
-
-void PickerGridModel::reload() {
-    beginResetModel();
-    endResetModel();
-}
 
 // ---- Picker ----
 
@@ -289,17 +252,9 @@ AllProductForOrder::AllProductForOrder(QWidget* parent) : QWidget(parent) {
     _stack = new QStackedWidget(this);
     _grid = new QListView(_stack);
     _grid->setObjectName(QStringLiteral("pickerGrid"));
-    _grid->setViewMode(QListView::IconMode);
-    _grid->setWrapping(true);
-    _grid->setResizeMode(QListView::Adjust);
-    _grid->setMovement(QListView::Static);
-    _grid->setUniformItemSizes(true);
-    _grid->setSelectionMode(QAbstractItemView::NoSelection);
-    _grid->setFrameShape(QFrame::NoFrame);
-    _grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _grid->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    _model = new PickerGridModel(*this, this);
+    setUpCardGrid(_grid);
+    _model = new ProductCardsModel([this]() -> const QList<StoreProducts>& { return _loaded; },
+                                   [this] { return _hasMore; }, this);
     _grid->setModel(_model);
     _grid->viewport()->installEventFilter(this);
     _grid->setItemDelegate(new PickerCardDelegate(*this, *_model, _grid));
@@ -567,11 +522,7 @@ void AllProductForOrder::resizeEvent(QResizeEvent* event) {
 }
 
 void AllProductForOrder::_layoutGrid() {
-    const int width = _grid->viewport()->width();
-    if (width > 0) {
-        const int cell = std::max(90, (width - 2) / kColumns);
-        _grid->setGridSize(QSize(cell, int(cell * 1.15)));
-    }
+    layOutCardGrid(_grid, kColumns, 1.15, 90);
 }
 
 bool AllProductForOrder::eventFilter(QObject* watched, QEvent* event) {

@@ -19,22 +19,9 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class AllProductForOrder;
+class ProductCardsModel;
 
 Q_DECLARE_METATYPE(StoreProducts)
-
-// The picker's grid rows: the loaded products and, while more pages may exist, a loading cell.
-class PickerGridModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    explicit PickerGridModel(AllProductForOrder& picker, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    const StoreProducts* product(int row) const;
-    void reload();
-
-private:
-    AllProductForOrder& _picker;
-};
 
 // The catalogue picker: a sheet over the whole catalogue, fifty products a page in one of eleven
 // orderings, with a name search and category chips, from which several products are picked at
@@ -127,7 +114,7 @@ private:
     QList<QPushButton*> _chips;
     QStackedWidget* _stack = nullptr;
     QListView* _grid = nullptr;
-    PickerGridModel* _model = nullptr;
+    ProductCardsModel* _model = nullptr;
     QLabel* _countLine = nullptr;
     QPushButton* _submit = nullptr;
 };

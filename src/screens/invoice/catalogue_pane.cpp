@@ -23,6 +23,7 @@
 
 #include "components/app_context_menu_region.h"
 #include "components/show_message.h"
+#include "screens/invoice/product_card_grid.h"
 #include "screens/invoice/product_picture.h"
 #include "screens/invoice/searched_barcode_state.h"
 #include "theme/app_theme.h"
@@ -36,16 +37,10 @@ constexpr int kColumns = 4;
 
 // Paints one card: picture, name (two lines at most, centred) and price; marked cards get a
 // double green border, a green tint and a green name.
-class CatalogueCardDelegate : public QStyledItemDelegate {
+class CatalogueCardDelegate : public CardCellDelegate {
 public:
-    CatalogueCardDelegate(SearchedBarcodeState& state, CatalogueGridModel& model, QObject* parent)
-        : QStyledItemDelegate(parent), _state(state), _model(model) {}
-
-    // A card fills its grid cell.
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        const auto* view = qobject_cast<const QListView*>(option.widget);
-        return view && view->gridSize().isValid() ? view->gridSize() : QSize(120, 126);
-    }
+    CatalogueCardDelegate(SearchedBarcodeState& state, ProductCardsModel& model, QObject* parent)
+        : CardCellDelegate(parent), _state(state), _model(model) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -55,9 +50,7 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const StoreProducts* product = _model.product(index.row());
         if (!product) {
-            painter->setPen(QPen(c.primary, 2));
-            painter->drawArc(QRectF(cell.center() - QPointF(9, 9), QSizeF(18, 18)), 90 * 16,
-                             270 * 16);
+            paintLoadingCell(*painter, cell);
             painter->restore();
             return;
         }
@@ -111,7 +104,7 @@ public:
 
 private:
     SearchedBarcodeState& _state;
-    CatalogueGridModel& _model;
+    ProductCardsModel& _model;
 };
 
 // The grid opens the card menu on a right click.
@@ -130,42 +123,6 @@ protected:
 };
 
 }  // namespace
-
-// ---- Model ----
-
-CatalogueGridModel::CatalogueGridModel(SearchedBarcodeState& state, QObject* parent)
-    : QAbstractListModel(parent), _state(state) {}
-
-int CatalogueGridModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) {
-        return 0;
-    }
-    return int(_state.gridProducts().size()) + (_state.hasMoreProducts() ? 1 : 0);
-}
-
-QVariant CatalogueGridModel::data(const QModelIndex& index, int role) const {
-    const StoreProducts* p = product(index.row());
-    if (!p) {
-        return {};
-    }
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        return p->name;
-    }
-    if (role == Qt::UserRole) {
-        return p->id;
-    }
-    return {};
-}
-
-const StoreProducts* CatalogueGridModel::product(int row) const {
-    const auto& products = _state.gridProducts();
-    return row >= 0 && row < products.size() ? &products.at(row) : nullptr;
-}
-
-void CatalogueGridModel::reload() {
-    beginResetModel();
-    endResetModel();
-}
 
 // ---- Pane ----
 
@@ -200,19 +157,11 @@ CataloguePane::CataloguePane(SearchedBarcodeState& state, QWidget* parent)
     auto* grid = new CatalogueGrid(_stack);
     _grid = grid;
     _grid->setObjectName(QStringLiteral("productGrid"));
-    _grid->setViewMode(QListView::IconMode);
-    _grid->setFlow(QListView::LeftToRight);
-    _grid->setWrapping(true);
-    _grid->setResizeMode(QListView::Adjust);
-    _grid->setMovement(QListView::Static);
-    _grid->setUniformItemSizes(true);
-    _grid->setSelectionMode(QAbstractItemView::NoSelection);
-    _grid->setFrameShape(QFrame::NoFrame);
+    setUpCardGrid(_grid);
     _grid->setMouseTracking(true);
-    _grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _grid->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    _model = new CatalogueGridModel(_state, this);
+    _model = new ProductCardsModel(
+        [this]() -> const QList<StoreProducts>& { return _state.gridProducts(); },
+        [this] { return _state.hasMoreProducts(); }, this);
     _grid->setModel(_model);
     _grid->viewport()->installEventFilter(this);
     _grid->setItemDelegate(new CatalogueCardDelegate(_state, *_model, _grid));
@@ -438,13 +387,8 @@ void CataloguePane::_refreshGrid() {
 }
 
 void CataloguePane::_layoutGrid() {
-    const int width = _grid->viewport()->width();
-    if (width <= 0) {
-        return;
-    }
-    const int cell = std::max(60, (width - 2) / kColumns);
     // A card is 0.95 as wide as it is high.
-    _grid->setGridSize(QSize(cell, int(cell / 0.95)));
+    layOutCardGrid(_grid, kColumns, 1 / 0.95, 60);
 }
 
 void CataloguePane::resizeEvent(QResizeEvent* event) {

@@ -14,22 +14,8 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QLabel;
+class ProductCardsModel;
 class SearchedBarcodeState;
-
-// The grid's rows: the state's grid products and, while more pages may exist, one loading cell.
-class CatalogueGridModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    explicit CatalogueGridModel(SearchedBarcodeState& state, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    // The product of a row, or nullptr for the loading cell.
-    const StoreProducts* product(int row) const;
-    void reload();
-
-private:
-    SearchedBarcodeState& _state;
-};
 
 // The counter's catalogue: the category chips above a grid of product cards, four to a row.
 // A tap adds or removes one unit; a right click opens the card's menu.
@@ -39,7 +25,7 @@ public:
     explicit CataloguePane(SearchedBarcodeState& state, QWidget* parent = nullptr);
 
     QListView* grid() const { return _grid; }
-    CatalogueGridModel* model() const { return _model; }
+    ProductCardsModel* model() const { return _model; }
     QList<QPushButton*> categoryChips() const { return _chips; }
 
     // The card menu's entries for a product (values "toggle_add", "add_custom", "copy_barcode",
@@ -72,6 +58,6 @@ private:
     QStackedWidget* _stack = nullptr;
     QLabel* _empty = nullptr;
     QListView* _grid = nullptr;
-    CatalogueGridModel* _model = nullptr;
+    ProductCardsModel* _model = nullptr;
     QSet<qint64> _markedShown;
 };

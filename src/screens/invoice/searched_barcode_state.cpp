@@ -36,7 +36,8 @@ const QString kCashFieldAboveTotal = QStringLiteral(
 const QString kDiscountAboveTotal =
     QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 const QString kOfflineTimedOut = QStringLiteral(
-    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و "
+    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت "
+    "و "
     "در "
     "صف "
     "همگام‌سازی "
@@ -109,6 +110,18 @@ std::optional<double> asciiReal(const QString& text) {
 
 QString wholeText(double value) {
     return QString::number(qint64(std::trunc(value)));
+}
+
+// A product as a new line: 0 of a weighed product (its quantity text `weighedText`), 1 of any
+// other, the stock left after the line, the sale at today's price.
+StoreProducts startingLine(const StoreProducts& product, const QString& weighedText) {
+    StoreProducts line = product;
+    const bool weighed = SearchedBarcodeState::isWeighed(line);
+    line.pSaleCount = weighed ? 0.0 : 1.0;
+    line.pCount = line.count - line.pSaleCount;
+    line.activePastPrice = 0;
+    line.quantityText = weighed ? weighedText : QStringLiteral("1");
+    return line;
 }
 
 }  // namespace
@@ -259,14 +272,10 @@ bool SearchedBarcodeState::addProduct(const StoreProducts& product, const QStrin
     const bool present = std::any_of(_cartItems.cbegin(), _cartItems.cend(),
                                      [&](const StoreProducts& l) { return l.id == product.id; });
     if (!present) {
-        StoreProducts line = product;
-        const bool weighed = isWeighed(line);
-        line.pSaleCount = weighed ? 0.0 : 1.0;
-        line.pCount = line.count - line.pSaleCount;
-        line.activePastPrice = 0;
-        line.quantityText = quantityText.isEmpty()
-                                ? (weighed ? QStringLiteral("0") : QStringLiteral("1"))
-                                : quantityText;
+        StoreProducts line = startingLine(product, QStringLiteral("0"));
+        if (!quantityText.isEmpty()) {
+            line.quantityText = quantityText;
+        }
         _cartItems.append(line);
     }
     _changed();
@@ -964,11 +973,9 @@ void SearchedBarcodeState::_toggleSelection(const StoreProducts& product) {
         _cartItems.removeIf([&](const StoreProducts& l) { return l.id == product.id; });
         _selectedProductIds.remove(product.id);
     } else {
-        StoreProducts line = product;
-        const bool weighed = isWeighed(line);
-        line.pSaleCount = weighed ? 0.0 : 1.0;
-        line.pCount = line.count - line.pSaleCount;
-        line.quantityText = weighed ? QStringLiteral("0.0") : QStringLiteral("1");
+        StoreProducts line = startingLine(product, QStringLiteral("0.0"));
+        // The grid's record enters as it is, its previous-price choice included.
+        line.activePastPrice = product.activePastPrice;
         _cartItems.append(line);
         _selectedProductIds.insert(product.id);
     }
@@ -1019,13 +1026,7 @@ void SearchedBarcodeState::addPickedProducts(const QList<StoreProducts>& product
         if (present) {
             continue;
         }
-        StoreProducts line = product;
-        const bool weighed = isWeighed(line);
-        line.pSaleCount = weighed ? 0.0 : 1.0;
-        line.pCount = line.count - line.pSaleCount;
-        line.activePastPrice = 0;
-        line.quantityText = weighed ? QStringLiteral("0") : QStringLiteral("1");
-        _cartItems.append(line);
+        _cartItems.append(startingLine(product, QStringLiteral("0")));
     }
     calculateInvoice();
     emit selectionChanged();
@@ -1077,14 +1078,8 @@ void SearchedBarcodeState::_addProductBySerial(const QString& barcode,
         }
     }
     if (row < 0) {
-        StoreProducts line = *found;
-        const bool weighed = isWeighed(line);
-        line.pSaleCount = weighed ? 0.0 : 1.0;
-        line.pCount = line.count - line.pSaleCount;
-        line.activePastPrice = 0;
-        line.quantityText = weighed ? QStringLiteral("0") : QStringLiteral("1");
-        _cartItems.append(line);
-        _markSelected(line.id);
+        _cartItems.append(startingLine(*found, QStringLiteral("0")));
+        _markSelected(found->id);
     } else {
         StoreProducts& line = _cartItems[row];
         if (!(line.pCount > 0 || line.count > line.pSaleCount)) {
