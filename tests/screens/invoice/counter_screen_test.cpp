@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -278,6 +279,37 @@ private slots:
         // A narrow card puts the name field under the phone field.
         card->resize(400, card->height());
         QVERIFY(!card->inputsInOneRow());
+    }
+
+    // The card menu: its labels follow the mark, the copies report, and the chosen-quantity
+    // dialog adds on Enter.
+    void cardMenu() {
+        QVERIFY(bfix::exec(QStringLiteral("UPDATE StoreProducts SET kID = '' WHERE id = 4")));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        CataloguePane* pane = counter->catalogue();
+        const StoreProducts bread = *DB::instance().getProductById(1);
+        const StoreProducts plain = *DB::instance().getProductById(4);
+        QCOMPARE(pane->menuLabels(bread),
+                 (QStringList{"افزودن ۱ عدد به فاکتور", "افزودن با تعداد دلخواه...",
+                              "کپی بارکد کالا", "کپی نام کالا"}));
+        pane->runMenuChoice(bread, QStringLiteral("toggle_add"));
+        QCOMPARE(pane->menuLabels(bread).first(), QStringLiteral("حذف از فاکتور"));
+        pane->runMenuChoice(bread, QStringLiteral("copy_barcode"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("6261001"));
+        pane->runMenuChoice(plain, QStringLiteral("copy_name"));
+        QCOMPARE(QApplication::clipboard()->text(), plain.name);
+        pane->runMenuChoice(plain, QStringLiteral("copy_barcode"));
+        QCOMPARE(QApplication::clipboard()->text(), plain.name);  // nothing to copy
+
+        QDialog* dialog = pane->_showAddCustomQuantityCatalogDialog(plain);
+        auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("customQuantityInput"));
+        QCOMPARE(input->text(), QStringLiteral("1"));
+        QCOMPARE(input->selectedText(), QStringLiteral("1"));
+        input->setText(QStringLiteral("4"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(counter->state().cartItems().at(1).pSaleCount, 4.0);
     }
 
     // The picker opens from the panel and its picks join the invoice.
