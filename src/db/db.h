@@ -410,6 +410,16 @@ public:
     static ReadResult<QList<qint64>> readBestSellerRanking(QSqlDatabase connection,
                                                            const QString& search);
     QFuture<ReadResult<QList<qint64>>> bestSellerRankingAsync(const QString& search);
+    // One page of products by units sold (most first, then newest), among the names containing
+    // `search` (all when blank) and within `category` (all when none): read from the per-product
+    // sold totals, never from the invoices. Use the Async form on the UI thread.
+    static ReadResult<QList<qint64>> readBestSellerPage(QSqlDatabase connection,
+                                                        const QString& search,
+                                                        const std::optional<QString>& category,
+                                                        int limit, int offset);
+    QFuture<ReadResult<QList<qint64>>> bestSellerPageAsync(const QString& search,
+                                                           const std::optional<QString>& category,
+                                                           int limit, int offset);
     // One product's trade for its chart: its sold lines (newest invoice first) and the lines of
     // the product purchases ("main" records) naming it. Dates are the stored Gregorian texts.
     struct ProductTradeLine {

@@ -1,5 +1,9 @@
 #include "server/http_routes.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
 #include "server/test_server.h"
 
 #include <QJsonArray>
@@ -340,6 +344,23 @@ QHttpServerResponse deleteAddress(const LoggedRequest& request, HttpState& state
     return json({{QStringLiteral("check"), true}});
 }
 
+// A small drawn picture for a fixture product: a coloured square with a lighter disc (no text:
+// the double's program has no fonts).
+QByteArray productPicture(qint64 id) {
+    QImage image(160, 160, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(int(id * 47 % 360), 140, 220));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 160));
+    painter.drawEllipse(QRect(40, 40, 80, 80));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
 QHttpServerResponse notFound() {
     return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
 }
@@ -351,6 +372,10 @@ HttpRoute mediaRoute() {
                 HttpState& state = HttpState::of(server);
                 const QString path = request.url().path().mid(1);
                 state.log(path, request);
+                if (state.mediaFailureStatus > 0) {
+                    return QHttpServerResponse(
+                        QHttpServerResponder::StatusCode(state.mediaFailureStatus));
+                }
                 const auto it = state.media.constFind(path);
                 if (it == state.media.constEnd()) {
                     return notFound();
@@ -580,6 +605,16 @@ void HttpState::addStore(const StoreFixture& store) {
                      count.isString() ? count.toString().toDouble() : count.toDouble());
     }
     _server->setStoreStock(store.userId, stock);
+    // The products' pictures are served under "media/" (a missing one answers 404).
+    for (const QJsonValue& row : store.rows.value(QStringLiteral("products"))) {
+        const QJsonObject product = row.toObject();
+        const QString image = product.value(QStringLiteral("image")).toString();
+        if (image.startsWith(QLatin1String("/media/")) && !media.contains(image.mid(1))) {
+            media.insert(
+                image.mid(1),
+                productPicture(product.value(QStringLiteral("id")).toVariant().toLongLong()));
+        }
+    }
     // Bulk price changes are answered from the prices the store downloads.
     _server->rememberProducts(store.userId,
                               store.rows.value(QStringLiteral("products")).toVariantList());

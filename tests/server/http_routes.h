@@ -108,6 +108,8 @@ public:
     QString tilesFolder() const { return _tilesFolder; }
     // Files served under "media/": path ("media/logos/1001-1.jpg") -> bytes.
     QHash<QString, QByteArray> media;
+    // When set, every "media/" request is answered with this status (a failing image host).
+    int mediaFailureStatus = 0;
     // Each store's delivery addresses (by phone), as the double answered them.
     QHash<QString, QList<QJsonObject>> addresses;
     qint64 nextAddressId = 501;
