@@ -1,6 +1,7 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/invoice/tables_orders.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
 #include "screens/store_products/all_store_products.h"
@@ -19,6 +20,10 @@ QWidget* helpScreen() {
     return new HelpScreen;
 }
 
+QWidget* tablesOrder() {
+    return new TablesOrder;
+}
+
 QWidget* storeProfile() {
     return new StoreProfile;
 }
@@ -34,7 +39,8 @@ const std::array<EntryPage, kCount>& pages() {
          AccessFlag::AddProduct, allStoreProducts},
         {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
          AccessFlag::ViewInitProducts},
-        {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None},
+        {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None,
+         tablesOrder},
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
          AccessFlag::ViewPersonnel},
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),

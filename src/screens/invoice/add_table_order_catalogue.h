@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "models/store_products.h"
+
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+// The catalogue beside the new-order form: a strip of categories over a grid of product tiles,
+// read from the database 20 at a time as the grid is scrolled. A tap on a tile asks the sheet to
+// put the product into the order or take it out; the sheet says which tiles are marked.
+class OrderCataloguePane : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 20;
+
+    explicit OrderCataloguePane(std::function<bool(qint64 productId)> isMarked,
+                                QWidget* parent = nullptr);
+
+    // The reads the sheet starts when it opens.
+    void _loadCategories();
+    void _loadProducts(bool reset = false);
+    void _loadMore();
+    void _onCategorySelected(const std::optional<QString>& category);
+    // Marks follow the sheet's lines again.
+    void refreshMarks();
+
+    QList<StoreProducts>& catalogProducts() { return _catalogProducts; }
+    const QStringList& categories() const { return _categories; }
+    const std::optional<QString>& selectedCategory() const { return _selectedCategory; }
+    bool hasMoreProducts() const { return _hasMoreProducts; }
+    bool isLoadingProducts() const { return _isLoadingProducts; }
+    int productOffset() const { return _productOffset; }
+    QScrollArea* grid() const { return _scroll; }
+    // The tile of a product, or nullptr.
+    QToolButton* tileOf(qint64 productId) const;
+    QWidget* categoryStrip() const { return _strip; }
+
+    // A tile's name: the first 20 characters and "..." when longer.
+    static QString tileName(const QString& name);
+    // Whether an image address names a picture (not empty, not the bare image folder).
+    static bool hasPicture(const QString& image);
+    // Whether a failed image load means the host no longer has it (an HTTP error or "404").
+    static bool isMissingImage(int httpStatus, const QString& errorText);
+
+signals:
+    void productTapped(qint64 productId);
+
+private:
+    void _buildStrip();
+    void _buildGrid();
+    void _loadImage(QToolButton* tile, const StoreProducts& product);
+    void _restyle();
+
+    std::function<bool(qint64)> _isMarked;
+    QList<StoreProducts> _catalogProducts;
+    bool _isLoadingProducts = false;
+    bool _hasMoreProducts = true;
+    int _productOffset = 0;
+    QStringList _categories;
+    std::optional<QString> _selectedCategory;
+    bool _isLoadingCategories = true;
+
+    QWidget* _strip = nullptr;
+    QHBoxLayout* _stripLayout = nullptr;
+    QScrollArea* _scroll = nullptr;
+    QWidget* _gridBox = nullptr;
+    QGridLayout* _gridLayout = nullptr;
+    QLabel* _empty = nullptr;
+    QHash<qint64, QToolButton*> _tiles;
+    static QHash<QString, QImage>& _imageCache();
+};
