@@ -40,7 +40,8 @@
 //   changes (failBulkKey()).
 // - "addNewWaitingInvoice" (a new table order) comes back as "addOrder" with the new order's
 //   "invoiceId", "tableNumber" from "tableName", "orders" from "allOrders" and a queue number
-//   ("turn") the double counts per store from 1, so every device shows the same number.
+//   ("turn") the double counts per store from 1, so every device shows the same number; the
+//   "number" stands as the "sender".
 // - "addOrderToInvoices" (a table order sold) comes back with the new sale's "newInvoiceId" and
 //   the names its branch reads: the order's id "invoiceId" from "waitingInvoiceId", "newInvoiceOff"
 //   from "off", "phone" from "user", "hasDebt" from "hasDept", "seqId" from "newSeqId";
@@ -355,6 +356,8 @@ QList<Outgoing> answerNewTableOrder(const QVariantMap& received, AnswerContext& 
         broadcast.insert(QStringLiteral("invoiceId"), nextId(context));
     carryAs(broadcast, QStringLiteral("tableName"), QStringLiteral("tableNumber"));
     carryAs(broadcast, QStringLiteral("allOrders"), QStringLiteral("orders"));
+    // Taken at the store's own device: the customer's number stands as the order's sender.
+    carryAs(broadcast, QStringLiteral("number"), QStringLiteral("sender"));
     if (!hasValue(broadcast, QStringLiteral("turn"))) {
         const qint64 turn = context.storeMemory.value(QStringLiteral("turn"), 0).toLongLong() + 1;
         context.storeMemory.insert(QStringLiteral("turn"), turn);

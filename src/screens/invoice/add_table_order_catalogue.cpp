@@ -1,17 +1,20 @@
 #include "screens/invoice/add_table_order_catalogue.h"
 
+#include <QAbstractListModel>
 #include <QBuffer>
 #include <QDebug>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QScrollArea>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollBar>
-#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,7 +27,6 @@
 
 namespace {
 
-constexpr int kColumns = 4;
 constexpr int kImageSize = 80;
 
 QString withoutSlash(QString text) {
@@ -34,7 +36,120 @@ QString withoutSlash(QString text) {
     return text;
 }
 
+enum TileRole { ProductIdRole = Qt::UserRole + 1, PriceRole, ImageRole, MoreRole };
+
+// Draws a tile: the picture (or the placeholder), the name on at most two lines and the price;
+// a marked tile gets a green border and a raised look. The extra cell shows "…".
+class TileDelegate : public QStyledItemDelegate {
+public:
+    TileDelegate(std::function<bool(qint64)> isMarked, QObject* parent)
+        : QStyledItemDelegate(parent), _isMarked(std::move(isMarked)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const ThemeColors& c = AppTheme::current().colors;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(option.rect).adjusted(3, 3, -3, -3);
+        if (index.data(MoreRole).toBool()) {
+            painter->setPen(c.bodyMedium);
+            painter->drawText(box, Qt::AlignCenter, QStringLiteral("…"));
+            painter->restore();
+            return;
+        }
+        const bool marked = _isMarked && _isMarked(index.data(ProductIdRole).toLongLong());
+        if (marked) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(c.cardShadow);
+            painter->drawRoundedRect(box.translated(0, 2), 10, 10);
+        }
+        painter->setPen(marked ? QPen(c.success, 2) : QPen(c.divider, 1));
+        painter->setBrush(marked ? c.inputFill : c.surface);
+        painter->drawRoundedRect(box, 10, 10);
+        const QRectF picture(box.center().x() - 28, box.top() + 6, 56, 56);
+        const QImage image = OrderCataloguePane::cachedImage(index.data(ImageRole).toString());
+        if (!image.isNull()) {
+            QPainterPath clip;
+            clip.addRoundedRect(picture, 8, 8);
+            painter->setClipPath(clip);
+            drawFittedImage(*painter, picture, image, ImageFit::Cover);
+            painter->setClipping(false);
+        } else {
+            painter->drawPixmap(
+                picture.toRect(),
+                materialPixmap(QStringLiteral("image"), IconStyle::Outlined, 56, c.mutedIcon));
+        }
+        QFont font = option.font;
+        painter->setFont(font);
+        painter->setPen(c.bodyLarge);
+        const QRectF nameBox(box.left() + 4, picture.bottom() + 4, box.width() - 8,
+                             box.bottom() - picture.bottom() - 26);
+        painter->drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                          index.data(Qt::DisplayRole).toString());
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(c.primary);
+        painter->drawText(QRectF(box.left(), box.bottom() - 22, box.width(), 20), Qt::AlignCenter,
+                          index.data(PriceRole).toString());
+        painter->restore();
+    }
+
+private:
+    std::function<bool(qint64)> _isMarked;
+};
+
 }  // namespace
+
+// The loaded products as tiles, and the extra cell while more may follow.
+class CatalogueTileModel : public QAbstractListModel {
+public:
+    CatalogueTileModel(const QList<StoreProducts>& products, QObject* parent)
+        : QAbstractListModel(parent), _products(products) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(_products.size()) + (_moreCell ? 1 : 0);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (index.row() >= _products.size()) {
+            return role == MoreRole ? QVariant(true) : QVariant();
+        }
+        const StoreProducts& product = _products.at(index.row());
+        switch (role) {
+            case Qt::DisplayRole:
+                return OrderCataloguePane::tileName(product.name);
+            case ProductIdRole:
+                return product.id;
+            case PriceRole:
+                return moneytext::groupDigits(product.price) + QStringLiteral(" ت");
+            case ImageRole:
+                return OrderCataloguePane::hasPicture(product.image) ? product.image : QString();
+            case MoreRole:
+                return false;
+            default:
+                return {};
+        }
+    }
+    // The products changed (a page appended, or a new choice): the view shows them again.
+    void reset(bool moreCell) {
+        beginResetModel();
+        _moreCell = moreCell;
+        endResetModel();
+    }
+    void repaint() {
+        if (rowCount() > 0) {
+            emit dataChanged(index(0), index(rowCount() - 1));
+        }
+    }
+    bool moreCell() const { return _moreCell; }
+
+private:
+    const QList<StoreProducts>& _products;
+    bool _moreCell = false;
+};
+
+QImage OrderCataloguePane::cachedImage(const QString& url) {
+    return url.isEmpty() ? QImage() : _imageCache().value(url);
+}
 
 QHash<QString, QImage>& OrderCataloguePane::_imageCache() {
     static QHash<QString, QImage> cache;
@@ -58,24 +173,33 @@ OrderCataloguePane::OrderCataloguePane(std::function<bool(qint64)> isMarked, QWi
     _strip->hide();
     layout->addWidget(_strip);
 
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("catalogueGrid"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _gridBox = new QWidget(_scroll);
-    _gridLayout = new QGridLayout(_gridBox);
-    _gridLayout->setSpacing(6);
-    _gridLayout->setAlignment(Qt::AlignTop);
-    _scroll->setWidget(_gridBox);
-    layout->addWidget(_scroll, 1);
+    _model = new CatalogueTileModel(_catalogProducts, this);
+    _view = new QListView(this);
+    _view->setObjectName(QStringLiteral("catalogueGrid"));
+    _view->setViewMode(QListView::IconMode);
+    _view->setMovement(QListView::Static);
+    _view->setResizeMode(QListView::Adjust);
+    _view->setWrapping(true);
+    _view->setUniformItemSizes(true);
+    _view->setSelectionMode(QAbstractItemView::NoSelection);
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setMouseTracking(true);
+    _view->setModel(_model);
+    _view->setItemDelegate(new TileDelegate(_isMarked, _view));
+    layout->addWidget(_view, 1);
     _empty = new QLabel(QStringLiteral("محصولی یافت نشد"), this);
     _empty->setAlignment(Qt::AlignCenter);
     _empty->hide();
     layout->addWidget(_empty);
 
+    connect(_view, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (!index.data(MoreRole).toBool()) {
+            emit productTapped(index.data(ProductIdRole).toLongLong());
+        }
+    });
     // The next page is asked for 100 pixels before the end of the grid.
-    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= _scroll->verticalScrollBar()->maximum() - 100 && !_isLoadingProducts &&
+    connect(_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= _view->verticalScrollBar()->maximum() - 100 && !_isLoadingProducts &&
             _hasMoreProducts) {
             _loadMore();
         }
@@ -175,79 +299,50 @@ void OrderCataloguePane::_buildStrip() {
     _restyle();
 }
 
-void OrderCataloguePane::_buildGrid() {
-    // Tiles already shown stay; only new products get a tile.
-    if (_tiles.size() > _catalogProducts.size() || _catalogProducts.isEmpty()) {
-        qDeleteAll(_tiles);
-        _tiles.clear();
-    }
-    while (QLayoutItem* item = _gridLayout->itemAtPosition(int(_tiles.size()) / kColumns,
-                                                           int(_tiles.size()) % kColumns)) {
-        // The progress cell of the previous page.
-        _gridLayout->removeItem(item);
-        delete item->widget();
-        delete item;
-    }
-    for (int i = int(_tiles.size()); i < _catalogProducts.size(); ++i) {
-        const StoreProducts& product = _catalogProducts.at(i);
-        auto* tile = new QToolButton(_gridBox);
-        tile->setObjectName(QStringLiteral("productTile"));
-        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        tile->setIconSize(QSize(kImageSize, kImageSize));
-        tile->setText(tileName(product.name) + u'\n' + moneytext::groupDigits(product.price) +
-                      QStringLiteral(" ت"));
-        tile->setMinimumSize(100, 95);
-        tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        tile->setCursor(Qt::PointingHandCursor);
-        tile->setIcon(materialIcon(QStringLiteral("image"), IconStyle::Outlined, kImageSize));
-        const qint64 id = product.id;
-        connect(tile, &QToolButton::clicked, this, [this, id] { emit productTapped(id); });
-        _gridLayout->addWidget(tile, i / kColumns, i % kColumns);
-        _tiles.insert(id, tile);
-        if (hasPicture(product.image)) {
-            _loadImage(tile, product);
-        }
-    }
-    if (_hasMoreProducts && !_catalogProducts.isEmpty()) {
-        auto* more = new QLabel(QStringLiteral("…"), _gridBox);
-        more->setObjectName(QStringLiteral("moreCell"));
-        more->setAlignment(Qt::AlignCenter);
-        const int at = int(_catalogProducts.size());
-        _gridLayout->addWidget(more, at / kColumns, at % kColumns);
-    }
-    _empty->setVisible(_catalogProducts.isEmpty() && !_isLoadingProducts);
-    _scroll->setVisible(!_catalogProducts.isEmpty());
-    refreshMarks();
+void OrderCataloguePane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Four columns with 6-pixel gaps; a tile 0.95 as high as it is wide.
+    const int width = std::max(80, (_view->viewport()->width() - 6) / 4);
+    _view->setGridSize(QSize(width, int(width * 0.95)));
 }
 
-QToolButton* OrderCataloguePane::tileOf(qint64 productId) const {
-    return _tiles.value(productId, nullptr);
+void OrderCataloguePane::_buildGrid() {
+    _model->reset(_hasMoreProducts && !_catalogProducts.isEmpty());
+    for (const StoreProducts& product : std::as_const(_catalogProducts)) {
+        if (hasPicture(product.image) && !_imageCache().contains(product.image)) {
+            _loadImage(product);
+        }
+    }
+    _empty->setVisible(_catalogProducts.isEmpty() && !_isLoadingProducts);
+    _view->setVisible(!_catalogProducts.isEmpty());
+}
+
+bool OrderCataloguePane::hasTile(qint64 productId) const {
+    return std::any_of(_catalogProducts.cbegin(), _catalogProducts.cend(),
+                       [&](const StoreProducts& p) { return p.id == productId; });
+}
+
+bool OrderCataloguePane::tileMarked(qint64 productId) const {
+    return hasTile(productId) && _isMarked && _isMarked(productId);
+}
+
+bool OrderCataloguePane::showsMoreCell() const {
+    return _model->moreCell();
 }
 
 void OrderCataloguePane::refreshMarks() {
-    for (auto it = _tiles.cbegin(); it != _tiles.cend(); ++it) {
-        const bool marked = _isMarked && _isMarked(it.key());
-        if (it.value()->property("marked").toBool() != marked) {
-            it.value()->setProperty("marked", marked);
-            it.value()->style()->unpolish(it.value());
-            it.value()->style()->polish(it.value());
-        }
-    }
+    _view->viewport()->update();
 }
 
-void OrderCataloguePane::_loadImage(QToolButton* tile, const StoreProducts& product) {
+void OrderCataloguePane::_loadImage(const StoreProducts& product) {
     const QString url = product.image;
-    if (const auto cached = _imageCache().constFind(url); cached != _imageCache().cend()) {
-        tile->setIcon(QIcon(QPixmap::fromImage(*cached)));
-        return;
-    }
     QNetworkAccessManager* network = NetworkImageCache::instance().network();
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     QNetworkReply* reply = network->get(request);
-    QPointer<QToolButton> guard(tile);
+    QPointer<OrderCataloguePane> self(this);
     const qint64 productId = product.id;
-    connect(reply, &QNetworkReply::finished, this, [reply, guard, url, productId] {
+    connect(reply, &QNetworkReply::finished, this, [reply, self, url, productId] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status >= 400) {
@@ -273,8 +368,8 @@ void OrderCataloguePane::_loadImage(QToolButton* tile, const StoreProducts& prod
             return;
         }
         _imageCache().insert(url, image);
-        if (guard) {
-            guard->setIcon(QIcon(QPixmap::fromImage(image)));
+        if (self) {
+            self->_view->viewport()->update();
         }
     });
 }
@@ -283,13 +378,9 @@ void OrderCataloguePane::_restyle() {
     const ThemeColors& c = AppTheme::current().colors;
     setStyleSheet(
         QStringLiteral(
-            "#productTile { background: %1; border: 1px solid %2; border-radius: 10px; "
-            "padding: 4px; color: %3; }"
-            "#productTile[marked=\"true\"] { border: 2px solid %4; background: %5; }"
             "#categoryChip { background: %1; border: 1px solid %2; border-radius: 14px; "
             "padding: 4px 12px; color: %3; }"
-            "#categoryChip[chosen=\"true\"] { background: %6; color: %7; font-weight: bold; }")
+            "#categoryChip[chosen=\"true\"] { background: %4; color: %5; font-weight: bold; }")
             .arg(cssColor(c.surface), cssColor(c.divider), cssColor(c.bodyLarge),
-                 cssColor(c.success), cssColor(c.inputFill), cssColor(c.primary),
-                 cssColor(c.onPrimary)));
+                 cssColor(c.primary), cssColor(c.onPrimary)));
 }

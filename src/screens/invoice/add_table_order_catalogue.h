@@ -12,11 +12,10 @@
 
 #include "models/store_products.h"
 
-class QGridLayout;
 class QHBoxLayout;
 class QLabel;
-class QScrollArea;
-class QToolButton;
+class QListView;
+class CatalogueTileModel;
 
 // The catalogue beside the new-order form: a strip of categories over a grid of product tiles,
 // read from the database 20 at a time as the grid is scrolled. A tap on a tile asks the sheet to
@@ -43,10 +42,15 @@ public:
     bool hasMoreProducts() const { return _hasMoreProducts; }
     bool isLoadingProducts() const { return _isLoadingProducts; }
     int productOffset() const { return _productOffset; }
-    QScrollArea* grid() const { return _scroll; }
-    // The tile of a product, or nullptr.
-    QToolButton* tileOf(qint64 productId) const;
+    QListView* grid() const { return _view; }
+    // Whether a product has a tile, and whether that tile is marked.
+    bool hasTile(qint64 productId) const;
+    bool tileMarked(qint64 productId) const;
+    // The extra cell that shows more products may follow.
+    bool showsMoreCell() const;
     QWidget* categoryStrip() const { return _strip; }
+    // The picture of a product's tile once loaded (null before, or without one).
+    static QImage cachedImage(const QString& url);
 
     // A tile's name: the first 20 characters and "..." when longer.
     static QString tileName(const QString& name);
@@ -58,10 +62,13 @@ public:
 signals:
     void productTapped(qint64 productId);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void _buildStrip();
     void _buildGrid();
-    void _loadImage(QToolButton* tile, const StoreProducts& product);
+    void _loadImage(const StoreProducts& product);
     void _restyle();
 
     std::function<bool(qint64)> _isMarked;
@@ -75,10 +82,8 @@ private:
 
     QWidget* _strip = nullptr;
     QHBoxLayout* _stripLayout = nullptr;
-    QScrollArea* _scroll = nullptr;
-    QWidget* _gridBox = nullptr;
-    QGridLayout* _gridLayout = nullptr;
+    QListView* _view = nullptr;
+    CatalogueTileModel* _model = nullptr;
     QLabel* _empty = nullptr;
-    QHash<qint64, QToolButton*> _tiles;
     static QHash<QString, QImage>& _imageCache();
 };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -109,8 +110,20 @@ TablesOrder::TablesOrder(const TableOrderServices& services, QWidget* parent)
     outer->addWidget(add);
 
     auto* scroll = new QScrollArea(this);
+    _scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= _scroll->verticalScrollBar()->maximum() - 200) {
+            showMoreCards();
+        }
+    });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        // A list that does not fill the page yet gets its next cards at once.
+        if (max == 0) {
+            showMoreCards();
+        }
+    });
     _list = new QWidget(scroll);
     _listLayout = new QVBoxLayout(_list);
     _listLayout->setContentsMargins(0, 0, 0, 0);
@@ -273,6 +286,8 @@ void TablesOrder::rebuild() {
         delete item;
     }
     _cards.clear();
+    _shownOrders.clear();
+    _builtCards = 0;
     if (orders.isEmpty()) {
         auto* empty = new QWidget(_list);
         empty->setObjectName(QStringLiteral("emptyOrders"));
@@ -295,12 +310,22 @@ void TablesOrder::rebuild() {
         return;
     }
 
-    // One read for the products of every card, not one per line.
-    QList<QVariantMap> parsed;
+    _shownOrders = orders;
+    _builtCards = 0;
+    _listLayout->addStretch(1);
+    showMoreCards();
+}
+
+void TablesOrder::showMoreCards() {
+    if (_builtCards >= _shownOrders.size()) {
+        return;
+    }
+    const int end = std::min<int>(_builtCards + kCardBatch, int(_shownOrders.size()));
+    // One read for the products of these cards, not one per line.
     QSet<qint64> wanted;
-    for (const WaitingInvoice& order : orders) {
-        parsed.append(orderlines::parseAllOrders(order.allOrders));
-        for (const QVariantMap& line : orderlines::orderedLines(parsed.constLast())) {
+    for (int i = _builtCards; i < end; ++i) {
+        const QVariantMap lines = orderlines::parseAllOrders(_shownOrders.at(i).allOrders);
+        for (const QVariantMap& line : orderlines::orderedLines(lines)) {
             if (const auto id = orderlines::productIdOf(line)) {
                 wanted.insert(*id);
             }
@@ -311,12 +336,14 @@ void TablesOrder::rebuild() {
          DB::instance().getProductsByIds(QList<qint64>(wanted.cbegin(), wanted.cend()))) {
         products.insert(product.id, product);
     }
-    for (const WaitingInvoice& order : orders) {
+    for (int i = _builtCards; i < end; ++i) {
+        const WaitingInvoice& order = _shownOrders.at(i);
         QWidget* orderCard = _buildOrderCard(order, products);
-        _listLayout->addWidget(orderCard);
+        // Before the closing stretch.
+        _listLayout->insertWidget(_listLayout->count() - 1, orderCard);
         _cards.insert(order.id, orderCard);
     }
-    _listLayout->addStretch(1);
+    _builtCards = end;
 }
 
 QWidget* TablesOrder::_buildOrderCard(const WaitingInvoice& order,

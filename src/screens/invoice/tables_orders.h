@@ -49,6 +49,10 @@ public:
 
     // Rebuilds the page from the shared list now (it also follows every change by itself).
     void rebuild();
+    // Builds the next cards; the page builds them as the list is scrolled near its end.
+    void showMoreCards();
+    // Cards are built this many at a time: a store with hundreds of open orders opens at once.
+    static constexpr int kCardBatch = 10;
 
 private:
     void _scheduleRebuild();
@@ -67,4 +71,7 @@ private:
     QWidget* _list = nullptr;
     QVBoxLayout* _listLayout = nullptr;
     QHash<qint64, QWidget*> _cards;
+    QList<WaitingInvoice> _shownOrders;  // the list as of the last rebuild
+    int _builtCards = 0;
+    class QScrollArea* _scroll = nullptr;
 };

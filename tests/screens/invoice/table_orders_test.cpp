@@ -487,11 +487,11 @@ private slots:
                 QStringLiteral("40,500 تومان"));
         sheet.typed(0, QStringLiteral("abc"));
         QCOMPARE(sheet.cart().lines().first().pSaleCount, 1.0);
-        QVERIFY(sheet.catalogue()->tileOf(1)->property("marked").toBool());
+        QVERIFY(sheet.catalogue()->tileMarked(1));
         sheet.deleteLine(0);
         QVERIFY(sheet.cart().lines().isEmpty());
         QVERIFY(!sheet.selectedProductIds().contains(1));
-        QVERIFY(!sheet.catalogue()->tileOf(1)->property("marked").toBool());
+        QVERIFY(!sheet.catalogue()->tileMarked(1));
         QCOMPARE(stockOf(1), 10.0);  // nothing is written by the sheet
     }
 
@@ -556,7 +556,7 @@ private slots:
             pane._loadMore();
         }
         QVERIFY(!pane.hasMoreProducts());
-        QVERIFY(!pane.findChild<QLabel*>(QStringLiteral("moreCell")));
+        QVERIFY(!pane.showsMoreCell());
         pane._onCategorySelected(QStringLiteral("کیک"));
         QCOMPARE(pane.productOffset(), 20);
         QCOMPARE(pane.catalogProducts().first().category, QStringLiteral("کیک"));
