@@ -45,6 +45,10 @@ public:
     TileDelegate(std::function<bool(qint64)> isMarked, QObject* parent)
         : QStyledItemDelegate(parent), _isMarked(std::move(isMarked)) {}
 
+    // Every tile has the grid's cell size.
+    void setTileSize(const QSize& size) { _tile = size; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return _tile; }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const ThemeColors& c = AppTheme::current().colors;
@@ -66,7 +70,8 @@ public:
         painter->setPen(marked ? QPen(c.success, 2) : QPen(c.divider, 1));
         painter->setBrush(marked ? c.inputFill : c.surface);
         painter->drawRoundedRect(box, 10, 10);
-        const QRectF picture(box.center().x() - 28, box.top() + 6, 56, 56);
+        const qreal side = std::min(56.0, box.height() * 0.42);
+        const QRectF picture(box.center().x() - side / 2, box.top() + 6, side, side);
         const QImage image = OrderCataloguePane::cachedImage(index.data(ImageRole).toString());
         if (!image.isNull()) {
             QPainterPath clip;
@@ -89,13 +94,14 @@ public:
         font.setBold(true);
         painter->setFont(font);
         painter->setPen(c.primary);
-        painter->drawText(QRectF(box.left(), box.bottom() - 22, box.width(), 20), Qt::AlignCenter,
+        painter->drawText(QRectF(box.left(), box.bottom() - 18, box.width(), 16), Qt::AlignCenter,
                           index.data(PriceRole).toString());
         painter->restore();
     }
 
 private:
     std::function<bool(qint64)> _isMarked;
+    QSize _tile{100, 95};
 };
 
 }  // namespace
@@ -185,7 +191,10 @@ OrderCataloguePane::OrderCataloguePane(std::function<bool(qint64)> isMarked, QWi
     _view->setFrameShape(QFrame::NoFrame);
     _view->setMouseTracking(true);
     _view->setModel(_model);
-    _view->setItemDelegate(new TileDelegate(_isMarked, _view));
+    _delegate = new TileDelegate(_isMarked, _view);
+    _view->setItemDelegate(_delegate);
+    // The cells follow the grid's width: four columns whatever the sheet's size.
+    _view->viewport()->installEventFilter(this);
     layout->addWidget(_view, 1);
     _empty = new QLabel(QStringLiteral("محصولی یافت نشد"), this);
     _empty->setAlignment(Qt::AlignCenter);
@@ -301,9 +310,26 @@ void OrderCataloguePane::_buildStrip() {
 
 void OrderCataloguePane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    _fitTiles();
+}
+
+bool OrderCataloguePane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _view->viewport() && event->type() == QEvent::Resize) {
+        _fitTiles();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrderCataloguePane::_fitTiles() {
     // Four columns with 6-pixel gaps; a tile 0.95 as high as it is wide.
-    const int width = std::max(80, (_view->viewport()->width() - 6) / 4);
-    _view->setGridSize(QSize(width, int(width * 0.95)));
+    const int width = std::max(80, (_view->viewport()->width() - 12) / 4);
+    const QSize cell(width, int(width * 0.95));
+    if (_view->gridSize() == cell) {
+        return;
+    }
+    static_cast<TileDelegate*>(_delegate)->setTileSize(cell);
+    _view->setGridSize(cell);
+    _model->reset(_model->moreCell());
 }
 
 void OrderCataloguePane::_buildGrid() {

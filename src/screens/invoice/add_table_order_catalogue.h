@@ -64,12 +64,14 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _buildStrip();
     void _buildGrid();
     void _loadImage(const StoreProducts& product);
     void _restyle();
+    void _fitTiles();
 
     std::function<bool(qint64)> _isMarked;
     QList<StoreProducts> _catalogProducts;
@@ -84,6 +86,7 @@ private:
     QHBoxLayout* _stripLayout = nullptr;
     QListView* _view = nullptr;
     CatalogueTileModel* _model = nullptr;
+    class QStyledItemDelegate* _delegate = nullptr;
     QLabel* _empty = nullptr;
     static QHash<QString, QImage>& _imageCache();
 };

@@ -88,8 +88,11 @@ TablesOrder::TablesOrder(const TableOrderServices& services, QWidget* parent)
     headerRow->addWidget(new PageBackButton(this, header));
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("سفارشات دریافتی"), header, "pageTitle"));
+    auto* activeRow = new QHBoxLayout;
+    activeRow->addWidget(label(QStringLiteral("●"), header, "activeDot"));
     _activeCount = label(QString(), header, "activeCount");
-    titles->addWidget(_activeCount);
+    activeRow->addWidget(_activeCount, 1);
+    titles->addLayout(activeRow);
     headerRow->addLayout(titles, 1);
     headerRow->addWidget(label(QStringLiteral("آموزش سفارش گیری"), header));
     headerRow->addWidget(
@@ -145,6 +148,7 @@ TablesOrder::TablesOrder(const TableOrderServices& services, QWidget* parent)
                 " border-radius: 12px; }"
                 "#pageTitle { font-weight: bold; font-size: 17px; color: %3; }"
                 "#activeCount, #statLabel, #itemUnit { color: %4; }"
+                "#activeDot { color: %5; font-size: 10px; }"
                 "#statValue, #orderTotal, #orderHeading { font-weight: bold; color: %3; }"
                 "#stripe[approved=\"true\"] { background: %5; }"
                 "#stripe[approved=\"false\"] { background: %6; }"
@@ -266,7 +270,7 @@ void TablesOrder::rebuild() {
         approved += order.approved ? 1 : 0;
     }
     const QString all = persianDigits(QString::number(orders.size()));
-    _activeCount->setText(QStringLiteral("● ") + all + QStringLiteral(" سفارش فعال"));
+    _activeCount->setText(all + QStringLiteral(" سفارش فعال"));
 
     while (QLayoutItem* item = _stats->layout()->takeAt(0)) {
         delete item->widget();

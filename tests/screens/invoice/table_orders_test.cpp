@@ -189,7 +189,7 @@ private slots:
         Fixture f;
         TablesOrder page(f.services());
         QVERIFY(shows(&page, QStringLiteral("هیچ سفارش فعالی ثبت نشده است")));
-        QVERIFY(shows(&page, QStringLiteral("● ۰ سفارش فعال")));
+        QVERIFY(shows(&page, QStringLiteral("۰ سفارش فعال")));
         QCOMPARE(texts(&page).count(QStringLiteral("۰")), 3);
         QVERIFY(page.cards().isEmpty());
     }
@@ -249,13 +249,13 @@ private slots:
         f.addOrder(12, fiveLines());
         f.addOrder(13, fiveLines(), QStringLiteral("6"), QString(), true);
         TablesOrder page(f.services());
-        QVERIFY(shows(&page, QStringLiteral("● ۲ سفارش فعال")));
+        QVERIFY(shows(&page, QStringLiteral("۲ سفارش فعال")));
         QVERIFY(shows(page.cardOf(13), QStringLiteral("آماده ثبت فاکتور")));
         QVERIFY(shows(page.cardOf(12), QStringLiteral("در انتظار تایید")));
         QVERIFY(page.cardOf(12)->findChild<QPushButton*>(QStringLiteral("approveButton")));
         QVERIFY(!page.cardOf(13)->findChild<QPushButton*>(QStringLiteral("approveButton")));
         f.bus.emitLocal(busevent::removeInvoice, {{"invoiceId", 13}, {"decreaseCount", true}});
-        QTRY_VERIFY(shows(&page, QStringLiteral("● ۱ سفارش فعال")));
+        QTRY_VERIFY(shows(&page, QStringLiteral("۱ سفارش فعال")));
         QCOMPARE(page.cards().size(), 1);
     }
 
