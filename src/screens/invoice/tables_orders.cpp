@@ -476,21 +476,21 @@ void TablesOrder::openNewOrder() {
     _services.openSheet(this, new AddStoreNewInvoice(_services), 0.95, [](const QVariant&) {});
 }
 
-void TablesOrder::askApprove(qint64 orderId) {
+// A confirmation sheet of the given height: icon, title, text, a confirming and a cancelling
+// button; `confirmed` runs when the first is pressed.
+void TablesOrder::_confirm(const QString& icon, const QString& title, const QString& text,
+                           const QString& yesText, int height, std::function<void()> confirmed) {
     auto* sheet = new QWidget;
     sheet->setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(sheet);
-    column->addWidget(iconLabel(QStringLiteral("check_circle"), sheet, 40), 0, Qt::AlignCenter);
-    column->addWidget(label(QStringLiteral("تایید نهایی سفارش"), sheet, "pageTitle"), 0,
-                      Qt::AlignCenter);
-    auto* text = label(QStringLiteral("بعد از تایید این سفارش، پیام آن برای مشتری مربوطه ارسال "
-                                      "میشود. سپس آیکون ثبت فاکتور فعال خواهد شد."),
-                       sheet);
-    text->setWordWrap(true);
-    column->addWidget(text);
+    column->addWidget(iconLabel(icon, sheet, 40), 0, Qt::AlignCenter);
+    column->addWidget(label(title, sheet, "pageTitle"), 0, Qt::AlignCenter);
+    auto* body = label(text, sheet);
+    body->setWordWrap(true);
+    column->addWidget(body);
     auto* row = new QHBoxLayout;
-    auto* yes = new QPushButton(QStringLiteral("تایید سفارش ها"), sheet);
-    yes->setObjectName(QStringLiteral("confirmApprove"));
+    auto* yes = new QPushButton(yesText, sheet);
+    yes->setObjectName(QStringLiteral("confirmButton"));
     auto* no = new QPushButton(QStringLiteral("انصراف"), sheet);
     no->setProperty("variant", QStringLiteral("outlined"));
     row->addWidget(yes, 1);
@@ -499,12 +499,19 @@ void TablesOrder::askApprove(qint64 orderId) {
     connect(yes, &QPushButton::clicked, sheet, [sheet] { closeTableSheet(sheet, true); });
     connect(no, &QPushButton::clicked, sheet, [sheet] { closeTableSheet(sheet); });
     QPointer<TablesOrder> self(this);
-    _services.openSheet(this, sheet, 290.0 / std::max(1, window()->height()),
-                        [self, orderId](const QVariant& result) {
+    _services.openSheet(this, sheet, double(height) / std::max(1, window()->height()),
+                        [self, confirmed = std::move(confirmed)](const QVariant& result) {
                             if (self && result.toBool()) {
-                                self->approveNow(orderId);
+                                confirmed();
                             }
                         });
+}
+
+void TablesOrder::askApprove(qint64 orderId) {
+    _confirm(QStringLiteral("check_circle"), QStringLiteral("تایید نهایی سفارش"),
+             QStringLiteral("بعد از تایید این سفارش، پیام آن برای مشتری مربوطه ارسال میشود. سپس "
+                            "آیکون ثبت فاکتور فعال خواهد شد."),
+             QStringLiteral("تایید سفارش ها"), 290, [this, orderId] { approveNow(orderId); });
 }
 
 bool TablesOrder::approveNow(qint64 orderId) {
@@ -532,33 +539,10 @@ bool TablesOrder::approveNow(qint64 orderId) {
 }
 
 void TablesOrder::askDelete(qint64 orderId) {
-    auto* sheet = new QWidget;
-    sheet->setLayoutDirection(Qt::RightToLeft);
-    auto* column = new QVBoxLayout(sheet);
-    column->addWidget(iconLabel(QStringLiteral("delete"), sheet, 40), 0, Qt::AlignCenter);
-    column->addWidget(label(QStringLiteral("حذف سفارش"), sheet, "pageTitle"), 0, Qt::AlignCenter);
-    auto* text = label(QStringLiteral("آیا از حذف این سفارش مطمئن هستید؟ این سفارش کلاً پاک شده و "
-                                      "قابل بازگردانی نخواهد بود."),
-                       sheet);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto* row = new QHBoxLayout;
-    auto* yes = new QPushButton(QStringLiteral("بله، حذف شود"), sheet);
-    yes->setObjectName(QStringLiteral("confirmDelete"));
-    auto* no = new QPushButton(QStringLiteral("انصراف"), sheet);
-    no->setProperty("variant", QStringLiteral("outlined"));
-    row->addWidget(yes, 1);
-    row->addWidget(no, 1);
-    column->addLayout(row);
-    connect(yes, &QPushButton::clicked, sheet, [sheet] { closeTableSheet(sheet, true); });
-    connect(no, &QPushButton::clicked, sheet, [sheet] { closeTableSheet(sheet); });
-    QPointer<TablesOrder> self(this);
-    _services.openSheet(this, sheet, 270.0 / std::max(1, window()->height()),
-                        [self, orderId](const QVariant& result) {
-                            if (self && result.toBool()) {
-                                self->deleteNow(orderId);
-                            }
-                        });
+    _confirm(QStringLiteral("delete"), QStringLiteral("حذف سفارش"),
+             QStringLiteral("آیا از حذف این سفارش مطمئن هستید؟ این سفارش کلاً پاک شده و قابل "
+                            "بازگردانی نخواهد بود."),
+             QStringLiteral("بله، حذف شود"), 270, [this, orderId] { deleteNow(orderId); });
 }
 
 void TablesOrder::deleteNow(qint64 orderId) {

@@ -5,6 +5,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
+
 #include "models/store_products.h"
 #include "models/waiting_invoice.h"
 #include "screens/invoice/table_order_services.h"
@@ -61,6 +63,8 @@ private:
     QWidget* _buildStatItem(const QString& label, const QString& value, const QString& icon,
                             const char* name);
     void _send(const QString& type, const WaitingInvoice& order);
+    void _confirm(const QString& icon, const QString& title, const QString& text,
+                  const QString& yesText, int height, std::function<void()> confirmed);
     const WaitingInvoice* _order(qint64 orderId) const;
 
     TableOrderServices _services;

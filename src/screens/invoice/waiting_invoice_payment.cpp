@@ -293,16 +293,7 @@ void WaitingInvoicePayment::finalSubmit() {
             _notify(MessageType::error, kBadPhone, 3);
             return;
         }
-        if (_cart.hasDept() && _phone.isEmpty()) {
-            _notify(MessageType::error, kCreditNeedsPhone, 3);
-            return;
-        }
-        if (_cart.hasDept() && double(_cart.cashPaid()) > _cart.sumPrice()) {
-            _notify(MessageType::error, kCashAboveSum, 3);
-            return;
-        }
-        if (double(_cart.invoiceOff()) > _cart.sumPrice()) {
-            _notify(MessageType::error, kOffAboveSum, 3);
+        if (!_paymentFits(_phone)) {
             return;
         }
         // The cash part is a debt only on credit: a cash sale owes nothing.
@@ -403,16 +394,7 @@ void WaitingInvoicePayment::cardReader() {
         _notify(MessageType::error, QStringLiteral("شماره تلفن باید 11 رقم باشد"), 3);
         return;
     }
-    if (_cart.hasDept() && typed.isEmpty()) {
-        _notify(MessageType::error, kCreditNeedsPhone, 3);
-        return;
-    }
-    if (_cart.hasDept() && double(_cart.cashPaid()) > _cart.sumPrice()) {
-        _notify(MessageType::error, kCashAboveSum, 3);
-        return;
-    }
-    if (double(_cart.invoiceOff()) > _cart.sumPrice()) {
-        _notify(MessageType::error, kOffAboveSum, 3);
+    if (!_paymentFits(typed)) {
         return;
     }
     // What the customer pays now, as every card-reader sender asks it.
@@ -430,6 +412,22 @@ void WaitingInvoicePayment::cardReader() {
     }
     _send(*message, false);
     _notify(MessageType::success, kPosSent, 3);
+}
+
+bool WaitingInvoicePayment::_paymentFits(const QString& phone) {
+    if (_cart.hasDept() && phone.isEmpty()) {
+        _notify(MessageType::error, kCreditNeedsPhone, 3);
+        return false;
+    }
+    if (_cart.hasDept() && double(_cart.cashPaid()) > _cart.sumPrice()) {
+        _notify(MessageType::error, kCashAboveSum, 3);
+        return false;
+    }
+    if (double(_cart.invoiceOff()) > _cart.sumPrice()) {
+        _notify(MessageType::error, kOffAboveSum, 3);
+        return false;
+    }
+    return true;
 }
 
 // ---- Answers ----

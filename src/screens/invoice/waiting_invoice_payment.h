@@ -79,6 +79,8 @@ private:
     void _onRejected(const QVariantMap& data);
     void _onEditApproved(const QVariantMap& data);
     void _notify(MessageType type, const QString& text, int seconds);
+    // The credit and discount checks the sale and the card reader share (with their message).
+    bool _paymentFits(const QString& phone);
     void _send(const QString& message, bool withDevice);
     void _close(const QVariant& result);
     void _build();

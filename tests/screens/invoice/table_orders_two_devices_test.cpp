@@ -18,6 +18,7 @@
 #include "screens/invoice/tables_orders.h"
 #include "screens/invoice/waiting_invoice_payment.h"
 #include "support/broadcast_fixture.h"
+#include "support/printed_pdf.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
 #include "ui/qt_print_service.h"
@@ -35,65 +36,6 @@ bool seedStore() {
            bfix::seedProduct(1, 10, 15000, 7000, QStringLiteral("قهوه")) &&
            bfix::seedProduct(2, 5, 20000, 9000, QStringLiteral("کیک")) &&
            bfix::seedProduct(3, 9, 8000, 3000, QStringLiteral("چای"));
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The PDF's text rows, without blanks, colons, brackets or direction marks.
-QStringList rowsOf(const QByteArray& pdf) {
-    const QString path = testenv::freshDir(QStringLiteral("table_sale_text")) + "/printed.pdf";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
-    QStringList rows;
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"})
-                             .normalized(QString::NormalizationForm_KC);
-    for (QString row : text.split('\n')) {
-        row.remove(QRegularExpression(QStringLiteral("[\\s:()\u200E\u200F\u202A-\u202E]")));
-        if (!row.isEmpty()) {
-            rows.append(row);
-        }
-    }
-    return rows;
-}
-
-// The CUPS-PDF queue of this machine and its output folder, when there is one.
-struct CupsPdf {
-    PrinterInfo queue;
-    QString folder;
-    bool present = false;
-};
-
-CupsPdf findCupsPdf() {
-    CupsPdf found;
-    QtPrintService service;
-    for (const PrinterInfo& printer : service.listPrinters()) {
-        if (printer.name.contains(QLatin1String("PDF"), Qt::CaseInsensitive)) {
-            found.queue = printer;
-            found.present = true;
-        }
-    }
-    if (found.present) {
-        QString out = QDir::homePath() + QStringLiteral("/PDF");
-        QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-        if (conf.open(QIODevice::ReadOnly)) {
-            const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("^Out\\s+(\\S+)"),
-                                   QRegularExpression::MultilineOption)
-                    .match(QString::fromUtf8(conf.readAll()));
-            if (match.hasMatch()) {
-                out = match.captured(1);
-            }
-        }
-        found.folder = out.replace(QStringLiteral("${HOME}"), QDir::homePath());
-    }
-    return found;
 }
 
 }  // namespace
@@ -122,7 +64,7 @@ private slots:
         window.resize(1200, 800);
         QList<QPointer<QWidget>> sheets;
         std::shared_ptr<RecordingPrintService> recording;
-        const CupsPdf cups = findCupsPdf();
+        const printedpdf::CupsPdf cups = printedpdf::findCupsPdf();
         QStringList before;
         if (cups.present) {
             qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
@@ -275,7 +217,7 @@ private slots:
             printed = recording->jobs.first().pdf;
         }
         PrintService::setInstance(nullptr);
-        const QStringList rows = rowsOf(printed);
+        const QStringList rows = printedpdf::rowsOf(printed);
         const QStringList expected{
             QStringLiteral("نوبت1شمارهفاکتور") + here.value("id").toString(),
             QStringLiteral("45,000315,000قهوه"),
