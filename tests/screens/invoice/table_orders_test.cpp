@@ -19,6 +19,7 @@
 #include "screens/invoice/print_factor.h"
 #include "screens/invoice/tables_orders.h"
 #include "screens/invoice/waiting_invoice_payment.h"
+#include "server/test_server.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
@@ -579,6 +580,21 @@ private slots:
         QVERIFY(OrderCataloguePane::isMissingImage(500, QString()));
         QVERIFY(OrderCataloguePane::isMissingImage(0, QStringLiteral("Error 404 Not Found")));
         QVERIFY(!OrderCataloguePane::isMissingImage(0, QStringLiteral("Connection refused")));
+    }
+
+    // A picture the image host no longer has is cleared from its product, not asked for again.
+    void missingPictureIsCleared() {
+        Fixture f(kCafe, false);
+        TestServer host;
+        QVERIFY(host.start());
+        const QString gone =
+            host.baseAddress() + QStringLiteral("media/main_product_images/gone.jpg");
+        StoreProducts p = product(1, QStringLiteral("قهوه"), 100, 1);
+        p.image = gone;
+        QVERIFY(DB::instance().insertProduct(p));
+        OrderCataloguePane pane([](qint64) { return false; });
+        pane._loadProducts();
+        QTRY_VERIFY_WITH_TIMEOUT(DB::instance().getProductById(1)->image.isEmpty(), 10000);
     }
 
     // ---------------------------------------------------------------- the checkout
