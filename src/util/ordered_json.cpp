@@ -34,3 +34,21 @@ QString orderedJsonObject(const QList<QPair<QString, QVariant>>& members) {
     text += QLatin1Char('}');
     return text;
 }
+
+QString jsonValueText(const QVariant& value) {
+    return valueText(value);
+}
+
+QString orderedJsonObjectOfTexts(const QList<QPair<QString, QString>>& members) {
+    QString text = QStringLiteral("{");
+    for (const auto& [key, value] : members) {
+        if (text.size() > 1) {
+            text += QLatin1Char(',');
+        }
+        text += valueText(key);
+        text += QLatin1Char(':');
+        text += value;
+    }
+    text += QLatin1Char('}');
+    return text;
+}

@@ -9,3 +9,10 @@
 // while some messages are read by position). Reals are written with a decimal point ("0.0",
 // "35.7"), integers and every other value as Qt writes them.
 QString orderedJsonObject(const QList<QPair<QString, QVariant>>& members);
+
+// One value as JSON text, reals with their decimal point, as orderedJsonObject writes members.
+QString jsonValueText(const QVariant& value);
+
+// The same as orderedJsonObject for members whose values are JSON text already (nested objects
+// and lists that must keep their own key order).
+QString orderedJsonObjectOfTexts(const QList<QPair<QString, QString>>& members);

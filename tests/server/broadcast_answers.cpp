@@ -49,6 +49,15 @@
 // - "editStoreProductCountByFormula" carries the units made in "newCount"; the double answers with
 //   the product's new stock, its kept stock plus those units (from 0 when it keeps none), and
 //   "changeType" "add"; it lowers its raw-material stock by "initProducts", never below 0.
+// - "addNewWaitingInvoice" (a new table order) comes back as "addOrder" with the new order's
+//   "invoiceId", "tableNumber" from "tableName", "orders" from "allOrders" and a queue number
+//   ("turn") the double counts per store from 1, so every device shows the same number; the
+//   "number" stands as the "sender".
+// - "addOrderToInvoices" (a table order sold) comes back with the new sale's "newInvoiceId" and
+//   the names its branch reads: the order's id "invoiceId" from "waitingInvoiceId", "newInvoiceOff"
+//   from "off", "phone" from "user", "hasDebt" from "hasDept", "seqId" from "newSeqId";
+//   "sendFactor" is true when "activeSMS" was set and there is a phone; "userDbId" is 0 and
+//   "newUserPhone" the phone ("0" without one). The sold lines ("allOrders") are passed on.
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -437,6 +446,23 @@ QList<Outgoing> answerMaterialPurchase(const QVariantMap& received, AnswerContex
     return {Outgoing{broadcast}};
 }
 
+QList<Outgoing> answerNewTableOrder(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    broadcast.insert(kType, QStringLiteral("addOrder"));
+    if (!hasValue(broadcast, QStringLiteral("invoiceId")))
+        broadcast.insert(QStringLiteral("invoiceId"), nextId(context));
+    carryAs(broadcast, QStringLiteral("tableName"), QStringLiteral("tableNumber"));
+    carryAs(broadcast, QStringLiteral("allOrders"), QStringLiteral("orders"));
+    // Taken at the store's own device: the customer's number stands as the order's sender.
+    carryAs(broadcast, QStringLiteral("number"), QStringLiteral("sender"));
+    if (!hasValue(broadcast, QStringLiteral("turn"))) {
+        const qint64 turn = context.storeMemory.value(QStringLiteral("turn"), 0).toLongLong() + 1;
+        context.storeMemory.insert(QStringLiteral("turn"), turn);
+        broadcast.insert(QStringLiteral("turn"), turn);
+    }
+    return {Outgoing{broadcast}};
+}
+
 QList<Outgoing> answerProduction(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
     for (const QVariant& item : received.value(QStringLiteral("initProducts")).toList()) {
@@ -460,6 +486,27 @@ QList<Outgoing> answerProduction(const QVariantMap& received, AnswerContext& con
     return {Outgoing{broadcast}};
 }
 
+QList<Outgoing> answerTableSale(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    if (!hasValue(broadcast, QStringLiteral("newInvoiceId")))
+        broadcast.insert(QStringLiteral("newInvoiceId"), nextId(context));
+    carryAs(broadcast, QStringLiteral("waitingInvoiceId"), QStringLiteral("invoiceId"));
+    carryAs(broadcast, QStringLiteral("off"), QStringLiteral("newInvoiceOff"));
+    carrySaleFields(broadcast);
+    const QString phone = broadcast.value(QStringLiteral("phone")).toString();
+    if (!hasValue(broadcast, QStringLiteral("sendFactor")))
+        broadcast.insert(QStringLiteral("sendFactor"),
+                         broadcast.value(QStringLiteral("activeSMS")).toBool() && !phone.isEmpty());
+    if (!hasValue(broadcast, QStringLiteral("userDbId")))
+        broadcast.insert(QStringLiteral("userDbId"), 0);
+    if (!hasValue(broadcast, QStringLiteral("newUserPhone")))
+        broadcast.insert(QStringLiteral("newUserPhone"),
+                         phone.isEmpty() ? QStringLiteral("0") : phone);
+    if (!hasValue(broadcast, QStringLiteral("debt")))
+        broadcast.insert(QStringLiteral("debt"), 0);
+    return {Outgoing{broadcast}};
+}
+
 }  // namespace
 
 const QHash<QString, Answer>& broadcastAnswers() {
@@ -467,7 +514,8 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("addMainOrder"), answerSale},
         {QStringLiteral("addPreMainInvoiceToMainInvoices"), answerOfflineSale},
         {QStringLiteral("addOrder"), withNewId(QStringLiteral("invoiceId"))},
-        {QStringLiteral("addOrderToInvoices"), withNewId(QStringLiteral("newInvoiceId"))},
+        {QStringLiteral("addOrderToInvoices"), answerTableSale},
+        {QStringLiteral("addNewWaitingInvoice"), answerNewTableOrder},
         {QStringLiteral("addCheck"), withNewId(QStringLiteral("checkId"))},
         {QStringLiteral("addInitFactorCheck"), answerMaterialPurchase},
         {QStringLiteral("addProvider"), withNewId(QStringLiteral("providerId"))},

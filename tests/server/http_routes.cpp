@@ -457,6 +457,25 @@ QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
     return json({{QStringLiteral("check"), true}, {QStringLiteral("id"), id}});
 }
 
+// ---- Restaurant tables: every store has the tables "1" to "8"; a wrong code logs out. ----
+
+const QString kStoreTables = QStringLiteral("apis/get-store-table");
+
+QHttpServerResponse storeTables(const LoggedRequest& request, HttpState& state) {
+    if (!signedStore(request, state)) {
+        return json({{QStringLiteral("check"), false},
+                     {QStringLiteral("logout"), true},
+                     {QStringLiteral("message"), QStringLiteral("دسترسی غیرمجاز")}});
+    }
+    QJsonArray tables;
+    for (int code = 1; code <= 8; ++code) {
+        tables.append(QJsonObject{{QStringLiteral("code"), QString::number(code)}});
+    }
+    return json({{QStringLiteral("check"), true},
+                 {QStringLiteral("logout"), false},
+                 {QStringLiteral("allTable"), tables}});
+}
+
 }  // namespace
 
 const std::vector<HttpRoute>& httpRoutes() {
@@ -478,6 +497,8 @@ const std::vector<HttpRoute>& httpRoutes() {
         // Support chat
         route(kHelpMessages, helpMessages),
         route(kHelpSend, helpSend),
+        // Table orders
+        route(kStoreTables, storeTables),
     };
     return routes;
 }

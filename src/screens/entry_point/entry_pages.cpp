@@ -3,6 +3,7 @@
 #include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/init_store_product/main_init_store_products.h"
+#include "screens/invoice/tables_orders.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
 #include "screens/store_products/all_store_products.h"
@@ -29,6 +30,10 @@ QWidget* helpScreen() {
     return new HelpScreen;
 }
 
+QWidget* tablesOrder() {
+    return new TablesOrder;
+}
+
 QWidget* storeProfile() {
     return new StoreProfile;
 }
@@ -44,7 +49,8 @@ const std::array<EntryPage, kCount>& pages() {
          AccessFlag::AddProduct, allStoreProducts},
         {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
          AccessFlag::ViewInitProducts, mainInitStoreProducts},
-        {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None},
+        {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None,
+         tablesOrder},
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
          AccessFlag::ViewPersonnel, storeEmployeesScreen},
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
