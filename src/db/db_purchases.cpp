@@ -114,6 +114,18 @@ QList<InvoiceModels> DB::getAllInvoiceModels() {
         "getAllInvoiceModels");
 }
 
+ReadResult<QList<InvoiceModels>> DB::readAllInvoiceModels() {
+    const auto rows =
+        dbrecords::selectResult(database(), QStringLiteral("SELECT * FROM InvoiceModels"));
+    if (!rows.ok) {
+        return ReadResult<QList<InvoiceModels>>::failure(rows.error);
+    }
+    return ReadResult<QList<InvoiceModels>>::success(dbrecords::readRows<InvoiceModels>(
+        rows.value,
+        [](const QVariantMap& row, QString* error) { return InvoiceModels::fromMap(row, error); },
+        "getAllInvoiceModels"));
+}
+
 bool DB::updateInvoiceSituation(qint64 id) {
     return exec(QStringLiteral("UPDATE InvoiceModels SET situation = ? WHERE id = ?"),
                 {InvoiceModels::kApproved, id});

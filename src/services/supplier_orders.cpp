@@ -13,8 +13,8 @@ namespace supplierorders {
 namespace {
 
 constexpr std::array<OrderState, kStateCount> kStates = {
-    OrderState::Waiting,  OrderState::StoreApproved, OrderState::Processing,
-    OrderState::Sending,  OrderState::Received,      OrderState::Cancelled};
+    OrderState::Waiting, OrderState::StoreApproved, OrderState::Processing,
+    OrderState::Sending, OrderState::Received,      OrderState::Cancelled};
 
 int indexOf(OrderState state) {
     return int(state);
@@ -49,8 +49,7 @@ bool readText(const QJsonObject& object, const QString& key, QString* out, QStri
     return true;
 }
 
-bool readWholeNumber(const QJsonObject& object, const QString& key, qint64* out,
-                     QString* error) {
+bool readWholeNumber(const QJsonObject& object, const QString& key, qint64* out, QString* error) {
     const QJsonValue value = object.value(key);
     const std::optional<qint64> number =
         value.isDouble() || value.isString() ? jsonnum::readWhole(value) : std::nullopt;
@@ -77,36 +76,36 @@ OrderState stateOf(const QString& situation) {
 
 const QString& stateText(OrderState state) {
     switch (state) {
-    case OrderState::Waiting:
-        return InvoiceModels::kWaiting;
-    case OrderState::StoreApproved:
-        return InvoiceModels::kApproved;
-    case OrderState::Processing:
-        return InvoiceModels::kProcessing;
-    case OrderState::Sending:
-        return InvoiceModels::kSending;
-    case OrderState::Received:
-        return InvoiceModels::kReceived;
-    case OrderState::Cancelled:
-        break;
+        case OrderState::Waiting:
+            return InvoiceModels::kWaiting;
+        case OrderState::StoreApproved:
+            return InvoiceModels::kApproved;
+        case OrderState::Processing:
+            return InvoiceModels::kProcessing;
+        case OrderState::Sending:
+            return InvoiceModels::kSending;
+        case OrderState::Received:
+            return InvoiceModels::kReceived;
+        case OrderState::Cancelled:
+            break;
     }
     return InvoiceModels::kCancelled;
 }
 
 QList<InvoiceModels>& sharedList(OrderState state) {
     switch (state) {
-    case OrderState::Waiting:
-        return constants::waitingInvoice();
-    case OrderState::StoreApproved:
-        return constants::storeApproveInvoice();
-    case OrderState::Processing:
-        return constants::approvedInvoice();
-    case OrderState::Sending:
-        return constants::sendingInvoice();
-    case OrderState::Received:
-        return constants::receivedInvoice();
-    case OrderState::Cancelled:
-        break;
+        case OrderState::Waiting:
+            return constants::waitingInvoice();
+        case OrderState::StoreApproved:
+            return constants::storeApproveInvoice();
+        case OrderState::Processing:
+            return constants::approvedInvoice();
+        case OrderState::Sending:
+            return constants::sendingInvoice();
+        case OrderState::Received:
+            return constants::receivedInvoice();
+        case OrderState::Cancelled:
+            break;
     }
     return constants::cancelInvoice();
 }

@@ -1,0 +1,51 @@
+#include "screens/checkout/card_grid.h"
+
+#include <QGridLayout>
+#include <QResizeEvent>
+
+CardGrid::CardGrid(std::function<int(int)> columnsFor, int spacing, int rowHeight, QWidget* parent)
+    : QWidget(parent),
+      _columnsFor(std::move(columnsFor)),
+      _rowHeight(rowHeight),
+      _grid(new QGridLayout(this)) {
+    _grid->setContentsMargins(0, 0, 0, 0);
+    _grid->setSpacing(spacing);
+}
+
+void CardGrid::setCards(const QList<QWidget*>& cards) {
+    for (QWidget* card : std::as_const(_cards)) {
+        _grid->removeWidget(card);
+        card->deleteLater();
+    }
+    _cards = cards;
+    for (QWidget* card : std::as_const(_cards)) {
+        card->setParent(this);
+        if (_rowHeight > 0) {
+            card->setFixedHeight(_rowHeight);
+        }
+    }
+    _relayout(true);
+}
+
+void CardGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _relayout(false);
+}
+
+void CardGrid::_relayout(bool force) {
+    const int columns = std::max(1, _columnsFor(width()));
+    if (!force && columns == _columns) {
+        return;
+    }
+    for (int c = 0; c < std::max(_columns, columns); ++c) {
+        _grid->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+    _columns = columns;
+    for (QWidget* card : std::as_const(_cards)) {
+        _grid->removeWidget(card);
+    }
+    for (int i = 0; i < _cards.size(); ++i) {
+        _grid->addWidget(_cards[i], i / columns, i % columns);
+        _cards[i]->show();
+    }
+}
