@@ -72,10 +72,10 @@ private slots:
     // Every row lands in one list, in table order, and the awaiting list page shows the rows the
     // hub counts as awaiting (an unknown state included).
     void sortedListsHoldEveryRowOnce() {
-        const QList<InvoiceModels> rows = {
-            order(1, QStringLiteral("در انتظار تایید")), order(2, QStringLiteral("لغو شده")),
-            order(3, QString()), order(4, QStringLiteral("در انتظار تایید")),
-            order(5, QStringLiteral("دریافت شده"))};
+        const QList<InvoiceModels> rows = {order(1, QStringLiteral("در انتظار تایید")),
+                                           order(2, QStringLiteral("لغو شده")), order(3, QString()),
+                                           order(4, QStringLiteral("در انتظار تایید")),
+                                           order(5, QStringLiteral("دریافت شده"))};
         publishSorted(sortByState(rows));
         qsizetype total = 0;
         for (int s = 0; s < kStateCount; ++s) {
@@ -97,14 +97,22 @@ private slots:
     void listDates_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("new year") << "2024-03-20" << "1403/1/1";
-        QTest::newRow("january") << "2025-01-01" << "1403/10/12";
-        QTest::newRow("unpadded") << "2024-3-19" << "1402/12/29";
-        QTest::newRow("already jalali") << "1403/01/01" << "1403/01/01";
-        QTest::newRow("a time after the day") << "2024-03-20 10:00" << "2024-03-20 10:00";
-        QTest::newRow("no such day") << "2024-02-30" << "2024-02-30";
-        QTest::newRow("two parts") << "2024-03" << "2024-03";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("new year") << "2024-03-20"
+                                  << "1403/1/1";
+        QTest::newRow("january") << "2025-01-01"
+                                 << "1403/10/12";
+        QTest::newRow("unpadded") << "2024-3-19"
+                                  << "1402/12/29";
+        QTest::newRow("already jalali") << "1403/01/01"
+                                        << "1403/01/01";
+        QTest::newRow("a time after the day") << "2024-03-20 10:00"
+                                              << "2024-03-20 10:00";
+        QTest::newRow("no such day") << "2024-02-30"
+                                     << "2024-02-30";
+        QTest::newRow("two parts") << "2024-03"
+                                   << "2024-03";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void listDates() {
         QFETCH(QString, stored);
@@ -125,8 +133,8 @@ private slots:
     void listSearch() {
         QFETCH(QString, query);
         QFETCH(bool, shown);
-        const InvoiceModels o = order(3120, QString(), QString(), QStringLiteral("نان البرز"),
-                                      QStringLiteral("شیر"));
+        const InvoiceModels o =
+            order(3120, QString(), QString(), QStringLiteral("نان البرز"), QStringLiteral("شیر"));
         QCOMPARE(matchesSearch(o, query), shown);
     }
 
@@ -148,13 +156,12 @@ private slots:
         QTest::newRow("two lines and a discount") << kTwoLines << qint64(3) << qint64(160501);
         QTest::newRow("no lines") << QByteArray(R"({"mainOff":700,"days":[],"products":[]})")
                                   << qint64(0) << qint64(-700);
-        QTest::newRow("halves away from zero")
-            << QByteArray(R"({"mainOff":0,"days":[],"products":[
+        QTest::newRow("halves away from zero") << QByteArray(R"({"mainOff":0,"days":[],"products":[
                 {"id":1,"provider":"","allOff":0,"image":"","date":"","productName":"a","price":0,
                  "off":0,"finalPrice":1000.5,"offType":"","count":1},
                 {"id":2,"provider":"","allOff":0,"image":"","date":"","productName":"b","price":0,
                  "off":0,"finalPrice":-2.5,"offType":"","count":1}]})")
-            << qint64(2) << qint64(998);
+                                               << qint64(2) << qint64(998);
         QTest::newRow("a discount above the lines")
             << QByteArray(R"({"mainOff":"90000","days":[],"products":[
                 {"id":1,"provider":"","allOff":0,"image":"","date":"","productName":"a","price":0,
@@ -195,23 +202,33 @@ private slots:
 
     // Anything missing or of another kind refuses the whole answer.
     void badAnswersAreRefusedWhole_data() {
-        QTest::addColumn<QString>("remove");  // a top-level key to drop
+        QTest::addColumn<QString>("remove");   // a top-level key to drop
         QTest::addColumn<QString>("lineKey");  // a key of the second line to replace
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<int>("extras");
         const int none = int(DetailExtras::None);
-        QTest::newRow("no products") << "products" << "" << QJsonValue() << none;
-        QTest::newRow("no days") << "days" << "" << QJsonValue() << none;
-        QTest::newRow("no discount") << "mainOff" << "" << QJsonValue() << none;
-        QTest::newRow("count a word") << "" << "count" << QJsonValue("two") << none;
-        QTest::newRow("count a fraction") << "" << "count" << QJsonValue(1.5) << none;
-        QTest::newRow("price a flag") << "" << "finalPrice" << QJsonValue(true) << none;
-        QTest::newRow("name a number") << "" << "productName" << QJsonValue(5) << none;
-        QTest::newRow("provider missing") << "" << "provider" << QJsonValue(QJsonValue::Undefined)
-                                          << none;
-        QTest::newRow("no cancellation text") << "" << "" << QJsonValue()
-                                              << int(DetailExtras::Cancellation);
-        QTest::newRow("no payment") << "" << "" << QJsonValue() << int(DetailExtras::Payment);
+        QTest::newRow("no products") << "products"
+                                     << "" << QJsonValue() << none;
+        QTest::newRow("no days") << "days"
+                                 << "" << QJsonValue() << none;
+        QTest::newRow("no discount") << "mainOff"
+                                     << "" << QJsonValue() << none;
+        QTest::newRow("count a word") << ""
+                                      << "count" << QJsonValue("two") << none;
+        QTest::newRow("count a fraction") << ""
+                                          << "count" << QJsonValue(1.5) << none;
+        QTest::newRow("price a flag") << ""
+                                      << "finalPrice" << QJsonValue(true) << none;
+        QTest::newRow("name a number") << ""
+                                       << "productName" << QJsonValue(5) << none;
+        QTest::newRow("provider missing")
+            << ""
+            << "provider" << QJsonValue(QJsonValue::Undefined) << none;
+        QTest::newRow("no cancellation text")
+            << ""
+            << "" << QJsonValue() << int(DetailExtras::Cancellation);
+        QTest::newRow("no payment") << ""
+                                    << "" << QJsonValue() << int(DetailExtras::Payment);
     }
     void badAnswersAreRefusedWhole() {
         QFETCH(QString, remove);
@@ -242,13 +259,13 @@ private slots:
 
     // The removal takes off what the load added for the line: 1000.5 adds and removes 1001.
     void removalSubtractsTheRoundedPrice() {
-        const std::optional<OrderDetail> detail = readOrderDetail(
-            json(R"({"mainOff":0,"days":[],"products":[
+        const std::optional<OrderDetail> detail =
+            readOrderDetail(json(R"({"mainOff":0,"days":[],"products":[
                 {"id":1,"provider":"","allOff":0,"image":"","date":"","productName":"a","price":0,
                  "off":0,"finalPrice":1000.5,"offType":"","count":1},
                 {"id":2,"provider":"","allOff":0,"image":"","date":"","productName":"b","price":0,
                  "off":0,"finalPrice":200,"offType":"","count":2}]})"),
-            DetailExtras::None);
+                            DetailExtras::None);
         QVERIFY(detail);
         publishDetail(*detail);
         QCOMPARE(constants::allOrdersPrice(), qint64(1201));
@@ -281,11 +298,11 @@ private slots:
         QTest::newRow("fifteen digits")
             << qint64(999999999999999)
             << "999 تریلیون و999 میلیارد و999 میلیون و999 هزار و999 تومان";
-        QTest::newRow("sixteen digits") << qint64(1000000000000000)
-                                        << "طول عدد باید کمتر از 16 رقم باشد.";
+        QTest::newRow("sixteen digits")
+            << qint64(1000000000000000) << "طول عدد باید کمتر از 16 رقم باشد.";
         QTest::newRow("negative") << qint64(-5000) << "منفی 5 هزار تومان";
-        QTest::newRow("most negative") << std::numeric_limits<qint64>::min()
-                                       << "طول عدد باید کمتر از 16 رقم باشد.";
+        QTest::newRow("most negative")
+            << std::numeric_limits<qint64>::min() << "طول عدد باید کمتر از 16 رقم باشد.";
     }
     void amountWords() {
         QFETCH(qint64, value);
@@ -296,21 +313,21 @@ private slots:
     // ---- request bodies ----
 
     void jsonBodiesKeepTheirMemberOrder() {
-        QCOMPARE(HttpClient::encodeJson(approveMembers(QStringLiteral("C-1"),
-                                                       QStringLiteral("0912"), 1234, 56,
-                                                       QStringLiteral("شنبه 1403/1/4"))),
-                 QStringLiteral(R"({"code":"C-1","phone":"0912","invoiceId":"1234",)"
-                                R"("addressId":"56","day":"شنبه 1403/1/4"})")
-                     .toUtf8());
+        QCOMPARE(
+            HttpClient::encodeJson(approveMembers(QStringLiteral("C-1"), QStringLiteral("0912"),
+                                                  1234, 56, QStringLiteral("شنبه 1403/1/4"))),
+            QStringLiteral(R"({"code":"C-1","phone":"0912","invoiceId":"1234",)"
+                           R"("addressId":"56","day":"شنبه 1403/1/4"})")
+                .toUtf8());
         QCOMPARE(HttpClient::encodeJson(
                      deleteLineMembers(QStringLiteral("C-1"), 9012, QStringLiteral("0912"))),
                  QByteArray(R"({"code":"C-1","orderId":"9012","phone":"0912"})"));
-        QCOMPARE(HttpClient::encodeJson(detailMembers(QStringLiteral("C-1"),
-                                                      QStringLiteral("0912"), 801)),
+        QCOMPARE(HttpClient::encodeJson(
+                     detailMembers(QStringLiteral("C-1"), QStringLiteral("0912"), 801)),
                  QByteArray(R"({"code":"C-1","phone":"0912","invoiceId":"801"})"));
         // A day text cannot break out of its string.
-        const QByteArray odd = HttpClient::encodeJson(
-            {{QStringLiteral("day"), QStringLiteral("a\",\"code\":\"x\\")}});
+        const QByteArray odd =
+            HttpClient::encodeJson({{QStringLiteral("day"), QStringLiteral("a\",\"code\":\"x\\")}});
         QCOMPARE(QJsonDocument::fromJson(odd).object().value(QStringLiteral("day")).toString(),
                  QStringLiteral("a\",\"code\":\"x\\"));
         QCOMPARE(QJsonDocument::fromJson(odd).object().size(), 1);
@@ -320,10 +337,10 @@ private slots:
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
         const QString persian = QStringLiteral("{\"m\":\"سلام\"}");
-        QTest::newRow("json without charset is utf-8") << QByteArray("application/json")
-                                                       << persian.toUtf8();
-        QTest::newRow("named utf-8") << QByteArray("application/json; charset=UTF-8")
-                                     << persian.toUtf8();
+        QTest::newRow("json without charset is utf-8")
+            << QByteArray("application/json") << persian.toUtf8();
+        QTest::newRow("named utf-8")
+            << QByteArray("application/json; charset=UTF-8") << persian.toUtf8();
         QTest::newRow("named windows-1256")
             << QByteArray("application/json; charset=\"windows-1256\"")
             << QStringEncoder("windows-1256").encode(persian).operator QByteArray();

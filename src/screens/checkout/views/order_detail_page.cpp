@@ -378,6 +378,7 @@ void OrderDetailPage::loadData() {
             // Another detail page has loaded since: its lines and totals stay.
             qDebug() << "supplier order detail: a late answer for order" << _invoiceId
                      << "was dropped";
+            emit answerDropped();
             return;
         }
         if (!answer.answered) {

@@ -66,6 +66,8 @@ public:
 signals:
     // A load ended, loaded or failed (tests wait on it).
     void loadFinished();
+    // An answer came after another detail page had loaded, and was left unused.
+    void answerDropped();
 
 private:
     QWidget* _buildProgress();
