@@ -14,6 +14,8 @@
 #include "theme/material_icon.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,24 +212,37 @@ void AllOrdersCategory::getData() {
     _isLoading = true;
     _body->setCurrentIndex(0);
     const quint64 serial = ++_loadSerial;
-    // The read runs from the event loop, so the loading view is drawn first.
-    QTimer::singleShot(0, this, [this, serial] {
-        const ReadResult<QList<InvoiceModels>> rows = DB::instance().readAllInvoiceModels();
+    // The whole table is read on a worker connection; sorting and publishing it is one step
+    // here, on the UI thread, after the read.
+    // A load that outlives the hub still refills the shared lists, so the watcher is not the
+    // hub's.
+    auto* watcher = new QFutureWatcher<ReadResult<QList<InvoiceModels>>>(qApp);
+    const QPointer<AllOrdersCategory> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, qApp, [self, serial, watcher] {
+        watcher->deleteLater();
+        const ReadResult<QList<InvoiceModels>> rows = watcher->result();
         if (!rows.ok) {
             qDebug().noquote() << "Error loading invoice categories: " + rows.error;
         } else {
             supplierorders::publishSorted(supplierorders::sortByState(rows.value));
+        }
+        if (!self) {
+            return;
+        }
+        if (rows.ok) {
             for (int s = 0; s < supplierorders::kStateCount; ++s) {
-                _counts[std::size_t(s)] = int(supplierorders::sharedList(OrderState(s)).size());
+                self->_counts[std::size_t(s)] =
+                    int(supplierorders::sharedList(OrderState(s)).size());
             }
         }
-        if (serial == _loadSerial || _isLoading) {
-            _isLoading = false;
-            _redraw();
-            _body->setCurrentIndex(1);
+        if (serial == self->_loadSerial || self->_isLoading) {
+            self->_isLoading = false;
+            self->_redraw();
+            self->_body->setCurrentIndex(1);
         }
-        emit loaded();
+        emit self->loaded();
     });
+    watcher->setFuture(DB::instance().readAllInvoiceModelsAsync());
 }
 
 QList<_CategoryData> AllOrdersCategory::categories(const std::array<int, 6>& counts) {
@@ -427,10 +442,8 @@ QWidget* AllOrdersCategory::_buildCategoryCard(const _CategoryData& data) {
     if (data.isUrgent) {
         border.setAlphaF(0.5);
     }
-    card->setStyleSheet(
-        QStringLiteral("#hubCard { background: %1; border: %2px solid %3; border-radius: 16px; }")
-            .arg(c.surface.name(), data.isUrgent ? QStringLiteral("1.5") : QStringLiteral("1"),
-                 cssColor(border)));
+    // The urgent card's border is its colour at half strength, 1.5 px wide.
+    card->setColours(c.surface, border, data.isUrgent ? 1.5 : 1);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 12);
     column->setSpacing(6);

@@ -27,6 +27,20 @@ void CardGrid::setCards(const QList<QWidget*>& cards) {
     _relayout(true);
 }
 
+void CardGrid::appendCards(const QList<QWidget*>& cards) {
+    const int columns = std::max(1, _columns);
+    for (QWidget* card : cards) {
+        card->setParent(this);
+        if (_rowHeight > 0) {
+            card->setFixedHeight(_rowHeight);
+        }
+        const int at = int(_cards.size());
+        _cards.append(card);
+        _grid->addWidget(card, at / columns, at % columns);
+        card->show();
+    }
+}
+
 void CardGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _relayout(false);

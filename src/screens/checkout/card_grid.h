@@ -18,6 +18,8 @@ public:
 
     // Replaces the cards (the old ones are deleted); the grid owns the new ones.
     void setCards(const QList<QWidget*>& cards);
+    // Adds cards after the ones there.
+    void appendCards(const QList<QWidget*>& cards);
     const QList<QWidget*>& cards() const { return _cards; }
     int columns() const { return _columns; }
 

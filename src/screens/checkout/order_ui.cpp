@@ -4,6 +4,7 @@
 #include "theme/material_icon.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 
 namespace orderui {
@@ -14,20 +15,41 @@ QColor pale(const QColor& accent, bool dark) {
     return ground;
 }
 
+namespace {
+// A label on a rounded pale ground of its accent, painted (no style sheet: lists hold many).
+class PillLabel : public QLabel {
+public:
+    PillLabel(const QString& text, const QColor& accent, QWidget* parent)
+        : QLabel(text, parent), _accent(accent) {
+        setAlignment(Qt::AlignCenter);
+        setContentsMargins(10, 2, 10, 2);
+        QFont bold = font();
+        bold.setBold(true);
+        setFont(bold);
+        setTextColour(this, accent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor ground = _accent;
+            ground.setAlpha(30);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ground);
+            painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor _accent;
+};
+}  // namespace
+
 QLabel* pill(const QString& text, const QColor& accent, QWidget* parent) {
-    auto* pill = new QLabel(text, parent);
-    pill->setAlignment(Qt::AlignCenter);
-    QColor ground = accent;
-    ground.setAlpha(30);
-    pill->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 10px;"
-                       " padding: 2px 10px; font-weight: bold; }")
-            .arg(accent.name())
-            .arg(ground.red())
-            .arg(ground.green())
-            .arg(ground.blue())
-            .arg(ground.alpha()));
-    return pill;
+    return new PillLabel(text, accent, parent);
 }
 
 QLabel* label(const QString& text, double factor, bool bold, QWidget* parent) {

@@ -3,9 +3,29 @@
 #include <QColor>
 #include <QFrame>
 
+// A rounded box painted with a fill and a border: cheaper than a style sheet where a page holds
+// hundreds of them.
+class RoundedBox : public QFrame {
+    Q_OBJECT
+public:
+    explicit RoundedBox(QWidget* parent = nullptr);
+    void setColours(const QColor& fill, const QColor& border, qreal borderWidth = 1,
+                    qreal radius = 16);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    qreal radius() const { return _radius; }
+
+private:
+    QColor _fill;
+    QColor _border;
+    qreal _borderWidth = 1;
+    qreal _radius = 16;
+};
+
 // A card that is one tappable surface: tinted with its accent under the pointer, `tapped` on a
-// left click. Its border is drawn by the owner's style sheet.
-class TappableCard : public QFrame {
+// left click.
+class TappableCard : public RoundedBox {
     Q_OBJECT
 public:
     explicit TappableCard(const QColor& accent, QWidget* parent = nullptr);

@@ -16,9 +16,12 @@
 #include "util/money_text.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -53,7 +56,8 @@ const OrderListIdentity& listIdentity(OrderState state) {
              "سفارشات در حال جمع‌آوری و بسته‌بندی اقلام"),
          QStringLiteral("در حال پردازش"), QStringLiteral("sync"),
          QStringLiteral("سفارشی در حال پردازش نیست"),
-         QStringLiteral("سفارشاتی که آماده‌سازی آنها آغاز شده باشد در این لیست "
+         QStringLiteral("سفارشاتی که آماده‌سازی آنها آغاز شده باشد در این "
+                        "لیست "
                         "قرار "
                         "می‌گیرند."),
          QStringLiteral("storefront"), QStringLiteral("Error loading processing invoices: ")},
@@ -231,22 +235,44 @@ void OrderListPage::getData() {
     _isLoading = true;
     _body->setCurrentIndex(0);
     const quint64 serial = ++_loadSerial;
-    QTimer::singleShot(0, this, [this, serial] {
-        const ReadResult<QList<InvoiceModels>> rows = DB::instance().readAllInvoiceModels();
+    // The whole table is read on a worker connection; filtering and publishing it is one step
+    // here, on the UI thread, after the read.
+    // A load that outlives the page still publishes its rows, so the watcher is not the page's.
+    auto* watcher = new QFutureWatcher<ReadResult<QList<InvoiceModels>>>(qApp);
+    const QPointer<OrderListPage> self(this);
+    const OrderListIdentity identity = _identity;
+    connect(watcher, &QFutureWatcherBase::finished, qApp, [self, identity, serial, watcher] {
+        watcher->deleteLater();
+        const ReadResult<QList<InvoiceModels>> rows = watcher->result();
         if (!rows.ok) {
-            qDebug().noquote() << _identity.logText + rows.error;
-        } else {
-            _invoices = supplierorders::rowsOfState(rows.value, _identity.state);
-            if (_identity.publishes) {
-                supplierorders::sharedList(_identity.state) = _invoices;
+            qDebug().noquote() << identity.logText + rows.error;
+            if (!self) {
+                return;
             }
+        } else {
+            const QList<InvoiceModels> invoices =
+                supplierorders::rowsOfState(rows.value, identity.state);
+            if (identity.publishes) {
+                supplierorders::sharedList(identity.state) = invoices;
+            }
+            if (!self) {
+                return;
+            }
+            self->_invoices = invoices;
         }
+        self->_finishLoad(serial);
+    });
+    watcher->setFuture(DB::instance().readAllInvoiceModelsAsync());
+}
+
+void OrderListPage::_finishLoad(quint64 serial) {
+    {
         if (serial == _loadSerial || _isLoading) {
             _isLoading = false;
             _redraw();
         }
         emit loaded();
-    });
+    }
 }
 
 QList<InvoiceModels> OrderListPage::shownRows() const {
@@ -276,12 +302,36 @@ void OrderListPage::_redraw() {
         return;
     }
     const QList<InvoiceModels> shown = shownRows();
+    // The first screenful is built at once and the rest a batch per turn of the event loop, so a
+    // state with hundreds of orders never holds the window still while its cards are made.
+    const quint64 drawing = ++_drawSerial;
     QList<QWidget*> cards;
-    for (const InvoiceModels& order : shown) {
-        cards.append(_buildInvoiceCard(order));
+    for (qsizetype i = 0; i < std::min<qsizetype>(shown.size(), kFirstCards); ++i) {
+        cards.append(_buildInvoiceCard(shown[i]));
     }
     _grid->setCards(cards);
+    _buildRemainingCards(shown, kFirstCards, drawing);
     _body->setCurrentIndex(shown.isEmpty() ? 2 : 1);
+}
+
+void OrderListPage::_buildRemainingCards(const QList<InvoiceModels>& shown, qsizetype from,
+                                         quint64 drawing) {
+    if (from >= shown.size()) {
+        emit cardsBuilt();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, shown, from, drawing] {
+        if (drawing != _drawSerial) {
+            return;  // a newer drawing replaced these cards
+        }
+        QList<QWidget*> cards;
+        const qsizetype end = std::min<qsizetype>(shown.size(), from + kCardBatch);
+        for (qsizetype i = from; i < end; ++i) {
+            cards.append(_buildInvoiceCard(shown[i]));
+        }
+        _grid->appendCards(cards);
+        _buildRemainingCards(shown, end, drawing);
+    });
 }
 
 QWidget* OrderListPage::_buildInvoiceCard(const InvoiceModels& order) {
@@ -289,20 +339,16 @@ QWidget* OrderListPage::_buildInvoiceCard(const InvoiceModels& order) {
     const QColor accent = _identity.accent;
     auto* card = new TappableCard(accent);
     card->setObjectName(QStringLiteral("orderCard"));
-    card->setStyleSheet(
-        QStringLiteral("#orderCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-            .arg(c.surface.name(), c.divider.name(QColor::HexArgb)));
+    card->setColours(c.surface, c.divider);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
 
     auto* top = new QHBoxLayout;
-    auto* badge = new QFrame(card);
+    auto* badge = new RoundedBox(card);
     badge->setFixedSize(38, 38);
     badge->setObjectName(QStringLiteral("orderBadge"));
-    badge->setStyleSheet(QStringLiteral("#orderBadge { background: %1; border: 1px solid %2;"
-                                        " border-radius: 10px; }")
-                             .arg(cssColor(orderui::pale(accent, c.dark)), accent.name()));
+    badge->setColours(orderui::pale(accent, c.dark), accent, 1, 10);
     auto* badgeLayout = new QVBoxLayout(badge);
     badgeLayout->setContentsMargins(1, 1, 1, 1);
     if (order.logo.isEmpty()) {
@@ -331,10 +377,9 @@ QWidget* OrderListPage::_buildInvoiceCard(const InvoiceModels& order) {
     top->addWidget(orderui::pill(_identity.stateLabel, accent, card), 0, Qt::AlignTop);
     column->addLayout(top);
 
-    auto* strip = new QFrame(card);
+    auto* strip = new RoundedBox(card);
     strip->setObjectName(QStringLiteral("orderStrip"));
-    strip->setStyleSheet(QStringLiteral("#orderStrip { background: %1; border-radius: 8px; }")
-                             .arg(cssColor(c.pageBackground)));
+    strip->setColours(c.pageBackground, QColor(), 0, 8);
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(8, 6, 8, 6);
     stripRow->addWidget(
@@ -383,7 +428,9 @@ void OrderListPage::_restyle() {
         QStringLiteral("#listHeader { background: %1; border-bottom: 1px solid %2; }"
                        " QLabel#faint { color: %3; }")
             .arg(c.appBar.name(), c.divider.name(QColor::HexArgb), c.bodyMedium.name()));
-    _body->setStyleSheet(QStringLiteral("QLabel#faint { color: %1; }").arg(c.bodyMedium.name()));
+    for (QLabel* faint : _body->findChildren<QLabel*>(QStringLiteral("faint"))) {
+        orderui::setTextColour(faint, c.bodyMedium);
+    }
     _refresh->setIcon(materialIcon(QStringLiteral("refresh"), IconStyle::Round, 22, c.icon));
     _clearSearch->setIcon(materialIcon(QStringLiteral("close"), IconStyle::Round, 18, c.icon));
     _searchBox->setStyleSheet(QStringLiteral("#listSearch { background: %1; border: 1px solid %2;"

@@ -61,12 +61,20 @@ public:
 
 signals:
     void loaded();
+    // Every card of the last drawing is built.
+    void cardsBuilt();
 
 private:
     QWidget* _buildEmptyState();
     QWidget* _buildInvoiceCard(const InvoiceModels& order);
     void _redraw();
     void _restyle();
+    void _finishLoad(quint64 serial);
+    void _buildRemainingCards(const QList<InvoiceModels>& shown, qsizetype from, quint64 drawing);
+
+    static constexpr qsizetype kFirstCards = 16;
+    static constexpr qsizetype kCardBatch = 24;
+    quint64 _drawSerial = 0;
 
     OrderListIdentity _identity;
     QList<InvoiceModels> _invoices;
