@@ -289,7 +289,7 @@ QString AllOrdersCategory::totalText() const {
 }
 
 QString AllOrdersCategory::newOrdersText() const {
-    return _newOrdersPill ? _newOrdersPill->text() : QString();
+    return _newOrdersPill ? _newOrdersPill->text().mid(2) : QString();
 }
 
 QString AllOrdersCategory::sectionPillText() const {
@@ -370,11 +370,10 @@ QWidget* AllOrdersCategory::_buildSummaryBanner(int total) {
     _newOrdersPill = nullptr;
     const int waiting = _counts[std::size_t(OrderState::Waiting)];
     if (waiting > 0) {
+        // The pill's small dot leads its text.
         _newOrdersPill = orderui::pill(QStringLiteral("● ") + QString::number(waiting) +
                                            QStringLiteral(" سفارش جدید نیازمند اقدام"),
                                        QColor(0x10B981), banner);
-        _newOrdersPill->setText(QString::number(waiting) +
-                                QStringLiteral(" سفارش جدید نیازمند اقدام"));
         top->addWidget(_newOrdersPill);
     }
     column->addLayout(top);

@@ -23,10 +23,17 @@ SupplierOrderPorts defaultSupplierOrderPorts() {
     ports.showBar = [](QWidget* context, const QString& text) {
         BottomMessageBar::show(context, text);
     };
-    ports.openAddAddress = [](QWidget* context) {
+    ports.openAddAddress = [](QWidget* context, std::function<void()> closed) {
         BottomSheetOptions options;
         options.height = context->window()->height() * 0.92;
-        customModalBottomSheet(context, new AddAddress, {}, options);
+        customModalBottomSheet(
+            context, new AddAddress,
+            [closed = std::move(closed)](const QVariant&) {
+                if (closed) {
+                    closed();
+                }
+            },
+            options);
     };
     ports.openShell = [] {
         if (Navigator* nav = Navigator::root()) {

@@ -15,8 +15,9 @@ struct SupplierOrderPorts {
     std::function<void(QWidget* context, const QString& text)> showError;
     // The approval's messages: a bar at the window's bottom.
     std::function<void(QWidget* context, const QString& text)> showBar;
-    // Opens the store profile's add-address sheet without waiting for it.
-    std::function<void(QWidget* context)> openAddAddress;
+    // Opens the store profile's add-address sheet without waiting for its result; `closed`
+    // runs when it closes (the approval sheet then lists an address added there).
+    std::function<void(QWidget* context, std::function<void()> closed)> openAddAddress;
     // After the last line of an order went: a fresh desktop shell.
     std::function<void()> openShell;
     // After the server said the account is no longer valid: the start route alone.

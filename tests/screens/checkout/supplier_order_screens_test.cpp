@@ -566,6 +566,24 @@ private slots:
         QVERIFY(constants::allAddress()[1].selected);
     }
 
+    // A tap on a tile redraws the tiles from inside that tap.
+    void tilesCanBeTappedWithTheMouse() {
+        constants::allAddress() = {AddressModels{55, "a", "x", "r", "", "", "", false}};
+        auto days = std::make_shared<QList<DayModels>>(
+            QList<DayModels>{{"شنبه", false}, {"یکشنبه", false}});
+        auto* sheet = new ApproveAddress(days, 801);
+        customModalBottomSheet(_window.get(), sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        for (const QString& name : {QStringLiteral("dayTile"), QStringLiteral("addressTile")}) {
+            QWidget* tile = sheet->findChild<QWidget*>(name);
+            QVERIFY(tile);
+            QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(days->at(0).selected);
+        QVERIFY(constants::allAddress()[0].selected);
+    }
+
     void approvalSendsFiveMembersAndMovesTheOrder() {
         QVERIFY(DB::instance().insertInvoiceModel(row(801, kWaiting)));
         constants::waitingInvoice() = {row(801, kWaiting)};

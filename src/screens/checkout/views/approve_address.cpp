@@ -17,6 +17,7 @@
 #include <QJsonValue>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -101,7 +102,14 @@ ApproveAddress::ApproveAddress(std::shared_ptr<QList<DayModels>> days, qint64 in
     bodyLayout->addWidget(hint);
     auto* add = new DashedBox(body);
     add->setObjectName(QStringLiteral("approveAddAddress"));
-    add->onTap = [this] { supplierOrderPorts().openAddAddress(this); };
+    add->onTap = [this] {
+        const QPointer<ApproveAddress> self(this);
+        supplierOrderPorts().openAddAddress(this, [self] {
+            if (self) {
+                self->_redraw();
+            }
+        });
+    };
     bodyLayout->addWidget(add);
     _addressTiles = new QVBoxLayout;
     _addressTiles->setSpacing(8);
@@ -155,10 +163,17 @@ int ApproveAddress::addressTileCount() const {
 }
 
 void ApproveAddress::_redraw() {
-    while (QLayoutItem* item = _addressTiles->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A tile may be redrawn from its own tap: it goes once that tap has returned.
+    auto dropAll = [](QLayout* layout) {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+    };
+    dropAll(_addressTiles);
     const QList<AddressModels>& addresses = constants::allAddress();
     for (int i = 0; i < addresses.size(); ++i) {
         const AddressModels& address = addresses[i];
@@ -187,10 +202,7 @@ void ApproveAddress::_redraw() {
         connect(tile, &TappableCard::tapped, this, [this, i] { tapAddress(i); });
         _addressTiles->addWidget(tile);
     }
-    while (QLayoutItem* item = _dayTiles->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    dropAll(_dayTiles);
     for (int i = 0; i < _days->size(); ++i) {
         const DayModels& day = _days->at(i);
         auto* tile = new TappableCard(kPurple);

@@ -341,7 +341,7 @@ QWidget* OrderDetailPage::_buildProgress() {
             joint->setFixedHeight(2);
             joint->setMinimumWidth(16);
             joint->setStyleSheet(QStringLiteral("background: %1;")
-                                     .arg((i < position ? QColor(0x10B981) : c.divider).name()));
+                                     .arg(cssColor(i < position ? QColor(0x10B981) : c.divider)));
             row->addWidget(joint, 1, Qt::AlignTop);
             row->setAlignment(joint, Qt::AlignVCenter);
         }

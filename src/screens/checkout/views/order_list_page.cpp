@@ -56,7 +56,8 @@ const OrderListIdentity& listIdentity(OrderState state) {
              "سفارشات در حال جمع‌آوری و بسته‌بندی اقلام"),
          QStringLiteral("در حال پردازش"), QStringLiteral("sync"),
          QStringLiteral("سفارشی در حال پردازش نیست"),
-         QStringLiteral("سفارشاتی که آماده‌سازی آنها آغاز شده باشد در این "
+         QStringLiteral("سفارشاتی که آماده‌سازی آنها آغاز شده باشد در "
+                        "این "
                         "لیست "
                         "قرار "
                         "می‌گیرند."),
@@ -188,8 +189,13 @@ OrderListPage::OrderListPage(OrderState state, QWidget* parent)
     centre->setContentsMargins(16, 12, 16, 16);
     _grid = new CardGrid(supplierorders::listColumns, 14, 180, scrolled);
     _grid->setMaximumWidth(1300);
-    centre->addWidget(_grid, 0, Qt::AlignHCenter);
     _grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // As wide as the page up to 1300 px, and centred beyond.
+    auto* middle = new QHBoxLayout;
+    middle->addStretch(0);
+    middle->addWidget(_grid, 1);
+    middle->addStretch(0);
+    centre->addLayout(middle);
     centre->addStretch();
     scroll->setWidget(scrolled);
     _body->addWidget(scroll);
