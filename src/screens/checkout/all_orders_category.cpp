@@ -310,14 +310,18 @@ void AllOrdersCategory::_redraw() {
     }
     const ThemeColors& c = AppTheme::current().colors;
     // The banner and the section title are drawn afresh; the search field stays, with its focus.
-    if (_banner) {
-        _banner->deleteLater();
+    // The old banner and title leave the layout now (they are deleted later), so the new ones
+    // take their places.
+    for (QWidget* old : {_banner, _section}) {
+        if (old) {
+            _contentLayout->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
     }
+    _section = nullptr;
     _banner = _buildSummaryBanner(total);
     _contentLayout->insertWidget(0, _banner);
-    if (_section) {
-        _section->deleteLater();
-    }
     _section = new QWidget(_content);
     auto* sectionRow = new QHBoxLayout(_section);
     sectionRow->setContentsMargins(0, 0, 0, 0);

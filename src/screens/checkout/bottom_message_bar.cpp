@@ -50,7 +50,7 @@ BottomMessageBar::BottomMessageBar(QWidget* window, const QString& text) : QWidg
     row->setContentsMargins(16, 10, 10, 10);
     _label = new QLabel(text, this);
     _label->setWordWrap(true);
-    _label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     _label->setLayoutDirection(Qt::RightToLeft);
     row->addWidget(_label, 1);
     auto* close = new QToolButton(this);

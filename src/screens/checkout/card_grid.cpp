@@ -15,6 +15,7 @@ CardGrid::CardGrid(std::function<int(int)> columnsFor, int spacing, int rowHeigh
 void CardGrid::setCards(const QList<QWidget*>& cards) {
     for (QWidget* card : std::as_const(_cards)) {
         _grid->removeWidget(card);
+        card->hide();
         card->deleteLater();
     }
     _cards = cards;
@@ -51,12 +52,17 @@ void CardGrid::_relayout(bool force) {
     if (!force && columns == _columns) {
         return;
     }
-    for (int c = 0; c < std::max(_columns, columns); ++c) {
-        _grid->setColumnStretch(c, c < columns ? 1 : 0);
-    }
     _columns = columns;
-    for (QWidget* card : std::as_const(_cards)) {
-        _grid->removeWidget(card);
+    // A fresh layout: a grid layout keeps the rows it once had, and empty rows would still be
+    // spaced.
+    const int spacing = _grid->spacing();
+    delete _grid;
+    _grid = new QGridLayout(this);
+    _grid->setContentsMargins(0, 0, 0, 0);
+    _grid->setSpacing(spacing);
+    _grid->setAlignment(Qt::AlignTop);
+    for (int c = 0; c < columns; ++c) {
+        _grid->setColumnStretch(c, 1);
     }
     for (int i = 0; i < _cards.size(); ++i) {
         _grid->addWidget(_cards[i], i / columns, i % columns);

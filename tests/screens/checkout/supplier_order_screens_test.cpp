@@ -17,6 +17,7 @@
 #include "support/test_env.h"
 
 #include <QJsonDocument>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -171,9 +172,21 @@ private slots:
         QTRY_VERIFY(!list->isLoading());
         QCOMPARE(ids(list->invoices()), (QList<qint64>{1, 2, 3}));
         QCOMPARE(list->headerPillText(), QStringLiteral("3 سفارش"));
-        // Closing the list recounts, even when nothing changed.
+        // Closing the list recounts, even when nothing changed, and draws the hub again in its
+        // order: banner, search, section title, cards.
         QVERIFY(hub->pages()->pop());
         QTRY_COMPARE(hubLoads.count(), 1);
+        QCOMPARE(hub->totalText(), QStringLiteral("مجموع 4 سفارش ثبت شده"));
+        QWidget* content = hub->searchField()->parentWidget()->parentWidget();
+        QList<QWidget*> order;
+        for (int i = 0; i < content->layout()->count(); ++i) {
+            if (QWidget* w = content->layout()->itemAt(i)->widget(); w && !w->isHidden()) {
+                order << w;
+            }
+        }
+        QCOMPARE(order.size(), 4);
+        QCOMPARE(order[1], hub->searchField()->parentWidget());
+        QCOMPARE(order[3], static_cast<QWidget*>(hub->cardGrid()));
     }
 
     void hubSearchNarrowsTheCards_data() {

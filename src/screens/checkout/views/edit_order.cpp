@@ -58,14 +58,14 @@ EditOrder::EditOrder(qint64 orderId, qint64 invoiceId, qint64 count, qint64 fina
     bar->addStretch();
     column->addLayout(bar);
     auto* question = orderui::label(QStringLiteral("از حذف سفارش مطمئن هستید؟"), 1.05, true, this);
-    question->setAlignment(Qt::AlignRight);
+    question->setAlignment(Qt::AlignLeading);
     column->addWidget(question);
     auto* note = orderui::label(
         QStringLiteral("پس از حذف این سفارش، می توانید با مراجعه به کالا های این تامین کننده، "
                        "سفارش جدید را به همین سبد خرید اضافه کنید"),
         0.85, false, this);
     note->setWordWrap(true);
-    note->setAlignment(Qt::AlignRight);
+    note->setAlignment(Qt::AlignLeading);
     column->addWidget(note);
     column->addStretch();
     _button = new QPushButton(QStringLiteral("حذف سفارش"), this);

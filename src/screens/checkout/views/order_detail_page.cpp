@@ -205,6 +205,7 @@ OrderDetailPage::OrderDetailPage(OrderState state, qint64 invoiceId, QWidget* pa
     _linesLayout = new QVBoxLayout(_lines);
     _linesLayout->setContentsMargins(0, 0, 0, 0);
     _linesLayout->setSpacing(10);
+    _linesLayout->setAlignment(Qt::AlignTop);
     _linesArea->addWidget(_lines);
     body->addWidget(_linesArea);
 

@@ -56,11 +56,12 @@ const OrderListIdentity& listIdentity(OrderState state) {
              "سفارشات در حال جمع‌آوری و بسته‌بندی اقلام"),
          QStringLiteral("در حال پردازش"), QStringLiteral("sync"),
          QStringLiteral("سفارشی در حال پردازش نیست"),
-         QStringLiteral("سفارشاتی که آماده‌سازی آنها آغاز شده باشد در "
-                        "این "
-                        "لیست "
-                        "قرار "
-                        "می‌گیرند."),
+         QStringLiteral(
+             "سفارشاتی که آماده‌سازی آنها آغاز شده باشد در "
+             "این "
+             "لیست "
+             "قرار "
+             "می‌گیرند."),
          QStringLiteral("storefront"), QStringLiteral("Error loading processing invoices: ")},
         {OrderState::Sending, true, QColor(0x6366F1),
          QStringLiteral("سفارش‌های در حال ارسال"),
