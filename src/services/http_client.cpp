@@ -44,15 +44,19 @@ QByteArray HttpClient::encodeForm(const FormFields& fields) {
     return body;
 }
 
-void HttpClient::postForm(const QString& path, const FormFields& fields, QObject* context,
-                          Completion done) {
+QNetworkReply* HttpClient::_post(const QString& path, const QByteArray& contentType,
+                                 const QByteArray& body) {
     QNetworkRequest request(QUrl(baseAddress() + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(_timeoutMs);
     ++_requestCount;
-    QNetworkReply* reply = _network->post(request, encodeForm(fields));
-    _answer(reply, path, context, std::move(done));
+    return _network->post(request, body);
+}
+
+void HttpClient::postForm(const QString& path, const FormFields& fields, QObject* context,
+                          Completion done) {
+    _answer(_post(path, QByteArrayLiteral("application/x-www-form-urlencoded"), encodeForm(fields)),
+            path, context, std::move(done));
 }
 
 QByteArray HttpClient::encodeJson(const FormFields& members) {
@@ -75,13 +79,8 @@ QByteArray HttpClient::encodeJson(const FormFields& members) {
 
 void HttpClient::postJson(const QString& path, const FormFields& members, QObject* context,
                           Completion done) {
-    QNetworkRequest request(QUrl(baseAddress() + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/json; charset=UTF-8"));
-    request.setTransferTimeout(_timeoutMs);
-    ++_requestCount;
-    QNetworkReply* reply = _network->post(request, encodeJson(members));
-    _answer(reply, path, context, std::move(done), true);
+    _answer(_post(path, QByteArrayLiteral("application/json; charset=UTF-8"), encodeJson(members)),
+            path, context, std::move(done), true);
 }
 
 QByteArray HttpClient::answerAsUtf8(const QByteArray& contentType, const QByteArray& body) {

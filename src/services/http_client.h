@@ -81,6 +81,8 @@ public:
     int requestCount() const { return _requestCount; }
 
 private:
+    QNetworkReply* _post(const QString& path, const QByteArray& contentType,
+                         const QByteArray& body);
     void _answer(QNetworkReply* reply, const QString& path, QObject* context, Completion done,
                  bool decodeCharset = false);
 

@@ -1,9 +1,12 @@
 #include "screens/checkout/order_ui.h"
 
+#include "screens/auth/busy_indicator.h"
 #include "theme/app_fonts.h"
 #include "theme/material_icon.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QToolButton>
 
@@ -76,6 +79,22 @@ QLabel* iconLabel(const QString& icon, int size, const QColor& colour, QWidget* 
     label->setPixmap(materialPixmap(icon, IconStyle::Round, size, colour));
     label->setFixedSize(size, size);
     return label;
+}
+
+QPushButton* busyButton(const QString& text, const QColor& colour, BusyIndicator** busy,
+                        QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFixedHeight(55);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white;"
+                                         " border-radius: 12px; font-weight: bold; }")
+                              .arg(colour.name()));
+    auto* layout = new QHBoxLayout(button);
+    *busy = new BusyIndicator(30, button);
+    (*busy)->setColor(Qt::white);
+    (*busy)->hide();
+    layout->addWidget(*busy, 0, Qt::AlignCenter);
+    return button;
 }
 
 void setTextColour(QLabel* label, const QColor& colour) {

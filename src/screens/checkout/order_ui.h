@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QString>
 
+class BusyIndicator;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -21,6 +23,10 @@ QToolButton* iconButton(const QString& icon, const QString& toolTip, const QColo
 QLabel* iconLabel(const QString& icon, int size, const QColor& colour, QWidget* parent);
 // A colour made pale for a ground (light look) or dim (dark look).
 QColor pale(const QColor& accent, bool dark);
+// A wide button 55 px high in `colour` with white text, holding a hidden white loading
+// animation (`busy`) to show in place of its text while it waits.
+QPushButton* busyButton(const QString& text, const QColor& colour, BusyIndicator** busy,
+                        QWidget* parent);
 // A label's text colour.
 void setTextColour(QLabel* label, const QColor& colour);
 

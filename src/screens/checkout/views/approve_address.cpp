@@ -135,18 +135,8 @@ ApproveAddress::ApproveAddress(std::shared_ptr<QList<DayModels>> days, qint64 in
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
-    _confirm = new QPushButton(QStringLiteral("تایید نهایی سفارش ها"), this);
+    _confirm = orderui::busyButton(QStringLiteral("تایید نهایی سفارش ها"), kPurple, &_busy, this);
     _confirm->setObjectName(QStringLiteral("approveConfirm"));
-    _confirm->setFixedHeight(55);
-    _confirm->setCursor(Qt::PointingHandCursor);
-    _confirm->setStyleSheet(
-        QStringLiteral("QPushButton { background: #7B61FF; color: white;"
-                       " border-radius: 12px; font-weight: bold; }"));
-    auto* confirmLayout = new QHBoxLayout(_confirm);
-    _busy = new BusyIndicator(30, _confirm);
-    _busy->setColor(Qt::white);
-    _busy->hide();
-    confirmLayout->addWidget(_busy, 0, Qt::AlignCenter);
     connect(_confirm, &QPushButton::clicked, this, &ApproveAddress::approve);
     column->addWidget(_confirm);
     _redraw();

@@ -68,18 +68,8 @@ EditOrder::EditOrder(qint64 orderId, qint64 invoiceId, qint64 count, qint64 fina
     note->setAlignment(Qt::AlignLeading);
     column->addWidget(note);
     column->addStretch();
-    _button = new QPushButton(QStringLiteral("حذف سفارش"), this);
+    _button = orderui::busyButton(QStringLiteral("حذف سفارش"), QColor(0xEF4444), &_busy, this);
     _button->setObjectName(QStringLiteral("editOrderRemove"));
-    _button->setFixedHeight(55);
-    _button->setCursor(Qt::PointingHandCursor);
-    _button->setStyleSheet(
-        QStringLiteral("QPushButton { background: #EF4444; color: white;"
-                       " border-radius: 12px; font-weight: bold; }"));
-    auto* buttonLayout = new QHBoxLayout(_button);
-    _busy = new BusyIndicator(30, _button);
-    _busy->setColor(Qt::white);
-    _busy->hide();
-    buttonLayout->addWidget(_busy, 0, Qt::AlignCenter);
     connect(_button, &QPushButton::clicked, this, &EditOrder::remove);
     column->addWidget(_button);
 }
