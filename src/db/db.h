@@ -560,6 +560,11 @@ public:
     bool doesStoreProviderExistByName(const QString& name);
     [[nodiscard]] bool insertInvoiceModel(const InvoiceModels& order);
     QList<InvoiceModels> getAllInvoiceModels();
+    // The same rows with the columns the order lists show (not the payment and cancellation
+    // columns), or why they could not be read: the supplier-order screens keep what they showed
+    // when the read fails, and show an empty table as such.
+    ReadResult<QList<InvoiceModels>> readAllInvoiceModels();
+    QFuture<ReadResult<QList<InvoiceModels>>> readAllInvoiceModelsAsync();
     [[nodiscard]] bool updateInvoiceSituation(qint64 id);
     // Rows removed; -1 when the delete failed.
     [[nodiscard]] int deleteInvoiceModel(qint64 id);

@@ -478,6 +478,106 @@ QHttpServerResponse storeTables(const LoggedRequest& request, HttpState& state) 
 
 }  // namespace
 
+// ---- Supplier orders ------------------------------------------------------------------------
+// The double keeps each store's supplier orders with their lines and days (store fixtures); an
+// approval changes the order's state here only: no broadcast follows, so the device's own
+// change is what the store sees until the supplier moves the order on.
+
+const QString kInvoiceDetail = QStringLiteral("apis/invoice-detail");
+const QString kDeleteOrderLine = QStringLiteral("apis/invoices/delete-order");
+const QString kApproveOrder = QStringLiteral("apis/invoices/approve");
+
+qsizetype supplierOrderIndex(const StoreFixture& store, qint64 invoiceId) {
+    for (qsizetype i = 0; i < store.supplierOrders.size(); ++i) {
+        if (store.supplierOrders[i].toObject().value(QStringLiteral("invoiceId")).toInteger() ==
+            invoiceId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QHttpServerResponse invoiceDetail(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}, {QStringLiteral("logout"), true}});
+    }
+    const qsizetype at =
+        supplierOrderIndex(*store, request.field(QStringLiteral("invoiceId")).toLongLong());
+    if (at < 0) {
+        return refused(QStringLiteral("سفارش پیدا نشد"));
+    }
+    QJsonObject order = store->supplierOrders[at].toObject();
+    QJsonObject answer{{QStringLiteral("check"), true}};
+    for (const char* key : {"products", "days", "mainOff", "payedPrice", "remindedPrice",
+                            "referenceId", "cancelText"}) {
+        if (order.contains(QLatin1String(key))) {
+            answer.insert(QLatin1String(key), order.value(QLatin1String(key)));
+        }
+    }
+    if (order.contains(QStringLiteral("payedPrice"))) {
+        answer.insert(QStringLiteral("date"), order.value(QStringLiteral("date")));
+    }
+    return json(answer);
+}
+
+QHttpServerResponse deleteOrderLine(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}, {QStringLiteral("logout"), true}});
+    }
+    const qint64 lineId = request.field(QStringLiteral("orderId")).toLongLong();
+    for (qsizetype i = 0; i < store->supplierOrders.size(); ++i) {
+        QJsonObject order = store->supplierOrders[i].toObject();
+        QJsonArray lines = order.value(QStringLiteral("products")).toArray();
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            if (lines[l].toObject().value(QStringLiteral("id")).toInteger() == lineId) {
+                lines.removeAt(l);
+                order.insert(QStringLiteral("products"), lines);
+                store->supplierOrders[i] = order;
+                return json({{QStringLiteral("check"), true}});
+            }
+        }
+    }
+    return json({{QStringLiteral("check"), false}});
+}
+
+QHttpServerResponse approveOrder(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}, {QStringLiteral("logout"), true}});
+    }
+    auto refuse = [](const QString& message) {
+        return json({{QStringLiteral("check"), false},
+                     {QStringLiteral("logout"), false},
+                     {QStringLiteral("message"), message}});
+    };
+    const qsizetype at =
+        supplierOrderIndex(*store, request.field(QStringLiteral("invoiceId")).toLongLong());
+    if (at < 0) {
+        return refuse(QStringLiteral("سفارش پیدا نشد"));
+    }
+    QJsonObject order = store->supplierOrders[at].toObject();
+    if (order.value(QStringLiteral("situation")).toString() != QStringLiteral("در انتظار تایید")) {
+        return refuse(QStringLiteral("این سفارش قبلا تایید شده است"));
+    }
+    const qint64 addressId = request.field(QStringLiteral("addressId")).toLongLong();
+    const QList<QJsonObject> addresses = state.addresses.value(store->phone);
+    if (std::none_of(addresses.cbegin(), addresses.cend(), [&](const QJsonObject& address) {
+            return address.value(QStringLiteral("id")).toInteger() == addressId;
+        })) {
+        return refuse(QStringLiteral("آدرس انتخاب شده پیدا نشد"));
+    }
+    if (!order.value(QStringLiteral("days"))
+             .toArray()
+             .contains(request.field(QStringLiteral("day")))) {
+        return refuse(QStringLiteral("روز انتخاب شده برای این سفارش نیست"));
+    }
+    order.insert(QStringLiteral("situation"), QStringLiteral("تایید شده فروشگاه"));
+    store->supplierOrders[at] = order;
+    return json({{QStringLiteral("check"), true}});
+}
+
 const std::vector<HttpRoute>& httpRoutes() {
     static const std::vector<HttpRoute> routes = {
         route(kLogin, login),
@@ -494,6 +594,10 @@ const std::vector<HttpRoute>& httpRoutes() {
         route(kDeleteAddress, deleteAddress),
         mediaRoute(),
         tilesRoute(),
+        // Supplier orders
+        route(kInvoiceDetail, invoiceDetail),
+        route(kDeleteOrderLine, deleteOrderLine),
+        route(kApproveOrder, approveOrder),
         // Support chat
         route(kHelpMessages, helpMessages),
         route(kHelpSend, helpSend),
@@ -707,9 +811,17 @@ void HttpState::log(const QString& path, const QHttpServerRequest& request) {
     entry.contentType = request.value(QByteArrayLiteral("Content-Type"));
     entry.method = request.method() == QHttpServerRequest::Method::Get ? QByteArrayLiteral("GET")
                                                                        : QByteArrayLiteral("POST");
+    entry.body = request.body();
     entry.multipart =
         decodeMultipart(entry.contentType, request.body(), &entry.fields, &entry.files);
-    if (!entry.multipart) {
+    if (entry.multipart) {
+    } else if (entry.contentType.trimmed().toLower().startsWith("application/json")) {
+        // The handlers look members up by name; the raw body keeps their order.
+        const QJsonObject object = QJsonDocument::fromJson(request.body()).object();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            entry.fields.append({it.key(), it.value().toVariant().toString()});
+        }
+    } else {
         entry.fields = decodeForm(request.body());
     }
     _requests.append(entry);

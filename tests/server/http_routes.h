@@ -48,6 +48,8 @@ struct LoggedRequest {
     QList<LoggedFile> files;                // the file parts of a multipart body, in order
     // True when the fields came in a multipart body.
     bool multipart = false;
+    // The body exactly as sent (JSON bodies are compared member by member, in order).
+    QByteArray body;
 
     bool has(const QString& name) const;
     QString field(const QString& name) const;

@@ -1,5 +1,6 @@
 #include "screens/entry_point/entry_pages.h"
 
+#include "screens/checkout/all_orders_category.h"
 #include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/init_store_product/main_init_store_products.h"
@@ -13,6 +14,10 @@
 namespace entry_pages {
 
 namespace {
+
+QWidget* allOrdersCategory() {
+    return new checkout::AllOrdersCategory;
+}
 
 QWidget* allStoreProducts() {
     return new AllStoreProducts;
@@ -64,7 +69,8 @@ const std::array<EntryPage, kCount>& pages() {
         {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
          AccessFlag::ViewReports},
         {10, QStringLiteral("AllOrdersCategory"),
-         QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder},
+         QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder,
+         allOrdersCategory},
         {11, QStringLiteral("StoreUsersList"), QStringLiteral("لیست مشتریان من"), AccessFlag::None},
         {12, QStringLiteral("CustomerClub"),
          QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None},
