@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "models/access_flag.h"
 #include "platform/camera_scanner.h"
 #include "screens/store_products/add_new_store_factor.h"
 #include "services/purchase_invoice.h"
@@ -249,7 +250,8 @@ private slots:
         QCOMPARE(screen.candidates().first().id, qint64(1));
         // A name the held list lacks is found in the database.
         screen.searchField()->setText(QStringLiteral("honey"));
-        QTRY_COMPARE(screen.candidates().size(), 1);
+        QTRY_VERIFY(!screen.searchPending());
+        QCOMPARE(screen.candidates().size(), 1);
         QCOMPARE(screen.candidates().first().id, qint64(3));
     }
 
@@ -306,10 +308,14 @@ private slots:
         AddNewStoreFactor screen(QString(), 0, rec.ports());
         screen.addProductToFactor(purchaseProduct(1, "Cake", "111"));
         QLineEdit* box = screen.quantityBox(0);
-        box->setText(QString());
-        QTest::keyClicks(box, QStringLiteral("۳"));
+        // Typed as the user types it (the key tables of the test library know no Persian).
+        auto type = [box](const QString& text) {
+            box->setText(text);
+            emit box->textEdited(text);
+        };
+        type(QStringLiteral("۳"));
         QCOMPARE(screen.lines().first().count, 3.0);
-        QTest::keyClicks(box, QStringLiteral("x"));  // "۳x" does not read: the count stays
+        type(QStringLiteral("۳x"));  // does not read: the count stays
         QCOMPARE(screen.lines().first().count, 3.0);
         QTest::keyClicks(screen.salePriceBox(0), QStringLiteral("1000"));
         QTest::keyClicks(screen.buyPriceBox(0), QStringLiteral("12a34"));  // digits only
