@@ -68,10 +68,10 @@ std::optional<StoreProducts> productOf(qint64 id) {
 
 const QStringList& serialStoreTypes() {
     static const QStringList types = {
-        QStringLiteral("لوازم الکترونیک"),        QStringLiteral("ابزارآلات"),
-        QStringLiteral("موبایل و قطعات جانبی"),   QStringLiteral("الکتریکی"),
-        QStringLiteral("قطعات خودرو"),            QStringLiteral("اسباب بازی و سرگرمی"),
-        QStringLiteral("تجهیزات پزشکی"),          QString()};
+        QStringLiteral("لوازم الکترونیک"),      QStringLiteral("ابزارآلات"),
+        QStringLiteral("موبایل و قطعات جانبی"), QStringLiteral("الکتریکی"),
+        QStringLiteral("قطعات خودرو"),          QStringLiteral("اسباب بازی و سرگرمی"),
+        QStringLiteral("تجهیزات پزشکی"),        QString()};
     return types;
 }
 
@@ -226,8 +226,7 @@ std::optional<StoreProducts> findByKid(const QList<StoreProducts>& held, const Q
     return std::nullopt;
 }
 
-QList<StoreProducts> candidates(const QList<StoreProducts>& held, const QString& text,
-                                int limit) {
+QList<StoreProducts> candidates(const QList<StoreProducts>& held, const QString& text, int limit) {
     QList<StoreProducts> hits;
     if (text.isEmpty())
         return hits;
@@ -414,7 +413,9 @@ std::optional<Refusal> checkEdit(const EditForm& form, const QList<ProductCheckM
         return Refusal{QStringLiteral("هیچ محصولی برای این فاکتور ثبت نشده است."), 4};
     for (const ProductCheckModel& line : lines) {
         if (line.productionPrice == 0 || line.salePrice == 0)
-            return Refusal{QStringLiteral("قیمت‌های تمام شده یا فروش اشتباه وارد شده‌اند"), 4};
+            return Refusal{QStringLiteral("قیمت‌های تمام شده یا فروش اشتباه وارد "
+                                          "شده‌اند"),
+                           4};
     }
     if (auto refusal = countRefusal(lines))
         return refusal;
@@ -484,12 +485,13 @@ StoredLines detailLines(const QString& allLogs) {
         line.productCount = line.count;
         line.productionPrice =
             rounded(purchaselog::toDouble(firstPresent(entry, "productionPrice", "price")));
-        line.salePrice = rounded(purchaselog::toDouble(firstPresent(entry, "salePrice", "basePrice")));
+        line.salePrice =
+            rounded(purchaselog::toDouble(firstPresent(entry, "salePrice", "basePrice")));
         line.finalPrice = rounded(double(line.productionPrice) * line.count);
-        line.productName = product ? product->name
-                                   : textOr(entry, "productName", QStringLiteral("بدون نام"));
-        line.productUnit = product ? product->unit
-                                   : textOr(entry, "productUnit", QStringLiteral("نامشخص"));
+        line.productName =
+            product ? product->name : textOr(entry, "productName", QStringLiteral("بدون نام"));
+        line.productUnit =
+            product ? product->unit : textOr(entry, "productUnit", QStringLiteral("نامشخص"));
         line.kID = product ? product->kID : QString();
         line.pastSalePrice = product ? product->pastPrice : 0;
         line.pastProductionPrice = product ? product->pastProductionPrice : 0;
@@ -510,10 +512,10 @@ StoredLines editLines(const QString& allLogs) {
         const auto product = productOf(line.productId);
         if (!product)
             out.allProductsExist = false;
-        line.productName = product ? product->name
-                                   : textOr(entry, "productName", QStringLiteral("بدون نام"));
-        line.productUnit = product ? product->unit
-                                   : textOr(entry, "productUnit", QStringLiteral("نامشخص"));
+        line.productName =
+            product ? product->name : textOr(entry, "productName", QStringLiteral("بدون نام"));
+        line.productUnit =
+            product ? product->unit : textOr(entry, "productUnit", QStringLiteral("نامشخص"));
         line.productCount = product ? product->count : 0.0;
         line.kID = product ? product->kID : QString();
         line.salePrice = rounded(purchaselog::toDouble(entry.value(QStringLiteral("salePrice"))));
@@ -544,8 +546,8 @@ StoreCheck displayCopy(const StoreCheck& stored) {
     StoreCheck copy = stored;
     copy.date = jalaliPadded(readDueDate(stored.date));
     QDateTime added = QDateTime::fromString(stored.addedDate, Qt::ISODateWithMs);
-    copy.addedDate = added.isValid() ? jalaliPadded(added.date())
-                                     : jalaliPadded(readDueDate(stored.addedDate));
+    copy.addedDate =
+        added.isValid() ? jalaliPadded(added.date()) : jalaliPadded(readDueDate(stored.addedDate));
     copy.finalPrice.reset();
     return copy;
 }

@@ -38,18 +38,9 @@ QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
     button->setMinimumSize(34, 34);
     button->setAutoRaise(true);
     AppTheme::whenApplied(button, [button, icon, danger](const ThemeColors& c) {
-        button->setIcon(
-            materialIcon(icon, IconStyle::Round, 22, danger ? c.danger : c.primary));
+        button->setIcon(materialIcon(icon, IconStyle::Round, 22, danger ? c.danger : c.primary));
     });
     return button;
-}
-
-QLabel* mutedLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    AppTheme::whenApplied(label, [label](const ThemeColors& c) {
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyMedium.name()));
-    });
-    return label;
 }
 
 QString stockText(const ProductCheckModel& line) {
@@ -76,6 +67,7 @@ AddNewStoreFactor::AddNewStoreFactor(const QString& initialProviderName, qint64 
       _selectedProviderId(initialProviderId) {
     setLayoutDirection(Qt::RightToLeft);
     setFocusPolicy(Qt::StrongFocus);
+    purchaseui::styleScreen(this);
     _searchTimer.setSingleShot(true);
     _searchTimer.setInterval(kSearchDelayMs);
     connect(&_searchTimer, &QTimer::timeout, this, &AddNewStoreFactor::_runSearch);
@@ -121,6 +113,8 @@ void AddNewStoreFactor::_build() {
     newProduct->setObjectName(QStringLiteral("newProductButton"));
     newProduct->setToolTip(QStringLiteral("تعریف کالای جدید در سیستم"));
     newProduct->setProperty("variant", QStringLiteral("outlined"));
+    newProduct->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 6px 14px; min-height: 0px; max-height: 38px; }"));
     connect(newProduct, &QPushButton::clicked, this, &AddNewStoreFactor::pressNewProduct);
     barRow->addWidget(back);
     barRow->addWidget(title, 1);
@@ -135,7 +129,8 @@ void AddNewStoreFactor::_build() {
     column->setContentsMargins(20, 8, 20, 96);
     column->setSpacing(12);
 
-    column->addWidget(purchaseui::sectionTitle(QStringLiteral("افزودن کالا به فاکتور خرید"), content));
+    column->addWidget(
+        purchaseui::sectionTitle(QStringLiteral("افزودن کالا به فاکتور خرید"), content));
     column->addWidget(_buildSearchBar());
     column->addWidget(_buildSerialUpdater());
     _linesBox = new QVBoxLayout;
@@ -154,12 +149,12 @@ void AddNewStoreFactor::_build() {
     _submit->setMinimumHeight(56);
     connect(_submit, &QPushButton::clicked, this, &AddNewStoreFactor::submitFactor);
     AppTheme::whenApplied(_submit, [this](const ThemeColors& c) {
-        _submit->setIcon(materialIcon(QStringLiteral("check_circle"), IconStyle::Round, 22,
-                                      c.onPrimary));
+        _submit->setIcon(
+            materialIcon(QStringLiteral("check_circle"), IconStyle::Round, 22, c.onPrimary));
     });
     _submit->setText(QStringLiteral("ثبت نهایی فاکتور خرید"));
     _submit->raise();
-    _rebuildLines();
+    _syncLines();
     _updateFactor();
 }
 
@@ -190,11 +185,11 @@ QWidget* AddNewStoreFactor::_buildSearchBar() {
             v->setContentsMargins(10, 6, 10, 6);
             auto* name = new QLabel(p.name, item);
             name->setStyleSheet(QStringLiteral("font-weight: bold;"));
-            const QString stock = QStringLiteral("موجودی: ") + QString::number(p.count) +
-                                  QLatin1Char(' ') + p.unit;
+            const QString stock =
+                QStringLiteral("موجودی: ") + QString::number(p.count) + QLatin1Char(' ') + p.unit;
             v->addWidget(name);
-            v->addWidget(mutedLabel(p.kID.isEmpty() ? stock : p.kID + QStringLiteral(" | ") + stock,
-                                    item));
+            v->addWidget(purchaseui::mutedLabel(
+                p.kID.isEmpty() ? stock : p.kID + QStringLiteral(" | ") + stock, item));
             return item;
         },
         QStringLiteral("کالایی یافت نشد"));
@@ -210,13 +205,17 @@ QWidget* AddNewStoreFactor::_buildSerialUpdater() {
     _serialUpdater = new QWidget(this);
     auto* row = new QHBoxLayout(_serialUpdater);
     row->setContentsMargins(0, 0, 0, 0);
-    _serialBox = new QCheckBox(QStringLiteral("به‌روزرسانی شماره سریال کالاها در انبار"),
-                               _serialUpdater);
+    _serialBox = new QCheckBox(
+        QStringLiteral(
+            "به‌روزرسانی شماره سریال کالاها در انبار"),
+        _serialUpdater);
     auto* info = iconButton(QStringLiteral("info"),
-                            QStringLiteral("با فعال‌سازی، سریال کالاها در پایگاه داده سیستم آپدیت "
+                            QStringLiteral("با فعال‌سازی، سریال کالاها در پایگاه داده سیستم "
+                                           "آپدیت "
                                            "می‌شود."),
                             _serialUpdater);
-    connect(info, &QToolButton::clicked, this, [this, info] { ::showInfo(this, info->toolTip(), 3); });
+    connect(info, &QToolButton::clicked, this,
+            [this, info] { ::showInfo(this, info->toolTip(), 3); });
     row->addWidget(_serialBox);
     row->addWidget(info);
     row->addStretch(1);
@@ -234,7 +233,8 @@ QWidget* AddNewStoreFactor::_buildFactorDetails() {
     _factorCode->setMinimumHeight(44);
     _provider = new QLineEdit(box);
     _provider->setObjectName(QStringLiteral("providerField"));
-    _provider->setPlaceholderText(QStringLiteral("انتخاب یا جستجوی تامین‌کننده..."));
+    _provider->setPlaceholderText(
+        QStringLiteral("انتخاب یا جستجوی تامین‌کننده..."));
     _provider->setMinimumHeight(44);
     row->addWidget(_factorCode, 1);
     row->addWidget(_provider, 1);
@@ -325,15 +325,15 @@ QWidget* AddNewStoreFactor::_buildFactorSummary() {
     grid->setContentsMargins(16, 12, 16, 12);
     grid->addWidget(purchaseui::sectionTitle(QStringLiteral("خلاصه مالی و تحلیلی فاکتور"), frame),
                     0, 0, 1, 2);
-    const QStringList labels = {QStringLiteral("تعداد کل اقلام:"),
-                                QStringLiteral("جمع فاکتور خرید (هزینه خرید):"),
-                                QStringLiteral("جمع ارزش فروش پیش‌بینی‌شده:"),
-                                QStringLiteral("سود برآوردی از فروش:")};
+    const QStringList labels = {
+        QStringLiteral("تعداد کل اقلام:"), QStringLiteral("جمع فاکتور خرید (هزینه خرید):"),
+        QStringLiteral("جمع ارزش فروش پیش‌بینی‌شده:"),
+        QStringLiteral("سود برآوردی از فروش:")};
     for (int i = 0; i < labels.size(); ++i) {
-        grid->addWidget(mutedLabel(labels[i], frame), i + 1, 0);
+        grid->addWidget(purchaseui::mutedLabel(labels[i], frame), i + 1, 0);
         auto* value = new QLabel(frame);
-        value->setLayoutDirection(Qt::LeftToRight);
-        value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // Values sit at the far side whatever their script.
+        value->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
         if (i == 3) {
             AppTheme::whenApplied(value, [value](const ThemeColors& c) {
                 value->setStyleSheet(
@@ -360,16 +360,15 @@ QWidget* AddNewStoreFactor::_buildProductCard(int index) {
     w.position->setMinimumWidth(26);
     w.position->setAlignment(Qt::AlignCenter);
     auto* nameBox = new QVBoxLayout;
-    auto* name = new QLabel(card);
-    name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    auto* name = purchaseui::boldLabel(QString(), card);
     name->setText(name->fontMetrics().elidedText(line.productName, Qt::ElideLeft, 320));
     name->setToolTip(line.productName);
     nameBox->addWidget(name);
     auto* chips = new QHBoxLayout;
-    w.stock = mutedLabel(QString(), card);
+    w.stock = purchaseui::mutedLabel(QString(), card);
     chips->addWidget(w.stock);
     if (!line.kID.isEmpty()) {
-        auto* kid = mutedLabel(line.kID, card);
+        auto* kid = purchaseui::mutedLabel(line.kID, card);
         kid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         chips->addWidget(kid);
     }
@@ -387,24 +386,27 @@ QWidget* AddNewStoreFactor::_buildProductCard(int index) {
     w.quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* plus = iconButton(QStringLiteral("add"), QStringLiteral("افزودن"), card);
     auto* separator = new QFrame(card);
-    separator->setFrameShape(QFrame::VLine);
+    separator->setFixedWidth(1);
+    separator->setProperty("rule", true);
     auto* remove = iconButton(QStringLiteral("delete"), QStringLiteral("حذف"), card, true);
-    for (QWidget* part : std::initializer_list<QWidget*>{minus, w.quantity, plus, separator, remove})
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{minus, w.quantity, plus, separator, remove})
         top->addWidget(part);
     column->addLayout(top);
 
     auto* prices = new QHBoxLayout;
     auto priceInput = [&](const QString& label, qint64 value, qint64 previous, QLineEdit** out) {
         auto* box = new QVBoxLayout;
-        box->addWidget(mutedLabel(label, card));
+        box->addWidget(purchaseui::mutedLabel(label, card));
         auto* row = new QHBoxLayout;
         QLineEdit* field = purchaseui::moneyField(QString(), card);
         field->setText(purchaseui::moneyStart(value));
         field->setMinimumHeight(38);
         row->addWidget(field, 1);
-        row->addWidget(mutedLabel(QStringLiteral("تومان"), card));
+        row->addWidget(purchaseui::mutedLabel(QStringLiteral("تومان"), card));
         box->addLayout(row);
-        box->addWidget(mutedLabel(QStringLiteral("قبلی: ") + moneytext::groupDigits(previous), card));
+        box->addWidget(purchaseui::mutedLabel(
+            QStringLiteral("قبلی: ") + moneytext::groupDigits(previous), card));
         prices->addLayout(box, 1);
         *out = field;
     };
@@ -416,7 +418,8 @@ QWidget* AddNewStoreFactor::_buildProductCard(int index) {
     column->addLayout(prices);
 
     // Each control finds its line by its card, so a card always acts on its own line.
-    for (QObject* o : std::initializer_list<QObject*>{minus, plus, remove, w.quantity, w.buy, w.sale})
+    for (QObject* o :
+         std::initializer_list<QObject*>{minus, plus, remove, w.quantity, w.buy, w.sale})
         o->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
     connect(minus, &QToolButton::clicked, this, [this] { pressMinus(_lineOfCard(sender())); });
     connect(plus, &QToolButton::clicked, this, [this] { pressPlus(_lineOfCard(sender())); });
@@ -458,46 +461,55 @@ int AddNewStoreFactor::_lineOfCard(QObject* sender) const {
     return -1;
 }
 
-void AddNewStoreFactor::_rebuildLines() {
-    for (const LineWidgets& w : _lineWidgets) {
-        if (w.card)
-            w.card->deleteLater();
-    }
-    while (QLayoutItem* item = _linesBox->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    _lineWidgets.assign(size_t(_lines.size()), LineWidgets{});
-    QWidget* content = _scroll->widget();
-    if (_lines.isEmpty()) {
-        auto* empty = new QWidget(content);
-        auto* v = new QVBoxLayout(empty);
-        auto* icon = new QLabel(empty);
+// The empty state, the list's title and every card's position follow the lines; cards
+// themselves are made and removed one at a time, so a long invoice stays quick to extend.
+void AddNewStoreFactor::_syncLines() {
+    if (!_emptyState) {
+        QWidget* content = _scroll->widget();
+        _emptyState = new QWidget(content);
+        auto* v = new QVBoxLayout(_emptyState);
+        auto* icon = new QLabel(_emptyState);
         AppTheme::whenApplied(icon, [icon](const ThemeColors& c) {
-            icon->setPixmap(materialIcon(QStringLiteral("shopping_bag"), IconStyle::Outlined, 48,
-                                         c.mutedIcon)
-                                .pixmap(48, 48));
+            icon->setPixmap(
+                materialIcon(QStringLiteral("shopping_bag"), IconStyle::Outlined, 48, c.mutedIcon)
+                    .pixmap(48, 48));
         });
-        auto* text = new QLabel(QStringLiteral("فاکتور خرید در حال حاضر خالی است"), empty);
-        text->setStyleSheet(QStringLiteral("font-weight: bold;"));
         v->addWidget(icon, 0, Qt::AlignHCenter);
-        v->addWidget(text, 0, Qt::AlignHCenter);
-        v->addWidget(mutedLabel(QStringLiteral("کالاهای مورد نظر را با نام یا بارکد از کادر بالا "
-                                               "اضافه یا اسکن کنید"),
-                                empty),
+        v->addWidget(
+            purchaseui::boldLabel(QStringLiteral("فاکتور خرید در حال حاضر خالی است"), _emptyState),
+            0, Qt::AlignHCenter);
+        v->addWidget(purchaseui::mutedLabel(QStringLiteral("کالاهای مورد نظر را با نام یا بارکد از "
+                                                           "کادر بالا اضافه یا اسکن کنید"),
+                                            _emptyState),
                      0, Qt::AlignHCenter);
-        _linesBox->addWidget(empty);
+        _linesTitle = purchaseui::sectionTitle(QString(), content);
+        _linesBox->addWidget(_emptyState);
+        _linesBox->addWidget(_linesTitle);
+    }
+    _emptyState->setVisible(_lines.isEmpty());
+    _linesTitle->setVisible(!_lines.isEmpty());
+    _linesTitle->setText(QStringLiteral("لیست اقلام فاکتور (%1 قلم)").arg(_lines.size()));
+    for (size_t i = 0; i < _lineWidgets.size(); ++i) {
+        if (_lineWidgets[i].position)
+            _lineWidgets[i].position->setText(QString::number(i + 1));
+    }
+}
+
+void AddNewStoreFactor::_insertCard(int index) {
+    _lineWidgets.insert(_lineWidgets.begin() + index, LineWidgets{});
+    QWidget* card = _buildProductCard(index);
+    card->setParent(_scroll->widget());
+    _linesBox->insertWidget(index + 2, card);  // after the empty state and the title
+    _refreshLine(index);
+    _syncLines();
+}
+
+void AddNewStoreFactor::_removeCard(int index) {
+    if (index < 0 || size_t(index) >= _lineWidgets.size())
         return;
-    }
-    _linesBox->addWidget(purchaseui::sectionTitle(
-        QStringLiteral("لیست اقلام فاکتور (%1 قلم)").arg(_lines.size()), content));
-    for (int i = 0; i < _lines.size(); ++i) {
-        QWidget* card = _buildProductCard(i);
-        card->setParent(content);
-        _linesBox->addWidget(card);
-        _refreshLine(i);
-    }
+    _lineWidgets[size_t(index)].card->deleteLater();
+    _lineWidgets.erase(_lineWidgets.begin() + index);
+    _syncLines();
 }
 
 void AddNewStoreFactor::_refreshLine(int index) {
@@ -559,7 +571,7 @@ void AddNewStoreFactor::addProductToFactor(const StoreProducts& product) {
     _lines.prepend(purchase::lineFromProduct(product, 1.0));
     _search->clear();
     _searchTimer.stop();
-    _rebuildLines();
+    _insertCard(0);
     _updateFactor();
 }
 
@@ -574,7 +586,7 @@ void AddNewStoreFactor::handleKeyLabel(const QString& label) {
     if (existing < 0) {
         // A first scan puts the product on the invoice once.
         _lines.append(purchase::lineFromProduct(*product, 1.0));
-        _rebuildLines();
+        _insertCard(int(_lines.size()) - 1);
     } else {
         // A repeat adds one; the stock shown is the store's, not this invoice's.
         _lines[existing].count += 1.0;
@@ -595,7 +607,8 @@ void AddNewStoreFactor::scanBarcode() {
                 if (const auto product = purchase::findByKid(self->_heldProducts(), outcome.text))
                     self->addProductToFactor(*product);
                 else
-                    self->_ports.showError(self, QStringLiteral("محصولی با این بارکد یافت نشد."), 3);
+                    self->_ports.showError(self, QStringLiteral("محصولی با این بارکد یافت نشد."),
+                                           3);
                 return;
             }
             case CameraScanner::Outcome::Kind::Error:
@@ -627,7 +640,7 @@ void AddNewStoreFactor::pressDelete(int line) {
     if (line < 0 || line >= _lines.size())
         return;
     _lines.removeAt(line);
-    _rebuildLines();
+    _removeCard(line);
     _updateFactor();
 }
 
@@ -689,9 +702,9 @@ void AddNewStoreFactor::submitFactor() {
     form.providerText = _provider->text();
     form.updateSerial = _serialUpdaterShown && _serialBox->isChecked();
     qint64 providerId = _selectedProviderId;
-    const auto refusal =
-        purchase::checkEntry(form, _lines, _selectedProviderId, DB::instance().getAllStoreProviders(),
-                             _ports.isOnline(this), &providerId);
+    const auto refusal = purchase::checkEntry(form, _lines, _selectedProviderId,
+                                              DB::instance().getAllStoreProviders(),
+                                              _ports.isOnline(this), &providerId);
     if (refusal) {
         _sending = false;
         _submit->setEnabled(true);
@@ -703,8 +716,9 @@ void AddNewStoreFactor::submitFactor() {
     _sentProviderId = providerId;
     _sentLines = _lines;
     try {
-        _ports.busRef().invoke(QStringLiteral("sendMessage"),
-                               {{"message", purchase::addFactorCheckMessage(form, _lines, providerId)}});
+        _ports.busRef().invoke(
+            QStringLiteral("sendMessage"),
+            {{"message", purchase::addFactorCheckMessage(form, _lines, providerId)}});
     } catch (...) {
         _sending = false;
         _sentProviderId = -1;

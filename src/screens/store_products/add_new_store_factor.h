@@ -98,7 +98,9 @@ private:
     QWidget* _buildCheckSection();
     QWidget* _buildFactorSummary();
     QWidget* _buildProductCard(int index);
-    void _rebuildLines();
+    void _syncLines();
+    void _insertCard(int index);
+    void _removeCard(int index);
     void _refreshLine(int index);
     void _updateFactor();
     void _runSearch();
@@ -137,6 +139,8 @@ private:
     QWidget* _serialUpdater = nullptr;
     QCheckBox* _serialBox = nullptr;
     QVBoxLayout* _linesBox = nullptr;
+    QWidget* _emptyState = nullptr;
+    QLabel* _linesTitle = nullptr;
     QLineEdit* _factorCode = nullptr;
     QLineEdit* _provider = nullptr;
     QCheckBox* _checkSwitch = nullptr;

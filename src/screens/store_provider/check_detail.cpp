@@ -9,7 +9,12 @@
 #include "util/number_to_words.h"
 #include "util/ordered_json.h"
 
+#include <QAbstractListModel>
 #include <QFrame>
+#include <QListView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextOption>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,27 +32,103 @@ QColor stateColour(qint64 isPassed, const ThemeColors& c) {
     return c.mutedIcon;
 }
 
-QLabel* miniInfo(const QString& caption, const QString& value, QWidget* parent) {
-    auto* label = new QLabel(caption + QStringLiteral(": ") + value, parent);
-    AppTheme::whenApplied(label, [label](const ThemeColors& c) {
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyMedium.name()));
-    });
-    return label;
-}
+// The purchase's lines for the painted list.
+class PurchaseLinesModel : public QAbstractListModel {
+public:
+    PurchaseLinesModel(QList<ProductCheckModel> lines, QObject* parent)
+        : QAbstractListModel(parent), _lines(std::move(lines)) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(_lines.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.isValid() && index.row() < _lines.size())
+            return _lines.at(index.row()).productName;
+        return {};
+    }
+    const ProductCheckModel& line(int row) const { return _lines.at(row); }
+
+private:
+    QList<ProductCheckModel> _lines;
+};
+
+// One line as a card: parcel icon, name, count / buy / sale, and the line total at the far side.
+class PurchaseLineDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kRowHeight = 78;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {200, kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const auto* model = static_cast<const PurchaseLinesModel*>(index.model());
+        const ProductCheckModel& line = model->line(index.row());
+        const ThemeColors& c = AppTheme::current().colors;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -10.5);
+        painter->setPen(QPen(c.divider, 1));
+        painter->setBrush(c.surface);
+        painter->drawRoundedRect(card, 14, 14);
+        const QRect inner = card.toRect().adjusted(14, 8, -14, -8);
+        // Right to left: the icon at the right edge, the texts beside it, the total at the left.
+        const QPixmap icon =
+            materialIcon(QStringLiteral("inventory_2"), IconStyle::Outlined, 26, c.primary)
+                .pixmap(26, 26);
+        painter->drawPixmap(inner.right() - 26, inner.center().y() - 13, icon);
+        QFont bold = option.font;
+        bold.setBold(true);
+        const QString total = purchase::money(line.finalPrice);
+        const int totalWidth =
+            qMax(QFontMetrics(bold).horizontalAdvance(total),
+                 QFontMetrics(option.font).horizontalAdvance(QStringLiteral("قیمت کل:"))) +
+            8;
+        const QRect texts(inner.left() + totalWidth + 12, inner.top(),
+                          inner.width() - totalWidth - 12 - 36, inner.height());
+        const int half = texts.height() / 2;
+        painter->setFont(bold);
+        painter->setPen(c.title);
+        painter->drawText(
+            QRect(texts.left(), texts.top(), texts.width(), half),
+            Qt::AlignRight | Qt::AlignVCenter | Qt::AlignAbsolute,
+            QFontMetrics(bold).elidedText(line.productName, Qt::ElideLeft, texts.width()));
+        painter->setFont(option.font);
+        painter->setPen(c.bodyMedium);
+        const QString minis = QStringLiteral("تعداد: ") + purchase::countLabel(line.count) +
+                              QLatin1Char(' ') + line.productUnit + QStringLiteral("    خرید: ") +
+                              purchase::money(line.productionPrice) + QStringLiteral("    فروش: ") +
+                              purchase::money(line.salePrice);
+        QTextOption rtl(Qt::AlignRight | Qt::AlignVCenter | Qt::AlignAbsolute);
+        rtl.setTextDirection(Qt::RightToLeft);
+        painter->drawText(QRectF(texts.left(), texts.top() + half, texts.width(), half), minis,
+                          rtl);
+        const QRect totals(inner.left(), inner.top(), totalWidth, inner.height());
+        painter->drawText(QRectF(totals.left(), totals.top(), totals.width(), half),
+                          QStringLiteral("قیمت کل:"), rtl);
+        painter->setFont(bold);
+        painter->setPen(c.title);
+        painter->drawText(QRectF(totals.left(), totals.top() + half, totals.width(), half), total,
+                          rtl);
+        painter->restore();
+    }
+};
 
 }  // namespace
 
 CheckDetail::CheckDetail(qint64 checkId, PurchasePorts ports, QWidget* parent)
     : QWidget(parent), _ports(ports.completed()), _checkId(checkId) {
     setLayoutDirection(Qt::RightToLeft);
+    purchaseui::styleScreen(this);
     _now = [] { return QDateTime::currentDateTime(); };
     openEdit = [](QWidget* context, const StoreCheck& record) { openEditCheck(context, record); };
     _build();
     SafeBackgroundService& bus = _ports.busRef();
     _subscriptions.push_back(bus.on(
         busevent::finalChangeCheckSituation, [this](const QVariantMap& d) { _onPaid(d); }, this));
-    _subscriptions.push_back(
-        bus.on(busevent::approvedDeleteCheck, [this](const QVariantMap& d) { _onDeleted(d); }, this));
+    _subscriptions.push_back(bus.on(
+        busevent::approvedDeleteCheck, [this](const QVariantMap& d) { _onDeleted(d); }, this));
     getData();
 }
 
@@ -101,7 +182,8 @@ void CheckDetail::_build() {
     connect(_delete, &QPushButton::clicked, this, &CheckDetail::pressDelete);
     outer->addWidget(_bottomBar);
     _bottomBar->setVisible(false);
-    _body->addWidget(new QLabel(QStringLiteral("در حال بارگذاری..."), content), 0, Qt::AlignHCenter);
+    _body->addWidget(new QLabel(QStringLiteral("در حال بارگذاری..."), content), 0,
+                     Qt::AlignHCenter);
 }
 
 void CheckDetail::getData() {
@@ -148,38 +230,22 @@ void CheckDetail::_show() {
         _body->addWidget(new QLabel(QStringLiteral("محصولی در فاکتور ثبت نشده است"), content), 0,
                          Qt::AlignHCenter);
     }
-    for (const ProductCheckModel& line : _stored.lines) {
-        QFrame* card = purchaseui::card(content);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 10, 14, 10);
-        auto* icon = new QLabel(card);
-        AppTheme::whenApplied(icon, [icon](const ThemeColors& c) {
-            icon->setPixmap(materialIcon(QStringLiteral("inventory_2"), IconStyle::Outlined, 26,
-                                         c.primary)
-                                .pixmap(26, 26));
-        });
-        auto* info = new QVBoxLayout;
-        auto* name = new QLabel(card);
-        name->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        name->setText(name->fontMetrics().elidedText(line.productName, Qt::ElideLeft, 360));
-        info->addWidget(name);
-        auto* minis = new QHBoxLayout;
-        minis->addWidget(miniInfo(QStringLiteral("تعداد"),
-                                  purchase::countLabel(line.count) + QLatin1Char(' ') + line.productUnit,
-                                  card));
-        minis->addWidget(miniInfo(QStringLiteral("خرید"), purchase::money(line.productionPrice), card));
-        minis->addWidget(miniInfo(QStringLiteral("فروش"), purchase::money(line.salePrice), card));
-        minis->addStretch(1);
-        info->addLayout(minis);
-        auto* total = new QVBoxLayout;
-        total->addWidget(miniInfo(QStringLiteral("قیمت کل"), QString(), card));
-        auto* amount = new QLabel(purchase::money(line.finalPrice), card);
-        amount->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        total->addWidget(amount);
-        row->addWidget(icon);
-        row->addLayout(info, 1);
-        row->addLayout(total);
-        _body->addWidget(card);
+    if (!_stored.lines.isEmpty()) {
+        // Painted rows rather than a widget per line: a long purchase opens at once.
+        auto* lines = new QListView(content);
+        lines->setObjectName(QStringLiteral("purchaseLines"));
+        lines->setModel(new PurchaseLinesModel(_stored.lines, lines));
+        lines->setItemDelegate(new PurchaseLineDelegate(lines));
+        lines->setUniformItemSizes(true);
+        lines->setFrameShape(QFrame::NoFrame);
+        lines->setSelectionMode(QAbstractItemView::NoSelection);
+        lines->setFocusPolicy(Qt::NoFocus);
+        lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        lines->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        lines->viewport()->setAutoFillBackground(false);
+        lines->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+        lines->setFixedHeight(int(_stored.lines.size()) * PurchaseLineDelegate::kRowHeight);
+        _body->addWidget(lines);
     }
 
     QFrame* summary = purchaseui::card(content);
@@ -198,13 +264,14 @@ void CheckDetail::_show() {
     auto addRow = [&](const QString& caption, const QString& value) {
         if (row > 1) {
             auto* line = new QFrame(summary);
-            line->setFrameShape(QFrame::HLine);
+            line->setFixedHeight(1);
+            line->setProperty("rule", true);
             grid->addWidget(line, row++, 0, 1, 2);
         }
         auto* c = new QLabel(caption, summary);
-        auto* v = new QLabel(value, summary);
+        auto* v = purchaseui::boldLabel(value, summary);
         v->setWordWrap(true);
-        v->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        v->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
         grid->addWidget(c, row, 0);
         grid->addWidget(v, row, 1);
         ++row;
@@ -220,8 +287,7 @@ void CheckDetail::_show() {
         addRow(QStringLiteral("تاریخ موعود چک:"), r.date);
         addRow(QStringLiteral("تاریخ ثبت چک:"), r.addedDate);
     }
-    _words = addRow(QStringLiteral("جمع کل فاکتور:"),
-                    numberToPersianWords(_stored.totalAmount));
+    _words = addRow(QStringLiteral("جمع کل فاکتور:"), numberToPersianWords(_stored.totalAmount));
     _words->setObjectName(QStringLiteral("totalInWords"));
     _body->addWidget(summary);
     if (r.isPassed != StoreCheck::kNone && !r.description.isEmpty()) {
@@ -249,25 +315,26 @@ void CheckDetail::pressPay() {
     if (!_record || _record->isPassed != StoreCheck::kOpen || _paying)
         return;
     QPointer<CheckDetail> self(this);
-    _ports.confirm(this, QStringLiteral("help"), QStringLiteral("تغییر وضعیت چک یا بدهی"),
-                   QStringLiteral("آیا از تغییر وضعیت چک یا بدهی به «پرداخت شده» اطمینان دارید؟"),
-                   QStringLiteral("تایید و پرداخت"), [self](bool yes) {
-                       if (!self || !yes)
-                           return;
-                       if (!self->_ports.isOnline(self)) {
-                           self->_paying = false;
-                           self->_ports.showError(self, QStringLiteral("ارتباط با سرور قطع می‌باشد"),
-                                                  3);
-                           return;
-                       }
-                       self->_paying = true;
-                       self->_setBusy(self->_status, true, QString());
-                       self->_ports.busRef().invoke(
-                           QStringLiteral("sendMessage"),
-                           {{"message", orderedJsonObject({{"checkId", self->_checkId},
-                                                           {"type", QStringLiteral(
-                                                                        "changeCheckSituation")}})}});
-                   });
+    _ports.confirm(
+        this, QStringLiteral("help"), QStringLiteral("تغییر وضعیت چک یا بدهی"),
+        QStringLiteral("آیا از تغییر وضعیت چک یا بدهی به «پرداخت شده» اطمینان دارید؟"),
+        QStringLiteral("تایید و پرداخت"), [self](bool yes) {
+            if (!self || !yes)
+                return;
+            if (!self->_ports.isOnline(self)) {
+                self->_paying = false;
+                self->_ports.showError(
+                    self, QStringLiteral("ارتباط با سرور قطع می‌باشد"), 3);
+                return;
+            }
+            self->_paying = true;
+            self->_setBusy(self->_status, true, QString());
+            self->_ports.busRef().invoke(
+                QStringLiteral("sendMessage"),
+                {{"message",
+                  orderedJsonObject({{"checkId", self->_checkId},
+                                     {"type", QStringLiteral("changeCheckSituation")}})}});
+        });
 }
 
 void CheckDetail::pressEdit() {
@@ -275,7 +342,8 @@ void CheckDetail::pressEdit() {
         return;
     if (!_stored.allProductsExist || !_stored.readable) {
         _ports.showError(this,
-                         QStringLiteral("امکان ویرایش فاکتورهایی که محصولات آن را حذف کرده‌اید وجود "
+                         QStringLiteral("امکان ویرایش فاکتورهایی که محصولات آن را حذف کرده‌اید "
+                                        "وجود "
                                         "ندارد."),
                          3);
         return;
@@ -284,34 +352,34 @@ void CheckDetail::pressEdit() {
         openEdit(this, *_record);
         return;
     }
-    _ports.showError(this,
-                     QStringLiteral("بیش از 7 روز از ثبت فاکتور گذشته است. امکان ویرایش آن وجود ندارد"),
-                     3);
+    _ports.showError(
+        this, QStringLiteral("بیش از 7 روز از ثبت فاکتور گذشته است. امکان ویرایش آن وجود ندارد"),
+        3);
 }
 
 void CheckDetail::pressDelete() {
     if (!_record || _deleting)
         return;
     QPointer<CheckDetail> self(this);
-    _ports.confirm(this, QStringLiteral("delete"), QStringLiteral("حذف فاکتور خرید"),
-                   QStringLiteral("آیا از حذف این فاکتور خرید اطمینان دارید؟"),
-                   QStringLiteral("حذف فاکتور"), [self](bool yes) {
-                       if (!self || !yes)
-                           return;
-                       if (!self->_ports.isOnline(self)) {
-                           self->_deleting = false;
-                           self->_ports.showError(self, QStringLiteral("ارتباط با سرور قطع می‌باشد."),
-                                                  3);
-                           return;
-                       }
-                       self->_deleting = true;
-                       self->_setBusy(self->_delete, true, QString());
-                       self->_ports.busRef().invoke(
-                           QStringLiteral("sendMessage"),
-                           {{"message",
-                             orderedJsonObject({{"checkId", self->_checkId},
+    _ports.confirm(
+        this, QStringLiteral("delete"), QStringLiteral("حذف فاکتور خرید"),
+        QStringLiteral("آیا از حذف این فاکتور خرید اطمینان دارید؟"), QStringLiteral("حذف فاکتور"),
+        [self](bool yes) {
+            if (!self || !yes)
+                return;
+            if (!self->_ports.isOnline(self)) {
+                self->_deleting = false;
+                self->_ports.showError(
+                    self, QStringLiteral("ارتباط با سرور قطع می‌باشد."), 3);
+                return;
+            }
+            self->_deleting = true;
+            self->_setBusy(self->_delete, true, QString());
+            self->_ports.busRef().invoke(
+                QStringLiteral("sendMessage"),
+                {{"message", orderedJsonObject({{"checkId", self->_checkId},
                                                 {"type", QStringLiteral("deleteCheck")}})}});
-                   });
+        });
 }
 
 void CheckDetail::_onPaid(const QVariantMap& data) {
@@ -331,7 +399,8 @@ void CheckDetail::_onDeleted(const QVariantMap& data) {
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("delete")}});
 }
 
-void openCheckDetail(QWidget* context, qint64 checkId, std::function<void(const QVariant&)> closed) {
+void openCheckDetail(QWidget* context, qint64 checkId,
+                     std::function<void(const QVariant&)> closed) {
     BottomSheetOptions options;
     if (context && context->window())
         options.height = context->window()->height() * 0.95;

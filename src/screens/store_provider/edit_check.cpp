@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,6 +68,7 @@ const QStringList& EditCheck::possibleFormats() {
 EditCheck::EditCheck(const StoreCheck& record, PurchasePorts ports, QWidget* parent)
     : QWidget(parent), _ports(ports.completed()), _record(record) {
     setLayoutDirection(Qt::RightToLeft);
+    purchaseui::styleScreen(this);
     _subscriptions.push_back(_ports.busRef().on(
         busevent::addCheckFinalMessage, [this](const QVariantMap& d) { _onFinal(d); }, this));
     _build();
@@ -79,10 +81,12 @@ QList<StoreProducts> EditCheck::_heldProducts() const {
 }
 
 void EditCheck::_build() {
-    auto* outer = new QVBoxLayout(this);
+    // At most 800 pixels wide, centred.
+    auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* holder = new QWidget(this);
     holder->setMaximumWidth(800);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(16, 10, 16, 10);
 
@@ -91,6 +95,8 @@ void EditCheck::_build() {
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px;"));
     auto* newProduct = new QPushButton(QStringLiteral("محصول جدید"), holder);
     newProduct->setProperty("variant", QStringLiteral("outlined"));
+    newProduct->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 6px 14px; min-height: 0px; max-height: 36px; }"));
     AppTheme::whenApplied(newProduct, [newProduct](const ThemeColors& c) {
         newProduct->setIcon(materialIcon(QStringLiteral("add"), IconStyle::Round, 18, c.primary));
     });
@@ -133,8 +139,9 @@ void EditCheck::_build() {
     _submit->setMinimumHeight(50);
     connect(_submit, &QPushButton::clicked, this, &EditCheck::submit);
     column->addWidget(_submit);
-    outer->addWidget(holder, 1, Qt::AlignHCenter);
-    holder->setMinimumWidth(560);
+    outer->addStretch(0);
+    outer->addWidget(holder, 1);
+    outer->addStretch(0);
 }
 
 QWidget* EditCheck::_buildSearchSection() {
@@ -167,9 +174,9 @@ QWidget* EditCheck::_buildSearchSection() {
             auto* icon = new QLabel(item);
             icon->setFixedSize(45, 45);
             AppTheme::whenApplied(icon, [icon](const ThemeColors& c) {
-                icon->setPixmap(materialIcon(QStringLiteral("image"), IconStyle::Round, 30,
-                                             c.mutedIcon)
-                                    .pixmap(30, 30));
+                icon->setPixmap(
+                    materialIcon(QStringLiteral("image"), IconStyle::Round, 30, c.mutedIcon)
+                        .pixmap(30, 30));
             });
             l->addWidget(icon);
             l->addWidget(new QLabel(shortName(_shownProducts.at(index).name), item), 1);
@@ -212,10 +219,10 @@ QWidget* EditCheck::_buildProviderSection() {
             auto* item = new QWidget;
             auto* l = new QHBoxLayout(item);
             l->setContentsMargins(10, 4, 10, 4);
-            l->addWidget(new QLabel(p.name.size() > 35 ? p.name.left(35) + QStringLiteral("..")
-                                                       : p.name,
-                                    item),
-                         1);
+            l->addWidget(
+                new QLabel(p.name.size() > 35 ? p.name.left(35) + QStringLiteral("..") : p.name,
+                           item),
+                1);
             l->addWidget(new QLabel(QStringLiteral("کد: ") + QString::number(p.id), item));
             return item;
         },
@@ -305,98 +312,111 @@ QLineEdit* EditCheck::quantityBox(int line) const {
     return size_t(line) < _lineWidgets.size() ? _lineWidgets[size_t(line)].quantity : nullptr;
 }
 
+// Cards are made a batch at a time: the sheet shows at once, a long purchase's remaining cards
+// follow on the next turns of the event loop.
 void EditCheck::_rebuildLines() {
-    while (QLayoutItem* item = _linesBox->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    _lineWidgets.assign(size_t(_lines.size()), LineWidgets{});
-    _countChip->setText(QString::number(_lines.size()) + QStringLiteral(" قلم"));
-    QWidget* content = _countChip->parentWidget();
-    if (_lines.isEmpty()) {
-        _linesBox->addWidget(new QLabel(QStringLiteral("محصولی در فاکتور ثبت نشده است"), content),
-                             0, Qt::AlignHCenter);
+    for (const LineWidgets& w : _lineWidgets) w.card->deleteLater();
+    _lineWidgets.clear();
+    ++_generation;
+    _syncLines();
+    _buildMoreCards(_generation);
+}
+
+void EditCheck::_buildMoreCards(int generation) {
+    if (generation != _generation)
         return;
+    const size_t until = std::min(size_t(_lines.size()), _lineWidgets.size() + kCardBatch);
+    while (_lineWidgets.size() < until) _appendCard(int(_lineWidgets.size()));
+    if (_lineWidgets.size() < size_t(_lines.size()))
+        QTimer::singleShot(0, this, [this, generation] { _buildMoreCards(generation); });
+}
+
+void EditCheck::_syncLines() {
+    _countChip->setText(QString::number(_lines.size()) + QStringLiteral(" قلم"));
+    if (!_emptyLabel) {
+        _emptyLabel =
+            new QLabel(QStringLiteral("محصولی در فاکتور ثبت نشده است"), _countChip->parentWidget());
+        _linesBox->addWidget(_emptyLabel, 0, Qt::AlignHCenter);
     }
-    for (int i = 0; i < _lines.size(); ++i) {
-        const ProductCheckModel& line = _lines.at(i);
-        QFrame* card = purchaseui::card(content);
-        LineWidgets w;
-        w.card = card;
-        auto* v = new QVBoxLayout(card);
-        v->setContentsMargins(12, 8, 12, 8);
-        auto* top = new QHBoxLayout;
-        auto* info = new QVBoxLayout;
-        auto* name = new QLabel(line.productName, card);
-        name->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        info->addWidget(name);
-        const QString stock = line.productCount == std::floor(line.productCount)
-                                  ? QString::number(qint64(line.productCount))
-                                  : QString::number(line.productCount, 'g', 15);
-        info->addWidget(new QLabel(QStringLiteral("موجودی انبار: ") + stock + QLatin1Char(' ') +
-                                       line.productUnit,
-                                   card));
-        auto* remove = smallButton(QStringLiteral("delete"), card, true);
-        remove->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
-        connect(remove, &QToolButton::clicked, this, [this] { pressDelete(_lineOfCard(sender())); });
-        top->addLayout(info, 1);
-        top->addWidget(remove);
-        v->addLayout(top);
-        auto* row = new QHBoxLayout;
-        if (line.productUnit == kKilo) {
-            row->addWidget(new QLabel(QStringLiteral("مقدار (کیلو):"), card));
-            w.quantity = new QLineEdit(card);
-            w.quantity->setPlaceholderText(QStringLiteral("0"));
-            w.quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-            w.quantity->setText(line.count != 0.0 ? realForm(line.count) : QString());
-            w.quantity->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
-            connect(w.quantity, &QLineEdit::textEdited, this, [this](const QString& text) {
-                const int li = _lineOfCard(sender());
-                if (li < 0)
-                    return;
-                if (const auto count = purchase::readQuantity(text))
-                    _lines[li].count = *count;
-            });
-            row->addWidget(w.quantity);
-        } else {
-            auto* plus = smallButton(QStringLiteral("add"), card);
-            auto* minus = smallButton(QStringLiteral("remove"), card);
-            w.count = new QLabel(card);
-            w.count->setMinimumWidth(40);
-            w.count->setAlignment(Qt::AlignCenter);
-            for (QObject* o : std::initializer_list<QObject*>{plus, minus})
-                o->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
-            connect(plus, &QToolButton::clicked, this, [this] { pressPlus(_lineOfCard(sender())); });
-            connect(minus, &QToolButton::clicked, this, [this] { pressMinus(_lineOfCard(sender())); });
-            row->addWidget(plus);
-            row->addWidget(w.count);
-            row->addWidget(minus);
-        }
-        QLineEdit* buy = purchaseui::moneyField(QStringLiteral("قیمت خرید"), card);
-        QLineEdit* sale = purchaseui::moneyField(QStringLiteral("قیمت فروش"), card);
-        buy->setText(purchaseui::moneyStart(line.productionPrice));
-        sale->setText(purchaseui::moneyStart(line.salePrice));
-        for (QLineEdit* e : {buy, sale}) {
-            e->setAlignment(Qt::AlignCenter);
-            e->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
-            row->addWidget(e, 1);
-        }
-        connect(buy, &QLineEdit::textChanged, this, [this, buy] {
+    _emptyLabel->setVisible(_lines.isEmpty());
+}
+
+void EditCheck::_appendCard(int i) {
+    QWidget* content = _countChip->parentWidget();
+    const ProductCheckModel& line = _lines.at(i);
+    QFrame* card = purchaseui::card(content);
+    LineWidgets w;
+    w.card = card;
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(12, 8, 12, 8);
+    auto* top = new QHBoxLayout;
+    auto* info = new QVBoxLayout;
+    auto* name = purchaseui::boldLabel(line.productName, card);
+    info->addWidget(name);
+    const QString stock = line.productCount == std::floor(line.productCount)
+                              ? QString::number(qint64(line.productCount))
+                              : QString::number(line.productCount, 'g', 15);
+    info->addWidget(new QLabel(
+        QStringLiteral("موجودی انبار: ") + stock + QLatin1Char(' ') + line.productUnit, card));
+    auto* remove = smallButton(QStringLiteral("delete"), card, true);
+    remove->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
+    connect(remove, &QToolButton::clicked, this, [this] { pressDelete(_lineOfCard(sender())); });
+    top->addLayout(info, 1);
+    top->addWidget(remove);
+    v->addLayout(top);
+    auto* row = new QHBoxLayout;
+    if (line.productUnit == kKilo) {
+        row->addWidget(new QLabel(QStringLiteral("مقدار (کیلو):"), card));
+        w.quantity = new QLineEdit(card);
+        w.quantity->setPlaceholderText(QStringLiteral("0"));
+        w.quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        w.quantity->setText(line.count != 0.0 ? realForm(line.count) : QString());
+        w.quantity->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
+        connect(w.quantity, &QLineEdit::textEdited, this, [this](const QString& text) {
             const int li = _lineOfCard(sender());
-            if (li >= 0)
-                _lines[li].productionPrice = purchaseui::moneyValue(buy);
+            if (li < 0)
+                return;
+            if (const auto count = purchase::readQuantity(text))
+                _lines[li].count = *count;
         });
-        connect(sale, &QLineEdit::textChanged, this, [this, sale] {
-            const int li = _lineOfCard(sender());
-            if (li >= 0)
-                _lines[li].salePrice = purchaseui::moneyValue(sale);
-        });
-        v->addLayout(row);
-        _lineWidgets[size_t(i)] = w;
-        _linesBox->addWidget(card);
-        _refreshLine(i);
+        row->addWidget(w.quantity);
+    } else {
+        auto* plus = smallButton(QStringLiteral("add"), card);
+        auto* minus = smallButton(QStringLiteral("remove"), card);
+        w.count = new QLabel(card);
+        w.count->setMinimumWidth(40);
+        w.count->setAlignment(Qt::AlignCenter);
+        for (QObject* o : std::initializer_list<QObject*>{plus, minus})
+            o->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
+        connect(plus, &QToolButton::clicked, this, [this] { pressPlus(_lineOfCard(sender())); });
+        connect(minus, &QToolButton::clicked, this, [this] { pressMinus(_lineOfCard(sender())); });
+        row->addWidget(plus);
+        row->addWidget(w.count);
+        row->addWidget(minus);
     }
+    QLineEdit* buy = purchaseui::moneyField(QStringLiteral("قیمت خرید"), card);
+    QLineEdit* sale = purchaseui::moneyField(QStringLiteral("قیمت فروش"), card);
+    buy->setText(purchaseui::moneyStart(line.productionPrice));
+    sale->setText(purchaseui::moneyStart(line.salePrice));
+    for (QLineEdit* e : {buy, sale}) {
+        e->setAlignment(Qt::AlignCenter);
+        e->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
+        row->addWidget(e, 1);
+    }
+    connect(buy, &QLineEdit::textChanged, this, [this, buy] {
+        const int li = _lineOfCard(sender());
+        if (li >= 0)
+            _lines[li].productionPrice = purchaseui::moneyValue(buy);
+    });
+    connect(sale, &QLineEdit::textChanged, this, [this, sale] {
+        const int li = _lineOfCard(sender());
+        if (li >= 0)
+            _lines[li].salePrice = purchaseui::moneyValue(sale);
+    });
+    v->addLayout(row);
+    _lineWidgets.push_back(w);
+    _linesBox->addWidget(card);
+    _refreshLine(i);
 }
 
 void EditCheck::_refreshLine(int index) {
@@ -425,6 +445,13 @@ void EditCheck::_addLine(const StoreProducts& product, qint64 newSerial) {
     _lines.append(line);
 }
 
+void EditCheck::_cardForNewLine() {
+    // Made now when every earlier card is made; otherwise the batches reach it.
+    if (_lineWidgets.size() + 1 == size_t(_lines.size()))
+        _appendCard(int(_lines.size()) - 1);
+    _syncLines();
+}
+
 void EditCheck::chooseProduct(const StoreProducts& product) {
     for (const ProductCheckModel& line : std::as_const(_lines)) {
         if (line.productId == product.id)
@@ -432,7 +459,7 @@ void EditCheck::chooseProduct(const StoreProducts& product) {
     }
     _addLine(product, purchase::serialNumber(product.kID));
     _search->clear();
-    _rebuildLines();
+    _cardForNewLine();
 }
 
 void EditCheck::chooseProvider(const StoreProvider& provider) {
@@ -443,12 +470,17 @@ void EditCheck::chooseProvider(const StoreProvider& provider) {
 void EditCheck::scanBarcode() {
     QPointer<EditCheck> self(this);
     cameraScanner().scan(possibleFormats(), -1, [self](const CameraScanner::Outcome& outcome) {
-        if (!self || outcome.kind != CameraScanner::Outcome::Kind::Barcode || outcome.text.isEmpty())
+        if (!self || outcome.kind != CameraScanner::Outcome::Kind::Barcode ||
+            outcome.text.isEmpty())
             return;
         const QString code = outcome.text;
         for (const ProductCheckModel& line : std::as_const(self->_lines)) {
             if (line.kID == code) {
-                self->_ports.showError(self, QStringLiteral("محصول در این فاکتور موجود می‌باشد"), 3);
+                self->_ports.showError(
+                    self,
+                    QStringLiteral(
+                        "محصول در این فاکتور موجود می‌باشد"),
+                    3);
                 return;
             }
         }
@@ -462,7 +494,7 @@ void EditCheck::scanBarcode() {
         }
         self->_addLine(*product, purchase::serialNumber(code));
         self->_search->clear();
-        self->_rebuildLines();
+        self->_cardForNewLine();
     });
 }
 
@@ -485,8 +517,16 @@ void EditCheck::pressDelete(int line) {
     if (line < 0 || line >= _lines.size())
         return;
     const qint64 id = _lines.at(line).productId;
-    _lines.removeIf([id](const ProductCheckModel& l) { return l.productId == id; });
-    _rebuildLines();
+    for (int i = int(_lines.size()) - 1; i >= 0; --i) {
+        if (_lines.at(i).productId != id)
+            continue;
+        _lines.removeAt(i);
+        if (size_t(i) < _lineWidgets.size()) {
+            _lineWidgets[size_t(i)].card->deleteLater();
+            _lineWidgets.erase(_lineWidgets.begin() + i);
+        }
+    }
+    _syncLines();
 }
 
 void EditCheck::setLinePrices(int line, qint64 buy, qint64 sale) {
@@ -498,7 +538,11 @@ void EditCheck::setLinePrices(int line, qint64 buy, qint64 sale) {
 
 void EditCheck::flipCheckSwitch(bool on) {
     if (_record.isPassed == StoreCheck::kPaid) {
-        _ports.showError(this, QStringLiteral("تغییر وضعیت چک‌های پرداخت شده ممکن نیست"), 3);
+        _ports.showError(
+            this,
+            QStringLiteral(
+                "تغییر وضعیت چک‌های پرداخت شده ممکن نیست"),
+            3);
         return;
     }
     _checkSwitch->setChecked(on);
@@ -522,8 +566,8 @@ bool EditCheck::eventFilter(QObject* watched, QEvent* event) {
         flipCheckSwitch(!_checkSwitch->isChecked());
         return true;
     }
-    if (watched == _checkSwitch && (event->type() == QEvent::MouseButtonPress ||
-                                    event->type() == QEvent::MouseButtonDblClick))
+    if (watched == _checkSwitch &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         return true;
     if (watched == _dueDisplay && event->type() == QEvent::MouseButtonRelease &&
         _record.isPassed != StoreCheck::kPaid) {
@@ -552,9 +596,9 @@ void EditCheck::submit() {
     form.dueJalali = _dueJalali;
     form.providerText = _provider->text();
     qint64 providerId = _chosenProviderId;
-    const auto refusal = purchase::checkEdit(form, _lines, _chosenProviderId,
-                                             DB::instance().getAllStoreProviders(),
-                                             _ports.isOnline(this), &providerId);
+    const auto refusal =
+        purchase::checkEdit(form, _lines, _chosenProviderId, DB::instance().getAllStoreProviders(),
+                            _ports.isOnline(this), &providerId);
     auto idle = [this] {
         _sending = false;
         _submit->setEnabled(true);

@@ -25,7 +25,8 @@ class EditCheck : public QWidget {
     Q_OBJECT
 public:
     // `record` is the detail's display copy (dates as Jalali texts).
-    explicit EditCheck(const StoreCheck& record, PurchasePorts ports = {}, QWidget* parent = nullptr);
+    explicit EditCheck(const StoreCheck& record, PurchasePorts ports = {},
+                       QWidget* parent = nullptr);
 
     static const QStringList& possibleFormats();
 
@@ -72,7 +73,12 @@ private:
     QWidget* _buildSearchSection();
     QWidget* _buildProviderSection();
     QWidget* _buildCheckDetailsSection();
+    static constexpr size_t kCardBatch = 12;
     void _rebuildLines();
+    void _buildMoreCards(int generation);
+    void _syncLines();
+    void _appendCard(int index);
+    void _cardForNewLine();
     void _refreshLine(int index);
     void _refreshCheckFields();
     int _lineOfCard(QObject* sender) const;
@@ -100,6 +106,8 @@ private:
     QLineEdit* _factorCode = nullptr;
     QLabel* _countChip = nullptr;
     QVBoxLayout* _linesBox = nullptr;
+    QLabel* _emptyLabel = nullptr;
+    int _generation = 0;
     QCheckBox* _checkSwitch = nullptr;
     QWidget* _checkFields = nullptr;
     QLineEdit* _checkSerial = nullptr;

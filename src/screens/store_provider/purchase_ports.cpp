@@ -22,8 +22,8 @@
 
 namespace {
 
-void confirmSheet(QWidget* context, const QString& icon, const QString& title,
-                  const QString& text, const QString& confirmText, std::function<void(bool)> done) {
+void confirmSheet(QWidget* context, const QString& icon, const QString& title, const QString& text,
+                  const QString& confirmText, std::function<void(bool)> done) {
     auto* view = new QWidget;
     view->setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(view);
@@ -70,8 +70,9 @@ PurchasePorts PurchasePorts::completed() const {
     if (!p.isOnline)
         p.isOnline = [](QWidget* w) {
             const RootHolderLookup& lookup = rootHolderLookup();
-            ConnectingState* state =
-                lookup.connectingState ? lookup.connectingState(w ? w->window() : nullptr) : nullptr;
+            ConnectingState* state = lookup.connectingState
+                                         ? lookup.connectingState(w ? w->window() : nullptr)
+                                         : nullptr;
             return state && state->online();
         };
     if (!p.showError)
@@ -113,15 +114,35 @@ SafeBackgroundService& PurchasePorts::busRef() const {
 
 namespace purchaseui {
 
+void styleScreen(QWidget* screen) {
+    AppTheme::whenApplied(screen, [screen](const ThemeColors& c) {
+        screen->setStyleSheet(
+            QStringLiteral("QFrame#purchaseCard { background: %1; border: 1px solid %2; "
+                           "border-radius: 14px; }"
+                           "QLabel[muted=\"true\"] { color: %3; }"
+                           "QLabel[bold=\"true\"] { font-weight: bold; }"
+                           "QFrame[rule=\"true\"] { background: %2; border: none; }")
+                .arg(c.surface.name(QColor::HexArgb), c.divider.name(QColor::HexArgb),
+                     c.bodyMedium.name(QColor::HexArgb)));
+    });
+}
+
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("purchaseCard"));
-    AppTheme::whenApplied(frame, [frame](const ThemeColors& c) {
-        frame->setStyleSheet(QStringLiteral("QFrame#purchaseCard { background: %1; border: 1px solid "
-                                            "%2; border-radius: 14px; }")
-                                 .arg(c.surface.name(), c.divider.name()));
-    });
     return frame;
+}
+
+QLabel* mutedLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("muted", true);
+    return label;
+}
+
+QLabel* boldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("bold", true);
+    return label;
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {

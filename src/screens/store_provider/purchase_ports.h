@@ -42,7 +42,12 @@ struct PurchasePorts {
 // Small pieces the three purchase screens share.
 namespace purchaseui {
 
+// The look of the screen's cards and labels, set once on the screen (a sheet per card would be
+// parsed once per card: a 200-line purchase would open slowly).
+void styleScreen(QWidget* screen);
 QFrame* card(QWidget* parent);
+QLabel* mutedLabel(const QString& text, QWidget* parent);
+QLabel* boldLabel(const QString& text, QWidget* parent);
 QLabel* sectionTitle(const QString& text, QWidget* parent);
 // An amount box: ASCII digits only, "," between groups while typing.
 QLineEdit* moneyField(const QString& hint, QWidget* parent);

@@ -20,7 +20,8 @@ namespace {
 
 ProductCheckModel line(qint64 id, double count, qint64 buy, qint64 sale,
                        const QString& unit = QStringLiteral("عدد")) {
-    ProductCheckModel l = purchase::lineFromProduct(purchaseProduct(id, "p", QString(), 2, unit), count);
+    ProductCheckModel l =
+        purchase::lineFromProduct(purchaseProduct(id, "p", QString(), 2, unit), count);
     l.productionPrice = buy;
     l.salePrice = sale;
     return l;
@@ -52,17 +53,24 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
-        QTest::newRow("digit") << int(Qt::Key_7) << 0 << "7" << "7";
-        QTest::newRow("letter any case") << int(Qt::Key_A) << 0 << "a" << "A";
-        QTest::newRow("main enter") << int(Qt::Key_Return) << 0 << "\r" << "Enter";
+        QTest::newRow("digit") << int(Qt::Key_7) << 0 << "7"
+                               << "7";
+        QTest::newRow("letter any case") << int(Qt::Key_A) << 0 << "a"
+                                         << "A";
+        QTest::newRow("main enter") << int(Qt::Key_Return) << 0 << "\r"
+                                    << "Enter";
         QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r"
                                       << "Numpad Enter";
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << "\b" << "Backspace";
-        QTest::newRow("shift") << int(Qt::Key_Shift) << 0 << "" << "Shift Left";
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << "\b"
+                                   << "Backspace";
+        QTest::newRow("shift") << int(Qt::Key_Shift) << 0 << ""
+                               << "Shift Left";
         QTest::newRow("keypad digit") << int(Qt::Key_1) << int(Qt::KeypadModifier) << "1"
                                       << "Numpad 1";
-        QTest::newRow("dash") << int(Qt::Key_Minus) << 0 << "-" << "-";
-        QTest::newRow("no label") << int(Qt::Key_unknown) << 0 << "" << "";
+        QTest::newRow("dash") << int(Qt::Key_Minus) << 0 << "-"
+                              << "-";
+        QTest::newRow("no label") << int(Qt::Key_unknown) << 0 << ""
+                                  << "";
     }
     void keyTable() {
         QFETCH(int, key);
@@ -159,24 +167,30 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<qint64>("sentProvider");
-        QTest::newRow("all good") << "" << "" << qint64(0);
-        QTest::newRow("no invoice number") << "factor" << "شماره فاکتور را وارد کنید" << qint64(0);
-        QTest::newRow("cheque without amount") << "cheque" << "مبلغ پرداختی را وارد کنید"
-                                               << qint64(0);
+        QTest::newRow("all good") << ""
+                                  << "" << qint64(0);
+        QTest::newRow("no invoice number") << "factor"
+                                           << "شماره فاکتور را وارد کنید" << qint64(0);
+        QTest::newRow("cheque without amount") << "cheque"
+                                               << "مبلغ پرداختی را وارد کنید" << qint64(0);
         QTest::newRow("cheque without serial") << "cheque+amount"
                                                << "شماره سریال چک/فیش را وارد کنید" << qint64(0);
         QTest::newRow("cheque without date") << "cheque+amount+serial"
                                              << "تاریخ سررسید را مشخص کنید" << qint64(0);
-        QTest::newRow("no lines") << "nolines" << "هیچ کالایی در فاکتور ثبت نشده است" << qint64(0);
+        QTest::newRow("no lines") << "nolines"
+                                  << "هیچ کالایی در فاکتور ثبت نشده است" << qint64(0);
         QTest::newRow("zero price") << "zeroprice"
                                     << "لطفاً قیمت خرید و فروش کالاها را مشخص کنید" << qint64(0);
-        QTest::newRow("zero count refused") << "zerocount" << "تعداد یکی از محصولات کمتر از یک است."
-                                            << qint64(0);
-        QTest::newRow("kilo at half passes") << "halfkilo" << "" << qint64(0);
+        QTest::newRow("zero count refused") << "zerocount"
+                                            << "تعداد یکی از محصولات کمتر از یک است." << qint64(0);
+        QTest::newRow("kilo at half passes") << "halfkilo"
+                                             << "" << qint64(0);
         QTest::newRow("unknown supplier") << "supplier:Nobody"
                                           << "تامین کننده انتخاب شده نامعتبر است" << qint64(0);
-        QTest::newRow("typed other supplier sends its id") << "supplier:Reza" << "" << qint64(6);
-        QTest::newRow("offline") << "offline" << "ارتباط با سرور برقرار نیست" << qint64(0);
+        QTest::newRow("typed other supplier sends its id") << "supplier:Reza"
+                                                           << "" << qint64(6);
+        QTest::newRow("offline") << "offline"
+                                 << "ارتباط با سرور برقرار نیست" << qint64(0);
     }
     void submitChecks() {
         QFETCH(QString, change);
@@ -364,15 +378,19 @@ private slots:
         QVERIFY(screen.sending());
         const QString logs = "[{\"productId\":1,\"count\":1.0}]";
         // Another device's purchase: other invoice number, or other lines.
-        rec.bus.emitLocal("addCheckApprove",
-                          {{"allLogs", logs}, {"checkId", 40}, {"factorCode", "F-8"}, {"providerId", 5}});
+        rec.bus.emitLocal(
+            "addCheckApprove",
+            {{"allLogs", logs}, {"checkId", 40}, {"factorCode", "F-8"}, {"providerId", 5}});
         rec.bus.emitLocal("addCheckApprove", {{"allLogs", "[{\"productId\":2,\"count\":1.0}]"},
-                                              {"checkId", 41}, {"factorCode", "F-7"}, {"providerId", 5}});
+                                              {"checkId", 41},
+                                              {"factorCode", "F-7"},
+                                              {"providerId", 5}});
         QTest::qWait(0);
         QCoreApplication::processEvents();
         QCOMPARE(rec.closes, 0);
-        rec.bus.emitLocal("addCheckApprove",
-                          {{"allLogs", logs}, {"checkId", 42}, {"factorCode", "F-7"}, {"providerId", 5}});
+        rec.bus.emitLocal(
+            "addCheckApprove",
+            {{"allLogs", logs}, {"checkId", 42}, {"factorCode", "F-7"}, {"providerId", 5}});
         QTRY_COMPARE(rec.closes, 1);
         QCOMPARE(rec.closedWith.first().toMap().value("checkId").toInt(), 42);
         QCOMPARE(rec.shown.last(), (ShownMessage{"success", "فاکتور خرید با موفقیت ثبت شد", 3}));
@@ -425,8 +443,9 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         QVERIFY(!openAddNewStoreFactor(&window, QString(), 0));
-        QCOMPARE(accessflag::refusalMessage(AccessFlag::AddPurchaseOrder).contains("ثبت فاکتور خرید"),
-                 true);
+        QCOMPARE(
+            accessflag::refusalMessage(AccessFlag::AddPurchaseOrder).contains("ثبت فاکتور خرید"),
+            true);
         QCOMPARE(DB::instance().updateAddPurchaseOrder(true), WriteResult::Written);
         QVERIFY(openAddNewStoreFactor(&window, QString(), 0));
     }

@@ -45,12 +45,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("dataList");
         QTest::addColumn<int>("entries");
-        QTest::newRow("list, non-maps skipped") << "[{\"productId\":1},5,\"x\",[1],null]" << true << 1;
+        QTest::newRow("list, non-maps skipped")
+            << "[{\"productId\":1},5,\"x\",[1],null]" << true << 1;
         QTest::newRow("data list") << "{\"data\":[{\"productId\":1},5,\"t\"]}" << true << 1;
         QTest::newRow("data list, reduced form")
             << "{\"data\":[{\"productId\":1}],\"x\":{\"a\":1},\"y\":{\"b\":2}}" << false << 2;
-        QTest::newRow("numbered object") << "{\"1\":{\"productId\":1},\"2\":{\"productId\":2}}"
-                                         << true << 2;
+        QTest::newRow("numbered object")
+            << "{\"1\":{\"productId\":1},\"2\":{\"productId\":2}}" << true << 2;
         QTest::newRow("one line by count") << "{\"count\":2}" << true << 1;
         QTest::newRow("name only is nothing") << "{\"name\":\"x\"}" << true << 0;
         QTest::newRow("double encoded") << "\"[{\\\"productId\\\":1}]\"" << true << 0;
@@ -68,8 +69,8 @@ private slots:
     }
 
     void linesReadLeniently() {
-        const purchase::StoredLines s = purchase::detailLines(
-            "{\"productId\":\"12\",\"count\":\"1.5\",\"price\":\"1,000\"}");
+        const purchase::StoredLines s =
+            purchase::detailLines("{\"productId\":\"12\",\"count\":\"1.5\",\"price\":\"1,000\"}");
         QCOMPARE(s.lines.size(), 1);
         const ProductCheckModel& l = s.lines.first();
         QCOMPARE(l.productId, qint64(12));
@@ -78,9 +79,9 @@ private slots:
         QCOMPARE(l.salePrice, qint64(0));
         QCOMPARE(l.finalPrice, qint64(1500));
         QVERIFY(s.allProductsExist);
-        const purchase::StoredLines gone =
-            purchase::detailLines("[{\"productId\":77,\"count\":1,\"productName\":\"old\"},"
-                                  "{\"productId\":78,\"count\":1}]");
+        const purchase::StoredLines gone = purchase::detailLines(
+            "[{\"productId\":77,\"count\":1,\"productName\":\"old\"},"
+            "{\"productId\":78,\"count\":1}]");
         QVERIFY(!gone.allProductsExist);
         QCOMPARE(gone.lines[0].productName, QStringLiteral("old"));
         QCOMPARE(gone.lines[1].productName, QStringLiteral("بدون نام"));
@@ -92,11 +93,16 @@ private slots:
     void dueDates_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("slashes") << "2024/5/1" << "1403/02/12";
-        QTest::newRow("iso") << "2024-05-01" << "1403/02/12";
-        QTest::newRow("iso time") << "2024-05-01T10:20:00" << "1403/02/12";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("unreadable") << "soon" << "";
+        QTest::newRow("slashes") << "2024/5/1"
+                                 << "1403/02/12";
+        QTest::newRow("iso") << "2024-05-01"
+                             << "1403/02/12";
+        QTest::newRow("iso time") << "2024-05-01T10:20:00"
+                                  << "1403/02/12";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("unreadable") << "soon"
+                                    << "";
     }
     void dueDates() {
         QFETCH(QString, stored);
@@ -110,13 +116,16 @@ private slots:
         QTest::addColumn<QString>("error");  // empty: the edit sheet opens
         const QString logs = "[{\"productId\":1,\"count\":1.0}]";
         const QString gone = QStringLiteral(
-            "امکان ویرایش فاکتورهایی که محصولات آن را حذف کرده‌اید وجود ندارد.");
+            "امکان ویرایش فاکتورهایی که محصولات آن را حذف کرده‌اید وجود "
+            "ندارد.");
         QTest::newRow("7 days 23 hours") << "2025-03-12T13:00:00.000" << logs << "";
-        QTest::newRow("8 days") << "2025-03-12T11:00:00.000" << logs
-                                << "بیش از 7 روز از ثبت فاکتور گذشته است. امکان ویرایش آن وجود ندارد";
+        QTest::newRow("8 days")
+            << "2025-03-12T11:00:00.000" << logs
+            << "بیش از 7 روز از ثبت فاکتور گذشته است. امکان ویرایش آن وجود ندارد";
         QTest::newRow("product deleted") << "2025-03-19T10:00:00.000"
                                          << "[{\"productId\":99,\"count\":1.0}]" << gone;
-        QTest::newRow("unreadable log") << "2025-03-19T10:00:00.000" << "\"oops\"" << gone;
+        QTest::newRow("unreadable log") << "2025-03-19T10:00:00.000"
+                                        << "\"oops\"" << gone;
     }
     void editGate() {
         QFETCH(QString, addedDate);
@@ -191,8 +200,8 @@ private slots:
         CheckDetail detail(70, rec.ports());
         detail.pressPay();
         detail.pressDelete();
-        QCOMPARE(rec.errors(),
-                 (QStringList{"ارتباط با سرور قطع می‌باشد", "ارتباط با سرور قطع می‌باشد."}));
+        QCOMPARE(rec.errors(), (QStringList{"ارتباط با سرور قطع می‌باشد",
+                                            "ارتباط با سرور قطع می‌باشد."}));
         QVERIFY(!detail.paying() && !detail.deleting());
         rec.online = true;
         rec.confirmAnswer = false;
@@ -213,12 +222,10 @@ private slots:
         rec.bus.emitLocal("finalChangeCheckSituation", {{"checkId", 70}});
         QTRY_COMPARE(rec.closes, 1);
         QCOMPARE(rec.closedWith.first().toMap(), (QVariantMap{{"checkId", 70}, {"type", "pay"}}));
-        QCOMPARE(rec.shown.last(),
-                 (ShownMessage{"success", "وضعیت چک یا بدهی شما به روز شد", 2}));
+        QCOMPARE(rec.shown.last(), (ShownMessage{"success", "وضعیت چک یا بدهی شما به روز شد", 2}));
         rec.bus.emitLocal("approvedDeleteCheck", {{"checkId", 70}});
         QTRY_COMPARE(rec.closes, 2);
-        QCOMPARE(rec.closedWith.last().toMap(),
-                 (QVariantMap{{"checkId", 70}, {"type", "delete"}}));
+        QCOMPARE(rec.closedWith.last().toMap(), (QVariantMap{{"checkId", 70}, {"type", "delete"}}));
     }
 
     void matching() {

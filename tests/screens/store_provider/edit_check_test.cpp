@@ -69,11 +69,16 @@ private slots:
         QCOMPARE(sheet.checkSwitch()->isChecked(), switchOn);
         QCOMPARE(sheet.checkPriceField()->isEnabled(), fieldsEnabled);
         if (switchOn)
-            QCOMPARE(sheet.checkPriceField()->text(), QStringLiteral("12500"));  // plain digits as stored
+            QCOMPARE(sheet.checkPriceField()->text(),
+                     QStringLiteral("12500"));  // plain digits as stored
         sheet.flipCheckSwitch(!switchOn);
         if (state == 11) {
-            QCOMPARE(rec.shown.last(),
-                     (ShownMessage{"error", "تغییر وضعیت چک‌های پرداخت شده ممکن نیست", 3}));
+            QCOMPARE(
+                rec.shown.last(),
+                (ShownMessage{
+                    "error",
+                    "تغییر وضعیت چک‌های پرداخت شده ممکن نیست",
+                    3}));
             QVERIFY(sheet.checkSwitch()->isChecked());
         } else {
             sheet.flipCheckSwitch(switchOn);
@@ -109,20 +114,29 @@ private slots:
     void checks_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("no number") << "factor" << "شماره فاکتور را وارد کنید";
-        QTest::newRow("cheque without date") << "nodate" << "تاریخ پاس شدن چک را وارد کنید";
-        QTest::newRow("unknown supplier") << "supplier" << "نام تامین کننده اشتباه وارد شده است";
-        QTest::newRow("zero price") << "price" << "قیمت‌های تمام شده یا فروش اشتباه وارد شده‌اند";
-        QTest::newRow("count brought to 0") << "zero" << "تعداد یکی از محصولات کمتر از یک است.";
-        QTest::newRow("no lines") << "nolines" << "هیچ محصولی برای این فاکتور ثبت نشده است.";
-        QTest::newRow("offline") << "offline" << "ارتباط با سرور برقرار نیست";
-        QTest::newRow("bad date") << "baddate" << "خطا در پردازش اطلاعات تاریخ";
+        QTest::newRow("no number") << "factor"
+                                   << "شماره فاکتور را وارد کنید";
+        QTest::newRow("cheque without date") << "nodate"
+                                             << "تاریخ پاس شدن چک را وارد کنید";
+        QTest::newRow("unknown supplier") << "supplier"
+                                          << "نام تامین کننده اشتباه وارد شده است";
+        QTest::newRow("zero price") << "price"
+                                    << "قیمت‌های تمام شده یا فروش اشتباه وارد "
+                                       "شده‌اند";
+        QTest::newRow("count brought to 0") << "zero"
+                                            << "تعداد یکی از محصولات کمتر از یک است.";
+        QTest::newRow("no lines") << "nolines"
+                                  << "هیچ محصولی برای این فاکتور ثبت نشده است.";
+        QTest::newRow("offline") << "offline"
+                                 << "ارتباط با سرور برقرار نیست";
+        QTest::newRow("bad date") << "baddate"
+                                  << "خطا در پردازش اطلاعات تاریخ";
     }
     void checks() {
         QFETCH(QString, change);
         QFETCH(QString, refusal);
         PurchaseRecorder rec;
-        EditCheck sheet(record(1, change == "nodate" ? QString()
+        EditCheck sheet(record(1, change == "nodate"    ? QString()
                                   : change == "baddate" ? QStringLiteral("1403/13/40")
                                                         : QStringLiteral("1403/02/12")),
                         rec.ports());
@@ -159,7 +173,8 @@ private slots:
         QCOMPARE(sheet.lines().last().productId, qint64(2));
         QCOMPARE(sheet.lines().last().newSerial.value_or(-1), qint64(123));
         sheet.scanBarcode();
-        QTRY_COMPARE(rec.errors(), QStringList{"محصول در این فاکتور موجود می‌باشد"});
+        QTRY_COMPARE(rec.errors(),
+                     QStringList{"محصول در این فاکتور موجود می‌باشد"});
         setCameraScanner(nullptr);
     }
 

@@ -125,11 +125,18 @@ private slots:
             edit = std::make_unique<EditCheck>(copy, ports(openClosed, errors));
         };
         detail->pressEdit();
-        const qint64 elsewhere = devices.server().injectBroadcast(
-            TwoDevices::kStore,
-            {{"type", "addCheck"}, {"checkId", 9001}, {"checkDate", ""}, {"checkDescription", ""},
-             {"checkSerial", ""}, {"checkPrice", "0"}, {"factorCode", "X"}, {"providerId", 5},
-             {"isPassed", 0}, {"allLogs", "[]"}, {"deviceId", "WIN_Elsewhere_x"}});
+        const qint64 elsewhere =
+            devices.server().injectBroadcast(TwoDevices::kStore, {{"type", "addCheck"},
+                                                                  {"checkId", 9001},
+                                                                  {"checkDate", ""},
+                                                                  {"checkDescription", ""},
+                                                                  {"checkSerial", ""},
+                                                                  {"checkPrice", "0"},
+                                                                  {"factorCode", "X"},
+                                                                  {"providerId", 5},
+                                                                  {"isPassed", 0},
+                                                                  {"allLogs", "[]"},
+                                                                  {"deviceId", "WIN_Elsewhere_x"}});
         QVERIFY(devices.waitAppliedHere(elsewhere));
         QCoreApplication::processEvents();
         QCOMPARE(openClosed.count, 0);
