@@ -259,6 +259,15 @@ QList<StoreProducts> suggestions(const QList<StoreProducts>& candidates, const Q
     return hits;
 }
 
+QList<StoreProvider> providersMatching(const QList<StoreProvider>& providers, const QString& text) {
+    QList<StoreProvider> hits;
+    for (const StoreProvider& p : providers) {
+        if (p.name.contains(text, Qt::CaseInsensitive))
+            hits.append(p);
+    }
+    return hits;
+}
+
 std::optional<qint64> resolveProviderId(const QString& typed, qint64 chosenId,
                                         const QList<StoreProvider>& providers) {
     if (typed.isEmpty())
@@ -413,9 +422,11 @@ std::optional<Refusal> checkEdit(const EditForm& form, const QList<ProductCheckM
         return Refusal{QStringLiteral("هیچ محصولی برای این فاکتور ثبت نشده است."), 4};
     for (const ProductCheckModel& line : lines) {
         if (line.productionPrice == 0 || line.salePrice == 0)
-            return Refusal{QStringLiteral("قیمت‌های تمام شده یا فروش اشتباه وارد "
-                                          "شده‌اند"),
-                           4};
+            return Refusal{
+                QStringLiteral(
+                    "قیمت‌های تمام شده یا فروش اشتباه وارد "
+                    "شده‌اند"),
+                4};
     }
     if (auto refusal = countRefusal(lines))
         return refusal;

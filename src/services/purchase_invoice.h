@@ -76,6 +76,8 @@ QList<StoreProducts> candidates(const QList<StoreProducts>& held, const QString&
 QList<StoreProducts> suggestions(const QList<StoreProducts>& candidates, const QString& text);
 
 // ---- Suppliers ----
+// The suppliers whose name contains the text, letter case ignored, in the list's order.
+QList<StoreProvider> providersMatching(const QList<StoreProvider>& providers, const QString& text);
 // The supplier id to send: the chosen one while the field is empty or shows its name, else the
 // supplier with exactly the typed name; nothing when no supplier has that name.
 std::optional<qint64> resolveProviderId(const QString& typed, qint64 chosenId,

@@ -51,12 +51,7 @@ QString stockText(const ProductCheckModel& line) {
 }  // namespace
 
 const QStringList& AddNewStoreFactor::possibleFormats() {
-    static const QStringList formats = {
-        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
-        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
-        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
-        QStringLiteral("upce"),       QStringLiteral("pdf417")};
-    return formats;
+    return CameraScanner::knownFormats();
 }
 
 AddNewStoreFactor::AddNewStoreFactor(const QString& initialProviderName, qint64 initialProviderId,
@@ -210,7 +205,8 @@ QWidget* AddNewStoreFactor::_buildSerialUpdater() {
             "به‌روزرسانی شماره سریال کالاها در انبار"),
         _serialUpdater);
     auto* info = iconButton(QStringLiteral("info"),
-                            QStringLiteral("با فعال‌سازی، سریال کالاها در پایگاه داده سیستم "
+                            QStringLiteral("با فعال‌سازی، سریال کالاها در پایگاه داده "
+                                           "سیستم "
                                            "آپدیت "
                                            "می‌شود."),
                             _serialUpdater);
@@ -241,11 +237,7 @@ QWidget* AddNewStoreFactor::_buildFactorDetails() {
     _providerSuggestions = new SuggestionList(
         _provider,
         [this](const QString&) {
-            _shownProviders.clear();
-            for (const StoreProvider& p : std::as_const(_providers)) {
-                if (p.name.contains(_provider->text(), Qt::CaseInsensitive))
-                    _shownProviders.append(p);
-            }
+            _shownProviders = purchase::providersMatching(_providers, _provider->text());
             return int(_shownProviders.size());
         },
         [this](int index) {

@@ -57,12 +57,7 @@ QString realForm(double value) {
 }  // namespace
 
 const QStringList& EditCheck::possibleFormats() {
-    static const QStringList formats = {
-        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
-        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
-        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
-        QStringLiteral("upce"),       QStringLiteral("pdf417")};
-    return formats;
+    return CameraScanner::knownFormats();
 }
 
 EditCheck::EditCheck(const StoreCheck& record, PurchasePorts ports, QWidget* parent)
@@ -207,11 +202,7 @@ QWidget* EditCheck::_buildProviderSection() {
     _providerSuggestions = new SuggestionList(
         _provider,
         [this](const QString&) {
-            _shownProviders.clear();
-            for (const StoreProvider& p : std::as_const(_providers)) {
-                if (p.name.contains(_provider->text(), Qt::CaseInsensitive))
-                    _shownProviders.append(p);
-            }
+            _shownProviders = purchase::providersMatching(_providers, _provider->text());
             return int(_shownProviders.size());
         },
         [this](int index) {
