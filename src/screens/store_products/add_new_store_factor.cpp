@@ -204,12 +204,14 @@ QWidget* AddNewStoreFactor::_buildSerialUpdater() {
         QStringLiteral(
             "به‌روزرسانی شماره سریال کالاها در انبار"),
         _serialUpdater);
-    auto* info = iconButton(QStringLiteral("info"),
-                            QStringLiteral("با فعال‌سازی، سریال کالاها در پایگاه داده "
-                                           "سیستم "
-                                           "آپدیت "
-                                           "می‌شود."),
-                            _serialUpdater);
+    auto* info = iconButton(
+        QStringLiteral("info"),
+        QStringLiteral(
+            "با فعال‌سازی، سریال کالاها در پایگاه داده "
+            "سیستم "
+            "آپدیت "
+            "می‌شود."),
+        _serialUpdater);
     connect(info, &QToolButton::clicked, this,
             [this, info] { ::showInfo(this, info->toolTip(), 3); });
     row->addWidget(_serialBox);
@@ -664,11 +666,6 @@ void AddNewStoreFactor::setDueDate(const QDate& gregorian) {
 
 void AddNewStoreFactor::pressNewProduct() {
     QPointer<AddNewStoreFactor> self(this);
-    // The add-product form checks its own access flag.
-    if (entry_pages::readAccessFlag(AccessFlag::AddProduct) != FlagAnswer::Granted) {
-        _ports.showError(this, accessflag::refusalMessage(AccessFlag::AddProduct), 5);
-        return;
-    }
     _ports.openAddProduct(this, [self](const QVariant&) {
         if (self)
             self->update();

@@ -342,7 +342,8 @@ void CheckDetail::pressEdit() {
         return;
     if (!_stored.allProductsExist || !_stored.readable) {
         _ports.showError(this,
-                         QStringLiteral("امکان ویرایش فاکتورهایی که محصولات آن را حذف کرده‌اید "
+                         QStringLiteral("امکان ویرایش فاکتورهایی که محصولات آن را حذف "
+                                        "کرده‌اید "
                                         "وجود "
                                         "ندارد."),
                          3);

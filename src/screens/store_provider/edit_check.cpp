@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -549,17 +550,28 @@ void EditCheck::setDueDate(const QDate& gregorian) {
 }
 
 bool EditCheck::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _checkSwitch &&
-        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress)) {
-        if (event->type() == QEvent::KeyPress) {
-            return false;
+    // The switch moves only through flipCheckSwitch, which refuses on a paid purchase.
+    if (watched == _checkSwitch) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                return true;
+            case QEvent::MouseButtonRelease:
+                flipCheckSwitch(!_checkSwitch->isChecked());
+                return true;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key != Qt::Key_Space && key != Qt::Key_Select)
+                    return false;
+                if (event->type() == QEvent::KeyPress)
+                    flipCheckSwitch(!_checkSwitch->isChecked());
+                return true;
+            }
+            default:
+                break;
         }
-        flipCheckSwitch(!_checkSwitch->isChecked());
-        return true;
     }
-    if (watched == _checkSwitch &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
-        return true;
     if (watched == _dueDisplay && event->type() == QEvent::MouseButtonRelease &&
         _record.isPassed != StoreCheck::kPaid) {
         QPointer<EditCheck> self(this);

@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "providers/connecting_state.h"
 #include "route/navigator.h"
+#include "screens/entry_point/entry_pages.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/store_products/later_sheet.h"
 #include "theme/app_theme.h"
@@ -87,8 +88,13 @@ PurchasePorts PurchasePorts::completed() const {
     if (!p.storeType)
         p.storeType = [] { return constants::user().status.value_or(QString()); };
     if (!p.openAddProduct)
-        // The add-product form is opened here once it exists; until then its stand-in sheet.
+        // The add-product form's own opener goes here once it exists (it checks the device's
+        // add-product flag); until then the same check and its stand-in sheet.
         p.openAddProduct = [](QWidget* c, std::function<void(const QVariant&)> done) {
+            if (entry_pages::readAccessFlag(AccessFlag::AddProduct) != FlagAnswer::Granted) {
+                ::showError(c, accessflag::refusalMessage(AccessFlag::AddProduct), 5);
+                return;
+            }
             openLaterSheet(c, QStringLiteral("AddStoreProduct"), std::move(done));
         };
     if (!p.pickDate)

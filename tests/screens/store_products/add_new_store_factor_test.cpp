@@ -437,6 +437,16 @@ private slots:
         QVERIFY(rec.sent.first().contains("\"checkDate\":\"2024/5/1\",\"updateSerial\":1"));
     }
 
+    void newProductOpensTheAddForm() {
+        PurchaseRecorder rec;
+        AddNewStoreFactor screen(QString(), 0, rec.ports());
+        auto* button = screen.findChild<QPushButton*>("newProductButton");
+        QVERIFY(button);
+        QCOMPARE(button->toolTip(), QStringLiteral("تعریف کالای جدید در سیستم"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(rec.addProductOpened, 1);
+    }
+
     void openerChecksTheFlag() {
         QVERIFY(DB::instance().insertDefaultSettings());
         QCOMPARE(DB::instance().updateAddPurchaseOrder(false), WriteResult::Written);

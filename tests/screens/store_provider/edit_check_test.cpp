@@ -6,7 +6,9 @@
 #include "support/recording_camera_scanner.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -71,8 +73,15 @@ private slots:
         if (switchOn)
             QCOMPARE(sheet.checkPriceField()->text(),
                      QStringLiteral("12500"));  // plain digits as stored
-        sheet.flipCheckSwitch(!switchOn);
+        // As the user flips it: a click, and the space key.
+        QTest::mouseClick(sheet.checkSwitch(), Qt::LeftButton);
         if (state == 11) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier,
+                              QStringLiteral(" "));
+            QApplication::sendEvent(sheet.checkSwitch(), &press);
+            QApplication::sendEvent(sheet.checkSwitch(), &release);
+            QCOMPARE(rec.errors().size(), 2);
             QCOMPARE(
                 rec.shown.last(),
                 (ShownMessage{
@@ -120,9 +129,10 @@ private slots:
                                              << "تاریخ پاس شدن چک را وارد کنید";
         QTest::newRow("unknown supplier") << "supplier"
                                           << "نام تامین کننده اشتباه وارد شده است";
-        QTest::newRow("zero price") << "price"
-                                    << "قیمت‌های تمام شده یا فروش اشتباه وارد "
-                                       "شده‌اند";
+        QTest::newRow("zero price")
+            << "price"
+            << "قیمت‌های تمام شده یا فروش اشتباه وارد "
+               "شده‌اند";
         QTest::newRow("count brought to 0") << "zero"
                                             << "تعداد یکی از محصولات کمتر از یک است.";
         QTest::newRow("no lines") << "nolines"
@@ -158,6 +168,16 @@ private slots:
         QVERIFY(rec.sent.isEmpty());
         QCOMPARE(rec.errors(), QStringList{refusal});
         QVERIFY(!sheet.sending());
+    }
+
+    void typedSupplierSendsItsOwnId() {
+        PurchaseRecorder rec;
+        EditCheck sheet(record(0), rec.ports());
+        sheet.providerField()->setText(QStringLiteral("Reza"));  // typed, not chosen
+        sheet.submit();
+        QCOMPARE(rec.sent.size(), 1);
+        QVERIFY(rec.sent.first().contains("\"selectedProviderId\":6"));
+        QCOMPARE(sheet.chosenProviderId(), qint64(5));
     }
 
     void cameraMatchesExactly() {
