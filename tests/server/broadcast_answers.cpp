@@ -44,6 +44,17 @@
 //   "editFactorCheck" comes back with "providerId" and "oldLogs" (the lines it held) and moves the
 //   stock from the old lines to the new; "deleteCheck" comes back with "newCount" [{productId,
 //   count}]: the stock less that purchase's counts.
+// - Raw materials: the double keeps each store's raw-material stock (seeded from the fixture's
+//   "init_products", or by a test with TestServer::rememberInitProducts) and follows its own
+//   answers. "addInitStoreProduct" gets the new "productId"; "updateStoreInitProduct" comes back as
+//   "updateInitStoreProduct" with "productId" set to the sent "id".
+// - "addInitFactorCheck" gets the new "checkId", "providerId" (the sent "selectedProviderId"),
+//   "situation" (1 when "hasCheck" is "1", else 0) and "newCount": one entry per bought material,
+//   {"productId", "price" (the line's price), "count" (text: the kept stock plus what was bought;
+//   a material the double does not know starts from 0)}.
+// - "editStoreProductCountByFormula" carries the units made in "newCount"; the double answers with
+//   the product's new stock, its kept stock plus those units (from 0 when it keeps none), and
+//   "changeType" "add"; it lowers its raw-material stock by "initProducts", never below 0.
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -66,6 +77,26 @@ void rememberProducts(QVariantMap& storeMemory, const QVariantList& rows) {
                         {"count", product.value(QStringLiteral("count")).toString().toDouble()}});
     }
     storeMemory.insert(QStringLiteral("products"), products);
+}
+
+namespace {
+const QString kInitStock = QStringLiteral("initStock");
+
+double numberIn(const QVariant& value) {
+    bool ok = false;
+    const double d = value.toString().trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0.0;
+}
+}  // namespace
+
+void rememberInitProducts(QVariantMap& storeMemory, const QVariantList& rows) {
+    QVariantMap stock = storeMemory.value(kInitStock).toMap();
+    for (const QVariant& row : rows) {
+        const QVariantMap material = row.toMap();
+        stock.insert(QString::number(material.value(QStringLiteral("id")).toLongLong()),
+                     numberIn(material.value(QStringLiteral("count"))));
+    }
+    storeMemory.insert(kInitStock, stock);
 }
 
 namespace {
@@ -371,9 +402,10 @@ QStringList moveStock(AnswerContext& context, const QVariantList& lines, double 
         if (!id)
             continue;
         const QString key = QString::number(*id);
-        const double before = stock.contains(key) ? stock.value(key).toDouble()
-                                                  : keptStock(context, key);
-        stock.insert(key, before + sign * line.value(QStringLiteral("count")).toString().toDouble());
+        const double before =
+            stock.contains(key) ? stock.value(key).toDouble() : keptStock(context, key);
+        stock.insert(key,
+                     before + sign * line.value(QStringLiteral("count")).toString().toDouble());
         if (!ids.contains(key))
             ids.append(key);
     }
@@ -394,9 +426,9 @@ QList<Outgoing> answerNewPurchase(const QVariantMap& received, AnswerContext& co
         broadcast.insert(QStringLiteral("checkId"), nextId(context));
     broadcast.insert(QStringLiteral("providerId"),
                      wholeNumber(received.value(QStringLiteral("selectedProviderId"))).value_or(0));
-    broadcast.insert(QStringLiteral("isPassed"),
-                     received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1
-                                                                                                : 0);
+    broadcast.insert(
+        QStringLiteral("isPassed"),
+        received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
     const QVariantList lines = purchaseLinesOf(received.value(QStringLiteral("allLogs")));
     moveStock(context, lines, 1.0);
     rememberPurchase(context, broadcast.value(QStringLiteral("checkId")).toLongLong(), lines);
@@ -413,9 +445,10 @@ QList<Outgoing> answerEditPurchase(const QVariantMap& received, AnswerContext& c
     const QVariantList newLines = purchaseLinesOf(received.value(QStringLiteral("allLogs")));
     broadcast.insert(QStringLiteral("oldLogs"), oldLines);
     // The branch stores "allLogs" as text.
-    broadcast.insert(QStringLiteral("allLogs"),
-                     QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(newLines))
-                                           .toJson(QJsonDocument::Compact)));
+    broadcast.insert(
+        QStringLiteral("allLogs"),
+        QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromVariantList(newLines)).toJson(QJsonDocument::Compact)));
     moveStock(context, oldLines, -1.0);
     moveStock(context, newLines, 1.0);
     rememberPurchase(context, checkId, newLines);
@@ -430,9 +463,90 @@ QList<Outgoing> answerDeletePurchase(const QVariantMap& received, AnswerContext&
     context.storeMemory.insert(kPurchases, purchases);
     QVariantList newCount;
     for (const QString& id : moveStock(context, lines, -1.0))
-        newCount.append(QVariantMap{{"productId", id.toLongLong()}, {"count", keptStock(context, id)}});
+        newCount.append(
+            QVariantMap{{"productId", id.toLongLong()}, {"count", keptStock(context, id)}});
     if (!hasValue(broadcast, QStringLiteral("newCount")))
         broadcast.insert(QStringLiteral("newCount"), newCount);
+    return {Outgoing{broadcast}};
+}
+
+void keepInitStock(AnswerContext& context, qint64 id, double count) {
+    QVariantMap stock = context.storeMemory.value(kInitStock).toMap();
+    stock.insert(QString::number(id), count);
+    context.storeMemory.insert(kInitStock, stock);
+}
+
+double initStock(const AnswerContext& context, qint64 id) {
+    return context.storeMemory.value(kInitStock).toMap().value(QString::number(id), 0.0).toDouble();
+}
+
+QList<Outgoing> answerNewMaterial(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    if (!hasValue(broadcast, QStringLiteral("productId")))
+        broadcast.insert(QStringLiteral("productId"), nextId(context));
+    keepInitStock(context, broadcast.value(QStringLiteral("productId")).toLongLong(),
+                  numberIn(broadcast.value(QStringLiteral("count"))));
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerMaterialUpdate(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    broadcast.insert(kType, QStringLiteral("updateInitStoreProduct"));
+    carryAs(broadcast, QStringLiteral("id"), QStringLiteral("productId"));
+    keepInitStock(context, broadcast.value(QStringLiteral("productId")).toLongLong(),
+                  numberIn(broadcast.value(QStringLiteral("count"))));
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerMaterialPurchase(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    if (!hasValue(broadcast, QStringLiteral("checkId")))
+        broadcast.insert(QStringLiteral("checkId"), nextId(context));
+    carryAs(broadcast, QStringLiteral("selectedProviderId"), QStringLiteral("providerId"));
+    if (!hasValue(broadcast, QStringLiteral("situation")))
+        broadcast.insert(
+            QStringLiteral("situation"),
+            received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
+    if (!hasValue(broadcast, QStringLiteral("newCount"))) {
+        QVariantList newCount;
+        QVariant logs = received.value(QStringLiteral("allLogs"));
+        if (logs.typeId() == QMetaType::QString)
+            logs = QJsonDocument::fromJson(logs.toString().toUtf8()).array().toVariantList();
+        for (const QVariant& item : logs.toList()) {
+            const QVariantMap line = item.toMap();
+            const qint64 id = line.value(QStringLiteral("productId")).toLongLong();
+            const double count =
+                initStock(context, id) + numberIn(line.value(QStringLiteral("count")));
+            keepInitStock(context, id, count);
+            newCount.append(QVariantMap{{"productId", id},
+                                        {"price", line.value(QStringLiteral("price"))},
+                                        {"count", QString::number(count, 'g', 15)}});
+        }
+        broadcast.insert(QStringLiteral("newCount"), newCount);
+    }
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerProduction(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    for (const QVariant& item : received.value(QStringLiteral("initProducts")).toList()) {
+        const QVariantMap use = item.toMap();
+        const qint64 id = use.value(QStringLiteral("productId")).toLongLong();
+        keepInitStock(
+            context, id,
+            std::max(0.0, initStock(context, id) - numberIn(use.value(QStringLiteral("count")))));
+    }
+    if (!hasValue(broadcast, QStringLiteral("changeType"))) {
+        const QString id =
+            QString::number(received.value(QStringLiteral("storeProductId")).toLongLong());
+        QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+        const double count =
+            stock.value(id, 0.0).toDouble() + numberIn(received.value(QStringLiteral("newCount")));
+        stock.insert(id, count);
+        context.storeMemory.insert(QStringLiteral("stock"), stock);
+        broadcast.insert(QStringLiteral("newCount"), count);
+        broadcast.insert(QStringLiteral("changeType"), QStringLiteral("add"));
+    }
     return {Outgoing{broadcast}};
 }
 
@@ -448,10 +562,12 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("addFactorCheck"), answerNewPurchase},
         {QStringLiteral("editFactorCheck"), answerEditPurchase},
         {QStringLiteral("deleteCheck"), answerDeletePurchase},
-        {QStringLiteral("addInitFactorCheck"), withNewId(QStringLiteral("checkId"))},
+        {QStringLiteral("addInitFactorCheck"), answerMaterialPurchase},
         {QStringLiteral("addProvider"), withNewId(QStringLiteral("providerId"))},
         {QStringLiteral("addNewProviderOrder"), withNewId(QStringLiteral("invoiceId"))},
-        {QStringLiteral("addInitStoreProduct"), withNewId(QStringLiteral("productId"))},
+        {QStringLiteral("addInitStoreProduct"), answerNewMaterial},
+        {QStringLiteral("updateStoreInitProduct"), answerMaterialUpdate},
+        {QStringLiteral("editStoreProductCountByFormula"), answerProduction},
         {QStringLiteral("addStoreProduct"), remembering(answerNewProduct)},
         {QStringLiteral("updateStoreProduct"), remembering(echoAnswer)},
         {QStringLiteral("editStoreProductCount"), remembering(echoAnswer)},
