@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -136,16 +137,58 @@ int bindNumber(const SqliteApi& api, SqliteApi::Statement* statement, int index,
     return api.bindText(statement, index, number.text.data(), int(number.text.size()), nullptr);
 }
 
+// The units sold and the lines of each product (SoldProductTotals), summed while the lines are
+// written: a grouping of millions of lines afterwards cost seconds.
+class SoldTotals {
+public:
+    // Adds a line of `quantity` as stored (a REAL) the way unitsOf() counts it; false when the
+    // sum leaves 64 bits, where SQL's SUM fails too.
+    bool add(qint64 productId, double quantity) {
+        const qint64 units = std::abs(quantity) < 9.2e18 ? qint64(quantity) : 0;
+        Total& total = _totals[productId];
+        ++total.lines;
+        return !__builtin_add_overflow(total.units, units, &total.units);
+    }
+
+    bool write(const SqliteApi& api, void* db) const {
+        const QByteArray sql = QByteArrayLiteral(
+            "INSERT INTO SoldProductTotals (productId, units, lines) VALUES (?1, ?2, ?3)");
+        SqliteApi::Statement* insert = nullptr;
+        bool ok = api.prepare(db, sql.constData(), int(sql.size()), &insert, nullptr) == 0;
+        for (auto it = _totals.cbegin(); ok && it != _totals.cend(); ++it) {
+            ok = api.bindInt64(insert, 1, it.key()) == 0 &&
+                 api.bindInt64(insert, 2, it->units) == 0 &&
+                 api.bindInt64(insert, 3, it->lines) == 0 && api.step(insert) == SqliteApi::kDone;
+            api.reset(insert);
+        }
+        api.finalize(insert);
+        return ok;
+    }
+
+private:
+    struct Total {
+        qint64 units = 0;
+        qint64 lines = 0;
+    };
+    QHash<qint64, Total> _totals;
+};
+
 // The lines of the invoices in a plain form, read in C++ through SQLite's own functions (a
 // QSqlQuery per line cost more than the rest of the build); the ids of the others go to `others`.
-bool fillPlainSoldLines(const SqliteApi& api, void* db, QList<qint64>* others, QString* error) {
+bool fillPlainSoldLines(const SqliteApi& api, void* db, SoldTotals* totals, QList<qint64>* others,
+                        QString* error) {
     SqliteApi::Statement* invoices = nullptr;
     SqliteApi::Statement* insert = nullptr;
+    SqliteApi::Statement* insertReturning = nullptr;  // for a count SQL converts from a text
     const QByteArray select =
         QByteArrayLiteral("SELECT id, date, allOrders FROM StoreMainInvoices");
     const QByteArray write = insertReadLine().toUtf8();
+    const QByteArray writeReturning = write + QByteArrayLiteral(" RETURNING quantity");
     bool ok = api.prepare(db, select.constData(), int(select.size()), &invoices, nullptr) == 0 &&
-              api.prepare(db, write.constData(), int(write.size()), &insert, nullptr) == 0;
+              api.prepare(db, write.constData(), int(write.size()), &insert, nullptr) == 0 &&
+              api.prepare(db, writeReturning.constData(), int(writeReturning.size()),
+                          &insertReturning, nullptr) == 0;
+    bool overflow = false;
     int stepped = SqliteApi::kDone;
     while (ok && (stepped = api.step(invoices)) == SqliteApi::kRow) {
         const qint64 id = api.columnInt64(invoices, 0);
@@ -167,13 +210,26 @@ bool fillPlainSoldLines(const SqliteApi& api, void* db, QList<qint64>* others, Q
         const int dateBytes = api.columnBytes(invoices, 1);
         // The texts stay the select's own until its next step: bound without a copy.
         for (const SoldLineReader::Line& line : *lines) {
-            ok = api.bindInt64(insert, 1, id) == 0 && api.bindInt64(insert, 2, line.line) == 0 &&
-                 api.bindInt64(insert, 3, line.productId) == 0 &&
-                 bindNumber(api, insert, 4, line.quantity) == 0 &&
-                 bindNumber(api, insert, 5, line.price) == 0 &&
-                 api.bindText(insert, 6, date, dateBytes, nullptr) == 0 &&
-                 api.step(insert) == SqliteApi::kDone;
-            api.reset(insert);
+            const bool whole = line.quantity.text.isNull();
+            SqliteApi::Statement* statement = whole ? insert : insertReturning;
+            ok = api.bindInt64(statement, 1, id) == 0 &&
+                 api.bindInt64(statement, 2, line.line) == 0 &&
+                 api.bindInt64(statement, 3, line.productId) == 0 &&
+                 bindNumber(api, statement, 4, line.quantity) == 0 &&
+                 bindNumber(api, statement, 5, line.price) == 0 &&
+                 api.bindText(statement, 6, date, dateBytes, nullptr) == 0;
+            // A whole count is stored as the REAL it converts to; another as SQL made it.
+            double stored = double(line.quantity.whole);
+            if (ok && !whole) {
+                ok = api.step(statement) == SqliteApi::kRow;
+                stored = ok ? api.columnDouble(statement, 0) : 0.0;
+            }
+            ok = ok && api.step(statement) == SqliteApi::kDone;
+            api.reset(statement);
+            if (ok && !totals->add(line.productId, stored)) {
+                ok = false;
+                overflow = true;
+            }
             if (!ok) {
                 break;
             }
@@ -181,28 +237,35 @@ bool fillPlainSoldLines(const SqliteApi& api, void* db, QList<qint64>* others, Q
     }
     ok = ok && stepped == SqliteApi::kDone;
     if (!ok) {
-        *error = QString::fromUtf8(api.errorMessage(db));
+        *error =
+            overflow ? QStringLiteral("integer overflow") : QString::fromUtf8(api.errorMessage(db));
     }
     api.finalize(invoices);
     api.finalize(insert);
+    api.finalize(insertReturning);
     return ok;
 }
 
-// The sold lines of every invoice, for a build in one go: the plain lines read in C++, the
-// invoices in another form (and all of them where SQLite's functions cannot be reached) by the
-// same SQL as the triggers.
+// The sold lines of every invoice and their totals, for a build in one go: the plain lines read
+// in C++, the invoices in another form (and all of them where SQLite's functions cannot be
+// reached) by the same SQL as the triggers.
 bool fillSoldLines(DB& db, QString* error) {
     const SqliteApi* api = SqliteApi::get();
     void* handle = SqliteApi::handle(db.database());
     if (api == nullptr || handle == nullptr) {
-        if (!db.exec(insertSoldLines(QStringLiteral("StoreMainInvoices i")))) {
+        if (!db.exec(insertSoldLines(QStringLiteral("StoreMainInvoices i"))) ||
+            !db.exec(QStringLiteral("INSERT INTO SoldProductTotals (productId, units, lines) "
+                                    "SELECT productId, SUM(%1), COUNT(*) FROM SoldLines "
+                                    "GROUP BY productId")
+                         .arg(unitsOf(QStringLiteral("quantity"))))) {
             *error = db.lastError();
             return false;
         }
         return true;
     }
+    SoldTotals totals;
     QList<qint64> others;
-    if (!fillPlainSoldLines(*api, handle, &others, error)) {
+    if (!fillPlainSoldLines(*api, handle, &totals, &others, error)) {
         return false;
     }
     constexpr qsizetype kChunk = 5000;
@@ -219,6 +282,28 @@ bool fillSoldLines(DB& db, QString* error) {
             *error = db.lastError();
             return false;
         }
+        QSqlQuery written(db.database());
+        written.setForwardOnly(true);
+        if (!written.prepare(QStringLiteral("SELECT productId, quantity FROM SoldLines WHERE "
+                                            "invoiceId IN (SELECT value FROM json_each(?))"))) {
+            *error = written.lastError().text();
+            return false;
+        }
+        written.addBindValue(ids);
+        if (!written.exec()) {
+            *error = written.lastError().text();
+            return false;
+        }
+        while (written.next()) {
+            if (!totals.add(written.value(0).toLongLong(), written.value(1).toDouble())) {
+                *error = QStringLiteral("integer overflow");
+                return false;
+            }
+        }
+    }
+    if (!totals.write(*api, handle)) {
+        *error = QString::fromUtf8(api->errorMessage(handle));
+        return false;
     }
     return true;
 }
@@ -366,7 +451,7 @@ bool DB::createSoldLines() {
         }
         return ok;
     }
-    // Made whole in one transaction: the lines first, then their indexes and the totals in bulk,
+    // Made whole in one transaction: the lines and their totals first, then the indexes in bulk,
     // then the triggers that keep them from now on.
     const bool built = transaction([&] {
         if (!dropSoldLines()) {
@@ -386,12 +471,6 @@ bool DB::createSoldLines() {
             if (!exec(QLatin1String(statement))) {
                 return false;
             }
-        }
-        if (!exec(QStringLiteral("INSERT INTO SoldProductTotals (productId, units, lines) "
-                                 "SELECT productId, SUM(%1), COUNT(*) FROM SoldLines "
-                                 "GROUP BY productId")
-                      .arg(unitsOf(QStringLiteral("quantity"))))) {
-            return false;
         }
         for (const QString& trigger : soldLineTriggers()) {
             if (!exec(trigger)) {

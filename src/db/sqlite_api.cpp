@@ -42,6 +42,7 @@ const SqliteApi* SqliteApi::get() {
         take(found.finalize, "sqlite3_finalize");
         take(found.columnType, "sqlite3_column_type");
         take(found.columnInt64, "sqlite3_column_int64");
+        take(found.columnDouble, "sqlite3_column_double");
         take(found.columnText, "sqlite3_column_text");
         take(found.columnBytes, "sqlite3_column_bytes");
         take(found.bindInt64, "sqlite3_bind_int64");

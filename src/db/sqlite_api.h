@@ -17,6 +17,7 @@ public:
     int (*finalize)(Statement*) = nullptr;
     int (*columnType)(Statement*, int column) = nullptr;
     long long (*columnInt64)(Statement*, int column) = nullptr;
+    double (*columnDouble)(Statement*, int column) = nullptr;
     const unsigned char* (*columnText)(Statement*, int column) = nullptr;
     int (*columnBytes)(Statement*, int column) = nullptr;
     int (*bindInt64)(Statement*, int index, long long value) = nullptr;

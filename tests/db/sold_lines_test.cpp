@@ -526,11 +526,14 @@ void SoldLinesTest::buildWritesTheRowsTheTriggersWrite() {
             "typeof(amount) AS at, amount, date FROM SoldLines ORDER BY invoiceId, line"));
     };
     const auto byTriggers = typed();
-    const auto totals = db.getProductsSalesCount();
+    const QString totalsQuery = QStringLiteral(
+        "SELECT productId, typeof(units) AS ut, units, lines FROM SoldProductTotals "
+        "ORDER BY productId");
+    const auto totals = db.selectRows(totalsQuery);
     QVERIFY(db.dropSoldLines());
     QVERIFY(db.createSoldLines());
     QCOMPARE(typed(), byTriggers);
-    QCOMPARE(db.getProductsSalesCount(), totals);
+    QCOMPARE(db.selectRows(totalsQuery), totals);
 }
 
 void SoldLinesTest::workerReadsTellFailureFromNoRows_data() {
