@@ -22,7 +22,10 @@ using UpdateCallback = void (*)(void*, int, const char*, const char*, long long)
 using UpdateHookFn = void* (*)(void*, UpdateCallback, void*);
 
 UpdateHookFn updateHookFunction() {
-    static const auto fn = reinterpret_cast<UpdateHookFn>(SqliteApi::symbol("sqlite3_update_hook"));
+    static UpdateHookFn fn = nullptr;  // kept once found
+    if (fn == nullptr) {
+        fn = reinterpret_cast<UpdateHookFn>(SqliteApi::symbol("sqlite3_update_hook"));
+    }
     return fn;
 }
 

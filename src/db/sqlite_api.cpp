@@ -12,8 +12,14 @@
 
 void* SqliteApi::symbol(const char* name) {
 #if defined(Q_OS_UNIX)
-    static void* const library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-    return library ? dlsym(library, name) : dlsym(RTLD_DEFAULT, name);
+    // Looked up when asked, not once for good: before the driver has loaded the library nothing
+    // is found, and that must not stick.
+    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    void* found = library ? dlsym(library, name) : dlsym(RTLD_DEFAULT, name);
+    if (library) {
+        dlclose(library);  // the driver keeps it loaded
+    }
+    return found;
 #else
     Q_UNUSED(name);
     return nullptr;
@@ -29,12 +35,13 @@ void* SqliteApi::handle(const QSqlDatabase& connection) {
 }
 
 const SqliteApi* SqliteApi::get() {
-    static const SqliteApi* const api = []() -> const SqliteApi* {
-        static SqliteApi found;
-        bool complete = true;
+    static SqliteApi found;
+    static bool complete = false;
+    if (!complete) {
+        bool all = true;
         auto take = [&](auto& function, const char* name) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol(name));
-            complete = complete && function != nullptr;
+            all = all && function != nullptr;
         };
         take(found.prepare, "sqlite3_prepare_v2");
         take(found.step, "sqlite3_step");
@@ -48,7 +55,7 @@ const SqliteApi* SqliteApi::get() {
         take(found.bindInt64, "sqlite3_bind_int64");
         take(found.bindText, "sqlite3_bind_text");
         take(found.errorMessage, "sqlite3_errmsg");
-        return complete ? &found : nullptr;
-    }();
-    return api;
+        complete = all;
+    }
+    return complete ? &found : nullptr;
 }
