@@ -1,6 +1,7 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/invoice/not_invoices_list.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
 #include "screens/store_products/all_store_products.h"
@@ -13,6 +14,10 @@ namespace {
 
 QWidget* allStoreProducts() {
     return new AllStoreProducts;
+}
+
+QWidget* preInvoices() {
+    return new PreInvoices;
 }
 
 QWidget* helpScreen() {
@@ -40,7 +45,7 @@ const std::array<EntryPage, kCount>& pages() {
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
          AccessFlag::ViewReports},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
-         AccessFlag::None},
+         AccessFlag::None, preInvoices},
         {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
          AccessFlag::None},
         {8, QStringLiteral("Expenses"),

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "components/show_message.h"
+
+class ConnectingState;
+class NetworkImageWithLoader;
+class SafeBackgroundService;
+
+// What the invoice screens use around them; anything left empty takes the process-wide one.
+struct InvoiceScreenServices {
+    SafeBackgroundService* bus = nullptr;
+    ConnectingState* connection = nullptr;  // none: the link counts as down
+    // Shows a pop-up (by default the message cards of the window).
+    std::function<void(MessageType type, const QString& text, int seconds)> notify;
+
+    // The same with every empty one filled in from the process.
+    InvoiceScreenServices resolved() const;
+    SafeBackgroundService& busOrShared() const;
+    bool online() const;
+    void show(QWidget* context, MessageType type, const QString& text, int seconds) const;
+};
+
+// The rounded card the invoice screens group their parts in; follows the look.
+QFrame* invoiceCard(QWidget* parent);
+// A small rounded label ("نوبت: 7"); `tone` is "accent", "danger", "success" or "muted".
+QLabel* invoiceChip(const QString& text, const QString& tone, QWidget* parent);
+
+// A product's round picture: the stored image (a full address, or a path under the server's
+// "media/") or, when there is none or it cannot be loaded, a pink badge with a shopping bag.
+class ProductBadge : public QWidget {
+    Q_OBJECT
+public:
+    ProductBadge(const QString& image, int size, QWidget* parent = nullptr);
+
+    // The address the picture is loaded from; empty when the badge shows.
+    QString imageUrl() const { return _url; }
+    bool showsFallback() const;
+
+    static QString imageUrlFor(const QString& image);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _url;
+    QPointer<NetworkImageWithLoader> _image;
+};
