@@ -193,15 +193,15 @@ void StoreInvoiceDetail::setPhone() {
 
 void StoreInvoiceDetail::_subscribe() {
     SafeBackgroundService& bus = _services.busOrShared();
-    _subscriptions.append(bus.on(busevent::approvedDeleteMainStoreInvoice,
-                                 [this](const QVariantMap& data) { _onDeleted(data); }));
-    _subscriptions.append(bus.on(busevent::approvedPayMainStoreInvoice,
-                                 [this](const QVariantMap& data) { _onPaid(data); }));
-    _subscriptions.append(
+    _subscriptions.push_back(bus.on(busevent::approvedDeleteMainStoreInvoice,
+                                    [this](const QVariantMap& data) { _onDeleted(data); }));
+    _subscriptions.push_back(bus.on(busevent::approvedPayMainStoreInvoice,
+                                    [this](const QVariantMap& data) { _onPaid(data); }));
+    _subscriptions.push_back(
         bus.on(QStringLiteral("wrongAddPreMainInvoiceToMainInvoices"),
                [this](const QVariantMap& data) { _onRegistrationRefused(data); }));
-    _subscriptions.append(bus.on(busevent::approveAddPreMainInvoiceToMainInvoices,
-                                 [this](const QVariantMap& data) { _onRegistered(data); }));
+    _subscriptions.push_back(bus.on(busevent::approveAddPreMainInvoiceToMainInvoices,
+                                    [this](const QVariantMap& data) { _onRegistered(data); }));
 }
 
 // Each event is taken only while this sheet's own request waits, and only when it names this

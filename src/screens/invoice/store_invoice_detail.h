@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "bus/safe_background_service.h"
 #include "models/store_main_invoice.h"
@@ -126,7 +127,7 @@ private:
     bool _closed = false;
     bool _builtWide = false;
 
-    QList<BusSubscription> _subscriptions;
+    std::vector<BusSubscription> _subscriptions;
     QVBoxLayout* _root = nullptr;
     QWidget* _content = nullptr;
 };
