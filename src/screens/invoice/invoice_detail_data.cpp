@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "screens/store_products/form_creator.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
@@ -59,24 +60,6 @@ double countOf(const QVariant& value) {
         return 0.0;
     }
     return jsonnum::readReal(value).value_or(0.0);
-}
-
-QString formValueText(const QJsonValue& value) {
-    if (value.isString()) {
-        return value.toString();
-    }
-    if (value.isDouble()) {
-        return jsonnum::numberText(value.toVariant()).value_or(QString());
-    }
-    if (value.isBool()) {
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    }
-    if (value.isNull() || value.isUndefined()) {
-        return QString();
-    }
-    const QJsonDocument doc =
-        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
 }
 
 // A stored value passed on as it is: JSON null when missing.
@@ -166,20 +149,8 @@ QString countText(double count) {
 }
 
 QList<QPair<QString, QString>> paymentForms(const QString& paymentItems) {
-    QList<QPair<QString, QString>> forms;
-    const QString text = paymentItems.trimmed();
-    if (text.isEmpty() || text == QLatin1String("[]")) {
-        return forms;
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject()) {
-        return forms;
-    }
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        forms.append({it.key(), formValueText(it.value())});
-    }
-    return forms;
+    // Only a JSON object holds forms; an offline sale's marker, "[]" or a list give none.
+    return formEntriesFromJsonText(paymentItems.trimmed());
 }
 
 qint64 printedNumber(qint64 id, qint64 seqId) {
@@ -192,13 +163,10 @@ QString deleteMessage(qint64 id) {
 }
 
 QString payMessage(qint64 id, const QList<QPair<QString, QString>>& form) {
-    QList<QPair<QString, QVariant>> items;
-    for (const auto& [key, value] : form) {
-        items.append({key, value});
-    }
-    return orderedJsonObject({{QStringLiteral("invoiceId"), id},
-                              {QStringLiteral("paymentItems"), rawJson(orderedJsonObject(items))},
-                              {QStringLiteral("type"), QStringLiteral("payMainStoreInvoice")}});
+    return orderedJsonObject(
+        {{QStringLiteral("invoiceId"), id},
+         {QStringLiteral("paymentItems"), rawJson(formEntriesToJsonText(form))},
+         {QStringLiteral("type"), QStringLiteral("payMainStoreInvoice")}});
 }
 
 QString printInPosMessage(const PosPrint& print) {
