@@ -471,6 +471,20 @@ QWidget* PreInvoices::_buildInvoicesLayout() {
         return box;
     }
     _builtTwoColumns = _scroll->viewport()->width() >= kTwoColumnsFrom;
+    // One style sheet and one set of icons for every card: the page opens at once with 30.
+    _cardIcons.receipt = materialPixmap(QStringLiteral("receipt_long"), IconStyle::Round, 26);
+    _cardIcons.clock = materialPixmap(QStringLiteral("schedule"), IconStyle::Outlined, 16);
+    _cardIcons.arrow = materialPixmap(QStringLiteral("chevron_left"), IconStyle::Round, 18);
+    AppTheme::whenApplied(box, [box](const ThemeColors& c) {
+        QColor fill = c.warning;
+        fill.setAlpha(38);
+        box->setStyleSheet(
+            QStringLiteral("QFrame#invoiceCard { background: %1; border: 1px solid %2; "
+                           "border-radius: 14px; } QLabel#pendingChip { background: %3; color: %4; "
+                           "border-radius: 9px; padding: 2px 8px; font-weight: bold; }")
+                .arg(cssColor(c.surface), cssColor(c.divider), cssColor(fill),
+                     cssColor(c.warning)));
+    });
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(_builtTwoColumns ? 12 : 10);
@@ -490,18 +504,13 @@ QWidget* PreInvoices::_buildInvoiceCard(const StoreMainInvoice& invoice) {
     card->setObjectName(QStringLiteral("invoiceCard"));
     card->setProperty("invoiceId", invoice.id);
     card->setCursor(Qt::PointingHandCursor);
-    AppTheme::whenApplied(card, [card](const ThemeColors& c) {
-        card->setStyleSheet(QStringLiteral("QFrame#invoiceCard { background: %1; border: 1px solid "
-                                           "%2; border-radius: 14px; }")
-                                .arg(cssColor(c.surface), cssColor(c.divider)));
-    });
     const StoreMainInvoice copy = invoice;
     card->onClick = [this, copy] { _openInvoiceDetail(copy); };
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 10, 14, 10);
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(card);
-    icon->setPixmap(materialPixmap(QStringLiteral("receipt_long"), IconStyle::Round, 26));
+    icon->setPixmap(_cardIcons.receipt);
     top->addWidget(icon);
     if (invoice.selected) {
         auto* dot = invoiceChip(QString(), QStringLiteral("danger"), card);
@@ -517,7 +526,9 @@ QWidget* PreInvoices::_buildInvoiceCard(const StoreMainInvoice& invoice) {
     titles->addWidget(
         textLabel(QStringLiteral("شماره فاکتور: #") + QString::number(invoice.id), card, -1));
     top->addLayout(titles, 1);
-    top->addWidget(invoiceChip(QStringLiteral("معلق"), QStringLiteral("warning"), card));
+    auto* pending = new QLabel(QStringLiteral("معلق"), card);
+    pending->setObjectName(QStringLiteral("pendingChip"));
+    top->addWidget(pending);
     column->addLayout(top);
     auto* line = new QFrame(card);
     line->setFrameShape(QFrame::HLine);
@@ -528,11 +539,11 @@ QWidget* PreInvoices::_buildInvoiceCard(const StoreMainInvoice& invoice) {
     bottom->addWidget(amount);
     bottom->addStretch(1);
     auto* clock = new QLabel(card);
-    clock->setPixmap(materialPixmap(QStringLiteral("schedule"), IconStyle::Outlined, 16));
+    clock->setPixmap(_cardIcons.clock);
     bottom->addWidget(clock);
     bottom->addWidget(new QLabel(invoice.date + QStringLiteral("  ") + invoice.time, card));
     auto* arrow = new QLabel(card);
-    arrow->setPixmap(materialPixmap(QStringLiteral("chevron_left"), IconStyle::Round, 18));
+    arrow->setPixmap(_cardIcons.arrow);
     bottom->addWidget(arrow);
     column->addLayout(bottom);
     return card;

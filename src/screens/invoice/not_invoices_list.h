@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -92,6 +93,9 @@ private:
     // Only the newest full load may fill the list; an older one that ends later is dropped.
     quint64 _loadGeneration = 0;
     bool _builtTwoColumns = false;
+    struct CardIcons {
+        QPixmap receipt, clock, arrow;
+    } _cardIcons;
 
     QVBoxLayout* _root = nullptr;
     QWidget* _header = nullptr;
