@@ -27,7 +27,7 @@ ApproveStoreInvoicePayment::ApproveStoreInvoicePayment(QWidget* parent) : QWidge
     auto* bar = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("ثبت پرداخت بدهی"), this);
     QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() + 3);
+    f = resizedFont(f, 3);
     f.setBold(true);
     title->setFont(f);
     bar->addWidget(title, 1);
@@ -45,7 +45,7 @@ ApproveStoreInvoicePayment::ApproveStoreInvoicePayment(QWidget* parent) : QWidge
     question->setAlignment(Qt::AlignCenter);
     QFont qf = question->font();
     qf.setBold(true);
-    qf.setPointSizeF(qf.pointSizeF() + 1);
+    qf = resizedFont(qf, 1);
     question->setFont(qf);
     layout->addWidget(question);
     auto* hint = new QLabel(

@@ -43,7 +43,7 @@ QLabel* boldLabel(const QString& text, QWidget* parent, int delta = 0) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() + delta);
+    f = resizedFont(f, delta);
     l->setFont(f);
     return l;
 }

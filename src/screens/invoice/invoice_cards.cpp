@@ -1,6 +1,7 @@
 #include "screens/invoice/invoice_cards.h"
 
 #include <QLinearGradient>
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -40,6 +41,15 @@ void InvoiceScreenServices::show(QWidget* context, MessageType type, const QStri
     showGlassMessage(context, seconds, text, type);
 }
 
+QFont resizedFont(QFont font, qreal pointDelta) {
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() + pointDelta));
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() + pointDelta * 4.0 / 3.0)));
+    }
+    return font;
+}
+
 QFrame* invoiceCard(QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("invoiceCard"));
@@ -67,12 +77,35 @@ QLabel* invoiceChip(const QString& text, const QString& tone, QWidget* parent) {
         }
         QColor fill = accent;
         fill.setAlpha(38);
-        chip->setStyleSheet(
-            QStringLiteral("QLabel#invoiceChip { background: %1; color: %2; border-radius: 9px; "
-                           "padding: 2px 8px; font-weight: bold; }")
-                .arg(cssColor(fill), cssColor(accent)));
+        // No selector: the chip keeps its look whatever object name its screen gives it.
+        chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; "
+                                           "padding: 2px 8px; font-weight: bold;")
+                                .arg(cssColor(fill), cssColor(accent)));
     });
     return chip;
+}
+
+QLabel* invoiceDot(const QString& tone, QWidget* parent) {
+    QLabel* dot = invoiceChip(QString(), tone, parent);
+    dot->setFixedSize(8, 8);
+    AppTheme::whenApplied(dot, [dot, tone](const ThemeColors& c) {
+        const QColor colour = tone == QLatin1String("danger")    ? c.danger
+                              : tone == QLatin1String("success") ? c.success
+                                                                 : c.primary;
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 0px;")
+                               .arg(cssColor(colour)));
+    });
+    return dot;
+}
+
+QFrame* invoiceDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    AppTheme::whenApplied(line, [line](const ThemeColors& c) {
+        line->setStyleSheet(
+            QStringLiteral("background: %1; border: none;").arg(cssColor(c.divider)));
+    });
+    return line;
 }
 
 ProductBadge::ProductBadge(const QString& image, int size, QWidget* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -27,10 +28,18 @@ struct InvoiceScreenServices {
     void show(QWidget* context, MessageType type, const QString& text, int seconds) const;
 };
 
+// The font a step larger or smaller (in points; the application's font may be set in pixels).
+QFont resizedFont(QFont font, qreal pointDelta);
+
 // The rounded card the invoice screens group their parts in; follows the look.
 QFrame* invoiceCard(QWidget* parent);
 // A small rounded label ("نوبت: 7"); `tone` is "accent", "danger", "success" or "muted".
 QLabel* invoiceChip(const QString& text, const QString& tone, QWidget* parent);
+
+// A small round dot ("accent", "danger", "success").
+QLabel* invoiceDot(const QString& tone, QWidget* parent);
+// A thin horizontal divider in the look's divider colour.
+QFrame* invoiceDivider(QWidget* parent);
 
 // A product's round picture: the stored image (a full address, or a path under the server's
 // "media/") or, when there is none or it cannot be loaded, a pink badge with a shopping bag.

@@ -39,7 +39,7 @@ QString amountText(double amount) {
 QLabel* textLabel(const QString& text, QWidget* parent, int delta = 0, bool bold = false) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() + delta);
+    f = resizedFont(f, delta);
     f.setBold(bold);
     l->setFont(f);
     return l;
@@ -275,9 +275,13 @@ void PreInvoices::_setNotSaveInvoice() {
 
 void PreInvoices::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if ((_scroll->viewport()->width() >= kTwoColumnsFrom) != _builtTwoColumns) {
-        _rebuild();
-    }
+    // The viewport takes its new width once the layout has run.
+    QTimer::singleShot(0, this, [self = QPointer<PreInvoices>(this)] {
+        if (self && !self->_invoices.isEmpty() &&
+            (self->_scroll->viewport()->width() >= kTwoColumnsFrom) != self->_builtTwoColumns) {
+            self->_rebuild();
+        }
+    });
 }
 
 void PreInvoices::_rebuild() {
@@ -440,8 +444,7 @@ QWidget* PreInvoices::_buildWarningBanner() {
         syncText->setObjectName(QStringLiteral("syncStatusText"));
         column->addWidget(syncText);
     }
-    auto* line = new QFrame(card);
-    line->setFrameShape(QFrame::HLine);
+    auto* line = invoiceDivider(card);
     column->addWidget(line);
     auto* sumRow = new QHBoxLayout;
     sumRow->addWidget(textLabel(QStringLiteral("مجموع مبلغ فاکتورهای معلق:"), card));
@@ -511,11 +514,10 @@ QWidget* PreInvoices::_buildInvoiceCard(const StoreMainInvoice& invoice) {
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(card);
     icon->setPixmap(_cardIcons.receipt);
-    top->addWidget(icon);
+    top->addWidget(icon, 0, Qt::AlignTop);
     if (invoice.selected) {
-        auto* dot = invoiceChip(QString(), QStringLiteral("danger"), card);
-        dot->setFixedSize(8, 8);
-        top->addWidget(dot);
+        auto* dot = invoiceDot(QStringLiteral("danger"), card);
+        top->addWidget(dot, 0, Qt::AlignTop);
     }
     auto* titles = new QVBoxLayout;
     auto* title = textLabel(
@@ -528,10 +530,9 @@ QWidget* PreInvoices::_buildInvoiceCard(const StoreMainInvoice& invoice) {
     top->addLayout(titles, 1);
     auto* pending = new QLabel(QStringLiteral("معلق"), card);
     pending->setObjectName(QStringLiteral("pendingChip"));
-    top->addWidget(pending);
+    top->addWidget(pending, 0, Qt::AlignTop);
     column->addLayout(top);
-    auto* line = new QFrame(card);
-    line->setFrameShape(QFrame::HLine);
+    auto* line = invoiceDivider(card);
     column->addWidget(line);
     auto* bottom = new QHBoxLayout;
     auto* amount = textLabel(amountText(invoice.finalPrice), card, 1, true);

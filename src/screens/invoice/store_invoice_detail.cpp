@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -63,7 +64,7 @@ BottomSheetOptions shareOf(QWidget* context, qreal share) {
 QLabel* label(const QString& text, QWidget* parent, int pointDelta = 0, bool bold = false) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() + pointDelta);
+    f = resizedFont(f, pointDelta);
     f.setBold(bold);
     l->setFont(f);
     return l;
@@ -79,6 +80,42 @@ QToolButton* frostedAction(const QString& icon, const QString& tooltip, QWidget*
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
+
+// Keeps a table's first column fixed and shares the rest of its width among the others.
+class ColumnShares : public QObject {
+public:
+    ColumnShares(QTableWidget* table, int firstWidth, QList<int> shares)
+        : QObject(table), _table(table), _first(firstWidth), _shares(std::move(shares)) {
+        table->viewport()->installEventFilter(this);
+        apply();
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        int total = 0;
+        for (int share : _shares) {
+            total += share;
+        }
+        const int rest = std::max(0, _table->viewport()->width() - _first);
+        _table->setColumnWidth(0, _first);
+        int used = _first;
+        for (int i = 0; i < _shares.size(); ++i) {
+            const bool last = i + 1 == _shares.size();
+            const int width = last ? _table->viewport()->width() - used : rest * _shares[i] / total;
+            _table->setColumnWidth(i + 1, width);
+            used += width;
+        }
+    }
+    QTableWidget* _table;
+    int _first;
+    QList<int> _shares;
+};
 
 }  // namespace
 
@@ -631,11 +668,14 @@ void StoreInvoiceDetail::_rebuild() {
         auto* mainScroll = new QScrollArea(_content);
         mainScroll->setWidgetResizable(true);
         mainScroll->setFrameShape(QFrame::NoFrame);
+        // The lines table scrolls sideways by itself; the panes scroll only up and down.
+        mainScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         mainScroll->setWidget(_buildMainContent());
         auto* sideScroll = new QScrollArea(_content);
         sideScroll->setObjectName(QStringLiteral("sidePanelScroll"));
         sideScroll->setWidgetResizable(true);
         sideScroll->setFrameShape(QFrame::NoFrame);
+        sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         sideScroll->setFixedWidth(kSidePanelWidth + 14);
         sideScroll->setWidget(_buildSidePanel(true));
         body->addWidget(sideScroll);
@@ -645,6 +685,7 @@ void StoreInvoiceDetail::_rebuild() {
         auto* scroll = new QScrollArea(_content);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* inner = new QWidget(scroll);
         auto* column = new QVBoxLayout(inner);
         column->setContentsMargins(12, 12, 12, 12);
@@ -669,8 +710,7 @@ QWidget* StoreInvoiceDetail::_buildHeader() {
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("جزئیات فاکتور"), bar, 3, true));
     auto* sub = new QHBoxLayout;
-    auto* dot = invoiceChip(QString(), QStringLiteral("success"), bar);
-    dot->setFixedSize(8, 8);
+    auto* dot = invoiceDot(QStringLiteral("success"), bar);
     sub->addWidget(dot);
     auto* number =
         label(QStringLiteral("فاکتور شماره ") + QString::number(_input.seqId), bar, 0, true);
@@ -805,8 +845,7 @@ QWidget* StoreInvoiceDetail::_buildInfoCard() {
     column->addWidget(
         _buildInfoRow(QStringLiteral("storage"), QStringLiteral("شناسه دیتابیس"), dbId));
     if (!_name.isEmpty() || !_userPhone.isEmpty() || !_address.isEmpty()) {
-        auto* line = new QFrame(card);
-        line->setFrameShape(QFrame::HLine);
+        auto* line = invoiceDivider(card);
         column->addWidget(line);
         auto* buyer = label(QStringLiteral("مشخصات خریدار"), card, 0, true);
         buyer->setObjectName(QStringLiteral("buyerHeading"));
@@ -873,15 +912,14 @@ QWidget* StoreInvoiceDetail::_buildSummaryCard() {
         column->addWidget(_buildPriceRow(QStringLiteral("مبلغ پرداخت شده"), _input.debt,
                                          QStringLiteral("success")));
     }
-    auto* line = new QFrame(card);
-    line->setFrameShape(QFrame::HLine);
+    auto* line = invoiceDivider(card);
     column->addWidget(line);
     column->addWidget(_buildPriceRow(QStringLiteral("مبلغ قابل پرداخت"), _payable,
                                      QStringLiteral("accent"), false, true));
     auto* words = label(numberToPersianWords(_payable) + QStringLiteral(" تومان"), card, -1);
     words->setObjectName(QStringLiteral("payableWords"));
     words->setWordWrap(true);
-    words->setAlignment(Qt::AlignLeft);
+    words->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     column->addWidget(words);
     return card;
 }
@@ -930,14 +968,8 @@ QWidget* StoreInvoiceDetail::_buildLinesTable() {
     table->setMinimumWidth(kTableMinWidth);
     constexpr int kRowHeight = 44;
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    // Shares of the width after the fixed first column.
-    const QList<int> shares = {0, 3, 1, 2, 1, 2, 2};
-    table->setColumnWidth(0, 40);
-    const int rest = kTableMinWidth - 42;
-    for (int c = 1; c < 7; ++c) {
-        table->setColumnWidth(c, rest * shares[c] / 11);
-    }
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->setFrameShape(QFrame::NoFrame);
+    new ColumnShares(table, 48, {3, 1, 2, 1, 2, 2});
     DB& db = DB::instance();
     for (int r = 0; r < _orders.size(); ++r) {
         const StoreOrder& order = _orders[r];
@@ -980,7 +1012,8 @@ QWidget* StoreInvoiceDetail::_buildLinesTable() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(table);
-    scroll->setMinimumHeight(table->height() + 18);
+    scroll->setFixedHeight(table->height() + scroll->horizontalScrollBar()->sizeHint().height() +
+                           2);
     return scroll;
 }
 
