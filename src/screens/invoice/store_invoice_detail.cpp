@@ -969,7 +969,7 @@ QWidget* StoreInvoiceDetail::_buildLinesTable() {
     constexpr int kRowHeight = 44;
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     table->setFrameShape(QFrame::NoFrame);
-    new ColumnShares(table, 48, {3, 1, 2, 1, 2, 2});
+    new ColumnShares(table, 56, {3, 1, 2, 1, 2, 2});
     DB& db = DB::instance();
     for (int r = 0; r < _orders.size(); ++r) {
         const StoreOrder& order = _orders[r];

@@ -9,6 +9,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "providers/connecting_state.h"
+#include "screens/invoice/edit_store_invoice.h"
 #include "screens/invoice/not_invoices_list.h"
 #include "screens/invoice/store_invoice_detail.h"
 #include "services/sync_service.h"
@@ -101,10 +102,12 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start([] {
             return DB::instance().exec(QStringLiteral("UPDATE Users SET deviceCode = 'D1'")) &&
+                   DB::instance().updateUpdateInvoice(true) == WriteResult::Written &&
                    bfix::seedProduct(1, 100, 15000, 9000, QStringLiteral("قهوه"));
         }),
                  qPrintable(devices.error()));
         TestServer& server = devices.server();
+        server.setStoreStock(TwoDevices::kStore, {{1, 100.0}});
 
         // Sales made on the other device: 501 and 503 on credit, 502 for cash.
         qint64 last = 0;
@@ -168,6 +171,49 @@ private slots:
         server.releaseWithheld();
         QTRY_COMPARE(closed, 3);
         QCOMPARE(result->value("invoiceId"), QVariant(504));
+
+        // A sale made here is edited here: the double answers with the customer's phone and the
+        // stock it keeps; the sale's club discount stays.
+        const qint64 sold = devices.send(
+            {{"type", "addMainOrder"},
+             {"user", "09120000077"},
+             {"allOrders", QJsonDocument::fromJson(kLines.toUtf8()).array().toVariantList()},
+             {"off", 0},
+             {"debt", 0},
+             {"hasDept", false},
+             {"clubOff", 1500},
+             {"payId", "e2e-sale-1"},
+             {"newSeqId", 900},
+             {"deviceCode", "D1"},
+             {"date", "2025-03-09"},
+             {"time", "12:00"}});
+        QVERIFY(sold > 0 && devices.waitAppliedHere(sold));
+        const qint64 saleId =
+            bfix::value("SELECT id FROM StoreMainInvoices WHERE seqId = '900'").toLongLong();
+        QVERIFY(saleId > 0);
+        QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id = 1"),
+                 QStringLiteral("98"));
+        detail = openDetail(saleId, &result, &closed);
+        detail->openEditGate();
+        auto* edit = qobject_cast<EditStoreInvoice*>(topSheet()->view());
+        QVERIFY(edit);
+        edit->plus(0);
+        edit->submit();
+        QTRY_COMPARE(closed, 4);
+        QCOMPARE(result->value("type"), QVariant("edit"));
+        QCOMPARE(result->value("clubOff").toLongLong(), 1500);
+        QCOMPARE(result->value("phone"), QVariant("09120000077"));
+        const qint64 edited = server.storedBroadcasts(TwoDevices::kStore).last().id;
+        QVERIFY2(devices.waitAppliedOnOther(edited), qPrintable(devices.otherOutput()));
+        const QString editedRow = QStringLiteral(
+            "SELECT phone || ' ' || clubOff || ' ' || allOrders FROM StoreMainInvoices WHERE seqId "
+            "= '900'");
+        QVERIFY(bfix::value(editedRow).contains(QStringLiteral("\"count\":3")));
+        QVERIFY(bfix::value(editedRow).startsWith(QStringLiteral("09120000077 1500 ")));
+        QCOMPARE(otherValue(devices, editedRow), bfix::value(editedRow));
+        const QString stock = QStringLiteral("SELECT count FROM StoreProducts WHERE id = 1");
+        QCOMPARE(bfix::value(stock), QStringLiteral("97"));
+        QCOMPARE(otherValue(devices, stock), bfix::value(stock));
 
         // 31 sales kept offline on this device: the queue shows 30, then 31, and uploads all.
         for (int n = 1; n <= 31; ++n) {
