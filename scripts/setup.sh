@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-charts-dev qt6-svg-dev
     qt6-httpserver-dev libqt6sql6-sqlite libqt6opengl6-dev qt6-qpa-plugins libgl-dev
     libzxing-dev libbenchmark-dev
-    xvfb xauth fonts-noto-core poppler-utils
+    xvfb xauth fonts-noto-core fonts-symbola poppler-utils
     mingw-w64
 )
 
