@@ -25,11 +25,7 @@ ApproveStoreInvoicePayment::ApproveStoreInvoicePayment(QWidget* parent) : QWidge
     layout->setContentsMargins(16, 12, 16, 12);
 
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("ثبت پرداخت بدهی"), this);
-    QFont f = title->font();
-    f = resizedFont(f, 3);
-    f.setBold(true);
-    title->setFont(f);
+    auto* title = invoiceLabel(QStringLiteral("ثبت پرداخت بدهی"), this, 3, true);
     bar->addWidget(title, 1);
     auto* add = new QToolButton(this);
     add->setObjectName(QStringLiteral("addDetailsButton"));
@@ -41,12 +37,9 @@ ApproveStoreInvoicePayment::ApproveStoreInvoicePayment(QWidget* parent) : QWidge
     bar->addWidget(add);
     layout->addLayout(bar);
 
-    auto* question = new QLabel(QStringLiteral("از پرداخت بدهی این فاکتور مطمعن هستید؟"), this);
+    auto* question =
+        invoiceLabel(QStringLiteral("از پرداخت بدهی این فاکتور مطمعن هستید؟"), this, 1, true);
     question->setAlignment(Qt::AlignCenter);
-    QFont qf = question->font();
-    qf.setBold(true);
-    qf = resizedFont(qf, 1);
-    question->setFont(qf);
     layout->addWidget(question);
     auto* hint = new QLabel(
         QStringLiteral("با استفاده از آیکون + می توانید اطلاعاتی را برای این پرداخت ثبت کنید"),
@@ -142,11 +135,7 @@ void ApproveStoreInvoicePayment::_rebuildCards() {
         icon->setPixmap(materialPixmap(QStringLiteral("label"), IconStyle::Outlined, 22));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        auto* k = new QLabel(key, card);
-        QFont f = k->font();
-        f.setBold(true);
-        k->setFont(f);
-        texts->addWidget(k);
+        texts->addWidget(invoiceLabel(key, card, 0, true));
         texts->addWidget(new QLabel(value, card));
         row->addLayout(texts, 1);
         _cards->addWidget(card);

@@ -39,15 +39,6 @@ QString plainCount(double value) {
                                       : QString::number(value, 'g', 12);
 }
 
-QLabel* boldLabel(const QString& text, QWidget* parent, int delta = 0) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    f = resizedFont(f, delta);
-    l->setFont(f);
-    return l;
-}
-
 QString storeKind() {
     return constants::user().status.value_or(QString());
 }
@@ -61,7 +52,7 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
-    layout->addWidget(boldLabel(QStringLiteral("ویرایش فاکتور فروش"), this, 3));
+    layout->addWidget(invoiceLabel(QStringLiteral("ویرایش فاکتور فروش"), this, 3, true));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -100,13 +91,13 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
         }
     });
 
-    column->addWidget(boldLabel(QStringLiteral("محصولات ") + storeKind(), body, 1));
+    column->addWidget(invoiceLabel(QStringLiteral("محصولات ") + storeKind(), body, 1, true));
     _linesBox = new QVBoxLayout;
     _linesBox->setSpacing(8);
     column->addLayout(_linesBox);
 
     const auto digitsOnly = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
-    column->addWidget(boldLabel(QStringLiteral("تخفیف فاکتور (تومان)"), body));
+    column->addWidget(invoiceLabel(QStringLiteral("تخفیف فاکتور (تومان)"), body, 0, true));
     _offField = new QLineEdit(body);
     _offField->setObjectName(QStringLiteral("discountField"));
     _offField->setValidator(digitsOnly);
@@ -115,7 +106,7 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
     _offWords->setObjectName(QStringLiteral("discountWords"));
     column->addWidget(_offWords);
 
-    column->addWidget(boldLabel(QStringLiteral("شماره تلفن خریدار"), body));
+    column->addWidget(invoiceLabel(QStringLiteral("شماره تلفن خریدار"), body, 0, true));
     auto* phone = new QLineEdit(_invoice.phone, body);
     phone->setObjectName(QStringLiteral("phoneField"));
     phone->setEnabled(false);
@@ -142,12 +133,12 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
 
     QFrame* summary = invoiceCard(body);
     auto* grid = new QVBoxLayout(summary);
-    grid->addWidget(boldLabel(QStringLiteral("خلاصه سفارش"), summary, 1));
+    grid->addWidget(invoiceLabel(QStringLiteral("خلاصه سفارش"), summary, 1, true));
     const auto summaryRow = [&](const QString& text, QLabel*& value, const QString& name) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(text, summary));
         row->addStretch(1);
-        value = boldLabel(QString(), summary);
+        value = invoiceLabel(QString(), summary, 0, true);
         value->setObjectName(name);
         row->addWidget(value);
         grid->addLayout(row);
@@ -335,7 +326,7 @@ QWidget* EditStoreInvoice::_buildLine(int index) {
         first->addWidget(
             invoiceChip(QString::number(line.off) + "%", QStringLiteral("danger"), card));
     }
-    auto* name = boldLabel(line.name, card);
+    auto* name = invoiceLabel(line.name, card, 0, true);
     name->setWordWrap(true);
     first->addWidget(name, 1);
     column->addLayout(first);
@@ -383,7 +374,8 @@ QWidget* EditStoreInvoice::_buildLine(int index) {
         minusButton->setIcon(materialIcon(QStringLiteral("remove"), IconStyle::Round, 20));
         connect(minusButton, &QToolButton::clicked, this,
                 [this, index] { QTimer::singleShot(0, this, [this, index] { minus(index); }); });
-        auto* count = boldLabel(QString::number(qint64(std::llround(line.pSaleCount))), card);
+        auto* count =
+            invoiceLabel(QString::number(qint64(std::llround(line.pSaleCount))), card, 0, true);
         auto* plusButton = new QToolButton(card);
         plusButton->setObjectName(QStringLiteral("plusButton"));
         plusButton->setIcon(materialIcon(QStringLiteral("add"), IconStyle::Round, 20));

@@ -50,6 +50,14 @@ QFont resizedFont(QFont font, qreal pointDelta) {
     return font;
 }
 
+QLabel* invoiceLabel(const QString& text, QWidget* parent, qreal pointDelta, bool bold) {
+    auto* label = new QLabel(text, parent);
+    QFont font = resizedFont(label->font(), pointDelta);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
 QFrame* invoiceCard(QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("invoiceCard"));

@@ -31,6 +31,9 @@ struct InvoiceScreenServices {
 // The font a step larger or smaller (in points; the application's font may be set in pixels).
 QFont resizedFont(QFont font, qreal pointDelta);
 
+// A label in the screen's font, `pointDelta` points larger (or smaller), bold when asked.
+QLabel* invoiceLabel(const QString& text, QWidget* parent, qreal pointDelta = 0, bool bold = false);
+
 // The rounded card the invoice screens group their parts in; follows the look.
 QFrame* invoiceCard(QWidget* parent);
 // A small rounded label ("نوبت: 7"); `tone` is "accent", "danger", "success" or "muted".

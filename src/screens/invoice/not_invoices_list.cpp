@@ -36,15 +36,6 @@ QString amountText(double amount) {
     return moneytext::groupDigits(qint64(std::trunc(amount))) + QStringLiteral(" تومان");
 }
 
-QLabel* textLabel(const QString& text, QWidget* parent, int delta = 0, bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f = resizedFont(f, delta);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
 PreInvoicePageLoader databaseLoader() {
     return [](int limit, int offset,
               std::function<void(std::optional<QList<StoreMainInvoice>>)> done) {
@@ -312,7 +303,8 @@ void PreInvoices::_rebuild() {
     outer->addStretch(1);
     content->setMaximumWidth(QWIDGETSIZE_MAX);
     if (_isLoading) {
-        auto* loading = textLabel(QStringLiteral("در حال بررسی فاکتورهای ثبت نشده..."), content, 1);
+        auto* loading =
+            invoiceLabel(QStringLiteral("در حال بررسی فاکتورهای ثبت نشده..."), content, 1);
         loading->setObjectName(QStringLiteral("preInvoicesLoading"));
         loading->setAlignment(Qt::AlignCenter);
         column->addStretch(1);
@@ -324,7 +316,7 @@ void PreInvoices::_rebuild() {
         column->addWidget(_buildWarningBanner());
         column->addWidget(_buildSearchBar());
         auto* titleRow = new QHBoxLayout;
-        titleRow->addWidget(textLabel(QStringLiteral("لیست فاکتورهای معلق"), content, 1, true));
+        titleRow->addWidget(invoiceLabel(QStringLiteral("لیست فاکتورهای معلق"), content, 1, true));
         auto* badge = invoiceChip(QString::number(_invoices.size()) + QStringLiteral(" فاکتور"),
                                   QStringLiteral("accent"), content);
         badge->setObjectName(QStringLiteral("loadedCountBadge"));
@@ -333,7 +325,7 @@ void PreInvoices::_rebuild() {
         column->addLayout(titleRow);
         column->addWidget(_buildInvoicesLayout());
         if (_isLoadingMore) {
-            auto* more = textLabel(QStringLiteral("در حال بارگذاری..."), content);
+            auto* more = invoiceLabel(QStringLiteral("در حال بارگذاری..."), content);
             more->setObjectName(QStringLiteral("loadingMore"));
             more->setAlignment(Qt::AlignCenter);
             column->addWidget(more);
@@ -383,8 +375,8 @@ QWidget* PreInvoices::_buildHeader() {
     cloud->setVisible(!PageBackButton::canGoBack(this));
     row->addWidget(cloud);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(textLabel(QStringLiteral("فاکتورهای آفلاین و ثبت نشده"), bar, 3, true));
-    titles->addWidget(textLabel(
+    titles->addWidget(invoiceLabel(QStringLiteral("فاکتورهای آفلاین و ثبت نشده"), bar, 3, true));
+    titles->addWidget(invoiceLabel(
         QStringLiteral("فاکتورهای ذخیره شده به صورت محلی در زمان قطعی اینترنت"), bar, -1));
     row->addLayout(titles, 1);
     auto* refresh = new QToolButton(bar);
@@ -413,7 +405,7 @@ QWidget* PreInvoices::_buildWarningBanner() {
     auto* info = new QLabel(card);
     info->setPixmap(materialPixmap(QStringLiteral("info"), IconStyle::Round, 22));
     title->addWidget(info);
-    title->addWidget(textLabel(QStringLiteral("وضعیت فاکتورهای محلی و سرور"), card, 1, true));
+    title->addWidget(invoiceLabel(QStringLiteral("وضعیت فاکتورهای محلی و سرور"), card, 1, true));
     title->addStretch(1);
     const bool online = _services.screen.online();
     auto* status = invoiceChip(online ? QStringLiteral("سرور متصل") : QStringLiteral("سرور آفلاین"),
@@ -447,9 +439,9 @@ QWidget* PreInvoices::_buildWarningBanner() {
     auto* line = invoiceDivider(card);
     column->addWidget(line);
     auto* sumRow = new QHBoxLayout;
-    sumRow->addWidget(textLabel(QStringLiteral("مجموع مبلغ فاکتورهای معلق:"), card));
+    sumRow->addWidget(invoiceLabel(QStringLiteral("مجموع مبلغ فاکتورهای معلق:"), card));
     sumRow->addStretch(1);
-    auto* sum = textLabel(amountText(double(pendingTotal())), card, 1, true);
+    auto* sum = invoiceLabel(amountText(double(pendingTotal())), card, 1, true);
     sum->setObjectName(QStringLiteral("pendingTotal"));
     sumRow->addWidget(sum);
     column->addLayout(sumRow);
@@ -467,7 +459,7 @@ QWidget* PreInvoices::_buildInvoicesLayout() {
     box->setObjectName(QStringLiteral("invoicesLayout"));
     if (shown.isEmpty()) {
         auto* none = new QVBoxLayout(box);
-        auto* text = textLabel(QStringLiteral("فاکتوری با این مشخصات یافت نشد."), box);
+        auto* text = invoiceLabel(QStringLiteral("فاکتوری با این مشخصات یافت نشد."), box);
         text->setObjectName(QStringLiteral("noSearchResult"));
         text->setAlignment(Qt::AlignCenter);
         none->addWidget(text);
@@ -520,13 +512,13 @@ QWidget* PreInvoices::_buildInvoiceCard(const StoreMainInvoice& invoice) {
         top->addWidget(dot, 0, Qt::AlignTop);
     }
     auto* titles = new QVBoxLayout;
-    auto* title = textLabel(
+    auto* title = invoiceLabel(
         invoice.phone.isEmpty() ? QStringLiteral("مشتری متفرقه / بدون نام") : invoice.phone, card,
         1, true);
     title->setObjectName(QStringLiteral("cardTitle"));
     titles->addWidget(title);
     titles->addWidget(
-        textLabel(QStringLiteral("شماره فاکتور: #") + QString::number(invoice.id), card, -1));
+        invoiceLabel(QStringLiteral("شماره فاکتور: #") + QString::number(invoice.id), card, -1));
     top->addLayout(titles, 1);
     auto* pending = new QLabel(QStringLiteral("معلق"), card);
     pending->setObjectName(QStringLiteral("pendingChip"));
@@ -535,7 +527,7 @@ QWidget* PreInvoices::_buildInvoiceCard(const StoreMainInvoice& invoice) {
     auto* line = invoiceDivider(card);
     column->addWidget(line);
     auto* bottom = new QHBoxLayout;
-    auto* amount = textLabel(amountText(invoice.finalPrice), card, 1, true);
+    auto* amount = invoiceLabel(amountText(invoice.finalPrice), card, 1, true);
     amount->setObjectName(QStringLiteral("cardAmount"));
     bottom->addWidget(amount);
     bottom->addStretch(1);
@@ -562,7 +554,7 @@ QWidget* PreInvoices::_buildEmptyState() {
             materialPixmap(QStringLiteral("cloud_done"), IconStyle::Round, 72, c.success));
     });
     column->addWidget(icon);
-    auto* title = textLabel(
+    auto* title = invoiceLabel(
         QStringLiteral("تمامی فاکتورها همگام‌سازی شده‌اند"), box, 3,
         true);
     title->setAlignment(Qt::AlignCenter);

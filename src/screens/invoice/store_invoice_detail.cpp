@@ -61,15 +61,6 @@ BottomSheetOptions shareOf(QWidget* context, qreal share) {
     return options;
 }
 
-QLabel* label(const QString& text, QWidget* parent, int pointDelta = 0, bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f = resizedFont(f, pointDelta);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
 QToolButton* frostedAction(const QString& icon, const QString& tooltip, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setToolTip(tooltip);
@@ -407,9 +398,10 @@ void StoreInvoiceDetail::_showCustomerNamePrintModal() {
     auto* icon = new QLabel(dialog);
     icon->setPixmap(materialPixmap(QStringLiteral("person"), IconStyle::Round, 24));
     title->addWidget(icon);
-    title->addWidget(label(QStringLiteral("چاپ با نام مشتری"), dialog, 2, true), 1);
+    title->addWidget(invoiceLabel(QStringLiteral("چاپ با نام مشتری"), dialog, 2, true), 1);
     layout->addLayout(title);
-    layout->addWidget(label(QStringLiteral("نام مشتری را جهت درج در فاکتور وارد کنید:"), dialog));
+    layout->addWidget(
+        invoiceLabel(QStringLiteral("نام مشتری را جهت درج در فاکتور وارد کنید:"), dialog));
     auto* field = new QLineEdit(_name, dialog);
     field->setObjectName(QStringLiteral("customerNameField"));
     field->setPlaceholderText(QStringLiteral("مثال: علی رضایی"));
@@ -555,8 +547,9 @@ void StoreInvoiceDetail::deleteInvoice() {
     confirm->setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(confirm);
     layout->setContentsMargins(24, 16, 24, 16);
-    layout->addWidget(label(QStringLiteral("حذف فاکتور"), confirm, 3, true));
-    layout->addWidget(label(QStringLiteral("آیا از حذف این فاکتور اطمینان دارید؟"), confirm, 1));
+    layout->addWidget(invoiceLabel(QStringLiteral("حذف فاکتور"), confirm, 3, true));
+    layout->addWidget(
+        invoiceLabel(QStringLiteral("آیا از حذف این فاکتور اطمینان دارید؟"), confirm, 1));
     layout->addStretch(1);
     auto* button = new QPushButton(QStringLiteral("حذف فاکتور"), confirm);
     button->setObjectName(QStringLiteral("confirmDeleteButton"));
@@ -657,7 +650,7 @@ void StoreInvoiceDetail::_rebuild() {
     layout->setSpacing(0);
     layout->addWidget(_buildHeader());
     if (_isLoading) {
-        auto* loading = label(QStringLiteral("در حال بارگذاری..."), _content, 1);
+        auto* loading = invoiceLabel(QStringLiteral("در حال بارگذاری..."), _content, 1);
         loading->setObjectName(QStringLiteral("detailLoading"));
         loading->setAlignment(Qt::AlignCenter);
         layout->addWidget(loading, 1);
@@ -708,12 +701,12 @@ QWidget* StoreInvoiceDetail::_buildHeader() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(label(QStringLiteral("جزئیات فاکتور"), bar, 3, true));
+    titles->addWidget(invoiceLabel(QStringLiteral("جزئیات فاکتور"), bar, 3, true));
     auto* sub = new QHBoxLayout;
     auto* dot = invoiceDot(QStringLiteral("success"), bar);
     sub->addWidget(dot);
     auto* number =
-        label(QStringLiteral("فاکتور شماره ") + QString::number(_input.seqId), bar, 0, true);
+        invoiceLabel(QStringLiteral("فاکتور شماره ") + QString::number(_input.seqId), bar, 0, true);
     number->setObjectName(QStringLiteral("headerNumber"));
     sub->addWidget(number);
     if (_turn > 0) {
@@ -814,7 +807,7 @@ QWidget* StoreInvoiceDetail::_buildInfoCard() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     auto* title = new QHBoxLayout;
-    title->addWidget(label(QStringLiteral("اطلاعات فاکتور"), card, 1, true));
+    title->addWidget(invoiceLabel(QStringLiteral("اطلاعات فاکتور"), card, 1, true));
     title->addStretch(1);
     if (_turn > 0) {
         title->addWidget(invoiceChip(QStringLiteral("نوبت: ") + QString::number(_turn),
@@ -847,7 +840,7 @@ QWidget* StoreInvoiceDetail::_buildInfoCard() {
     if (!_name.isEmpty() || !_userPhone.isEmpty() || !_address.isEmpty()) {
         auto* line = invoiceDivider(card);
         column->addWidget(line);
-        auto* buyer = label(QStringLiteral("مشخصات خریدار"), card, 0, true);
+        auto* buyer = invoiceLabel(QStringLiteral("مشخصات خریدار"), card, 0, true);
         buyer->setObjectName(QStringLiteral("buyerHeading"));
         column->addWidget(buyer);
         if (!_name.isEmpty()) {
@@ -871,10 +864,11 @@ QWidget* StoreInvoiceDetail::_buildPriceRow(const QString& labelText, qint64 amo
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(label(labelText, row, isTotal ? 2 : 0, isTotal));
+    layout->addWidget(invoiceLabel(labelText, row, isTotal ? 2 : 0, isTotal));
     layout->addStretch(1);
-    auto* value = label((isDeduction ? QStringLiteral("- ") : QString()) + amountText(amount), row,
-                        isTotal ? 3 : 0, true);
+    auto* value =
+        invoiceLabel((isDeduction ? QStringLiteral("- ") : QString()) + amountText(amount), row,
+                     isTotal ? 3 : 0, true);
     value->setObjectName(QStringLiteral("priceValue"));
     value->setProperty("rowLabel", labelText);
     const QString tone = isDeduction ? QStringLiteral("danger") : color;
@@ -898,7 +892,7 @@ QWidget* StoreInvoiceDetail::_buildSummaryCard() {
     card->setObjectName(QStringLiteral("invoiceCard"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
-    column->addWidget(label(QStringLiteral("خلاصه وضعیت مالی"), card, 1, true));
+    column->addWidget(invoiceLabel(QStringLiteral("خلاصه وضعیت مالی"), card, 1, true));
     column->addWidget(_buildPriceRow(QStringLiteral("جمع کل فاکتور"), _total));
     if (_input.off > 0) {
         column->addWidget(
@@ -916,7 +910,7 @@ QWidget* StoreInvoiceDetail::_buildSummaryCard() {
     column->addWidget(line);
     column->addWidget(_buildPriceRow(QStringLiteral("مبلغ قابل پرداخت"), _payable,
                                      QStringLiteral("accent"), false, true));
-    auto* words = label(numberToPersianWords(_payable) + QStringLiteral(" تومان"), card, -1);
+    auto* words = invoiceLabel(numberToPersianWords(_payable) + QStringLiteral(" تومان"), card, -1);
     words->setObjectName(QStringLiteral("payableWords"));
     words->setWordWrap(true);
     words->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
@@ -929,7 +923,7 @@ QWidget* StoreInvoiceDetail::_buildMainContent() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     auto* title = new QHBoxLayout;
-    title->addWidget(label(QStringLiteral("لیست محصولات فاکتور"), card, 1, true));
+    title->addWidget(invoiceLabel(QStringLiteral("لیست محصولات فاکتور"), card, 1, true));
     title->addStretch(1);
     auto* count = invoiceChip(QStringLiteral("تعداد کل کالا: ") +
                                   invoicedetail::countText(_totalCount).remove(QLatin1Char(',')),
@@ -938,7 +932,7 @@ QWidget* StoreInvoiceDetail::_buildMainContent() {
     title->addWidget(count);
     column->addLayout(title);
     if (_orders.isEmpty()) {
-        auto* none = label(QStringLiteral("محصولی در فاکتور ثبت نشده است"), card);
+        auto* none = invoiceLabel(QStringLiteral("محصولی در فاکتور ثبت نشده است"), card);
         none->setObjectName(QStringLiteral("noLines"));
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
@@ -1022,15 +1016,15 @@ QWidget* StoreInvoiceDetail::_buildPaymentForms() {
     box->setObjectName(QStringLiteral("paymentForms"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 0);
-    column->addWidget(label(QStringLiteral("فرم‌های پرداخت"), box, 1, true));
+    column->addWidget(invoiceLabel(QStringLiteral("فرم‌های پرداخت"), box, 1, true));
     auto* grid = new QGridLayout;
     int i = 0;
     for (const auto& [key, value] : _form) {
         QFrame* entry = invoiceCard(box);
         entry->setFixedWidth(250);
         auto* inner = new QVBoxLayout(entry);
-        inner->addWidget(label(key, entry, 0, true));
-        auto* v = label(value, entry);
+        inner->addWidget(invoiceLabel(key, entry, 0, true));
+        auto* v = invoiceLabel(value, entry);
         v->setObjectName(QStringLiteral("paymentFormValue"));
         inner->addWidget(v);
         grid->addWidget(entry, i / 3, i % 3);
