@@ -49,10 +49,6 @@ QString amountText(qint64 amount) {
     return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
 }
 
-QString missingOr(const QString& text) {
-    return text.isEmpty() ? QStringLiteral("-") : text;
-}
-
 BottomSheetOptions shareOf(QWidget* context, qreal share) {
     BottomSheetOptions options;
     if (context && context->window()) {
