@@ -1,6 +1,7 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/init_store_product/main_init_store_products.h"
 #include "screens/invoice/not_invoices_list.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
@@ -18,6 +19,10 @@ QWidget* allStoreProducts() {
 
 QWidget* preInvoices() {
     return new PreInvoices;
+}
+
+QWidget* mainInitStoreProducts() {
+    return new MainInitStoreProducts;
 }
 
 QWidget* helpScreen() {
@@ -38,7 +43,7 @@ const std::array<EntryPage, kCount>& pages() {
         {1, QStringLiteral("AllStoreProducts"), QStringLiteral("کالاها و موجودی انبار"),
          AccessFlag::AddProduct, allStoreProducts},
         {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
-         AccessFlag::ViewInitProducts},
+         AccessFlag::ViewInitProducts, mainInitStoreProducts},
         {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None},
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
          AccessFlag::ViewPersonnel},
