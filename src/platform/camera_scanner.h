@@ -37,3 +37,7 @@ public:
 // The scanner screens use (the unavailable one unless one was set, e.g. a test's fake).
 CameraScanner& cameraScanner();
 void setCameraScanner(std::unique_ptr<CameraScanner> scanner);
+
+// Every barcode format the scanner reads, "unknown" left out: aztec, code39, code93, ean8, ean13,
+// code128, dataMatrix, qr, interleaved2of5, upce, pdf417.
+const QStringList& barcodeFormatsButUnknown();

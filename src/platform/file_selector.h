@@ -30,3 +30,7 @@ public:
 // The dialog filter text for the groups, joined by ";;": "تصاویر (*.png *.jpg)".
 // Extensions are reduced to letters and digits so that a stray "*" or ";" can't widen a filter.
 QString fileDialogNameFilter(const QList<FileTypeGroup>& groups);
+
+// The picture extensions of `wanted` that this build can decode (an image-format plug-in may be
+// missing): "apng" counts as "png", "jpg" as "jpeg", "tif" as "tiff". Order kept.
+QStringList decodablePictureExtensions(const QStringList& wanted);
