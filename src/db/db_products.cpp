@@ -61,8 +61,6 @@ const char* const kRecordIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_name_nocase ON StoreProducts(name "
     "COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_lower_kID ON StoreProducts(LOWER(kID))",
-    // The add form's exact serial check (productExistsByKId).
-    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_kID ON StoreProducts(kID)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category ON StoreProducts(category)",
     // A category's first page in each ordering, also when the category holds half the catalogue.
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category_price "
