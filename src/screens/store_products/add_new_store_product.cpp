@@ -24,6 +24,7 @@
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDebug>
@@ -640,6 +641,7 @@ QWidget* AddStoreProduct::_buildPricingCard() {
     _count = new DecimalField(box);
     _count->setObjectName(QStringLiteral("countField"));
     _count->setLayoutDirection(Qt::LeftToRight);
+    _count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // as the other number fields
     last->addWidget(_cleanField(_count, QStringLiteral("inventory"), QStringLiteral("موجودی")), 1);
     auto* unitHolder = new QWidget(box);
     auto* unitColumn = new QVBoxLayout(unitHolder);
@@ -653,6 +655,7 @@ QWidget* AddStoreProduct::_buildPricingCard() {
     _unit->addItems(constants::allUnit());
     _unit->setCurrentIndex(-1);
     _unit->setMinimumHeight(44);
+    _unit->view()->setLayoutDirection(Qt::RightToLeft);
     connect(_unit, &QComboBox::textActivated, this,
             [this](const QString& text) { _unitText = text; });
     unitColumn->addWidget(unitLabel);
@@ -712,6 +715,8 @@ QWidget* AddStoreProduct::_buildExpiryCard() {
     _expiry->setObjectName(QStringLiteral("expiryField"));
     _expiry->setReadOnly(true);
     _expiry->setPlaceholderText(QStringLiteral("انتخاب تاریخ انقضا..."));
+    // A date of digits would drift to the left edge of a right-to-left field.
+    _expiry->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
     auto* calendar =
         iconButton(QStringLiteral("calendar_month"), QStringLiteral("انتخاب تاریخ"), box);
     calendar->setObjectName(QStringLiteral("calendarButton"));
@@ -889,16 +894,27 @@ void AddStoreProduct::openExpiryPicker() {
 
 void AddStoreProduct::openPictureChoice() {
     auto* chooser = new QWidget;
+    chooser->setObjectName(QStringLiteral("pictureChooser"));
     chooser->setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(chooser);
     column->setContentsMargins(20, 14, 20, 14);
+    column->setSpacing(4);
     auto* title = new QLabel(QStringLiteral("انتخاب تصویر محصول"), chooser);
-    title->setObjectName(QStringLiteral("cardTitle"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.1);
+    title->setFont(bold);
     column->addWidget(title);
+    AppTheme::whenApplied(chooser, [chooser](const ThemeColors& colours) {
+        chooser->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: right; padding: 10px 12px; border: none;"
+                           " border-radius: 10px; color: %1; background: transparent; }"
+                           "QPushButton:hover { background: %2; }")
+                .arg(cssColor(colours.bodyLarge), cssColor(colours.inputFill)));
+    });
     const auto entry = [this, chooser, column](const QString& icon, const QString& text,
                                                void (AddStoreProduct::*pick)()) {
         auto* button = new QPushButton(text, chooser);
-        button->setProperty("variant", QStringLiteral("text"));
         button->setCursor(Qt::PointingHandCursor);
         AppTheme::whenApplied(button, [button, icon](const ThemeColors& colours) {
             button->setIcon(materialIcon(icon, IconStyle::Outlined, 22, colours.icon));
@@ -914,6 +930,7 @@ void AddStoreProduct::openPictureChoice() {
           &AddStoreProduct::pickFromGallery);
     entry(QStringLiteral("photo_camera"), QStringLiteral("دوربین عکاسی"),
           &AddStoreProduct::pickFromCamera);
+    column->addStretch(1);
     BottomSheetOptions options;
     if (window()) {
         options.height = std::max(150.0, window()->height() * 0.2);

@@ -23,6 +23,7 @@ class AddProductTwoDevicesTest : public QObject {
     Q_OBJECT
 private slots:
     void productAddedHereReachesTheOtherDevice();
+    void catalogueProductCarriesTheCataloguePicture();
 };
 
 void AddProductTwoDevicesTest::productAddedHereReachesTheOtherDevice() {
@@ -131,6 +132,48 @@ void AddProductTwoDevicesTest::productAddedHereReachesTheOtherDevice() {
         devices.server().receivedOfType(QStringLiteral("addStoreProduct")).first();
     QCOMPARE(sent.value("image_filename").toString(), QStringLiteral("green tea.jpg"));
     QVERIFY(devices.otherRunning());
+}
+
+// A product taken from the central catalogue: the server names the catalogue's picture, both
+// devices store its address, and a fractional discount arrives as a whole number.
+void AddProductTwoDevicesTest::catalogueProductCarriesTheCataloguePicture() {
+    TwoDevices devices;
+    QVERIFY2(devices.start(), qPrintable(devices.error()));
+    const qint64 number = devices.send({
+        {"type", "addStoreProduct"},
+        {"name", "چای سبز گلستان"},
+        {"price", "45000"},
+        {"productionPrice", "38000"},
+        {"count", "3"},
+        {"unit", "بسته"},
+        {"expired", ""},
+        {"serial", "6260100200301"},
+        {"category", "نوشیدنی"},
+        {"off", "12.5"},
+        {"hasMainImage", "true"},
+        {"mainImageUrl", "catalogue/green-tea.jpg"},
+        {"image_base64", ""},
+        {"image_filename", ""},
+        {"items", QVariantMap()},
+    });
+    QVERIFY(number > 0);
+    QVERIFY(devices.waitAppliedHere(number));
+    QVERIFY2(devices.waitAppliedOnOther(number), qPrintable(devices.otherOutput()));
+    const QString query =
+        QStringLiteral("SELECT image, off FROM StoreProducts WHERE kID = '6260100200301'");
+    const QList<QVariantMap> here = DB::instance().selectRows(query);
+    const QList<QVariantMap> there = devices.otherRows(query);
+    QCOMPARE(here.size(), 1);
+    QCOMPARE(there, here);
+    QCOMPARE(here.first().value("off").toLongLong(), 12);
+    const QString image = here.first().value("image").toString();
+    QCOMPARE(image,
+             devices.server().baseAddress() + QStringLiteral("media/catalogue/green-tea.jpg"));
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(image)));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QCOMPARE(QImage::fromData(reply->readAll(), "jpeg").size(), QSize(240, 180));
+    reply->deleteLater();
 }
 
 QTEST_MAIN(AddProductTwoDevicesTest)
