@@ -1,5 +1,8 @@
 #include "platform/file_selector.h"
 
+#include "platform/platform_services.h"
+
+#include <QDebug>
 #include <QImageReader>
 
 namespace {
@@ -56,4 +59,15 @@ QStringList decodablePictureExtensions(const QStringList& wanted) {
         }
     }
     return kept;
+}
+
+QString pickPictureFile(const QString& title, const QStringList& extensions) {
+    auto* selector = PlatformServices::instance().get<FileSelector>(
+        QString::fromLatin1(platform_service_names::fileSelector));
+    if (!selector) {
+        qWarning() << "No file selector is registered; no picture can be picked";
+        return QString();
+    }
+    return selector->openFile(title,
+                              {{QStringLiteral("تصاویر"), decodablePictureExtensions(extensions)}});
 }

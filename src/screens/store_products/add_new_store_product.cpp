@@ -14,7 +14,6 @@
 #include "db/db.h"
 #include "platform/camera_scanner.h"
 #include "platform/file_selector.h"
-#include "platform/platform_services.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/entry_point/entry_pages.h"
@@ -27,7 +26,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QDebug>
 #include <QEvent>
 #include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
@@ -290,18 +288,11 @@ AddStoreProductPorts AddStoreProductPorts::defaults() {
         return DB::instance().productExistsByKId(serial);
     };
     ports.pickImage = [](QWidget*) {
-        auto* selector = PlatformServices::instance().get<FileSelector>(
-            QString::fromLatin1(platform_service_names::fileSelector));
-        if (!selector) {
-            qWarning() << "No file selector is registered; no picture can be picked";
-            return QString();
-        }
-        static const QStringList wanted = {
-            QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-            QStringLiteral("bmp"), QStringLiteral("webp"), QStringLiteral("gif"),
-            QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("apng")};
-        return selector->openFile(QStringLiteral("انتخاب تصویر محصول"),
-                                  {{QStringLiteral("تصاویر"), decodablePictureExtensions(wanted)}});
+        return pickPictureFile(
+            QStringLiteral("انتخاب تصویر محصول"),
+            {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+             QStringLiteral("bmp"), QStringLiteral("webp"), QStringLiteral("gif"),
+             QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("apng")});
     };
     ports.signOut = [](QWidget* context) { signOutToStart(context); };
     ports.pickDate = [](QWidget* context, const QDate& initial, const QDate& first,

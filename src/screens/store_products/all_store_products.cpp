@@ -41,12 +41,7 @@ constexpr qreal kAddFormHeightShare = 0.92;
 
 // The camera formats the search recognises: every format of the scanner but "unknown".
 const QStringList& possibleFormats() {
-    static const QStringList formats = {
-        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
-        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
-        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
-        QStringLiteral("upce"),       QStringLiteral("pdf417")};
-    return formats;
+    return barcodeFormatsButUnknown();
 }
 
 const DB::ProductOrder kSortOrders[] = {

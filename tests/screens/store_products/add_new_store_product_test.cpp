@@ -8,6 +8,9 @@
 #include "screens/store_products/add_new_store_product.h"
 #include "server/http_routes.h"
 #include "server/test_server.h"
+#include "platform/file_selector.h"
+#include "platform/platform_services.h"
+#include "support/recording_file_selector.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
@@ -17,6 +20,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +173,7 @@ private slots:
     void previewOfTheDiscountedPrice();
     void numberFieldsKeepTheirCharacters_data();
     void numberFieldsKeepTheirCharacters();
+    void galleryOffersOnlyDecodablePictures();
     void pictureInTheMessage_data();
     void pictureInTheMessage();
     void approvalClosesOnlyTheWaitingForm();
@@ -447,6 +452,40 @@ void AddNewStoreProductTest::numberFieldsKeepTheirCharacters() {
 }
 
 // ---- Picture ----
+
+void AddNewStoreProductTest::galleryOffersOnlyDecodablePictures() {
+    auto selector = std::make_unique<RecordingFileSelector>();
+    RecordingFileSelector* recorder = selector.get();
+    const QString picture = pictureFile(QStringLiteral("tea.png"), drawing());
+    recorder->answers.enqueue({picture});
+    PlatformServices::instance().registerService<FileSelector>(
+        QString::fromLatin1(platform_service_names::fileSelector), std::move(selector));
+    Harness h;
+    AddStoreProductPorts ports = h.ports();
+    ports.pickImage = nullptr;  // the program's own: the registered file selector
+    auto* form = new AddStoreProduct(ports);
+    customModalBottomSheet(&h.window, form);
+    form->pickFromGallery();
+    QCOMPARE(form->pickedFile(), picture);
+    QCOMPARE(recorder->calls.size(), 1);
+    QCOMPARE(recorder->calls.first().title, QStringLiteral("انتخاب تصویر محصول"));
+    const QStringList offered = recorder->calls.first().groups.first().extensions;
+    QVERIFY(offered.contains(QStringLiteral("jpg")) && offered.contains(QStringLiteral("png")) &&
+            offered.contains(QStringLiteral("apng")));
+    // Each offered kind decodes in this build; one that does not is never offered.
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    for (const QString& extension : offered) {
+        const QString format = extension == QLatin1String("jpg")    ? QStringLiteral("jpeg")
+                               : extension == QLatin1String("tif")  ? QStringLiteral("tiff")
+                               : extension == QLatin1String("apng") ? QStringLiteral("png")
+                                                                    : extension;
+        QVERIFY2(readable.contains(format.toLatin1()), qPrintable(extension));
+    }
+    QCOMPARE(decodablePictureExtensions(
+                 {QStringLiteral("jpg"), QStringLiteral("heic"), QStringLiteral("apng")}),
+             (QStringList{QStringLiteral("jpg"), QStringLiteral("apng")}));
+    PlatformServices::instance().clear();
+}
 
 void AddNewStoreProductTest::pictureInTheMessage_data() {
     QTest::addColumn<QString>("road");
