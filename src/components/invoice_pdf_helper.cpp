@@ -119,6 +119,27 @@ QStringList wrapText(const QString& text, const QFont& font, double width, int m
     return lines;
 }
 
+// `font`, made smaller (down to 60 %) until every word of `text` fits `width` points on a line
+// of its own: a header cell's word such as "تخفیف" must not break between its letters.
+QFont fontFittingWords(const QString& text, const QFont& font, double width) {
+    const double deviceWidth = std::max(1.0, width) * kMeasureDpi / 72.0;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QFont fitted = font;
+    const double smallest = font.pointSizeF() * 0.6;
+    while (fitted.pointSizeF() > smallest) {
+        const QFontMetricsF metrics(fitted, &measureSurface());
+        double widest = 0.0;
+        for (const QString& word : words) {
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        }
+        if (widest <= deviceWidth) {
+            break;
+        }
+        fitted.setPointSizeF(std::max(smallest, fitted.pointSizeF() * 0.95));
+    }
+    return fitted;
+}
+
 // Draws in points on a page whose origin is the top-left corner of the printable area.
 class Canvas {
 public:
@@ -662,7 +683,9 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
         QList<TextLines> cellLines;
         double height = 0.0;
         for (int i = 0; i < cells.size(); ++i) {
-            cellLines.append(linesOf(cells[i], font, columnWidth[i] - 4.0, 2));
+            const QFont cellFont =
+                header ? fontFittingWords(cells[i], font, columnWidth[i] - 4.0) : font;
+            cellLines.append(linesOf(cells[i], cellFont, columnWidth[i] - 4.0, 2));
             height = std::max(height, std::max(1, int(cellLines.last().lines.size())) *
                                           cellLines.last().lineHeight);
         }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-enum class LocationPermission { denied, deniedForever, whileInUse, always, unableToDetermine };
+enum class LocationPermission { Denied, DeniedForever, WhileInUse, Always, UnableToDetermine };
 
 struct GeoPosition {
     double latitude = 0;
@@ -36,7 +36,7 @@ public:
     static const QString notAvailableMessage;
 
     bool isLocationServiceEnabled() override { return false; }
-    LocationPermission checkPermission() override { return LocationPermission::denied; }
-    LocationPermission requestPermission() override { return LocationPermission::denied; }
+    LocationPermission checkPermission() override { return LocationPermission::Denied; }
+    LocationPermission requestPermission() override { return LocationPermission::Denied; }
     void getCurrentPosition(PositionHandler onPosition, ErrorHandler onError) override;
 };

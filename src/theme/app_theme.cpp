@@ -88,7 +88,7 @@ ThemeColors lightColors() {
     c.appBarIcon = argb(0xFF16161E);
     c.appBarTitle = argb(0xFF16161E);
     c.inputFill = argb(0xFFF8F8F9);
-    c.inputHint = argb(0xFFB8B5C3);
+    c.inputHint = argb(0xFF858294);
     c.inputBorder = QColor(0, 0, 0, 0);
     c.inputFocused = argb(0xFF7B61FF);
     c.inputError = argb(0xFFEA5B5B);

@@ -50,8 +50,8 @@ private slots:
     void locationIsOffAndPositionFails() {
         UnavailableLocationService location;
         QVERIFY(!location.isLocationServiceEnabled());
-        QCOMPARE(location.checkPermission(), LocationPermission::denied);
-        QCOMPARE(location.requestPermission(), LocationPermission::denied);
+        QCOMPARE(location.checkPermission(), LocationPermission::Denied);
+        QCOMPARE(location.requestPermission(), LocationPermission::Denied);
         int positions = 0;
         QStringList errors;
         location.getCurrentPosition([&](const GeoPosition&) { ++positions; },

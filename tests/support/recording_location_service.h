@@ -9,8 +9,8 @@
 class RecordingLocationService : public LocationService {
 public:
     bool enabled = true;
-    LocationPermission permission = LocationPermission::whileInUse;
-    LocationPermission permissionAfterRequest = LocationPermission::whileInUse;
+    LocationPermission permission = LocationPermission::WhileInUse;
+    LocationPermission permissionAfterRequest = LocationPermission::WhileInUse;
     GeoPosition position;
     QString error;  // when not empty, getCurrentPosition fails with it
     QStringList operations;

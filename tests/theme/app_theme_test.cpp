@@ -64,6 +64,7 @@ private slots:
             row("app bar title on app bar", c.appBarTitle, c.appBar, 3.0);
             row("text button on page", c.textButton, c.pageBackground, 3.0);
             row("icon on page", c.icon, c.pageBackground, 3.0);
+            row("hint in field", c.inputHint, c.inputFill, 3.0);
             row("connection chip, online", c.onlineChipText, c.onlineChip, 4.5);
             row("connection chip, connecting", c.pendingChipText, c.pendingChip, 4.5);
             row("tooltip", c.tooltipText, c.tooltipBackground, 4.5);

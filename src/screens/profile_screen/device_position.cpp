@@ -17,7 +17,7 @@ void askDevicePosition(QWidget* context, std::function<void()> serviceOff,
             serviceOff();
         }
     }
-    if (service.checkPermission() == LocationPermission::denied) {
+    if (service.checkPermission() == LocationPermission::Denied) {
         service.requestPermission();
     }
     QPointer<QWidget> guard(context);

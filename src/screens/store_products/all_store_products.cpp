@@ -9,6 +9,7 @@
 #include "constants.h"
 #include "platform/camera_scanner.h"
 #include "providers/connecting_state.h"
+#include "screens/components/page_back_button.h"
 #include "screens/store_products/bulk_price_sheet.h"
 #include "screens/store_products/later_sheet.h"
 #include "screens/store_products/product_card_delegate.h"
@@ -187,8 +188,10 @@ void AllStoreProducts::_build() {
     root->setContentsMargins(20, 16, 20, 12);
     root->setSpacing(10);
 
-    // Header: the store type with " من", the loaded count, the "online" chip.
+    // Header: the back arrow (shown when the page was pushed over another), the store type with
+    // " من", the loaded count, the "online" chip.
     auto* header = new QHBoxLayout();
+    header->addWidget(new PageBackButton(this, this), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
     const QString status =
         constants::hasUser() ? constants::user().status.value_or(QString()) : QString();

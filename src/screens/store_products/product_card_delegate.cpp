@@ -15,6 +15,7 @@ namespace {
 constexpr int kMargin = 6;
 constexpr int kPadding = 12;
 constexpr int kCheckbox = 22;
+constexpr int kArrow = 20;
 
 // A rectangle measured from the start of the line: mirrored in a right-to-left card.
 QRect fromStart(const QRect& card, int start, int top, int width, int height, bool rtl) {
@@ -34,15 +35,15 @@ QColor badgeColour(product_card::StockLevel level, const ThemeColors& c) {
     return c.success;
 }
 
-// A rounded badge whose end sits at `end` (the card's end side); returns its rectangle.
+// A rounded badge whose end sits `endInset` from the card's end side; returns its rectangle.
 QRect drawBadge(QPainter& p, const QString& text, const QColor& colour, const QRect& card, int top,
-                bool rtl) {
+                int endInset, bool rtl) {
     QFont font = p.font();
     font.setPixelSize(12);
     font.setBold(true);
     p.setFont(font);
     const int width = QFontMetrics(font).horizontalAdvance(text) + 16;
-    const QRect r = fromStart(card, card.width() - kPadding - width, top, width, 24, rtl);
+    const QRect r = fromStart(card, card.width() - endInset - width, top, width, 24, rtl);
     QColor fill = colour;
     fill.setAlphaF(0.15);
     p.setPen(Qt::NoPen);
@@ -153,15 +154,22 @@ void ProductCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                      materialPixmap(QStringLiteral("image"), IconStyle::Outlined, 32, c.mutedIcon));
     }
 
-    // Badges at the end of the line, then the texts between the thumbnail and the badges.
+    // At the end of the line an arrow pointing onwards (the card opens its product), then the
+    // badges, then the texts between the thumbnail and the badges.
+    const QRect arrow = fromStart(card, card.width() - kPadding - kArrow,
+                                  card.center().y() - kArrow / 2, kArrow, kArrow, rtl);
+    p.drawPixmap(arrow, materialPixmap(
+                            rtl ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"),
+                            IconStyle::Round, kArrow, c.mutedIcon));
+    const int badgeInset = kPadding + kArrow + 6;
     const auto badge = product_card::stockBadge(product.count, product.unit);
-    const QRect stock =
-        drawBadge(p, badge.text, badgeColour(badge.level, c), card, card.top() + 18, rtl);
-    int badgesWidth = stock.width();
+    const QRect stock = drawBadge(p, badge.text, badgeColour(badge.level, c), card, card.top() + 18,
+                                  badgeInset, rtl);
+    int badgesWidth = stock.width() + kArrow + 6;
     const QString discount = product_card::discountText(product.off);
     if (!discount.isEmpty()) {
-        const QRect off = drawBadge(p, discount, c.danger, card, card.top() + 50, rtl);
-        badgesWidth = std::max(badgesWidth, off.width());
+        const QRect off = drawBadge(p, discount, c.danger, card, card.top() + 50, badgeInset, rtl);
+        badgesWidth = std::max(badgesWidth, off.width() + kArrow + 6);
     }
 
     const int textStart =

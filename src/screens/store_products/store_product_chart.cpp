@@ -1,6 +1,7 @@
 #include "screens/store_products/store_product_chart.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/chart_area_fill.h"
 #include "components/jalali_date_picker.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -427,6 +428,10 @@ void StoreProductChart::_rebuildChart() {
         sales->append(i, _points.at(i).sales);
         costs->append(i, _points.at(i).costs);
     }
+    // Each line fills from its colour down to nearly nothing at the axis, beneath both lines.
+    for (auto [series, colour] : {std::pair{sales, c.primary}, std::pair{costs, c.success}}) {
+        addGradientArea(chart, series->points(), colour);
+    }
     for (auto [series, colour] : {std::pair{sales, c.primary}, std::pair{costs, c.success}}) {
         series->setPen(QPen(colour, 2.5));
         series->setPointsVisible(true);
@@ -462,12 +467,14 @@ void StoreProductChart::_rebuildChart() {
     y->setRange(0, std::max(interval, std::ceil(largest / interval) * interval));
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setLabelsColor(c.bodyMedium);
+    // In a chart this short Qt cuts the amounts to "..." though they fit beside the axis.
+    y->setTruncateLabels(false);
     QPen grid(c.divider);
     grid.setStyle(Qt::DashLine);
     y->setGridLinePen(grid);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    for (auto* series : {sales, costs}) {
+    for (QAbstractSeries* series : chart->series()) {
         series->attachAxis(x);
         series->attachAxis(y);
     }

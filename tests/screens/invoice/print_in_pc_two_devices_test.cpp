@@ -160,7 +160,8 @@ private slots:
             store,
             QStringLiteral("نوبت7شمارهفاکتور4821"),
             QStringLiteral("مشتریسارا09121234567"),
-            QStringLiteral("قیمتکلتتخفیتعدادفیتنامکالا"),
+            // The header words stay whole on 80 mm paper ("تخفیف" is not broken).
+            QStringLiteral("قیمتکلتتخفیفتعدادفیتنامکالا"),
             QStringLiteral("27,000210%15,000چای"),
             QStringLiteral("30,0001-30,000کیک"),
             QStringLiteral("2تعداداقلام"),

@@ -716,18 +716,18 @@ void StoreProfileTest::findMyLocation_data() {
         << true << false << 0 << QString()
         << QStringList{"دسترسی به موقعیت مکانی شما غیر فعال است", "خطای نامشخصی رخ داد"}
         << QStringList() << false;
-    QTest::newRow("found") << false << true << int(LocationPermission::whileInUse) << QString()
+    QTest::newRow("found") << false << true << int(LocationPermission::WhileInUse) << QString()
                            << QStringList() << all << true;
     QTest::newRow("service off, position anyway")
-        << false << false << int(LocationPermission::always) << QString()
+        << false << false << int(LocationPermission::Always) << QString()
         << QStringList{"دسترسی به موقعیت مکانی شما غیر فعال است"} << all << true;
     QTest::newRow("denied: asked once more")
-        << false << true << int(LocationPermission::denied) << QString() << QStringList()
+        << false << true << int(LocationPermission::Denied) << QString() << QStringList()
         << QStringList{"isLocationServiceEnabled", "checkPermission", "requestPermission",
                        "getCurrentPosition"}
         << true;
     QTest::newRow("position fails")
-        << false << true << int(LocationPermission::whileInUse) << QStringLiteral("timeout")
+        << false << true << int(LocationPermission::WhileInUse) << QStringLiteral("timeout")
         << QStringList{"خطای نامشخصی رخ داد"} << all << false;
 }
 

@@ -10,6 +10,8 @@
 #include <QChartView>
 #include <QFutureInterface>
 #include <QPointer>
+#include <QAreaSeries>
+#include <QLineSeries>
 #include <QXYSeries>
 #include <QtTest>
 
@@ -189,9 +191,14 @@ private slots:
         QCOMPARE(sheet->shownCards(), 100);
 
         QChart* chart = sheet->chartView()->chart();
-        QCOMPARE(chart->series().size(), 2);
-        QCOMPARE(chart->series().at(0)->name(), QStringLiteral("فروش"));
-        QCOMPARE(chart->series().at(1)->name(), QStringLiteral("خرید"));
+        // Two gradient areas beneath the two lines, following their curve.
+        QCOMPARE(chart->series().size(), 4);
+        QCOMPARE(chart->series().at(0)->type(), QAbstractSeries::SeriesTypeArea);
+        QCOMPARE(chart->series().at(1)->type(), QAbstractSeries::SeriesTypeArea);
+        QCOMPARE(chart->series().at(2)->name(), QStringLiteral("فروش"));
+        QCOMPARE(chart->series().at(3)->name(), QStringLiteral("خرید"));
+        auto* salesArea = static_cast<QAreaSeries*>(chart->series().at(0));
+        QCOMPARE(salesArea->upperSeries()->count(), 20 * 16 + 1);
         auto* x = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first());
         QVERIFY(x);
         QCOMPARE(x->labelsAngle(), -45);
