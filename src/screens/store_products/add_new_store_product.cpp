@@ -28,7 +28,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFutureWatcher>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -36,12 +35,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -618,9 +617,6 @@ QWidget* AddStoreProduct::_buildPricingCard() {
 
     _preview = new QLabel(box);
     _preview->setObjectName(QStringLiteral("finalPrice"));
-    _previewFade = new QGraphicsOpacityEffect(_preview);
-    _previewFade->setOpacity(0);
-    _preview->setGraphicsEffect(_previewFade);
     _preview->setVisible(false);
     column->addWidget(_preview);
 
@@ -646,7 +642,11 @@ QWidget* AddStoreProduct::_buildPricingCard() {
     _unit->addItems(constants::allUnit());
     _unit->setCurrentIndex(-1);
     _unit->setMinimumHeight(44);
-    _unit->view()->setLayoutDirection(Qt::RightToLeft);
+    // The drop-down list is a window of its own: its names are put on the right explicitly.
+    for (int i = 0; i < _unit->count(); ++i) {
+        _unit->setItemData(i, int(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter),
+                           Qt::TextAlignmentRole);
+    }
     connect(_unit, &QComboBox::textActivated, this,
             [this](const QString& text) { _unitText = text; });
     unitColumn->addWidget(unitLabel);
@@ -769,7 +769,6 @@ void AddStoreProduct::_restyle() {
             "QFrame#fieldBox { background: %7; border: 1px solid %3; border-radius: 10px; }"
             "QFrame#fieldBox[focused=\"true\"] { background: %2; border: 1.5px solid %6; }"
             "QFrame#fieldBox QLineEdit { background: transparent; border: none; color: %8; }"
-            "QLabel#finalPrice { color: %9; font-weight: bold; }"
             "QFrame#submitBar { background: %2; border-top: 1px solid %3; }"
             "QFrame#closeBadge { background: %10; border-radius: 10px; }"
             "QLabel#propertyKey { color: %5; } QLabel#propertyValue { color: %8; }")
@@ -777,6 +776,7 @@ void AddStoreProduct::_restyle() {
                  cssColor(c.title), cssColor(c.bodyMedium), cssColor(c.primary),
                  cssColor(c.inputFill), cssColor(c.bodyLarge), cssColor(c.success))
             .arg(cssColor(c.danger)));
+    _stylePreview();
     _onFocusChange();
 }
 
@@ -833,17 +833,28 @@ void AddStoreProduct::_onPriceEdited(const QString& text) {
         _setPreview(*preview);
     }
     const bool show = !text.isEmpty();
-    if (show && !_preview->isVisible()) {
+    if (show && _preview->isHidden()) {
+        // Fades in over 200 ms: the text's colour goes from clear to full.
         _preview->setVisible(true);
-        auto* fade = new QPropertyAnimation(_previewFade, "opacity", _preview);
+        auto* fade = new QVariantAnimation(_preview);
         fade->setDuration(200);
-        fade->setStartValue(0.0);
-        fade->setEndValue(1.0);
+        fade->setStartValue(0);
+        fade->setEndValue(255);
+        connect(fade, &QVariantAnimation::valueChanged, _preview, [this](const QVariant& alpha) {
+            _previewAlpha = alpha.toInt();
+            _stylePreview();
+        });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     } else if (!show) {
         _preview->setVisible(false);
-        _previewFade->setOpacity(0);
+        _previewAlpha = 0;
     }
+}
+
+void AddStoreProduct::_stylePreview() {
+    QColor colour = AppTheme::current().colors.success;
+    colour.setAlpha(_previewAlpha);
+    _preview->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(cssColor(colour)));
 }
 
 void AddStoreProduct::_onDiscountEdited(const QString& text) {
@@ -868,6 +879,8 @@ void AddStoreProduct::setUnit(const QString& unit) {
         // A unit the catalogue knows but the list does not: shown, and sent as it is.
         _unit->addItem(unit);
         index = _unit->count() - 1;
+        _unit->setItemData(index, int(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter),
+                           Qt::TextAlignmentRole);
     }
     _unit->setCurrentIndex(index);
 }
@@ -898,7 +911,7 @@ void AddStoreProduct::openPictureChoice() {
     column->addWidget(title);
     AppTheme::whenApplied(chooser, [chooser](const ThemeColors& colours) {
         chooser->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: right; padding: 10px 12px; border: none;"
+            QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none;"
                            " border-radius: 10px; color: %1; background: transparent; }"
                            "QPushButton:hover { background: %2; }")
                 .arg(cssColor(colours.bodyLarge), cssColor(colours.inputFill)));

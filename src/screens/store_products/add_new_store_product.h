@@ -21,7 +21,6 @@ class CatalogueOverlay;
 class DecimalField;
 class HttpClient;
 class QComboBox;
-class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -182,6 +181,7 @@ private:
     void _onPriceEdited(const QString& text);
     void _onDiscountEdited(const QString& text);
     void _setPreview(qint64 finalPrice);
+    void _stylePreview();
     void _refreshPicture();
     void _refreshProperties();
     void _refreshSubmit();
@@ -206,7 +206,7 @@ private:
     QToolButton* _searchButton = nullptr;
     QToolButton* _categoryMark = nullptr;
     QLabel* _preview = nullptr;
-    QGraphicsOpacityEffect* _previewFade = nullptr;
+    int _previewAlpha = 0;
     QLabel* _pictureSubtitle = nullptr;
     QStackedWidget* _pictureEnd = nullptr;
     QLabel* _thumbnail = nullptr;
