@@ -61,6 +61,9 @@ public:
     }
 
 protected:
+    // The press is taken here, so it never reaches a sheet's dimmed edge beneath (which would
+    // close the sheet) when the frame floats outside the sheet's panel.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
             _onTap) {
@@ -251,6 +254,10 @@ bool CatalogueOverlay::eventFilter(QObject* watched, QEvent* event) {
         place();
     }
     return false;
+}
+
+void CatalogueOverlay::mousePressEvent(QMouseEvent* event) {
+    event->accept();  // a press on the list is not a press on the dimmed page behind the sheet
 }
 
 void CatalogueOverlay::paintEvent(QPaintEvent*) {

@@ -189,6 +189,7 @@ private slots:
     void catalogueAnswers_data();
     void catalogueAnswers();
     void suggestionFillsWithTheTypedDiscount();
+    void pressOnTheFloatingListKeepsTheSheet();
 
     void openerChecksTheRight_data();
     void openerChecksTheRight();
@@ -914,6 +915,27 @@ void AddNewStoreProductTest::suggestionFillsWithTheTypedDiscount() {
     form->searchField()->selectAll();
     typeText(form->searchField(), QStringLiteral("چ"));
     QVERIFY(form->suggestions().isEmpty());
+    QVERIFY(!form->overlay());
+}
+
+// The list is wider than the sheet: a press on the part that floats over the dimmed page picks
+// the product and leaves the sheet open.
+void AddNewStoreProductTest::pressOnTheFloatingListKeepsTheSheet() {
+    Harness h;  // 1200 wide: the sheet is 1056 wide, the list 1152
+    AddStoreProduct* form = h.open();
+    form->searchField()->setText(QStringLiteral("چای"));
+    form->searchByButton();
+    QTRY_VERIFY(form->overlay());
+    const QList<QFrame*> rows =
+        form->overlay()->findChildren<QFrame*>(QStringLiteral("catalogueRow"));
+    QCOMPARE(rows.size(), 2);
+    QWidget* panel = CustomModalBottomSheet::openSheets(&h.window).first()->panel();
+    const QPoint local(rows.at(1)->width() - 4, rows.at(1)->height() / 2);
+    const QRect panelArea(panel->mapToGlobal(QPoint()), panel->size());
+    QVERIFY(!panelArea.contains(rows.at(1)->mapToGlobal(local)));
+    QTest::mouseClick(rows.at(1), Qt::LeftButton, {}, local);
+    QVERIFY(!h.closed);
+    QCOMPARE(form->nameField()->text(), QStringLiteral("چای سیاه ممتاز"));
     QVERIFY(!form->overlay());
 }
 
