@@ -1,4 +1,5 @@
 #include "services/product_picture.h"
+#include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,35 +13,8 @@
 // 5 while over 20 KB (never below 10), as Base64 beside the file's base name.
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
-}
-
-QImage smooth(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, height);
-    gradient.setColorAt(0, QColor(40, 90, 160));
-    gradient.setColorAt(1, QColor(230, 200, 120));
-    painter.fillRect(image.rect(), gradient);
-    return image;
-}
-
-QImage noise(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(11);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
-        }
-    }
-    return image;
-}
+using testpictures::encoded;
+using testpictures::noise;
 
 // A phone photo lying on its side: stored 400 x 200, left half red, right half blue, with the
 // EXIF orientation 6 ("turn 90 degrees clockwise to view").
@@ -93,13 +67,14 @@ void ProductPictureTest::shrinks_data() {
     QTest::addColumn<bool>("sent");        // picture data goes with the message
 
     QTest::newRow("small drawing enlarged to 100 wide at 90")
-        << encoded(smooth(50, 30), "png") << QSize(100, 60) << 90 << true << true;
+        << encoded(testpictures::smooth(50, 30), "png") << QSize(100, 60) << 90 << true << true;
     QTest::newRow("large photo, odd height rounds")
-        << encoded(smooth(4000, 2999), "jpeg", 92) << QSize(100, 75) << 90 << true << true;
+        << encoded(testpictures::smooth(4000, 2999), "jpeg", 92) << QSize(100, 75) << 90 << true
+        << true;
     QTest::newRow("noisy picture steps down")
-        << encoded(noise(100, 300), "png") << QSize(100, 300) << -1 << true << true;
+        << encoded(noise(100, 300, 11), "png") << QSize(100, 300) << -1 << true << true;
     QTest::newRow("too noisy: kept at quality 10")
-        << encoded(noise(100, 6000), "png") << QSize(100, 6000) << 10 << false << true;
+        << encoded(noise(100, 6000, 11), "png") << QSize(100, 6000) << 10 << false << true;
     QTest::newRow("text file: sent without a picture")
         << QByteArray("name,price\nچای,45000\n") << QSize() << 0 << false << false;
     QTest::newRow("empty file: sent without a picture")
