@@ -815,6 +815,13 @@ bool AddStoreProduct::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         _onFocusChange();
     }
+    // A tap on the category field closes its open box (this filter runs before the list's own,
+    // which would open it again).
+    if (watched == _category && event->type() == QEvent::MouseButtonPress &&
+        _categoryList->isOpen()) {
+        _categoryList->close();
+        return true;
+    }
     if (watched == _search && event->type() == QEvent::MouseButtonPress &&
         !_suggestions.isEmpty()) {
         QTimer::singleShot(0, this, [this] {

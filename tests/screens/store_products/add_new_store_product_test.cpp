@@ -756,6 +756,12 @@ void AddNewStoreProductTest::categorySuggestions() {
     list->open();
     list->pick(0);
     QCOMPARE(form->categoryField()->text(), QStringLiteral("نوشیدنی گرم"));
+    // A tap opens the box, the next tap closes it.
+    list->close();
+    QTest::mouseClick(form->categoryField(), Qt::LeftButton);
+    QVERIFY(list->isOpen());
+    QTest::mouseClick(form->categoryField(), Qt::LeftButton);
+    QVERIFY(!list->isOpen());
 }
 
 // ---- Catalogue ----
