@@ -74,6 +74,9 @@ protected:
         painter.setBrush(colours.surface);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
+    // A press on the list stays here: passed on, it would reach a bottom sheet's barrier (the
+    // panel's parent there) and close the sheet before the row is picked.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 };
 
 bool covers(QWidget* widget, const QPointF& global) {

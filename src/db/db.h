@@ -548,13 +548,18 @@ public:
 
     QList<StoreInitProduct> getAllStoreInitProducts();
     // 50 per page, in id order.
-    QList<StoreInitProduct> getInitProductsPaginated(int offset);
-    QList<StoreInitProduct> searchInitProductsByNamePaginated(const QString& text, int offset);
+    // *ok (when given) is false when the page could not be read.
+    QList<StoreInitProduct> getInitProductsPaginated(int offset, bool* ok = nullptr);
+    QList<StoreInitProduct> searchInitProductsByNamePaginated(const QString& text, int offset,
+                                                              bool* ok = nullptr);
     std::optional<StoreInitProduct> getStoreInitProductById(qint64 id);
     // Inserts the materials whose id is new; existing ones stay as they are. All or nothing.
     [[nodiscard]] bool insertMultipleProductsSafely(const QList<StoreInitProduct>& materials);
     [[nodiscard]] bool updateStoreInitProduct(const StoreInitProduct& material, qint64 id);
     [[nodiscard]] bool updateStoreInitProductCount(qint64 id, double count);
+    // A purchase's new stock of a material, with its new buying price when one is given.
+    [[nodiscard]] bool updateStoreInitProductStock(qint64 id, double count,
+                                                   std::optional<qint64> price);
     // Lowers the stock by `amount`, never below 0; nothing when no row has the id.
     [[nodiscard]] bool decreaseStoreInitProductCount(qint64 id, double amount);
     std::optional<StoreInitProductFormula> getStoreInitProductFormulaByMainProductId(

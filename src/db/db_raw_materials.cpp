@@ -35,19 +35,21 @@ QList<StoreInitProduct> DB::getAllStoreInitProducts() {
                          "getAllStoreInitProducts");
 }
 
-QList<StoreInitProduct> DB::getInitProductsPaginated(int offset) {
+QList<StoreInitProduct> DB::getInitProductsPaginated(int offset, bool* ok) {
     return readMaterials(
         selectRows(QStringLiteral("SELECT * FROM StoreInitProducts ORDER BY id LIMIT ? OFFSET ?"),
-                   {kMaterialsPageSize, dbrecords::pageOffset(offset)}),
+                   {kMaterialsPageSize, dbrecords::pageOffset(offset)}, ok),
         "getInitProductsPaginated");
 }
 
-QList<StoreInitProduct> DB::searchInitProductsByNamePaginated(const QString& text, int offset) {
+QList<StoreInitProduct> DB::searchInitProductsByNamePaginated(const QString& text, int offset,
+                                                              bool* ok) {
     return readMaterials(
         selectRows(
             QStringLiteral("SELECT * FROM StoreInitProducts WHERE name LIKE ? ESCAPE '\\' "
                            "ORDER BY id LIMIT ? OFFSET ?"),
-            {dbrecords::containsPattern(text), kMaterialsPageSize, dbrecords::pageOffset(offset)}),
+            {dbrecords::containsPattern(text), kMaterialsPageSize, dbrecords::pageOffset(offset)},
+            ok),
         "searchInitProductsByNamePaginated");
 }
 
@@ -83,6 +85,14 @@ bool DB::updateStoreInitProduct(const StoreInitProduct& material, qint64 id) {
 
 bool DB::updateStoreInitProductCount(qint64 id, double count) {
     return exec(QStringLiteral("UPDATE StoreInitProducts SET count = ? WHERE id = ?"), {count, id});
+}
+
+bool DB::updateStoreInitProductStock(qint64 id, double count, std::optional<qint64> price) {
+    if (!price) {
+        return updateStoreInitProductCount(id, count);
+    }
+    return exec(QStringLiteral("UPDATE StoreInitProducts SET count = ?, price = ? WHERE id = ?"),
+                {count, *price, id});
 }
 
 bool DB::decreaseStoreInitProductCount(qint64 id, double amount) {

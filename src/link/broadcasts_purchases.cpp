@@ -11,6 +11,9 @@
 #include "bus/bus_events.h"
 
 #include <QDateTime>
+#include <QDebug>
+
+#include <optional>
 
 namespace broadcast {
 
@@ -55,6 +58,26 @@ void addToStock(qint64 productId, double delta) {
     if (!current)
         return;
     need(db.updateProductCount(productId, *current + delta), "updateProductCount");
+}
+
+// One entry of a purchase's "newCount": the material's new stock and, when given, its price.
+struct MaterialStock {
+    qint64 productId = 0;
+    double count = 0.0;
+    std::optional<qint64> price;
+};
+
+std::optional<MaterialStock> readMaterialStock(const QVariant& item) {
+    if (item.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap m = item.toMap();
+    const auto id = wholeNumber(m.value(QStringLiteral("productId")));
+    const auto count = realNumber(m.value(QStringLiteral("count")));
+    if (!id || !count)
+        return std::nullopt;
+    const QVariant price = m.value(QStringLiteral("price"));
+    return MaterialStock{*id, *count,
+                         isAbsent(m, QStringLiteral("price")) ? std::nullopt : wholeNumber(price)};
 }
 
 QString nowText() {
@@ -296,8 +319,28 @@ BranchResult addInitFactorCheck(const BroadcastContext& ctx) {
                         : structuredJsonText(data.value(QStringLiteral("allLogs")), "allLogs");
     check.checkType = QStringLiteral("init");
     check.addedDate = nowText();
-    need(DB::instance().addStoreCheck(check), "addStoreCheck");
-    ctx.service.invoke(busevent::addInitCheckFinalMessage, forwarded(data, {"newCount"}));
+    // The new stock and price of each purchased material are written with the purchase, so every
+    // device's stock follows it; an entry that cannot be read is skipped and the rest applied.
+    QList<MaterialStock> stock;
+    const QVariant newCount = data.value(QStringLiteral("newCount"));
+    if (newCount.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& item : newCount.toList()) {
+            if (const auto entry = readMaterialStock(item)) {
+                stock.append(*entry);
+            } else {
+                qWarning().noquote() << "addInitFactorCheck: unreadable newCount entry skipped";
+            }
+        }
+    }
+    DB& db = DB::instance();
+    need(db.addStoreCheck(check), "addStoreCheck");
+    for (const MaterialStock& entry : std::as_const(stock)) {
+        need(db.updateStoreInitProductStock(entry.productId, entry.count, entry.price),
+             "updateStoreInitProductStock");
+    }
+    // The purchase's own fields go with the event, so the sheet that sent it knows its answer.
+    ctx.service.invoke(busevent::addInitCheckFinalMessage,
+                       forwarded(data, {"newCount", "factorCode", "providerId", "allLogs"}));
     return BranchResult::Applied;
 }
 

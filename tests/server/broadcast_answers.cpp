@@ -42,6 +42,17 @@
 //   "deleteMultipleStoreProducts" drops the listed products from it and comes back as sent.
 //   A test can make either bulk kind be refused: the answer then carries "e" and nothing else
 //   changes (failBulkKey()).
+// - Raw materials: the double keeps each store's raw-material stock (seeded from the fixture's
+//   "init_products", or by a test with TestServer::rememberInitProducts) and follows its own
+//   answers. "addInitStoreProduct" gets the new "productId"; "updateStoreInitProduct" comes back as
+//   "updateInitStoreProduct" with "productId" set to the sent "id".
+// - "addInitFactorCheck" gets the new "checkId", "providerId" (the sent "selectedProviderId"),
+//   "situation" (1 when "hasCheck" is "1", else 0) and "newCount": one entry per bought material,
+//   {"productId", "price" (the line's price), "count" (text: the kept stock plus what was bought;
+//   a material the double does not know starts from 0)}.
+// - "editStoreProductCountByFormula" carries the units made in "newCount"; the double answers with
+//   the product's new stock, its kept stock plus those units (from 0 when it keeps none), and
+//   "changeType" "add"; it lowers its raw-material stock by "initProducts", never below 0.
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -64,6 +75,26 @@ void rememberProducts(QVariantMap& storeMemory, const QVariantList& rows) {
                         {"count", product.value(QStringLiteral("count")).toString().toDouble()}});
     }
     storeMemory.insert(QStringLiteral("products"), products);
+}
+
+namespace {
+const QString kInitStock = QStringLiteral("initStock");
+
+double numberIn(const QVariant& value) {
+    bool ok = false;
+    const double d = value.toString().trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0.0;
+}
+}  // namespace
+
+void rememberInitProducts(QVariantMap& storeMemory, const QVariantList& rows) {
+    QVariantMap stock = storeMemory.value(kInitStock).toMap();
+    for (const QVariant& row : rows) {
+        const QVariantMap material = row.toMap();
+        stock.insert(QString::number(material.value(QStringLiteral("id")).toLongLong()),
+                     numberIn(material.value(QStringLiteral("count"))));
+    }
+    storeMemory.insert(kInitStock, stock);
 }
 
 namespace {
@@ -380,6 +411,86 @@ QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& co
     return {Outgoing{broadcast}};
 }
 
+void keepInitStock(AnswerContext& context, qint64 id, double count) {
+    QVariantMap stock = context.storeMemory.value(kInitStock).toMap();
+    stock.insert(QString::number(id), count);
+    context.storeMemory.insert(kInitStock, stock);
+}
+
+double initStock(const AnswerContext& context, qint64 id) {
+    return context.storeMemory.value(kInitStock).toMap().value(QString::number(id), 0.0).toDouble();
+}
+
+QList<Outgoing> answerNewMaterial(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    if (!hasValue(broadcast, QStringLiteral("productId")))
+        broadcast.insert(QStringLiteral("productId"), nextId(context));
+    keepInitStock(context, broadcast.value(QStringLiteral("productId")).toLongLong(),
+                  numberIn(broadcast.value(QStringLiteral("count"))));
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerMaterialUpdate(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    broadcast.insert(kType, QStringLiteral("updateInitStoreProduct"));
+    carryAs(broadcast, QStringLiteral("id"), QStringLiteral("productId"));
+    keepInitStock(context, broadcast.value(QStringLiteral("productId")).toLongLong(),
+                  numberIn(broadcast.value(QStringLiteral("count"))));
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerMaterialPurchase(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    if (!hasValue(broadcast, QStringLiteral("checkId")))
+        broadcast.insert(QStringLiteral("checkId"), nextId(context));
+    carryAs(broadcast, QStringLiteral("selectedProviderId"), QStringLiteral("providerId"));
+    if (!hasValue(broadcast, QStringLiteral("situation")))
+        broadcast.insert(
+            QStringLiteral("situation"),
+            received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
+    if (!hasValue(broadcast, QStringLiteral("newCount"))) {
+        QVariantList newCount;
+        QVariant logs = received.value(QStringLiteral("allLogs"));
+        if (logs.typeId() == QMetaType::QString)
+            logs = QJsonDocument::fromJson(logs.toString().toUtf8()).array().toVariantList();
+        for (const QVariant& item : logs.toList()) {
+            const QVariantMap line = item.toMap();
+            const qint64 id = line.value(QStringLiteral("productId")).toLongLong();
+            const double count =
+                initStock(context, id) + numberIn(line.value(QStringLiteral("count")));
+            keepInitStock(context, id, count);
+            newCount.append(QVariantMap{{"productId", id},
+                                        {"price", line.value(QStringLiteral("price"))},
+                                        {"count", QString::number(count, 'g', 15)}});
+        }
+        broadcast.insert(QStringLiteral("newCount"), newCount);
+    }
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerProduction(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    for (const QVariant& item : received.value(QStringLiteral("initProducts")).toList()) {
+        const QVariantMap use = item.toMap();
+        const qint64 id = use.value(QStringLiteral("productId")).toLongLong();
+        keepInitStock(
+            context, id,
+            std::max(0.0, initStock(context, id) - numberIn(use.value(QStringLiteral("count")))));
+    }
+    if (!hasValue(broadcast, QStringLiteral("changeType"))) {
+        const QString id =
+            QString::number(received.value(QStringLiteral("storeProductId")).toLongLong());
+        QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+        const double count =
+            stock.value(id, 0.0).toDouble() + numberIn(received.value(QStringLiteral("newCount")));
+        stock.insert(id, count);
+        context.storeMemory.insert(QStringLiteral("stock"), stock);
+        broadcast.insert(QStringLiteral("newCount"), count);
+        broadcast.insert(QStringLiteral("changeType"), QStringLiteral("add"));
+    }
+    return {Outgoing{broadcast}};
+}
+
 }  // namespace
 
 const QHash<QString, Answer>& broadcastAnswers() {
@@ -389,10 +500,12 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("addOrder"), withNewId(QStringLiteral("invoiceId"))},
         {QStringLiteral("addOrderToInvoices"), withNewId(QStringLiteral("newInvoiceId"))},
         {QStringLiteral("addCheck"), withNewId(QStringLiteral("checkId"))},
-        {QStringLiteral("addInitFactorCheck"), withNewId(QStringLiteral("checkId"))},
+        {QStringLiteral("addInitFactorCheck"), answerMaterialPurchase},
         {QStringLiteral("addProvider"), withNewId(QStringLiteral("providerId"))},
         {QStringLiteral("addNewProviderOrder"), withNewId(QStringLiteral("invoiceId"))},
-        {QStringLiteral("addInitStoreProduct"), withNewId(QStringLiteral("productId"))},
+        {QStringLiteral("addInitStoreProduct"), answerNewMaterial},
+        {QStringLiteral("updateStoreInitProduct"), answerMaterialUpdate},
+        {QStringLiteral("editStoreProductCountByFormula"), answerProduction},
         {QStringLiteral("addStoreProduct"), remembering(answerNewProduct)},
         {QStringLiteral("updateStoreProduct"), remembering(echoAnswer)},
         {QStringLiteral("editStoreProductCount"), remembering(echoAnswer)},

@@ -47,6 +47,10 @@ QString failBulkKey(const QString& type);
 // product memory, from which bulk price changes are answered.
 void rememberProducts(QVariantMap& storeMemory, const QVariantList& rows);
 
+// Puts raw materials (rows with "id" and "count") into the store's raw-material stock, from which
+// purchases and production are answered.
+void rememberInitProducts(QVariantMap& storeMemory, const QVariantList& rows);
+
 // Looks the received message's "type" up in the table.
 QList<Outgoing> answerFor(const QVariantMap& received, AnswerContext& context);
 

@@ -618,6 +618,9 @@ void HttpState::addStore(const StoreFixture& store) {
     // Bulk price changes are answered from the prices the store downloads.
     _server->rememberProducts(store.userId,
                               store.rows.value(QStringLiteral("products")).toVariantList());
+    // Purchases and production are answered from the raw materials the store downloads.
+    _server->rememberInitProducts(
+        store.userId, store.rows.value(QStringLiteral("init_products")).toVariantList());
 }
 
 StoreFixture* HttpState::storeByPhone(const QString& phone) {

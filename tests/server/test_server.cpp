@@ -245,6 +245,23 @@ void TestServer::rememberProducts(qint64 storeId, const QVariantList& rows) {
     testserver::rememberProducts(store(storeId).memory, rows);
 }
 
+void TestServer::rememberInitProducts(qint64 storeId, const QVariantList& rows) {
+    testserver::rememberInitProducts(store(storeId).memory, rows);
+}
+
+QHash<qint64, double> TestServer::initStock(qint64 storeId) const {
+    QHash<qint64, double> stock;
+    const auto found = _stores.constFind(storeId);
+    if (found == _stores.constEnd()) {
+        return stock;
+    }
+    const QVariantMap kept = found->memory.value(QStringLiteral("initStock")).toMap();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        stock.insert(it.key().toLongLong(), it.value().toDouble());
+    }
+    return stock;
+}
+
 std::optional<double> TestServer::productPrice(qint64 storeId, qint64 productId) {
     const QVariantMap products = store(storeId).memory.value(QStringLiteral("products")).toMap();
     const auto found = products.constFind(QString::number(productId));

@@ -108,6 +108,10 @@ public:
     // Products the double holds for the store (rows with "id", "price", "count"), which bulk
     // price changes are computed from; answers keep it current afterwards.
     void rememberProducts(qint64 storeId, const QVariantList& rows);
+    // Seeds the store's raw-material stock (rows with "id" and "count").
+    void rememberInitProducts(qint64 storeId, const QVariantList& rows);
+    // The raw-material stock the double keeps for a store.
+    QHash<qint64, double> initStock(qint64 storeId) const;
     // The held price of a product, or none.
     std::optional<double> productPrice(qint64 storeId, qint64 productId);
     // While on, the bulk kind ("bulkIncreasePrice", "deleteMultipleStoreProducts") is refused

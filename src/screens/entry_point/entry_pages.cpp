@@ -1,6 +1,7 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/init_store_product/main_init_store_products.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
 #include "screens/store_products/all_store_products.h"
@@ -13,6 +14,10 @@ namespace {
 
 QWidget* allStoreProducts() {
     return new AllStoreProducts;
+}
+
+QWidget* mainInitStoreProducts() {
+    return new MainInitStoreProducts;
 }
 
 QWidget* helpScreen() {
@@ -33,7 +38,7 @@ const std::array<EntryPage, kCount>& pages() {
         {1, QStringLiteral("AllStoreProducts"), QStringLiteral("کالاها و موجودی انبار"),
          AccessFlag::AddProduct, allStoreProducts},
         {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
-         AccessFlag::ViewInitProducts},
+         AccessFlag::ViewInitProducts, mainInitStoreProducts},
         {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None},
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
          AccessFlag::ViewPersonnel},

@@ -37,25 +37,6 @@ namespace {
 
 constexpr qreal kFormHeight = 0.88;
 
-// A row of the list: a tap opens the formula.
-class FormulaRowCard : public QFrame {
-public:
-    FormulaRowCard(std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent), _onTap(std::move(onTap)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            _onTap();
-        }
-    }
-
-private:
-    std::function<void()> _onTap;
-};
-
 QList<formulatext::FormulaLine> linesOf(const formulatext::FormulaReading& reading) {
     QList<formulatext::FormulaLine> lines;
     for (const formulatext::FormulaEntry& entry : reading.entries) {
@@ -154,25 +135,11 @@ AddInitStoreProductFormula::AddInitStoreProductFormula(Clock* clock, QWidget* pa
                               QStringLiteral("مدیریت"), this));
     column->addLayout(tiles);
 
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("formulaList"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* outer = new QVBoxLayout(content);
-    outer->setContentsMargins(2, 2, 2, 2);
-    outer->setSpacing(8);
-    _rowsBox = new QVBoxLayout;
-    _rowsBox->setSpacing(8);
-    outer->addLayout(_rowsBox);
-    _loadingRow = new QLabel(QStringLiteral("در حال بارگذاری..."), content);
-    _loadingRow->setObjectName(QStringLiteral("listState"));
-    static_cast<QLabel*>(_loadingRow)->setAlignment(Qt::AlignCenter);
-    _loadingRow->hide();
-    outer->addWidget(_loadingRow);
-    outer->addStretch(1);
-    _scroll->setWidget(content);
+    const formulaparts::PagedList list =
+        formulaparts::pagedList(QStringLiteral("formulaList"), this);
+    _scroll = list.scroll;
+    _rowsBox = list.rows;
+    _loadingRow = list.loadingRow;
     column->addWidget(_scroll, 1);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value >= _scroll->verticalScrollBar()->maximum() && !_loading && !_end) {
@@ -291,7 +258,7 @@ void AddInitStoreProductFormula::_updateCount() {
 
 QWidget* AddInitStoreProductFormula::_rowWidget(int index) {
     const Row& row = _rows.at(index);
-    auto* card = new FormulaRowCard([this, index] { openEditFormula(index); }, nullptr);
+    QFrame* card = formulaparts::tapCard([this, index] { openEditFormula(index); });
     card->setObjectName(QStringLiteral("formulaRow"));
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 12, 10);

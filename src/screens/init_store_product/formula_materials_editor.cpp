@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -357,6 +358,55 @@ QLineEdit* searchField(const QString& hint, QWidget* parent) {
     });
     field->addAction(icon, QLineEdit::LeadingPosition);
     return field;
+}
+
+namespace {
+
+class TapCard : public QFrame {
+public:
+    explicit TapCard(std::function<void()> onTap) : _onTap(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            _onTap();
+        }
+    }
+
+private:
+    std::function<void()> _onTap;
+};
+
+}  // namespace
+
+QFrame* tapCard(std::function<void()> onTap) {
+    return new TapCard(std::move(onTap));
+}
+
+PagedList pagedList(const QString& objectName, QWidget* parent) {
+    PagedList list;
+    list.scroll = new QScrollArea(parent);
+    list.scroll->setObjectName(objectName);
+    list.scroll->setWidgetResizable(true);
+    list.scroll->setFrameShape(QFrame::NoFrame);
+    list.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(8);
+    list.rows = new QVBoxLayout;
+    list.rows->setSpacing(8);
+    outer->addLayout(list.rows);
+    list.loadingRow = new QLabel(QStringLiteral("در حال بارگذاری..."), content);
+    list.loadingRow->setObjectName(QStringLiteral("listState"));
+    list.loadingRow->setAlignment(Qt::AlignCenter);
+    list.loadingRow->hide();
+    outer->addWidget(list.loadingRow);
+    outer->addStretch(1);
+    list.scroll->setWidget(content);
+    return list;
 }
 
 QWidget* productCard(const StoreProducts& product, const QString& imageUrl, QWidget* trailing,

@@ -86,7 +86,9 @@ QString realStock(double count, const QString& unit);
 QString groupedAmount(qint64 amount);
 }  // namespace formulatexts
 
+class QFrame;
 class QPushButton;
+class QScrollArea;
 
 // The frame both formula forms are built in.
 namespace formulaparts {
@@ -101,6 +103,17 @@ FormFrame buildFormFrame(QWidget* form, const QString& title, const QString& act
 
 // A search field with a search icon at its start.
 QLineEdit* searchField(const QString& hint, QWidget* parent);
+
+// A list of rows that scrolls, with a loading row under them ("listState", hidden at first).
+struct PagedList {
+    QScrollArea* scroll = nullptr;
+    QVBoxLayout* rows = nullptr;
+    QLabel* loadingRow = nullptr;
+};
+PagedList pagedList(const QString& objectName, QWidget* parent);
+
+// A card of a list that runs `onTap` when it is clicked.
+QFrame* tapCard(std::function<void()> onTap);
 
 // The card of a formula's product: its picture from `imageUrl`, its name on at most two lines and
 // "موجودی فعلی: " with its stock; `trailing` (a remove button) when given.
