@@ -9,6 +9,8 @@
 #include "providers/connecting_state.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
+#include "screens/invoice/all_product_for_order.h"
+#include "screens/invoice/counter_key_handler.h"
 #include "screens/invoice/invoice_panel.h"
 #include "screens/invoice/searched_barcode.h"
 #include "screens/invoice/searched_barcode_state.h"
@@ -19,6 +21,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -256,6 +260,202 @@ BENCHMARK(BM_StatisticsRefreshUiThread)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// ---- Products and customers reaching the counter ----
+
+// A counter on screen whose keys are fed to its key handler as the window would.
+struct CounterOnScreen {
+    SafeBackgroundService bus;
+    QWidget window;
+    SearchedBarcode* counter = nullptr;
+
+    CounterOnScreen() {
+        window.resize(1400, 900);
+        counter = new SearchedBarcode(QString(), offlineServices(bus), &window);
+        counter->resize(window.size());
+        window.show();
+        QApplication::processEvents();
+    }
+    void type(const QString& code) {
+        for (const QChar c : code) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
+                            QString(c));
+            counter->keyHandler()->_handleKey(press);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QElapsedTimer t;
+        t.start();
+        counter->keyHandler()->_handleKey(enter);
+        handMs += t.nsecsElapsed() / 1e6;
+        t.restart();
+        QApplication::processEvents();
+        paintMs += t.nsecsElapsed() / 1e6;
+        ++n;
+    }
+    double handMs = 0, paintMs = 0;
+    int n = 0;
+};
+
+// A scanner's burst from the key events to the line shown, for a barcode the shared product
+// list holds and for one only the database has.
+void BM_ScanToLineShown(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    const bool held = state.range(0) == 1;
+    const QList<StoreProducts>& list = holder().productList();
+    QString code;
+    if (held) {
+        code = list.at(list.size() / 2).kID;
+    } else {
+        for (const StoreProducts& p : DB::instance().getProductsPaginated(20, 90'000)) {
+            if (!p.kID.isEmpty()) {
+                code = p.kID;
+                break;
+            }
+        }
+    }
+    if (code.isEmpty()) {
+        state.SkipWithError("no barcode to scan");
+        return;
+    }
+    CounterOnScreen screen;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.counter->state()._resetInvoice();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        screen.type(code);
+    }
+    if (screen.counter->state().cartItems().size() != 1) {
+        state.SkipWithError("the scan added nothing");
+    }
+    state.counters["hand_ms"] = screen.handMs / std::max(1, screen.n);
+    state.counters["events_ms"] = screen.paintMs / std::max(1, screen.n);
+    state.SetLabel(held ? "in the shared list" : "database only");
+}
+BENCHMARK(BM_ScanToLineShown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// One keystroke of the product search with its hits laid out under the field.
+void BM_SearchKeystrokeWithHitsShown(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    CounterOnScreen screen;
+    InvoicePanel* panel = screen.counter->panel();
+    const QStringList texts = {QStringLiteral("شیر 1"), QStringLiteral("قهوه 9999"),
+                               QStringLiteral("6260000000077"), QStringLiteral("zzzz")};
+    int i = 0;
+    for (auto _ : state) {
+        panel->productSearchField()->setText(texts.at(i++ % texts.size()));
+        panel->runSearchNow();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SearchKeystrokeWithHitsShown)->Unit(benchmark::kMillisecond);
+
+// The grid: the next page of twenty, and a category switch (its first page).
+void BM_GridNextPage(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    SafeBackgroundService bus;
+    SearchedBarcodeState counter(offlineServices(bus));
+    counter._loadProducts(true);
+    for (auto _ : state) {
+        if (!counter.hasMoreProducts() || counter.gridProducts().size() > 2000) {
+            state.PauseTiming();
+            counter._loadProducts(true);
+            state.ResumeTiming();
+        }
+        counter._loadProducts();
+    }
+}
+BENCHMARK(BM_GridNextPage)->Unit(benchmark::kMillisecond);
+
+void BM_GridCategorySwitch(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    SafeBackgroundService bus;
+    SearchedBarcodeState counter(offlineServices(bus));
+    counter._loadCategories();
+    QList<std::optional<QString>> choices{std::nullopt};
+    for (const QString& category : counter.categories()) {
+        choices.append(category);
+    }
+    int i = 0;
+    for (auto _ : state) {
+        counter._onCategorySelected(choices.at(i++ % choices.size()));
+    }
+    state.counters["categories"] = double(counter.categories().size());
+}
+BENCHMARK(BM_GridCategorySwitch)->Unit(benchmark::kMillisecond);
+
+// The customer search over the store's customers (20k): digits, a name part, a phone part, and
+// a text that matches nobody (the whole table is read).
+void BM_CustomerSearch(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    const QStringList texts = {QStringLiteral("12"),       QStringLiteral("مشتری 19"),
+                               QStringLiteral("0912"),     QStringLiteral("zzzzzz"),
+                               QStringLiteral("77777777"), QStringLiteral("99999")};
+    const QString text = texts.at(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SearchedBarcodeState::searchStoreUsers(text));
+    }
+    state.SetLabel(text.toStdString());
+    state.counters["customers"] =
+        DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreUsers")).toDouble();
+}
+BENCHMARK(BM_CustomerSearch)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// A picker page (fifty) in each of the ten orderings, the first page and one deep in the list.
+void BM_PickerPage(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    const auto& ordering = AllProductForOrder::orderings().at(state.range(0));
+    const int offset = int(state.range(1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DB::instance().getProductsPaginated(AllProductForOrder::kPageSize,
+                                                                     offset, *ordering.order));
+    }
+    state.SetLabel(ordering.label.toStdString());
+}
+BENCHMARK(BM_PickerPage)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 500}})
+    ->Unit(benchmark::kMillisecond);
+
+// The best-seller page over a million invoices: the wait until the ids arrive and the rows
+// read, unfiltered, by a name part, and within a category.
+void BM_BestSellerPage(benchmark::State& state) {
+    if (!openPrivateStore()) {
+        state.SkipWithError("cannot open the large store");
+        return;
+    }
+    const QStringList categories = DB::instance().getDistinctCategories();
+    const QString search = state.range(0) == 1 ? QStringLiteral("شیر") : QString();
+    const std::optional<QString> category = state.range(0) == 2 && !categories.isEmpty()
+                                                ? std::optional<QString>(categories.first())
+                                                : std::nullopt;
+    for (auto _ : state) {
+        const auto ids =
+            DB::instance()
+                .bestSellerPageAsync(search, category, AllProductForOrder::kPageSize, 0)
+                .result();
+        benchmark::DoNotOptimize(DB::instance().getProductsByIds(ids.value));
+    }
+    state.SetLabel(state.range(0) == 0 ? "all" : (state.range(0) == 1 ? "name" : "category"));
+}
+BENCHMARK(BM_BestSellerPage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -168,6 +168,46 @@ QList<InvoiceModels>& waitingInvoice() {
     return list;
 }
 
+QList<InvoiceModels>& storeApproveInvoice() {
+    static QList<InvoiceModels> list;
+    return list;
+}
+
+QList<InvoiceModels>& approvedInvoice() {
+    static QList<InvoiceModels> list;
+    return list;
+}
+
+QList<InvoiceModels>& sendingInvoice() {
+    static QList<InvoiceModels> list;
+    return list;
+}
+
+QList<InvoiceModels>& receivedInvoice() {
+    static QList<InvoiceModels> list;
+    return list;
+}
+
+QList<InvoiceModels>& cancelInvoice() {
+    static QList<InvoiceModels> list;
+    return list;
+}
+
+QList<OrderCart>& allOrders() {
+    static QList<OrderCart> list;
+    return list;
+}
+
+qint64& allOrdersCount() {
+    static qint64 count = 0;
+    return count;
+}
+
+qint64& allOrdersPrice() {
+    static qint64 price = 0;
+    return price;
+}
+
 namespace {
 bool& activeProviderValue() {
     static bool value = false;

@@ -2,6 +2,7 @@
 
 #include "models/address_models.h"
 #include "models/invoice_models.h"
+#include "models/order_cart.h"
 #include "models/user_model.h"
 
 #include <QString>
@@ -77,6 +78,20 @@ QList<AddressModels>& allAddress();
 // Supplier orders awaiting the store's approval, kept in memory only (the supplier-order screens
 // fill it; the profile page only asks whether it is empty).
 QList<InvoiceModels>& waitingInvoice();
+// The supplier orders of the five other states, as the supplier-order hub sorted them at its last
+// load (the list pages replace theirs when they load).
+QList<InvoiceModels>& storeApproveInvoice();
+QList<InvoiceModels>& approvedInvoice();
+QList<InvoiceModels>& sendingInvoice();
+QList<InvoiceModels>& receivedInvoice();
+QList<InvoiceModels>& cancelInvoice();
+
+// The lines of the supplier order whose detail was loaded last, the sum of their counts and the
+// order's total in toman (the lines' prices, each rounded, less the order's discount; may be
+// negative).
+QList<OrderCart>& allOrders();
+qint64& allOrdersCount();
+qint64& allOrdersPrice();
 
 // Whether the store may order from suppliers through the server.
 bool activeProvider();

@@ -329,6 +329,16 @@ public:
     QList<QVariantMap> getSalarySlips(qint64 employeeId);
     QList<QVariantMap> getAdvances(qint64 employeeId);
 
+    // The four staff tables whole, in the orders above, read on a worker connection so the staff
+    // page's reload after every broadcast never holds the UI thread.
+    struct StaffTables {
+        QList<QVariantMap> employees;
+        QList<QVariantMap> attendance;
+        QList<QVariantMap> salarySlips;
+        QList<QVariantMap> advances;
+    };
+    QFuture<ReadResult<StaffTables>> readStaffTablesAsync();
+
     // ---- Products ----
 
     // The product list's orderings, a closed set: no ordering text reaches a statement.
@@ -400,6 +410,16 @@ public:
     static ReadResult<QList<qint64>> readBestSellerRanking(QSqlDatabase connection,
                                                            const QString& search);
     QFuture<ReadResult<QList<qint64>>> bestSellerRankingAsync(const QString& search);
+    // One page of products by units sold (most first, then newest), among the names containing
+    // `search` (all when blank) and within `category` (all when none): read from the per-product
+    // sold totals, never from the invoices. Use the Async form on the UI thread.
+    static ReadResult<QList<qint64>> readBestSellerPage(QSqlDatabase connection,
+                                                        const QString& search,
+                                                        const std::optional<QString>& category,
+                                                        int limit, int offset);
+    QFuture<ReadResult<QList<qint64>>> bestSellerPageAsync(const QString& search,
+                                                           const std::optional<QString>& category,
+                                                           int limit, int offset);
     // One product's trade for its chart: its sold lines (newest invoice first) and the lines of
     // the product purchases ("main" records) naming it. Dates are the stored Gregorian texts.
     struct ProductTradeLine {
@@ -540,6 +560,11 @@ public:
     bool doesStoreProviderExistByName(const QString& name);
     [[nodiscard]] bool insertInvoiceModel(const InvoiceModels& order);
     QList<InvoiceModels> getAllInvoiceModels();
+    // The same rows with the columns the order lists show (not the payment and cancellation
+    // columns), or why they could not be read: the supplier-order screens keep what they showed
+    // when the read fails, and show an empty table as such.
+    ReadResult<QList<InvoiceModels>> readAllInvoiceModels();
+    QFuture<ReadResult<QList<InvoiceModels>>> readAllInvoiceModelsAsync();
     [[nodiscard]] bool updateInvoiceSituation(qint64 id);
     // Rows removed; -1 when the delete failed.
     [[nodiscard]] int deleteInvoiceModel(qint64 id);

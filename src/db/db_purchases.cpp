@@ -2,6 +2,11 @@
 
 #include "db/db_record_helpers.h"
 #include "models/record_fields.h"
+#include "util/json_number.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -112,6 +117,50 @@ QList<InvoiceModels> DB::getAllInvoiceModels() {
         selectRows(QStringLiteral("SELECT * FROM InvoiceModels")),
         [](const QVariantMap& row, QString* error) { return InvoiceModels::fromMap(row, error); },
         "getAllInvoiceModels");
+}
+
+namespace {
+
+ReadResult<QList<InvoiceModels>> readInvoiceModels(QSqlDatabase connection) {
+    // Read by position, without a map per row, and only the columns the order lists show: the
+    // supplier-order screens read the whole table on the UI thread at every load. The payment
+    // and cancellation columns come with an order's detail from the server instead (and hold
+    // only the broadcast's placeholders here). Null texts read as "" and null numbers as 0.
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT id, logo, firstProduct, provider, finalPrice, date, "
+                                   "situation FROM InvoiceModels"))) {
+        const QString error = query.lastError().text();
+        qWarning("DB: reading InvoiceModels failed: %s", qPrintable(error));
+        return ReadResult<QList<InvoiceModels>>::failure(error);
+    }
+    QList<InvoiceModels> orders;
+    while (query.next()) {
+        const std::optional<qint64> id = jsonnum::readWhole(query.value(0));
+        if (!id) {
+            qWarning() << "⚠️ skipped an InvoiceModels row without a usable id";
+            continue;
+        }
+        InvoiceModels& order = orders.emplace_back();
+        order.id = *id;
+        order.logo = query.value(1).toString();
+        order.firstProduct = query.value(2).toString();
+        order.provider = query.value(3).toString();
+        order.finalPrice = jsonnum::intOr(query.value(4), 0);
+        order.date = query.value(5).toString();
+        order.situation = query.value(6).toString();
+    }
+    return ReadResult<QList<InvoiceModels>>::success(std::move(orders));
+}
+
+}  // namespace
+
+ReadResult<QList<InvoiceModels>> DB::readAllInvoiceModels() {
+    return readInvoiceModels(database());
+}
+
+QFuture<ReadResult<QList<InvoiceModels>>> DB::readAllInvoiceModelsAsync() {
+    return dbrecords::readOnWorker(*this, readInvoiceModels);
 }
 
 bool DB::updateInvoiceSituation(qint64 id) {

@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "db/db_record_helpers.h"
 
 // Staff, attendance, advances and salary slips. Rows are maps keyed by column name.
 
@@ -80,4 +81,26 @@ QList<QVariantMap> DB::getAdvances(qint64 employeeId) {
     return selectRows(QStringLiteral("SELECT * FROM EmployeeAdvancePayments WHERE employeeId = ? "
                                      "ORDER BY requestDate DESC"),
                       {employeeId});
+}
+
+QFuture<ReadResult<DB::StaffTables>> DB::readStaffTablesAsync() {
+    return dbrecords::readOnWorker(*this, [](QSqlDatabase connection) {
+        StaffTables tables;
+        const std::pair<QList<QVariantMap>*, const char*> reads[] = {
+            {&tables.employees, "SELECT * FROM StoreEmployees ORDER BY id ASC"},
+            {&tables.attendance, "SELECT * FROM EmployeeAttendance ORDER BY date DESC"},
+            {&tables.salarySlips,
+             "SELECT * FROM EmployeeSalarySlips ORDER BY year DESC, month DESC"},
+            {&tables.advances, "SELECT * FROM EmployeeAdvancePayments ORDER BY requestDate DESC"},
+        };
+        for (const auto& [rows, sql] : reads) {
+            const ReadResult<QList<QVariantMap>> read =
+                dbrecords::selectResult(connection, QString::fromLatin1(sql));
+            if (!read.ok) {
+                return ReadResult<StaffTables>::failure(read.error);
+            }
+            *rows = read.value;
+        }
+        return ReadResult<StaffTables>::success(std::move(tables));
+    });
 }

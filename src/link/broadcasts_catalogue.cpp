@@ -121,7 +121,14 @@ BranchResult storeEmployeeActionBroadcast(const BroadcastContext& ctx) {
             wholeNumber(payload.value(QStringLiteral("isPaid"))) == std::optional<qint64>(1);
         need(db.toggleSalarySlipPaid(id, paid) >= 0, "toggleSalarySlipPaid");
     }
-    ctx.service.invoke(busevent::storeEmployeeActionBroadcast, {{"action", action}});
+    // The payload, result and sender let a waiting form tell its own answer from another's.
+    QString sender = payload.value(QStringLiteral("deviceId")).toString();
+    if (sender.isEmpty()) {
+        sender = data.value(QStringLiteral("deviceId")).toString();
+    }
+    ctx.service.invoke(
+        busevent::storeEmployeeActionBroadcast,
+        {{"action", action}, {"payload", payload}, {"result", result}, {"deviceId", sender}});
     return BranchResult::Applied;
 }
 

@@ -13,6 +13,8 @@
 #include "util/date_text.h"
 
 #include <QDebug>
+#include <QMap>
+#include <QSet>
 
 #include <cmath>
 
@@ -369,7 +371,9 @@ BranchResult addOrder(const BroadcastContext& ctx) {
                                                                       {"tableNumber", table}}},
                                                 {"editCount", true}});
     if (!isAbsent(data, QStringLiteral("deviceId")) && ctx.sentByThisDevice())
-        ctx.service.invoke(busevent::approveAddNewWaitingInvoice);
+        // Table and number let the sheet that sent the order know its own echo.
+        ctx.service.invoke(busevent::approveAddNewWaitingInvoice,
+                           {{"invoiceId", id}, {"tableNumber", table}, {"number", number}});
     showDesktopNotification(QStringLiteral("ثبت سفارش جدید"),
                             QStringLiteral("سفارش جدید برای میز شماره ") + table +
                                 QStringLiteral(" توسط ") + number + QStringLiteral(" ثبت شد"));
@@ -434,25 +438,59 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     if (!order)
         return BranchResult::Applied;
 
-    // Name and prices come from the catalogue as it is now; a product deleted since is left out.
-    QVariantList saleLines;
-    double total = 0.0;
+    // What the order reserved of each product: its stock was lowered by it when the order was
+    // placed (and by each edit's added quantity).
     const QVariantMap lines = readOrderLines(order->allOrders);
+    QMap<qint64, double> reserved;
     for (const QVariant& value : lines) {
         if (value.typeId() != QMetaType::QVariantMap)
             throw BroadcastReadError(QStringLiteral("order line: map expected"));
         const QVariantMap line = value.toMap();
-        const qint64 productId = requireInt(line, QStringLiteral("productId"));
-        const auto product = db.getProductById(productId);
-        if (!product)
-            continue;
-        saleLines.append(QVariantMap{{"productId", line.value(QStringLiteral("productId"))},
-                                     {"count", line.value(QStringLiteral("count"))},
-                                     {"name", product->name},
-                                     {"basePrice", product->price},
-                                     {"off", product->off},
-                                     {"productionPrice", product->productionPrice}});
-        total += std::trunc(product->price * numberOr0(line.value(QStringLiteral("count"))));
+        reserved[requireInt(line, QStringLiteral("productId"))] +=
+            numberOr0(line.value(QStringLiteral("count")));
+    }
+
+    QVariantList saleLines;
+    double total = 0.0;
+    QMap<qint64, double> stockAfter;
+    if (!isAbsent(data, QStringLiteral("allOrders"))) {
+        // The lines the checkout sold, at the prices it sold them: quantities raised or lines
+        // deleted there change the stock by sold minus reserved, alike on every device.
+        saleLines = readSaleLines(data).lines;
+        total = saleTotal(saleLines, true);
+        QMap<qint64, double> sold;
+        for (const QVariant& value : std::as_const(saleLines)) {
+            const QVariantMap line = value.toMap();
+            sold[requireInt(line, QStringLiteral("productId"))] +=
+                numberOr0(line.value(QStringLiteral("count")));
+        }
+        QSet<qint64> products(reserved.keyBegin(), reserved.keyEnd());
+        for (auto it = sold.cbegin(); it != sold.cend(); ++it)
+            products.insert(it.key());
+        for (const qint64 productId : std::as_const(products)) {
+            const double change = reserved.value(productId) - sold.value(productId);
+            if (change == 0.0)
+                continue;
+            if (const auto current = db.getProductCount(productId))
+                stockAfter.insert(productId, *current + change);
+        }
+    } else {
+        // Without sold lines the order's own lines are sold, named and priced from the catalogue
+        // as it is now; a product deleted since is left out.
+        for (const QVariant& value : lines) {
+            const QVariantMap line = value.toMap();
+            const qint64 productId = requireInt(line, QStringLiteral("productId"));
+            const auto product = db.getProductById(productId);
+            if (!product)
+                continue;
+            saleLines.append(QVariantMap{{"productId", line.value(QStringLiteral("productId"))},
+                                         {"count", line.value(QStringLiteral("count"))},
+                                         {"name", product->name},
+                                         {"basePrice", product->price},
+                                         {"off", product->off},
+                                         {"productionPrice", product->productionPrice}});
+            total += std::trunc(product->price * numberOr0(line.value(QStringLiteral("count"))));
+        }
     }
 
     StoreMainInvoice inv;
@@ -476,6 +514,11 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     inv.isRegistered = true;
     need(db.insertStoreMainInvoice(inv), "insertStoreMainInvoice");
     need(db.deleteInvoice(orderId), "deleteInvoice");
+    for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
+        need(db.updateProductCount(it.key(), it.value()), "updateProductCount");
+    for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
+        ctx.service.invoke(busevent::changeProductCount,
+                           {{"productId", it.key()}, {"count", it.value()}});
 
     ctx.service.invoke(busevent::removeInvoice, {{"invoiceId", orderId},
                                                  {"deleteWaitingInvoice", true},
@@ -483,10 +526,12 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
                                                  {"storeUserId", userDbId},
                                                  {"newUserPhone", newUserPhone}});
     if (ctx.sentByThisDevice()) {
+        // "orderId" names the order sold, so only the checkout of that order takes it as its own.
         ctx.service.invoke(busevent::approvedAddMainProductSales, {{"invoiceId", newInvoiceId},
                                                                    {"sendFactor", sendFactor},
                                                                    {"turn", inv.turn},
-                                                                   {"seqId", inv.seqId}});
+                                                                   {"seqId", inv.seqId},
+                                                                   {"orderId", orderId}});
     }
     return BranchResult::Applied;
 }
@@ -530,7 +575,7 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
 
     if (ctx.sentByThisDevice() || local)
         ctx.service.invoke(busevent::approveAddPreMainInvoiceToMainInvoices,
-                           {{"invoiceId", invoiceId}});
+                           {{"invoiceId", invoiceId}, {"payId", payId}});
     return BranchResult::Applied;
 }
 
@@ -554,7 +599,9 @@ BranchResult editMainOrder(const BroadcastContext& ctx) {
     need(DB::instance().updateStoreMainInvoiceById(invoiceId, off, clubOff, phone, linesText, debt,
                                                    hasDebt, total, remaining, paymentText),
          "updateStoreMainInvoiceById");
-    ctx.service.invoke(busevent::editMainProductSalesApprove, {{"allOrders", linesText},
+    // "invoiceId" lets the sheet that sent the edit tell its own echo from another device's.
+    ctx.service.invoke(busevent::editMainProductSalesApprove, {{"invoiceId", invoiceId},
+                                                               {"allOrders", linesText},
                                                                {"off", off},
                                                                {"clubOff", clubOff},
                                                                {"phone", phone},

@@ -28,7 +28,7 @@ void setCameraScanner(std::unique_ptr<CameraScanner> scanner) {
     slot() = scanner ? std::move(scanner) : std::make_unique<UnavailableCameraScanner>();
 }
 
-const QStringList& barcodeFormatsButUnknown() {
+const QStringList& CameraScanner::knownFormats() {
     static const QStringList formats = {
         QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
         QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),

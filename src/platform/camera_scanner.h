@@ -24,6 +24,10 @@ public:
     static inline const QString permissionNotGranted = QStringLiteral("PERMISSION_NOT_GRANTED");
 
     virtual ~CameraScanner() = default;
+
+    // Every format a scan can ask for (all but "unknown"): Aztec, Code 39, Code 93, EAN-8,
+    // EAN-13, Code 128, Data Matrix, QR, Interleaved 2 of 5, UPC-E, PDF417.
+    static const QStringList& knownFormats();
     // Scans for the given formats on a camera (-1: the default one).
     virtual void scan(const QStringList& formats, int camera, Done done) = 0;
 };
@@ -37,7 +41,3 @@ public:
 // The scanner screens use (the unavailable one unless one was set, e.g. a test's fake).
 CameraScanner& cameraScanner();
 void setCameraScanner(std::unique_ptr<CameraScanner> scanner);
-
-// Every barcode format the scanner reads, "unknown" left out: aztec, code39, code93, ean8, ean13,
-// code128, dataMatrix, qr, interleaved2of5, upce, pdf417.
-const QStringList& barcodeFormatsButUnknown();

@@ -129,6 +129,9 @@ void InvoiceState::_setupListeners(SafeBackgroundService& bus) {
         _subscriptions.push_back(bus.on(
             busevent::approveInvoice, [this](const QVariantMap& d) { onApproveInvoice(d); }, this));
         _subscriptions.push_back(bus.on(
+            busevent::approveEditInvoiceOrder,
+            [this](const QVariantMap& d) { onApproveEditInvoiceOrder(d); }, this));
+        _subscriptions.push_back(bus.on(
             busevent::printInPc, [this](const QVariantMap& d) { onPrintInPc(d); }, this));
     } catch (const std::exception& error) {
         qWarning() << "InvoiceState listeners error:" << error.what();
@@ -260,6 +263,51 @@ void InvoiceState::onApproveInvoice(const QVariantMap& data) {
     if (id) {
         approveInvoice(*id);
     }
+}
+
+bool InvoiceState::setApproved(qint64 invoiceId) {
+    for (WaitingInvoice& order : _invoices) {
+        if (order.id == invoiceId) {
+            order.approved = true;
+            emit changed();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InvoiceState::setAllOrders(qint64 invoiceId, const QString& allOrders) {
+    for (WaitingInvoice& order : _invoices) {
+        if (order.id == invoiceId) {
+            order.allOrders = allOrders;
+            emit changed();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InvoiceState::setDeleteSent(qint64 invoiceId) {
+    for (WaitingInvoice& order : _invoices) {
+        if (order.id == invoiceId) {
+            order.deleting = true;
+            emit changed();
+            return true;
+        }
+    }
+    return false;
+}
+
+void InvoiceState::onApproveEditInvoiceOrder(const QVariantMap& data) {
+    const std::optional<qint64> id = jsonnum::readInt(data.value(QStringLiteral("invoiceId")));
+    const QVariant orders = data.value(QStringLiteral("orders"));
+    if (!id || isAbsent(orders)) {
+        return;
+    }
+    // The same text the broadcast branch stored.
+    const QString text =
+        orders.typeId() == QMetaType::QString ? orders.toString() : broadcast::jsonText(orders);
+    setAllOrders(*id, text);
 }
 
 void InvoiceState::onPrintInPc(const QVariantMap& data) {

@@ -80,6 +80,11 @@ public:
     void addOrder(const WaitingInvoice& record, bool editCount);
     void approveInvoice(qint64 invoiceId);
     void removeInvoiceSocket(qint64 invoiceId, bool decreaseCount);
+    // In-place changes of one held order (the orders page's own); each notifies. False when no
+    // held order has the id.
+    bool setApproved(qint64 invoiceId);
+    bool setAllOrders(qint64 invoiceId, const QString& allOrders);
+    bool setDeleteSent(qint64 invoiceId);
     // Prints the invoice of a print request on the main printer and then on the second one.
     // A print that fails is logged with the printer's name; the second printer is tried whatever
     // became of the first.
@@ -96,6 +101,8 @@ public:
     void onAddSomeOrder(const QVariantMap& data);
     void onRemoveInvoice(const QVariantMap& data);
     void onApproveInvoice(const QVariantMap& data);
+    // An edit of an order's lines was stored: the held order shows the stored lines.
+    void onApproveEditInvoiceOrder(const QVariantMap& data);
     void onPrintInPc(const QVariantMap& data);
 
 signals:

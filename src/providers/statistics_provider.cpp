@@ -205,6 +205,10 @@ void StatisticsProvider::refresh() {
         watcher->deleteLater();
         if (!outcome.ok) {
             qDebug() << "Error refreshing statistics: " << outcome.error;
+        } else {
+            qDebug().noquote() << QStringLiteral("Statistics refreshed: today %1 invoices, %2 toman")
+                                      .arg(outcome.value.todayInvoiceCount)
+                                      .arg(outcome.value.todaySales);
         }
         _apply(outcome.value, outcome.ok);
     });

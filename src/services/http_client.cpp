@@ -3,7 +3,9 @@
 #include "constants.h"
 
 #include <QHttpMultiPart>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringDecoder>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -42,15 +44,62 @@ QByteArray HttpClient::encodeForm(const FormFields& fields) {
     return body;
 }
 
-void HttpClient::postForm(const QString& path, const FormFields& fields, QObject* context,
-                          Completion done) {
+QNetworkReply* HttpClient::_post(const QString& path, const QByteArray& contentType,
+                                 const QByteArray& body) {
     QNetworkRequest request(QUrl(baseAddress() + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(_timeoutMs);
     ++_requestCount;
-    QNetworkReply* reply = _network->post(request, encodeForm(fields));
-    _answer(reply, path, context, std::move(done));
+    return _network->post(request, body);
+}
+
+void HttpClient::postForm(const QString& path, const FormFields& fields, QObject* context,
+                          Completion done) {
+    _answer(_post(path, QByteArrayLiteral("application/x-www-form-urlencoded"), encodeForm(fields)),
+            path, context, std::move(done));
+}
+
+QByteArray HttpClient::encodeJson(const FormFields& members) {
+    // A JSON string as Qt writes it: the text of a one-element array without its brackets.
+    auto jsonString = [](const QString& text) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    };
+    // QJsonObject sorts its keys; the server reads these members in the order written.
+    QByteArray body = "{";
+    for (const auto& [name, value] : members) {
+        if (body.size() > 1) {
+            body += ',';
+        }
+        body += jsonString(name) + ':' + jsonString(value);
+    }
+    body += '}';
+    return body;
+}
+
+void HttpClient::postJson(const QString& path, const FormFields& members, QObject* context,
+                          Completion done) {
+    _answer(_post(path, QByteArrayLiteral("application/json; charset=UTF-8"), encodeJson(members)),
+            path, context, std::move(done), true);
+}
+
+QByteArray HttpClient::answerAsUtf8(const QByteArray& contentType, const QByteArray& body) {
+    for (const QByteArray& parameter : contentType.split(';')) {
+        const QByteArray trimmed = parameter.trimmed();
+        if (!trimmed.toLower().startsWith("charset=")) {
+            continue;
+        }
+        QByteArray charset = trimmed.mid(8).trimmed();
+        if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2) {
+            charset = charset.mid(1, charset.size() - 2);
+        }
+        QStringDecoder decoder(charset.constData());
+        if (!decoder.isValid()) {
+            return body;
+        }
+        return QString(decoder.decode(body)).toUtf8();
+    }
+    return body;
 }
 
 void HttpClient::sendMultipart(const QByteArray& method, const QString& path,
@@ -91,18 +140,22 @@ void HttpClient::sendMultipart(const QByteArray& method, const QString& path,
 }
 
 void HttpClient::_answer(QNetworkReply* reply, const QString& path, QObject* context,
-                         Completion done) {
+                         Completion done, bool decodeCharset) {
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
     connect(reply, &QNetworkReply::finished, this,
-            [reply, guard, hasContext, path, done = std::move(done)] {
+            [reply, guard, hasContext, path, decodeCharset, done = std::move(done)] {
                 reply->deleteLater();
                 if (hasContext && guard.isNull()) {
                     return;
                 }
                 HttpAnswer answer;
                 answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                const QByteArray body = reply->readAll();
+                QByteArray body = reply->readAll();
+                if (decodeCharset) {
+                    body = answerAsUtf8(
+                        reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), body);
+                }
                 if (reply->error() != QNetworkReply::NoError && body.isEmpty()) {
                     // Only the path and Qt's error: the address may carry no secret, but the
                     // fields do, and they are never repeated here.

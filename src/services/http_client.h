@@ -63,6 +63,17 @@ public:
     void sendMultipart(const QByteArray& method, const QString& path, const FormFields& fields,
                        const QList<FilePart>& files, QObject* context, Completion done);
 
+    // Posts a JSON object whose text members are written in the order given, with
+    // "Content-Type: application/json; charset=UTF-8". The answer is decoded in the character
+    // set its content type names (UTF-8 when it names none). Same call-back guarantee.
+    void postJson(const QString& path, const FormFields& members, QObject* context,
+                  Completion done);
+    // The JSON text postJson sends.
+    static QByteArray encodeJson(const FormFields& members);
+    // The answer's bytes as UTF-8, decoded from the charset its content type names; unknown or
+    // missing charsets are taken as UTF-8.
+    static QByteArray answerAsUtf8(const QByteArray& contentType, const QByteArray& body);
+
     // The URL-encoded body of the fields ("a=1&b=%D8%A7"); "+" and "&" in values are escaped.
     static QByteArray encodeForm(const FormFields& fields);
 
@@ -70,7 +81,10 @@ public:
     int requestCount() const { return _requestCount; }
 
 private:
-    void _answer(QNetworkReply* reply, const QString& path, QObject* context, Completion done);
+    QNetworkReply* _post(const QString& path, const QByteArray& contentType,
+                         const QByteArray& body);
+    void _answer(QNetworkReply* reply, const QString& path, QObject* context, Completion done,
+                 bool decodeCharset = false);
 
     QNetworkAccessManager* _network = nullptr;
     std::function<QString()> _baseAddress;

@@ -12,3 +12,14 @@ QString asciiDigits(const QString& text) {
     }
     return result;
 }
+
+QString persianDigits(const QString& text) {
+    QString result = text;
+    for (QChar& c : result) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            c = QChar(char16_t(0x06F0 + (u - u'0')));
+        }
+    }
+    return result;
+}

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kOnes[] = {"", "یک", "دو", "سه", "چهار", "پنج", "شش", "هفت", "هشت", "نه"};
@@ -82,4 +84,41 @@ QString digitsToPersianWords(const QString& digits) {
     bool ok = false;
     const qint64 value = ascii.toLongLong(&ok);
     return ok ? numberToPersianWords(value) : QString();
+}
+
+QString amountInGroupedWords(qint64 value) {
+    if (value == 0) {
+        return QStringLiteral("صفر");
+    }
+    // The size as digits, so that the most negative number has one too.
+    const quint64 size = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    const QString digits = QString::number(size);
+    if (digits.size() > 15) {
+        return QStringLiteral("طول عدد باید کمتر از 16 رقم باشد.");
+    }
+    static const char* const kMagnitudes[] = {"", " هزار و", " میلیون و", " میلیارد و",
+                                              " تریلیون و"};
+    QString text;
+    const int groupCount = int((digits.size() + 2) / 3);
+    int end = int(digits.size());
+    QStringList groups;  // least significant first
+    for (int g = 0; g < groupCount; ++g) {
+        const int start = std::max(0, end - 3);
+        groups.append(digits.mid(start, end - start));
+        end = start;
+    }
+    for (int g = groupCount - 1; g >= 1; --g) {
+        const int group = groups[g].toInt();
+        if (group != 0) {
+            text += QString::number(group) + QString::fromUtf8(kMagnitudes[g]);
+        }
+    }
+    const int last = groups[0].toInt();
+    if (last != 0) {
+        text += QString::number(last);
+    } else if (text.endsWith(QStringLiteral(" و"))) {
+        text.chop(2);
+    }
+    text += QStringLiteral(" تومان");
+    return value < 0 ? QStringLiteral("منفی ") + text : text;
 }

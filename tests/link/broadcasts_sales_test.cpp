@@ -259,6 +259,25 @@ private slots:
                            "SELECT turn FROM StoreMainInvoices WHERE id=900 => 6",
                            "SELECT COUNT(*) FROM WaitingInvoices => 0",
                            "SELECT count FROM StoreProducts WHERE id=1 => 10"};
+        // The checkout raised one line and deleted another: the sale keeps the lines sold, and
+        // the stock moves by sold minus what the order had reserved.
+        QTest::newRow("addOrderToInvoices stores the sold lines")
+            << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{\"0\":{\"productId\":"
+                           "1,\"count\":2.0},\"1\":{\"productId\":2,\"count\":1.0}}',1,'',6)"}
+            << "{\"message\":\"addOrderToInvoices\",\"deviceId\":\"device-A\",\"newInvoiceId\":900,"
+               "\"invoiceId\":12,\"phone\":\"0912\",\"userDbId\":3,\"newUserPhone\":\"0912\","
+               "\"newInvoiceOff\":0,\"debt\":0,\"sendFactor\":false,\"allOrders\":[{\"count\":3.0,"
+               "\"name\":\"x\",\"productId\":1,\"basePrice\":9000,\"off\":0,\"productionPrice\":1}]}"
+            << true
+            << QStringList{"changeProductCount", "changeProductCount", "removeInvoice",
+                           "approvedAddMainProductSales"}
+            << QStringList{"SELECT finalPrice FROM StoreMainInvoices WHERE id=900 => 27000",
+                           "SELECT json_extract(allOrders, '$[0].count') FROM StoreMainInvoices "
+                           "WHERE id=900 => 3",
+                           "SELECT json_array_length(allOrders) FROM StoreMainInvoices WHERE id=900 "
+                           "=> 1",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 9",
+                           "SELECT count FROM StoreProducts WHERE id=2 => 5"};
         QTest::newRow("addOrderToInvoices unreadable lines keeps the order")
             << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','garbage',1,'',6)"}
             << checkout << false << QStringList{}
@@ -439,6 +458,13 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             const auto a = bfix::apply(bfix::json(text));
             QVERIFY2(a.ok, qPrintable(a.error));
+            // The event names the pay id, so only the sheet that sent this sale takes it.
+            if (round == 0) {
+                const qsizetype approved =
+                    a.events.indexOf("approveAddPreMainInvoiceToMainInvoices");
+                QVERIFY(approved >= 0);
+                QCOMPARE(a.payloads.at(approved).value("payId"), QVariant("ABC-123456-1"));
+            }
             QCOMPARE(bfix::rowCount("StoreMainInvoices"), 1);
             QCOMPARE(bfix::value("SELECT isRegistered FROM StoreMainInvoices WHERE id=600"),
                      QString("1"));

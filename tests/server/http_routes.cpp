@@ -1,5 +1,9 @@
 #include "server/http_routes.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
 #include "server/test_server.h"
 
 #include <QJsonArray>
@@ -340,6 +344,23 @@ QHttpServerResponse deleteAddress(const LoggedRequest& request, HttpState& state
     return json({{QStringLiteral("check"), true}});
 }
 
+// A small drawn picture for a fixture product: a coloured square with a lighter disc (no text:
+// the double's program has no fonts).
+QByteArray productPicture(qint64 id) {
+    QImage image(160, 160, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(int(id * 47 % 360), 140, 220));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 160));
+    painter.drawEllipse(QRect(40, 40, 80, 80));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
 QHttpServerResponse notFound() {
     return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
 }
@@ -351,6 +372,10 @@ HttpRoute mediaRoute() {
                 HttpState& state = HttpState::of(server);
                 const QString path = request.url().path().mid(1);
                 state.log(path, request);
+                if (state.mediaFailureStatus > 0) {
+                    return QHttpServerResponse(
+                        QHttpServerResponder::StatusCode(state.mediaFailureStatus));
+                }
                 const auto it = state.media.constFind(path);
                 if (it == state.media.constEnd()) {
                     return notFound();
@@ -462,7 +487,126 @@ QHttpServerResponse mainProduct(const LoggedRequest& request, HttpState&) {
     return json({{QStringLiteral("check"), true}, {QStringLiteral("products"), found}});
 }
 
+// ---- Restaurant tables: every store has the tables "1" to "8"; a wrong code logs out. ----
+
+const QString kStoreTables = QStringLiteral("apis/get-store-table");
+
+QHttpServerResponse storeTables(const LoggedRequest& request, HttpState& state) {
+    if (!signedStore(request, state)) {
+        return json({{QStringLiteral("check"), false},
+                     {QStringLiteral("logout"), true},
+                     {QStringLiteral("message"), QStringLiteral("دسترسی غیرمجاز")}});
+    }
+    QJsonArray tables;
+    for (int code = 1; code <= 8; ++code) {
+        tables.append(QJsonObject{{QStringLiteral("code"), QString::number(code)}});
+    }
+    return json({{QStringLiteral("check"), true},
+                 {QStringLiteral("logout"), false},
+                 {QStringLiteral("allTable"), tables}});
+}
+
 }  // namespace
+
+// ---- Supplier orders ------------------------------------------------------------------------
+// The double keeps each store's supplier orders with their lines and days (store fixtures); an
+// approval changes the order's state here only: no broadcast follows, so the device's own
+// change is what the store sees until the supplier moves the order on.
+
+const QString kInvoiceDetail = QStringLiteral("apis/invoice-detail");
+const QString kDeleteOrderLine = QStringLiteral("apis/invoices/delete-order");
+const QString kApproveOrder = QStringLiteral("apis/invoices/approve");
+
+qsizetype supplierOrderIndex(const StoreFixture& store, qint64 invoiceId) {
+    for (qsizetype i = 0; i < store.supplierOrders.size(); ++i) {
+        if (store.supplierOrders[i].toObject().value(QStringLiteral("invoiceId")).toInteger() ==
+            invoiceId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QHttpServerResponse invoiceDetail(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}, {QStringLiteral("logout"), true}});
+    }
+    const qsizetype at =
+        supplierOrderIndex(*store, request.field(QStringLiteral("invoiceId")).toLongLong());
+    if (at < 0) {
+        return refused(QStringLiteral("سفارش پیدا نشد"));
+    }
+    QJsonObject order = store->supplierOrders[at].toObject();
+    QJsonObject answer{{QStringLiteral("check"), true}};
+    for (const char* key : {"products", "days", "mainOff", "payedPrice", "remindedPrice",
+                            "referenceId", "cancelText"}) {
+        if (order.contains(QLatin1String(key))) {
+            answer.insert(QLatin1String(key), order.value(QLatin1String(key)));
+        }
+    }
+    if (order.contains(QStringLiteral("payedPrice"))) {
+        answer.insert(QStringLiteral("date"), order.value(QStringLiteral("date")));
+    }
+    return json(answer);
+}
+
+QHttpServerResponse deleteOrderLine(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}, {QStringLiteral("logout"), true}});
+    }
+    const qint64 lineId = request.field(QStringLiteral("orderId")).toLongLong();
+    for (qsizetype i = 0; i < store->supplierOrders.size(); ++i) {
+        QJsonObject order = store->supplierOrders[i].toObject();
+        QJsonArray lines = order.value(QStringLiteral("products")).toArray();
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            if (lines[l].toObject().value(QStringLiteral("id")).toInteger() == lineId) {
+                lines.removeAt(l);
+                order.insert(QStringLiteral("products"), lines);
+                store->supplierOrders[i] = order;
+                return json({{QStringLiteral("check"), true}});
+            }
+        }
+    }
+    return json({{QStringLiteral("check"), false}});
+}
+
+QHttpServerResponse approveOrder(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}, {QStringLiteral("logout"), true}});
+    }
+    auto refuse = [](const QString& message) {
+        return json({{QStringLiteral("check"), false},
+                     {QStringLiteral("logout"), false},
+                     {QStringLiteral("message"), message}});
+    };
+    const qsizetype at =
+        supplierOrderIndex(*store, request.field(QStringLiteral("invoiceId")).toLongLong());
+    if (at < 0) {
+        return refuse(QStringLiteral("سفارش پیدا نشد"));
+    }
+    QJsonObject order = store->supplierOrders[at].toObject();
+    if (order.value(QStringLiteral("situation")).toString() != QStringLiteral("در انتظار تایید")) {
+        return refuse(QStringLiteral("این سفارش قبلا تایید شده است"));
+    }
+    const qint64 addressId = request.field(QStringLiteral("addressId")).toLongLong();
+    const QList<QJsonObject> addresses = state.addresses.value(store->phone);
+    if (std::none_of(addresses.cbegin(), addresses.cend(), [&](const QJsonObject& address) {
+            return address.value(QStringLiteral("id")).toInteger() == addressId;
+        })) {
+        return refuse(QStringLiteral("آدرس انتخاب شده پیدا نشد"));
+    }
+    if (!order.value(QStringLiteral("days"))
+             .toArray()
+             .contains(request.field(QStringLiteral("day")))) {
+        return refuse(QStringLiteral("روز انتخاب شده برای این سفارش نیست"));
+    }
+    order.insert(QStringLiteral("situation"), QStringLiteral("تایید شده فروشگاه"));
+    store->supplierOrders[at] = order;
+    return json({{QStringLiteral("check"), true}});
+}
 
 const std::vector<HttpRoute>& httpRoutes() {
     static const std::vector<HttpRoute> routes = {
@@ -480,12 +624,18 @@ const std::vector<HttpRoute>& httpRoutes() {
         route(kDeleteAddress, deleteAddress),
         mediaRoute(),
         tilesRoute(),
+        // Supplier orders
+        route(kInvoiceDetail, invoiceDetail),
+        route(kDeleteOrderLine, deleteOrderLine),
+        route(kApproveOrder, approveOrder),
         // Support chat
         route(kHelpMessages, helpMessages),
         route(kHelpSend, helpSend),
         // The add-product form's look-ups
         route(kStoreCategories, storeCategories),
         route(kMainProduct, mainProduct),
+        // Table orders
+        route(kStoreTables, storeTables),
     };
     return routes;
 }
@@ -615,6 +765,16 @@ void HttpState::addStore(const StoreFixture& store) {
                      count.isString() ? count.toString().toDouble() : count.toDouble());
     }
     _server->setStoreStock(store.userId, stock);
+    // The products' pictures are served under "media/" (a missing one answers 404).
+    for (const QJsonValue& row : store.rows.value(QStringLiteral("products"))) {
+        const QJsonObject product = row.toObject();
+        const QString image = product.value(QStringLiteral("image")).toString();
+        if (image.startsWith(QLatin1String("/media/")) && !media.contains(image.mid(1))) {
+            media.insert(
+                image.mid(1),
+                productPicture(product.value(QStringLiteral("id")).toVariant().toLongLong()));
+        }
+    }
     // Bulk price changes are answered from the prices the store downloads.
     _server->rememberProducts(store.userId,
                               store.rows.value(QStringLiteral("products")).toVariantList());
@@ -686,9 +846,17 @@ void HttpState::log(const QString& path, const QHttpServerRequest& request) {
     entry.contentType = request.value(QByteArrayLiteral("Content-Type"));
     entry.method = request.method() == QHttpServerRequest::Method::Get ? QByteArrayLiteral("GET")
                                                                        : QByteArrayLiteral("POST");
+    entry.body = request.body();
     entry.multipart =
         decodeMultipart(entry.contentType, request.body(), &entry.fields, &entry.files);
-    if (!entry.multipart) {
+    if (entry.multipart) {
+    } else if (entry.contentType.trimmed().toLower().startsWith("application/json")) {
+        // The handlers look members up by name; the raw body keeps their order.
+        const QJsonObject object = QJsonDocument::fromJson(request.body()).object();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            entry.fields.append({it.key(), it.value().toVariant().toString()});
+        }
+    } else {
         entry.fields = decodeForm(request.body());
     }
     _requests.append(entry);

@@ -48,6 +48,8 @@ struct LoggedRequest {
     QList<LoggedFile> files;                // the file parts of a multipart body, in order
     // True when the fields came in a multipart body.
     bool multipart = false;
+    // The body exactly as sent (JSON bodies are compared member by member, in order).
+    QByteArray body;
 
     bool has(const QString& name) const;
     QString field(const QString& name) const;
@@ -108,6 +110,8 @@ public:
     QString tilesFolder() const { return _tilesFolder; }
     // Files served under "media/": path ("media/logos/1001-1.jpg") -> bytes.
     QHash<QString, QByteArray> media;
+    // When set, every "media/" request is answered with this status (a failing image host).
+    int mediaFailureStatus = 0;
     // Each store's delivery addresses (by phone), as the double answered them.
     QHash<QString, QList<QJsonObject>> addresses;
     qint64 nextAddressId = 501;

@@ -7,6 +7,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -88,5 +90,29 @@ int main(int argc, char** argv) {
                      });
     std::printf("%s\n", qPrintable(server.baseAddress()));
     std::fflush(stdout);
+    // Controls typed on standard input, one a line: "cut" drops every link and refuses new ones
+    // (the line is down), "restore" accepts links again, "media-fail N" answers every picture
+    // with status N (0: serve them again).
+    QSocketNotifier commands(0, QSocketNotifier::Read);
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char line[256];
+        if (!std::fgets(line, sizeof line, stdin)) {
+            commands.setEnabled(false);
+            return;
+        }
+        const QStringList words = QString::fromLocal8Bit(line).simplified().split(QLatin1Char(' '));
+        if (words.value(0) == QLatin1String("cut")) {
+            server.setRefuseLinks(true);
+            server.abortLinks(0);
+            std::printf("links cut\n");
+        } else if (words.value(0) == QLatin1String("restore")) {
+            server.setRefuseLinks(false);
+            std::printf("links accepted again\n");
+        } else if (words.value(0) == QLatin1String("media-fail")) {
+            http.mediaFailureStatus = words.value(1).toInt();
+            std::printf("media status: %d\n", http.mediaFailureStatus);
+        }
+        std::fflush(stdout);
+    });
     return application.exec();
 }

@@ -24,6 +24,13 @@ StoreFixture setUpProgramServer(TestServer& server, const QList<ProgramAccount>&
         }
     }
     HttpState::of(server).addStore(demo);
+    // The demo store's supplier orders reach a signed-in device as the backlog of broadcasts,
+    // numbered after the running number its first download hands out.
+    server.setNextTemporaryId(demo.userId,
+                              demo.summary.value(QStringLiteral("last_temp_id")).toInteger() + 1);
+    for (const QVariantMap& broadcast : demo.supplierOrderBroadcasts()) {
+        server.addMissedBroadcast(demo.userId, broadcast);
+    }
     // After the demo store, so that a code given here is the one the link accepts.
     for (const ProgramAccount& account : accounts) {
         server.addAccount(account.id, account.code);

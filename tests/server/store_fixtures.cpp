@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -26,7 +27,61 @@ QString isoDate(const QDate& date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// One line of a supplier order as the server's detail lists it.
+QJsonObject orderLine(qint64 id, const QString& provider, const QString& name, qint64 price,
+                      double finalPrice, qint64 count) {
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("provider"), provider},
+            {QStringLiteral("allOff"), QJsonValue::Null},
+            {QStringLiteral("image"), QStringLiteral("/media/products/%1.jpg").arg(id)},
+            {QStringLiteral("date"), QStringLiteral("2024-03-18")},
+            {QStringLiteral("productName"), name},
+            {QStringLiteral("price"), price},
+            {QStringLiteral("off"), 0},
+            {QStringLiteral("finalPrice"), finalPrice},
+            {QStringLiteral("offType"), QStringLiteral("درصد")},
+            {QStringLiteral("count"), count}};
+}
+
+QJsonObject supplierOrder(qint64 id, const QString& provider, const QString& situation,
+                          const QString& date, const QJsonArray& lines, qint64 mainOff) {
+    qint64 total = 0;
+    for (const QJsonValue& line : lines) {
+        total +=
+            qint64(std::llround(line.toObject().value(QStringLiteral("finalPrice")).toDouble()));
+    }
+    return {{QStringLiteral("invoiceId"), id},
+            {QStringLiteral("logo"), QString()},
+            {QStringLiteral("firstProduct"),
+             lines.isEmpty()
+                 ? QString()
+                 : lines.first().toObject().value(QStringLiteral("productName")).toString()},
+            {QStringLiteral("provider"), provider},
+            {QStringLiteral("finalPrice"), total - mainOff},
+            {QStringLiteral("date"), date},
+            {QStringLiteral("situation"), situation},
+            {QStringLiteral("products"), lines},
+            {QStringLiteral("days"),
+             QJsonArray{QStringLiteral("شنبه 1403/1/4"), QStringLiteral("یکشنبه 1403/1/5"),
+                        QStringLiteral("دوشنبه 1403/1/6")}},
+            {QStringLiteral("mainOff"), mainOff}};
+}
+
 }  // namespace
+
+QList<QVariantMap> StoreFixture::supplierOrderBroadcasts() const {
+    QList<QVariantMap> broadcasts;
+    for (const QJsonValue& value : supplierOrders) {
+        const QJsonObject order = value.toObject();
+        QVariantMap broadcast{{QStringLiteral("message"), QStringLiteral("addNewProviderOrder")}};
+        for (const char* key :
+             {"invoiceId", "logo", "firstProduct", "provider", "finalPrice", "date", "situation"}) {
+            broadcast.insert(QLatin1String(key), order.value(QLatin1String(key)).toVariant());
+        }
+        broadcasts.append(broadcast);
+    }
+    return broadcasts;
+}
 
 StoreFixture StoreFixture::small(const QDate& today) {
     StoreFixture store;
@@ -225,6 +280,46 @@ StoreFixture StoreFixture::small(const QDate& today) {
                                              {QStringLiteral("month"), 12},
                                              {QStringLiteral("baseSalary"), 120000000},
                                              {QStringLiteral("netSalary"), 115000000}}});
+    // One supplier order in every state, the awaiting ones with the lines of the totals example.
+    const QString bakery = QStringLiteral("نان و شیرینی البرز");
+    const QString dairy = QStringLiteral("لبنیات پگاه شمال");
+    QJsonObject received = supplierOrder(
+        804, dairy, QStringLiteral("دریافت شده"), QStringLiteral("2024-03-10"),
+        {orderLine(9041, dairy, QStringLiteral("ماست کم چرب ۹۰۰ گرمی"), 90000, 85000, 4)}, 0);
+    received.insert(QStringLiteral("payedPrice"), 340000);
+    received.insert(QStringLiteral("remindedPrice"), 0);
+    received.insert(QStringLiteral("referenceId"), QStringLiteral("REF-55120"));
+    QJsonObject cancelled = supplierOrder(
+        805, bakery, QStringLiteral("لغو شده"), QStringLiteral("2024-03-05"),
+        {orderLine(9051, bakery, QStringLiteral("کیک یزدی بسته ۱۲ عددی"), 150000, 150000, 1)}, 0);
+    cancelled.insert(QStringLiteral("cancelText"),
+                     QStringLiteral("موجودی کالا در انبار تامین‌کننده تمام شده "
+                                    "بود"));
+    store.supplierOrders = QJsonArray{
+        supplierOrder(
+            801, bakery, QStringLiteral("در انتظار تایید"), QStringLiteral("2024-03-20"),
+            {orderLine(9011, bakery, QStringLiteral("نان تست سبوس‌دار"), 60000,
+                       120000, 2),
+             orderLine(9012, bakery, QStringLiteral("شیرینی دانمارکی کره‌ای"),
+                       46000, 45500.5, 1)},
+            5000),
+        supplierOrder(
+            802, dairy, QStringLiteral("تایید شده فروشگاه"), QStringLiteral("2024-03-18"),
+            {orderLine(9021, dairy, QStringLiteral("شیر پرچرب یک لیتری"), 32000, 320000, 10),
+             orderLine(9022, dairy, QStringLiteral("پنیر سفید ۴۰۰ گرمی"), 75000, 150000, 2)},
+            0),
+        supplierOrder(
+            803, dairy, QStringLiteral("در حال پردازش"), QStringLiteral("2024-03-15"),
+            {orderLine(9031, dairy, QStringLiteral("کره حیوانی ۱۰۰ گرمی"), 48000, 240000, 5)},
+            10000),
+        supplierOrder(806, bakery, QStringLiteral("در حال ارسال"), QStringLiteral("2024-03-16"),
+                      {orderLine(9061, bakery, QStringLiteral("نان باگت"), 25000, 250000, 10)}, 0),
+        received,
+        cancelled,
+        supplierOrder(
+            807, dairy, QStringLiteral("در انتظار تایید"), QStringLiteral("2025-01-01"),
+            {orderLine(9071, dairy, QStringLiteral("دوغ گازدار ۱.۵ لیتری"), 45000, 90000, 2)}, 0),
+    };
     // Support answers (type 1) after the store's questions (type 0), newest first; one date
     // carries a time, as the server sometimes sends it.
     store.helpMessages = QJsonArray{
@@ -234,8 +329,9 @@ StoreFixture StoreFixture::small(const QDate& today) {
             {QStringLiteral("date"), QStringLiteral("2024-03-21 09:15:00")},
             {QStringLiteral("type"), 1}},
         QJsonObject{{QStringLiteral("id"), 903},
-                    {QStringLiteral("text"), QStringLiteral("آیا می‌شود فاکتور را روی چاپگر "
-                                                            "حرارتی چاپ کرد؟")},
+                    {QStringLiteral("text"),
+                     QStringLiteral("آیا می‌شود فاکتور را روی چاپگر "
+                                    "حرارتی چاپ کرد؟")},
                     {QStringLiteral("date"), QStringLiteral("2024-03-20")},
                     {QStringLiteral("type"), 0}},
         QJsonObject{

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QVariantMap>
 
 // A store as the server double holds it: its account, what the code check and the summary
 // answer, and the rows of every download kind.
@@ -15,6 +16,13 @@ struct StoreFixture {
     QJsonObject account;  // the account values of an accepted code check
     QJsonObject summary;  // extra keys of the summary answer ("batch_size", "last_temp_id", ...)
     QHash<QString, QJsonArray> rows;  // kind ("sync_type") -> rows
+    // Orders placed with suppliers: the broadcast's members ("invoiceId", "logo", "firstProduct",
+    // "provider", "finalPrice", "date", "situation") and the detail's ("products", "days",
+    // "mainOff"; "payedPrice", "remindedPrice", "referenceId" when received; "cancelText"
+    // when cancelled).
+    QJsonArray supplierOrders;
+    // The "addNewProviderOrder" broadcast of each supplier order.
+    QList<QVariantMap> supplierOrderBroadcasts() const;
     // The conversation with the support desk, newest first ("id", "text", "date", "type").
     QJsonArray helpMessages;
 

@@ -186,7 +186,7 @@ void TestServer::acceptSocket() {
         socket->setParent(this);
         const QRegularExpressionMatch match = linkPath.match(socket->requestUrl().path());
         const qint64 accountId = match.hasMatch() ? match.captured(1).toLongLong() : 0;
-        const bool accepted = match.hasMatch() && match.captured(1) == match.captured(2) &&
+        const bool accepted = !_refuseLinks && match.hasMatch() && match.captured(1) == match.captured(2) &&
                               _accounts.contains(accountId) &&
                               _accounts.value(accountId) == match.captured(3);
         if (!accepted) {

@@ -125,6 +125,8 @@ public:
     void closeLinks(qint64 storeId = 0);
     // Drops the links without a close handshake.
     void abortLinks(qint64 storeId = 0);
+    // While on, every new link is refused (a cut line: the devices keep trying).
+    void setRefuseLinks(bool on) { _refuseLinks = on; }
     int openLinkCount(qint64 storeId = 0) const;
     // Links opened since the start (accepted ones only).
     int acceptedLinkCount() const { return _acceptedLinks; }
@@ -187,5 +189,6 @@ private:
     int _echoDelayMs = 0;
     bool _duplicateEchoes = false;
     bool _silenced = false;
+    bool _refuseLinks = false;
     QHash<QString, bool> _refusedBulk;
 };

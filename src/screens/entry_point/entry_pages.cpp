@@ -1,7 +1,11 @@
 #include "screens/entry_point/entry_pages.h"
 
+#include "screens/checkout/all_orders_category.h"
+#include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/init_store_product/main_init_store_products.h"
+#include "screens/invoice/tables_orders.h"
+#include "screens/invoice/not_invoices_list.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
 #include "screens/store_products/all_store_products.h"
@@ -12,16 +16,32 @@ namespace entry_pages {
 
 namespace {
 
+QWidget* allOrdersCategory() {
+    return new checkout::AllOrdersCategory;
+}
+
 QWidget* allStoreProducts() {
     return new AllStoreProducts;
+}
+
+QWidget* preInvoices() {
+    return new PreInvoices;
 }
 
 QWidget* mainInitStoreProducts() {
     return new MainInitStoreProducts;
 }
 
+QWidget* storeEmployeesScreen() {
+    return new StoreEmployeesScreen;
+}
+
 QWidget* helpScreen() {
     return new HelpScreen;
+}
+
+QWidget* tablesOrder() {
+    return new TablesOrder;
 }
 
 QWidget* storeProfile() {
@@ -39,13 +59,14 @@ const std::array<EntryPage, kCount>& pages() {
          AccessFlag::AddProduct, allStoreProducts},
         {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
          AccessFlag::ViewInitProducts, mainInitStoreProducts},
-        {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None},
+        {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None,
+         tablesOrder},
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
-         AccessFlag::ViewPersonnel},
+         AccessFlag::ViewPersonnel, storeEmployeesScreen},
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
          AccessFlag::ViewReports},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
-         AccessFlag::None},
+         AccessFlag::None, preInvoices},
         {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
          AccessFlag::None},
         {8, QStringLiteral("Expenses"),
@@ -53,7 +74,8 @@ const std::array<EntryPage, kCount>& pages() {
         {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
          AccessFlag::ViewReports},
         {10, QStringLiteral("AllOrdersCategory"),
-         QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder},
+         QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder,
+         allOrdersCategory},
         {11, QStringLiteral("StoreUsersList"), QStringLiteral("لیست مشتریان من"), AccessFlag::None},
         {12, QStringLiteral("CustomerClub"),
          QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None},

@@ -44,7 +44,7 @@ QString serverImage(const QString& image) {
 }  // namespace
 
 const QStringList& AddNewFormula::possibleFormats() {
-    return barcodeFormatsButUnknown();
+    return CameraScanner::knownFormats();
 }
 
 AddNewFormula::AddNewFormula(NotifierStoreProducts* products, QWidget* parent)

@@ -13,6 +13,10 @@
 #include "constants.h"
 #include "screens/invoice/invoice_line_card.h"
 #include "screens/invoice/searched_barcode_state.h"
+#include "screens/invoice/all_product_for_order.h"
+#include "screens/invoice/customer_card.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include <QToolButton>
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
@@ -83,7 +87,17 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
         QStringLiteral("جستجوی کالا بر اساس نام یا بارکد (کلید میانبر: F6 یا Ctrl+F)"));
     _search->addAction(materialIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     _search->installEventFilter(this);
-    column->addWidget(_search);
+    auto* entryRow = new QHBoxLayout;
+    entryRow->addWidget(_search, 1);
+    // The catalogue picker: several products at once.
+    _pickerButton = new QToolButton(content);
+    _pickerButton->setObjectName(QStringLiteral("pickerButton"));
+    _pickerButton->setToolTip(QStringLiteral("انتخاب از فهرست کالاها"));
+    _pickerButton->setIcon(materialIcon(QStringLiteral("inventory_2"), IconStyle::Outlined, 24));
+    _pickerButton->setAutoRaise(true);
+    connect(_pickerButton, &QToolButton::clicked, this, &InvoicePanel::openPicker);
+    entryRow->addWidget(_pickerButton);
+    column->addLayout(entryRow);
     _productSearchDebounce.setSingleShot(true);
     _productSearchDebounce.setInterval(250);
     connect(&_productSearchDebounce, &QTimer::timeout, this, &InvoicePanel::runSearchNow);
@@ -132,23 +146,11 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     _linesBox->setSpacing(8);
     cartBody->addLayout(_linesBox);
 
-    // 3. The customer's phone and name.
-    QVBoxLayout* customerBody = nullptr;
-    column->addWidget(_card(QStringLiteral("مشخصات مشتری"), &customerBody));
-    _phoneField = new QLineEdit(content);
-    _phoneField->setObjectName(QStringLiteral("customerPhoneField"));
-    _phoneField->setPlaceholderText(QStringLiteral("شماره تلفن مشتری"));
-    _nameField = new QLineEdit(content);
-    _nameField->setObjectName(QStringLiteral("customerNameField"));
-    _nameField->setPlaceholderText(QStringLiteral("نام مشتری"));
-    auto* customerRow = new QHBoxLayout;
-    customerRow->addWidget(_phoneField, 1);
-    customerRow->addWidget(_nameField, 1);
-    customerBody->addLayout(customerRow);
-    connect(_phoneField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _state.setCustomerPhoneText(text); });
-    connect(_nameField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _state.setCustomerNameText(text); });
+    // 3. The customer: search, choice and club discount.
+    _customerCard = new CustomerCard(_state, content);
+    _phoneField = _customerCard->phoneField();
+    _nameField = _customerCard->nameField();
+    column->addWidget(_customerCard);
 
     // 4. Discount and payment.
     QVBoxLayout* payBody = nullptr;
@@ -410,4 +412,23 @@ bool InvoicePanel::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QScrollArea::eventFilter(watched, event);
+}
+
+CustomModalBottomSheet* InvoicePanel::openPicker() {
+    BottomSheetOptions options;
+    options.height = window()->height() * 0.88;
+    QPointer<InvoicePanel> panel(this);
+    return customModalBottomSheet(
+        this, new AllProductForOrder,
+        [panel](const QVariant& result) {
+            if (!panel || !result.isValid()) {
+                return;
+            }
+            QList<StoreProducts> picked;
+            for (const QVariant& item : result.toMap().value(QStringLiteral("data")).toList()) {
+                picked.append(item.value<StoreProducts>());
+            }
+            panel->_state.addPickedProducts(picked);
+        },
+        options);
 }

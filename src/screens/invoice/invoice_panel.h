@@ -7,7 +7,10 @@
 
 #include "models/store_products.h"
 
+class CustomModalBottomSheet;
+class CustomerCard;
 class InvoiceLineCard;
+class QToolButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +39,11 @@ public:
     QListWidget* searchHits() const { return _hits; }
     const QList<StoreProducts>& productSearchResults() const { return _productSearchResults; }
 
+    CustomerCard* customerCard() const { return _customerCard; }
+    QToolButton* pickerButton() const { return _pickerButton; }
+    // Opens the catalogue picker; its picked products are added to the invoice.
+    CustomModalBottomSheet* openPicker();
+
     // Runs the waiting search now (tests; the field waits 250 ms after the last keystroke).
     void runSearchNow();
     void chooseHit(int index);
@@ -63,6 +71,8 @@ private:
     QList<InvoiceLineCard*> _cards;
     QList<qint64> _cardIds;
 
+    CustomerCard* _customerCard = nullptr;
+    QToolButton* _pickerButton = nullptr;
     QLineEdit* _phoneField = nullptr;
     QLineEdit* _nameField = nullptr;
 

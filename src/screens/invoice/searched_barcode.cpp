@@ -14,6 +14,19 @@
 #include "db/db.h"
 #include "route/navigator.h"
 #include "screens/invoice/invoice_panel.h"
+#include "screens/invoice/catalogue_pane.h"
+#include "screens/invoice/counter_key_handler.h"
+#include "screens/invoice/customer_card.h"
+#include "screens/invoice/invoice_line_card.h"
+#include "screens/invoice/invoice_shortcuts_dialog.h"
+#include "screens/invoice/stand_in_sheet.h"
+#include "screens/components/message_button.h"
+#include "providers/notifier_store_products.h"
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include "screens/invoice/print_factor_stand_in.h"
 #include "services/sync_service.h"
 #include "theme/app_theme.h"
@@ -55,14 +68,14 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
     layout->addWidget(_buildHeader());
+    _buildScannerStatusBadge();
 
     auto* body = new QHBoxLayout;
     _panel = new InvoicePanel(*_state, this);
     body->addWidget(_panel, 3);
     // The catalogue grid takes the other two fifths.
-    auto* catalogue = new QWidget(this);
-    catalogue->setObjectName(QStringLiteral("cataloguePane"));
-    body->addWidget(catalogue, 2);
+    _catalogue = new CataloguePane(*_state, this);
+    body->addWidget(_catalogue, 2);
     layout->addLayout(body, 1);
     layout->addWidget(_buildBottomBar());
 
@@ -83,10 +96,47 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
             });
     connect(_state, &SearchedBarcodeState::printRequested, this, &SearchedBarcode::_openPrintSheet);
 
-    auto* approveKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
-    connect(approveKey, &QShortcut::activated, _state, &SearchedBarcodeState::approveFactor);
-    auto* posKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(posKey, &QShortcut::activated, _state, &SearchedBarcodeState::sendPayment);
+    CounterKeyActions keys;
+    keys.showShortcuts = [this] { _showInvoiceShortcutsDialog(); };
+    // Parking and tabs answer their keys once the counter has tabs.
+    keys.isSubmitting = [this] { return _state->isSubmitting(); };
+    keys.approve = [this] { _state->approveFactor(); };
+    keys.sendPayment = [this] { _state->sendPayment(); };
+    keys.focusCustomerPhone = [this] { _panel->customerPhoneField()->setFocus(); };
+    keys.focusProductSearch = [this] { _panel->productSearchField()->setFocus(); };
+    keys.dropFocus = [this] {
+        _panel->productSearchField()->clearFocus();
+        _panel->customerPhoneField()->clearFocus();
+        _panel->_removeOverlay();
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+            focused->clearFocus();
+        }
+    };
+    keys.covered = [this] {
+        // Keys typed into a sheet or dialog above the counter are theirs.
+        if (!isVisible() || QApplication::activeModalWidget()) {
+            return true;
+        }
+        if (QWidget* popup = QApplication::activePopupWidget(); popup) {
+            return true;
+        }
+        if (!CustomModalBottomSheet::openSheets(window()).isEmpty()) {
+            return true;
+        }
+        if (Navigator* nav = Navigator::of(this); nav && !nav->isCurrent(this)) {
+            return true;
+        }
+        return false;
+    };
+    keys.inputFocused = [] {
+        QWidget* focused = QApplication::focusWidget();
+        return qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused) ||
+               qobject_cast<QTextEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused);
+    };
+    keys.handOver = [this](const QString& code, bool scan) { handOverCode(code, scan); };
+    _keys = new CounterKeyHandler(keys, services.clock, this);
+    _keys->install();
+    counterShortcutsActive() = true;
 
     _controller.setDuration(500);
     _controller.setStartValue(1.0);
@@ -110,17 +160,25 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
         }
     });
 
+    connect(_state, &SearchedBarcodeState::scannerStatusChanged, this,
+            &SearchedBarcode::_buildScannerStatusBadge);
+
     _state->getData();
-    if (!_initialBarcode.isEmpty()) {
-        if (const auto product = DB::instance().getProductByKid(_initialBarcode)) {
-            _state->addProduct(*product);
-        }
-    }
+    _state->_loadCategories();
+    _state->_loadProducts(true);
     _startOfflineAnimationTimer();
     _refresh();
+    // On the first frame: the counter takes the keys, and an opening barcode enters as a scan.
+    QTimer::singleShot(0, this, [this] {
+        setFocus();
+        if (!_initialBarcode.isEmpty()) {
+            handOverCode(_initialBarcode, false);
+        }
+    });
 }
 
 SearchedBarcode::~SearchedBarcode() {
+    counterShortcutsActive() = false;
     _offlinePulseTimer.stop();
     _controller.stop();
 }
@@ -157,6 +215,21 @@ QWidget* SearchedBarcode::_buildHeader() {
     titles->addLayout(subtitleRow);
     row->addLayout(titles);
     row->addStretch(1);
+
+    _shortcutsButton = new QPushButton(QStringLiteral("F1 کلیدها"), header);
+    _shortcutsButton->setObjectName(QStringLiteral("shortcutsButton"));
+    _shortcutsButton->setProperty("variant", QStringLiteral("outlined"));
+    _shortcutsButton->setIcon(materialIcon(QStringLiteral("keyboard"), IconStyle::Round, 18));
+    _shortcutsButton->setToolTip(QStringLiteral("راهنمای کلیدهای میانبر فاکتور (F1)"));
+    _shortcutsButton->setFocusPolicy(Qt::NoFocus);
+    connect(_shortcutsButton, &QPushButton::clicked, this,
+            &SearchedBarcode::_showInvoiceShortcutsDialog);
+    row->addWidget(_shortcutsButton);
+
+    _smsButton = new MessageButton([this] { _state->sendInvoiceSms(); },
+                                   [this] { _openSmsTemplates(); }, header);
+    _smsButton->setToolTip(QStringLiteral("ارسال پیامک فاکتور"));
+    row->addWidget(_smsButton);
 
     auto* badge = new QFrame(header);
     badge->setObjectName(QStringLiteral("onlineBadge"));
@@ -243,4 +316,107 @@ void SearchedBarcode::_openPrintSheet(const PrintFactorArgs& args) {
             }
         },
         options);
+}
+
+void SearchedBarcode::_buildScannerStatusBadge() {
+    if (!_scannerBadge) {
+        _scannerBadge = new QLabel(this);
+        _scannerBadge->setObjectName(QStringLiteral("scannerBadge"));
+        _scannerBadge->setToolTip(
+            QStringLiteral("بارکدخوان سخت‌افزاری فعال و آماده اسکن است (بدون نیاز "
+                           "به "
+                           "کلیک)"));
+        if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
+            column->addWidget(_scannerBadge, 0, Qt::AlignRight);
+        }
+    }
+    const ThemeColors& c = AppTheme::current().colors;
+    const QColor colour = _state->scannerStatusSuccess() ? c.success : c.danger;
+    const bool fresh = _state->scannerStatusFresh();
+    QColor tint = colour;
+    tint.setAlpha(fresh ? 40 : 0);
+    QColor edge = colour;
+    edge.setAlpha(fresh ? 200 : 90);
+    _scannerBadge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 12px; "
+                       "padding: 3px 10px; font-weight: bold; font-size: 11pt; }")
+            .arg(cssColor(fresh ? tint : c.surface), cssColor(edge)));
+    _scannerBadge->setText(QStringLiteral("<span style='color:%1'>●</span> %2")
+                               .arg(cssColor(colour), _state->scannerStatusText().toHtmlEscaped()));
+}
+
+void SearchedBarcode::_showInvoiceShortcutsDialog() {
+    if (_shortcutsDialog) {
+        _shortcutsDialog->raise();
+        return;
+    }
+    _shortcutsDialog = new InvoiceShortcutsDialog(this);
+    _shortcutsDialog->setAttribute(Qt::WA_DeleteOnClose);
+    _shortcutsDialog->setModal(true);
+    _shortcutsDialog->show();
+}
+
+void SearchedBarcode::_openSmsTemplates() {
+    BottomSheetOptions options;
+    options.height = window()->height() * 0.92;
+    customModalBottomSheet(this,
+                           new StandInSheet(QStringLiteral("SmsTemplateSelectorPage"),
+                                            QStringLiteral("قالب‌های پیامک")),
+                           {}, options);
+}
+
+void SearchedBarcode::handOverCode(const QString& code, bool scan) {
+    if (scan) {
+        _cleanAccidentallyFocusedField(code);
+    }
+    NotifierStoreProducts* products = nullptr;
+    if (const RootHolderLookup& holders = rootHolderLookup(); holders.products) {
+        products = holders.products(window());
+    }
+    _state->_addProductBySerial(code, products ? products->productList() : QList<StoreProducts>());
+}
+
+void SearchedBarcode::_cleanAccidentallyFocusedField(const QString& code) {
+    if (code.isEmpty()) {
+        return;
+    }
+    bool changed = false;
+    auto clean = [&](QLineEdit* field, const std::function<void(const QString&)>& apply) {
+        if (!field->text().contains(code)) {
+            return false;
+        }
+        QString text = field->text();
+        text.remove(code);
+        text = text.trimmed();
+        field->setText(text);
+        apply(text);
+        changed = true;
+        return true;
+    };
+    clean(_panel->customerPhoneField(),
+          [this](const QString& t) { _state->setCustomerPhoneText(t); });
+    if (clean(_panel->productSearchField(), [](const QString&) {})) {
+        _panel->_removeOverlay();
+    }
+    clean(_panel->customerNameField(),
+          [this](const QString& t) { _state->setCustomerNameText(t); });
+    clean(_panel->offField(), [this](const QString& t) { _state->setOffText(t); });
+    clean(_panel->cashPaidField(), [this](const QString& t) { _state->setCashPaidText(t); });
+    const auto cards = _panel->lineCards();
+    for (int row = 0; row < cards.size(); ++row) {
+        QLineEdit* quantity = cards[row]->quantityField();
+        if (quantity && quantity->text().contains(code) && row < _state->cartItems().size()) {
+            const StoreProducts& line = _state->cartItems().at(row);
+            quantity->setText(SearchedBarcodeState::isWeighed(line)
+                                  ? QString::number(line.pSaleCount, 'f', 2)
+                                  : QString::number(qint64(line.pSaleCount)));
+            _state->quantityEditFinished(row);
+            changed = true;
+        }
+    }
+    if (changed) {
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+    }
 }

@@ -8,7 +8,11 @@
 #include "screens/invoice/searched_barcode_state.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+class CataloguePane;
+class CounterKeyHandler;
 class InvoicePanel;
+#include "screens/invoice/invoice_shortcuts_dialog.h"
+class MessageButton;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -28,6 +32,19 @@ public:
     QPushButton* approveButton() const { return _approve; }
     QPushButton* cardReaderButton() const { return _cardReader; }
     QCheckBox* onlineSwitch() const { return _onlineSwitch; }
+    CataloguePane* catalogue() const { return _catalogue; }
+    CounterKeyHandler* keyHandler() const { return _keys; }
+    QLabel* scannerBadge() const { return _scannerBadge; }
+    QPushButton* shortcutsButton() const { return _shortcutsButton; }
+    MessageButton* smsButton() const { return _smsButton; }
+    InvoiceShortcutsDialog* shortcutsDialog() const { return _shortcutsDialog; }
+
+    // Removes a scanned code from the inputs it was typed into by accident.
+    void _cleanAccidentallyFocusedField(const QString& code);
+    void _showInvoiceShortcutsDialog();
+    // The bar code handed over by the keyboard (or a scanner) reaches the invoice.
+    void handOverCode(const QString& code, bool scan);
+
     // The open print sheet, if any.
     CustomModalBottomSheet* printSheet() const { return _printSheet; }
 
@@ -37,6 +54,8 @@ private:
     void _startOfflineAnimationTimer();
     QWidget* _buildHeader();
     QWidget* _buildBottomBar();
+    void _buildScannerStatusBadge();
+    void _openSmsTemplates();
 
     QString _initialBarcode;
     SearchedBarcodeState* _state = nullptr;
@@ -46,6 +65,12 @@ private:
     QCheckBox* _onlineSwitch = nullptr;
     QLabel* _onlineText = nullptr;
     QLabel* _onlineDot = nullptr;
+    CataloguePane* _catalogue = nullptr;
+    CounterKeyHandler* _keys = nullptr;
+    QLabel* _scannerBadge = nullptr;
+    QPushButton* _shortcutsButton = nullptr;
+    MessageButton* _smsButton = nullptr;
+    QPointer<InvoiceShortcutsDialog> _shortcutsDialog;
     QPointer<CustomModalBottomSheet> _printSheet;
     QTimer _offlinePulseTimer;
     QVariantAnimation _controller;

@@ -16,7 +16,10 @@
 #include "providers/statistics_provider.h"
 #include "services/card_reader.h"
 #include "services/sync_service.h"
+#include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money_text.h"
+#include "screens/components/sms_helper.h"
 
 namespace {
 
@@ -33,7 +36,10 @@ const QString kCashFieldAboveTotal = QStringLiteral(
 const QString kDiscountAboveTotal =
     QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 const QString kOfflineTimedOut = QStringLiteral(
-    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف "
+    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت "
+    "و "
+    "در "
+    "صف "
     "همگام‌سازی "
     "قرار "
     "گرفت "
@@ -106,6 +112,18 @@ QString wholeText(double value) {
     return QString::number(qint64(std::trunc(value)));
 }
 
+// A product as a new line: 0 of a weighed product (its quantity text `weighedText`), 1 of any
+// other, the stock left after the line, the sale at today's price.
+StoreProducts startingLine(const StoreProducts& product, const QString& weighedText) {
+    StoreProducts line = product;
+    const bool weighed = SearchedBarcodeState::isWeighed(line);
+    line.pSaleCount = weighed ? 0.0 : 1.0;
+    line.pCount = line.count - line.pSaleCount;
+    line.activePastPrice = 0;
+    line.quantityText = weighed ? weighedText : QStringLiteral("1");
+    return line;
+}
+
 }  // namespace
 
 SearchedBarcodeState::SearchedBarcodeState(CounterServices services, QObject* parent)
@@ -119,6 +137,15 @@ SearchedBarcodeState::SearchedBarcodeState(CounterServices services, QObject* pa
     _rejectedSubscription = _bus().on(
         busevent::wrongAddMainProductSales, [this](const QVariantMap& data) { _onRejected(data); },
         this);
+    _scannerStatusText = scannerReadyText();
+    _scannerStatusTimer.setSingleShot(true);
+    _scannerStatusTimer.setInterval(3000);
+    connect(&_scannerStatusTimer, &QTimer::timeout, this, [this] {
+        _scannerStatusText = scannerReadyText();
+        _scannerStatusSuccess = true;
+        _scannerStatusFresh = false;
+        emit scannerStatusChanged();
+    });
 }
 
 SearchedBarcodeState::~SearchedBarcodeState() {
@@ -191,6 +218,7 @@ void SearchedBarcodeState::_resetInvoice() {
     _customerPhone.clear();
     _customerAddress.clear();
     _customerId = 0;
+    _customerChosen = false;
     _off = 0;
     _clubOff = 0;
     _cashPaid = 0;
@@ -244,14 +272,10 @@ bool SearchedBarcodeState::addProduct(const StoreProducts& product, const QStrin
     const bool present = std::any_of(_cartItems.cbegin(), _cartItems.cend(),
                                      [&](const StoreProducts& l) { return l.id == product.id; });
     if (!present) {
-        StoreProducts line = product;
-        const bool weighed = isWeighed(line);
-        line.pSaleCount = weighed ? 0.0 : 1.0;
-        line.pCount = line.count - line.pSaleCount;
-        line.activePastPrice = 0;
-        line.quantityText = quantityText.isEmpty()
-                                ? (weighed ? QStringLiteral("0") : QStringLiteral("1"))
-                                : quantityText;
+        StoreProducts line = startingLine(product, QStringLiteral("0"));
+        if (!quantityText.isEmpty()) {
+            line.quantityText = quantityText;
+        }
         _cartItems.append(line);
     }
     _changed();
@@ -438,7 +462,24 @@ void SearchedBarcodeState::setCustomerPhoneText(const QString& text) {
         return;
     }
     _customerPhoneText = text;
+    _dropChoiceIfPhoneDiffers();
     _changed();
+}
+
+void SearchedBarcodeState::_dropChoiceIfPhoneDiffers() {
+    // A phone edited away from the chosen customer's names someone else: keeping the choice
+    // would save the sale (and a new name) onto the first customer.
+    if (!_customerChosen && _customerId == 0) {
+        return;
+    }
+    if (normalizePhone(_customerPhoneText) == normalizePhone(_customerPhone)) {
+        return;
+    }
+    _customerChosen = false;
+    _customerId = 0;
+    _customerPhone.clear();
+    _customerAddress.clear();
+    _clubOff = 0;
 }
 
 void SearchedBarcodeState::setCustomerNameText(const QString& text) {
@@ -861,4 +902,398 @@ void SearchedBarcodeState::sendPayment() {
         _notice(CounterNotice::Error,
                 QStringLiteral("خطای نامشخص رخ داد لطفا با پشتیبان سولوانتا تماس بگیرید"), 2);
     }
+}
+
+// ---- Catalogue grid ----
+
+bool SearchedBarcodeState::isMarked(qint64 productId) const {
+    if (_selectedProductIds.contains(productId)) {
+        return true;
+    }
+    return std::any_of(_cartItems.cbegin(), _cartItems.cend(),
+                       [&](const StoreProducts& l) { return l.id == productId; });
+}
+
+void SearchedBarcodeState::_loadProducts(bool reset) {
+    if (reset) {
+        // A load asked for under the old filter is superseded: its rows never reach the grid.
+        ++_gridGeneration;
+        _gridProducts.clear();
+        _hasMoreProducts = true;
+        _isLoadingProducts = false;
+    }
+    if (_isLoadingProducts || !_hasMoreProducts) {
+        return;
+    }
+    _isLoadingProducts = true;
+    const int generation = _gridGeneration;
+    const int offset = int(_gridProducts.size());
+    DB& db = DB::instance();
+    const QList<StoreProducts> rows =
+        _selectedCategory
+            ? db.getProductsPaginatedByCategory(*_selectedCategory, kGridPageSize, offset,
+                                                DB::ProductOrder::IdDesc)
+            : db.getProductsPaginated(kGridPageSize, offset, DB::ProductOrder::IdDesc);
+    if (generation != _gridGeneration) {
+        return;
+    }
+    _gridProducts.append(rows);
+    _hasMoreProducts = rows.size() == kGridPageSize;
+    _isLoadingProducts = false;
+    emit gridChanged();
+}
+
+void SearchedBarcodeState::_loadCategories() {
+    _categories = DB::instance().getDistinctCategories();
+    _isLoadingCategories = false;
+    emit gridChanged();
+}
+
+void SearchedBarcodeState::_onCategorySelected(const std::optional<QString>& category) {
+    if (category == _selectedCategory) {
+        return;
+    }
+    _selectedCategory = category;
+    _loadProducts(true);
+}
+
+void SearchedBarcodeState::_markSelected(qint64 productId) {
+    QSet<qint64> copy = _selectedProductIds;
+    copy.insert(productId);
+    _selectedProductIds = copy;
+}
+
+void SearchedBarcodeState::_toggleSelection(const StoreProducts& product) {
+    if (invoiceFrozen()) {
+        return;
+    }
+    const bool present = std::any_of(_cartItems.cbegin(), _cartItems.cend(),
+                                     [&](const StoreProducts& l) { return l.id == product.id; });
+    if (present) {
+        _cartItems.removeIf([&](const StoreProducts& l) { return l.id == product.id; });
+        _selectedProductIds.remove(product.id);
+    } else {
+        StoreProducts line = startingLine(product, QStringLiteral("0.0"));
+        // The grid's record enters as it is, its previous-price choice included.
+        line.activePastPrice = product.activePastPrice;
+        _cartItems.append(line);
+        _selectedProductIds.insert(product.id);
+    }
+    calculateInvoice();
+    _selectedProductIds = QSet<qint64>(_selectedProductIds);
+    emit selectionChanged();
+}
+
+double SearchedBarcodeState::customQuantityFromText(const QString& text) {
+    return asciiReal(asciiDigits(text)).value_or(1.0);
+}
+
+void SearchedBarcodeState::_addProductWithCustomQty(const StoreProducts& product, double quantity) {
+    if (invoiceFrozen() || !(quantity > 0)) {
+        return;
+    }
+    for (int row = 0; row < _cartItems.size(); ++row) {
+        if (_cartItems.at(row).id == product.id) {
+            _applyItemQuantity(row, quantity + _cartItems.at(row).pSaleCount);
+            return;
+        }
+    }
+    if (quantity > product.count) {
+        _notice(CounterNotice::Error,
+                QStringLiteral("موجودی انبار (") + jsonnum::realText(product.count) +
+                    QStringLiteral(") کمتر از مقدار انتخابی است"),
+                2);
+    }
+    StoreProducts line = product;
+    line.pCount = line.count - quantity;
+    line.pSaleCount = quantity;
+    line.activePastPrice = 0;
+    line.quantityText = isWeighed(line) ? QString::number(quantity, 'f', 2) : wholeText(quantity);
+    _cartItems.append(line);
+    _markSelected(product.id);
+    calculateInvoice();
+    emit selectionChanged();
+}
+
+void SearchedBarcodeState::addPickedProducts(const QList<StoreProducts>& products) {
+    if (invoiceFrozen()) {
+        return;
+    }
+    for (const StoreProducts& product : products) {
+        const bool present =
+            std::any_of(_cartItems.cbegin(), _cartItems.cend(),
+                        [&](const StoreProducts& l) { return l.id == product.id; });
+        if (present) {
+            continue;
+        }
+        _cartItems.append(startingLine(product, QStringLiteral("0")));
+    }
+    calculateInvoice();
+    emit selectionChanged();
+}
+
+// ---- Barcodes ----
+
+QString SearchedBarcodeState::scannerReadyText() {
+    return QStringLiteral("آماده اسکن بارکد");
+}
+
+void SearchedBarcodeState::_setScannerStatus(const QString& text, bool success) {
+    _scannerStatusTimer.stop();
+    _scannerStatusText = text;
+    _scannerStatusSuccess = success;
+    _scannerStatusFresh = true;
+    _scannerStatusTimer.start();
+    emit scannerStatusChanged();
+}
+
+void SearchedBarcodeState::_addProductBySerial(const QString& barcode,
+                                               const QList<StoreProducts>& held) {
+    const QString code = asciiDigits(barcode).trimmed();
+    if (code.isEmpty() || invoiceFrozen()) {
+        return;
+    }
+    const QString wanted = code.toLower();
+    std::optional<StoreProducts> found;
+    for (const StoreProducts& product : held) {
+        if (asciiDigits(product.kID.trimmed()).toLower() == wanted) {
+            found = product;
+            break;
+        }
+    }
+    if (!found) {
+        found = DB::instance().getProductByKid(code);
+    }
+    if (!found) {
+        _setScannerStatus(QStringLiteral("بارکد ") + code + QStringLiteral(" یافت نشد"), false);
+        _notice(CounterNotice::Error,
+                QStringLiteral("محصولی با بارکد ") + code + QStringLiteral(" یافت نشد"), 2);
+        return;
+    }
+    int row = -1;
+    for (int i = 0; i < _cartItems.size(); ++i) {
+        if (_cartItems.at(i).id == found->id) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        _cartItems.append(startingLine(*found, QStringLiteral("0")));
+        _markSelected(found->id);
+    } else {
+        StoreProducts& line = _cartItems[row];
+        if (!(line.pCount > 0 || line.count > line.pSaleCount)) {
+            // The line already holds the whole stock: say so instead of claiming it was added.
+            const QString text =
+                QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(line.count);
+            _setScannerStatus(text, false);
+            _notice(CounterNotice::Error, text, 2);
+            return;
+        }
+        line.pSaleCount += 1;
+        if (line.pCount > 0) {
+            line.pCount -= 1;
+        }
+        line.quantityText =
+            isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+        _markSelected(line.id);
+    }
+    calculateInvoice();
+    emit selectionChanged();
+    _setScannerStatus(QStringLiteral("کالای \"") + found->name + QStringLiteral("\" اضافه شد"),
+                      true);
+}
+
+// ---- Customer ----
+
+QList<StoreUser> SearchedBarcodeState::searchStoreUsers(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return {};
+    }
+    const QString converted = asciiDigits(trimmed);
+    QString sql;
+    QVariantList values;
+    if (trimmed.size() > 3) {
+        // Every character is matched as itself: "%", "_" and "\\" are escaped. LIKE already
+        // ignores ASCII case, so the name needs no LOWER() (which costs more than the scan).
+        QString pattern = QStringLiteral("%");
+        for (const QChar c : converted.toLower()) {
+            if (c == u'\\' || c == u'%' || c == u'_') {
+                pattern += u'\\';
+            }
+            pattern += c;
+        }
+        pattern += u'%';
+        QStringList conditions{QStringLiteral("name LIKE ? ESCAPE '\\'")};
+        values = {pattern};
+        // Conditions that cannot hold are left out, so a text that matches nobody reads each
+        // row once: phones hold digits, and a number's text only digits and a sign.
+        const bool hasDigit =
+            std::any_of(converted.cbegin(), converted.cend(), [](QChar c) { return c.isDigit(); });
+        const bool numeric = std::all_of(converted.cbegin(), converted.cend(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || c == u'-';
+        });
+        if (hasDigit) {
+            conditions << QStringLiteral("phone LIKE ? ESCAPE '\\'");
+            values << pattern;
+        }
+        if (numeric) {
+            // A number longer than the largest id (or sequence number) is inside none of them;
+            // both maxima come from an index.
+            DB& db = DB::instance();
+            for (const char* column : {"id", "seqId"}) {
+                const qint64 largest =
+                    db.selectValue(QStringLiteral("SELECT MAX(%1) FROM StoreUsers")
+                                       .arg(QLatin1String(column)))
+                        .toLongLong();
+                if (converted.size() <= QString::number(largest).size()) {
+                    conditions << QStringLiteral("CAST(%1 AS TEXT) LIKE ? ESCAPE '\\'")
+                                      .arg(QLatin1String(column));
+                    values << pattern;
+                }
+            }
+        }
+        sql = QStringLiteral(
+                  "SELECT id, seqId, name, phone, address, selected FROM StoreUsers "
+                  "WHERE ") +
+              conditions.join(QStringLiteral(" OR ")) + QStringLiteral(" LIMIT 10");
+    } else {
+        bool whole = false;
+        const qint64 number = converted.toLongLong(&whole);
+        if (!whole) {
+            return {};
+        }
+        sql = QStringLiteral(
+            "SELECT id, seqId, name, phone, address, selected FROM StoreUsers WHERE id = ? OR "
+            "seqId = ? LIMIT 10");
+        values = {number, number};
+    }
+    QList<StoreUser> users;
+    for (const QVariantMap& row : DB::instance().selectRows(sql, values)) {
+        users.append(StoreUser::fromMap(row, false));
+    }
+    return users;
+}
+
+bool SearchedBarcodeState::takeCustomerByExactPhone(const QString& text) {
+    if (invoiceFrozen()) {
+        return false;
+    }
+    const QString phone = normalizePhone(text.trimmed());
+    if (phone.size() != 11 || !_customerNameText.trimmed().isEmpty()) {
+        return false;
+    }
+    const auto user = DB::instance().getStoreUserByPhone(phone);
+    if (!user || user->name.isEmpty()) {
+        return false;
+    }
+    _customerNameText = user->name;
+    _customerName = user->name;
+    _customerPhone = user->phone;
+    _customerId = user->id;
+    _customerAddress = user->address;
+    _customerChosen = true;
+    emit customerChanged();
+    _changed();
+    return true;
+}
+
+qint64 SearchedBarcodeState::chooseCustomer(const StoreUser& user) {
+    if (invoiceFrozen()) {
+        return 0;
+    }
+    const qint64 credit = DB::instance().getUserLotteryByPhone(user.phone);
+    if (user.id != _customerId) {
+        // Another customer's club discount never stays on this invoice.
+        _clubOff = 0;
+    }
+    _customerPhoneText = user.phone;
+    _customerNameText = user.name;
+    _customerId = user.id;
+    _customerPhone = user.phone;
+    if (!user.name.isEmpty()) {
+        _customerName = user.name;
+    }
+    if (!user.address.isEmpty()) {
+        _customerAddress = user.address;
+    }
+    _customerChosen = true;
+    _pendingClubCredit = std::max<qint64>(credit, 0);
+    emit customerChanged();
+    _changed();
+    return _pendingClubCredit;
+}
+
+void SearchedBarcodeState::applyClubAnswer(std::optional<bool> approved) {
+    if (!approved) {
+        qDebug() << "Lottery dialog dismissed without an answer";
+        return;
+    }
+    if (invoiceFrozen() || !_customerChosen) {
+        return;
+    }
+    if (*approved) {
+        _clubOff = _pendingClubCredit;
+        calculateInvoice();
+        _notice(CounterNotice::Success,
+                QStringLiteral("تخفیف قرعه کشی بعد از ثبت فاکتور صفر می شود"), 2);
+    } else {
+        _clubOff = 0;
+        _notice(CounterNotice::Error, QStringLiteral("تخفیف قرعه کشی در این فاکتور اعمال نمی گیرد"),
+                2);
+        calculateInvoice();
+    }
+}
+
+void SearchedBarcodeState::clearCustomer() {
+    if (invoiceFrozen()) {
+        return;
+    }
+    _customerPhoneText.clear();
+    _customerNameText.clear();
+    _customerName.clear();
+    _customerPhone.clear();
+    _customerAddress.clear();
+    _customerId = 0;
+    _customerChosen = false;
+    // The club discount belonged to the customer just cleared.
+    _clubOff = 0;
+    _pendingClubCredit = 0;
+    emit customerChanged();
+    _changed();
+}
+
+// ---- Invoice SMS ----
+
+QStringList SearchedBarcodeState::invoiceSmsValues(const QString& phone) const {
+    Q_UNUSED(phone);
+    const qint64 paid = _cashPaidText.isEmpty() ? 0 : digitsNumber(_cashPaidText).value_or(0);
+    const QString payable = moneytext::groupDigits(qint64(std::trunc(_payable)));
+    return {
+        QStringLiteral("_"),
+        jsonnum::realText(_totalCount),
+        QString::number(_off + _clubOff),
+        payable,
+        QStringLiteral("_"),
+        _cashPaidText.isEmpty() ? QStringLiteral("0") : moneytext::groupDigits(paid),
+        payable,
+    };
+}
+
+void SearchedBarcodeState::sendInvoiceSms() {
+    const QString phone = normalizePhone(_customerPhoneText.trimmed());
+    if (_cartItems.isEmpty()) {
+        _notice(CounterNotice::Error,
+                QStringLiteral("فاکتور خرید خالی است. با نگه داشتن آیکون تنظیمات پنل پیامکی باز "
+                               "می شود"),
+                3);
+        return;
+    }
+    if (!phone.isEmpty() && !(phone.startsWith(QStringLiteral("09")) && phone.size() == 11)) {
+        _notice(CounterNotice::Error, QStringLiteral("شماره تلفن نامعتبر است"), 2);
+        return;
+    }
+    const QStringList v = invoiceSmsValues(phone);
+    SmsHelper::sendActiveInvoiceSms(v[2], v[0], v[4], v[5], phone, v[1], v[6], v[3]);
 }

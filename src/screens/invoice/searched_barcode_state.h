@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "models/store_products.h"
+#include "models/store_user.h"
 #include "bus/safe_background_service.h"
 
 class Clock;
@@ -140,6 +141,63 @@ public:
     // catalogue, at most 20.
     static QList<StoreProducts> searchProducts(const QString& text);
 
+    // ---- Catalogue grid ----
+    static constexpr int kGridPageSize = 20;
+    const QList<StoreProducts>& gridProducts() const { return _gridProducts; }
+    bool isLoadingProducts() const { return _isLoadingProducts; }
+    bool hasMoreProducts() const { return _hasMoreProducts; }
+    const QStringList& categories() const { return _categories; }
+    bool isLoadingCategories() const { return _isLoadingCategories; }
+    const std::optional<QString>& selectedCategory() const { return _selectedCategory; }
+    // A card is marked when its product is on the invoice or was picked in the grid.
+    bool isMarked(qint64 productId) const;
+    // Loads the next grid page, or the first one again with `reset`.
+    void _loadProducts(bool reset = false);
+    void _loadCategories();
+    // None means every category; the category in force again changes nothing.
+    void _onCategorySelected(const std::optional<QString>& category);
+    // A tap on a card: takes the product out of the invoice when it is there, else adds one.
+    void _toggleSelection(const StoreProducts& product);
+    // Adds `quantity` of the product (a new line may exceed the stock, with a warning; a line
+    // already there grows, capped at its stock). Zero or less adds nothing.
+    void _addProductWithCustomQty(const StoreProducts& product, double quantity);
+    // The custom-quantity dialog's text: a number, or 1 when it is none.
+    static double customQuantityFromText(const QString& text);
+
+    // The catalogue picker's products: each one whose id no line has enters as a new line
+    // (a product without a barcode too); the totals are recomputed once.
+    void addPickedProducts(const QList<StoreProducts>& products);
+
+    // ---- Barcodes ----
+    // Adds the product with this barcode from `held` (the shared product list), else from the
+    // database; shows the outcome on the scanner badge.
+    void _addProductBySerial(const QString& barcode, const QList<StoreProducts>& held = {});
+    const QString& scannerStatusText() const { return _scannerStatusText; }
+    bool scannerStatusFresh() const { return _scannerStatusFresh; }
+    bool scannerStatusSuccess() const { return _scannerStatusSuccess; }
+    void _setScannerStatus(const QString& text, bool success);
+    static QString scannerReadyText();
+
+    // ---- Customer ----
+    const QString& customerPhone() const { return _customerPhone; }
+    bool customerChosen() const { return _customerChosen; }
+    // At most 10 customers matching the typed text; every typed character is matched as itself.
+    static QList<StoreUser> searchStoreUsers(const QString& text);
+    // The phone search settled on a text: a stored customer with exactly this phone is taken
+    // when the name field is empty (no club offer on this road). True when taken.
+    bool takeCustomerByExactPhone(const QString& text);
+    // A customer chosen from the list; returns the club credit to offer (0: no offer).
+    qint64 chooseCustomer(const StoreUser& user);
+    // The club dialog's answer: true, false, or nothing when it was closed from outside.
+    void applyClubAnswer(std::optional<bool> approved);
+    void clearCustomer();
+
+    // ---- Invoice SMS ----
+    // The seven template values ($1 .. $7) for the open invoice, given the national phone.
+    QStringList invoiceSmsValues(const QString& phone) const;
+    // Checks the invoice and the phone, then opens the SMS (errors through notice()).
+    void sendInvoiceSms();
+
     // ---- The sale ----
     // Checks the invoice and sends it, or stores it offline. Does nothing while a sale is being
     // sent or its print sheet is open.
@@ -159,6 +217,13 @@ signals:
     void changed();
     void notice(CounterNotice kind, const QString& text, int seconds);
     void printRequested(const PrintFactorArgs& args);
+    // Only the grid's marks changed.
+    void selectionChanged();
+    // The grid's products, paging or categories changed.
+    void gridChanged();
+    void scannerStatusChanged();
+    // The customer fields were set from outside the fields (a choice, clearing).
+    void customerChanged();
 
 private:
     // The sale as it went out: the offline commit of a time-out stores exactly this.
@@ -199,7 +264,26 @@ private:
     SafeBackgroundService& _bus() const;
     QString _customerNameForSale() const;
 
+    void _dropChoiceIfPhoneDiffers();
+    void _markSelected(qint64 productId);
+
     CounterServices _services;
+
+    QList<StoreProducts> _gridProducts;
+    bool _isLoadingProducts = false;
+    bool _hasMoreProducts = true;
+    int _gridGeneration = 0;
+    QStringList _categories;
+    bool _isLoadingCategories = true;
+    std::optional<QString> _selectedCategory;
+
+    QString _scannerStatusText;
+    bool _scannerStatusFresh = false;
+    bool _scannerStatusSuccess = true;
+    QTimer _scannerStatusTimer;
+
+    bool _customerChosen = false;
+    qint64 _pendingClubCredit = 0;
 
     QList<StoreProducts> _cartItems;
     double _totalPrice = 0;

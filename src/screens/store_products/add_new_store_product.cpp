@@ -325,7 +325,7 @@ QDate AddStoreProduct::lastExpiry() {
 }
 
 const QStringList& AddStoreProduct::possibleFormats() {
-    return barcodeFormatsButUnknown();
+    return CameraScanner::knownFormats();
 }
 
 AddStoreProduct::AddStoreProduct(QWidget* parent)

@@ -42,7 +42,7 @@ constexpr qreal kAddFormHeightShare = 0.92;
 
 // The camera formats the search recognises: every format of the scanner but "unknown".
 const QStringList& possibleFormats() {
-    return barcodeFormatsButUnknown();
+    return CameraScanner::knownFormats();
 }
 
 const DB::ProductOrder kSortOrders[] = {

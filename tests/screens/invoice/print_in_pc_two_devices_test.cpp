@@ -10,6 +10,7 @@
 #include "db/db.h"
 #include "platform/print_service.h"
 #include "providers/invoice_state.h"
+#include "support/printed_pdf.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
 #include "ui/qt_print_service.h"
@@ -18,74 +19,6 @@
 // every device of the store; this device's link hands it to InvoiceState, which prints the
 // invoice document on this computer's printers. Where a CUPS-PDF queue exists the real print
 // service prints into a PDF file; elsewhere the recording printer keeps the PDF it was given.
-namespace {
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The text of a PDF as rows, each without blanks, colons, brackets or direction marks (the text
-// layer keeps the words of a right-to-left row but not always their order around digits).
-QStringList rowsOf(const QByteArray& pdf) {
-    const QString path = testenv::freshDir(QStringLiteral("print_in_pc_text")) + "/printed.pdf";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
-    QStringList rows;
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"})
-                             .normalized(QString::NormalizationForm_KC);
-    for (QString row : text.split('\n')) {
-        row.remove(QRegularExpression(QStringLiteral("[\\s:()\u200E\u200F\u202A-\u202E]")));
-        if (!row.isEmpty()) {
-            rows.append(row);
-        }
-    }
-    return rows;
-}
-
-// The CUPS-PDF queue of this machine and the folder it writes into, when there is one.
-struct CupsPdf {
-    PrinterInfo queue;
-    QString folder;
-    bool present = false;
-};
-
-CupsPdf findCupsPdf() {
-    CupsPdf found;
-    QtPrintService service;
-    for (const PrinterInfo& printer : service.listPrinters()) {
-        if (printer.name.contains(QLatin1String("PDF"), Qt::CaseInsensitive)) {
-            found.queue = printer;
-            found.present = true;
-        }
-    }
-    if (!found.present) {
-        return found;
-    }
-    // cups-pdf writes to its "Out" folder, ${HOME}/PDF of the printing user by default.
-    QString out = QStringLiteral("${HOME}/PDF");
-    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
-    if (conf.open(QIODevice::ReadOnly)) {
-        const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("^Out\\s+(\\S+)"),
-                               QRegularExpression::MultilineOption)
-                .match(QString::fromUtf8(conf.readAll()));
-        if (match.hasMatch()) {
-            out = match.captured(1);
-        }
-    }
-    const QString home = QString::fromLocal8Bit(
-        qgetenv("SUDO_USER").isEmpty() ? "/root" : "/home/" + qgetenv("SUDO_USER"));
-    found.folder = out.replace(QStringLiteral("${HOME}"), home);
-    return found;
-}
-
-}  // namespace
-
 class PrintInPcTwoDevicesTest : public QObject {
     Q_OBJECT
 private slots:
@@ -93,7 +26,7 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start(), qPrintable(devices.error()));
         DB& db = DB::instance();
-        const CupsPdf cups = findCupsPdf();
+        const printedpdf::CupsPdf cups = printedpdf::findCupsPdf();
         std::shared_ptr<RecordingPrintService> recording;
         QStringList before;
         if (cups.present) {
@@ -151,7 +84,7 @@ private slots:
         }
         PrintService::setInstance(nullptr);
 
-        const QStringList rows = rowsOf(printed);
+        const QStringList rows = printedpdf::rowsOf(printed);
         const QString store = constants::user().name.value_or(QString()).isEmpty()
                                   ? QStringLiteral("فروشگاه")
                                   : constants::user().name.value_or(QString()).remove(' ');

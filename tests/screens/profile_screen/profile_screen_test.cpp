@@ -135,7 +135,8 @@ private slots:
                 QCOMPARE(sheets.size(), 1);
                 QCOMPARE(sheets.first()->panel()->height(), 560);  // 0.7 of the window
                 QCOMPARE(sheets.first()->view()->objectName(), QStringLiteral("pageFrame"));
-                QVERIFY(sheets.first()->view()->findChild<PlaceholderPage*>(view));
+                // The supplier-order hub itself, inside the frame.
+                QVERIFY(sheets.first()->view()->findChild<QWidget*>(view));
             } else {
                 QCOMPARE(_nav->currentPage()->objectName(), view);
             }

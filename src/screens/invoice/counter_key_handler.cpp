@@ -1,0 +1,184 @@
+#include "screens/invoice/counter_key_handler.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+
+#include "platform/clock.h"
+#include "util/digits.h"
+
+bool& counterShortcutsActive() {
+    static bool active = false;
+    return active;
+}
+
+namespace {
+
+void run(const std::function<void()>& action) {
+    if (action) {
+        action();
+    }
+}
+
+// The one character a key adds to the buffer, or nothing.
+QString keyCharacter(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (!text.isEmpty() && text.at(0).unicode() >= 32) {
+        return text.left(1);
+    }
+    QString label = QKeySequence(event.key()).toString(QKeySequence::PortableText);
+    if (label.size() == 1) {
+        return label;
+    }
+    for (const QLatin1String prefix : {QLatin1String("Numpad "), QLatin1String("Digit ")}) {
+        if (label.startsWith(prefix) && label.size() == prefix.size() + 1) {
+            return label.right(1);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+CounterKeyHandler::CounterKeyHandler(CounterKeyActions actions, const Clock* clock, QObject* parent)
+    : QObject(parent), _actions(std::move(actions)), _clock(clock) {}
+
+CounterKeyHandler::~CounterKeyHandler() {
+    if (_installed && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+}
+
+void CounterKeyHandler::install() {
+    if (!_installed && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        _installed = true;
+    }
+}
+
+bool CounterKeyHandler::eventFilter(QObject* watched, QEvent* event) {
+    // A key press is seen first by its window and then passed down to the focused widget (and up
+    // its parents): taking it at the window sees each press once.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+        _handleKey(*static_cast<QKeyEvent*>(event));
+    }
+    return false;
+}
+
+qint64 CounterKeyHandler::_nowMs() const {
+    return (_clock ? *_clock : Clock::system()).now().toMSecsSinceEpoch();
+}
+
+void CounterKeyHandler::_clear() {
+    _scanBuffer.clear();
+    _keyTimes.clear();
+}
+
+bool CounterKeyHandler::countsAsScan(const QList<qint64>& keyTimes) {
+    if (keyTimes.size() < 3) {
+        return false;
+    }
+    const qint64 span = keyTimes.last() - keyTimes.first();
+    const double meanGap = double(span) / double(keyTimes.size() - 1);
+    return meanGap < 70.0 || span <= 449;
+}
+
+QString CounterKeyHandler::cleanCode(const QString& buffer) {
+    QString code = buffer;
+    code.remove(QStringLiteral("Backspace"));
+    return asciiDigits(code).trimmed();
+}
+
+void CounterKeyHandler::_handleKey(const QKeyEvent& event) {
+    if (event.type() != QEvent::KeyPress || !counterShortcutsActive()) {
+        return;
+    }
+    if (_actions.covered && _actions.covered()) {
+        return;
+    }
+    const bool ctrl = event.modifiers().testFlag(Qt::ControlModifier);
+    const qint64 now = _nowMs();
+    if (_lastKeyTime > 0 && now - _lastKeyTime > kPauseMs) {
+        _clear();
+    }
+    _lastKeyTime = now;
+    _keyTimes.append(now);
+
+    const int key = event.key();
+    if (key == Qt::Key_F1) {
+        run(_actions.showShortcuts);
+        return;
+    }
+    if (key == Qt::Key_F8) {
+        run(_actions.holdInvoice);
+        return;
+    }
+    if (ctrl && key == Qt::Key_H) {
+        run(_actions.showHeldInvoices);
+        return;
+    }
+    if (ctrl && key == Qt::Key_T) {
+        run(_actions.addTab);
+        return;
+    }
+    if (ctrl && key == Qt::Key_W) {
+        run(_actions.closeTab);
+        return;
+    }
+    if (key == Qt::Key_F9 || (ctrl && key == Qt::Key_A)) {
+        if (!(_actions.isSubmitting && _actions.isSubmitting())) {
+            run(_actions.approve);
+        }
+        return;
+    }
+    if (key == Qt::Key_F10 || (ctrl && key == Qt::Key_S)) {
+        run(_actions.sendPayment);
+        return;
+    }
+    if (key == Qt::Key_F4 || (ctrl && key == Qt::Key_U)) {
+        run(_actions.focusCustomerPhone);
+        return;
+    }
+    if (key == Qt::Key_F6 || (ctrl && key == Qt::Key_F)) {
+        run(_actions.focusProductSearch);
+        return;
+    }
+    switch (key) {
+        case Qt::Key_Escape:
+            run(_actions.dropFocus);
+            _clear();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            _handOver();
+            return;
+        case Qt::Key_Backspace:
+            if (!_scanBuffer.isEmpty()) {
+                _scanBuffer.chop(1);
+            }
+            return;
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return;
+        default:
+            break;
+    }
+    _scanBuffer += keyCharacter(event);
+}
+
+void CounterKeyHandler::_handOver() {
+    const QString code = cleanCode(_scanBuffer);
+    const bool scan = countsAsScan(_keyTimes);
+    // Typing ended by Enter in a field is that field's own: only a scanner's burst is ours.
+    const bool fieldTyping = !scan && _actions.inputFocused && _actions.inputFocused();
+    if (!code.isEmpty() && !fieldTyping && _actions.handOver) {
+        _actions.handOver(code, scan);
+    }
+    _clear();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+// How fetching a product picture ended.
+enum class PictureOutcome { Loaded, NotFound, Failed };
+
+// The product pictures of the counter's grid and the catalogue picker, fetched through the
+// network image cache's manager (its disk cache) and kept decoded at card size. Unlike the plain
+// image cache it tells a missing picture (HTTP 404) from any other failure: only a missing one
+// may be forgotten by the store.
+class ProductPictureCache : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 80;
+
+    static ProductPictureCache& instance();
+
+    // The decoded picture when it is in memory, else nullptr.
+    const QImage* cached(const QString& url) const;
+    // A fetch of this address failed already in this run (the placeholder stays).
+    bool failed(const QString& url) const { return _failed.contains(url); }
+    // Fetches and decodes; `done` runs on the UI thread unless `guard` is gone.
+    void load(const QString& url, QObject* guard,
+              std::function<void(const QImage&, PictureOutcome)> done);
+    // Forgets failures and decoded pictures (tests).
+    void reset();
+
+private:
+    ProductPictureCache();
+
+    QCache<QString, QImage> _memory;
+    QSet<QString> _failed;
+    QHash<QString,
+          QList<std::pair<QPointer<QObject>, std::function<void(const QImage&, PictureOutcome)>>>>
+        _waiting;
+};
+
+// The image host's product-picture folder: the server address + "media/main_product_images/".
+QString productPictureFolder();
+// The grid fetches any stored address except the bare folder.
+bool gridPictureFetchable(const QString& image);
+// The picker fetches only addresses ending in a lower-case picture extension.
+bool pickerPictureFetchable(const QString& image);
+
+class QPainter;
+class QWidget;
+
+// Draws a product's picture into `target`: the decoded picture when it is in memory, else a
+// loading mark while it is fetched (the view is repainted when it arrives), else the
+// placeholder. A picture the host reports missing is cleared from the product's row.
+void drawProductPicture(QPainter& painter, const QRectF& target, qint64 productId,
+                        const QString& image, bool fetchable, QWidget* view);

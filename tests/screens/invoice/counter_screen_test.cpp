@@ -1,0 +1,333 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/lottery_confetti_dialog.h"
+#include "db/db.h"
+#include "platform/clock.h"
+#include "screens/components/message_button.h"
+#include "screens/invoice/all_product_for_order.h"
+#include "screens/invoice/catalogue_pane.h"
+#include "screens/invoice/counter_key_handler.h"
+#include "screens/invoice/customer_card.h"
+#include "screens/invoice/invoice_panel.h"
+#include "screens/invoice/invoice_shortcuts_dialog.h"
+#include "screens/invoice/product_picture.h"
+#include "screens/invoice/searched_barcode.h"
+#include "server/http_routes.h"
+#include "server/test_server.h"
+#include "support/broadcast_fixture.h"
+
+// The counter screen as a cashier meets it: its header, the grid's pictures from the image
+// host, the keys reaching it through the window, the customer list and the picker.
+
+namespace {
+
+StoreProducts product(qint64 id, const QString& kID, const QString& image = QString(),
+                      const QString& category = QString()) {
+    StoreProducts p;
+    p.id = id;
+    p.name = QStringLiteral("کالا %1").arg(id);
+    p.count = 9;
+    p.unit = QStringLiteral("عدد");
+    p.price = 1000 * id;
+    p.kID = kID;
+    p.image = image;
+    p.category = category;
+    return p;
+}
+
+}  // namespace
+
+class CounterScreenTest : public QObject {
+    Q_OBJECT
+    SafeBackgroundService _bus;
+    FakeClock _clock{QDateTime::fromMSecsSinceEpoch(1'700'000'000'000)};
+    std::unique_ptr<TestServer> _server;
+
+    std::unique_ptr<SearchedBarcode> openCounter(const QString& barcode = QString()) {
+        CounterServices s;
+        s.bus = &_bus;
+        s.refreshPendingCount = [] {};
+        s.clock = &_clock;
+        auto counter = std::make_unique<SearchedBarcode>(barcode, s);
+        counter->resize(1400, 860);
+        counter->show();
+        if (!QTest::qWaitForWindowExposed(counter.get())) {
+            return nullptr;
+        }
+        QTest::qWait(0);  // the first frame
+        return counter;
+    }
+    // Keys as a scanner types them: through the window, with the clock still.
+    static void scan(SearchedBarcode& counter, const QString& code) {
+        for (const QChar c : code) {
+            QTest::keyClick(counter.windowHandle(), c.toLatin1());
+        }
+        QTest::keyClick(counter.windowHandle(), Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase() {
+        _server = std::make_unique<TestServer>();
+        QVERIFY(_server->start(0));
+        qputenv("SOLVANTA_SITE_API", _server->baseAddress().toUtf8());
+    }
+    void init() {
+        QVERIFY(bfix::openFresh(QStringLiteral("counter_screen")));
+        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(bfix::seedAccount());
+        DB& db = DB::instance();
+        const QString media = _server->baseAddress() + QStringLiteral("media/");
+        QVERIFY(db.insertProduct(product(1, "6261001", media + "p1.jpg", "نان")));
+        QVERIFY(db.insertProduct(product(2, "6261002", media + "missing.jpg", "نان")));
+        QVERIFY(db.insertProduct(product(3, "6261003", media + "down.jpg", "لبنیات")));
+        QVERIFY(db.insertProduct(product(4, "6261004", productPictureFolder())));
+        testserver::HttpState& http = testserver::HttpState::of(*_server);
+        http.media.insert(QStringLiteral("media/p1.jpg"), [] {
+            QImage image(200, 120, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return bytes;
+        }());
+        http.mediaFailureStatus = 0;
+        ProductPictureCache::instance().reset();
+    }
+    void cleanup() { DB::instance().close(); }
+
+    void layout() {
+        auto counter = openCounter();
+        QVERIFY(counter);
+        QVERIFY(counterShortcutsActive());
+        QCOMPARE(counter->shortcutsButton()->text(), QStringLiteral("F1 کلیدها"));
+        QCOMPARE(counter->findChild<QLabel*>("onlineText")->text(), QStringLiteral("آنلاین"));
+        QCOMPARE(counter->approveButton()->text(), QStringLiteral("ثبت فاکتور"));
+        QCOMPARE(counter->cardReaderButton()->text(), QStringLiteral("کارتخوان"));
+        QVERIFY(counter->smsButton());
+        // Panel three fifths, catalogue two fifths; the panel first in reading order (right).
+        QVERIFY(counter->panel()->width() > counter->catalogue()->width() * 1.3);
+        QVERIFY(counter->panel()->x() > counter->catalogue()->x());
+        QCOMPARE(counter->scannerBadge()->text().contains(QStringLiteral("آماده اسکن بارکد")),
+                 true);
+        // Chips: "All" then the categories; four cards to a row.
+        const auto chips = counter->catalogue()->categoryChips();
+        QCOMPARE(chips.size(), 3);
+        QCOMPARE(chips[0]->text(), QStringLiteral("همه"));
+        QListView* grid = counter->catalogue()->grid();
+        QVERIFY(grid->gridSize().width() * 4 <= grid->viewport()->width());
+        QVERIFY(grid->gridSize().width() * 5 > grid->viewport()->width());
+
+        // The online switch: the label follows and the setting is stored.
+        counter->onlineSwitch()->click();
+        QCOMPARE(counter->findChild<QLabel*>("onlineText")->text(), QStringLiteral("آفلاین"));
+        QCOMPARE(DB::instance().getOnlineApp(), std::optional<bool>(false));
+        counter.reset();
+        QVERIFY(!counterShortcutsActive());
+    }
+
+    void cardNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("20 characters: whole") << QString(20, u'ب') << QString(20, u'ب');
+        QTest::newRow("21: cut") << QString(21, u'ب') << QString(20, u'ب') + "...";
+    }
+    void cardNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(CataloguePane::cardName(name), shown);
+    }
+
+    // A picture the host reports missing is forgotten by the store; any other failure only
+    // shows the placeholder. The bare folder address is never asked for.
+    void gridPictures() {
+        testserver::HttpState& http = testserver::HttpState::of(*_server);
+        auto counter = openCounter();
+        QVERIFY(counter);
+        QTRY_VERIFY(
+            ProductPictureCache::instance().cached(_server->baseAddress() + "media/p1.jpg"));
+        QCOMPARE(ProductPictureCache::instance()
+                     .cached(_server->baseAddress() + "media/p1.jpg")
+                     ->height(),
+                 80);                                                    // decoded at card size
+        QTRY_VERIFY(DB::instance().getProductById(2)->image.isEmpty());  // 404
+        QTRY_VERIFY(DB::instance().getProductById(3)->image.isEmpty());  // not served either
+        counter.reset();
+
+        // Now the host fails: 503 keeps the address.
+        QVERIFY(bfix::exec(QStringLiteral("UPDATE StoreProducts SET image = '%1media/down.jpg' "
+                                          "WHERE id = 3")
+                               .arg(_server->baseAddress())));
+        ProductPictureCache::instance().reset();
+        http.mediaFailureStatus = 503;
+        counter = openCounter();
+        QTRY_VERIFY(
+            ProductPictureCache::instance().failed(_server->baseAddress() + "media/down.jpg"));
+        QCoreApplication::processEvents();
+        QCOMPARE(DB::instance().getProductById(3)->image,
+                 _server->baseAddress() + QStringLiteral("media/down.jpg"));
+        QCOMPARE(DB::instance().getProductById(1)->image,
+                 _server->baseAddress() + QStringLiteral("media/p1.jpg"));
+        QVERIFY(http.requestsTo(QStringLiteral("media/main_product_images/")).isEmpty());
+    }
+
+    // F1 through the window opens the list of eleven shortcuts; the button opens the same.
+    void shortcutsDialog() {
+        auto counter = openCounter();
+        QVERIFY(counter);
+        QTest::keyClick(counter->windowHandle(), Qt::Key_F1);
+        QTRY_VERIFY(counter->shortcutsDialog());
+        InvoiceShortcutsDialog* dialog = counter->shortcutsDialog();
+        QCOMPARE(dialog->width(), 480);
+        const auto keys = dialog->findChildren<QLabel*>(QStringLiteral("shortcutKey"));
+        QStringList chips;
+        for (QLabel* key : keys) {
+            chips << key->text();
+        }
+        QCOMPARE(chips, (QStringList{"F1", "F8", "Ctrl+H", "Ctrl+T", "Ctrl+W", "F9 / Ctrl+A",
+                                     "F10 / Ctrl+S", "F4 / Ctrl+U", "F6 / Ctrl+F", "Esc",
+                                     "بارکد + Enter"}));
+        // With the dialog above the counter, the counter's keys are off.
+        scan(*counter, QStringLiteral("6261001"));
+        QVERIFY(counter->state().cartItems().isEmpty());
+        dialog->findChild<QPushButton*>(QStringLiteral("shortcutsOk"))->click();
+        QTRY_VERIFY(!counter->shortcutsDialog());
+        scan(*counter, QStringLiteral("6261001"));
+        QCOMPARE(counter->state().cartItems().size(), 1);
+    }
+
+    // A scan into a focused field adds the product and takes the code out of the field; digits
+    // typed there slowly and Enter stay the field's.
+    void scansAndTypingInFields() {
+        auto counter = openCounter(QStringLiteral("6261003"));  // the opening barcode
+        QVERIFY(counter);
+        QTRY_COMPARE(counter->state().cartItems().size(), 1);
+        QLineEdit* search = counter->panel()->productSearchField();
+        search->setFocus();
+        search->setText(QStringLiteral("نان "));
+        scan(*counter, QStringLiteral("6261001"));
+        QCOMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(search->text(), QStringLiteral("نان"));
+        QVERIFY(!search->hasFocus());
+
+        // Typed slowly into the phone field, then Enter: no barcode look-up.
+        QLineEdit* phone = counter->panel()->customerPhoneField();
+        phone->setFocus();
+        for (const char c : {'6', '2', '6', '1', '0', '0', '2'}) {
+            _clock.set(_clock.now().addMSecs(300));
+            QTest::keyClick(counter->windowHandle(), c);
+        }
+        _clock.set(_clock.now().addMSecs(300));
+        QTest::keyClick(counter->windowHandle(), Qt::Key_Return);
+        QCOMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(phone->text(), QStringLiteral("6261002"));
+        QCOMPARE(counter->state().customerPhoneText(), QStringLiteral("6261002"));
+
+        // F6 and F4 move the focus; Esc takes it away.
+        QTest::keyClick(counter->windowHandle(), Qt::Key_F6);
+        QVERIFY(search->hasFocus());
+        QTest::keyClick(counter->windowHandle(), Qt::Key_F4);
+        QVERIFY(phone->hasFocus());
+        QTest::keyClick(counter->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!phone->hasFocus());
+    }
+
+    // The customer list under the phone field; choosing a customer with credit opens the club
+    // dialog, whose acceptance sets the club discount.
+    void customerListAndClubDialog() {
+        StoreUser user;
+        user.id = 21;
+        user.seqId = 4;
+        user.name = QStringLiteral("نیما");
+        user.phone = QStringLiteral("09121234567");
+        user.lottery = 3000;
+        QVERIFY(DB::instance().insertStoreUser(user));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        counter->state().addProduct(*DB::instance().getProductById(4));
+        CustomerCard* card = counter->panel()->customerCard();
+        QVERIFY(card->inputsInOneRow());
+        card->phoneField()->setFocus();
+        QTest::keyClicks(card->phoneField(), QStringLiteral("0912"));
+        QTRY_VERIFY(card->hitsList());  // after the 300 ms pause
+        QCOMPARE(card->hitsList()->count(), 1);
+        QVERIFY(card->hitsList()->item(0)->text().contains(QStringLiteral("نیما")));
+        card->chooseHit(0);
+        QVERIFY(!card->hitsList());
+        QVERIFY(counter->state().customerChosen());
+        QVERIFY(!card->chosenStrip()->isHidden());
+        QVERIFY(!card->profileButton()->isHidden());
+        LotteryConfettiDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = counter->window()->findChild<LotteryConfettiDialog*>()));
+        dialog->applyButton()->click();
+        QTRY_COMPARE(counter->state().clubOff(), 3000);
+        card->clearButton()->click();
+        QCOMPARE(counter->state().clubOff(), 0);
+        QVERIFY(card->phoneField()->text().isEmpty());
+
+        // A narrow card puts the name field under the phone field.
+        card->resize(400, card->height());
+        QVERIFY(!card->inputsInOneRow());
+    }
+
+    // The card menu: its labels follow the mark, the copies report, and the chosen-quantity
+    // dialog adds on Enter.
+    void cardMenu() {
+        QVERIFY(bfix::exec(QStringLiteral("UPDATE StoreProducts SET kID = '' WHERE id = 4")));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        CataloguePane* pane = counter->catalogue();
+        const StoreProducts bread = *DB::instance().getProductById(1);
+        const StoreProducts plain = *DB::instance().getProductById(4);
+        QCOMPARE(pane->menuLabels(bread),
+                 (QStringList{"افزودن ۱ عدد به فاکتور", "افزودن با تعداد دلخواه...",
+                              "کپی بارکد کالا", "کپی نام کالا"}));
+        pane->runMenuChoice(bread, QStringLiteral("toggle_add"));
+        QCOMPARE(pane->menuLabels(bread).first(), QStringLiteral("حذف از فاکتور"));
+        pane->runMenuChoice(bread, QStringLiteral("copy_barcode"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("6261001"));
+        pane->runMenuChoice(plain, QStringLiteral("copy_name"));
+        QCOMPARE(QApplication::clipboard()->text(), plain.name);
+        pane->runMenuChoice(plain, QStringLiteral("copy_barcode"));
+        QCOMPARE(QApplication::clipboard()->text(), plain.name);  // nothing to copy
+
+        QDialog* dialog = pane->_showAddCustomQuantityCatalogDialog(plain);
+        auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("customQuantityInput"));
+        QCOMPARE(input->text(), QStringLiteral("1"));
+        QCOMPARE(input->selectedText(), QStringLiteral("1"));
+        input->setText(QStringLiteral("4"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(counter->state().cartItems().at(1).pSaleCount, 4.0);
+    }
+
+    // The picker opens from the panel and its picks join the invoice.
+    void pickerFromThePanel() {
+        auto counter = openCounter();
+        QVERIFY(counter);
+        counter->state().addProduct(*DB::instance().getProductById(1));
+        CustomModalBottomSheet* sheet = counter->panel()->openPicker();
+        QVERIFY(sheet);
+        auto* picker = sheet->findChild<AllProductForOrder*>();
+        QTRY_COMPARE(picker->loadedProducts().size(), 4);
+        for (const StoreProducts& p : picker->loadedProducts()) {
+            picker->_toggleSelection(p);
+        }
+        picker->submitButton()->click();
+        QTRY_COMPARE(counter->state().cartItems().size(), 4);
+    }
+};
+
+QTEST_MAIN(CounterScreenTest)
+#include "counter_screen_test.moc"

@@ -1,0 +1,234 @@
+#include "services/table_cart.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+StoreProducts product(qint64 id, qint64 price, double stock, const QString& unit = "عدد",
+                      qint64 off = 0) {
+    StoreProducts p(id, QStringLiteral("کالا %1").arg(id), stock, unit, QString(), price, 0, off,
+                    price / 2, 0, 0.0, 0.0, QString(), QString());
+    return p;
+}
+
+// A line holding `quantity` of which the order reserved `reserved`, with `stock` left.
+StoreProducts line(qint64 price, double quantity, double stock, double reserved = 0, qint64 off = 0,
+                   const QString& unit = "عدد") {
+    StoreProducts l = product(1, price, stock, unit, off);
+    l.pSaleCount = quantity;
+    l.pCount = stock;
+    l.saleCount = reserved;
+    return l;
+}
+
+}  // namespace
+
+class TableCartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void totals_data() {
+        QTest::addColumn<int>("rules");
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<qint64>("off");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<double>("lineTotal");
+        const int checkout = int(CartRules::Checkout);
+        const int newOrder = int(CartRules::NewOrder);
+        // 299.85 off is taken as 299 in the checkout.
+        QTest::newRow("checkout truncates the discount")
+            << checkout << qint64(1999) << 1.0 << qint64(15) << "عدد" << 1700.0;
+        QTest::newRow("new order keeps the fraction")
+            << newOrder << qint64(1999) << 1.0 << qint64(15) << "عدد" << 1699.15;
+        QTest::newRow("new order 3 x 15,000 at 10 %")
+            << newOrder << qint64(15000) << 3.0 << qint64(10) << "عدد" << 40500.0;
+        QTest::newRow("2.5 kg at 1,000 with 10 %")
+            << checkout << qint64(1000) << 2.5 << qint64(10) << "کیلو" << 2250.0;
+    }
+    void totals() {
+        QFETCH(int, rules);
+        QFETCH(qint64, price);
+        QFETCH(double, quantity);
+        QFETCH(qint64, off);
+        QFETCH(QString, unit);
+        QFETCH(double, lineTotal);
+        TableCart cart{CartRules(rules)};
+        cart.lines().append(line(price, quantity, 100, 0, off, unit));
+        cart.calculateInvoice();
+        QCOMPARE(cart.lines().first().finalPrice, lineTotal);
+        QCOMPARE(cart.sumPrice(), lineTotal);
+        QCOMPARE(cart.totalCount(), quantity);
+    }
+
+    void payable_data() {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<double>("payable");
+        QTest::newRow("credit, cash 30,000, discount 5,000") << true << "30000"
+                                                             << "5000" << 65000.0;
+        QTest::newRow("credit off ignores the cash field") << false << "30000"
+                                                           << "5000" << 95000.0;
+        QTest::newRow("credit with an empty cash field") << true << ""
+                                                         << "0" << 100000.0;
+    }
+    void payable() {
+        QFETCH(bool, credit);
+        QFETCH(QString, cash);
+        QFETCH(QString, off);
+        QFETCH(double, payable);
+        TableCart cart;
+        cart.lines().append(line(100000, 1, 5));
+        cart.calculateInvoice();
+        cart.setOffText(off);
+        cart.setHasDept(true);
+        QVERIFY(cart.setCashText(cash));
+        cart.setHasDept(credit);
+        QCOMPARE(cart.payable(), payable);
+    }
+
+    void emptyCartOwesMinusTheDiscount() {
+        TableCart cart;
+        cart.setOffText("500");
+        QCOMPARE(cart.totalCount(), 0.0);
+        QCOMPARE(cart.sumPrice(), 0.0);
+        QCOMPARE(cart.payable(), -500.0);
+    }
+
+    void cashAboveTheSumIsReset() {
+        TableCart cart;
+        cart.lines().append(line(1000, 1, 5));
+        cart.calculateInvoice();
+        cart.setHasDept(true);
+        QVERIFY(!cart.setCashText("1001"));
+        QCOMPARE(cart.cashText(), QStringLiteral("0"));
+        QCOMPARE(cart.payable(), 1000.0);
+    }
+
+    // Quantity operations: rules, start (quantity, stock left), operation, result.
+    void quantities_data() {
+        QTest::addColumn<int>("rules");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<QString>("operation");  // "+", "-" or the typed text
+        QTest::addColumn<double>("quantityAfter");
+        QTest::addColumn<double>("leftAfter");
+        QTest::addColumn<QString>("textAfter");
+        const int c = int(CartRules::Checkout);
+        const int n = int(CartRules::NewOrder);
+        QTest::newRow("typing 100 with 3 left and 2 held")
+            << c << "عدد" << 2.0 << 3.0 << "100" << 5.0 << 0.0 << "100";
+        QTest::newRow("plus with nothing left does nothing")
+            << c << "عدد" << 2.0 << 0.0 << "+" << 2.0 << 0.0 << "2";
+        QTest::newRow("plus on a weighed line")
+            << c << "کیلو" << 2.0 << 5.0 << "+" << 3.0 << 4.0 << "3.000";
+        QTest::newRow("minus on a weighed line")
+            << c << "کیلو" << 2.0 << 5.0 << "-" << 1.0 << 6.0 << "1.00";
+        QTest::newRow("minus below 1 kg stops at 0")
+            << c << "کیلو" << 0.5 << 5.0 << "-" << 0.0 << 5.5 << "0.00";
+        QTest::newRow("minus at 0 does nothing")
+            << n << "کیلو" << 0.0 << 5.0 << "-" << 0.0 << 5.0 << "0";
+        QTest::newRow("a typed negative weight holds nothing")
+            << c << "کیلو" << 1.0 << 5.0 << "-3" << 0.0 << 6.0 << "-3";
+        QTest::newRow("letters on a piece line give 1")
+            << c << "عدد" << 2.0 << 5.0 << "abc" << 1.0 << 6.0 << "abc";
+        QTest::newRow("a fraction on a piece line gives 1")
+            << n << "عدد" << 2.0 << 5.0 << "0.5" << 1.0 << 5.0 << "0.5";
+        QTest::newRow("letters on a weighed line give 1 kg")
+            << c << "کیلو" << 0.5 << 5.0 << "x" << 1.0 << 4.5 << "x";
+        QTest::newRow("letters on a weighed line with little stock give the cap")
+            << c << "کیلو" << 0.2 << 0.3 << "x" << 0.5 << 0.0 << "x";
+        QTest::newRow("new order plus has no stock bound")
+            << n << "عدد" << 1.0 << 0.0 << "+" << 2.0 << 0.0 << "2";
+        QTest::newRow("new order typing has no stock bound")
+            << n << "عدد" << 1.0 << 0.0 << "40" << 40.0 << 0.0 << "40";
+    }
+    void quantities() {
+        QFETCH(int, rules);
+        QFETCH(QString, unit);
+        QFETCH(double, quantity);
+        QFETCH(double, left);
+        QFETCH(QString, operation);
+        QFETCH(double, quantityAfter);
+        QFETCH(double, leftAfter);
+        QFETCH(QString, textAfter);
+        TableCart cart{CartRules(rules)};
+        StoreProducts l = line(1000, quantity, left, 0, 0, unit);
+        l.quantityText = QString::number(quantity);
+        cart.lines().append(l);
+        if (operation == "+") {
+            cart.plus(0);
+        } else if (operation == "-") {
+            cart.minus(0);
+        } else {
+            cart.typed(0, operation);
+        }
+        QCOMPARE(cart.lines().first().pSaleCount, quantityAfter);
+        QCOMPARE(cart.lines().first().pCount, leftAfter);
+        QCOMPARE(cart.lines().first().quantityText, textAfter);
+        QVERIFY(cart.lines().first().pSaleCount >= 0);
+    }
+
+    // The stock was lowered when the order was placed: what it reserved is still the line's.
+    void stockCheckCountsTheReservation_data() {
+        QTest::addColumn<double>("stock");
+        QTest::addColumn<double>("reserved");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<bool>("above");
+        QTest::newRow("all reserved, none left") << 0.0 << 3.0 << 3.0 << false;
+        QTest::newRow("raised within the stock") << 2.0 << 3.0 << 5.0 << false;
+        QTest::newRow("raised beyond it") << 2.0 << 3.0 << 6.0 << true;
+        QTest::newRow("a line added on the sheet") << 1.0 << 0.0 << 2.0 << true;
+    }
+    void stockCheckCountsTheReservation() {
+        QFETCH(double, stock);
+        QFETCH(double, reserved);
+        QFETCH(double, quantity);
+        QFETCH(bool, above);
+        TableCart cart;
+        StoreProducts l = line(1000, quantity, stock, reserved);
+        l.count = stock;
+        cart.lines().append(l);
+        QCOMPARE(cart.hasLineAboveStock(), above);
+    }
+
+    void emptyLinesAreFound() {
+        TableCart cart;
+        cart.lines().append(line(1000, 1, 5));
+        QVERIFY(!cart.hasEmptyLine());
+        cart.lines().append(line(1000, 0, 5, 0, 0, "کیلو"));
+        QVERIFY(cart.hasEmptyLine());
+    }
+
+    void previousPricesFollowTheSetting() {
+        TableCart cart;
+        StoreProducts l = line(1000, 2, 5);
+        l.pastPrice = 800;
+        l.pastProductionPrice = 300;
+        cart.lines().append(l);
+        cart.togglePastPrice(0);
+        QCOMPARE(cart.sumPrice(), 1600.0);
+        cart.setUsePastPrice(false);
+        cart.calculateInvoice();
+        QCOMPARE(cart.sumPrice(), 2000.0);
+        cart.setUsePastPrice(true);
+        const QJsonArray sold = QJsonDocument::fromJson(cart.saleLinesText().toUtf8()).array();
+        QCOMPARE(sold.first()["basePrice"].toInt(), 800);
+        QCOMPARE(sold.first()["productionPrice"].toInt(), 300);
+    }
+
+    void saleLinesKeepTheirKeyOrder() {
+        TableCart cart;
+        cart.lines().append(line(1500, 2, 5, 0, 10));
+        cart.calculateInvoice();
+        QCOMPARE(cart.saleLinesText(),
+                 QStringLiteral("[{\"count\":2.0,\"name\":\"کالا 1\",\"productId\":1,"
+                                "\"basePrice\":1500,\"off\":10,\"productionPrice\":750}]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TableCartTest)
+#include "table_cart_test.moc"

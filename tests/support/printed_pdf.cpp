@@ -1,0 +1,71 @@
+#include "support/printed_pdf.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "support/test_env.h"
+#include "ui/qt_print_service.h"
+
+namespace printedpdf {
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace
+
+QStringList rowsOf(const QByteArray& pdf) {
+    const QString path = testenv::freshDir(QStringLiteral("printed_pdf_text")) + "/printed.pdf";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    file.close();
+    QStringList rows;
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"})
+                             .normalized(QString::NormalizationForm_KC);
+    for (QString row : text.split('\n')) {
+        row.remove(QRegularExpression(QStringLiteral("[\\s:()\u200E\u200F\u202A-\u202E]")));
+        if (!row.isEmpty()) {
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+CupsPdf findCupsPdf() {
+    CupsPdf found;
+    QtPrintService service;
+    for (const PrinterInfo& printer : service.listPrinters()) {
+        if (printer.name.contains(QLatin1String("PDF"), Qt::CaseInsensitive)) {
+            found.queue = printer;
+            found.present = true;
+        }
+    }
+    if (!found.present) {
+        return found;
+    }
+    // cups-pdf writes to its "Out" folder, ${HOME}/PDF of the printing user by default.
+    QString out = QStringLiteral("${HOME}/PDF");
+    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (conf.open(QIODevice::ReadOnly)) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^Out\\s+(\\S+)"),
+                               QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(conf.readAll()));
+        if (match.hasMatch()) {
+            out = match.captured(1);
+        }
+    }
+    const QString home = QString::fromLocal8Bit(
+        qgetenv("SUDO_USER").isEmpty() ? "/root" : "/home/" + qgetenv("SUDO_USER"));
+    found.folder = out.replace(QStringLiteral("${HOME}"), home);
+    return found;
+}
+
+}  // namespace printedpdf
