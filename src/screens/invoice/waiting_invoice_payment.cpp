@@ -21,6 +21,7 @@
 #include "providers/statistics_provider.h"
 #include "screens/invoice/print_factor.h"
 #include "screens/invoice/searched_barcode_state.h"
+#include "screens/invoice/order_product_inputs.h"
 #include "screens/invoice/table_cart_line_card.h"
 #include "services/card_reader.h"
 #include "theme/app_theme.h"
@@ -566,10 +567,11 @@ void WaitingInvoicePayment::_build() {
     outer->setSpacing(8);
     _title = label(QString(), this, "checkoutTitle");
     outer->addWidget(_title);
-    // The product input row of the scanner, search and voice inputs goes here.
-    auto* inputRow = new QWidget(this);
-    inputRow->setObjectName(QStringLiteral("productInputRow"));
-    outer->addWidget(inputRow);
+    _inputs = new OrderProductInputs(OrderSheet::Checkout, _cart, _services, this, [this] {
+        _rebuildLines();
+        calculateInvoice();
+    });
+    outer->addWidget(_inputs);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

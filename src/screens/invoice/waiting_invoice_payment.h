@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class OrderProductInputs;
 class TableCartLineCard;
 
 // The checkout of one open table or customer order: its lines as an editable cart, the customer,
@@ -42,6 +43,7 @@ public:
     const QString& phone() const { return _phone; }
     const QVariantList& allOrders() const { return _allOrders; }
     QLineEdit* customerField() const { return _customerField; }
+    OrderProductInputs* productInputs() const { return _inputs; }
     QLineEdit* offField() const { return _offField; }
     QLineEdit* cashField() const { return _cashField; }
     QCheckBox* creditSwitch() const { return _credit; }
@@ -118,6 +120,7 @@ private:
     QList<TableCartLineCard*> _cards;
     QLabel* _emptyCart = nullptr;
     QLineEdit* _customerField = nullptr;
+    OrderProductInputs* _inputs = nullptr;
     QWidget* _customerChip = nullptr;
     QLabel* _customerChipText = nullptr;
     QLineEdit* _offField = nullptr;

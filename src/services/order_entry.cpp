@@ -1,0 +1,172 @@
+#include "services/order_entry.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+
+#include "services/table_cart.h"
+#include "util/digits.h"
+
+QString keyCodeCharacter(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (!text.isEmpty() && text.at(0).unicode() >= 32) {
+        return text.left(1);
+    }
+    // Keypad keys carry the keypad modifier, not a name of their own: their digit is their name.
+    const QString label = QKeySequence(event.key()).toString(QKeySequence::PortableText);
+    if (label.size() == 1) {
+        return label;
+    }
+    for (const QLatin1String prefix : {QLatin1String("Numpad "), QLatin1String("Digit ")}) {
+        if (label.startsWith(prefix) && label.size() == prefix.size() + 1) {
+            return label.right(1);
+        }
+    }
+    return {};
+}
+
+std::optional<QString> OrderKeyBuffer::handle(const QKeyEvent& event) {
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) {
+        return std::nullopt;
+    }
+    switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            const QString code = orderentry::cleanCode(_buffer);
+            _buffer.clear();
+            return code;
+        }
+        case Qt::Key_Backspace:
+            if (!_buffer.isEmpty()) {
+                _buffer.chop(1);
+            }
+            return std::nullopt;
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Escape:
+            return std::nullopt;
+        default:
+            break;
+    }
+    _buffer += keyCodeCharacter(event);
+    return std::nullopt;
+}
+
+namespace orderentry {
+
+namespace {
+
+bool isWeighed(const StoreProducts& product) {
+    return TableCart::isWeighed(product);
+}
+
+void startLine(StoreProducts& line, OrderSheet sheet) {
+    const bool weighed = isWeighed(line);
+    line.pSaleCount = weighed ? 0.0 : 1.0;
+    line.pCount = weighed ? line.count : line.count - 1;
+    line.quantityText = weighed ? QStringLiteral("0.0") : QStringLiteral("1");
+    line.activePastPrice = 0;
+    // Nothing of a line added on the sheet is reserved by the stored order yet.
+    line.saleCount = 0;
+    if (sheet == OrderSheet::Checkout) {
+        line.isNew = 1;
+        line.addedCount = 0;
+    }
+}
+
+}  // namespace
+
+QString cleanCode(const QString& buffer) {
+    QString code = buffer;
+    code.remove(QStringLiteral("Backspace"));
+    return asciiDigits(code).trimmed();
+}
+
+int findByCode(const QList<StoreProducts>& products, const QString& code) {
+    const QString wanted = code.toLower();
+    for (int i = 0; i < products.size(); ++i) {
+        const QString& kid = products.at(i).kID;
+        if (kid.isEmpty()) {
+            continue;  // an empty barcode never equals a code (codes are never empty)
+        }
+        if (asciiDigits(kid.trimmed()).toLower() == wanted) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QList<StoreProducts> searchProducts(const QList<StoreProducts>& products, const QString& text,
+                                    int limit) {
+    QList<StoreProducts> hits;
+    const QString wanted = text.toLower();
+    for (const StoreProducts& product : products) {
+        if (hits.size() >= limit) {
+            break;
+        }
+        if (product.name.contains(wanted, Qt::CaseInsensitive) ||
+            product.kID.contains(wanted, Qt::CaseInsensitive)) {
+            hits.append(product);
+        }
+    }
+    return hits;
+}
+
+int searchMinimum(OrderSheet sheet) {
+    return sheet == OrderSheet::Checkout ? 3 : 2;
+}
+
+bool addScanned(TableCart& cart, const StoreProducts& product, OrderSheet sheet) {
+    QList<StoreProducts>& lines = cart.lines();
+    const auto existing = std::find_if(lines.begin(), lines.end(),
+                                       [&](const StoreProducts& l) { return l.id == product.id; });
+    bool changed = false;
+    if (existing == lines.end()) {
+        StoreProducts line = product;
+        startLine(line, sheet);
+        lines.append(line);
+        changed = true;
+    } else if (existing->pCount > 0 || existing->count > existing->pSaleCount) {
+        existing->pSaleCount += 1;
+        if (existing->pCount > 0) {
+            existing->pCount -= 1;
+        }
+        existing->quantityText = isWeighed(*existing)
+                                     ? QString::number(existing->pSaleCount, 'f', 1)
+                                     : QString::number(qint64(existing->pSaleCount));
+        changed = true;
+    }
+    cart.calculateInvoice();
+    return changed;
+}
+
+bool addChosen(TableCart& cart, const StoreProducts& product, OrderSheet sheet) {
+    if (cart.containsProduct(product.id)) {
+        return false;
+    }
+    StoreProducts line = product;
+    startLine(line, sheet);
+    cart.lines().append(line);
+    return true;
+}
+
+StoreProducts chosenCopy(const StoreProducts& hit, const QString& siteApi) {
+    QString image = hit.image;
+    if (!image.isEmpty() && !image.startsWith(QLatin1String("http"))) {
+        QString base = siteApi;
+        if (base.endsWith(u'/')) {
+            base.chop(1);
+        }
+        image = base + image;
+    }
+    return StoreProducts(hit.id, hit.name, hit.count, hit.unit, hit.expired, hit.price,
+                         hit.pastPrice, hit.off, hit.productionPrice, hit.pastProductionPrice,
+                         hit.finalPrice, hit.saleCount, hit.kID, image);
+}
+
+}  // namespace orderentry

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include "models/store_products.h"
+
+class QKeyEvent;
+class TableCart;
+
+// Which order sheet an input serves: they share the inputs and differ in a few rules.
+enum class OrderSheet { NewOrder, Checkout };
+
+// The one piece of text a key adds to a typed code, or "" for a key that adds nothing: the
+// typed character, else a one-character key name, else the digit of a keypad or digit key.
+QString keyCodeCharacter(const QKeyEvent& event);
+
+// The characters a scanner (or a hand) typed into an order sheet since the last Enter.
+class OrderKeyBuffer {
+public:
+    // One key event. Returns the finished code on Enter (empty when only blanks were typed) and
+    // nothing for every other key; key releases and auto-repeats are ignored.
+    std::optional<QString> handle(const QKeyEvent& event);
+
+    const QString& buffer() const { return _buffer; }
+    void clear() { _buffer.clear(); }
+
+private:
+    QString _buffer;
+};
+
+namespace orderentry {
+
+// A code as the sheets read it: "Backspace" texts removed, Persian and Arabic-Indic digits made
+// ASCII, blanks trimmed at both ends.
+QString cleanCode(const QString& buffer);
+
+// Index of the first product whose barcode (trimmed, digits folded) equals the code regardless
+// of case, or -1.
+int findByCode(const QList<StoreProducts>& products, const QString& code);
+
+// The first `limit` products whose name contains the text regardless of case, else whose
+// barcode does. The text is taken as typed.
+QList<StoreProducts> searchProducts(const QList<StoreProducts>& products, const QString& text,
+                                    int limit = 20);
+
+// Shortest search text of each sheet.
+int searchMinimum(OrderSheet sheet);
+
+// A scanned product into the cart: a new line (quantity 1, weighed goods 0), or one more of an
+// existing line while stock allows. False when nothing changed. Recomputes the totals.
+bool addScanned(TableCart& cart, const StoreProducts& product, OrderSheet sheet);
+
+// A chosen product (a suggestion, a catalogue pick) as a new line unless a line of the same
+// product is there. False when it was there. Does not recompute.
+bool addChosen(TableCart& cart, const StoreProducts& product, OrderSheet sheet);
+
+// The copy of a suggestion that goes into the cart: the record's own fields, its picture as a
+// full address (`siteApi` with a relative stored path).
+StoreProducts chosenCopy(const StoreProducts& hit, const QString& siteApi);
+
+}  // namespace orderentry
