@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 
+#include "db/db.h"
 #include "services/table_cart.h"
 #include "util/digits.h"
 
@@ -167,6 +168,49 @@ StoreProducts chosenCopy(const StoreProducts& hit, const QString& siteApi) {
     return StoreProducts(hit.id, hit.name, hit.count, hit.unit, hit.expired, hit.price,
                          hit.pastPrice, hit.off, hit.productionPrice, hit.pastProductionPrice,
                          hit.finalPrice, hit.saleCount, hit.kID, image);
+}
+
+bool customerSearchStarts(const QString& text, OrderSheet sheet) {
+    if (sheet == OrderSheet::NewOrder) {
+        return text.size() > 4;
+    }
+    return text.size() >= 3;
+}
+
+QList<StoreUser> searchCustomers(const QString& text, OrderSheet sheet) {
+    QString wanted = text;
+    QString idColumn = QStringLiteral("id");
+    int limit = 20;
+    if (sheet == OrderSheet::Checkout) {
+        wanted = text.trimmed();
+        if (wanted.size() < 3) {
+            return {};
+        }
+        // Persian digits only: Arabic-Indic digits are searched as typed.
+        for (QChar& c : wanted) {
+            if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9) {
+                c = QChar(u'0' + (c.unicode() - 0x06F0));
+            }
+        }
+        idColumn = QStringLiteral("CAST(id AS TEXT)");
+        limit = 10;
+    } else if (!customerSearchStarts(text, sheet)) {
+        return {};
+    }
+    const QString pattern = u'%' + wanted.toLower() + u'%';
+    // LIKE already ignores ASCII case, and the pattern is in small letters: the name needs no
+    // LOWER() of its own.
+    const QString sql =
+        QStringLiteral(
+            "SELECT id, seqId, name, phone, address, selected FROM StoreUsers WHERE "
+            "name LIKE ? OR phone LIKE ? OR %1 LIKE ? LIMIT %2")
+            .arg(idColumn)
+            .arg(limit);
+    QList<StoreUser> users;
+    for (const QVariantMap& row : DB::instance().selectRows(sql, {pattern, pattern, pattern})) {
+        users.append(StoreUser::fromMap(row, false));
+    }
+    return users;
 }
 
 }  // namespace orderentry

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "models/store_products.h"
+#include "models/store_user.h"
 
 class QKeyEvent;
 class TableCart;
@@ -60,5 +61,14 @@ bool addChosen(TableCart& cart, const StoreProducts& product, OrderSheet sheet);
 // The copy of a suggestion that goes into the cart: the record's own fields, its picture as a
 // full address (`siteApi` with a relative stored path).
 StoreProducts chosenCopy(const StoreProducts& hit, const QString& siteApi);
+
+// Whether a customer field's text is long enough to search (new order: more than 4
+// characters; checkout: 3 or more, also after trimming).
+bool customerSearchStarts(const QString& text, OrderSheet sheet);
+
+// The local customers whose name, phone or number contains the text (every value bound, so
+// "%" and "_" only widen the match), in table order. The new-order sheet takes the text as
+// typed (20 rows); the checkout trims it and folds Persian digits (10 rows).
+QList<StoreUser> searchCustomers(const QString& text, OrderSheet sheet);
 
 }  // namespace orderentry

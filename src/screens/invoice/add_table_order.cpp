@@ -21,6 +21,7 @@
 #include "models/order_lines.h"
 #include "providers/invoice_state.h"
 #include "screens/invoice/add_table_order_catalogue.h"
+#include "screens/invoice/order_customer_search.h"
 #include "screens/invoice/order_product_inputs.h"
 #include "screens/invoice/table_cart_line_card.h"
 #include "theme/app_theme.h"
@@ -360,6 +361,7 @@ void AddStoreNewInvoice::_build() {
     _phoneField->setObjectName(QStringLiteral("phoneField"));
     _phoneField->setPlaceholderText(QStringLiteral("جستجو شماره تماس یا نام مشتری..."));
     customer->layout()->addWidget(_phoneField);
+    _customerSearch = new OrderCustomerSearch(OrderSheet::NewOrder, _phoneField, {}, this);
     column->addWidget(customer);
 
     _tableCard = card(form, QStringLiteral("انتخاب میز"));

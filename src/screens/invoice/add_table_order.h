@@ -12,6 +12,7 @@
 #include "services/table_cart.h"
 
 class OrderCataloguePane;
+class OrderCustomerSearch;
 class OrderProductInputs;
 class QLabel;
 class QLineEdit;
@@ -38,6 +39,7 @@ public:
     QLineEdit* phoneField() const { return _phoneField; }
     OrderCataloguePane* catalogue() const { return _catalogue; }
     OrderProductInputs* productInputs() const { return _inputs; }
+    OrderCustomerSearch* customerSearch() const { return _customerSearch; }
     // The last order message sent (JSON text), for the sheet's own echo.
     const QString& lastMessage() const { return _lastMessage; }
 
@@ -86,6 +88,7 @@ private:
 
     OrderCataloguePane* _catalogue = nullptr;
     OrderProductInputs* _inputs = nullptr;
+    OrderCustomerSearch* _customerSearch = nullptr;
     QLabel* _linesBadge = nullptr;
     QWidget* _linesBox = nullptr;
     QVBoxLayout* _linesLayout = nullptr;
