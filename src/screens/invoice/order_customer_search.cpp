@@ -65,7 +65,7 @@ void OrderCustomerSearch::search() {
 }
 
 bool OrderCustomerSearch::overlayShown() const {
-    return _userOverlay && _userOverlay->isVisible();
+    return _userOverlay && !_userOverlay->isHidden();
 }
 
 void OrderCustomerSearch::_showUserOverlay() {

@@ -191,7 +191,7 @@ void OrderProductInputs::runSearch(const QString& text) {
 }
 
 bool OrderProductInputs::overlayShown() const {
-    return _productOverlay && _productOverlay->isVisible();
+    return _productOverlay && !_productOverlay->isHidden();
 }
 
 void OrderProductInputs::_showOverlay() {
@@ -259,14 +259,17 @@ void OrderProductInputs::chooseSuggestion(int row) {
     if (QWidget* focused = QApplication::focusWidget()) {
         focused->clearFocus();
     }
-    // The checkout shows the chosen name until the line is there.
+    // The checkout shows the chosen name until the line is there. Text set here is no search:
+    // the hits stay, so a tap on the field shows them again.
     _searchField->blockSignals(true);
     _searchField->setText(_sheetKind == OrderSheet::Checkout ? hit.name : QString());
     _searchField->blockSignals(false);
     _removeOverlay();
     if (orderentry::addChosen(_cart, orderentry::chosenCopy(hit, constants::siteAPI()),
                               _sheetKind)) {
+        _searchField->blockSignals(true);
         _searchField->clear();
+        _searchField->blockSignals(false);
     }
     _cart.calculateInvoice();
     if (_linesChanged) {
