@@ -44,11 +44,13 @@ void BM_ScannedCodeOnlyInTheDatabase(benchmark::State& state) {
             .selectValue(QStringLiteral("SELECT kID FROM StoreProducts ORDER BY id DESC LIMIT 1"))
             .toString()
             .toUpper();
+    ProductCodeIndex codes;
+    codes.find(shared, code);  // built once after each change of the list
     for (auto _ : state) {
         TableCart cart(CartRules::NewOrder);
         const QString cleaned = orderentry::cleanCode(code);
         std::optional<StoreProducts> found;
-        if (const int index = orderentry::findByCode(shared, cleaned); index >= 0) {
+        if (const int index = codes.find(shared, cleaned); index >= 0) {
             found = shared.at(index);
         } else {
             found = DB::instance().getProductByKid(cleaned);
@@ -61,6 +63,36 @@ void BM_ScannedCodeOnlyInTheDatabase(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScannedCodeOnlyInTheDatabase)->Unit(benchmark::kMillisecond);
+
+// The parts of the scan above: the walk of the whole list (no index), building the index after a
+// change of the list, and the database read.
+void BM_ScanHalves(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no large store");
+        return;
+    }
+    const QList<StoreProducts>& shared = sharedList();
+    const QString code =
+        DB::instance()
+            .selectValue(QStringLiteral("SELECT kID FROM StoreProducts ORDER BY id DESC LIMIT 1"))
+            .toString();
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            benchmark::DoNotOptimize(orderentry::findByCode(shared, code));
+        } else if (state.range(0) == 2) {
+            ProductCodeIndex codes;
+            benchmark::DoNotOptimize(codes.find(shared, code));
+        } else {
+            benchmark::DoNotOptimize(DB::instance().getProductByKid(code));
+        }
+    }
+}
+BENCHMARK(BM_ScanHalves)
+    ->ArgName("walk0_database1_index2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ProductSearchOverTheList(benchmark::State& state) {
     if (!openStore()) {

@@ -58,6 +58,28 @@ std::optional<QString> OrderKeyBuffer::handle(const QKeyEvent& event) {
     return std::nullopt;
 }
 
+int ProductCodeIndex::find(const QList<StoreProducts>& products, const QString& code) {
+    if (!_built || _size != products.size()) {
+        _firstByCode.clear();
+        _firstByCode.reserve(products.size());
+        // Backwards, so that the first product holding a code is the one kept.
+        for (qsizetype i = products.size() - 1; i >= 0; --i) {
+            if (!products.at(i).kID.isEmpty()) {
+                _firstByCode.insert(orderentry::foldedCode(products.at(i).kID), int(i));
+            }
+        }
+        _size = products.size();
+        _built = true;
+    }
+    const int index = _firstByCode.value(code.toLower(), -1);
+    if (index >= 0 && orderentry::foldedCode(products.at(index).kID) != code.toLower()) {
+        // A barcode changed in place without notice: answer by the walk and start again.
+        _built = false;
+        return orderentry::findByCode(products, code);
+    }
+    return index;
+}
+
 namespace orderentry {
 
 namespace {
@@ -82,6 +104,10 @@ void startLine(StoreProducts& line, OrderSheet sheet) {
 
 }  // namespace
 
+QString foldedCode(const QString& kid) {
+    return asciiDigits(kid.trimmed()).toLower();
+}
+
 QString cleanCode(const QString& buffer) {
     QString code = buffer;
     code.remove(QStringLiteral("Backspace"));
@@ -89,13 +115,37 @@ QString cleanCode(const QString& buffer) {
 }
 
 int findByCode(const QList<StoreProducts>& products, const QString& code) {
+    // Compared in place, character by character: a scan walks the whole list when the code is
+    // only in the database, so no barcode is copied.
     const QString wanted = code.toLower();
+    const auto fold = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= 0x06F0 && u <= 0x06F9) {
+            return QChar(u'0' + (u - 0x06F0));
+        }
+        if (u >= 0x0660 && u <= 0x0669) {
+            return QChar(u'0' + (u - 0x0660));
+        }
+        return c.toLower();
+    };
     for (int i = 0; i < products.size(); ++i) {
         const QString& kid = products.at(i).kID;
-        if (kid.isEmpty()) {
-            continue;  // an empty barcode never equals a code (codes are never empty)
+        qsizetype first = 0;
+        qsizetype last = kid.size();
+        while (first < last && kid.at(first).isSpace()) {
+            ++first;
         }
-        if (asciiDigits(kid.trimmed()).toLower() == wanted) {
+        while (last > first && kid.at(last - 1).isSpace()) {
+            --last;
+        }
+        if (last - first != wanted.size() || wanted.isEmpty()) {
+            continue;
+        }
+        bool same = true;
+        for (qsizetype k = 0; same && k < wanted.size(); ++k) {
+            same = fold(kid.at(first + k)) == wanted.at(k);
+        }
+        if (same) {
             return i;
         }
     }

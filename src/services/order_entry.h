@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -32,11 +33,28 @@ private:
     QString _buffer;
 };
 
+// The shared product list's barcodes, folded as findByCode compares them, each to the first
+// product that holds it: built on the first look-up after a change of the list, so a scanner
+// does not walk 100k products for every code the list lacks.
+class ProductCodeIndex {
+public:
+    int find(const QList<StoreProducts>& products, const QString& code);
+    void invalidate() { _built = false; }
+
+private:
+    QHash<QString, int> _firstByCode;
+    qsizetype _size = 0;
+    bool _built = false;
+};
+
 namespace orderentry {
 
 // A code as the sheets read it: "Backspace" texts removed, Persian and Arabic-Indic digits made
 // ASCII, blanks trimmed at both ends.
 QString cleanCode(const QString& buffer);
+
+// A barcode as codes are compared: trimmed, digits folded, small letters.
+QString foldedCode(const QString& kid);
 
 // Index of the first product whose barcode (trimmed, digits folded) equals the code regardless
 // of case, or -1.

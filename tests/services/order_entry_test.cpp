@@ -103,6 +103,23 @@ private slots:
                                            product(3, "c", " ۷۷۷ "), product(4, "d", "DUP"),
                                            product(5, "e", "dup")};
         QCOMPARE(orderentry::findByCode(list, code), index);
+        ProductCodeIndex codes;
+        QCOMPARE(codes.find(list, code), index);
+    }
+
+    // The index follows the list: a new product, and a barcode changed in place.
+    void codeIndexFollowsTheList() {
+        QList<StoreProducts> list = {product(1, "a", "k1"), product(2, "b", "k2")};
+        ProductCodeIndex codes;
+        QCOMPARE(codes.find(list, "k3"), -1);
+        list << product(3, "c", "K3");
+        QCOMPARE(codes.find(list, "k3"), 2);
+        list[0].kID = "k9";
+        QCOMPARE(codes.find(list, "k1"), -1);
+        QCOMPARE(codes.find(list, "k9"), 0);
+        list[1].kID = "x";
+        codes.invalidate();
+        QCOMPARE(codes.find(list, "k2"), -1);
     }
 
     void search_data() {

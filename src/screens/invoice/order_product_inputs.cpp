@@ -99,6 +99,10 @@ OrderProductInputs::OrderProductInputs(OrderSheet sheetKind, TableCart& cart,
     _productSearchTimer.setInterval(kSearchDelayMs);
     connect(&_productSearchTimer, &QTimer::timeout, this, [this] { runSearch(_pendingSearch); });
 
+    if (_services.products) {
+        connect(_services.products, &NotifierStoreProducts::changed, this,
+                [this] { _codes.invalidate(); });
+    }
     if (_sheet) {
         // The sheet listens to its own keys; it asks for the focus once it is shown.
         _sheet->setFocusPolicy(Qt::StrongFocus);
@@ -155,7 +159,7 @@ void OrderProductInputs::lookUpCode(const QString& code) {
     }
     const QList<StoreProducts>& shared = _shared();
     std::optional<StoreProducts> found;
-    if (const int index = orderentry::findByCode(shared, code); index >= 0) {
+    if (const int index = _codes.find(shared, code); index >= 0) {
         found = shared.at(index);
     } else if (_sheetKind == OrderSheet::NewOrder && _lookup) {
         found = _lookup(code);

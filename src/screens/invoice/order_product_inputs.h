@@ -71,6 +71,7 @@ private:
     CodeLookup _lookup;
 
     OrderKeyBuffer _keys;
+    ProductCodeIndex _codes;
     QList<StoreProducts> _productSuggestions;
     QTimer _productSearchTimer;
     QString _pendingSearch;
