@@ -4,6 +4,7 @@
 #include <QKeySequence>
 
 #include "db/db.h"
+#include "db/db_record_helpers.h"
 #include "services/table_cart.h"
 #include "util/digits.h"
 
@@ -227,14 +228,18 @@ bool customerSearchStarts(const QString& text, OrderSheet sheet) {
     return text.size() >= 3;
 }
 
-QList<StoreUser> searchCustomers(const QString& text, OrderSheet sheet) {
+namespace {
+
+// The statement and its values, or nothing when the text is too short to search.
+std::optional<std::pair<QString, QVariantList>> customerQuery(const QString& text,
+                                                              OrderSheet sheet) {
     QString wanted = text;
     QString idColumn = QStringLiteral("id");
     int limit = 20;
     if (sheet == OrderSheet::Checkout) {
         wanted = text.trimmed();
         if (wanted.size() < 3) {
-            return {};
+            return std::nullopt;
         }
         // Persian digits only: Arabic-Indic digits are searched as typed.
         for (QChar& c : wanted) {
@@ -245,22 +250,47 @@ QList<StoreUser> searchCustomers(const QString& text, OrderSheet sheet) {
         idColumn = QStringLiteral("CAST(id AS TEXT)");
         limit = 10;
     } else if (!customerSearchStarts(text, sheet)) {
-        return {};
+        return std::nullopt;
     }
     const QString pattern = u'%' + wanted.toLower() + u'%';
     // LIKE already ignores ASCII case, and the pattern is in small letters: the name needs no
     // LOWER() of its own.
-    const QString sql =
-        QStringLiteral(
-            "SELECT id, seqId, name, phone, address, selected FROM StoreUsers WHERE "
-            "name LIKE ? OR phone LIKE ? OR %1 LIKE ? LIMIT %2")
+    return std::pair{
+        QStringLiteral("SELECT id, seqId, name, phone, address, selected FROM StoreUsers WHERE "
+                       "name LIKE ? OR phone LIKE ? OR %1 LIKE ? LIMIT %2")
             .arg(idColumn)
-            .arg(limit);
+            .arg(limit),
+        QVariantList{pattern, pattern, pattern}};
+}
+
+}  // namespace
+
+ReadResult<QList<StoreUser>> searchCustomersOn(QSqlDatabase connection, const QString& text,
+                                               OrderSheet sheet) {
+    const auto query = customerQuery(text, sheet);
+    if (!query) {
+        return ReadResult<QList<StoreUser>>::success({});
+    }
+    const ReadResult<QList<QVariantMap>> rows =
+        dbrecords::selectResult(connection, query->first, query->second);
+    if (!rows.ok) {
+        return ReadResult<QList<StoreUser>>::failure(rows.error);
+    }
     QList<StoreUser> users;
-    for (const QVariantMap& row : DB::instance().selectRows(sql, {pattern, pattern, pattern})) {
+    for (const QVariantMap& row : rows.value) {
         users.append(StoreUser::fromMap(row, false));
     }
-    return users;
+    return ReadResult<QList<StoreUser>>::success(users);
+}
+
+QList<StoreUser> searchCustomers(const QString& text, OrderSheet sheet) {
+    return searchCustomersOn(DB::instance().database(), text, sheet).value;
+}
+
+QFuture<ReadResult<QList<StoreUser>>> searchCustomersAsync(const QString& text, OrderSheet sheet) {
+    return dbrecords::readOnWorker(DB::instance(), [text, sheet](QSqlDatabase connection) {
+        return searchCustomersOn(connection, text, sheet);
+    });
 }
 
 }  // namespace orderentry

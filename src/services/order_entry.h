@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QFuture>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
 
 #include "models/store_products.h"
+#include "db/read_result.h"
 #include "models/store_user.h"
 
 class QKeyEvent;
@@ -88,5 +91,10 @@ bool customerSearchStarts(const QString& text, OrderSheet sheet);
 // "%" and "_" only widen the match), in table order. The new-order sheet takes the text as
 // typed (20 rows); the checkout trims it and folds Persian digits (10 rows).
 QList<StoreUser> searchCustomers(const QString& text, OrderSheet sheet);
+// The same on the given connection, and on a worker thread over a connection of its own (a
+// text that matches nobody reads every customer: too long for the UI thread on a large store).
+ReadResult<QList<StoreUser>> searchCustomersOn(QSqlDatabase connection, const QString& text,
+                                               OrderSheet sheet);
+QFuture<ReadResult<QList<StoreUser>>> searchCustomersAsync(const QString& text, OrderSheet sheet);
 
 }  // namespace orderentry

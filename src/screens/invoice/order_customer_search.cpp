@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -55,13 +56,29 @@ void OrderCustomerSearch::search() {
     if (!_field) {
         return;
     }
-    _userSuggestions = orderentry::searchCustomers(_field->text(), _sheetKind);
-    if (!_userSuggestions.isEmpty()) {
-        _showUserOverlay();
-    } else {
-        // An empty answer closes the list in both sheets rather than leaving stale rows.
-        _removeUserOverlay();
-    }
+    // On a worker: a text matching nobody reads every customer. The field stays responsive, and
+    // only the answer of the latest search is shown.
+    const int generation = ++_generation;
+    auto* watcher = new QFutureWatcher<ReadResult<QList<StoreUser>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        const ReadResult<QList<StoreUser>> answer = watcher->result();
+        if (generation != _generation) {
+            return;
+        }
+        if (!answer.ok) {
+            qDebug() << "customer search failed:" << answer.error;
+            return;  // the earlier hits and list stay
+        }
+        _userSuggestions = answer.value;
+        if (!_userSuggestions.isEmpty()) {
+            _showUserOverlay();
+        } else {
+            // An empty answer closes the list in both sheets rather than leaving stale rows.
+            _removeUserOverlay();
+        }
+    });
+    watcher->setFuture(orderentry::searchCustomersAsync(_field->text(), _sheetKind));
 }
 
 bool OrderCustomerSearch::overlayShown() const {

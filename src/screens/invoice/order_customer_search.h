@@ -31,7 +31,7 @@ public:
     QListWidget* list() const { return _list; }
     bool searchPending() const { return _timer.isActive(); }
 
-    // The search the timer runs.
+    // The search the timer runs (on a worker; the list follows its answer).
     void search();
     // Tapping the hit at `row`.
     void choose(int row);
@@ -50,6 +50,7 @@ private:
     std::function<void(const StoreUser&)> _chosen;
     QList<StoreUser> _userSuggestions;
     QTimer _timer;
+    int _generation = 0;
     QPointer<QFrame> _userOverlay;
     QListWidget* _list = nullptr;
 };
