@@ -12,6 +12,15 @@ std::unique_ptr<CameraScanner>& slot() {
 
 }  // namespace
 
+const QStringList& CameraScanner::possibleFormats() {
+    static const QStringList formats = {
+        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
+        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
+        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
+        QStringLiteral("upce"),       QStringLiteral("pdf417")};
+    return formats;
+}
+
 void UnavailableCameraScanner::scan(const QStringList&, int, Done done) {
     QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] {
         if (done) {

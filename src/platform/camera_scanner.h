@@ -23,6 +23,9 @@ public:
 
     static inline const QString permissionNotGranted = QStringLiteral("PERMISSION_NOT_GRANTED");
 
+    // Every specific code format the scanner offers (all but "unknown").
+    static const QStringList& possibleFormats();
+
     virtual ~CameraScanner() = default;
 
     // Every format a scan can ask for (all but "unknown"): Aztec, Code 39, Code 93, EAN-8,

@@ -26,6 +26,22 @@ QString keyCodeCharacter(const QKeyEvent& event) {
     return {};
 }
 
+bool isIgnoredCodeKey(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::optional<QString> OrderKeyBuffer::handle(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) {
         return std::nullopt;
@@ -42,20 +58,14 @@ std::optional<QString> OrderKeyBuffer::handle(const QKeyEvent& event) {
                 _buffer.chop(1);
             }
             return std::nullopt;
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_CapsLock:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
         case Qt::Key_Escape:
             return std::nullopt;
         default:
             break;
     }
-    _buffer += keyCodeCharacter(event);
+    if (!isIgnoredCodeKey(event.key())) {
+        _buffer += keyCodeCharacter(event);
+    }
     return std::nullopt;
 }
 

@@ -22,6 +22,9 @@ enum class OrderSheet { NewOrder, Checkout };
 // typed character, else a one-character key name, else the digit of a keypad or digit key.
 QString keyCodeCharacter(const QKeyEvent& event);
 
+// Shift, Control, Alt, Meta, Caps Lock and Tab: keys that never add to a typed code.
+bool isIgnoredCodeKey(int key);
+
 // The characters a scanner (or a hand) typed into an order sheet since the last Enter.
 class OrderKeyBuffer {
 public:

@@ -136,16 +136,10 @@ void CounterKeyHandler::_handleKey(const QKeyEvent& event) {
                 _scanBuffer.chop(1);
             }
             return;
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_CapsLock:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return;
         default:
+            if (isIgnoredCodeKey(key)) {
+                return;
+            }
             break;
     }
     _scanBuffer += keyCodeCharacter(event);

@@ -27,16 +27,6 @@ namespace {
 constexpr int kSearchDelayMs = 250;
 constexpr int kOverlayMaxHeight = 250;
 
-// Every specific code format the camera scanner offers.
-const QStringList& possibleFormats() {
-    static const QStringList formats = {
-        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
-        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
-        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
-        QStringLiteral("upce"),       QStringLiteral("pdf417")};
-    return formats;
-}
-
 bool isTextInput(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
            qobject_cast<const QPlainTextEdit*>(widget) ||
@@ -310,37 +300,39 @@ void OrderProductInputs::addCatalogueResult(const QVariant& result) {
 
 void OrderProductInputs::scanWithCamera() {
     QPointer<OrderProductInputs> self(this);
-    cameraScanner().scan(possibleFormats(), -1, [self](const CameraScanner::Outcome& outcome) {
-        if (!self || outcome.kind != CameraScanner::Outcome::Kind::Barcode) {
-            return;  // no scanner here, or its own failure: nothing to add
-        }
-        const QString text = outcome.text;
-        if (text.isEmpty()) {
-            const QString kind = constants::user().status.value_or(QString());
-            self->_notify(MessageType::error,
-                          self->_sheetKind == OrderSheet::Checkout
-                              ? QStringLiteral("محصولی در ") + kind +
-                                    QStringLiteral(" شما یافت نشد. ابتدا محصولات خود را در بخش ") +
-                                    kind + QStringLiteral(" من وارد کنید")
-                              : QStringLiteral("محصولی در فروشگاه شما یافت نشد."),
-                          5);
-            return;
-        }
-        const QList<StoreProducts>& lines = self->_cart.lines();
-        if (std::any_of(lines.cbegin(), lines.cend(),
-                        [&](const StoreProducts& l) { return l.kID == text; })) {
-            self->_notify(MessageType::error, QStringLiteral("محصول در این سبد خرید موجود می باشد"),
-                          3);
-            return;
-        }
-        for (const StoreProducts& product : self->_shared()) {
-            if (product.kID.contains(text)) {
-                orderentry::addChosen(self->_cart, product, self->_sheetKind);
+    cameraScanner().scan(
+        CameraScanner::possibleFormats(), -1, [self](const CameraScanner::Outcome& outcome) {
+            if (!self || outcome.kind != CameraScanner::Outcome::Kind::Barcode) {
+                return;  // no scanner here, or its own failure: nothing to add
             }
-        }
-        self->_cart.calculateInvoice();
-        if (self->_linesChanged) {
-            self->_linesChanged();
-        }
-    });
+            const QString text = outcome.text;
+            if (text.isEmpty()) {
+                const QString kind = constants::user().status.value_or(QString());
+                self->_notify(
+                    MessageType::error,
+                    self->_sheetKind == OrderSheet::Checkout
+                        ? QStringLiteral("محصولی در ") + kind +
+                              QStringLiteral(" شما یافت نشد. ابتدا محصولات خود را در بخش ") + kind +
+                              QStringLiteral(" من وارد کنید")
+                        : QStringLiteral("محصولی در فروشگاه شما یافت نشد."),
+                    5);
+                return;
+            }
+            const QList<StoreProducts>& lines = self->_cart.lines();
+            if (std::any_of(lines.cbegin(), lines.cend(),
+                            [&](const StoreProducts& l) { return l.kID == text; })) {
+                self->_notify(MessageType::error,
+                              QStringLiteral("محصول در این سبد خرید موجود می باشد"), 3);
+                return;
+            }
+            for (const StoreProducts& product : self->_shared()) {
+                if (product.kID.contains(text)) {
+                    orderentry::addChosen(self->_cart, product, self->_sheetKind);
+                }
+            }
+            self->_cart.calculateInvoice();
+            if (self->_linesChanged) {
+                self->_linesChanged();
+            }
+        });
 }

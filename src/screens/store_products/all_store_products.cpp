@@ -36,16 +36,6 @@ namespace {
 
 constexpr int kLongPressMs = 500;
 
-// The camera formats the search recognises: every format of the scanner but "unknown".
-const QStringList& possibleFormats() {
-    static const QStringList formats = {
-        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
-        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
-        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
-        QStringLiteral("upce"),       QStringLiteral("pdf417")};
-    return formats;
-}
-
 const DB::ProductOrder kSortOrders[] = {
     DB::ProductOrder::IdDesc,    DB::ProductOrder::IdAsc,    DB::ProductOrder::PriceAsc,
     DB::ProductOrder::PriceDesc, DB::ProductOrder::CountAsc, DB::ProductOrder::CountDesc,
@@ -574,7 +564,7 @@ void AllStoreProducts::pressAdd() {
 
 void AllStoreProducts::pressScan() {
     cameraScanner().scan(
-        possibleFormats(), -1,
+        CameraScanner::possibleFormats(), -1,
         [page = QPointer<AllStoreProducts>(this)](const CameraScanner::Outcome& outcome) {
             if (!page) {
                 return;
