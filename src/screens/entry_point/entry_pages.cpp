@@ -7,6 +7,7 @@
 #include "screens/invoice/tables_orders.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
+#include "screens/setting/settings.h"
 #include "screens/store_products/all_store_products.h"
 
 #include <array>
@@ -41,6 +42,10 @@ QWidget* tablesOrder() {
 
 QWidget* storeProfile() {
     return new StoreProfile;
+}
+
+QWidget* settingsPage() {
+    return new Settings;
 }
 
 QWidget* pushedStoreProfile() {
@@ -83,7 +88,8 @@ const std::array<EntryPage, kCount>& pages() {
         {16, QStringLiteral("StoreProfile"), QStringLiteral("مشخصات و پروفایل فروشگاه"),
          AccessFlag::None, storeProfile, pushedStoreProfile},
         {17, QStringLiteral("Settings"),
-         QStringLiteral("تنظیمات نرم‌افزار و چاپگر"), AccessFlag::None},
+         QStringLiteral("تنظیمات نرم‌افزار و چاپگر"), AccessFlag::None,
+         settingsPage},
         {18, QStringLiteral("HelpScreen"), QStringLiteral("مرکز پشتیبانی و راهنما"),
          AccessFlag::None, helpScreen},
     }};
