@@ -100,19 +100,6 @@ std::optional<QTime> askTime(QWidget* context, QTime start) {
     return edit->time();
 }
 
-bool askLogout(QWidget* context) {
-    QMessageBox box(context);
-    box.setLayoutDirection(Qt::RightToLeft);
-    box.setWindowTitle(QStringLiteral("خروج از حساب کاربری"));
-    box.setText(QStringLiteral("با خروج از حساب کاربری هیچکدام از اطلاعات شما حذف نخواهد شد."));
-    QPushButton* out =
-        box.addButton(QStringLiteral("خروج از حساب کاربری"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
-    out->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.danger.name()));
-    box.exec();
-    return box.clickedButton() == out;
-}
-
 // A switch writer that first makes the Settings row a fresh database lacks, so the change is
 // kept rather than dropped by an update that finds no row.
 bool writeSwitch(Settings::Switch which, bool on) {
@@ -144,7 +131,6 @@ Settings::Ports Settings::defaultPorts() {
     Ports ports;
     ports.confirmResetTurn = askResetTurn;
     ports.pickTime = askTime;
-    ports.confirmLogout = askLogout;
     ports.restart = [](QWidget* context) {
         if (QWidget* window = context ? context->window() : nullptr) {
             for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(window)) {
@@ -305,10 +291,47 @@ void Settings::changeResetTime() {
                 2);
 }
 
+void Settings::_showLogoutSheet() {
+    auto* sheet = new QWidget;
+    sheet->setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addStretch(1);
+    const QColor danger = AppTheme::current().colors.danger;
+    auto* title = new QLabel(QStringLiteral("خروج از حساب کاربری"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold; font-size: 17px;").arg(danger.name()));
+    layout->addWidget(title);
+    auto* line =
+        new QLabel(QStringLiteral("با خروج از حساب کاربری هیچکدام از اطلاعات شما حذف نخواهد شد."));
+    line->setAlignment(Qt::AlignCenter);
+    line->setWordWrap(true);
+    layout->addWidget(line);
+    layout->addStretch(1);
+    auto* button = new QPushButton(QStringLiteral("خروج از حساب کاربری"));
+    button->setMinimumHeight(44);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("background: %1; color: white; border-radius: 10px;").arg(danger.name()));
+    QPointer<Settings> page(this);
+    QPointer<QWidget> view(sheet);
+    connect(button, &QPushButton::clicked, sheet, [page, view] {
+        if (page) {
+            page->logout();
+        }
+        // A refused logout leaves the page and its message; the sheet goes either way.
+        if (view) {
+            CustomModalBottomSheet::closeEnclosing(view);
+        }
+    });
+    layout->addWidget(button);
+    BottomSheetOptions options;
+    options.height = window()->height() * 0.42;
+    customModalBottomSheet(this, sheet, {}, options);
+}
+
 void Settings::logout() {
-    if (_ports.confirmLogout && !_ports.confirmLogout(this)) {
-        return;
-    }
     DB& db = DB::instance();
     // Sales made offline and not yet sent would be lost: clearing refuses and says why.
     if (!db.clearDatabase(DB::UnsentSales::Refuse)) {
@@ -418,14 +441,14 @@ QWidget* Settings::_switchTile(Switch which, const QString& title, const QString
     layout->setContentsMargins(0, 4, 0, 4);
     auto* titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("settingsTitle"));
-    layout->addWidget(titleLabel);
+    layout->addWidget(titleLabel, 0, Qt::AlignVCenter);
     auto* info = new QPushButton(QStringLiteral("؟"));
     info->setObjectName(QStringLiteral("settingsInfo"));
     info->setFlat(true);
     info->setFixedSize(28, 28);
     info->setCursor(Qt::PointingHandCursor);
     connect(info, &QPushButton::clicked, this, [this, description] { _showInfo(description); });
-    layout->addWidget(info);
+    layout->addWidget(info, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     auto* box = new QCheckBox;
     box->setAccessibleName(title);
@@ -523,7 +546,7 @@ void Settings::_build() {
         row->addStretch(1);
         _smsLabel = new QLabel;
         _smsLabel->setObjectName(QStringLiteral("settingsChip"));
-        row->addWidget(_smsLabel);
+        row->addWidget(_smsLabel, 0, Qt::AlignVCenter);
         auto* more = new QPushButton(QStringLiteral("افزایش"));
         more->setFlat(true);
         more->setCursor(Qt::PointingHandCursor);
@@ -602,7 +625,7 @@ void Settings::_build() {
         auto* reset = new QPushButton(QStringLiteral("ریست نوبت"));
         reset->setCursor(Qt::PointingHandCursor);
         connect(reset, &QPushButton::clicked, this, [this] { resetTurn(); });
-        row->addWidget(reset);
+        row->addWidget(reset, 0, Qt::AlignVCenter);
         body->addLayout(row);
 
         auto* timeRow = new TapRow([this] { changeResetTime(); });
@@ -620,7 +643,7 @@ void Settings::_build() {
         timeLayout->addLayout(timeTexts, 1);
         _resetTimeChip = new QLabel;
         _resetTimeChip->setObjectName(QStringLiteral("settingsChip"));
-        timeLayout->addWidget(_resetTimeChip);
+        timeLayout->addWidget(_resetTimeChip, 0, Qt::AlignVCenter);
         auto* chevron = new QLabel(QStringLiteral("‹"));
         timeLayout->addWidget(chevron);
         body->addWidget(timeRow);

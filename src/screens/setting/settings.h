@@ -29,8 +29,6 @@ public:
         std::function<bool(QWidget* context)> confirmResetTurn;
         // The time picker opened at a time; no value when cancelled.
         std::function<std::optional<QTime>(QWidget* context, QTime start)> pickTime;
-        // Asks for the logout and answers whether the user pressed its button.
-        std::function<bool(QWidget* context)> confirmLogout;
         // Opens the start route removing every other page.
         std::function<void(QWidget* context)> restart;
         SafeBackgroundService* bus = nullptr;  // constants::newService() when null
@@ -62,6 +60,7 @@ public:
     void choosePaperSize(const QString& size);
     void resetTurn();
     void changeResetTime();
+    // Clears the device's data and starts again, unless sales made offline are still unsent.
     void logout();
 
 signals:
@@ -83,6 +82,7 @@ private:
     QWidget* _switchTile(Switch which, const QString& title, const QString& description);
     QWidget* _versionRow(const QString& label, const QString& value);
     void _showInfo(const QString& description);
+    void _showLogoutSheet();
     void _openPage(const QString& name, QWidget* page);
     SafeBackgroundService& _bus() const;
 

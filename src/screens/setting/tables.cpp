@@ -224,6 +224,10 @@ void Tables::_refresh() {
         auto* chip = new QPushButton(QStringLiteral("میز ") + number);
         chip->setCheckable(true);
         chip->setChecked(number == _table);
+        if (number == _table) {
+            chip->setStyleSheet(QStringLiteral("border: 2px solid %1;")
+                                    .arg(AppTheme::current().colors.success.name()));
+        }
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, number] { pickTable(number); });
         _chipsLayout->addWidget(chip);
@@ -289,7 +293,8 @@ void Tables::_build() {
     auto* chipsArea = new QScrollArea;
     chipsArea->setWidgetResizable(true);
     chipsArea->setFrameShape(QFrame::NoFrame);
-    chipsArea->setFixedHeight(52);
+    chipsArea->setFixedHeight(72);
+    chipsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _chips = new QWidget;
     _chipsLayout = new QHBoxLayout(_chips);
     chipsArea->setWidget(_chips);
@@ -307,10 +312,10 @@ void Tables::_build() {
     qrHead->addWidget(_qrTitle, 1);
     auto* copy = new QPushButton(QStringLiteral("کپی لینک"));
     connect(copy, &QPushButton::clicked, this, [this] { copyLink(); });
-    qrHead->addWidget(copy);
+    qrHead->addWidget(copy, 0, Qt::AlignVCenter);
     auto* print = new QPushButton(QStringLiteral("PDF"));
     connect(print, &QPushButton::clicked, this, [this] { generatePDF(); });
-    qrHead->addWidget(print);
+    qrHead->addWidget(print, 0, Qt::AlignVCenter);
     qrLayout->addLayout(qrHead);
     _qrImage = new QLabel;
     _qrImage->setAlignment(Qt::AlignCenter);

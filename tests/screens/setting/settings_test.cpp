@@ -45,7 +45,6 @@ class SettingsTest : public QObject {
         Settings::Ports p;
         p.confirmResetTurn = [this](QWidget*) { return _confirm; };
         p.pickTime = [this](QWidget*, QTime) { return _picked; };
-        p.confirmLogout = [this](QWidget*) { return _confirm; };
         p.restart = [this](QWidget*) { ++_restarts; };
         p.bus = &_bus;
         return p;
@@ -237,11 +236,6 @@ private slots:
                            "isRegistered) VALUES (-17, 0, '', '[]', '2025-03-07', '10:00', '{}', "
                            "0, 0, 1000, 0, 0)")));
         Settings page(ports());
-        _confirm = false;
-        page.logout();
-        QCOMPARE(_restarts, 0);
-
-        _confirm = true;
         page.logout();
         QCOMPARE(_restarts, 0);
         QVERIFY(lastMessage(&page).contains(QStringLiteral("فاکتور")));
