@@ -1,33 +1,17 @@
-#include "components/animated_glass_message.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
 #include "db/db.h"
 #include "screens/auth/otp_code_field.h"
 #include "screens/setting/access.h"
 #include "screens/setting/pin_code_sheet.h"
+#include "support/fake_answers.h"
 #include "support/test_env.h"
 
 #include <QJsonDocument>
 #include <QVBoxLayout>
 #include <QtTest>
 
-namespace {
-
-QString lastMessage(QWidget* window) {
-    const auto cards = AnimatedGlassMessage::shownIn(window);
-    return cards.isEmpty() ? QString() : cards.last()->text();
-}
-
-HttpAnswer answer(const QByteArray& body) {
-    HttpAnswer a;
-    a.answered = true;
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    a.ok = doc.isObject();
-    a.json = doc.object();
-    return a;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The access page: the code request, the code sheet and the ten rights stored together.
 class AccessTest : public QObject {
@@ -95,7 +79,7 @@ private slots:
         QCOMPARE(page->headerLine(), QStringLiteral("2 دسترسی فعال از ۱۰ مورد"));
         QCOMPARE(DB::instance().getViewReports(), std::nullopt);  // nothing stored yet
 
-        _answers << answer(R"({"check": true})");
+        _answers << answerOf(R"({"check": true})");
         page->apply();
         QCOMPARE(_sent.size(), 1);
         QCOMPARE(_sent[0].path, QStringLiteral("apis/change-access-otp"));
@@ -103,25 +87,25 @@ private slots:
                  (FormFields{{"code", "secret&code=1"}, {"phone", "09120000001"}}));
         QVERIFY(page->codeSheet());
 
-        _answers << answer(R"({"check": false, "message": "کد اشتباه است"})");
+        _answers << answerOf(R"({"check": false, "message": "کد اشتباه است"})");
         page->codeSheet()->codeField()->setCode(QStringLiteral("1234"));
         QCOMPARE(_sent[1].path, QStringLiteral("apis/checkOtp-d"));
         QCOMPARE(_sent[1].fields, (FormFields{{"phone", "09120000001"}, {"pin", "1234"}}));
         QVERIFY(page->codeSheet());  // stays open for another try
-        QCOMPARE(lastMessage(_window), QStringLiteral("کد اشتباه است"));
+        QCOMPARE(lastShownMessage(_window), QStringLiteral("کد اشتباه است"));
         QCOMPARE(DB::instance().getViewReports(), std::nullopt);
 
-        _answers << answer(R"({"message": "ignored"})");  // no "check": no message
+        _answers << answerOf(R"({"message": "ignored"})");  // no "check": no message
         page->codeSheet()->codeField()->setCode(QStringLiteral("1235"));
         QVERIFY(page->codeSheet());
-        QCOMPARE(lastMessage(_window), QStringLiteral("کد اشتباه است"));
+        QCOMPARE(lastShownMessage(_window), QStringLiteral("کد اشتباه است"));
 
-        _answers << answer(R"({"check": true})");
+        _answers << answerOf(R"({"check": true})");
         page->codeSheet()->codeField()->setCode(QStringLiteral("1236"));
         QTRY_VERIFY(!page->codeSheet());
         QCOMPARE(storedRights(),
                  (QList<bool>{true, false, false, false, false, false, false, false, false, true}));
-        QCOMPARE(lastMessage(_window), QStringLiteral("ویرایش با موفقیت اعمال شد"));
+        QCOMPARE(lastShownMessage(_window), QStringLiteral("ویرایش با موفقیت اعمال شد"));
         QVERIFY(!page->isBusy());
     }
 
@@ -140,11 +124,11 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
         Access* page = makePage();
-        _answers << answer(body);
+        _answers << answerOf(body);
         page->apply();
         QVERIFY(!page->codeSheet());
         QVERIFY(!page->isBusy());
-        QCOMPARE(lastMessage(_window), message);
+        QCOMPARE(lastShownMessage(_window), message);
     }
 
     // Dismissing the sheet stores nothing.
@@ -153,7 +137,7 @@ private slots:
         const QList<bool> before = storedRights();
         Access* page = makePage();
         page->setValue(3, !before[3]);
-        _answers << answer(R"({"check": true})");
+        _answers << answerOf(R"({"check": true})");
         page->apply();
         QVERIFY(page->codeSheet());
         CustomModalBottomSheet::closeEnclosing(page->codeSheet());
@@ -171,11 +155,11 @@ private slots:
         Access* page = makePage();
         page->setValue(0, !before[0]);
         page->setValue(9, !before[9]);
-        _answers << answer(R"({"check": true})") << answer(R"({"check": true})");
+        _answers << answerOf(R"({"check": true})") << answerOf(R"({"check": true})");
         page->apply();
         page->codeSheet()->codeField()->setCode(QStringLiteral("1234"));
         QTRY_VERIFY(!page->codeSheet());
-        QCOMPARE(lastMessage(_window), QStringLiteral("خطای نامشخصی رخ داد."));
+        QCOMPARE(lastShownMessage(_window), QStringLiteral("خطای نامشخصی رخ داد."));
         QCOMPARE(storedRights(), before);
         QCOMPARE(page->enabledCount(), int(before.count(true)));
     }

@@ -1,7 +1,8 @@
-#include "components/animated_glass_message.h"
 #include "constants.h"
 #include "screens/setting/increase_message_count.h"
 #include "support/recording_url_launcher.h"
+
+#include "support/fake_answers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,20 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-QString lastMessage(QWidget* window) {
-    const auto cards = AnimatedGlassMessage::shownIn(window);
-    return cards.isEmpty() ? QString() : cards.last()->text();
-}
-
-HttpAnswer answer(const QByteArray& body) {
-    HttpAnswer a;
-    a.answered = true;
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    a.ok = doc.isObject();
-    a.json = doc.object();
-    return a;
-}
 
 const QString kBase = QStringLiteral("https://shop.example/");
 
@@ -80,7 +67,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(qint64, balance);
         QFETCH(bool, loading);
-        _answers << answer(body);
+        _answers << answerOf(body);
         IncreaseMessageCount page(ports());
         QCOMPARE(_sent.size(), 1);
         QCOMPARE(
@@ -97,7 +84,7 @@ private slots:
         QCOMPARE(page.price(), 0);
         page.pay();
         QCOMPARE(page.step(), 1);
-        QCOMPARE(lastMessage(&page),
+        QCOMPARE(lastShownMessage(&page),
                  QStringLiteral(
                      "حداقل تعداد برای خرید ۱۰۰ پیامک می‌باشد."));
 
@@ -133,22 +120,24 @@ private slots:
         QCOMPARE(page.step(), 2);
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  kBase + QStringLiteral("apis/ajax/payment/9121234567/100"));
-        QCOMPARE(lastMessage(&page), QStringLiteral("مرورگر باز نشد؛ نشانی صفحه پرداخت کپی شد"));
+        QCOMPARE(lastShownMessage(&page),
+                 QStringLiteral("مرورگر باز نشد؛ نشانی صفحه پرداخت کپی شد"));
     }
 
     void verification() {
-        _answers << answer(R"({"check": true, "smsCount": 150})");
+        _answers << answerOf(R"({"check": true, "smsCount": 150})");
         IncreaseMessageCount page(ports());
         page.pay();
-        _answers << answer(R"({"check": true, "smsCount": 150})");
+        _answers << answerOf(R"({"check": true, "smsCount": 150})");
         page.verifyPayment();
         QCOMPARE(page.step(), 2);
         QVERIFY(!page.isChecking());
-        QVERIFY(lastMessage(&page).startsWith(QStringLiteral("اعتبار شما هنوز تغییر نکرده است.")));
+        QVERIFY(
+            lastShownMessage(&page).startsWith(QStringLiteral("اعتبار شما هنوز تغییر نکرده است.")));
         _answers << HttpAnswer{};  // a failed request: unchanged
         page.verifyPayment();
         QCOMPARE(page.step(), 2);
-        _answers << answer(R"({"check": true, "smsCount": 650})");
+        _answers << answerOf(R"({"check": true, "smsCount": 650})");
         page.verifyPayment();
         QCOMPARE(page.step(), 3);
         QCOMPARE(page.added(), 500);

@@ -1,10 +1,10 @@
 #include "bus/safe_background_service.h"
-#include "components/animated_glass_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/print_service.h"
 #include "screens/setting/settings.h"
 #include "screens/setting/settings_rules.h"
+#include "support/fake_answers.h"
 #include "support/test_env.h"
 
 #include <QComboBox>
@@ -16,11 +16,6 @@
 using namespace settings_rules;
 
 namespace {
-
-QString lastMessage(QWidget* window) {
-    const auto cards = AnimatedGlassMessage::shownIn(window);
-    return cards.isEmpty() ? QString() : cards.last()->text();
-}
 
 QJsonObject innerOf(const QVariantMap& call) {
     return QJsonDocument::fromJson(call.value(QStringLiteral("message")).toString().toUtf8())
@@ -143,7 +138,7 @@ private slots:
         page.choosePrinter(true, 0);
         QCOMPARE(DB::instance().getSecondPrinterName(),
                  QStringLiteral("A very long receipt printer name"));
-        QCOMPARE(lastMessage(&page), QStringLiteral("پرینتر دوم به روز شد"));
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("پرینتر دوم به روز شد"));
         page.choosePrinter(false, -1);
         QCOMPARE(DB::instance().getPrinterName(), QString());
         QCOMPARE(page.printerCombo(false)->currentText(), QStringLiteral("انتخاب نشده"));
@@ -164,7 +159,7 @@ private slots:
         page.resetTurn();
         QCOMPARE(DB::instance().getCurrentTurn(), 0);
         QCOMPARE(page.turnLineText(), QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)"));
-        QCOMPARE(lastMessage(&page), QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: ۱"));
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: ۱"));
         QCOMPARE(_sent.size(), 1);
         QCOMPARE(_sent[0].value("deviceId").toString(), QStringLiteral("dev-1"));
         QCOMPARE(innerOf(_sent[0]), (QJsonObject{{"type", "resetTurn"}, {"deviceId", "dev-1"}}));
@@ -176,7 +171,7 @@ private slots:
         page.changeResetTime();
         QCOMPARE(DB::instance().getTurnResetTime(), QStringLiteral("07:05"));
         QCOMPARE(page.resetTime(), QStringLiteral("07:05"));
-        QCOMPARE(lastMessage(&page), QStringLiteral("ساعت ریست روزانه به 07:05 تغییر یافت"));
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("ساعت ریست روزانه به 07:05 تغییر یافت"));
         QCOMPARE(_sent.size(), 2);
         QCOMPARE(innerOf(_sent[1]), (QJsonObject{{"type", "updateTurnResetTime"},
                                                  {"resetTime", "07:05"},
@@ -192,7 +187,7 @@ private slots:
             "CREATE TRIGGER refuse BEFORE UPDATE ON Settings BEGIN SELECT RAISE(ABORT, 'no'); "
             "END")));
         page.resetTurn();
-        QCOMPARE(lastMessage(&page), QStringLiteral("خطای نامشخصی رخ داد."));
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("خطای نامشخصی رخ داد."));
         _picked = QTime(7, 5);
         page.changeResetTime();
         QVERIFY(_sent.isEmpty());
@@ -203,7 +198,7 @@ private slots:
         const bool before = page.switchValue(Settings::SendSms);
         page.setSwitch(Settings::SendSms, !before);
         QCOMPARE(page.switchValue(Settings::SendSms), before);
-        QCOMPARE(lastMessage(&page), QStringLiteral("خطای نامشخصی رخ داد."));
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("خطای نامشخصی رخ داد."));
     }
 
     // On a database without a Settings row the switches show off and turning one on is kept
@@ -238,7 +233,7 @@ private slots:
         Settings page(ports());
         page.logout();
         QCOMPARE(_restarts, 0);
-        QVERIFY(lastMessage(&page).contains(QStringLiteral("فاکتور")));
+        QVERIFY(lastShownMessage(&page).contains(QStringLiteral("فاکتور")));
         QCOMPARE(db.getCurrentTurn(), 4);
         QCOMPARE(db.unsentInvoiceCount(), 1);
 

@@ -1,4 +1,3 @@
-#include "components/animated_glass_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/print_service.h"
@@ -7,10 +6,9 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 #include "services/http_client.h"
+#include "support/fake_answers.h"
+#include "support/qr_reader.h"
 #include "support/test_env.h"
-
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
 
 #include <QClipboard>
 #include <QDir>
@@ -29,28 +27,6 @@ using testserver::HttpState;
 namespace {
 
 const QDate kToday(2025, 3, 7);
-
-QString lastMessage(QWidget* window) {
-    const auto cards = AnimatedGlassMessage::shownIn(window);
-    return cards.isEmpty() ? QString() : cards.last()->text();
-}
-
-// What a scanner reads from the picture, on a white ground.
-QString decode(const QImage& picture) {
-    QImage image(picture.size(), QImage::Format_RGB888);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.drawImage(0, 0, picture);
-    }
-    const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
-                                ZXing::ImageFormat::RGB, int(image.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    return result.isValid() ? QString::fromStdString(result.text()) : QString();
-}
 
 }  // namespace
 
@@ -134,12 +110,12 @@ private slots:
         QVERIFY(!page->tableChosen());
         QCOMPARE(page->currentTable(), QStringLiteral("0"));
         QCOMPARE(page->currentToken(), QStringLiteral("0"));
-        QCOMPARE(lastMessage(page.get()), QStringLiteral("میز با موفقیت ثبت شد"));
+        QCOMPARE(lastShownMessage(page.get()), QStringLiteral("میز با موفقیت ثبت شد"));
 
         const int sent = _state->requestsTo(QStringLiteral("apis/add-store-table-d")).size();
         page->pickTable(QStringLiteral("12"));
         page->save();
-        QCOMPARE(lastMessage(page.get()), QStringLiteral("شماره میز 12 قبلا ثبت شده است"));
+        QCOMPARE(lastShownMessage(page.get()), QStringLiteral("شماره میز 12 قبلا ثبت شده است"));
         QCOMPARE(_state->requestsTo(QStringLiteral("apis/add-store-table-d")).size(), sent);
 
         page->numberField()->setText(QStringLiteral("012"));
@@ -178,7 +154,7 @@ private slots:
         _state->answerNext(QStringLiteral("apis/get-store-table"), body);
         auto page = makePage();
         QTRY_VERIFY(!page->isLoading());
-        QCOMPARE(lastMessage(page.get()), message);
+        QCOMPARE(lastShownMessage(page.get()), message);
         QCOMPARE(_logouts, logouts);
         QVERIFY(page->registered().isEmpty());
     }
@@ -191,7 +167,7 @@ private slots:
         const QString link = page->tableLink();
         QCOMPARE(link, _server->baseAddress() + QStringLiteral("apis/stores/table/12/") +
                            page->currentToken() + QStringLiteral("/42"));
-        QCOMPARE(decode(page->codeImage(300)), link);
+        QCOMPARE(readQr(page->codeImage(300)).text, link);
 
         page->copyLink();
         QCOMPARE(QGuiApplication::clipboard()->text(), link);
@@ -219,7 +195,7 @@ private slots:
                      {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
                       QStringLiteral("-singlefile"), path, prefix});
         QVERIFY(render.waitForFinished(60000));
-        QCOMPARE(decode(QImage(prefix + QStringLiteral(".png"))), link);
+        QCOMPARE(readQr(QImage(prefix + QStringLiteral(".png"))).text, link);
 
         // A new pick gives a new link.
         page->pickTable(QStringLiteral("3"));
