@@ -16,7 +16,7 @@ const char* const kOpenStep[] = {
     "PRAGMA journal_mode = WAL;",
     "PRAGMA synchronous = NORMAL;",
     "PRAGMA temp_store = MEMORY;",
-    "PRAGMA cache_size = -64000;",
+    "PRAGMA cache_size = -32000;",
     // Each broadcast touches some fifty index pages; checkpointing after every ~4 MB of them
     // wrote and synced the same hot pages again every few sales.
     "PRAGMA wal_autocheckpoint = 10000;",
