@@ -16,7 +16,9 @@ const char* const kOpenStep[] = {
     "PRAGMA journal_mode = WAL;",
     "PRAGMA synchronous = NORMAL;",
     "PRAGMA temp_store = MEMORY;",
-    "PRAGMA cache_size = -32000;",
+    // 16 MB: every commit walks the whole page cache once, so a larger one slowed each
+    // broadcast more than it sped the pages of the lists.
+    "PRAGMA cache_size = -16000;",
     // Each broadcast touches some fifty index pages; checkpointing after every ~4 MB of them
     // wrote and synced the same hot pages again every few sales.
     "PRAGMA wal_autocheckpoint = 10000;",
