@@ -98,10 +98,10 @@ QString DB::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-bool DB::open(const QString& folder) {
+bool DB::open(const QString& folder, SoldLinesBuild soldLines) {
     close();
     QDir().mkpath(folder);
-    return openFile(QDir(folder).filePath(kFileName));
+    return openFile(QDir(folder).filePath(kFileName), soldLines);
 }
 
 void DB::close() {
@@ -157,7 +157,7 @@ bool DB::withWorkerConnection(const QString& filePath,
     return opened;
 }
 
-bool DB::openFile(const QString& path) {
+bool DB::openFile(const QString& path, SoldLinesBuild soldLines) {
     _filePath = path;
     _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
     _db.setDatabaseName(path);
@@ -183,7 +183,7 @@ bool DB::openFile(const QString& path) {
     if (!createRecordIndexes()) {
         qWarning("DB: the record indexes could not be made: %s", qPrintable(_lastError));
     }
-    if (!createSoldLines()) {
+    if (soldLines == SoldLinesBuild::AtOpen && !createSoldLines()) {
         qWarning("DB: the sold lines could not be made: %s", qPrintable(_lastError));
     }
     return true;

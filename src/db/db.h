@@ -67,9 +67,12 @@ public:
     // data folder of this installation.
     static QString defaultFolder();
 
+    // When an open makes the sold lines that a file lacks (one from an older build: tens of
+    // seconds on a large store): at once, or left to buildSoldLinesAsync.
+    enum class SoldLinesBuild { AtOpen, Later };
     // Opens (creating or upgrading) "solvanta.db" in `folder`. An already open file is closed
     // first. False when the creation or upgrade failed; the file then keeps its old version.
-    bool open(const QString& folder);
+    bool open(const QString& folder, SoldLinesBuild soldLines = SoldLinesBuild::AtOpen);
     // Closes the connection; the next database() opens the default folder again.
     void close();
     bool isOpen() const;
@@ -108,6 +111,14 @@ public:
     // Drops them, for a bulk load of invoices that then makes them once (createSoldLines); an
     // open in between makes them too.
     [[nodiscard]] bool dropSoldLines();
+    // Whether the sold lines are whole as this build makes them (a look at the schema only).
+    bool soldLinesCurrent();
+    // Makes them on a write connection of its own on a worker thread, for an open that left
+    // them for later: the window stays live meanwhile. Until it finishes nothing may use the
+    // invoices or the sold lines; then call soldLinesBuiltElsewhere on this thread.
+    QFuture<bool> buildSoldLinesAsync();
+    // Forgets what this connection kept of the schema that another connection changed.
+    void soldLinesBuiltElsewhere();
 
     // ---- Statements and transactions ----
 
@@ -626,7 +637,7 @@ private:
     DB(const DB&) = delete;
     DB& operator=(const DB&) = delete;
 
-    bool openFile(const QString& path);
+    bool openFile(const QString& path, SoldLinesBuild soldLines);
     bool migrate(int fromVersion);
     [[nodiscard]] bool createSchema();
     [[nodiscard]] bool createStaffTables();
