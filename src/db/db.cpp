@@ -22,11 +22,6 @@ const char* const kOpenStep[] = {
     // Each broadcast touches some fifty index pages; checkpointing after every ~4 MB of them
     // wrote and synced the same hot pages again every few sales.
     "PRAGMA wal_autocheckpoint = 10000;",
-    "CREATE INDEX IF NOT EXISTS idx_storeProducts_kID ON StoreProducts(kID)",
-    "CREATE INDEX IF NOT EXISTS idx_storeProducts_name ON StoreProducts(name)",
-    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_turn ON StoreMainInvoices(turn)",
-    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_date ON StoreMainInvoices(date)",
-    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_seqId ON StoreMainInvoices(seqId)",
     "CREATE INDEX IF NOT EXISTS idx_waitingInvoices_address ON WaitingInvoices(address)",
 };
 
