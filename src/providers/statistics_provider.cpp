@@ -244,6 +244,7 @@ void StatisticsProvider::_apply(const SalesFigures& figures, bool ok) {
         _maxDailySales = std::max(figures.yesterdaySales, figures.todaySales);
         _maxMonthlySales = std::max(figures.previousMonthSales, figures.currentMonthSales);
     }
+    _lastRefreshOk = ok;
     _isLoading = false;
     _isRefreshing = false;
     emit changed();

@@ -83,6 +83,13 @@ void HttpClient::postJson(const QString& path, const FormFields& members, QObjec
             path, context, std::move(done), true);
 }
 
+void HttpClient::getJson(const QString& path, int timeoutMs, QObject* context, Completion done) {
+    QNetworkRequest request(QUrl(baseAddress() + path));
+    request.setTransferTimeout(timeoutMs);
+    ++_requestCount;
+    _answer(_network->get(request), path, context, std::move(done), true);
+}
+
 QByteArray HttpClient::answerAsUtf8(const QByteArray& contentType, const QByteArray& body) {
     for (const QByteArray& parameter : contentType.split(';')) {
         const QByteArray trimmed = parameter.trimmed();

@@ -68,6 +68,9 @@ public:
     // set its content type names (UTF-8 when it names none). Same call-back guarantee.
     void postJson(const QString& path, const FormFields& members, QObject* context,
                   Completion done);
+    // Reads base address + path with a GET that gives up after `timeoutMs`; the answer is
+    // decoded as postJson's is. Same call-back guarantee.
+    void getJson(const QString& path, int timeoutMs, QObject* context, Completion done);
     // The JSON text postJson sends.
     static QByteArray encodeJson(const FormFields& members);
     // The answer's bytes as UTF-8, decoded from the charset its content type names; unknown or

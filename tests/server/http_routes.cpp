@@ -457,6 +457,31 @@ QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
     return json({{QStringLiteral("check"), true}, {QStringLiteral("id"), id}});
 }
 
+// ---- The home page's start-up check ----
+// An unknown account is answered "userExists" false; the upgrade notice is the "media/" file
+// "media/upgrade.json" (none unless a test puts one there).
+
+const QString kHome = QStringLiteral("apis/home");
+
+QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), true}, {QStringLiteral("userExists"), false}});
+    }
+    QJsonObject answer{{QStringLiteral("check"), true}, {QStringLiteral("userExists"), true}};
+    const QJsonObject values = store->home.isEmpty()
+                                   ? QJsonObject{{QStringLiteral("activeProvider"), true},
+                                                 {QStringLiteral("storeLogo"), QString()},
+                                                 {QStringLiteral("smsCount"), 250},
+                                                 {QStringLiteral("deviceNumber"), 3},
+                                                 {QStringLiteral("deviceCode"), QStringLiteral("D3")}}
+                                   : store->home;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        answer.insert(it.key(), it.value());
+    }
+    return json(answer);
+}
+
 // ---- Restaurant tables: every store has the tables "1" to "8"; a wrong code logs out. ----
 
 const QString kStoreTables = QStringLiteral("apis/get-store-table");
@@ -603,6 +628,8 @@ const std::vector<HttpRoute>& httpRoutes() {
         route(kHelpSend, helpSend),
         // Table orders
         route(kStoreTables, storeTables),
+        // The home page's start-up check
+        route(kHome, home),
     };
     return routes;
 }

@@ -20,8 +20,9 @@ void run(const std::function<void()>& action) {
     }
 }
 
-// The one character a key adds to the buffer, or nothing.
-QString keyCharacter(const QKeyEvent& event) {
+}  // namespace
+
+QString CounterKeyHandler::keyCharacter(const QKeyEvent& event) {
     const QString text = event.text();
     if (!text.isEmpty() && text.at(0).unicode() >= 32) {
         return text.left(1);
@@ -37,8 +38,6 @@ QString keyCharacter(const QKeyEvent& event) {
     }
     return {};
 }
-
-}  // namespace
 
 CounterKeyHandler::CounterKeyHandler(CounterKeyActions actions, const Clock* clock, QObject* parent)
     : QObject(parent), _actions(std::move(actions)), _clock(clock) {}
