@@ -38,6 +38,19 @@
 //   "deleteMultipleStoreProducts" drops the listed products from it and comes back as sent.
 //   A test can make either bulk kind be refused: the answer then carries "e" and nothing else
 //   changes (failBulkKey()).
+// - Purchases: "addFactorCheck" comes back as "addCheck" with a new "checkId", "providerId" taken
+//   from "selectedProviderId", "isPassed" 1 when "hasCheck" is "1" (else 0) and the lines as sent.
+//   The double remembers each purchase's lines and adds their counts to the stock it keeps;
+//   "editFactorCheck" comes back with "providerId" and "oldLogs" (the lines it held) and moves the
+//   stock from the old lines to the new; "deleteCheck" comes back with "newCount" [{productId,
+//   count}]: the stock less that purchase's counts.
+// - "editMainOrder" (an edited sale) carries only the sale's id, lines, discounts, cash part and
+//   credit flag; the branch also reads "phone", "paymentItems" and "allNewProductCount". The
+//   double remembers each sale it registered (its customer's phone, lines and later payment
+//   forms) and fills these in: the phone and payment forms it holds ("" and {} for a sale it never
+//   saw), and the stock after the edit (each product's kept count plus its old quantity less its
+//   new one; only products whose stock it keeps). "payMainStoreInvoice" is echoed and its forms
+//   remembered for the sale.
 // - Raw materials: the double keeps each store's raw-material stock (seeded from the fixture's
 //   "init_products", or by a test with TestServer::rememberInitProducts) and follows its own
 //   answers. "addInitStoreProduct" gets the new "productId"; "updateStoreInitProduct" comes back as
@@ -194,6 +207,77 @@ QVariantList stockAfterSale(const QVariantMap& received, AnswerContext& context,
     return counts;
 }
 
+const QString kSales = QStringLiteral("sales");
+
+// What the double keeps of a registered sale, by id.
+QVariantMap saleMemory(const AnswerContext& context, qint64 id) {
+    return context.storeMemory.value(kSales).toMap().value(QString::number(id)).toMap();
+}
+
+void rememberSale(AnswerContext& context, qint64 id, const QVariantMap& sale) {
+    QVariantMap sales = context.storeMemory.value(kSales).toMap();
+    QVariantMap kept = sales.value(QString::number(id)).toMap();
+    for (auto it = sale.begin(); it != sale.end(); ++it)
+        kept.insert(it.key(), it.value());
+    sales.insert(QString::number(id), kept);
+    context.storeMemory.insert(kSales, sales);
+}
+
+// Quantity per product id of a list of sale lines.
+QHash<QString, double> quantities(const QVariantList& lines) {
+    QHash<QString, double> out;
+    for (const QVariant& item : lines) {
+        const QVariantMap line = item.toMap();
+        const QVariant id = line.contains(QStringLiteral("productId"))
+                                ? line.value(QStringLiteral("productId"))
+                                : line.value(QStringLiteral("id"));
+        out[QString::number(id.toLongLong())] += line.value(QStringLiteral("count")).toString().toDouble();
+    }
+    return out;
+}
+
+QList<Outgoing> answerEditSale(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    const qint64 id = received.value(QStringLiteral("invoiceId")).toLongLong();
+    const QVariantMap sale = saleMemory(context, id);
+    carryAs(broadcast, QStringLiteral("hasDept"), QStringLiteral("hasDebt"));
+    if (!hasValue(broadcast, QStringLiteral("phone")))
+        broadcast.insert(QStringLiteral("phone"), sale.value(QStringLiteral("phone")).toString());
+    if (!hasValue(broadcast, QStringLiteral("paymentItems")))
+        broadcast.insert(QStringLiteral("paymentItems"),
+                         sale.contains(QStringLiteral("paymentItems"))
+                             ? sale.value(QStringLiteral("paymentItems"))
+                             : QVariant(QVariantMap()));
+    const QVariantList newLines = saleLines(received);
+    if (!hasValue(broadcast, QStringLiteral("allNewProductCount"))) {
+        QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+        const QHash<QString, double> before = quantities(sale.value(QStringLiteral("lines")).toList());
+        const QHash<QString, double> after = quantities(newLines);
+        QSet<QString> touched;
+        for (auto it = before.begin(); it != before.end(); ++it) touched.insert(it.key());
+        for (auto it = after.begin(); it != after.end(); ++it) touched.insert(it.key());
+        QVariantList counts;
+        for (const QString& product : std::as_const(touched)) {
+            if (!stock.contains(product))
+                continue;
+            const double count = std::max(
+                0.0, stock.value(product).toDouble() + before.value(product) - after.value(product));
+            stock.insert(product, count);
+            counts.append(QVariantMap{{"productId", product.toLongLong()}, {"count", count}});
+        }
+        context.storeMemory.insert(QStringLiteral("stock"), stock);
+        broadcast.insert(QStringLiteral("allNewProductCount"), counts);
+    }
+    rememberSale(context, id, {{"lines", newLines}});
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerPaySale(const QVariantMap& received, AnswerContext& context) {
+    rememberSale(context, received.value(QStringLiteral("invoiceId")).toLongLong(),
+                 {{"paymentItems", received.value(QStringLiteral("paymentItems"))}});
+    return {Outgoing{received}};
+}
+
 // Both sale messages: the server's id (once per pay id) and the stock after the sale.
 QList<Outgoing> answerRegisteredSale(const QVariantMap& received, AnswerContext& context,
                                      bool keepSentId) {
@@ -209,6 +293,9 @@ QList<Outgoing> answerRegisteredSale(const QVariantMap& received, AnswerContext&
     if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
         broadcast.insert(QStringLiteral("allNewProductCount"),
                          stockAfterSale(received, context, fresh));
+    rememberSale(context, broadcast.value(QStringLiteral("invoiceId")).toLongLong(),
+                 {{"phone", broadcast.value(QStringLiteral("phone")).toString()},
+                  {"lines", saleLines(received)}});
     return {Outgoing{broadcast}};
 }
 
@@ -389,6 +476,99 @@ QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& co
     return {Outgoing{broadcast}};
 }
 
+const QString kPurchases = QStringLiteral("purchases");
+
+QVariantList purchaseLinesOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString)
+        return QJsonDocument::fromJson(value.toString().toUtf8()).array().toVariantList();
+    return value.toList();
+}
+
+double keptStock(const AnswerContext& context, const QString& id) {
+    const QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+    if (stock.contains(id))
+        return stock.value(id).toDouble();
+    return productMemory(context).value(id).toMap().value(QStringLiteral("count")).toDouble();
+}
+
+// Adds each line's count (times `sign`) to the kept stock; the products named, in order.
+QStringList moveStock(AnswerContext& context, const QVariantList& lines, double sign) {
+    QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+    QStringList ids;
+    for (const QVariant& item : lines) {
+        const QVariantMap line = item.toMap();
+        const auto id = wholeNumber(line.value(QStringLiteral("productId")));
+        if (!id)
+            continue;
+        const QString key = QString::number(*id);
+        const double before =
+            stock.contains(key) ? stock.value(key).toDouble() : keptStock(context, key);
+        stock.insert(key,
+                     before + sign * line.value(QStringLiteral("count")).toString().toDouble());
+        if (!ids.contains(key))
+            ids.append(key);
+    }
+    context.storeMemory.insert(QStringLiteral("stock"), stock);
+    return ids;
+}
+
+void rememberPurchase(AnswerContext& context, qint64 checkId, const QVariantList& lines) {
+    QVariantMap purchases = context.storeMemory.value(kPurchases).toMap();
+    purchases.insert(QString::number(checkId), lines);
+    context.storeMemory.insert(kPurchases, purchases);
+}
+
+QList<Outgoing> answerNewPurchase(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    broadcast.insert(kType, QStringLiteral("addCheck"));
+    if (!hasValue(broadcast, QStringLiteral("checkId")))
+        broadcast.insert(QStringLiteral("checkId"), nextId(context));
+    broadcast.insert(QStringLiteral("providerId"),
+                     wholeNumber(received.value(QStringLiteral("selectedProviderId"))).value_or(0));
+    broadcast.insert(
+        QStringLiteral("isPassed"),
+        received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
+    const QVariantList lines = purchaseLinesOf(received.value(QStringLiteral("allLogs")));
+    moveStock(context, lines, 1.0);
+    rememberPurchase(context, broadcast.value(QStringLiteral("checkId")).toLongLong(), lines);
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerEditPurchase(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    const qint64 checkId = wholeNumber(received.value(QStringLiteral("checkId"))).value_or(0);
+    broadcast.insert(QStringLiteral("providerId"),
+                     wholeNumber(received.value(QStringLiteral("selectedProviderId"))).value_or(0));
+    const QVariantList oldLines =
+        context.storeMemory.value(kPurchases).toMap().value(QString::number(checkId)).toList();
+    const QVariantList newLines = purchaseLinesOf(received.value(QStringLiteral("allLogs")));
+    broadcast.insert(QStringLiteral("oldLogs"), oldLines);
+    // The branch stores "allLogs" as text.
+    broadcast.insert(
+        QStringLiteral("allLogs"),
+        QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromVariantList(newLines)).toJson(QJsonDocument::Compact)));
+    moveStock(context, oldLines, -1.0);
+    moveStock(context, newLines, 1.0);
+    rememberPurchase(context, checkId, newLines);
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerDeletePurchase(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    const qint64 checkId = wholeNumber(received.value(QStringLiteral("checkId"))).value_or(0);
+    QVariantMap purchases = context.storeMemory.value(kPurchases).toMap();
+    const QVariantList lines = purchases.take(QString::number(checkId)).toList();
+    context.storeMemory.insert(kPurchases, purchases);
+    QVariantList newCount;
+    for (const QString& id : moveStock(context, lines, -1.0))
+        newCount.append(
+            QVariantMap{{"productId", id.toLongLong()}, {"count", keptStock(context, id)}});
+    if (!hasValue(broadcast, QStringLiteral("newCount")))
+        broadcast.insert(QStringLiteral("newCount"), newCount);
+    return {Outgoing{broadcast}};
+}
+
 void keepInitStock(AnswerContext& context, qint64 id, double count) {
     QVariantMap stock = context.storeMemory.value(kInitStock).toMap();
     stock.insert(QString::number(id), count);
@@ -513,10 +693,15 @@ const QHash<QString, Answer>& broadcastAnswers() {
     static const QHash<QString, Answer> answers = {
         {QStringLiteral("addMainOrder"), answerSale},
         {QStringLiteral("addPreMainInvoiceToMainInvoices"), answerOfflineSale},
+        {QStringLiteral("editMainOrder"), answerEditSale},
+        {QStringLiteral("payMainStoreInvoice"), answerPaySale},
         {QStringLiteral("addOrder"), withNewId(QStringLiteral("invoiceId"))},
         {QStringLiteral("addOrderToInvoices"), answerTableSale},
         {QStringLiteral("addNewWaitingInvoice"), answerNewTableOrder},
         {QStringLiteral("addCheck"), withNewId(QStringLiteral("checkId"))},
+        {QStringLiteral("addFactorCheck"), answerNewPurchase},
+        {QStringLiteral("editFactorCheck"), answerEditPurchase},
+        {QStringLiteral("deleteCheck"), answerDeletePurchase},
         {QStringLiteral("addInitFactorCheck"), answerMaterialPurchase},
         {QStringLiteral("addProvider"), withNewId(QStringLiteral("providerId"))},
         {QStringLiteral("addNewProviderOrder"), withNewId(QStringLiteral("invoiceId"))},
