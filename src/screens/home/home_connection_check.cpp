@@ -10,13 +10,20 @@
 #include "screens/entry_point/entry_pages.h"
 #include "screens/invoice/searched_barcode.h"
 #include "db/db.h"
+#include "db/read_result.h"
+#include "platform/clock.h"
 #include "providers/connecting_state.h"
+#include "providers/invoice_state.h"
+#include "services/sync_service.h"
+#include "screens/entry_point/entry_point.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "services/http_client.h"
 #include "util/json_number.h"
 
 #include <QDebug>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QUrl>
@@ -58,7 +65,7 @@ std::optional<qint64> wholeOf(const QJsonObject& object, const char* key) {
 
 HomePorts defaultHomePorts() {
     HomePorts ports;
-    ports.http = [] -> HttpClient& { return HttpClient::instance(); };
+    ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.clearDatabase = [] { return DB::instance().clearDatabase(DB::UnsentSales::Keep); };
     ports.updateDeviceInfo = [](qint64 userId, qint64 number, const QString& code) {
         return DB::instance().updateUserDeviceInfo(userId, number, code);
@@ -88,6 +95,43 @@ HomePorts defaultHomePorts() {
         const auto& lookup = rootHolderLookup().products;
         NotifierStoreProducts* found = lookup ? lookup(page->window()) : nullptr;
         return found ? found : page->window()->findChild<NotifierStoreProducts*>();
+    };
+    ports.invoiceState = [](QWidget* page) -> InvoiceState* {
+        if (!page) {
+            return nullptr;
+        }
+        const auto& lookup = rootHolderLookup().invoiceState;
+        InvoiceState* found = lookup ? lookup(page->window()) : nullptr;
+        return found ? found : page->window()->findChild<InvoiceState*>();
+    };
+    ports.loadStaff = [](QObject* guard, std::function<void(std::optional<staff::Summary>)> done) {
+        using Loaded = std::optional<staff::Summary>;
+        auto* watcher = new QFutureWatcher<Loaded>(guard);
+        QObject::connect(watcher, &QFutureWatcher<Loaded>::finished, guard,
+                         [watcher, done = std::move(done)] {
+                             watcher->deleteLater();
+                             done(watcher->result());
+                         });
+        const QDate today = Clock::system().now().date();
+        if (!DB::instance().isOpen()) {
+            watcher->setFuture(QtFuture::makeReadyFuture(Loaded{}));
+            return;
+        }
+        // The summary walks every attendance row: worked out on the worker beside the read.
+        watcher->setFuture(DB::instance().readStaffTablesAsync().then(
+            [today](ReadResult<DB::StaffTables> read) -> Loaded {
+                if (!read.ok) {
+                    return std::nullopt;
+                }
+                return staff::summarize(read.value, today);
+            }));
+    };
+    ports.syncService = [] { return &SyncService::instance(); };
+    ports.reconnect = [](QWidget* context) {
+        const DesktopShellPorts shell = defaultEntryPointPorts().shell;
+        if (shell.reconnect) {
+            shell.reconnect(context);
+        }
     };
     ports.openOnboarding = [](QWidget* page) {
         Navigator* navigator = Navigator::root() ? Navigator::root() : Navigator::of(page);
@@ -136,7 +180,7 @@ HomeConnectionCheck::HomeConnectionCheck(HomePorts ports, QObject* parent)
     : QObject(parent), _ports(std::move(ports)) {}
 
 void HomeConnectionCheck::run() {
-    if (_ports.sessionChecked && _ports.sessionChecked()) {
+    if ((_ports.sessionChecked && _ports.sessionChecked()) || !_ports.http) {
         emit finished();
         return;
     }
@@ -144,9 +188,8 @@ void HomeConnectionCheck::run() {
     const FormFields fields{{QStringLiteral("code"), user.userCode},
                             {QStringLiteral("phone"), user.userName},
                             {QStringLiteral("deviceId"), constants::deviceId()}};
-    _ports.http().postForm(kHomePath, fields, this, [this](const HttpAnswer& answer) {
-        _apply(answer.json, answer.ok);
-    });
+    _ports.http().postForm(kHomePath, fields, this,
+                           [this](const HttpAnswer& answer) { _apply(answer.json, answer.ok); });
 }
 
 void HomeConnectionCheck::_apply(const QJsonObject& answer, bool answered) {
@@ -235,6 +278,10 @@ void HomeConnectionCheck::_apply(const QJsonObject& answer, bool answered) {
 }
 
 void HomeConnectionCheck::_readUpgradeNotice() {
+    if (!_ports.http) {
+        emit finished();
+        return;
+    }
     _ports.http().getJson(
         kUpgradePath, _ports.upgradeTimeoutMs, this, [this](const HttpAnswer& answer) {
             if (answer.status == 200 && answer.ok) {

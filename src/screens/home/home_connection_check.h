@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/access_flag.h"
+#include "screens/employees/staff_records.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,8 @@
 
 class ConnectingState;
 class HttpClient;
+class InvoiceState;
+class SyncService;
 class NotifierStoreProducts;
 class QUrl;
 class QWidget;
@@ -32,6 +35,14 @@ struct HomePorts {
     std::function<StatisticsProvider*(QWidget* page)> statistics;
     std::function<ConnectingState*(QWidget* page)> connectingState;
     std::function<NotifierStoreProducts*(QWidget* page)> products;
+    std::function<InvoiceState*(QWidget* page)> invoiceState;
+    std::function<SyncService*()> syncService;
+    // Reads the staff figures off the UI thread; `done` gets them (nothing when the read failed)
+    // unless `guard` is gone.
+    std::function<void(QObject* guard, std::function<void(std::optional<staff::Summary>)> done)>
+        loadStaff;
+    // Asks the link to connect again (a message tells how it stands).
+    std::function<void(QWidget* context)> reconnect;
     // Opens the account's onboarding page on top of the navigator.
     std::function<void(QWidget* page)> openOnboarding;
     std::function<bool(const QUrl& url)> launchUrl;

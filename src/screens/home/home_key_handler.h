@@ -14,18 +14,18 @@ bool& homeShortcutsActive();
 
 // What the home page's keys do; every action may be left empty.
 struct HomeKeyActions {
-    std::function<void()> showShortcuts;                       // F1
+    std::function<void()> showShortcuts;                        // F1
     std::function<void(const QString& barcode)> openQuickSale;  // F2, or a code ended by Enter
-    std::function<void()> openTablesOrder;                     // F3
-    std::function<void()> openAddProduct;                      // F4
-    std::function<void()> openPurchaseInvoice;                 // F5
-    std::function<void()> focusSearch;                         // F6 / Ctrl+F
-    std::function<void()> refreshAll;                          // F7
-    std::function<void()> showChartSettings;                   // F8
-    std::function<void()> openAnalytics;                       // F9
-    std::function<void()> openProfitLoss;                      // Shift+F9
-    std::function<void()> openInventoryAlerts;                 // F10
-    std::function<void()> openReminders;                       // F11
+    std::function<void()> openTablesOrder;                      // F3
+    std::function<void()> openAddProduct;                       // F4
+    std::function<void()> openPurchaseInvoice;                  // F5
+    std::function<void()> focusSearch;                          // F6 / Ctrl+F
+    std::function<void()> refreshAll;                           // F7
+    std::function<void()> showChartSettings;                    // F8
+    std::function<void()> openAnalytics;                        // F9
+    std::function<void()> openProfitLoss;                       // Shift+F9
+    std::function<void()> openInventoryAlerts;                  // F10
+    std::function<void()> openReminders;                        // F11
     // Escape: clear the search and take the focus from its field.
     std::function<void()> clearSearch;
     // Whether the home search field has the focus; a code ended by Enter then searches.
@@ -44,8 +44,7 @@ class HomeKeyHandler : public QObject {
 public:
     static constexpr qint64 kPauseMs = 350;
 
-    HomeKeyHandler(HomeKeyActions actions, const Clock* clock = nullptr,
-                   QObject* parent = nullptr);
+    HomeKeyHandler(HomeKeyActions actions, const Clock* clock = nullptr, QObject* parent = nullptr);
     ~HomeKeyHandler() override;
 
     // Listens to every key press of the application (removed again when destroyed).

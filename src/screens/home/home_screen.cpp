@@ -2,7 +2,12 @@
 
 #include "constants.h"
 #include "providers/notifier_store_products.h"
+#include "providers/invoice_state.h"
 #include "screens/home/home_key_handler.h"
+#include "screens/home/quick_actions.h"
+#include "screens/home/staff_summary_card.h"
+#include "screens/home/stock_summary_card.h"
+#include "screens/home/welcome_header.h"
 #include "util/digits.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
@@ -21,6 +26,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,8 +61,8 @@ HomeScreen::HomeScreen(HomePorts ports, QWidget* parent, const Clock* clock)
     _check = new HomeConnectionCheck(_ports, this);
     connect(_check, &HomeConnectionCheck::redrawNeeded, this, [this] { update(); });
     connect(_check, &HomeConnectionCheck::storeLogoChanged, this, [this](const QString& path) {
-        if (ConnectingState* state = _ports.connectingState ? _ports.connectingState(this)
-                                                            : nullptr) {
+        if (ConnectingState* state =
+                _ports.connectingState ? _ports.connectingState(this) : nullptr) {
             state->setStoreLogo(path);
         }
     });
@@ -74,6 +81,7 @@ HomeScreen::HomeScreen(HomePorts ports, QWidget* parent, const Clock* clock)
 
 void HomeScreen::_installKeys(const Clock* clock) {
     HomeKeyActions keys;
+    keys.showShortcuts = [this] { showShortcutsDialog(); };
     keys.openQuickSale = [this](const QString& code) { openQuickSale(code); };
     keys.openTablesOrder = [this] { openTablesOrder(); };
     keys.openAddProduct = [this] { openAddProduct(); };
@@ -92,9 +100,9 @@ void HomeScreen::_installKeys(const Clock* clock) {
         if (!focus || focus == _searchField) {
             return false;
         }
-        return focus->testAttribute(Qt::WA_InputMethodEnabled) ||
-               qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
-               qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+        return focus->testAttribute(Qt::WA_InputMethodEnabled) || qobject_cast<QLineEdit*>(focus) ||
+               qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+               qobject_cast<QPlainTextEdit*>(focus);
     };
     _keys = new HomeKeyHandler(keys, clock, this);
     _keys->install();
@@ -198,14 +206,14 @@ void HomeScreen::_build() {
     auto* main = new QWidget;
     auto* mainColumn = new QVBoxLayout(main);
     mainColumn->setSpacing(12);
-    mainColumn->addWidget(_sectionCard(QStringLiteral("welcomeHeader"),
-                                       QStringLiteral("سلام، وقت بخیر! 👋")));
+    _headerSlot = new QVBoxLayout;
+    mainColumn->addLayout(_headerSlot);
     mainColumn->addWidget(
         _sectionCard(QStringLiteral("salesTrendCard"), QStringLiteral("روند فروش")));
-    mainColumn->addWidget(
-        _sectionCard(QStringLiteral("quickActions"), QStringLiteral("دسترسی سریع")));
-    mainColumn->addWidget(
-        _sectionCard(QStringLiteral("staffCard"), QStringLiteral("پرسنل")));
+    _quickSlot = new QVBoxLayout;
+    mainColumn->addLayout(_quickSlot);
+    _staffSlot = new QVBoxLayout;
+    mainColumn->addLayout(_staffSlot);
     QWidget* searchCard =
         _sectionCard(QStringLiteral("productSearch"), QStringLiteral("جستجوی محصولات"));
     _searchField = new QLineEdit;
@@ -215,8 +223,7 @@ void HomeScreen::_build() {
     searchCard->layout()->addWidget(_searchField);
     searchCard->layout()->addWidget(_searchNote);
     mainColumn->addWidget(searchCard);
-    mainColumn->addWidget(
-        _sectionCard(QStringLiteral("productList"), QStringLiteral("محصولات")));
+    mainColumn->addWidget(_sectionCard(QStringLiteral("productList"), QStringLiteral("محصولات")));
     mainColumn->addStretch(1);
     auto* mainArea = scrollColumn(main);
     mainArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -225,8 +232,8 @@ void HomeScreen::_build() {
     auto* side = new QWidget;
     auto* sideColumn = new QVBoxLayout(side);
     sideColumn->addStretch(1);
-    sideColumn->addWidget(
-        _sectionCard(QStringLiteral("stockSummaryCard"), QStringLiteral("خلاصه انبار")));
+    _stockCard = new StockSummaryCard;
+    sideColumn->addWidget(_stockCard);
     sideColumn->addSpacing(8);
     sideColumn->addWidget(
         _sectionCard(QStringLiteral("statisticsChartsCard"), QStringLiteral("آمار فروش")));
@@ -259,12 +266,89 @@ void HomeScreen::showEvent(QShowEvent* event) {
         return;
     }
     _firstFrameDone = true;
+    _buildHolderSections();
     // After the first frame, so the page shows before the figures are counted.
     QTimer::singleShot(0, this, [this] {
         if (StatisticsProvider* stats = _ports.statistics ? _ports.statistics(this) : nullptr) {
             stats->refresh();
         }
     });
+}
+
+void HomeScreen::_buildHolderSections() {
+    WelcomeHeaderActions headerActions;
+    headerActions.reconnect = [this] {
+        if (_ports.reconnect) {
+            _ports.reconnect(this);
+        }
+    };
+    headerActions.openOfflineQueue = [this] {
+        _open(QStringLiteral("PreInvoices"), AccessFlag::None);
+    };
+    headerActions.showShortcuts = [this] { showShortcutsDialog(); };
+    headerActions.openAnalytics = [this] { openAnalyticsDashboard(); };
+    headerActions.openReminders = [this] { openRemindersDashboard(); };
+    _header = new WelcomeHeader(_ports.connectingState ? _ports.connectingState(this) : nullptr,
+                                _ports.syncService ? _ports.syncService() : nullptr, headerActions);
+    _headerSlot->addWidget(_header);
+
+    const QList<QuickAction> actions{
+        {QStringLiteral("F2"), QStringLiteral("فروش سریع"), QStringLiteral("ثبت فاکتور فروش"),
+         QStringLiteral("🧾"), QColor("#43a047"), QColor("#1b5e20"), [this] { openQuickSale(); }},
+        {QStringLiteral("F3"), QStringLiteral("سفارش‌های دریافتی"),
+         QStringLiteral("سفارش‌های ثبت شده"), QStringLiteral("🧾"),
+         QColor("#1e88e5"), QColor("#0d47a1"), [this] { openTablesOrder(); }},
+        {QStringLiteral("F4"), QStringLiteral("افزودن محصول"),
+         QStringLiteral("تعریف کالا در انبار"), QStringLiteral("🖼"), QColor("#8e24aa"),
+         QColor("#4a148c"), [this] { openAddProduct(); }},
+        {QStringLiteral("F5"), QStringLiteral("فاکتور خرید"),
+         QStringLiteral("ثبت فاکتور تامین‌کننده"), QStringLiteral("🛍"),
+         QColor("#fb8c00"), QColor("#e65100"), [this] { openPurchaseInvoice(); }},
+        {QStringLiteral("F9"), QStringLiteral("هوش تجاری و آمار"),
+         QStringLiteral("تحلیل سود و ساعات اوج"), QStringLiteral("📈"), QColor("#00897b"),
+         QColor("#004d40"), [this] { openAnalyticsDashboard(); }},
+        {QStringLiteral("F10"), QStringLiteral("هشدارهای انبار"),
+         QStringLiteral("کسری و اقلام منقضی"), QStringLiteral("🔔"), QColor("#e53935"),
+         QColor("#b71c1c"), [this] { openInventoryAlertsSheet(); }},
+        {QStringLiteral("Shift+F9"), QStringLiteral("سود و زیان (P&L)"),
+         QStringLiteral("صورت سود و زیان لحظه‌ای"), QStringLiteral("👛"),
+         QColor("#3949ab"), QColor("#1a237e"), [this] { openProfitLossDashboard(); }},
+        {QStringLiteral("F11"), QStringLiteral("یادآور سررسیدها"),
+         QStringLiteral("چک‌ها و بدهی مشتریان"), QStringLiteral("⏰"),
+         QColor("#6d4c41"), QColor("#3e2723"), [this] { openRemindersDashboard(); }},
+    };
+    _quickActions = new QuickActions(actions, [this] { showShortcutsDialog(); });
+    _quickSlot->addWidget(_quickActions);
+    _staffCard = new StaffSummaryCard(_ports.loadStaff, [this] {
+        _open(QStringLiteral("StoreEmployeesScreen"), AccessFlag::ViewPersonnel);
+    });
+    _staffSlot->addWidget(_staffCard);
+    if (InvoiceState* orders = _ports.invoiceState ? _ports.invoiceState(this) : nullptr) {
+        connect(orders, &InvoiceState::changed, this, &HomeScreen::_updateBadges);
+    }
+    if (NotifierStoreProducts* products = _ports.products ? _ports.products(this) : nullptr) {
+        connect(products, &NotifierStoreProducts::changed, this, &HomeScreen::_updateBadges);
+    }
+    _updateBadges();
+}
+
+void HomeScreen::_updateBadges() {
+    if (!_quickActions) {
+        return;
+    }
+    InvoiceState* orders = _ports.invoiceState ? _ports.invoiceState(this) : nullptr;
+    _quickActions->setBadge(QStringLiteral("F3"), orders ? int(orders->invoices().size()) : 0);
+    int low = 0;
+    if (NotifierStoreProducts* products = _ports.products ? _ports.products(this) : nullptr) {
+        for (const StoreProducts& product : products->productList()) {
+            low += product.count <= 5 ? 1 : 0;
+        }
+    }
+    _quickActions->setBadge(QStringLiteral("F10"), low);
+    // Worked out when the list changes, not at every paint.
+    _stockCard->setFigures(StockFigures::of(_ports.products && _ports.products(this)
+                                                ? _ports.products(this)->productList()
+                                                : QList<StoreProducts>{}));
 }
 
 void HomeScreen::refreshAllStatsAndCharts() {
@@ -278,14 +362,86 @@ void HomeScreen::refreshAllStatsAndCharts() {
         once->deleteLater();
         if (stats->lastRefreshOk()) {
             if (_ports.showSuccess) {
-                _ports.showSuccess(this,
-                                   QStringLiteral("نمودار روند و آمار فروش با موفقیت بروزرسانی شدند"), 2);
+                _ports.showSuccess(
+                    this, QStringLiteral("نمودار روند و آمار فروش با موفقیت بروزرسانی شدند"), 2);
             }
         } else if (_ports.showError) {
             _ports.showError(this, QStringLiteral("بروزرسانی آمار فروش انجام نشد"), 3);
         }
     });
     stats->refresh();
+}
+
+void HomeScreen::showShortcutsDialog() {
+    static const QList<QPair<QString, QString>> homeKeys{
+        {"F1", "نمایش راهنمای کلیدهای میانبر (این پنجره)"},
+        {"F2", "فروش سریع (ثبت فاکتور فروش)"},
+        {"F3", "سفارش‌های دریافتی (سفارشات سالن و آنلاین)"},
+        {"F4", "افزودن محصول جدید به انبار"},
+        {"F5", "ثبت فاکتور خرید تامین‌کننده"},
+        {"F6 / Ctrl+F", "جستجوی سریع محصولات"},
+        {"F7", "بروزرسانی نمودار روند و آمار فروش"},
+        {"F8", "تنظیمات و شخصی‌سازی نمودار عملکرد"},
+        {"F9", "هوش تجاری، تحلیل سود واقعی و ساعات اوج"},
+        {"Shift+F9", "داشبورد سود و زیان لحظه‌ای (صورت مالی P&L)"},
+        {"F10", "هشدارهای موجودی انبار و کالاهای منقضی"},
+        {"F11", "یادآور سررسید چک‌ها و بدهی مشتریان"},
+        {"Esc", "پاکسازی جستجو و لغو فوکوس"},
+        {"بارکد + Enter",
+         "باز کردن فوری فاکتور با بارکد اسکن‌شده"}};
+    static const QList<QPair<QString, QString>> counterKeys{
+        {"F8", "تعلیق فاکتور جاری (پارک سفارش)"},
+        {"Ctrl+H", "مشاهده و بازیابی فاکتورهای معلق"},
+        {"Ctrl+T", "افزودن تب فاکتور جدید همزمان"},
+        {"F9 / Ctrl+A", "ثبت و تایید نهایی فاکتور"},
+        {"F10 / Ctrl+S", "ارسال مبلغ به کارتخوان پوز"}};
+
+    auto* dialog = new QDialog(window());
+    dialog->setObjectName(QStringLiteral("shortcutsDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->setWindowTitle(QStringLiteral("کلیدهای میانبر سریع کیبورد"));
+    auto* column = new QVBoxLayout(dialog);
+    auto* title = new QLabel(QStringLiteral("⌨  کلیدهای میانبر سریع کیبورد"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    auto addRows = [rows](const QList<QPair<QString, QString>>& keys) {
+        for (const auto& [key, text] : keys) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(new QLabel(text), 1);
+            auto* chip = new QLabel(key);
+            chip->setFont(QFont(QStringLiteral("monospace")));
+            chip->setStyleSheet(
+                QStringLiteral("border:1px solid palette(mid);border-radius:4px;padding:1px 6px;"));
+            row->addWidget(chip);
+            rows->addLayout(row);
+        }
+    };
+    addRows(homeKeys);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    rows->addWidget(line);
+    auto* counterHeading = new QLabel(QStringLiteral("کلیدهای میانبر درون صفحه فاکتور فروش:"));
+    counterHeading->setFont(bold);
+    rows->addWidget(counterHeading);
+    addRows(counterKeys);
+    auto* area = scrollColumn(list);
+    area->setFixedWidth(480);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(area, 1);
+    auto* understood = new QPushButton(QStringLiteral("متوجه شدم"));
+    connect(understood, &QPushButton::clicked, dialog, &QDialog::accept);
+    column->addWidget(understood);
+    dialog->resize(520, std::min(640, window()->height() - 40));
+    dialog->open();
+}
+
+QDialog* HomeScreen::updateDialog() const {
+    return _updateDialog;
 }
 
 void HomeScreen::showUpdateDialog(bool mandatory) {
@@ -310,7 +466,8 @@ void HomeScreen::showUpdateDialog(bool mandatory) {
     column->addWidget(title);
     auto* text = new QLabel(
         mandatory
-            ? QStringLiteral("نسخه فعلی شما منقضی شده است. برای ادامه استفاده از نرم‌افزار، "
+            ? QStringLiteral("نسخه فعلی شما منقضی شده است. برای ادامه استفاده از "
+                             "نرم‌افزار، "
                              "حتماً باید آن را از طریق بازار یا لینک مستقیم به روز کنید.")
             : QStringLiteral("نرم افزار را از طریق بازار یا دانلود مستقیم، به روز کنید. در صورت "
                              "به روز نشدن نرم افزار ابتدا نسخه قبلی را حذف کنید سپس نسخه جدید را "

@@ -13,6 +13,11 @@ class HomeKeyHandler;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QuickActions;
+class StaffSummaryCard;
+class StockSummaryCard;
+class QVBoxLayout;
+class WelcomeHeader;
 
 // The first page of the desktop shell: the store's dashboard. It starts the start-up account
 // check and the first statistics refresh, and lays out its sections in a main column and a
@@ -22,16 +27,17 @@ class HomeScreen : public QWidget {
 public:
     explicit HomeScreen(QWidget* parent = nullptr);
     // `clock` times the keys (the system clock when none).
-    explicit HomeScreen(HomePorts ports, QWidget* parent = nullptr,
-                        const Clock* clock = nullptr);
+    explicit HomeScreen(HomePorts ports, QWidget* parent = nullptr, const Clock* clock = nullptr);
 
     HomeConnectionCheck* connectionCheck() const { return _check; }
     // The new-version dialog on screen, if any (tests read it).
-    QDialog* updateDialog() const { return _updateDialog; }
+    QDialog* updateDialog() const;
 
     // Refreshes the statistics and, when done, tells whether that worked.
     void refreshAllStatsAndCharts();
     void showUpdateDialog(bool mandatory);
+    // The list of the keyboard shortcuts (F1).
+    void showShortcutsDialog();
 
     // The openers shared by the keys, the quick actions and the product cards. Each reads its
     // access flag when it runs; a screen already open (or opening) is not opened twice.
@@ -46,6 +52,10 @@ public:
 
     HomeKeyHandler* keyHandler() const { return _keys; }
     QLineEdit* searchField() const { return _searchField; }
+    WelcomeHeader* header() const { return _header; }
+    QuickActions* quickActions() const { return _quickActions; }
+    StaffSummaryCard* staffCard() const { return _staffCard; }
+    StockSummaryCard* stockCard() const { return _stockCard; }
     bool isSearching() const { return _isSearching; }
     const QList<StoreProducts>& searchResults() const { return _searchResults; }
 
@@ -60,6 +70,9 @@ private:
     void _open(const QString& viewName, AccessFlag flag, const QString& barcode = QString(),
                double sheetHeight = 0);
     void _searchFor(const QString& code);
+    // The sections that read the window's holders, built once the page is in its window.
+    void _buildHolderSections();
+    void _updateBadges();
     void _clearSearch();
 
     HomePorts _ports;
@@ -67,6 +80,13 @@ private:
     QPointer<QDialog> _updateDialog;
     bool _firstFrameDone = false;
     HomeKeyHandler* _keys = nullptr;
+    QVBoxLayout* _headerSlot = nullptr;
+    QVBoxLayout* _quickSlot = nullptr;
+    WelcomeHeader* _header = nullptr;
+    QuickActions* _quickActions = nullptr;
+    QVBoxLayout* _staffSlot = nullptr;
+    StaffSummaryCard* _staffCard = nullptr;
+    StockSummaryCard* _stockCard = nullptr;
     QLineEdit* _searchField = nullptr;
     QLabel* _searchNote = nullptr;
     bool _isSearching = false;

@@ -98,10 +98,10 @@ private slots:
                 "storeLogo":5,"smsCount":5})")
             << "old.png" << 7 << true << "" << false << true << 0;
         QTest::newRow("check as text is a failure")
-            << QByteArray(R"({"check":"true"})") << "old.png" << 7 << false << "" << false
-            << true << 0;
-        QTest::newRow("no JSON") << QByteArray("<html>") << "old.png" << 7 << false << ""
-                                 << false << true << 0;
+            << QByteArray(R"({"check":"true"})") << "old.png" << 7 << false << "" << false << true
+            << 0;
+        QTest::newRow("no JSON") << QByteArray("<html>") << "old.png" << 7 << false << "" << false
+                                 << true << 0;
         QTest::newRow("build 67 brings no dialog")
             << QByteArray(R"({"check":true,"userExists":true,"activeProvider":true,
                 "storeLogo":"","smsCount":1,"androidBuildNumber":67,"minAndroidBuildNumber":90})")
@@ -133,10 +133,9 @@ private slots:
         QTRY_COMPARE(finished.count(), 1);
 
         const LoggedRequest sent = _state->requestsTo(kHome).value(0);
-        QCOMPARE(sent.fields, (QList<QPair<QString, QString>>{
-                                  {"code", _store.userCode},
-                                  {"phone", _store.phone},
-                                  {"deviceId", "WIN_TILL_owner"}}));
+        QCOMPARE(sent.fields, (QList<QPair<QString, QString>>{{"code", _store.userCode},
+                                                              {"phone", _store.phone},
+                                                              {"deviceId", "WIN_TILL_owner"}}));
         QCOMPARE(sent.contentType, QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(constants::storeLogo(), logo);
         QCOMPARE(constants::smsCount().value_or(-1), sms);
@@ -218,8 +217,9 @@ private slots:
         // A host that takes the connection and never answers.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        _http->setBaseAddress(
-            [port = silent.serverPort()] { return QStringLiteral("http://127.0.0.1:%1/").arg(port); });
+        _http->setBaseAddress([port = silent.serverPort()] {
+            return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        });
         HomePorts slow = ports();
         slow.upgradeTimeoutMs = 300;
         // The home request itself has no limit of its own: make it fail at once instead.

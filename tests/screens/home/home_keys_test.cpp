@@ -26,12 +26,12 @@ QKeyEvent keyOf(const QString& step) {
         name = name.mid(2);
     }
     static const QHash<QString, int> named{
-        {"F1", Qt::Key_F1},       {"F2", Qt::Key_F2},          {"F3", Qt::Key_F3},
-        {"F4", Qt::Key_F4},       {"F5", Qt::Key_F5},          {"F6", Qt::Key_F6},
-        {"F7", Qt::Key_F7},       {"F8", Qt::Key_F8},          {"F9", Qt::Key_F9},
-        {"F10", Qt::Key_F10},     {"F11", Qt::Key_F11},        {"Enter", Qt::Key_Return},
+        {"F1", Qt::Key_F1},          {"F2", Qt::Key_F2},       {"F3", Qt::Key_F3},
+        {"F4", Qt::Key_F4},          {"F5", Qt::Key_F5},       {"F6", Qt::Key_F6},
+        {"F7", Qt::Key_F7},          {"F8", Qt::Key_F8},       {"F9", Qt::Key_F9},
+        {"F10", Qt::Key_F10},        {"F11", Qt::Key_F11},     {"Enter", Qt::Key_Return},
         {"PadEnter", Qt::Key_Enter}, {"Esc", Qt::Key_Escape},  {"Back", Qt::Key_Backspace},
-        {"Tab", Qt::Key_Tab},     {"Shift", Qt::Key_Shift},    {"Caps", Qt::Key_CapsLock},
+        {"Tab", Qt::Key_Tab},        {"Shift", Qt::Key_Shift}, {"Caps", Qt::Key_CapsLock},
         {"Ctrl", Qt::Key_Control}};
     if (named.contains(name)) {
         return QKeyEvent(QEvent::KeyPress, named.value(name), modifiers);
@@ -61,8 +61,7 @@ private slots:
 
         const QStringList code{"6", "2", "6", "0", "0", "0", "0", "1", "2", "3", "4", "5", "6"};
         QTest::newRow("a fast 13-digit scan opens the counter with it")
-            << (code + QStringList{"Enter"}) << false << false
-            << QStringList{"sale:6260000123456"};
+            << (code + QStringList{"Enter"}) << false << false << QStringList{"sale:6260000123456"};
         QTest::newRow("numeric-pad Enter ends a scan too")
             << QStringList{"1", "2", "PadEnter"} << false << false << QStringList{"sale:12"};
         QTest::newRow("a pause before Enter empties the buffer")
@@ -97,11 +96,11 @@ private slots:
         QTest::newRow("function keys still act over another field")
             << QStringList{"F2", "S-F9"} << false << true << QStringList{"sale:", "profitLoss"};
         QTest::newRow("the function key table")
-            << QStringList{"F1", "F2", "C-F2", "F3", "F4", "F5", "F6", "C-F", "F7", "F8",
-                           "F9", "S-F9", "F10", "F11"}
+            << QStringList{"F1",  "F2", "C-F2", "F3", "F4",   "F5",  "F6",
+                           "C-F", "F7", "F8",   "F9", "S-F9", "F10", "F11"}
             << false << false
-            << QStringList{"shortcuts", "sale:",     "sale:",      "tables",  "addProduct",
-                           "purchase",  "focus",     "focus",      "refresh", "chartSettings",
+            << QStringList{"shortcuts", "sale:",      "sale:",     "tables",   "addProduct",
+                           "purchase",  "focus",      "focus",     "refresh",  "chartSettings",
                            "analytics", "profitLoss", "inventory", "reminders"};
     }
     void keySequences() {
@@ -170,14 +169,16 @@ private slots:
         QTest::newRow("F4 without a Settings row")
             << "F4" << int(FlagAnswer::NoRow) << ""
             << accessflag::refusalMessage(AccessFlag::AddProduct);
-        QTest::newRow("F4 granted opens a sheet") << "F4" << int(FlagAnswer::Granted)
-                                                  << "sheet:AddStoreProduct" << "";
+        QTest::newRow("F4 granted opens a sheet")
+            << "F4" << int(FlagAnswer::Granted) << "sheet:AddStoreProduct"
+            << "";
         QTest::newRow("F5 refused") << "F5" << int(FlagAnswer::Denied) << ""
                                     << accessflag::refusalMessage(AccessFlag::AddPurchaseOrder);
         QTest::newRow("F3 needs no flag") << "F3" << int(FlagAnswer::Denied) << "TablesOrder"
                                           << "";
-        QTest::newRow("F10 opens a sheet") << "F10" << int(FlagAnswer::Denied)
-                                           << "sheet:InventoryAlertsSheet" << "";
+        QTest::newRow("F10 opens a sheet")
+            << "F10" << int(FlagAnswer::Denied) << "sheet:InventoryAlertsSheet"
+            << "";
     }
     void openersCheckTheirFlag() {
         QFETCH(QString, key);
