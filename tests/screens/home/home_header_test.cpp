@@ -82,8 +82,8 @@ private slots:
         window.resize(1400, 900);
         window.show();
         QTRY_VERIFY(page->quickActions());
-        QVERIFY(!page->quickActions()->badge("F3")->isVisibleTo(page));
-        QVERIFY(!page->quickActions()->badge("F10")->isVisibleTo(page));
+        QVERIFY(page->quickActions()->badge("F3")->isHidden());
+        QVERIFY(page->quickActions()->badge("F10")->isHidden());
 
         QList<StoreProducts> list;
         for (double count : {5.0, 5.01, 0.0, -2.0}) {
@@ -94,7 +94,7 @@ private slots:
         products->setProducts(list);
         // Stock 5 counts as low, 5.01 does not.
         QTRY_COMPARE(page->quickActions()->badge("F10")->text(), QStringLiteral("3"));
-        QVERIFY(page->quickActions()->badge("F10")->isVisibleTo(page));
+        QVERIFY(!page->quickActions()->badge("F10")->isHidden());
     }
 };
 

@@ -135,7 +135,6 @@ private slots:
                 continue;
             }
             handler.handleKey(keyOf(step));
-            clock.set(clock.now().addMSecs(20));
         }
         QCOMPARE(done, actions);
     }
