@@ -219,6 +219,12 @@ void HomeScreen::_build() {
     _searchField = new QLineEdit;
     _searchField->setObjectName(QStringLiteral("homeSearchField"));
     _searchField->setPlaceholderText(QStringLiteral("نام یا بارکد محصول"));
+    // This card is built: its "coming soon" line goes.
+    for (QLabel* label : searchCard->findChildren<QLabel*>()) {
+        if (!label->isEnabled()) {
+            label->hide();
+        }
+    }
     _searchNote = new QLabel;
     searchCard->layout()->addWidget(_searchField);
     searchCard->layout()->addWidget(_searchNote);

@@ -3,7 +3,6 @@
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
 
-#include <QCalendar>
 #include <QLabel>
 #include <QtTest>
 
@@ -16,14 +15,6 @@ StoreProducts product(double count, qint64 cost, qint64 price, qint64 off) {
     p.price = price;
     p.off = off;
     return p;
-}
-
-QString jalaliDay(const QDate& date) {
-    const QCalendar::YearMonthDay j = QCalendar(QCalendar::System::Jalali).partsFromDate(date);
-    return QStringLiteral("%1-%2-%3")
-        .arg(j.year)
-        .arg(j.month, 2, 10, QLatin1Char('0'))
-        .arg(j.day, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -106,10 +97,10 @@ private slots:
         tables.employees = {{{"id", 1}, {"isActive", 1}},
                             {{"id", 2}, {"isActive", 0}},
                             {{"id", 3}, {"isActive", 1}}};
-        tables.attendance = {{{"date", jalaliDay(today)}, {"absence", 0}},
+        tables.attendance = {{{"date", staff::jalaliText(today)}, {"absence", 0}},
                              {{"date", today.toString(Qt::ISODate)}, {"absence", 0}},
-                             {{"date", jalaliDay(today)}, {"absence", 1}},
-                             {{"date", jalaliDay(today.addDays(-1))}, {"absence", 0}}};
+                             {{"date", staff::jalaliText(today)}, {"absence", 1}},
+                             {{"date", staff::jalaliText(today.addDays(-1))}, {"absence", 0}}};
         StaffSummaryCard card(
             [&](QObject*, std::function<void(std::optional<staff::Summary>)> done) {
                 done(staff::summarize(tables, today));
