@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,11 @@
 // - "storeEmployeeAction" (the staff page's request) comes back as "storeEmployeeActionBroadcast"
 //   with a "result" that carries "check" true and the new row's "id" (and the new "employee").
 // - "addStoreProduct" (the add-product form's message) comes back with the new "productId" and the
-//   names the branch reads: "unit" as "unitName", "expired" as "expiredDate", and a sent picture
-//   as "productImage" ("products/<id>_<file name>", the picture's bytes are not passed on).
+//   names the branch reads: "unit" as "unitName", "expired" as "expiredDate", "off" as a whole
+//   number (the fraction dropped), and the sender's "deviceId" as sent. A sent picture is kept and
+//   served over HTTP; the broadcast names it as "productImage" ("/media/products/<id>_<file name>",
+//   the bytes are not passed on). With "hasMainImage" "true" the catalogue's picture is named
+//   instead (its "mainImageUrl" read as a path under the server's "media/").
 // - Products: the double keeps a memory of each store's products (id -> price and stock), filled
 //   from the store's download rows and following every product answer (added, updated, counted,
 //   deleted). "bulkIncreasePrice" is answered from it with "updatedProducts" [{id, price}]: a
@@ -317,19 +321,55 @@ QList<Outgoing> answerOfflineSale(const QVariantMap& received, AnswerContext& co
     return answerRegisteredSale(received, context, false);
 }
 
+// The part of a file name that is safe in a path: letters, digits, ".", "_" and "-".
+QString safeFileName(const QString& name) {
+    QString safe;
+    for (const QChar c : name) {
+        if ((c.unicode() < 128 && c.isLetterOrNumber()) || c == u'.' || c == u'_' || c == u'-')
+            safe.append(c);
+    }
+    return safe.isEmpty() ? QStringLiteral("picture.jpg") : safe;
+}
+
+// The catalogue picture a "mainImageUrl" names, as a path from the host: an absolute address
+// gives its path, a bare name lies under "/media/".
+QString catalogueImagePath(const QString& mainImageUrl) {
+    const QString url = mainImageUrl.trimmed();
+    if (url.isEmpty())
+        return QString();
+    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
+        return QUrl(url).path();
+    if (url.startsWith(u'/'))
+        return url;
+    return QStringLiteral("/media/") + url;
+}
+
 QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
     if (!hasValue(broadcast, QStringLiteral("productId")))
         broadcast.insert(QStringLiteral("productId"), nextId(context));
     carryAs(broadcast, QStringLiteral("unit"), QStringLiteral("unitName"));
     carryAs(broadcast, QStringLiteral("expired"), QStringLiteral("expiredDate"));
+    bool offRead = false;
+    const double off = broadcast.value(QStringLiteral("off")).toString().trimmed().toDouble(&offRead);
+    broadcast.insert(QStringLiteral("off"), offRead && std::isfinite(off) ? qint64(off) : qint64(0));
     const QString picture = broadcast.take(QStringLiteral("image_base64")).toString();
     const QString fileName = broadcast.value(QStringLiteral("image_filename")).toString();
-    if (!hasValue(broadcast, QStringLiteral("productImage")) && !picture.isEmpty())
-        broadcast.insert(QStringLiteral("productImage"),
-                         QStringLiteral("products/%1_%2")
-                             .arg(broadcast.value(QStringLiteral("productId")).toLongLong())
-                             .arg(fileName));
+    if (!hasValue(broadcast, QStringLiteral("productImage"))) {
+        if (broadcast.value(QStringLiteral("hasMainImage")).toString() == QLatin1String("true")) {
+            const QString path =
+                catalogueImagePath(broadcast.value(QStringLiteral("mainImageUrl")).toString());
+            if (!path.isEmpty())
+                broadcast.insert(QStringLiteral("productImage"), path);
+        } else if (!picture.isEmpty()) {
+            const QString path = QStringLiteral("media/products/%1_%2")
+                                     .arg(broadcast.value(QStringLiteral("productId")).toLongLong())
+                                     .arg(safeFileName(fileName));
+            if (context.keepMedia)
+                context.keepMedia(path, QByteArray::fromBase64(picture.toLatin1()));
+            broadcast.insert(QStringLiteral("productImage"), QLatin1Char('/') + path);
+        }
+    }
     return {Outgoing{broadcast}};
 }
 
