@@ -3,6 +3,7 @@
 #include "models/access_flag.h"
 #include "screens/employees/staff_records.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 
@@ -37,6 +38,8 @@ struct HomePorts {
     std::function<NotifierStoreProducts*(QWidget* page)> products;
     std::function<InvoiceState*(QWidget* page)> invoiceState;
     std::function<SyncService*()> syncService;
+    // The day the sales trend card ends its ranges on (the local date when unset).
+    std::function<QDate()> today;
     // Reads the staff figures off the UI thread; `done` gets them (nothing when the read failed)
     // unless `guard` is gone.
     std::function<void(QObject* guard, std::function<void(std::optional<staff::Summary>)> done)>

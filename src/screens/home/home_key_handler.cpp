@@ -1,7 +1,7 @@
 #include "screens/home/home_key_handler.h"
 
 #include "platform/clock.h"
-#include "screens/invoice/counter_key_handler.h"
+#include "services/order_entry.h"
 #include "util/digits.h"
 
 #include <QCoreApplication>
@@ -126,17 +126,10 @@ void HomeKeyHandler::handleKey(const QKeyEvent& event) {
                 _barcodeBuffer.chop(1);
             }
             return;
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_CapsLock:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return;
         default:
-            _barcodeBuffer += CounterKeyHandler::keyCharacter(event);
+            if (!isIgnoredCodeKey(key)) {
+                _barcodeBuffer += keyCodeCharacter(event);
+            }
             return;
     }
 }

@@ -3,7 +3,11 @@
 #include "constants.h"
 #include "providers/notifier_store_products.h"
 #include "providers/invoice_state.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include "screens/home/chart_settings_sheet.h"
 #include "screens/home/home_key_handler.h"
+#include "screens/home/sales_trend_card.h"
+#include "screens/home/statistics_charts_card.h"
 #include "screens/home/quick_actions.h"
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
@@ -88,6 +92,7 @@ void HomeScreen::_installKeys(const Clock* clock) {
     keys.openPurchaseInvoice = [this] { openPurchaseInvoice(); };
     keys.focusSearch = [this] { _searchField->setFocus(Qt::ShortcutFocusReason); };
     keys.refreshAll = [this] { refreshAllStatsAndCharts(); };
+    keys.showChartSettings = [this] { showChartSettingsSheet(); };
     keys.openAnalytics = [this] { openAnalyticsDashboard(); };
     keys.openProfitLoss = [this] { openProfitLossDashboard(); };
     keys.openInventoryAlerts = [this] { openInventoryAlertsSheet(); };
@@ -208,8 +213,8 @@ void HomeScreen::_build() {
     mainColumn->setSpacing(12);
     _headerSlot = new QVBoxLayout;
     mainColumn->addLayout(_headerSlot);
-    mainColumn->addWidget(
-        _sectionCard(QStringLiteral("salesTrendCard"), QStringLiteral("روند فروش")));
+    _trendCard = new SalesTrendCard(_ports.today);
+    mainColumn->addWidget(_trendCard);
     _quickSlot = new QVBoxLayout;
     mainColumn->addLayout(_quickSlot);
     _staffSlot = new QVBoxLayout;
@@ -241,8 +246,15 @@ void HomeScreen::_build() {
     _stockCard = new StockSummaryCard;
     sideColumn->addWidget(_stockCard);
     sideColumn->addSpacing(8);
-    sideColumn->addWidget(
-        _sectionCard(QStringLiteral("statisticsChartsCard"), QStringLiteral("آمار فروش")));
+    _chartsCard = new StatisticsChartsCard;
+    // The settings file is read once, as the page starts; the first drawings use the defaults.
+    _chartSettings.load(HomeChartSettings::filePath());
+    _chartsCard->setSettings(_chartSettings);
+    connect(_chartsCard, &StatisticsChartsCard::settingsRequested, this,
+            &HomeScreen::showChartSettingsSheet);
+    connect(_chartsCard, &StatisticsChartsCard::refreshRequested, this,
+            &HomeScreen::refreshAllStatsAndCharts);
+    sideColumn->addWidget(_chartsCard);
     sideColumn->addStretch(1);
     auto* sideArea = scrollColumn(side);
     sideArea->setFixedWidth(kSideColumnWidth);
@@ -329,6 +341,7 @@ void HomeScreen::_buildHolderSections() {
         _open(QStringLiteral("StoreEmployeesScreen"), AccessFlag::ViewPersonnel);
     });
     _staffSlot->addWidget(_staffCard);
+    _chartsCard->setHolder(_ports.statistics ? _ports.statistics(this) : nullptr);
     if (InvoiceState* orders = _ports.invoiceState ? _ports.invoiceState(this) : nullptr) {
         connect(orders, &InvoiceState::changed, this, &HomeScreen::_updateBadges);
     }
@@ -357,7 +370,20 @@ void HomeScreen::_updateBadges() {
                                                 : QList<StoreProducts>{}));
 }
 
+void HomeScreen::showChartSettingsSheet() {
+    auto* sheet = new ChartSettingsSheet(_chartSettings);
+    connect(sheet, &ChartSettingsSheet::changed, this, [this](const HomeChartSettings& settings) {
+        _chartSettings = settings;
+        _chartsCard->setSettings(settings);
+        _chartSettings.save(HomeChartSettings::filePath());
+    });
+    BottomSheetOptions options;
+    options.height = std::max(360.0, window()->height() * 0.55);
+    customModalBottomSheet(this, sheet, {}, options);
+}
+
 void HomeScreen::refreshAllStatsAndCharts() {
+    SalesTrendCard::refreshTrendChart();
     StatisticsProvider* stats = _ports.statistics ? _ports.statistics(this) : nullptr;
     if (!stats) {
         return;

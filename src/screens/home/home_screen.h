@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/store_products.h"
+#include "screens/home/home_chart_settings.h"
 #include "screens/home/home_connection_check.h"
 
 #include <QHash>
@@ -14,6 +15,8 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QuickActions;
+class SalesTrendCard;
+class StatisticsChartsCard;
 class StaffSummaryCard;
 class StockSummaryCard;
 class QVBoxLayout;
@@ -38,6 +41,8 @@ public:
     void showUpdateDialog(bool mandatory);
     // The list of the keyboard shortcuts (F1).
     void showShortcutsDialog();
+    // The charts card's settings sheet (F8 and the card's gear).
+    void showChartSettingsSheet();
 
     // The openers shared by the keys, the quick actions and the product cards. Each reads its
     // access flag when it runs; a screen already open (or opening) is not opened twice.
@@ -56,6 +61,9 @@ public:
     QuickActions* quickActions() const { return _quickActions; }
     StaffSummaryCard* staffCard() const { return _staffCard; }
     StockSummaryCard* stockCard() const { return _stockCard; }
+    StatisticsChartsCard* chartsCard() const { return _chartsCard; }
+    SalesTrendCard* trendCard() const { return _trendCard; }
+    const HomeChartSettings& chartSettings() const { return _chartSettings; }
     bool isSearching() const { return _isSearching; }
     const QList<StoreProducts>& searchResults() const { return _searchResults; }
 
@@ -87,6 +95,9 @@ private:
     QVBoxLayout* _staffSlot = nullptr;
     StaffSummaryCard* _staffCard = nullptr;
     StockSummaryCard* _stockCard = nullptr;
+    StatisticsChartsCard* _chartsCard = nullptr;
+    SalesTrendCard* _trendCard = nullptr;
+    HomeChartSettings _chartSettings;
     QLineEdit* _searchField = nullptr;
     QLabel* _searchNote = nullptr;
     bool _isSearching = false;

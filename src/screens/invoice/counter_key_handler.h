@@ -53,9 +53,6 @@ public:
 
     // At least 3 key times, and a mean gap under 70 ms or a span of at most 449 ms.
     static bool countsAsScan(const QList<qint64>& keyTimes);
-    // The one character a key adds to a scan buffer, or nothing: its text when printable, else
-    // a one-character key label ("Numpad 5", "Digit 5" give "5").
-    static QString keyCharacter(const QKeyEvent& event);
     // The handed-over code: "Backspace" texts removed, digits made ASCII, trimmed.
     static QString cleanCode(const QString& buffer);
 
