@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -40,6 +41,17 @@ const QList<QPair<QString, QString>>& rangeTabs() {
         {QStringLiteral("custom"), QStringLiteral("تاریخ دلخواه 📅")},
     };
     return tabs;
+}
+
+QIcon dotIcon(const QColor& colour) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(0, 0, 12, 12);
+    return QIcon(pixmap);
 }
 
 // Rounded half away from zero, grouped, " تومان".
@@ -307,6 +319,7 @@ void SalesTrendCard::changeSettings(const SalesTrendSettings& settings) {
 }
 
 void SalesTrendCard::_redraw() {
+    const ThemeColors& c = AppTheme::current().colors;
     const QColor colour = chartColour(_settings);
     _titleIcon->setText(QStringLiteral("<span style='color:%1'>▍📉</span>").arg(colour.name()));
     _refresh->setEnabled(!_isLoading);
@@ -318,7 +331,9 @@ void SalesTrendCard::_redraw() {
             selected ? QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;"
                                       "border-radius:8px;padding:5px 12px;border:none;}")
                            .arg(colour.name())
-                     : QStringLiteral("QPushButton{border-radius:8px;padding:5px 12px;}"));
+                     : QStringLiteral("QPushButton{background:transparent;color:%1;"
+                                      "border:1px solid %2;border-radius:8px;padding:5px 12px;}")
+                           .arg(c.bodyLarge.name(), c.divider.name()));
     }
     _redrawTiles();
     _redrawChart();
@@ -381,7 +396,7 @@ void SalesTrendCard::showSettingsSheet() {
     QList<QPushButton*> chipButtons;
     int at = 0;
     for (const auto& [name, hex] : salesTrendPalette()) {
-        auto* chip = new QPushButton(QStringLiteral("● ") + name);
+        auto* chip = new QPushButton(dotIcon(colorFromHex(hex)), name);
         chip->setObjectName(QStringLiteral("colourChip_") + hex);
         chip->setProperty("hex", hex);
         chipButtons.append(chip);
@@ -428,9 +443,9 @@ void SalesTrendCard::showSettingsSheet() {
                     ? QStringLiteral("QPushButton{background:%1;border:1.5px solid %2;color:%2;"
                                      "font-weight:bold;border-radius:14px;padding:4px 10px;}")
                           .arg(tint.name(QColor::HexArgb), chipColour.name())
-                    : QStringLiteral("QPushButton{border-radius:14px;padding:4px 10px;}"
-                                     "QPushButton::text{color:%1;}")
-                          .arg(c.bodyLarge.name()));
+                    : QStringLiteral("QPushButton{background:transparent;color:%1;"
+                                     "border:1px solid %2;border-radius:14px;padding:4px 10px;}")
+                          .arg(c.bodyLarge.name(), c.divider.name()));
         }
         for (int i = 0; i < switches.size(); ++i) {
             const QSignalBlocker blocker(switches.at(i));
