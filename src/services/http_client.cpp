@@ -10,7 +10,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 HttpClient::HttpClient(QObject* parent)
@@ -57,6 +59,18 @@ void HttpClient::postForm(const QString& path, const FormFields& fields, QObject
                           Completion done) {
     _answer(_post(path, QByteArrayLiteral("application/x-www-form-urlencoded"), encodeForm(fields)),
             path, context, std::move(done));
+}
+
+void HttpClient::postFormWithin(const QString& path, const FormFields& fields, int timeoutMs,
+                                QObject* context, Completion done) {
+    QNetworkReply* reply =
+        _post(path, QByteArrayLiteral("application/x-www-form-urlencoded"), encodeForm(fields));
+    QTimer::singleShot(timeoutMs, reply, [reply] {
+        if (reply->isRunning()) {
+            reply->abort();
+        }
+    });
+    _answer(reply, path, context, std::move(done), true);
 }
 
 QByteArray HttpClient::encodeJson(const FormFields& members) {

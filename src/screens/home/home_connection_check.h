@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class Clock;
+
 class ConnectingState;
 class HttpClient;
 class InvoiceState;
@@ -38,6 +40,8 @@ struct HomePorts {
     std::function<NotifierStoreProducts*(QWidget* page)> products;
     std::function<InvoiceState*(QWidget* page)> invoiceState;
     std::function<SyncService*()> syncService;
+    // Times the product re-download's 10-minute wait (the system clock when unset).
+    const Clock* clock = nullptr;
     // The day the sales trend card ends its ranges on (the local date when unset).
     std::function<QDate()> today;
     // Reads the staff figures off the UI thread; `done` gets them (nothing when the read failed)

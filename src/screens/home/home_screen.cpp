@@ -6,6 +6,9 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "screens/home/chart_settings_sheet.h"
 #include "screens/home/home_key_handler.h"
+#include "screens/home/home_products_section.h"
+#include "screens/home/product_redownload.h"
+#include "services/http_client.h"
 #include "screens/home/sales_trend_card.h"
 #include "screens/home/statistics_charts_card.h"
 #include "screens/home/quick_actions.h"
@@ -188,19 +191,35 @@ void HomeScreen::_searchFor(const QString& code) {
             }
         }
     }
-    _isSearching = true;
-    _searchResults = found;
-    _searchNote->setText(QStringLiteral("%1 محصول").arg(found.size()));
+    _products->showResults(true, found);
 }
 
 void HomeScreen::_clearSearch() {
-    if (!_searchField->text().isEmpty() || _isSearching) {
+    if (!_searchField->text().isEmpty() || _products->isSearching()) {
         _searchField->clear();
-        _isSearching = false;
-        _searchResults.clear();
-        _searchNote->clear();
+        _products->showResults(false, {});
     }
     _searchField->clearFocus();
+}
+
+bool HomeScreen::isSearching() const {
+    return _products->isSearching();
+}
+
+const QList<StoreProducts>& HomeScreen::searchResults() const {
+    return _products->searchResults();
+}
+
+void HomeScreen::_editProduct(const StoreProducts& product) {
+    const FlagAnswer answer =
+        _ports.readFlag ? _ports.readFlag(AccessFlag::EditProduct) : FlagAnswer::NoRow;
+    if (answer != FlagAnswer::Granted) {
+        if (_ports.showError) {
+            _ports.showError(this, accessflag::refusalMessage(AccessFlag::EditProduct), 5);
+        }
+        return;
+    }
+    _open(QStringLiteral("EditeStoreProduct"), AccessFlag::None, QString::number(product.id), 0.9);
 }
 
 void HomeScreen::_build() {
@@ -219,22 +238,38 @@ void HomeScreen::_build() {
     mainColumn->addLayout(_quickSlot);
     _staffSlot = new QVBoxLayout;
     mainColumn->addLayout(_staffSlot);
-    QWidget* searchCard =
-        _sectionCard(QStringLiteral("productSearch"), QStringLiteral("جستجوی محصولات"));
     _searchField = new QLineEdit;
     _searchField->setObjectName(QStringLiteral("homeSearchField"));
-    _searchField->setPlaceholderText(QStringLiteral("نام یا بارکد محصول"));
-    // This card is built: its "coming soon" line goes.
-    for (QLabel* label : searchCard->findChildren<QLabel*>()) {
-        if (!label->isEnabled()) {
-            label->hide();
+    // Its own client: each page of the re-download has 20 seconds, whatever the shared limit.
+    auto* productsHttp = new HttpClient(this);
+    productsHttp->setBaseAddress([http = _ports.http] {
+        return http ? http().baseAddress() : constants::siteAPI();
+    });
+    _reDownload = new ProductReDownload(productsHttp, _ports.clock, this);
+    HomeProductsActions productActions;
+    productActions.edit = [this](const StoreProducts& product) { _editProduct(product); };
+    productActions.quickSale = [this](const QString& barcode) { openQuickSale(barcode); };
+    productActions.purchaseInvoice = [this] { openPurchaseInvoice(); };
+    productActions.viewAll = [this] {
+        _open(QStringLiteral("AllStoreProducts"), AccessFlag::AddProduct, {}, 0.86);
+    };
+    productActions.showError = [this](const QString& text, int seconds) {
+        if (_ports.showError) {
+            _ports.showError(this, text, seconds);
         }
-    }
-    _searchNote = new QLabel;
-    searchCard->layout()->addWidget(_searchField);
-    searchCard->layout()->addWidget(_searchNote);
-    mainColumn->addWidget(searchCard);
-    mainColumn->addWidget(_sectionCard(QStringLiteral("productList"), QStringLiteral("محصولات")));
+    };
+    productActions.showSuccess = [this](const QString& text, int seconds) {
+        if (_ports.showSuccess) {
+            _ports.showSuccess(this, text, seconds);
+        }
+    };
+    auto* productsCard = new QFrame;
+    productsCard->setObjectName(QStringLiteral("productList"));
+    productsCard->setFrameShape(QFrame::StyledPanel);
+    auto* productsColumn = new QVBoxLayout(productsCard);
+    _products = new HomeProductsSection(_searchField, _reDownload, productActions);
+    productsColumn->addWidget(_products);
+    mainColumn->addWidget(productsCard);
     mainColumn->addStretch(1);
     auto* mainArea = scrollColumn(main);
     mainArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -342,6 +377,7 @@ void HomeScreen::_buildHolderSections() {
     });
     _staffSlot->addWidget(_staffCard);
     _chartsCard->setHolder(_ports.statistics ? _ports.statistics(this) : nullptr);
+    _products->setHolder(_ports.products ? _ports.products(this) : nullptr);
     if (InvoiceState* orders = _ports.invoiceState ? _ports.invoiceState(this) : nullptr) {
         connect(orders, &InvoiceState::changed, this, &HomeScreen::_updateBadges);
     }

@@ -15,6 +15,8 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QuickActions;
+class HomeProductsSection;
+class ProductReDownload;
 class SalesTrendCard;
 class StatisticsChartsCard;
 class StaffSummaryCard;
@@ -64,8 +66,10 @@ public:
     StatisticsChartsCard* chartsCard() const { return _chartsCard; }
     SalesTrendCard* trendCard() const { return _trendCard; }
     const HomeChartSettings& chartSettings() const { return _chartSettings; }
-    bool isSearching() const { return _isSearching; }
-    const QList<StoreProducts>& searchResults() const { return _searchResults; }
+    bool isSearching() const;
+    const QList<StoreProducts>& searchResults() const;
+    HomeProductsSection* productsSection() const { return _products; }
+    ProductReDownload* reDownload() const { return _reDownload; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +86,7 @@ private:
     void _buildHolderSections();
     void _updateBadges();
     void _clearSearch();
+    void _editProduct(const StoreProducts& product);
 
     HomePorts _ports;
     HomeConnectionCheck* _check = nullptr;
@@ -99,8 +104,7 @@ private:
     SalesTrendCard* _trendCard = nullptr;
     HomeChartSettings _chartSettings;
     QLineEdit* _searchField = nullptr;
-    QLabel* _searchNote = nullptr;
-    bool _isSearching = false;
-    QList<StoreProducts> _searchResults;
+    HomeProductsSection* _products = nullptr;
+    ProductReDownload* _reDownload = nullptr;
     QHash<QString, QPointer<QWidget>> _opened;
 };
