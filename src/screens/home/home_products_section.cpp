@@ -104,17 +104,17 @@ HomeProductsSection::HomeProductsSection(QLineEdit* searchField, ProductReDownlo
             _actions.showError(text, 3);
         }
     });
-    connect(_reDownload, &ProductReDownload::finished, this,
-            [this](int written) {
-                if (_holder) {
-                    _holder->setProducts(_reDownload->readProducts());
-                }
-                if (_actions.showSuccess) {
-                    _actions.showSuccess(QStringLiteral("همگام‌سازی انجام شد (%1 کالا به‌روزرسانی شد)")
-                                             .arg(written),
-                                         3);
-                }
-            });
+    connect(_reDownload, &ProductReDownload::finished, this, [this](int written) {
+        if (_holder) {
+            _holder->setProducts(_reDownload->readProducts());
+        }
+        if (_actions.showSuccess) {
+            _actions.showSuccess(QStringLiteral("همگام‌سازی انجام شد (%1 کالا به‌روزرسانی "
+                                                "شد)")
+                                     .arg(written),
+                                 3);
+        }
+    });
     _showSyncing(false);
     _rebuild();
 }
@@ -229,9 +229,10 @@ QWidget* HomeProductsSection::_card(const StoreProducts& product) {
         const char* darkText;
         const char* darkBack;
     };
-    const Colours colours = product.count <= 0  ? Colours{"#EF4444", "#FEE2E2", "#F87171", "#3B1E1E"}
-                            : product.count < 5 ? Colours{"#D97706", "#FEF3C7", "#FBBF24", "#382711"}
-                                                : Colours{"#059669", "#D1FAE5", "#34D399", "#133827"};
+    const Colours colours = product.count <= 0 ? Colours{"#EF4444", "#FEE2E2", "#F87171", "#3B1E1E"}
+                            : product.count < 5
+                                ? Colours{"#D97706", "#FEF3C7", "#FBBF24", "#382711"}
+                                : Colours{"#059669", "#D1FAE5", "#34D399", "#133827"};
     chip->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:6px;padding:2px 8px;")
                             .arg(QLatin1String(dark ? colours.darkText : colours.lightText),
                                  QLatin1String(dark ? colours.darkBack : colours.lightBack)));
@@ -255,15 +256,19 @@ QWidget* HomeProductsSection::_card(const StoreProducts& product) {
 
     auto items = [] {
         return QList<ContextMenuItemOption>{
-            {QStringLiteral("quick_sale"), QStringLiteral("فروش سریع (افزودن به فاکتور)"), {},
+            {QStringLiteral("quick_sale"),
+             QStringLiteral("فروش سریع (افزودن به فاکتور)"),
+             {},
              QStringLiteral("F2")},
             {QStringLiteral("edit"), QStringLiteral("ویرایش مشخصات کالا"), {}, {}},
             ContextMenuItemOption::divider(),
             {QStringLiteral("copy_barcode"), QStringLiteral("کپی بارکد کالا"), {}, {}},
             {QStringLiteral("copy_name"), QStringLiteral("کپی نام محصول"), {}, {}},
             ContextMenuItemOption::divider(),
-            {QStringLiteral("purchase_invoice"), QStringLiteral("ثبت فاکتور خرید برای این کالا"),
-             {}, QStringLiteral("F5")},
+            {QStringLiteral("purchase_invoice"),
+             QStringLiteral("ثبت فاکتور خرید برای این کالا"),
+             {},
+             QStringLiteral("F5")},
         };
     };
     return new AppContextMenuRegion(

@@ -242,9 +242,8 @@ void HomeScreen::_build() {
     _searchField->setObjectName(QStringLiteral("homeSearchField"));
     // Its own client: each page of the re-download has 20 seconds, whatever the shared limit.
     auto* productsHttp = new HttpClient(this);
-    productsHttp->setBaseAddress([http = _ports.http] {
-        return http ? http().baseAddress() : constants::siteAPI();
-    });
+    productsHttp->setBaseAddress(
+        [http = _ports.http] { return http ? http().baseAddress() : constants::siteAPI(); });
     _reDownload = new ProductReDownload(productsHttp, _ports.clock, this);
     HomeProductsActions productActions;
     productActions.edit = [this](const StoreProducts& product) { _editProduct(product); };

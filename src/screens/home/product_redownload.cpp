@@ -16,7 +16,8 @@
 
 namespace {
 
-const QString kSyncError = QStringLiteral("خطا در همگام‌سازی کالاها از سرور");
+const QString kSyncError =
+    QStringLiteral("خطا در همگام‌سازی کالاها از سرور");
 
 QString textOf(const QJsonValue& value) {
     if (value.isUndefined() || value.isNull()) {
@@ -77,7 +78,8 @@ void ProductReDownload::start() {
     if (const auto& last = lastProductSync(); last) {
         const qint64 passed = last->msecsTo(now);
         if (passed < kWaitMs) {
-            emit refused(QStringLiteral("به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار مجاز است (") +
+            emit refused(QStringLiteral("به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار مجاز است "
+                                        "(") +
                          waitText(kWaitMs - passed) + QStringLiteral(" دیگر صبر کنید)."));
             return;
         }
@@ -115,8 +117,9 @@ void ProductReDownload::_requestPage() {
             if (!served) {
                 if (_page == 1) {
                     // Nothing arrived: no success, no wait, the list stays as it is.
-                    _fail(answer.ok ? QStringLiteral("page 1 not served (HTTP %1)").arg(answer.status)
-                                    : answer.error);
+                    _fail(answer.ok
+                              ? QStringLiteral("page 1 not served (HTTP %1)").arg(answer.status)
+                              : answer.error);
                     return;
                 }
                 _finish();  // a later page missing ends the run with what arrived
