@@ -39,6 +39,9 @@
 namespace {
 
 constexpr int kSideColumnWidth = 450;
+// Below this page width the side column narrows so the main column keeps room for its cards.
+constexpr int kNarrowPage = 1000;
+constexpr int kNarrowSideColumnWidth = 330;
 
 // The new-version dialog: Escape and a click outside do not close it, only its own button.
 class UpdateDialog : public QDialog {
@@ -290,9 +293,10 @@ void HomeScreen::_build() {
             &HomeScreen::refreshAllStatsAndCharts);
     sideColumn->addWidget(_chartsCard);
     sideColumn->addStretch(1);
-    auto* sideArea = scrollColumn(side);
-    sideArea->setFixedWidth(kSideColumnWidth);
-    row->addWidget(sideArea);
+    _sideArea = scrollColumn(side);
+    _sideArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _sideArea->setFixedWidth(kSideColumnWidth);
+    row->addWidget(_sideArea);
 }
 
 QWidget* HomeScreen::_sectionCard(const QString& objectName, const QString& title) {
@@ -310,6 +314,11 @@ QWidget* HomeScreen::_sectionCard(const QString& objectName, const QString& titl
     note->setEnabled(false);
     column->addWidget(note);
     return card;
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _sideArea->setFixedWidth(width() < kNarrowPage ? kNarrowSideColumnWidth : kSideColumnWidth);
 }
 
 void HomeScreen::showEvent(QShowEvent* event) {

@@ -21,6 +21,7 @@ class SalesTrendCard;
 class StatisticsChartsCard;
 class StaffSummaryCard;
 class StockSummaryCard;
+class QScrollArea;
 class QVBoxLayout;
 class WelcomeHeader;
 
@@ -73,6 +74,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _build();
@@ -105,6 +107,7 @@ private:
     HomeChartSettings _chartSettings;
     QLineEdit* _searchField = nullptr;
     HomeProductsSection* _products = nullptr;
+    QScrollArea* _sideArea = nullptr;
     ProductReDownload* _reDownload = nullptr;
     QHash<QString, QPointer<QWidget>> _opened;
 };

@@ -100,7 +100,9 @@ qint64 StatisticsChartsCard::scaled(qint64 amount, const HomeChartSettings& sett
 
 QString StatisticsChartsCard::ringCentreText(qint64 amount) {
     if (amount >= 1000000) {
-        return QString::number(double(amount) / 1000000.0, 'f', 1) + QStringLiteral(" M");
+        // A left-to-right mark keeps "2.5 M" in that order inside right-to-left text.
+        return QChar(0x200E) + QString::number(double(amount) / 1000000.0, 'f', 1) +
+               QStringLiteral(" M");
     }
     return moneytext::groupDigits(amount);
 }
@@ -282,11 +284,19 @@ QWidget* StatisticsChartsCard::_buildRings(const QList<SalesData>& daily,
             auto* grid = new QGridLayout(stack);
             grid->setContentsMargins(0, 0, 0, 0);
             grid->addWidget(view, 0, 0);
+            QColor backdrop = c.surface;
+            backdrop.setAlphaF(0.85);
             auto* centre =
-                new QLabel(QStringLiteral("<div style='font-size:small;color:%1'>%2</div>"
-                                          "<b style='color:%3'>%4</b>")
+                new QLabel(QStringLiteral("<span style='font-size:small;color:%1'>%2"
+                                          "</span><br><b style='color:%3'>%4</b>")
                                .arg(c.bodyMedium.name(), ring.centreCaption, figureColor.name(),
                                     ringCentreText(ring.centreFigure)));
+            // Over a full pie the texts need a ground of their own to be read.
+            centre->setStyleSheet(
+                style == QStringLiteral("Pie")
+                    ? QStringLiteral("background:%1;border-radius:6px;padding:2px 6px;")
+                          .arg(backdrop.name(QColor::HexArgb))
+                    : QString());
             centre->setObjectName(QStringLiteral("ringCentre"));
             centre->setAlignment(Qt::AlignCenter);
             centre->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -316,6 +326,7 @@ QWidget* StatisticsChartsCard::_buildCartesian(const QList<SalesData>& daily,
     auto* x = new QBarCategoryAxis;
     x->append(categories.isEmpty() ? QStringList{QString()} : categories);
     x->setGridLineVisible(false);
+    x->setTruncateLabels(false);
     QFont yekan(QStringLiteral("Yekan"));
     yekan.setPointSize(10);
     x->setLabelsFont(yekan);

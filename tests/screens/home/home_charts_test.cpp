@@ -77,7 +77,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, centre);
         QFETCH(QString, axis);
-        QCOMPARE(StatisticsChartsCard::ringCentreText(qint64(value)), centre);
+        QCOMPARE(StatisticsChartsCard::ringCentreText(qint64(value)).remove(QChar(0x200E)), centre);
         QCOMPARE(salestrend::axisLabel(value), axis);
     }
 
@@ -131,7 +131,7 @@ private slots:
         QTRY_VERIFY(!card.findChild<QWidget*>(QStringLiteral("chartsLoading")));
         auto* bars = card.findChild<RadialBarsView*>();
         QVERIFY(bars);
-        QCOMPARE(bars->centreFigure(), QStringLiteral("2.5 M"));
+        QCOMPARE(bars->centreFigure().remove(QChar(0x200E)), QStringLiteral("2.5 M"));
         QCOMPARE(bars->maximum(), 1.2 * 2540000);
 
         HomeChartSettings settings;
