@@ -109,10 +109,12 @@ HomeProductsSection::HomeProductsSection(QLineEdit* searchField, ProductReDownlo
             _holder->setProducts(_reDownload->readProducts());
         }
         if (_actions.showSuccess) {
-            _actions.showSuccess(QStringLiteral("همگام‌سازی انجام شد (%1 کالا به‌روزرسانی "
-                                                "شد)")
-                                     .arg(written),
-                                 3);
+            _actions.showSuccess(
+                QStringLiteral(
+                    "همگام‌سازی انجام شد (%1 کالا به‌روزرسانی "
+                    "شد)")
+                    .arg(written),
+                3);
         }
     });
     _showSyncing(false);
@@ -219,7 +221,9 @@ QWidget* HomeProductsSection::_card(const StoreProducts& product) {
     middle->addWidget(name);
     auto* code = new QLabel(product.kID.isEmpty() ? QStringLiteral("▦ بدون بارکد")
                                                   : QStringLiteral("▦ ") + product.kID);
-    code->setStyleSheet(QStringLiteral("font-family:monospace;color:%1;").arg(c.bodyMedium.name()));
+    code->setStyleSheet((product.kID.isEmpty() ? QStringLiteral("color:%1;")
+                                               : QStringLiteral("font-family:monospace;color:%1;"))
+                            .arg(c.bodyMedium.name()));
     middle->addWidget(code);
     auto* chip = new QLabel(stockChipText(product.count, product.unit));
     chip->setObjectName(QStringLiteral("stockChip"));
@@ -236,7 +240,7 @@ QWidget* HomeProductsSection::_card(const StoreProducts& product) {
     chip->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:6px;padding:2px 8px;")
                             .arg(QLatin1String(dark ? colours.darkText : colours.lightText),
                                  QLatin1String(dark ? colours.darkBack : colours.lightBack)));
-    middle->addWidget(chip, 0, Qt::AlignRight);
+    middle->addWidget(chip, 0, Qt::AlignLeft);  // the start side, in this right-to-left row
     row->addLayout(middle, 1);
 
     auto* end = new QVBoxLayout;
