@@ -15,17 +15,6 @@
 
 namespace {
 
-QIcon dotIcon(const QColor& colour) {
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(1, 1, 12, 12);
-    return QIcon(pixmap);
-}
-
 // A value outside the entries leaves the box without a shown choice until one is picked.
 void showValue(QComboBox* box, const QString& value) {
     box->setCurrentIndex(box->findData(value));
@@ -122,7 +111,7 @@ QComboBox* ChartSettingsSheet::_colorBox(const QString& current,
                                          QString HomeChartSettings::*field) {
     auto* box = new QComboBox;
     for (const auto& [name, hex] : homeChartColorOptions()) {
-        box->addItem(dotIcon(colorFromHex(hex)), name, hex);
+        box->addItem(colourDotIcon(colorFromHex(hex)), name, hex);
     }
     showValue(box, current);
     connect(box, &QComboBox::activated, this, [this, box, field](int index) {

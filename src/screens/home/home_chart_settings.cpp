@@ -5,6 +5,8 @@
 #include "util/ordered_json.h"
 
 #include <QDebug>
+#include <QPainter>
+#include <QPixmap>
 
 QString HomeChartSettings::filePath() {
     return DocumentsFolder::path() + QStringLiteral("/dashboard_chart_settings.json");
@@ -103,4 +105,15 @@ const QList<QPair<QString, QString>>& homeChartStyleOptions() {
         {QStringLiteral("Area"), QStringLiteral("مساحتی (Area)")},
     };
     return options;
+}
+
+QIcon colourDotIcon(const QColor& colour) {
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(1, 1, 12, 12);
+    return QIcon(pixmap);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -34,6 +35,9 @@ struct HomeChartSettings {
 // "#4CAF50" as an opaque colour: "#" stands for "0xFF" and the rest is read as hexadecimal ARGB.
 // An unreadable text gives an invalid colour.
 QColor colorFromHex(const QString& text);
+
+// A small filled circle of `colour`, the mark of a colour choice in the settings sheets.
+QIcon colourDotIcon(const QColor& colour);
 
 // The colours the settings sheet offers: Persian name, colour text.
 const QList<QPair<QString, QString>>& homeChartColorOptions();

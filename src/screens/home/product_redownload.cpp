@@ -78,7 +78,8 @@ void ProductReDownload::start() {
     if (const auto& last = lastProductSync(); last) {
         const qint64 passed = last->msecsTo(now);
         if (passed < kWaitMs) {
-            emit refused(QStringLiteral("به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار مجاز است "
+            emit refused(QStringLiteral("به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار مجاز "
+                                        "است "
                                         "(") +
                          waitText(kWaitMs - passed) + QStringLiteral(" دیگر صبر کنید)."));
             return;

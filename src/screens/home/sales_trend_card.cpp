@@ -43,17 +43,6 @@ const QList<QPair<QString, QString>>& rangeTabs() {
     return tabs;
 }
 
-QIcon dotIcon(const QColor& colour) {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(0, 0, 12, 12);
-    return QIcon(pixmap);
-}
-
 // Rounded half away from zero, grouped, " تومان".
 QString roundedToman(double amount) {
     return moneytext::groupDigits(qint64(std::llround(amount))) + QStringLiteral(" تومان");
@@ -396,7 +385,7 @@ void SalesTrendCard::showSettingsSheet() {
     QList<QPushButton*> chipButtons;
     int at = 0;
     for (const auto& [name, hex] : salesTrendPalette()) {
-        auto* chip = new QPushButton(dotIcon(colorFromHex(hex)), name);
+        auto* chip = new QPushButton(colourDotIcon(colorFromHex(hex)), name);
         chip->setObjectName(QStringLiteral("colourChip_") + hex);
         chip->setProperty("hex", hex);
         chipButtons.append(chip);
