@@ -10,7 +10,9 @@
 #include "providers/statistics_provider.h"
 #include "screens/home/home_key_handler.h"
 #include "screens/home/home_screen.h"
+#include "screens/home/sales_trend.h"
 #include "screens/home/sales_trend_card.h"
+#include "services/sales_by_date.h"
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
 #include "support/store_generator.h"
@@ -120,6 +122,25 @@ void BM_StatisticsRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StatisticsRefresh)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The trend's fold of the per-date sums into a year of days: the part that runs on the UI thread
+// once the worker's query has returned.
+void BM_TrendYearFold(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no large store");
+        return;
+    }
+    QList<DateTextSales> rows;
+    DB::withWorkerConnection(DB::instance().filePath(), [&](QSqlDatabase& connection) {
+        rows = readSalesByDateText(connection).value;
+    });
+    const QDate today = QDate::currentDate();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(salestrend::compute(rows, today.addDays(-365), today));
+    }
+    state.counters["date_texts"] = double(rows.size());
+}
+BENCHMARK(BM_TrendYearFold)->Unit(benchmark::kMillisecond);
 
 // A character key reaching the page's listener (the wedge buffer), on the UI thread.
 void BM_HomeKeyPress(benchmark::State& state) {
