@@ -70,6 +70,10 @@ HomeProductsSection::HomeProductsSection(QLineEdit* searchField, ProductReDownlo
     _search->setToolTip(
         QStringLiteral("جستجوی سریع محصولات (کلید میانبر: F6 یا Ctrl+F - لغو با Esc)"));
     column->addWidget(_search);
+    _redraw = new QTimer(this);
+    _redraw->setSingleShot(true);
+    _redraw->setInterval(150);
+    connect(_redraw, &QTimer::timeout, this, &HomeProductsSection::_rebuild);
     _debounce = new QTimer(this);
     _debounce->setSingleShot(true);
     _debounce->setInterval(500);
@@ -127,7 +131,8 @@ void HomeProductsSection::setHolder(NotifierStoreProducts* holder) {
     }
     _holder = holder;
     if (holder) {
-        connect(holder, &NotifierStoreProducts::changed, this, &HomeProductsSection::_rebuild);
+        // A burst of product events (sales arriving from other devices) draws the cards once.
+        connect(holder, &NotifierStoreProducts::changed, _redraw, qOverload<>(&QTimer::start));
     }
     _rebuild();
 }
@@ -166,6 +171,7 @@ void HomeProductsSection::showResults(bool searching, const QList<StoreProducts>
 }
 
 void HomeProductsSection::_rebuild() {
+    _redraw->stop();
     while (QLayoutItem* item = _cards->takeAt(0)) {
         if (item->widget()) {
             item->widget()->deleteLater();

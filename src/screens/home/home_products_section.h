@@ -61,6 +61,7 @@ private:
     HomeProductsActions _actions;
     QPointer<NotifierStoreProducts> _holder;
     QTimer* _debounce = nullptr;
+    QTimer* _redraw = nullptr;
     QString _pendingText;
     bool _isSearching = false;
     QList<StoreProducts> _searchResults;
