@@ -465,17 +465,19 @@ const QString kHome = QStringLiteral("apis/home");
 
 QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
     StoreFixture* store = signedStore(request, state);
-    if (!store) {
+    // A link account without a store of these routes (the two-device harness) exists too.
+    if (!store && !state.server().hasAccountCode(request.field(QStringLiteral("code")))) {
         return json({{QStringLiteral("check"), true}, {QStringLiteral("userExists"), false}});
     }
     QJsonObject answer{{QStringLiteral("check"), true}, {QStringLiteral("userExists"), true}};
-    const QJsonObject values = store->home.isEmpty()
-                                   ? QJsonObject{{QStringLiteral("activeProvider"), true},
-                                                 {QStringLiteral("storeLogo"), QString()},
-                                                 {QStringLiteral("smsCount"), 250},
-                                                 {QStringLiteral("deviceNumber"), 3},
-                                                 {QStringLiteral("deviceCode"), QStringLiteral("D3")}}
-                                   : store->home;
+    const QJsonObject values =
+        !store || store->home.isEmpty()
+            ? QJsonObject{{QStringLiteral("activeProvider"), true},
+                          {QStringLiteral("storeLogo"), QString()},
+                          {QStringLiteral("smsCount"), 250},
+                          {QStringLiteral("deviceNumber"), 3},
+                          {QStringLiteral("deviceCode"), QStringLiteral("D3")}}
+            : store->home;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         answer.insert(it.key(), it.value());
     }
