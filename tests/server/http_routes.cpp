@@ -457,6 +457,33 @@ QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
     return json({{QStringLiteral("check"), true}, {QStringLiteral("id"), id}});
 }
 
+// ---- The home page's start-up check ----
+// An unknown account is answered "userExists" false; the upgrade notice is the "media/" file
+// "media/upgrade.json" (none unless a test puts one there).
+
+const QString kHome = QStringLiteral("apis/home");
+
+QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    // A link account without a store of these routes (the two-device harness) exists too.
+    if (!store && !state.server().hasAccountCode(request.field(QStringLiteral("code")))) {
+        return json({{QStringLiteral("check"), true}, {QStringLiteral("userExists"), false}});
+    }
+    QJsonObject answer{{QStringLiteral("check"), true}, {QStringLiteral("userExists"), true}};
+    const QJsonObject values =
+        !store || store->home.isEmpty()
+            ? QJsonObject{{QStringLiteral("activeProvider"), true},
+                          {QStringLiteral("storeLogo"), QString()},
+                          {QStringLiteral("smsCount"), 250},
+                          {QStringLiteral("deviceNumber"), 3},
+                          {QStringLiteral("deviceCode"), QStringLiteral("D3")}}
+            : store->home;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        answer.insert(it.key(), it.value());
+    }
+    return json(answer);
+}
+
 // ---- The add-product form's look-ups: categories and the central catalogue ----------------
 
 const QString kStoreCategories = QStringLiteral("apis/store-categories");
@@ -700,6 +727,8 @@ const std::vector<HttpRoute>& httpRoutes() {
         route(kMainProduct, mainProduct),
         // Table orders
         route(kStoreTables, storeTables),
+        // The home page's start-up check
+        route(kHome, home),
         // Device settings
         route(kAccessOtp, accessOtp),
         route(kDeleteSessions, deleteSessions),

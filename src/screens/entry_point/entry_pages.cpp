@@ -3,6 +3,7 @@
 #include "screens/checkout/all_orders_category.h"
 #include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/home/home_screen.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "screens/invoice/tables_orders.h"
 #include "screens/invoice/not_invoices_list.h"
@@ -19,6 +20,10 @@ namespace {
 
 QWidget* allOrdersCategory() {
     return new checkout::AllOrdersCategory;
+}
+
+QWidget* homeScreen() {
+    return new HomeScreen;
 }
 
 QWidget* allStoreProducts() {
@@ -59,7 +64,8 @@ QWidget* pushedStoreProfile() {
 
 const std::array<EntryPage, kCount>& pages() {
     static const std::array<EntryPage, kCount> table = {{
-        {0, QStringLiteral("HomeScreen"), QStringLiteral("داشبورد اصلی"), AccessFlag::None},
+        {0, QStringLiteral("HomeScreen"), QStringLiteral("داشبورد اصلی"), AccessFlag::None,
+         homeScreen},
         {1, QStringLiteral("AllStoreProducts"), QStringLiteral("کالاها و موجودی انبار"),
          AccessFlag::AddProduct, allStoreProducts},
         {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
