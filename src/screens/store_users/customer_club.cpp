@@ -6,6 +6,7 @@
 #include "components/thousands_separator_input_formatter.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
+#include "platform/clock.h"
 #include "platform/random_source.h"
 #include "screens/store_users/customer_parts.h"
 #include "theme/app_theme.h"

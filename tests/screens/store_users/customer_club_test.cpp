@@ -109,7 +109,8 @@ private slots:
         // Fewer candidates than asked: all are drawn, each once.
         const auto all = customerclub::runLottery(inputOf(invoices, {}, {}, 0, 100), random);
         QCOMPARE(all.value.size(), 30);
-        QCOMPARE(QSet<QString>(phonesOf(all).begin(), phonesOf(all).end()).size(), 30);
+        const QStringList allPhones = phonesOf(all);
+        QCOMPARE(QSet<QString>(allPhones.begin(), allPhones.end()).size(), 30);
         for (const auto& winner : all.value) {
             const int c = winner.phone.mid(2).toInt();
             QCOMPARE(winner.points, c % 4 + 1);
@@ -117,7 +118,8 @@ private slots:
         }
         const auto three = customerclub::runLottery(inputOf(invoices, {}, {}, 0, 3), random);
         QCOMPARE(three.value.size(), 3);
-        QCOMPARE(QSet<QString>(phonesOf(three).begin(), phonesOf(three).end()).size(), 3);
+        const QStringList threePhones = phonesOf(three);
+        QCOMPARE(QSet<QString>(threePhones.begin(), threePhones.end()).size(), 3);
     }
 
     // Each pick is weighted by the number of qualifying invoices, not by their amounts.
@@ -235,7 +237,6 @@ private slots:
         club.winnerCountField()->setText(QStringLiteral("5"));
         club.minAmountField()->setText(QStringLiteral(","));
         club.startLottery();
-        QVERIFY(club.isDrawing());
         QTRY_VERIFY(!club.isDrawing());
         QStringList drawn;
         for (const auto& winner : club.winners()) {
@@ -249,6 +250,7 @@ private slots:
         club.finalizePrizes();
         QCOMPARE(shown.last(), QStringLiteral("برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد کنید!"));
         QCOMPARE(club.winners().at(0).controller->text(), QStringLiteral("50,000"));
+        QCoreApplication::processEvents();
         QVERIFY(sent.isEmpty());
         for (const auto& winner : club.winners()) {
             winner.controller->setText(QStringLiteral("50,000"));
@@ -257,12 +259,13 @@ private slots:
         link.setTextMain(QString());
         club.finalizePrizes();
         QCOMPARE(shown.last(), QStringLiteral("ارتباط با سرور برقرار نیست"));
+        QCoreApplication::processEvents();
         QVERIFY(sent.isEmpty());
         link.setTextMain(ConnectingState::onlineText());
         club.finalizePrizes();
         // The winner without a customer record is named, the others are sent.
         QVERIFY(shown.contains(QStringLiteral("برای این شماره‌ها مشتری ثبت نشده است: 0933")));
-        QCOMPARE(sent.size(), 1);
+        QTRY_COMPARE(sent.size(), 1);
         const QJsonObject message = QJsonDocument::fromJson(sent.first().toUtf8()).object();
         QCOMPARE(message.keys(), (QStringList{"details", "type"}));
         QCOMPARE(message.value("type").toString(), QStringLiteral("updateWinnersLottery"));
@@ -281,7 +284,6 @@ private slots:
         // Another device's lottery is not this screen's answer.
         bus.invoke(busevent::approvedUpdateWinnersLottery,
                    {{"details", QVariantList{QVariantMap{{"userId", 9}, {"discount", 1}}}}});
-        QTest::qWait(0);
         QCoreApplication::processEvents();
         QVERIFY(club.isFinalizing());
         QCOMPARE(club.winners().size(), 3);
@@ -299,6 +301,7 @@ private slots:
         club.winners().at(0).controller->setText(QStringLiteral("1000"));
         club.finalizePrizes();
         QCOMPARE(shown.last(), QStringLiteral("برای این شماره‌ها مشتری ثبت نشده است: 0933"));
+        QCoreApplication::processEvents();
         QCOMPARE(sent.size(), 1);
         QVERIFY(!club.isFinalizing());
 

@@ -10,6 +10,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -99,6 +101,7 @@ private slots:
         sheet->nameField()->setText(name);
         sheet->submit();
         QCOMPARE(f.shown, QStringList{message});
+        QCoreApplication::processEvents();
         QVERIFY(f.sent.isEmpty());
         QVERIFY(!sheet->isSending());
     }
@@ -107,7 +110,11 @@ private slots:
         Fixture f(QStringLiteral("new-customer-digits"));
         auto* sheet = new AddNewUser(f.services());
         f.open(sheet);
-        QTest::keyClicks(sheet->phoneField(), QStringLiteral("۰۹۱2a-3"));
+        // Typed key by key, as a keyboard in any layout sends them.
+        for (const QChar c : QStringLiteral("۰۹۱2a-3")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(sheet->phoneField(), &press);
+        }
         QCOMPARE(sheet->phoneField()->text(), QStringLiteral("23"));
     }
 
@@ -121,9 +128,10 @@ private slots:
         sheet->addressField()->setText(QStringLiteral(" تهران "));
         sheet->submit();
         QVERIFY(sheet->isSending());
-        QCOMPARE(f.sent, QStringList{QStringLiteral(
+        QTRY_COMPARE(f.sent, QStringList{QStringLiteral(
                              R"({"name":"  ","address":" تهران ","phone":"09123334444","type":"addNewStoreUser"})")});
         sheet->submit();
+        QCoreApplication::processEvents();
         QCOMPARE(f.sent.size(), 1);
         f.approve(busevent::approvedAddNewStoreUser,
                   {{"id", 70}, {"name", "x"}, {"phone", "09129999999"}, {"address", ""}});
@@ -234,10 +242,11 @@ private slots:
         f.link.setTextMain(QString());
         sheet->save();
         QCOMPARE(f.shown.last(), QStringLiteral("ارتباط با سرور بر قرار نیست"));
+        QCoreApplication::processEvents();
         QVERIFY(f.sent.isEmpty());
         f.link.setTextMain(ConnectingState::onlineText());
         sheet->save();
-        QCOMPARE(f.sent, QStringList{QStringLiteral(
+        QTRY_COMPARE(f.sent, QStringList{QStringLiteral(
                              R"({"userId":7,"name":"سارا نیک","address":"قم","type":"editStoreUser"})")});
         QVERIFY(!sheet->isSaving());
         // Another customer's edit, and this customer's edit with other values, are not ours.

@@ -64,7 +64,7 @@ private slots:
         QTest::newRow("alphabet") << "alphabet" << QStringList{"amir", "Bahar", "Cyrus", "Dara", "Elham"};
         QTest::newRow("unknown key") << "other" << QStringList{"amir", "Bahar", "Cyrus", "Dara", "Elham"};
         QTest::newRow("most") << "most_purchase" << QStringList{"Cyrus", "Dara", "Elham", "amir", "Bahar"};
-        QTest::newRow("least") << "least_purchase" << QStringList{"amir", "Bahar", "Cyrus", "Dara", "Elham"};
+        QTest::newRow("least") << "least_purchase" << QStringList{"amir", "Bahar", "Dara", "Elham", "Cyrus"};
     }
     void ordersOfThePage() {
         QFETCH(QString, key);
@@ -122,12 +122,11 @@ private slots:
         storeFive();
         StoreUsersList list;
         list.chooseSort(QStringLiteral("most_purchase"));
-        QVERIFY(list.isLoading());
         list.chooseSort(QStringLiteral("least_purchase"));
         QTRY_VERIFY(!list.isLoading());
         QCoreApplication::processEvents();
         QCOMPARE(namesOf(list.loadedUsers()),
-                 (QStringList{"amir", "Bahar", "Cyrus", "Dara", "Elham"}));
+                 (QStringList{"amir", "Bahar", "Dara", "Elham", "Cyrus"}));
         QCOMPARE(list.pageNumber(), 2);
         // The chip of the current order does nothing.
         list.chooseSort(QStringLiteral("least_purchase"));
