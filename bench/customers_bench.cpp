@@ -37,8 +37,8 @@ QString busiestPhone() {
 void BM_CustomerPageByName(benchmark::State& state) {
     openStore();
     for (auto _ : state) {
-        const auto page = DB::instance().readStoreUsersPage(DB::CustomerOrder::Alphabet,
-                                                            int(state.range(0)));
+        const auto page =
+            DB::instance().readStoreUsersPage(DB::CustomerOrder::Alphabet, int(state.range(0)));
         if (!page.ok || page.value.size() != 50) {
             state.SkipWithError("page not read");
         }

@@ -24,8 +24,7 @@ std::optional<QPair<QDate, QDate>> JalaliDateRangePicker::readRange(const QStrin
 }
 
 JalaliDateRangePicker::JalaliDateRangePicker(const QDate& initialStart, const QDate& initialEnd,
-                                             const QDate& first, const QDate& last,
-                                             QWidget* parent)
+                                             const QDate& first, const QDate& last, QWidget* parent)
     : QWidget(parent), _first(first), _last(last) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
@@ -36,10 +35,12 @@ JalaliDateRangePicker::JalaliDateRangePicker(const QDate& initialStart, const QD
     f.setPixelSize(17);
     title->setFont(f);
     layout->addWidget(title);
-    layout->addWidget(new QLabel(QStringLiteral("تاریخ‌ها را به شکل سال/ماه/روز وارد کنید (از ") +
-                                     datetext::writeJalali(first) + QStringLiteral(" تا ") +
-                                     datetext::writeJalali(last) + QStringLiteral(")"),
-                                 this));
+    layout->addWidget(new QLabel(
+        QStringLiteral(
+            "تاریخ‌ها را به شکل سال/ماه/روز وارد کنید (از ") +
+            datetext::writeJalali(first) + QStringLiteral(" تا ") + datetext::writeJalali(last) +
+            QStringLiteral(")"),
+        this));
     auto* fields = new QHBoxLayout;
     const auto field = [&](const QString& caption, const QDate& initial) {
         auto* box = new QVBoxLayout;
@@ -85,8 +86,8 @@ void JalaliDateRangePicker::_confirmPressed() {
     emit picked(range->first, range->second);
 }
 
-void showJalaliDateRangePicker(QWidget* context, const QDate& initialStart,
-                               const QDate& initialEnd, const QDate& first, const QDate& last,
+void showJalaliDateRangePicker(QWidget* context, const QDate& initialStart, const QDate& initialEnd,
+                               const QDate& first, const QDate& last,
                                std::function<void(std::optional<QPair<QDate, QDate>>)> done) {
     auto* picker = new JalaliDateRangePicker(initialStart, initialEnd, first, last);
     QObject::connect(picker, &JalaliDateRangePicker::picked, picker,
@@ -106,7 +107,8 @@ void showJalaliDateRangePicker(QWidget* context, const QDate& initialStart,
                 return;
             }
             const QVariantList pair = result.toList();
-            if (pair.size() == 2 && pair.at(0).toDate().isValid() && pair.at(1).toDate().isValid()) {
+            if (pair.size() == 2 && pair.at(0).toDate().isValid() &&
+                pair.at(1).toDate().isValid()) {
                 done(QPair<QDate, QDate>{pair.at(0).toDate(), pair.at(1).toDate()});
             } else {
                 done(std::nullopt);

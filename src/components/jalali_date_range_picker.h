@@ -46,6 +46,6 @@ private:
 
 // Opens the range picker as a small bottom sheet; `done` gets the chosen range, or none when
 // it was closed without a choice.
-void showJalaliDateRangePicker(QWidget* context, const QDate& initialStart,
-                               const QDate& initialEnd, const QDate& first, const QDate& last,
+void showJalaliDateRangePicker(QWidget* context, const QDate& initialStart, const QDate& initialEnd,
+                               const QDate& first, const QDate& last,
                                std::function<void(std::optional<QPair<QDate, QDate>>)> done);

@@ -288,12 +288,12 @@ constexpr int kCustomerListPageSize = 50;
 // boundary never splits or repeats a customer.
 QString customerOrderBy(DB::CustomerOrder order) {
     switch (order) {
-    case DB::CustomerOrder::MostPurchase:
-        return QStringLiteral("totalPurchase DESC, su.name COLLATE NOCASE ASC, su.id ASC");
-    case DB::CustomerOrder::LeastPurchase:
-        return QStringLiteral("totalPurchase ASC, su.name COLLATE NOCASE ASC, su.id ASC");
-    case DB::CustomerOrder::Alphabet:
-        break;
+        case DB::CustomerOrder::MostPurchase:
+            return QStringLiteral("totalPurchase DESC, su.name COLLATE NOCASE ASC, su.id ASC");
+        case DB::CustomerOrder::LeastPurchase:
+            return QStringLiteral("totalPurchase ASC, su.name COLLATE NOCASE ASC, su.id ASC");
+        case DB::CustomerOrder::Alphabet:
+            break;
     }
     return QStringLiteral("su.name COLLATE NOCASE ASC, su.id ASC");
 }
@@ -302,14 +302,16 @@ QString customerOrderBy(DB::CustomerOrder order) {
 // need every total first, summed once per phone from the phone index.
 QString customerSelect(DB::CustomerOrder order, const QString& where) {
     if (order == DB::CustomerOrder::Alphabet) {
-        return QStringLiteral("SELECT su.*, (SELECT COALESCE(SUM(smi.finalPrice), 0) FROM "
-                              "StoreMainInvoices smi WHERE smi.phone = su.phone) AS totalPurchase "
-                              "FROM StoreUsers su ") +
+        return QStringLiteral(
+                   "SELECT su.*, (SELECT COALESCE(SUM(smi.finalPrice), 0) FROM "
+                   "StoreMainInvoices smi WHERE smi.phone = su.phone) AS totalPurchase "
+                   "FROM StoreUsers su ") +
                where + QStringLiteral(" ORDER BY ") + customerOrderBy(order);
     }
-    return QStringLiteral("SELECT su.*, COALESCE(t.total, 0) AS totalPurchase FROM StoreUsers su "
-                          "LEFT JOIN (SELECT phone, SUM(finalPrice) AS total FROM "
-                          "StoreMainInvoices GROUP BY phone) t ON t.phone = su.phone ") +
+    return QStringLiteral(
+               "SELECT su.*, COALESCE(t.total, 0) AS totalPurchase FROM StoreUsers su "
+               "LEFT JOIN (SELECT phone, SUM(finalPrice) AS total FROM "
+               "StoreMainInvoices GROUP BY phone) t ON t.phone = su.phone ") +
            where + QStringLiteral(" ORDER BY ") + customerOrderBy(order);
 }
 
@@ -328,11 +330,11 @@ ReadResult<QList<StoreUser>> usersOf(ReadResult<QList<QVariantMap>> rows, const 
 
 ReadResult<QList<StoreUser>> readCustomerPage(QSqlDatabase connection, DB::CustomerOrder order,
                                               int offset) {
-    return usersOf(dbrecords::selectResult(connection,
-                                           customerSelect(order, QString()) +
-                                               QStringLiteral(" LIMIT ? OFFSET ?"),
-                                           {kCustomerListPageSize, dbrecords::pageOffset(offset)}),
-                   "Error loading page: ");
+    return usersOf(
+        dbrecords::selectResult(
+            connection, customerSelect(order, QString()) + QStringLiteral(" LIMIT ? OFFSET ?"),
+            {kCustomerListPageSize, dbrecords::pageOffset(offset)}),
+        "Error loading page: ");
 }
 
 ReadResult<QList<StoreUser>> readCustomerSearch(QSqlDatabase connection, const QString& pattern,
@@ -363,8 +365,7 @@ ReadResult<QList<StoreUser>> DB::readStoreUsersPage(CustomerOrder order, int off
     return readCustomerPage(database(), order, offset);
 }
 
-QFuture<ReadResult<QList<StoreUser>>> DB::readStoreUsersPageAsync(CustomerOrder order,
-                                                                  int offset) {
+QFuture<ReadResult<QList<StoreUser>>> DB::readStoreUsersPageAsync(CustomerOrder order, int offset) {
     return dbrecords::readOnWorker(*this, [order, offset](QSqlDatabase connection) {
         return readCustomerPage(connection, order, offset);
     });

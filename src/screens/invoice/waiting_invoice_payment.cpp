@@ -667,9 +667,8 @@ void WaitingInvoicePayment::_build() {
     auto* profile = new QPushButton(QStringLiteral("پروفایل مشتری"), _customerChip);
     profile->setObjectName(QStringLiteral("customerProfile"));
     profile->setProperty("variant", QStringLiteral("outlined"));
-    connect(profile, &QPushButton::clicked, this, [this] {
-        openEditeStoreUser(this, _userName, _userPhone, _userAddress, _userId);
-    });
+    connect(profile, &QPushButton::clicked, this,
+            [this] { openEditeStoreUser(this, _userName, _userPhone, _userAddress, _userId); });
     _customerChipText = label(QString(), _customerChip, "customerChip");
     chipRow->addWidget(profile);
     chipRow->addWidget(_customerChipText, 1);

@@ -33,10 +33,9 @@ AddNewUser::AddNewUser(const InvoiceScreenServices& services, QWidget* parent)
     // ASCII digits only: any other character, Persian digits included, never reaches the field.
     _phone->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _phone));
-    _name = customerparts::captioned(fields, new QLineEdit(card),
-                                     QStringLiteral("نام و نام خانوادگی مشتری"),
-                                     QStringLiteral("نام مشتری را وارد کنید"),
-                                     QStringLiteral("person"));
+    _name = customerparts::captioned(
+        fields, new QLineEdit(card), QStringLiteral("نام و نام خانوادگی مشتری"),
+        QStringLiteral("نام مشتری را وارد کنید"), QStringLiteral("person"));
     _name->setObjectName(QStringLiteral("newUserName"));
     _address = customerparts::captioned(fields, new QLineEdit(card), QStringLiteral("آدرس مشتری"),
                                         QStringLiteral("آدرس مشتری را وارد کنید"),
@@ -47,8 +46,8 @@ AddNewUser::AddNewUser(const InvoiceScreenServices& services, QWidget* parent)
     column->addWidget(card);
     column->addStretch(1);
 
-    _button = new CustomerActionButton(QStringLiteral("person_add"),
-                                       QStringLiteral("افزودن مشتری"), this);
+    _button = new CustomerActionButton(QStringLiteral("person_add"), QStringLiteral("افزودن مشتری"),
+                                       this);
     _button->setObjectName(QStringLiteral("newUserSubmit"));
     connect(_button, &QPushButton::clicked, this, &AddNewUser::submit);
     column->addWidget(_button);
@@ -86,11 +85,11 @@ void AddNewUser::submit() {
         }
         _setSending(true);
         _sentPhone = phone;
-        const QString message = orderedJsonObject({{QStringLiteral("name"), _name->text()},
-                                                   {QStringLiteral("address"), _address->text()},
-                                                   {QStringLiteral("phone"), phone},
-                                                   {QStringLiteral("type"),
-                                                    QStringLiteral("addNewStoreUser")}});
+        const QString message =
+            orderedJsonObject({{QStringLiteral("name"), _name->text()},
+                               {QStringLiteral("address"), _address->text()},
+                               {QStringLiteral("phone"), phone},
+                               {QStringLiteral("type"), QStringLiteral("addNewStoreUser")}});
         _services.busOrShared().invoke(busevent::sendMessage,
                                        {{QStringLiteral("message"), message}});
     } catch (const std::exception& error) {

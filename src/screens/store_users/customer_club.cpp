@@ -32,14 +32,14 @@ namespace {
 // Gold, silver and bronze for the first three ranks, violet for the rest.
 QString rankColour(int rank) {
     switch (rank) {
-    case 1:
-        return QStringLiteral("#D4A017");
-    case 2:
-        return QStringLiteral("#9EA3A8");
-    case 3:
-        return QStringLiteral("#B0703A");
-    default:
-        return QStringLiteral("#8B5CF6");
+        case 1:
+            return QStringLiteral("#D4A017");
+        case 2:
+            return QStringLiteral("#9EA3A8");
+        case 3:
+            return QStringLiteral("#B0703A");
+        default:
+            return QStringLiteral("#8B5CF6");
     }
 }
 
@@ -69,7 +69,8 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
     column->setSpacing(12);
 
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), content);
+    auto* title =
+        new QLabel(QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), content);
     title->setObjectName(QStringLiteral("customerTitle"));
     bar->addWidget(title, 1);
     auto* help = new QToolButton(content);
@@ -77,8 +78,8 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
     help->setAutoRaise(true);
     help->setToolTip(QStringLiteral("راهنمای قرعه‌کشی"));
     AppTheme::whenApplied(help, [help](const ThemeColors& c) {
-        help->setIcon(materialIcon(QStringLiteral("help_outline"), IconStyle::Outlined, 24,
-                                   c.appBarIcon));
+        help->setIcon(
+            materialIcon(QStringLiteral("help_outline"), IconStyle::Outlined, 24, c.appBarIcon));
     });
     connect(help, &QToolButton::clicked, this, &CustomerClub::_showLotteryInfoDialog);
     bar->addWidget(help);
@@ -86,7 +87,8 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
 
     QVBoxLayout* headerColumn = nullptr;
     QFrame* header = customerparts::card(content, &headerColumn);
-    auto* headerTitle = new QLabel(QStringLiteral("قرعه‌کشی و اعطای جوایز"), header);
+    auto* headerTitle =
+        new QLabel(QStringLiteral("قرعه‌کشی و اعطای جوایز"), header);
     headerTitle->setObjectName(QStringLiteral("customerTitle"));
     headerColumn->addWidget(headerTitle);
     auto* headerText =
@@ -97,7 +99,8 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
 
     QVBoxLayout* settings = nullptr;
     QFrame* settingsCard = customerparts::card(content, &settings);
-    auto* settingsTitle = new QLabel(QStringLiteral("تنظیمات و شروط قرعه‌کشی"), settingsCard);
+    auto* settingsTitle =
+        new QLabel(QStringLiteral("تنظیمات و شروط قرعه‌کشی"), settingsCard);
     settingsTitle->setObjectName(QStringLiteral("customerTitle"));
     settings->addWidget(settingsTitle);
     auto* range = new QHBoxLayout;
@@ -113,8 +116,8 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
     }
     settings->addLayout(range);
     _minAmount = customerparts::captioned(settings, digitsField(settingsCard),
-                                          QStringLiteral("حداقل مبلغ هر فاکتور (تومان)"),
-                                          QString(), QStringLiteral("payments"));
+                                          QStringLiteral("حداقل مبلغ هر فاکتور (تومان)"), QString(),
+                                          QStringLiteral("payments"));
     _minAmount->setObjectName(QStringLiteral("clubMinAmount"));
     ThousandsSeparatorInputFormatter::attach(_minAmount);
     _minAmount->setText(QStringLiteral("500,000"));
@@ -126,7 +129,8 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
         QRegularExpression(QStringLiteral("[0-9]*")), _winnerCount));
     _winnerCount->setText(QStringLiteral("3"));
     _start = new CustomerActionButton(QStringLiteral("casino"),
-                                      QStringLiteral("شروع فرآیند قرعه‌کشی"), settingsCard);
+                                      QStringLiteral("شروع فرآیند قرعه‌کشی"),
+                                      settingsCard);
     _start->setObjectName(QStringLiteral("clubStart"));
     connect(_start, &QPushButton::clicked, this, &CustomerClub::startLottery);
     settings->addWidget(_start);
@@ -240,15 +244,13 @@ void CustomerClub::startLottery() {
     // The invoice read, the filter and the draw run on a worker with a connection of its own.
     std::shared_ptr<RandomSource> random = _random;
     QPointer<CustomerClub> self(this);
-    dbrecords::readOnWorker(DB::instance(),
-                            [input, random](QSqlDatabase connection) {
-                                return customerclub::readAndDraw(connection, input, *random);
-                            })
-        .then(this, [self](const customerclub::LotteryOutcome& outcome) {
-            if (self) {
-                self->_finishDraw(outcome);
-            }
-        });
+    dbrecords::readOnWorker(DB::instance(), [input, random](QSqlDatabase connection) {
+        return customerclub::readAndDraw(connection, input, *random);
+    }).then(this, [self](const customerclub::LotteryOutcome& outcome) {
+        if (self) {
+            self->_finishDraw(outcome);
+        }
+    });
 }
 
 void CustomerClub::_finishDraw(const customerclub::LotteryOutcome& outcome) {
@@ -257,10 +259,12 @@ void CustomerClub::_finishDraw(const customerclub::LotteryOutcome& outcome) {
                        QStringLiteral("هیچ فاکتوری با شماره تلفن ثبت نشده است!"), 2);
     } else if (!outcome.ok) {
         _services.show(this, MessageType::error,
-                       QStringLiteral("خطا در انجام قرعه‌کشی: ") + outcome.error, 3);
+                       QStringLiteral("خطا در انجام قرعه‌کشی: ") + outcome.error,
+                       3);
     } else if (outcome.value.isEmpty()) {
         _services.show(this, MessageType::error,
-                       QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط قرعه‌کشی نشد!"),
+                       QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط قرعه‌کشی "
+                                      "نشد!"),
                        3);
     } else {
         for (const customerclub::LotteryWinner& drawn : outcome.value) {
@@ -299,23 +303,22 @@ void CustomerClub::_showWinners() {
         auto* texts = new QVBoxLayout;
         auto* phone = new QLabel(winner.drawn.phone, card);
         phone->setObjectName(QStringLiteral("customerTitle"));
+        customerparts::startAligned(phone);
         texts->addWidget(phone);
-        auto* points = new QLabel(QStringLiteral("تعداد شانس / امتیاز: ") +
-                                      QString::number(winner.drawn.points),
-                                  card);
+        auto* points = new QLabel(
+            QStringLiteral("تعداد شانس / امتیاز: ") + QString::number(winner.drawn.points), card);
         points->setObjectName(QStringLiteral("customerMuted"));
         texts->addWidget(points);
-        auto* total = new QLabel(QStringLiteral("مجموع خرید فاکتورها: ") +
-                                     moneytext::toman(winner.drawn.total),
-                                 card);
+        auto* total = new QLabel(
+            QStringLiteral("مجموع خرید فاکتورها: ") + moneytext::toman(winner.drawn.total), card);
         total->setObjectName(QStringLiteral("customerMuted"));
         texts->addWidget(total);
         top->addLayout(texts, 1);
         inside->addLayout(top);
         const QString previous = winner.controller ? winner.controller->text() : QString();
-        winner.controller = customerparts::captioned(inside, digitsField(card),
-                                                     QStringLiteral("مبلغ جایزه / کد تخفیف (تومان)"),
-                                                     QString(), QStringLiteral("redeem"));
+        winner.controller = customerparts::captioned(
+            inside, digitsField(card), QStringLiteral("مبلغ جایزه / کد تخفیف (تومان)"), QString(),
+            QStringLiteral("redeem"));
         winner.controller->setObjectName(QStringLiteral("clubPrize"));
         ThousandsSeparatorInputFormatter::attach(winner.controller);
         winner.controller->setText(previous);
@@ -330,14 +333,16 @@ void CustomerClub::finalizePrizes() {
     bool anyInvalid = false;
     for (Winner& winner : _winners) {
         bool ok = false;
-        const qint64 prize = cleanNumber(winner.controller ? winner.controller->text() : QString())
-                                 .toLongLong(&ok);
+        const qint64 prize =
+            cleanNumber(winner.controller ? winner.controller->text() : QString()).toLongLong(&ok);
         winner.discount = ok ? prize : 0;
         anyInvalid = anyInvalid || winner.discount < 1;
     }
     if (anyInvalid) {
         _services.show(this, MessageType::error,
-                       QStringLiteral("برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد کنید!"), 2);
+                       QStringLiteral("برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد "
+                                      "کنید!"),
+                       2);
         return;
     }
     QStringList details;
@@ -357,10 +362,12 @@ void CustomerClub::finalizePrizes() {
     // A winner with no customer record cannot be credited: say so rather than drop them quietly,
     // and never send a prize list with nobody in it.
     if (!unknown.isEmpty()) {
-        _services.show(this, MessageType::error,
-                       QStringLiteral("برای این شماره‌ها مشتری ثبت نشده است: ") +
-                           unknown.join(QStringLiteral("، ")),
-                       4);
+        _services.show(
+            this, MessageType::error,
+            QStringLiteral(
+                "برای این شماره‌ها مشتری ثبت نشده است: ") +
+                unknown.join(QStringLiteral("، ")),
+            4);
     }
     if (pairs.isEmpty()) {
         return;
@@ -392,7 +399,9 @@ void CustomerClub::_onApproval(const QVariantMap& data) {
         return;
     }
     _services.show(this, MessageType::success,
-                   QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی به‌روز شد."), 3);
+                   QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی به‌روز "
+                                  "شد."),
+                   3);
     _winners.clear();
     _sentDetails.clear();
     _setFinalizing(false);
@@ -418,12 +427,15 @@ void CustomerClub::_showLotteryInfoDialog() {
     title->setFont(bold);
     head->addWidget(title, 1);
     layout->addLayout(head);
-    auto* body = new QLabel(
-        QStringLiteral("• به ازای هر فاکتور با مبلغ بالاتر از حداقل مشخص‌شده، مشتری یک شانس "
-                       "قرعه‌کشی دریافت می‌کند.\n\n• هرچه تعداد خرید و مبالغ فاکتور مشتری بیشتر "
-                       "باشد، شانس برنده شدن او افزایش می‌یابد.\n\n• پس از انتخاب برندگان، "
-                       "می‌توانید مبلغ جایزه را مشخص کرده و ثبت نهایی کنید."),
-        dialog);
+    auto* body = new QLabel(QStringLiteral("• به ازای هر فاکتور با مبلغ بالاتر از حداقل "
+                                           "مشخص‌شده، مشتری یک شانس "
+                                           "قرعه‌کشی دریافت می‌کند.\n\n• هرچه تعداد خرید و "
+                                           "مبالغ فاکتور مشتری بیشتر "
+                                           "باشد، شانس برنده شدن او افزایش می‌یابد.\n\n• پس از "
+                                           "انتخاب برندگان، "
+                                           "می‌توانید مبلغ جایزه را مشخص کرده و ثبت نهایی "
+                                           "کنید."),
+                            dialog);
     body->setWordWrap(true);
     body->setMinimumWidth(420);
     layout->addWidget(body);

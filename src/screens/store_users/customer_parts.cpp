@@ -25,12 +25,24 @@ QFrame* card(QWidget* parent, QVBoxLayout** inside) {
     return frame;
 }
 
-QFrame* headerCard(QWidget* parent, const QString& title, const QString& subtitle) {
+QLabel* startAligned(QLabel* label) {
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QFrame* headerCard(QWidget* parent, const QString& title, const QString& subtitle,
+                   QWidget* trailing) {
     QVBoxLayout* column = nullptr;
     QFrame* frame = card(parent, &column);
     auto* heading = new QLabel(title, frame);
     heading->setObjectName(QStringLiteral("customerTitle"));
-    column->addWidget(heading);
+    auto* top = new QHBoxLayout;
+    top->addWidget(heading, 1);
+    if (trailing) {
+        trailing->setParent(frame);
+        top->addWidget(trailing);
+    }
+    column->addLayout(top);
     auto* line = new QHBoxLayout;
     auto* dot = new QLabel(frame);
     dot->setObjectName(QStringLiteral("customerDot"));
@@ -74,8 +86,8 @@ void styleScreen(QWidget* screen) {
                 "QLabel#customerBadge { background: %6; color: %7; border-radius: 8px;"
                 " padding: 2px 8px; }"
                 "QLabel#customerFigure { color: %3; font-weight: bold; font-size: 14pt; }")
-                .arg(cssColor(colours.surface), cssColor(colours.divider),
-                     colours.title.name(), colours.bodyMedium.name(), colours.success.name(),
+                .arg(cssColor(colours.surface), cssColor(colours.divider), colours.title.name(),
+                     colours.bodyMedium.name(), colours.success.name(),
                      cssColor(QColor(colours.primary.red(), colours.primary.green(),
                                      colours.primary.blue(), 36)),
                      colours.primary.name()));
@@ -107,6 +119,7 @@ void CustomerActionButton::setBusy(bool busy) {
     if (busy) {
         setIcon(QIcon());
     } else {
-        setIcon(materialIcon(_iconName, IconStyle::Round, 22, AppTheme::current().colors.onPrimary));
+        setIcon(
+            materialIcon(_iconName, IconStyle::Round, 22, AppTheme::current().colors.onPrimary));
     }
 }

@@ -17,8 +17,14 @@ namespace customerparts {
 // A rounded card (object name "customerCard") with a vertical layout inside.
 QFrame* card(QWidget* parent, QVBoxLayout** inside = nullptr);
 
-// A card with a bold title and, under it, a green dot and a smaller line.
-QFrame* headerCard(QWidget* parent, const QString& title, const QString& subtitle);
+// A card with a bold title (and `trailing` at the far end of its line, when given) and, under
+// it, a green dot and a smaller line.
+QFrame* headerCard(QWidget* parent, const QString& title, const QString& subtitle,
+                   QWidget* trailing = nullptr);
+
+// Keeps a label's text at the right edge even when the text itself runs left to right (a
+// phone number, a Latin name), as every line of a right-to-left screen starts there.
+QLabel* startAligned(QLabel* label);
 
 // A caption over `field`, both added to `layout`; the field gets `hint` and a leading icon.
 QLineEdit* captioned(QVBoxLayout* layout, QLineEdit* field, const QString& caption,

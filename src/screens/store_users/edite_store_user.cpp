@@ -103,22 +103,18 @@ void EditeStoreUser::_build() {
     column->setContentsMargins(18, 12, 18, 12);
     column->setSpacing(12);
 
-    QFrame* header = customerparts::headerCard(content, QStringLiteral("مشخصات مشتری"),
-                                               QStringLiteral("مشخصات و فاکتورهای مشتری"));
-    auto* back = new QToolButton(header);
+    auto* back = new QToolButton(content);
     back->setObjectName(QStringLiteral("profileBack"));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("بازگشت"));
     AppTheme::whenApplied(back, [back](const ThemeColors& c) {
-        back->setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::Round, 24,
-                                   c.appBarIcon));
+        back->setIcon(
+            materialIcon(QStringLiteral("arrow_forward"), IconStyle::Round, 24, c.appBarIcon));
     });
     connect(back, &QToolButton::clicked, this,
             [this] { CustomModalBottomSheet::closeEnclosing(this); });
-    auto* headerRow = new QHBoxLayout;
-    headerRow->addStretch(1);
-    headerRow->addWidget(back);
-    static_cast<QVBoxLayout*>(header->layout())->insertLayout(0, headerRow);
+    QFrame* header = customerparts::headerCard(content, QStringLiteral("مشخصات مشتری"),
+                                               QStringLiteral("مشخصات و فاکتورهای مشتری"), back);
     column->addWidget(header);
 
     QVBoxLayout* who = nullptr;
@@ -175,12 +171,11 @@ void EditeStoreUser::_build() {
                                                 QStringLiteral("شماره تلفن (غیر قابل تغییر)"),
                                                 _phone, QStringLiteral("smartphone"));
     phoneField->setEnabled(false);
-    _addressField = customerparts::captioned(form, new QLineEdit(_address, edit),
-                                             QStringLiteral("آدرس مشتری"), _address,
-                                             QStringLiteral("location_on"));
+    _addressField =
+        customerparts::captioned(form, new QLineEdit(_address, edit), QStringLiteral("آدرس مشتری"),
+                                 _address, QStringLiteral("location_on"));
     _addressField->setObjectName(QStringLiteral("profileAddress"));
-    connect(_nameField, &QLineEdit::returnPressed, _addressField,
-            qOverload<>(&QWidget::setFocus));
+    connect(_nameField, &QLineEdit::returnPressed, _addressField, qOverload<>(&QWidget::setFocus));
     column->addWidget(edit);
 
     auto* listHead = new QHBoxLayout;
@@ -198,8 +193,8 @@ void EditeStoreUser::_build() {
     _readingRow = new QWidget(content);
     auto* readingLayout = new QHBoxLayout(_readingRow);
     auto* readingBusy = new BusyIndicator(24, _readingRow);
-    AppTheme::whenApplied(readingBusy,
-                          [readingBusy](const ThemeColors& c) { readingBusy->setColor(c.primary); });
+    AppTheme::whenApplied(
+        readingBusy, [readingBusy](const ThemeColors& c) { readingBusy->setColor(c.primary); });
     readingLayout->addWidget(readingBusy, 0, Qt::AlignCenter);
     _readingRow->hide();
     column->addWidget(_readingRow);
@@ -231,7 +226,8 @@ void EditeStoreUser::loadInvoices() {
     }
     _reading = true;
     _readingRow->show();
-    const QList<StoreMainInvoice> page = DB::instance().getInvoicesByPhoneWithPaging(_phone, _offset);
+    const QList<StoreMainInvoice> page =
+        DB::instance().getInvoicesByPhoneWithPaging(_phone, _offset);
     _invoices.append(page);
     _offset += int(page.size());
     if (page.size() < kPageSize) {
@@ -277,26 +273,27 @@ QWidget* EditeStoreUser::_invoiceRow(int index) {
     row->setMinimumHeight(64);
     row->setCursor(Qt::PointingHandCursor);
     AppTheme::whenApplied(row, [row](const ThemeColors& c) {
-        row->setStyleSheet(QStringLiteral("QPushButton#profileInvoice { background: %1; border: 1px "
-                                          "solid %2; border-radius: 12px; text-align: right; }")
-                               .arg(cssColor(c.surface), cssColor(c.divider)));
+        row->setStyleSheet(
+            QStringLiteral("QPushButton#profileInvoice { background: %1; border: 1px "
+                           "solid %2; border-radius: 12px; text-align: right; }")
+                .arg(cssColor(c.surface), cssColor(c.divider)));
     });
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
     auto* left = new QVBoxLayout;
     auto* badges = new QHBoxLayout;
     badges->addWidget(textLabel(invoiceNumberText(invoice), row, "customerBadge"));
-    QLabel* state = textLabel(invoice.hasDebt ? QStringLiteral("دارای نسیه")
-                                              : QStringLiteral("تسویه شده"),
-                              row, "profileInvoiceState");
-    const QColor stateColour = invoice.hasDebt ? AppTheme::current().colors.danger
-                                               : AppTheme::current().colors.success;
+    QLabel* state =
+        textLabel(invoice.hasDebt ? QStringLiteral("دارای نسیه") : QStringLiteral("تسویه شده"), row,
+                  "profileInvoiceState");
+    const QColor stateColour =
+        invoice.hasDebt ? AppTheme::current().colors.danger : AppTheme::current().colors.success;
     state->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(stateColour.name()));
     badges->addWidget(state);
     badges->addStretch(1);
     left->addLayout(badges);
-    left->addWidget(textLabel(moneytext::toman(double(qint64(invoice.finalPrice))), row,
-                              "customerFigure"));
+    left->addWidget(
+        textLabel(moneytext::toman(double(qint64(invoice.finalPrice))), row, "customerFigure"));
     line->addLayout(left, 1);
     auto* when = new QVBoxLayout;
     when->addWidget(textLabel(invoiceDateText(invoice.date), row, "customerMuted"));
@@ -449,10 +446,10 @@ void EditeStoreUser::_onApproval(const QVariantMap& data) {
     if (!_sent.contains(values)) {
         return;
     }
-    CustomModalBottomSheet::closeEnclosing(
-        this, QVariantMap{{QStringLiteral("userId"), _userId},
-                          {QStringLiteral("name"), values.first},
-                          {QStringLiteral("address"), values.second}});
+    CustomModalBottomSheet::closeEnclosing(this,
+                                           QVariantMap{{QStringLiteral("userId"), _userId},
+                                                       {QStringLiteral("name"), values.first},
+                                                       {QStringLiteral("address"), values.second}});
 }
 
 CustomModalBottomSheet* openEditeStoreUser(QWidget* context, const QString& name,

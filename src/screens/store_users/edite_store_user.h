@@ -28,9 +28,8 @@ class QVBoxLayout;
 class EditeStoreUser : public QWidget {
     Q_OBJECT
 public:
-    EditeStoreUser(const QString& name, const QString& phone, const QString& address,
-                   qint64 userId, const InvoiceScreenServices& services = {},
-                   QWidget* parent = nullptr);
+    EditeStoreUser(const QString& name, const QString& phone, const QString& address, qint64 userId,
+                   const InvoiceScreenServices& services = {}, QWidget* parent = nullptr);
 
     static constexpr int kPageSize = 50;
 

@@ -70,7 +70,8 @@ StoreUsersList::StoreUsersList(const InvoiceScreenServices& services, QWidget* p
     _search->setMinimumHeight(44);
     auto* searchIcon = new QAction(_search);
     AppTheme::whenApplied(searchIcon, [searchIcon](const ThemeColors& c) {
-        searchIcon->setIcon(materialIcon(QStringLiteral("search"), IconStyle::Outlined, 20, c.icon));
+        searchIcon->setIcon(
+            materialIcon(QStringLiteral("search"), IconStyle::Outlined, 20, c.icon));
     });
     _search->addAction(searchIcon, QLineEdit::LeadingPosition);
     auto* searchRow = new QHBoxLayout;
@@ -114,7 +115,6 @@ StoreUsersList::StoreUsersList(const InvoiceScreenServices& services, QWidget* p
     }
     chips->addStretch(1);
     column->addLayout(chips);
-    AppTheme::whenApplied(this, [this](const ThemeColors&) { _restyleChips(); });
 
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(QStringLiteral("customerScroll"));
@@ -138,9 +138,9 @@ StoreUsersList::StoreUsersList(const InvoiceScreenServices& services, QWidget* p
     auto* emptyLayout = new QVBoxLayout(_empty);
     auto* emptyIcon = new QLabel(_empty);
     AppTheme::whenApplied(emptyIcon, [emptyIcon](const ThemeColors& c) {
-        emptyIcon->setPixmap(materialIcon(QStringLiteral("people_outline"), IconStyle::Outlined,
-                                          72, c.mutedIcon)
-                                 .pixmap(72, 72));
+        emptyIcon->setPixmap(
+            materialIcon(QStringLiteral("people_outline"), IconStyle::Outlined, 72, c.mutedIcon)
+                .pixmap(72, 72));
     });
     emptyLayout->addWidget(emptyIcon, 0, Qt::AlignCenter);
     _emptyTitle = new QLabel(_empty);
@@ -157,6 +157,13 @@ StoreUsersList::StoreUsersList(const InvoiceScreenServices& services, QWidget* p
             &StoreUsersList::_onScroll);
     column->addWidget(_scroll, 1);
 
+    // The rows take their colours when they are made: a new look makes them again.
+    AppTheme::whenApplied(this, [this](const ThemeColors&) {
+        _restyleChips();
+        if (!_rows.isEmpty()) {
+            _showList();
+        }
+    });
     _loadUsersPage();
 }
 
@@ -180,8 +187,9 @@ void StoreUsersList::_loadUsersPage() {
     }
     // The purchase orders rank every customer's total: read on a worker.
     QPointer<StoreUsersList> self(this);
-    DB::instance().readStoreUsersPageAsync(order, offset).then(
-        this, [self, generation](const ReadResult<QList<StoreUser>>& page) {
+    DB::instance()
+        .readStoreUsersPageAsync(order, offset)
+        .then(this, [self, generation](const ReadResult<QList<StoreUser>>& page) {
             if (self) {
                 self->_appendPage(page, generation);
             }
@@ -289,12 +297,13 @@ void StoreUsersList::_restyleChips() {
         chip->setIcon(materialIcon(chip->property("iconName").toString(), IconStyle::Round, 18,
                                    current ? QColor(Qt::white) : c.icon));
         chip->setStyleSheet(
-            current ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: "
-                                     "bold; border-radius: 16px; padding: 6px 14px; border: none; }")
-                          .arg(c.primary.name())
-                    : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: "
-                                     "16px; padding: 6px 14px; border: 1px solid %3; }")
-                          .arg(cssColor(c.surface), c.bodyLarge.name(), cssColor(c.divider)));
+            current
+                ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: "
+                                 "bold; border-radius: 16px; padding: 6px 14px; border: none; }")
+                      .arg(c.primary.name())
+                : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: "
+                                 "16px; padding: 6px 14px; border: 1px solid %3; }")
+                      .arg(cssColor(c.surface), c.bodyLarge.name(), cssColor(c.divider)));
     }
 }
 
@@ -355,21 +364,24 @@ QPushButton* StoreUsersList::_row(const StoreUser& user, int index) {
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setText(name->fontMetrics().elidedText(shownName, Qt::ElideRight, 420));
+    customerparts::startAligned(name);
     texts->addWidget(name);
     auto* phoneLine = new QHBoxLayout;
     auto* phoneIcon = passive(new QLabel(row));
     phoneIcon->setPixmap(
-        materialIcon(QStringLiteral("phone"), IconStyle::Outlined, 16, c.bodyMedium).pixmap(16, 16));
+        materialIcon(QStringLiteral("phone"), IconStyle::Outlined, 16, c.bodyMedium)
+            .pixmap(16, 16));
     phoneLine->addWidget(phoneIcon);
     auto* phone = passive(new QLabel(user.phone, row), "customerPhone");
+    customerparts::startAligned(phone);
     phone->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyMedium.name()));
     phoneLine->addWidget(phone);
     phoneLine->addStretch(1);
     texts->addLayout(phoneLine);
     line->addLayout(texts, 1);
-    line->addWidget(passive(
-        new QLabel(QStringLiteral("شماره اشتراک: ") + QString::number(user.seqId), row),
-        "customerBadge"));
+    line->addWidget(
+        passive(new QLabel(QStringLiteral("شماره اشتراک: ") + QString::number(user.seqId), row),
+                "customerBadge"));
     auto* edit = passive(new QLabel(row));
     edit->setPixmap(
         materialIcon(QStringLiteral("edit"), IconStyle::Outlined, 22, c.success).pixmap(22, 22));
@@ -392,11 +404,12 @@ void StoreUsersList::_showList() {
     }
     _loadingRow->setVisible(_loading);
     const bool searching = !_search->text().isEmpty();
-    _emptyTitle->setText(searching ? QStringLiteral("مشتری پیدا نشد!")
-                                   : QStringLiteral("هنوز مشتری ثبت نکرده‌اید!"));
-    _emptyText->setText(searching
-                            ? QStringLiteral("لطفاً نام یا شماره دیگری را امتحان کنید.")
-                            : QStringLiteral("با زدن دکمه + بالا می‌توانید مشتری جدید اضافه کنید."));
+    _emptyTitle->setText(searching
+                             ? QStringLiteral("مشتری پیدا نشد!")
+                             : QStringLiteral("هنوز مشتری ثبت نکرده‌اید!"));
+    _emptyText->setText(searching ? QStringLiteral("لطفاً نام یا شماره دیگری را امتحان کنید.")
+                                  : QStringLiteral("با زدن دکمه + بالا می‌توانید مشتری جدید "
+                                                   "اضافه کنید."));
     _empty->setVisible(shown.isEmpty() && !_loading);
 }
 

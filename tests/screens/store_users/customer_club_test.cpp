@@ -7,6 +7,7 @@
 #include "screens/store_users/customer_club.h"
 #include "services/customer_lottery.h"
 #include "support/invoice_builder.h"
+#include "screens/store_users/customer_test_support.h"
 #include "support/test_env.h"
 
 #include <QJsonArray>
@@ -18,6 +19,8 @@
 
 using customerclub::LotteryInput;
 using customerclub::LotteryInvoice;
+
+using customertest::customer;
 
 namespace {
 
@@ -41,15 +44,6 @@ QStringList phonesOf(const customerclub::LotteryOutcome& outcome) {
     return phones;
 }
 
-StoreUser customer(qint64 id, const QString& phone) {
-    StoreUser user;
-    user.id = id;
-    user.seqId = id;
-    user.name = QStringLiteral("مشتری %1").arg(id);
-    user.phone = phone;
-    return user;
-}
-
 }  // namespace
 
 class CustomerClubTest : public QObject {
@@ -67,24 +61,29 @@ private slots:
                                              {"0912", "2025-03-31", 100},
                                              {"0913", "2025-02-28", 100},
                                              {"0914", "2025-04-01", 100}};
-        QTest::newRow("both ends included")
-            << edges << "2025-03-01" << "2025-03-31" << 0.0 << QStringList{"0911", "0912"};
+        QTest::newRow("both ends included") << edges << "2025-03-01"
+                                            << "2025-03-31" << 0.0 << QStringList{"0911", "0912"};
         QTest::newRow("no range: every date")
-            << edges << "" << "" << 0.0 << QStringList{"0911", "0912", "0913", "0914"};
+            << edges << ""
+            << "" << 0.0 << QStringList{"0911", "0912", "0913", "0914"};
         QTest::newRow("start only, unpadded stored date")
             << QList<LotteryInvoice>{{"0911", "2025-3-5", 100}, {"0912", "2025-3-4", 100}}
-            << "2025-03-05" << "" << 0.0 << QStringList{"0911"};
+            << "2025-03-05"
+            << "" << 0.0 << QStringList{"0911"};
         QTest::newRow("exact minimum counts, one toman less does not")
             << QList<LotteryInvoice>{{"0911", "2025-03-01", 500000}, {"0912", "2025-03-01", 499999}}
-            << "" << "" << 500000.0 << QStringList{"0911"};
-        const QList<LotteryInvoice> odd = {{"0911", "2025/03/01", 100}, {"0912", "2025-03-01", 100}};
-        QTest::newRow("1970 rule with a start") << odd << "2000-01-01" << "" << 0.0
-                                                << QStringList{"0912"};
-        QTest::newRow("1970 rule without a start") << odd << "" << "2030-01-01" << 0.0
-                                                   << QStringList{"0911", "0912"};
+            << ""
+            << "" << 500000.0 << QStringList{"0911"};
+        const QList<LotteryInvoice> odd = {{"0911", "2025/03/01", 100},
+                                           {"0912", "2025-03-01", 100}};
+        QTest::newRow("1970 rule with a start") << odd << "2000-01-01"
+                                                << "" << 0.0 << QStringList{"0912"};
+        QTest::newRow("1970 rule without a start")
+            << odd << ""
+            << "2030-01-01" << 0.0 << QStringList{"0911", "0912"};
         QTest::newRow("no phone or no date never counts")
-            << QList<LotteryInvoice>{{"", "2025-03-01", 100}, {"0912", "", 100}} << "" << ""
-            << 0.0 << QStringList{};
+            << QList<LotteryInvoice>{{"", "2025-03-01", 100}, {"0912", "", 100}} << ""
+            << "" << 0.0 << QStringList{};
     }
     void filterRules() {
         QFETCH(QList<LotteryInvoice>, invoices);
@@ -180,8 +179,8 @@ private slots:
 
     void dateThatIsNoNumberFailsTheDraw() {
         SeededRandomSource random(1);
-        const auto outcome = customerclub::runLottery(
-            inputOf({{"0911", "2025-xx-01", 100}}, {}, {}, 0, 1), random);
+        const auto outcome =
+            customerclub::runLottery(inputOf({{"0911", "2025-xx-01", 100}}, {}, {}, 0, 1), random);
         QVERIFY(!outcome.ok);
         QVERIFY(outcome.value.isEmpty());
         QVERIFY(!outcome.error.isEmpty());
@@ -196,16 +195,17 @@ private slots:
         FakeClock clock(QDateTime(QDate(2025, 3, 20), QTime(9, 0)));
         db.setClock(&clock);
         QVERIFY(db.insertDefaultSettings());
-        QVERIFY(db.exec(QStringLiteral("INSERT INTO Users (id, userName, userCode, lastClubDate) "
-                                       "VALUES (1, '09120000001', 'c', '2025-03-10')")));
+        QVERIFY(
+            db.exec(QStringLiteral("INSERT INTO Users (id, userName, userCode, lastClubDate) "
+                                   "VALUES (1, '09120000001', 'c', '2025-03-10')")));
         QVERIFY(db.insertStoreUser(customer(1, "0911")));
         QVERIFY(db.insertStoreUser(customer(2, "0922")));
         // 0933 has invoices but no customer record; 0944 bought only before the last lottery.
         int id = 1;
         for (const auto& [phone, date] : QList<QPair<QString, QString>>{{"0911", "2025-03-10"},
-                                                                       {"0922", "2025-03-15"},
-                                                                       {"0933", "2025-03-12"},
-                                                                       {"0944", "2025-03-09"}}) {
+                                                                        {"0922", "2025-03-15"},
+                                                                        {"0933", "2025-03-12"},
+                                                                        {"0944", "2025-03-09"}}) {
             QVERIFY(db.insertStoreMainInvoice(
                 InvoiceBuilder(id++).phone(phone).date(date).finalPrice(600000)));
         }
@@ -230,7 +230,8 @@ private slots:
         for (const QString& count : {QString(), QStringLiteral("0"), QStringLiteral("x")}) {
             club.winnerCountField()->setText(count);
             club.startLottery();
-            QCOMPARE(shown.last(), QStringLiteral("تعداد برنده‌ها معتبر نیست!"));
+            QCOMPARE(shown.last(),
+                     QStringLiteral("تعداد برنده‌ها معتبر نیست!"));
             QVERIFY(!club.isDrawing());
         }
         // A minimum that is no number counts as 0; with no range the start is the last lottery.
@@ -248,7 +249,11 @@ private slots:
         // Any prize below 1 blocks all; winners and typed prizes stay.
         club.winners().at(0).controller->setText(QStringLiteral("50,000"));
         club.finalizePrizes();
-        QCOMPARE(shown.last(), QStringLiteral("برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد کنید!"));
+        QCOMPARE(
+            shown.last(),
+            QStringLiteral(
+                "برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد "
+                "کنید!"));
         QCOMPARE(club.winners().at(0).controller->text(), QStringLiteral("50,000"));
         QCoreApplication::processEvents();
         QVERIFY(sent.isEmpty());
@@ -264,7 +269,8 @@ private slots:
         link.setTextMain(ConnectingState::onlineText());
         club.finalizePrizes();
         // The winner without a customer record is named, the others are sent.
-        QVERIFY(shown.contains(QStringLiteral("برای این شماره‌ها مشتری ثبت نشده است: 0933")));
+        QVERIFY(shown.contains(QStringLiteral(
+            "برای این شماره‌ها مشتری ثبت نشده است: 0933")));
         QTRY_COMPARE(sent.size(), 1);
         const QJsonObject message = QJsonDocument::fromJson(sent.first().toUtf8()).object();
         QCOMPARE(message.keys(), (QStringList{"details", "type"}));
@@ -290,8 +296,9 @@ private slots:
         bus.invoke(busevent::approvedUpdateWinnersLottery, {{"details", details}});
         QTRY_VERIFY(!club.isFinalizing());
         QVERIFY(club.winners().isEmpty());
-        QCOMPARE(shown.last(),
-                 QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی به‌روز شد."));
+        QCOMPARE(shown.last(), QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی "
+                                              "به‌روز "
+                                              "شد."));
 
         // Only unknown winners: the warning, and no empty list is sent.
         club.setRange(QDate(2025, 3, 12), QDate(2025, 3, 12));
@@ -300,7 +307,9 @@ private slots:
         QCOMPARE(club.winners().size(), 1);
         club.winners().at(0).controller->setText(QStringLiteral("1000"));
         club.finalizePrizes();
-        QCOMPARE(shown.last(), QStringLiteral("برای این شماره‌ها مشتری ثبت نشده است: 0933"));
+        QCOMPARE(shown.last(),
+                 QStringLiteral(
+                     "برای این شماره‌ها مشتری ثبت نشده است: 0933"));
         QCoreApplication::processEvents();
         QCOMPARE(sent.size(), 1);
         QVERIFY(!club.isFinalizing());
@@ -309,14 +318,17 @@ private slots:
         club.setRange(QDate(2024, 1, 1), QDate(2024, 1, 2));
         club.startLottery();
         QTRY_VERIFY(!club.isDrawing());
-        QCOMPARE(shown.last(),
-                 QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط قرعه‌کشی نشد!"));
-        QVERIFY(db.exec(QStringLiteral("UPDATE StoreMainInvoices SET date = '2025-aa-01' "
-                                       "WHERE id = 1")));
+        QCOMPARE(shown.last(), QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط "
+                                              "قرعه‌کشی "
+                                              "نشد!"));
+        QVERIFY(
+            db.exec(QStringLiteral("UPDATE StoreMainInvoices SET date = '2025-aa-01' "
+                                   "WHERE id = 1")));
         club.startLottery();
         QTRY_VERIFY(!club.isDrawing());
-        QVERIFY2(shown.last().startsWith(QStringLiteral("خطا در انجام قرعه‌کشی: ")),
-                 qPrintable(shown.last()));
+        QVERIFY2(
+            shown.last().startsWith(QStringLiteral("خطا در انجام قرعه‌کشی: ")),
+            qPrintable(shown.last()));
         QVERIFY(club.winners().isEmpty());
 
         // No invoice with a phone at all.

@@ -6,6 +6,7 @@
 #include "screens/store_users/add_new_user.h"
 #include "screens/store_users/edite_store_user.h"
 #include "support/invoice_builder.h"
+#include "screens/store_users/customer_test_support.h"
 #include "support/test_env.h"
 
 #include <QJsonDocument>
@@ -15,16 +16,9 @@
 #include <QLineEdit>
 #include <QtTest>
 
-namespace {
+using customertest::customer;
 
-StoreUser customer(qint64 id, const QString& phone, const QString& name = QStringLiteral("سارا")) {
-    StoreUser user;
-    user.id = id;
-    user.seqId = id;
-    user.name = name;
-    user.phone = phone;
-    return user;
-}
+namespace {
 
 // One store, a bus, a link and the messages a sheet sent and showed.
 struct Fixture {
@@ -75,15 +69,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty phone, empty name") << "" << "" << true << "شماره تلفن را وارد کنید";
-        QTest::newRow("10 digits") << "0912345678" << "علی" << true << "شماره تلفن باید 11 رقم باشد";
-        QTest::newRow("12 digits") << "091234567890" << "علی" << true
-                                   << "شماره تلفن باید 11 رقم باشد";
-        QTest::newRow("stored phone, empty name") << "09121111111" << "" << true
-                                                  << "این شماره تلفن قبلا ثبت شده است";
-        QTest::newRow("empty name") << "09122222222" << "" << true << "نام مشتری را وارد کنید";
-        QTest::newRow("link down") << "09122222222" << "علی" << false
-                                   << "ارتباط با سرور قطع می باشد";
+        QTest::newRow("empty phone, empty name") << ""
+                                                 << "" << true << "شماره تلفن را وارد کنید";
+        QTest::newRow("10 digits") << "0912345678"
+                                   << "علی" << true << "شماره تلفن باید 11 رقم باشد";
+        QTest::newRow("12 digits") << "091234567890"
+                                   << "علی" << true << "شماره تلفن باید 11 رقم باشد";
+        QTest::newRow("stored phone, empty name")
+            << "09121111111"
+            << "" << true << "این شماره تلفن قبلا ثبت شده است";
+        QTest::newRow("empty name") << "09122222222"
+                                    << "" << true << "نام مشتری را وارد کنید";
+        QTest::newRow("link down") << "09122222222"
+                                   << "علی" << false << "ارتباط با سرور قطع می باشد";
     }
     void newCustomerRefusals() {
         QFETCH(QString, phone);
@@ -124,12 +122,14 @@ private slots:
         auto* sheet = new AddNewUser(f.services());
         f.open(sheet);
         sheet->phoneField()->setText(QStringLiteral("09123334444"));
-        sheet->nameField()->setText(QStringLiteral("  ")); // blanks pass and go as typed
+        sheet->nameField()->setText(QStringLiteral("  "));  // blanks pass and go as typed
         sheet->addressField()->setText(QStringLiteral(" تهران "));
         sheet->submit();
         QVERIFY(sheet->isSending());
-        QTRY_COMPARE(f.sent, QStringList{QStringLiteral(
-                             R"({"name":"  ","address":" تهران ","phone":"09123334444","type":"addNewStoreUser"})")});
+        QTRY_COMPARE(
+            f.sent,
+            QStringList{QStringLiteral(
+                R"({"name":"  ","address":" تهران ","phone":"09123334444","type":"addNewStoreUser"})")});
         sheet->submit();
         QCoreApplication::processEvents();
         QCOMPARE(f.sent.size(), 1);
@@ -139,9 +139,10 @@ private slots:
         f.approve(busevent::approvedAddNewStoreUser,
                   {{"id", 71}, {"name", "  "}, {"phone", "09123334444"}, {"address", " تهران "}});
         QTRY_COMPARE(f.results.size(), 1);
-        QCOMPARE(f.results.first().toMap(),
-                 (QVariantMap{{"id", 71}, {"name", "  "}, {"phone", "09123334444"},
-                              {"address", " تهران "}}));
+        QCOMPARE(
+            f.results.first().toMap(),
+            (QVariantMap{
+                {"id", 71}, {"name", "  "}, {"phone", "09123334444"}, {"address", " تهران "}}));
         QCOMPARE(f.shown.last(), QStringLiteral("مشتری جدید اضافه شد"));
     }
 
@@ -194,18 +195,20 @@ private slots:
         QVERIFY(db.transaction([&db] {
             for (int i = 1; i <= 60; ++i) {
                 if (!db.insertStoreMainInvoice(
-                        InvoiceBuilder(i).phone("0915").seq(i).finalPrice(100).debt(i == 60 ? 5 : 0))) {
+                        InvoiceBuilder(i).phone("0915").seq(i).finalPrice(100).debt(i == 60 ? 5
+                                                                                            : 0))) {
                     return false;
                 }
             }
             return true;
         }));
-        auto* sheet = new EditeStoreUser(QStringLiteral("رضا"), QStringLiteral("0915"), QString(), 9,
-                                         f.services());
+        auto* sheet = new EditeStoreUser(QStringLiteral("رضا"), QStringLiteral("0915"), QString(),
+                                         9, f.services());
         f.open(sheet);
         QCOMPARE(sheet->invoices().size(), 50);
         QVERIFY(sheet->invoices().first().hasDebt);
-        sheet->applyDetailResult({{"type", "pay"}, {"invoiceId", 60}, {"paymentItems", QVariantMap{{"cash", 5}}}});
+        sheet->applyDetailResult(
+            {{"type", "pay"}, {"invoiceId", 60}, {"paymentItems", QVariantMap{{"cash", 5}}}});
         QVERIFY(!sheet->invoices().first().hasDebt);
         QCOMPARE(sheet->invoices().first().paymentItems, QStringLiteral(R"({"cash":5})"));
         // The server's delete ran before the detail closed: the row goes too.
@@ -246,8 +249,10 @@ private slots:
         QVERIFY(f.sent.isEmpty());
         f.link.setTextMain(ConnectingState::onlineText());
         sheet->save();
-        QTRY_COMPARE(f.sent, QStringList{QStringLiteral(
-                             R"({"userId":7,"name":"سارا نیک","address":"قم","type":"editStoreUser"})")});
+        QTRY_COMPARE(
+            f.sent,
+            QStringList{QStringLiteral(
+                R"({"userId":7,"name":"سارا نیک","address":"قم","type":"editStoreUser"})")});
         QVERIFY(!sheet->isSaving());
         // Another customer's edit, and this customer's edit with other values, are not ours.
         f.approve(busevent::approvedUpdateStoreUser,

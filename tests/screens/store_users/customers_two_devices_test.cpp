@@ -6,23 +6,13 @@
 #include "screens/store_users/customer_club.h"
 #include "screens/store_users/edite_store_user.h"
 #include "support/invoice_builder.h"
+#include "screens/store_users/customer_test_support.h"
 #include "support/two_devices.h"
 
 #include <QLineEdit>
 #include <QtTest>
 
-namespace {
-
-StoreUser customer(qint64 id, const QString& phone) {
-    StoreUser user;
-    user.id = id;
-    user.seqId = id;
-    user.name = QStringLiteral("مشتری %1").arg(id);
-    user.phone = phone;
-    return user;
-}
-
-}  // namespace
+using customertest::customer;
 
 // Customers added, edited and given club prizes on this device reach the other program's
 // database alike; the other device's answers never close this device's waiting sheets.
@@ -35,10 +25,14 @@ private slots:
             DB& db = DB::instance();
             return db.insertStoreUser(customer(1, "09110000001")) &&
                    db.insertStoreUser(customer(2, "09110000002")) &&
-                   db.insertStoreMainInvoice(
-                       InvoiceBuilder(10).phone("09110000001").date("2025-03-07").finalPrice(900000)) &&
-                   db.insertStoreMainInvoice(
-                       InvoiceBuilder(11).phone("09110000002").date("2025-03-07").finalPrice(900000));
+                   db.insertStoreMainInvoice(InvoiceBuilder(10)
+                                                 .phone("09110000001")
+                                                 .date("2025-03-07")
+                                                 .finalPrice(900000)) &&
+                   db.insertStoreMainInvoice(InvoiceBuilder(11)
+                                                 .phone("09110000002")
+                                                 .date("2025-03-07")
+                                                 .finalPrice(900000));
         }),
                  qPrintable(devices.error()));
         TestServer& server = devices.server();
@@ -54,7 +48,9 @@ private slots:
             customModalBottomSheet(&window, sheet,
                                    [&results](const QVariant& r) { results.append(r); });
         };
-        const auto lastNumber = [&] { return server.storedBroadcasts(TwoDevices::kStore).last().id; };
+        const auto lastNumber = [&] {
+            return server.storedBroadcasts(TwoDevices::kStore).last().id;
+        };
         const auto otherRow = [&](const QString& sql, const QVariantList& values) {
             bool ok = false;
             const auto rows = devices.otherRows(sql, values, &ok);
@@ -69,13 +65,13 @@ private slots:
         add->nameField()->setText(QStringLiteral("نگار"));
         add->submit();
         QTRY_COMPARE(server.withheldCount(), 1);
-        const qint64 foreign = server.injectBroadcast(
-            TwoDevices::kStore, {{"type", "addNewStoreUser"},
-                                 {"id", 4001},
-                                 {"name", "دیگری"},
-                                 {"phone", "09125556666"},
-                                 {"address", ""},
-                                 {"deviceId", TwoDevices::kOtherDevice}});
+        const qint64 foreign =
+            server.injectBroadcast(TwoDevices::kStore, {{"type", "addNewStoreUser"},
+                                                        {"id", 4001},
+                                                        {"name", "دیگری"},
+                                                        {"phone", "09125556666"},
+                                                        {"address", ""},
+                                                        {"deviceId", TwoDevices::kOtherDevice}});
         QVERIFY(devices.waitAppliedHere(foreign));
         QCOMPARE(results.size(), 0);
         QVERIFY(add->isSending());
@@ -102,12 +98,12 @@ private slots:
         profile->addressField()->setText(QStringLiteral("کرج"));
         profile->save();
         QTRY_COMPARE(server.withheldCount(), 1);
-        const qint64 otherEdit = server.injectBroadcast(
-            TwoDevices::kStore, {{"type", "editStoreUser"},
-                                 {"userId", newId},
-                                 {"name", "نام دیگر"},
-                                 {"address", "قم"},
-                                 {"deviceId", TwoDevices::kOtherDevice}});
+        const qint64 otherEdit =
+            server.injectBroadcast(TwoDevices::kStore, {{"type", "editStoreUser"},
+                                                        {"userId", newId},
+                                                        {"name", "نام دیگر"},
+                                                        {"address", "قم"},
+                                                        {"deviceId", TwoDevices::kOtherDevice}});
         QVERIFY(devices.waitAppliedHere(otherEdit));
         QCOMPARE(results.size(), 1);
         server.setEchoMode(TestServer::EchoMode::Normal);

@@ -1,6 +1,7 @@
 #include "db/db.h"
 #include "screens/store_users/store_users_list.h"
 #include "support/invoice_builder.h"
+#include "screens/store_users/customer_test_support.h"
 #include "support/test_env.h"
 
 #include <QLabel>
@@ -10,16 +11,9 @@
 #include <QScrollBar>
 #include <QtTest>
 
-namespace {
+using customertest::customer;
 
-StoreUser customer(qint64 id, const QString& name, const QString& phone, qint64 seqId = 0) {
-    StoreUser user;
-    user.id = id;
-    user.seqId = seqId ? seqId : id;
-    user.name = name;
-    user.phone = phone;
-    return user;
-}
+namespace {
 
 void openStore(const QString& name) {
     DB& db = DB::instance();
@@ -39,11 +33,11 @@ QStringList namesOf(const QList<StoreUser>& users) {
 // Five customers: two share a phone; "amir" and "Bahar" tie at 0 in the purchase orders.
 void storeFive() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreUser(customer(1, "Bahar", "0911")));
-    QVERIFY(db.insertStoreUser(customer(2, "amir", "0922")));
-    QVERIFY(db.insertStoreUser(customer(3, "Cyrus", "0933")));
-    QVERIFY(db.insertStoreUser(customer(4, "Dara", "0944")));
-    QVERIFY(db.insertStoreUser(customer(5, "Elham", "0944")));
+    QVERIFY(db.insertStoreUser(customer(1, "0911", "Bahar")));
+    QVERIFY(db.insertStoreUser(customer(2, "0922", "amir")));
+    QVERIFY(db.insertStoreUser(customer(3, "0933", "Cyrus")));
+    QVERIFY(db.insertStoreUser(customer(4, "0944", "Dara")));
+    QVERIFY(db.insertStoreUser(customer(5, "0944", "Elham")));
     int id = 1;
     for (const auto& [phone, amount] :
          QList<QPair<QString, qint64>>{{"0933", 300}, {"0944", 100}, {"0944", 150}, {"0955", 9}}) {
@@ -61,10 +55,14 @@ private slots:
     void ordersOfThePage_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("alphabet") << "alphabet" << QStringList{"amir", "Bahar", "Cyrus", "Dara", "Elham"};
-        QTest::newRow("unknown key") << "other" << QStringList{"amir", "Bahar", "Cyrus", "Dara", "Elham"};
-        QTest::newRow("most") << "most_purchase" << QStringList{"Cyrus", "Dara", "Elham", "amir", "Bahar"};
-        QTest::newRow("least") << "least_purchase" << QStringList{"amir", "Bahar", "Dara", "Elham", "Cyrus"};
+        QTest::newRow("alphabet") << "alphabet"
+                                  << QStringList{"amir", "Bahar", "Cyrus", "Dara", "Elham"};
+        QTest::newRow("unknown key")
+            << "other" << QStringList{"amir", "Bahar", "Cyrus", "Dara", "Elham"};
+        QTest::newRow("most") << "most_purchase"
+                              << QStringList{"Cyrus", "Dara", "Elham", "amir", "Bahar"};
+        QTest::newRow("least") << "least_purchase"
+                               << QStringList{"amir", "Bahar", "Dara", "Elham", "Cyrus"};
     }
     void ordersOfThePage() {
         QFETCH(QString, key);
@@ -87,8 +85,9 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.transaction([&db] {
             for (int i = 1; i <= 120; ++i) {
-                if (!db.insertStoreUser(customer(i, QStringLiteral("c%1").arg(i, 3, 10, QChar('0')),
-                                                 QStringLiteral("09%1").arg(i)))) {
+                if (!db.insertStoreUser(
+                        customer(i, QStringLiteral("09%1").arg(i),
+                                 QStringLiteral("c%1").arg(i, 3, 10, QChar('0'))))) {
                     return false;
                 }
             }
@@ -152,7 +151,7 @@ private slots:
         QFETCH(QStringList, names);
         openStore(QStringLiteral("customer-search"));
         storeFive();
-        QVERIFY(DB::instance().insertStoreUser(customer(17, "Farid", "0777", 3)));
+        QVERIFY(DB::instance().insertStoreUser(customer(17, "0777", "Farid", 3)));
         StoreUsersList list;
         list.searchField()->setText(text);
         QTRY_COMPARE(namesOf(list.searchResults()), names);
@@ -178,7 +177,8 @@ private slots:
             list.show();
             QVERIFY(!list.isLoading());
             QVERIFY(list.isAtEnd());
-            QCOMPARE(list.emptyTitle()->text(), QStringLiteral("هنوز مشتری ثبت نکرده‌اید!"));
+            QCOMPARE(list.emptyTitle()->text(),
+                     QStringLiteral("هنوز مشتری ثبت نکرده‌اید!"));
             QVERIFY(list.emptyTitle()->isVisible());
         }
         // A read that fails ends the loading row; the next trigger tries again.
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!list.isLoading());
         QVERIFY(!list.isAtEnd());
         QVERIFY(DB::instance().exec(QStringLiteral("ALTER TABLE Gone RENAME TO StoreUsers")));
-        QVERIFY(DB::instance().insertStoreUser(customer(1, "x", "1")));
+        QVERIFY(DB::instance().insertStoreUser(customer(1, "1", "x")));
         list._loadUsersPage();
         QCOMPARE(list.loadedUsers().size(), 1);
     }
@@ -213,12 +213,30 @@ private slots:
         QTest::addColumn<QString>("initial");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("empty") << "" << "م" << "#8E9EAB" << "#EEF2F3";
-        QTest::newRow("no name text") << "بدون نام" << "م" << "#8E9EAB" << "#EEF2F3";
-        QTest::newRow("blanks: 96 % 6 = 0") << "   " << "م" << "#6366F1" << "#4F46E5";
-        QTest::newRow("untrimmed sum: 310 % 6 = 4") << " Ali" << "A" << "#10B981" << "#059669";
-        QTest::newRow("177 % 6 = 3") << "Bo" << "B" << "#F59E0B" << "#D97706";
-        QTest::newRow("Persian: 6322 % 6 = 4") << "سارا" << "س" << "#10B981" << "#059669";
+        QTest::newRow("empty") << ""
+                               << "م"
+                               << "#8E9EAB"
+                               << "#EEF2F3";
+        QTest::newRow("no name text") << "بدون نام"
+                                      << "م"
+                                      << "#8E9EAB"
+                                      << "#EEF2F3";
+        QTest::newRow("blanks: 96 % 6 = 0") << "   "
+                                            << "م"
+                                            << "#6366F1"
+                                            << "#4F46E5";
+        QTest::newRow("untrimmed sum: 310 % 6 = 4") << " Ali"
+                                                    << "A"
+                                                    << "#10B981"
+                                                    << "#059669";
+        QTest::newRow("177 % 6 = 3") << "Bo"
+                                     << "B"
+                                     << "#F59E0B"
+                                     << "#D97706";
+        QTest::newRow("Persian: 6322 % 6 = 4") << "سارا"
+                                               << "س"
+                                               << "#10B981"
+                                               << "#059669";
     }
     void initialsAndGradients() {
         QFETCH(QString, name);
@@ -226,7 +244,8 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QCOMPARE(StoreUsersList::_getInitials(name), initial);
-        QCOMPARE(StoreUsersList::_getAvatarGradient(name), (QPair<QString, QString>{first, second}));
+        QCOMPARE(StoreUsersList::_getAvatarGradient(name),
+                 (QPair<QString, QString>{first, second}));
     }
 };
 
