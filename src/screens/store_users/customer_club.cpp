@@ -8,6 +8,7 @@
 #include "db/db_record_helpers.h"
 #include "platform/clock.h"
 #include "platform/random_source.h"
+#include "screens/components/page_back_button.h"
 #include "screens/store_users/customer_parts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -83,6 +84,8 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
     });
     connect(help, &QToolButton::clicked, this, &CustomerClub::_showLotteryInfoDialog);
     bar->addWidget(help);
+    // Shown only when the profile hub pushed the club as a page of its own.
+    bar->addWidget(new PageBackButton(this, content));
     column->addLayout(bar);
 
     QVBoxLayout* headerColumn = nullptr;
@@ -263,7 +266,8 @@ void CustomerClub::_finishDraw(const customerclub::LotteryOutcome& outcome) {
                        3);
     } else if (outcome.value.isEmpty()) {
         _services.show(this, MessageType::error,
-                       QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط قرعه‌کشی "
+                       QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط "
+                                      "قرعه‌کشی "
                                       "نشد!"),
                        3);
     } else {
@@ -339,10 +343,12 @@ void CustomerClub::finalizePrizes() {
         anyInvalid = anyInvalid || winner.discount < 1;
     }
     if (anyInvalid) {
-        _services.show(this, MessageType::error,
-                       QStringLiteral("برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد "
-                                      "کنید!"),
-                       2);
+        _services.show(
+            this, MessageType::error,
+            QStringLiteral(
+                "برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد "
+                "کنید!"),
+            2);
         return;
     }
     QStringList details;
@@ -399,7 +405,8 @@ void CustomerClub::_onApproval(const QVariantMap& data) {
         return;
     }
     _services.show(this, MessageType::success,
-                   QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی به‌روز "
+                   QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی "
+                                  "به‌روز "
                                   "شد."),
                    3);
     _winners.clear();
@@ -427,15 +434,18 @@ void CustomerClub::_showLotteryInfoDialog() {
     title->setFont(bold);
     head->addWidget(title, 1);
     layout->addLayout(head);
-    auto* body = new QLabel(QStringLiteral("• به ازای هر فاکتور با مبلغ بالاتر از حداقل "
-                                           "مشخص‌شده، مشتری یک شانس "
-                                           "قرعه‌کشی دریافت می‌کند.\n\n• هرچه تعداد خرید و "
-                                           "مبالغ فاکتور مشتری بیشتر "
-                                           "باشد، شانس برنده شدن او افزایش می‌یابد.\n\n• پس از "
-                                           "انتخاب برندگان، "
-                                           "می‌توانید مبلغ جایزه را مشخص کرده و ثبت نهایی "
-                                           "کنید."),
-                            dialog);
+    auto* body = new QLabel(
+        QStringLiteral(
+            "• به ازای هر فاکتور با مبلغ بالاتر از حداقل "
+            "مشخص‌شده، مشتری یک شانس "
+            "قرعه‌کشی دریافت می‌کند.\n\n• هرچه تعداد خرید و "
+            "مبالغ فاکتور مشتری بیشتر "
+            "باشد، شانس برنده شدن او افزایش می‌یابد.\n\n• پس "
+            "از "
+            "انتخاب برندگان، "
+            "می‌توانید مبلغ جایزه را مشخص کرده و ثبت نهایی "
+            "کنید."),
+        dialog);
     body->setWordWrap(true);
     body->setMinimumWidth(420);
     layout->addWidget(body);
