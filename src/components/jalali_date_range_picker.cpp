@@ -5,17 +5,27 @@
 #include "theme/app_theme.h"
 #include "util/date_text.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-JalaliDateRangePicker::JalaliDateRangePicker(const QDate& start, const QDate& end,
+std::optional<QPair<QDate, QDate>> JalaliDateRangePicker::readRange(const QString& start,
+                                                                    const QString& end,
+                                                                    const QDate& first,
+                                                                    const QDate& last) {
+    const auto from = JalaliDatePicker::readEntry(start, first, last);
+    const auto to = JalaliDatePicker::readEntry(end, first, last);
+    if (!from || !to || *from > *to) {
+        return std::nullopt;
+    }
+    return QPair<QDate, QDate>{*from, *to};
+}
+
+JalaliDateRangePicker::JalaliDateRangePicker(const QDate& initialStart, const QDate& initialEnd,
                                              const QDate& first, const QDate& last, QWidget* parent)
     : QWidget(parent), _first(first), _last(last) {
-    setObjectName(QStringLiteral("jalaliDateRangePicker"));
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
@@ -28,27 +38,29 @@ JalaliDateRangePicker::JalaliDateRangePicker(const QDate& start, const QDate& en
     layout->addWidget(new QLabel(
         QStringLiteral(
             "تاریخ‌ها را به شکل سال/ماه/روز وارد کنید (از ") +
-        datetext::writeJalali(first) + QStringLiteral(" تا ") + datetext::writeJalali(last) +
-        QStringLiteral(")")));
-    auto* grid = new QGridLayout;
-    _start = new QLineEdit(datetext::writeJalali(start), this);
-    _end = new QLineEdit(datetext::writeJalali(end), this);
-    grid->addWidget(new QLabel(QStringLiteral("از تاریخ:")), 0, 0);
-    grid->addWidget(_start, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("تا تاریخ:")), 1, 0);
-    grid->addWidget(_end, 1, 1);
-    for (QLineEdit* field : {_start, _end}) {
-        field->setLayoutDirection(Qt::LeftToRight);
-        field->setAlignment(Qt::AlignCenter);
-        field->setMinimumHeight(38);
-        connect(field, &QLineEdit::returnPressed, this, &JalaliDateRangePicker::_confirmPressed);
-    }
-    layout->addLayout(grid);
+            datetext::writeJalali(first) + QStringLiteral(" تا ") + datetext::writeJalali(last) +
+            QStringLiteral(")"),
+        this));
+    auto* fields = new QHBoxLayout;
+    const auto field = [&](const QString& caption, const QDate& initial) {
+        auto* box = new QVBoxLayout;
+        box->addWidget(new QLabel(caption, this));
+        auto* edit = new QLineEdit(datetext::writeJalali(initial), this);
+        edit->setLayoutDirection(Qt::LeftToRight);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setMinimumHeight(42);
+        box->addWidget(edit);
+        fields->addLayout(box, 1);
+        return edit;
+    };
+    _start = field(QStringLiteral("از تاریخ"), initialStart);
+    _end = field(QStringLiteral("تا تاریخ"), initialEnd);
+    layout->addLayout(fields);
     _error = new QLabel(this);
     _error->setVisible(false);
     layout->addWidget(_error);
     layout->addStretch(1);
-    auto* buttons = new QHBoxLayout();
+    auto* buttons = new QHBoxLayout;
     _confirm = new QPushButton(QStringLiteral("تایید"), this);
     auto* cancel = new QPushButton(QStringLiteral("انصراف"), this);
     cancel->setProperty("variant", QStringLiteral("outlined"));
@@ -56,6 +68,8 @@ JalaliDateRangePicker::JalaliDateRangePicker(const QDate& start, const QDate& en
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(_confirm, &QPushButton::clicked, this, &JalaliDateRangePicker::_confirmPressed);
+    connect(_end, &QLineEdit::returnPressed, this, &JalaliDateRangePicker::_confirmPressed);
+    connect(_start, &QLineEdit::returnPressed, _end, qOverload<>(&QWidget::setFocus));
     connect(cancel, &QPushButton::clicked, this, &JalaliDateRangePicker::cancelled);
     AppTheme::whenApplied(this, [this](const ThemeColors& c) {
         _error->setStyleSheet(QStringLiteral("color: %1;").arg(c.inputError.name(QColor::HexArgb)));
@@ -63,39 +77,39 @@ JalaliDateRangePicker::JalaliDateRangePicker(const QDate& start, const QDate& en
 }
 
 void JalaliDateRangePicker::_confirmPressed() {
-    const auto start = JalaliDatePicker::readEntry(_start->text(), _first, _last);
-    const auto end = JalaliDatePicker::readEntry(_end->text(), _first, _last);
-    if (!start || !end || *end < *start) {
-        _error->setText(!start || !end ? QStringLiteral("تاریخ معتبر وارد کنید")
-                                       : QStringLiteral("تاریخ شروع بعد از تاریخ پایان است"));
+    const auto range = readRange(_start->text(), _end->text(), _first, _last);
+    if (!range) {
+        _error->setText(QStringLiteral("بازه تاریخ معتبر وارد کنید"));
         _error->setVisible(true);
         return;
     }
-    emit picked(*start, *end);
+    emit picked(range->first, range->second);
 }
 
-void showJalaliDateRangePicker(QWidget* context, const QDate& start, const QDate& end,
+void showJalaliDateRangePicker(QWidget* context, const QDate& initialStart, const QDate& initialEnd,
                                const QDate& first, const QDate& last,
-                               std::function<void(std::optional<std::pair<QDate, QDate>>)> done) {
-    auto* picker = new JalaliDateRangePicker(start, end, first, last);
+                               std::function<void(std::optional<QPair<QDate, QDate>>)> done) {
+    auto* picker = new JalaliDateRangePicker(initialStart, initialEnd, first, last);
     QObject::connect(picker, &JalaliDateRangePicker::picked, picker,
-                     [picker](const QDate& from, const QDate& to) {
-                         CustomModalBottomSheet::closeEnclosing(picker, QVariantList{from, to});
+                     [picker](const QDate& start, const QDate& end) {
+                         CustomModalBottomSheet::closeEnclosing(
+                             picker, QVariantList{QVariant(start), QVariant(end)});
                      });
     QObject::connect(picker, &JalaliDateRangePicker::cancelled, picker,
                      [picker] { CustomModalBottomSheet::closeEnclosing(picker); });
     BottomSheetOptions options;
-    options.height = 320;
-    options.width = 480;
+    options.height = 300;
+    options.width = 520;
     customModalBottomSheet(
         context, picker,
         [done = std::move(done)](const QVariant& result) {
             if (!done) {
                 return;
             }
-            const QVariantList days = result.toList();
-            if (days.size() == 2 && days.at(0).toDate().isValid()) {
-                done(std::pair{days.at(0).toDate(), days.at(1).toDate()});
+            const QVariantList pair = result.toList();
+            if (pair.size() == 2 && pair.at(0).toDate().isValid() &&
+                pair.at(1).toDate().isValid()) {
+                done(QPair<QDate, QDate>{pair.at(0).toDate(), pair.at(1).toDate()});
             } else {
                 done(std::nullopt);
             }

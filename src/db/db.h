@@ -554,6 +554,28 @@ public:
     // 50 invoices of the (trimmed) phone per page, largest id first.
     QList<StoreMainInvoice> getInvoicesByPhoneWithPaging(const QString& phone, int offset);
 
+    // The customer list: 50 customers per page with the sum of every invoice of their phone,
+    // in one of three fixed orders (ties by name, then id, so pages never overlap). The name
+    // order reads only the page's sums (indexed, for the UI thread); the purchase orders rank
+    // every total and belong on a worker (the Async form).
+    enum class CustomerOrder { Alphabet, MostPurchase, LeastPurchase };
+    // "most_purchase", "least_purchase"; any other key is the name order.
+    static CustomerOrder customerOrderFromKey(const QString& key);
+    ReadResult<QList<StoreUser>> readStoreUsersPage(CustomerOrder order, int offset);
+    QFuture<ReadResult<QList<StoreUser>>> readStoreUsersPageAsync(CustomerOrder order, int offset);
+    // At most 50 customers whose lower-case name, phone or row id is LIKE `pattern` (bound as a
+    // value; its "%" and "_" act as wildcards), in the order given. Scans the customers, so on a
+    // worker.
+    QFuture<ReadResult<QList<StoreUser>>> searchStoreUsersAsync(const QString& pattern,
+                                                                CustomerOrder order);
+    ReadResult<QList<StoreUser>> searchStoreUsers(const QString& pattern, CustomerOrder order);
+    // How many invoices the (trimmed) phone has and their summed final price, over all of them.
+    struct PhoneInvoiceTotals {
+        qint64 count = 0;
+        qint64 sum = 0;
+    };
+    std::optional<PhoneInvoiceTotals> getPhoneInvoiceTotals(const QString& phone);
+
     // ---- Purchase invoices, suppliers and supplier orders ----
 
     [[nodiscard]] bool addStoreCheck(const StoreCheck& check);

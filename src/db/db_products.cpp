@@ -83,6 +83,12 @@ const char* const kRecordIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_hasDebt_phone "
     "ON StoreMainInvoices(phone) WHERE hasDebt = 1",
     "CREATE INDEX IF NOT EXISTS idx_records_storeUsers_seqId ON StoreUsers(seqId)",
+    // The customer list's name order, and a phone's invoices newest first with their amounts
+    // (the list's sums and the profile's pages and totals read only this index).
+    "CREATE INDEX IF NOT EXISTS idx_records_storeUsers_name_nocase ON StoreUsers(name COLLATE "
+    "NOCASE)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_phone_id "
+    "ON StoreMainInvoices(phone, id, finalPrice)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeCheck_provider ON StoreCheck(storeProviderId)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeInitProductFormula_main "
     "ON StoreInitProductFormula(mainProductId)",

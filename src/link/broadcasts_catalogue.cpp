@@ -375,7 +375,9 @@ BranchResult editStoreUser(const BroadcastContext& ctx) {
     if (stored && stored->name == name && stored->address == address)
         return BranchResult::Applied;
     need(db.updateStoreUser(*id, name, address), "updateStoreUser");
-    ctx.service.invoke(busevent::approvedUpdateStoreUser);
+    // The customer and the values written, so a waiting profile knows its own save.
+    ctx.service.invoke(busevent::approvedUpdateStoreUser,
+                       {{"userId", *id}, {"name", name}, {"address", address}});
     return BranchResult::Applied;
 }
 
@@ -439,7 +441,11 @@ BranchResult updateWinnersLottery(const BroadcastContext& ctx) {
     for (const auto& [userId, prize] : std::as_const(winners))
         need(db.increaseUserLotteryIfPossible(userId, prize), "increaseUserLotteryIfPossible");
     need(db.updateLastClubDate(), "updateLastClubDate");
-    ctx.service.invoke(busevent::approvedUpdateWinnersLottery);
+    // The winners credited, so the club screen that sent them knows its own answer.
+    QVariantList details;
+    for (const auto& [userId, prize] : std::as_const(winners))
+        details.append(QVariantMap{{"userId", userId}, {"discount", prize}});
+    ctx.service.invoke(busevent::approvedUpdateWinnersLottery, {{"details", details}});
     return BranchResult::Applied;
 }
 

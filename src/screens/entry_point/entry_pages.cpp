@@ -11,6 +11,8 @@
 #include "screens/profile_screen/store_profile.h"
 #include "screens/setting/settings.h"
 #include "screens/store_products/all_store_products.h"
+#include "screens/store_users/customer_club.h"
+#include "screens/store_users/store_users_list.h"
 
 #include <array>
 
@@ -58,6 +60,14 @@ QWidget* settingsPage() {
     return new Settings;
 }
 
+QWidget* storeUsersList() {
+    return new StoreUsersList;
+}
+
+QWidget* customerClub() {
+    return new CustomerClub;
+}
+
 QWidget* pushedStoreProfile() {
     return new StoreProfile(nullptr, true);
 }
@@ -87,9 +97,11 @@ const std::array<EntryPage, kCount>& pages() {
         {10, QStringLiteral("AllOrdersCategory"),
          QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder,
          allOrdersCategory},
-        {11, QStringLiteral("StoreUsersList"), QStringLiteral("لیست مشتریان من"), AccessFlag::None},
+        {11, QStringLiteral("StoreUsersList"), QStringLiteral("لیست مشتریان من"), AccessFlag::None,
+         storeUsersList},
         {12, QStringLiteral("CustomerClub"),
-         QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None},
+         QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None,
+         customerClub},
         {13, QStringLiteral("MessagePanel"),
          QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None},
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
