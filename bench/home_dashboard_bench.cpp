@@ -12,7 +12,7 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/sales_trend.h"
 #include "screens/home/sales_trend_card.h"
-#include "services/sales_by_date.h"
+#include "db/sales_by_date.h"
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
 #include "support/store_generator.h"

@@ -12,7 +12,7 @@
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "db/read_result.h"
-#include "services/sales_by_date.h"
+#include "db/sales_by_date.h"
 #include "util/date_text.h"
 #include "util/money_text.h"
 

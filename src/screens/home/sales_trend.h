@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "services/sales_by_date.h"
+#include "db/sales_by_date.h"
 
 // One day of the sales trend chart.
 struct SalesTimelinePoint {

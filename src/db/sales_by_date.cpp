@@ -1,4 +1,4 @@
-#include "services/sales_by_date.h"
+#include "db/sales_by_date.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
