@@ -73,6 +73,9 @@ const char* const kRecordIndexes[] = {
     "ON StoreMainInvoices(id) WHERE isRegistered = 0",
     "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_hasDebt_phone "
     "ON StoreMainInvoices(phone) WHERE hasDebt = 1",
+    // The dashboards' figures of a period read the invoices of its days, and the calendar a
+    // month's credit sales.
+    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_date ON StoreMainInvoices(date)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeUsers_seqId ON StoreUsers(seqId)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeCheck_provider ON StoreCheck(storeProviderId)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeInitProductFormula_main "

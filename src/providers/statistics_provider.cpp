@@ -13,11 +13,11 @@
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "db/read_result.h"
+#include "util/date_text.h"
 #include "util/money_text.h"
 
 namespace {
 
-constexpr int kDateCacheLimit = 5000;
 const QCalendar kJalali(QCalendar::System::Jalali);
 
 struct YearMonth {
@@ -62,64 +62,7 @@ void StatisticsProvider::setNow(std::function<QDateTime()> now) {
 
 std::optional<QDate> StatisticsProvider::_tryParseDate(const QString& text,
                                                        QHash<QString, QDate>* cache) {
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    if (cache) {
-        const auto found = cache->constFind(text);
-        if (found != cache->constEnd()) {
-            return *found;
-        }
-    }
-    auto remember = [&](const QDate& date) {
-        if (cache && cache->size() < kDateCacheLimit) {
-            cache->insert(text, date);
-        }
-        return std::optional<QDate>(date);
-    };
-    qsizetype cut = text.size();
-    for (const QChar stop : {QLatin1Char(' '), QLatin1Char('T')}) {
-        const qsizetype at = text.indexOf(stop);
-        if (at >= 0 && at < cut) {
-            cut = at;
-        }
-    }
-    const QStringList parts = text.left(cut).trimmed().replace(u'/', u'-').split(u'-');
-    if (parts.size() >= 3) {
-        bool yearOk = false;
-        bool monthOk = false;
-        bool dayOk = false;
-        const int year = parts.at(0).toInt(&yearOk);
-        const int month = parts.at(1).toInt(&monthOk);
-        const int day = parts.at(2).toInt(&dayOk);
-        if (yearOk && monthOk && dayOk) {
-            if (year >= 1350 && year <= 1500) {
-                if (month < 1 || month > 12 || day < 1 || day > kJalali.daysInMonth(month, year)) {
-                    return std::nullopt;
-                }
-                const QDate date(year, month, day, kJalali);
-                if (!date.isValid()) {
-                    return std::nullopt;
-                }
-                return remember(date);
-            }
-            // Out-of-range months and days roll over, as a normalising constructor does.
-            const QDate date = QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
-            if (!date.isValid()) {
-                return std::nullopt;
-            }
-            return remember(date);
-        }
-    }
-    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
-    if (iso.isValid()) {
-        return remember(iso.date());
-    }
-    const QDate isoDate = QDate::fromString(text, Qt::ISODate);
-    if (isoDate.isValid()) {
-        return remember(isoDate);
-    }
-    return std::nullopt;
+    return datetext::readStoredDate(text, cache);
 }
 
 namespace {

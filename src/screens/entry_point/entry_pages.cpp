@@ -3,6 +3,7 @@
 #include "screens/checkout/all_orders_category.h"
 #include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/expenses/expenses.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "screens/invoice/tables_orders.h"
 #include "screens/invoice/not_invoices_list.h"
@@ -53,6 +54,10 @@ QWidget* settingsPage() {
     return new Settings;
 }
 
+QWidget* expensesPage() {
+    return new Expenses;
+}
+
 QWidget* pushedStoreProfile() {
     return new StoreProfile(nullptr, true);
 }
@@ -75,7 +80,7 @@ const std::array<EntryPage, kCount>& pages() {
         {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
          AccessFlag::None},
         {8, QStringLiteral("Expenses"),
-         QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense},
+         QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense, expensesPage},
         {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
          AccessFlag::ViewReports},
         {10, QStringLiteral("AllOrdersCategory"),
