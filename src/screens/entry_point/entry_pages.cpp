@@ -1,5 +1,6 @@
 #include "screens/entry_point/entry_pages.h"
 
+#include "screens/calendar/full_calendar_page.h"
 #include "screens/checkout/all_orders_category.h"
 #include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
@@ -58,6 +59,10 @@ QWidget* expensesPage() {
     return new Expenses;
 }
 
+QWidget* fullCalendarPage() {
+    return new FullCalendarPage;
+}
+
 QWidget* pushedStoreProfile() {
     return new StoreProfile(nullptr, true);
 }
@@ -94,7 +99,7 @@ const std::array<EntryPage, kCount>& pages() {
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
          AccessFlag::None},
         {15, QStringLiteral("FullCalendarPage"),
-         QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None},
+         QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None, fullCalendarPage},
         {16, QStringLiteral("StoreProfile"), QStringLiteral("مشخصات و پروفایل فروشگاه"),
          AccessFlag::None, storeProfile, pushedStoreProfile},
         {17, QStringLiteral("Settings"),

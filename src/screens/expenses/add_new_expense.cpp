@@ -6,7 +6,7 @@
 #include "components/show_message.h"
 #include "components/thousands_separator_input_formatter.h"
 #include "screens/employees/staff_sheet.h"
-#include "screens/expenses/expense_ports.h"
+#include "screens/components/management_ports.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -79,9 +79,9 @@ AddNewExpense::AddNewExpense(QWidget* parent) : QWidget(parent) {
     connect(_submit, &QPushButton::clicked, this, &AddNewExpense::submit);
     layout->addWidget(_submit);
 
-    _approved = expensePorts().bus().on(busevent::approvedAddNewExpense,
+    _approved = managementPorts().bus().on(busevent::approvedAddNewExpense,
                                         [this](const QVariantMap& event) { _onApproved(event); });
-    setDay(expensePorts().today());
+    setDay(managementPorts().today());
 }
 
 QString AddNewExpense::dateText() const {
@@ -96,7 +96,7 @@ void AddNewExpense::setDay(const QDate& day) {
 bool AddNewExpense::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _date && event->type() == QEvent::MouseButtonRelease) {
         QPointer<AddNewExpense> self(this);
-        showJalaliDatePicker(this, _day.isValid() ? _day : expensePorts().today(),
+        showJalaliDatePicker(this, _day.isValid() ? _day : managementPorts().today(),
                              JalaliDatePicker::fromJalali(1385, 8, 1),
                              JalaliDatePicker::fromJalali(1450, 9, 1),
                              [self](std::optional<QDate> picked) {
@@ -117,7 +117,7 @@ void AddNewExpense::submit() {
         showError(this, *refused, 3);
         return;
     }
-    if (!expensePorts().online(this)) {
+    if (!managementPorts().online(this)) {
         showError(this, QStringLiteral("ارتباط با سرور قطع می‌باشد"), 4);
         return;
     }
@@ -125,8 +125,8 @@ void AddNewExpense::submit() {
     _submit->setEnabled(false);
     _submit->setText(QStringLiteral("در حال ثبت..."));
     _sent = expensemessages::newExpense(_title->text(), _amount->text(), _day,
-                                        expensePorts().deviceCode());
-    expensePorts().bus().invoke(busevent::sendMessage,
+                                        managementPorts().deviceCode());
+    managementPorts().bus().invoke(busevent::sendMessage,
                                 {{"message", expensemessages::addMessage(*_sent)}});
 }
 

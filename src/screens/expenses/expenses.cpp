@@ -5,7 +5,7 @@
 #include "components/show_message.h"
 #include "db/db.h"
 #include "screens/expenses/add_new_expense.h"
-#include "screens/expenses/expense_ports.h"
+#include "screens/components/management_ports.h"
 #include "services/expense_messages.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -94,7 +94,7 @@ Expenses::Expenses(QWidget* parent) : QWidget(parent) {
                                           IconStyle::Outlined, 18, c.primary));
     });
     layout->addWidget(_tabs, 1);
-    _deleted = expensePorts().bus().on(busevent::approveDeleteExpense,
+    _deleted = managementPorts().bus().on(busevent::approveDeleteExpense,
                                        [this](const QVariantMap& event) { _onDeleted(event); });
     reload();
 }
@@ -250,7 +250,7 @@ void Expenses::_takePage(int generation, bool fresh, bool ok, const QList<Expens
 }
 
 void Expenses::deleteExpense(qint64 id) {
-    if (!expensePorts().online(this)) {
+    if (!managementPorts().online(this)) {
         showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 4);
         return;
     }
@@ -260,7 +260,7 @@ void Expenses::deleteExpense(qint64 id) {
         }
     }
     _renderList();
-    expensePorts().bus().invoke(busevent::sendMessage,
+    managementPorts().bus().invoke(busevent::sendMessage,
                                 {{"message", expensemessages::deleteMessage(id)}});
 }
 
@@ -284,7 +284,7 @@ void Expenses::_onDeleted(const QVariantMap& event) {
 
 void Expenses::_openRangePicker() {
     QPointer<Expenses> self(this);
-    const QDate today = expensePorts().today();
+    const QDate today = managementPorts().today();
     const QDate first = JalaliDatePicker::fromJalali(1385, 8, 1);
     const QDate last = JalaliDatePicker::fromJalali(1450, 9, 1);
     showJalaliDatePicker(this, _rangeStart.value_or(today), first, last,

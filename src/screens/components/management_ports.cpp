@@ -1,12 +1,12 @@
-#include "screens/expenses/expense_ports.h"
+#include "screens/components/management_ports.h"
 
 #include "constants.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
 
-ExpensePorts ExpensePorts::defaults() {
-    ExpensePorts ports;
+ManagementPorts ManagementPorts::defaults() {
+    ManagementPorts ports;
     ports.online = [](QWidget* context) {
         const auto& lookup = rootHolderLookup();
         ConnectingState* state =
@@ -20,7 +20,7 @@ ExpensePorts ExpensePorts::defaults() {
     return ports;
 }
 
-ExpensePorts& expensePorts() {
-    static ExpensePorts ports = ExpensePorts::defaults();
+ManagementPorts& managementPorts() {
+    static ManagementPorts ports = ManagementPorts::defaults();
     return ports;
 }
