@@ -1,9 +1,11 @@
 #include "screens/components/management_ports.h"
 
+#include "components/show_message.h"
 #include "constants.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
+#include "screens/entry_point/entry_pages.h"
 
 ManagementPorts ManagementPorts::defaults() {
     ManagementPorts ports;
@@ -17,10 +19,24 @@ ManagementPorts ManagementPorts::defaults() {
     ports.bus = []() -> SafeBackgroundService& { return constants::newService(); };
     ports.deviceCode = [] { return constants::user().deviceCode.value_or(QString()); };
     ports.today = [] { return Clock::system().now().date(); };
+    ports.readAccessFlag = entry_pages::readAccessFlag;
     return ports;
 }
 
 ManagementPorts& managementPorts() {
     static ManagementPorts ports = ManagementPorts::defaults();
     return ports;
+}
+
+bool managementAllowed(QWidget* context, AccessFlag flag) {
+    const FlagAnswer answer = managementPorts().readAccessFlag
+                                  ? managementPorts().readAccessFlag(flag)
+                                  : FlagAnswer::Failed;
+    if (answer == FlagAnswer::Granted) {
+        return true;
+    }
+    if (answer != FlagAnswer::Failed) {
+        showError(context, accessflag::refusalMessage(flag), 5);
+    }
+    return false;
 }
