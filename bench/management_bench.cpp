@@ -49,8 +49,7 @@ void BM_AnalyticsSummary(benchmark::State& state) {
     }
     label(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            AnalyticsService::instance().getSummary(periodOf(state)).result());
+        benchmark::DoNotOptimize(AnalyticsService::instance().getSummary(periodOf(state)).result());
     }
 }
 BENCHMARK(BM_AnalyticsSummary)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);

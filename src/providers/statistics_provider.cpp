@@ -149,7 +149,8 @@ void StatisticsProvider::refresh() {
         if (!outcome.ok) {
             qDebug() << "Error refreshing statistics: " << outcome.error;
         } else {
-            qDebug().noquote() << QStringLiteral("Statistics refreshed: today %1 invoices, %2 toman")
+            qDebug().noquote() << QStringLiteral(
+                                      "Statistics refreshed: today %1 invoices, %2 toman")
                                       .arg(outcome.value.todayInvoiceCount)
                                       .arg(outcome.value.todaySales);
         }

@@ -45,8 +45,7 @@ QString text(const QVariant& value) {
 }
 
 // An expiry text that names a day at most 30 whole days from now (past days included).
-bool expiresSoon(const QString& expiry, const QDateTime& now,
-                 QHash<QString, QDate>* cache) {
+bool expiresSoon(const QString& expiry, const QDateTime& now, QHash<QString, QDate>* cache) {
     if (expiry.isEmpty() || expiry == QLatin1String("0")) {
         return false;
     }
@@ -137,14 +136,13 @@ void forEachInvoiceInPeriod(QSqlDatabase db, const QString& select, AnalyticsPer
     if (const auto bounds = AnalyticsService::candidateDays(period, now)) {
         days = periodrows::Days{bounds->first, bounds->last};
     }
-    periodrows::forEachRow(db, QStringLiteral("StoreMainInvoices"), select, days,
-                           [&](const QSqlQuery& query) {
-                               const auto date =
-                                   datetext::readStoredDate(text(query.value(0)), &cache);
-                               if (date && AnalyticsService::_isDateInPeriod(*date, period, now)) {
-                                   row(query);
-                               }
-                           });
+    periodrows::forEachRow(
+        db, QStringLiteral("StoreMainInvoices"), select, days, [&](const QSqlQuery& query) {
+            const auto date = datetext::readStoredDate(text(query.value(0)), &cache);
+            if (date && AnalyticsService::_isDateInPeriod(*date, period, now)) {
+                row(query);
+            }
+        });
 }
 
 }  // namespace
@@ -194,9 +192,9 @@ QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, Analyti
                     if (found == products.end()) {
                         const QJsonValue name = line.value(QLatin1String("name"));
                         found = products
-                                    .emplace(id, Aggregate{name.isString() ? name.toString()
-                                                                           : QStringLiteral(
-                                                                                 "کالای نامشخص")})
+                                    .emplace(id, Aggregate{name.isString()
+                                                               ? name.toString()
+                                                               : QStringLiteral("کالای نامشخص")})
                                     .first;
                     }
                     const double count = real(line.value(QLatin1String("count")));
@@ -220,8 +218,7 @@ QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, Analyti
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Aggregate& a, const Aggregate& b) { return a.revenue > b.revenue; });
     QList<TopProductInsight> page;
-    for (qsizetype i = std::max(0, offset);
-         i < sorted.size() && page.size() < kTopPageSize; ++i) {
+    for (qsizetype i = std::max(0, offset); i < sorted.size() && page.size() < kTopPageSize; ++i) {
         const Aggregate& a = sorted.at(i);
         page.append({a.name, a.quantity, a.revenue, a.profit,
                      a.revenue > 0 ? a.profit / a.revenue * 100 : 0});
@@ -284,9 +281,8 @@ QList<InventoryAlertItem> AnalyticsService::alertItemsOn(QSqlDatabase db, int of
                 }
                 const QString unit = text(q.value(3));
                 alerts.append({q.value(0).toLongLong(), text(q.value(1)), stock,
-                               q.value(3).isNull() ? QStringLiteral("عدد") : unit,
-                               text(q.value(4)), jsonnum::truncatedOr(q.value(5), 0), severity,
-                               expiry});
+                               q.value(3).isNull() ? QStringLiteral("عدد") : unit, text(q.value(4)),
+                               jsonnum::truncatedOr(q.value(5), 0), severity, expiry});
             },
             QString());
     } catch (const std::exception& e) {
@@ -294,10 +290,9 @@ QList<InventoryAlertItem> AnalyticsService::alertItemsOn(QSqlDatabase db, int of
         return {};
     }
     // Lowest stock first, so the products that ran out lead.
-    std::stable_sort(alerts.begin(), alerts.end(),
-                     [](const InventoryAlertItem& a, const InventoryAlertItem& b) {
-                         return a.count < b.count;
-                     });
+    std::stable_sort(
+        alerts.begin(), alerts.end(),
+        [](const InventoryAlertItem& a, const InventoryAlertItem& b) { return a.count < b.count; });
     if (offset < 0 || offset >= alerts.size()) {
         return {};
     }
@@ -308,24 +303,23 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
     InventoryAlertsSummary s;
     QHash<QString, QDate> cache;
     try {
-        periodrows::forEachRow(
-            db, QStringLiteral("StoreProducts"),
-            QStringLiteral("count, price, productionPrice, expired"), std::nullopt,
-            [&](const QSqlQuery& q) {
-                const double stock = real(q.value(0));
-                if (stock <= 0) {
-                    ++s.criticalCount;
-                } else {
-                    if (stock <= 5) {
-                        ++s.warningCount;
-                    }
-                    s.stockSaleValue += stock * real(q.value(1));
-                    s.stockCostValue += real(q.value(2)) * stock;
-                }
-                if (expiresSoon(text(q.value(3)), now, &cache)) {
-                    ++s.expiringCount;
-                }
-            });
+        periodrows::forEachRow(db, QStringLiteral("StoreProducts"),
+                               QStringLiteral("count, price, productionPrice, expired"),
+                               std::nullopt, [&](const QSqlQuery& q) {
+                                   const double stock = real(q.value(0));
+                                   if (stock <= 0) {
+                                       ++s.criticalCount;
+                                   } else {
+                                       if (stock <= 5) {
+                                           ++s.warningCount;
+                                       }
+                                       s.stockSaleValue += stock * real(q.value(1));
+                                       s.stockCostValue += real(q.value(2)) * stock;
+                                   }
+                                   if (expiresSoon(text(q.value(3)), now, &cache)) {
+                                       ++s.expiringCount;
+                                   }
+                               });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating inventory alerts summary: " << e.what();
         return {};
@@ -336,25 +330,25 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
 
 QFuture<StoreAnalyticsSummary> AnalyticsService::getSummary(AnalyticsPeriod period) {
     const QDateTime now = _clock.now();
-    return computeOnWorker(_db, "AnalyticsService: Error calculating summary: ",
-                           StoreAnalyticsSummary{},
+    return computeOnWorker(_db,
+                           "AnalyticsService: Error calculating summary: ", StoreAnalyticsSummary{},
                            [=](QSqlDatabase& db) { return summaryOn(db, period, now); });
 }
 
 QFuture<QList<TopProductInsight>> AnalyticsService::getTopSellingProducts(AnalyticsPeriod period,
                                                                           int offset) {
     const QDateTime now = _clock.now();
-    return computeOnWorker(_db, "AnalyticsService: Error calculating top products: ",
-                           QList<TopProductInsight>{},
-                           [=](QSqlDatabase& db) { return topSellingOn(db, period, offset, now); });
+    return computeOnWorker(
+        _db, "AnalyticsService: Error calculating top products: ", QList<TopProductInsight>{},
+        [=](QSqlDatabase& db) { return topSellingOn(db, period, offset, now); });
 }
 
 QFuture<QList<HourlySalesInsight>> AnalyticsService::getHourlySalesInsights(
     AnalyticsPeriod period) {
     const QDateTime now = _clock.now();
-    return computeOnWorker(_db, "AnalyticsService: Error calculating hourly sales: ",
-                           QList<HourlySalesInsight>{},
-                           [=](QSqlDatabase& db) { return hourlyOn(db, period, now); });
+    return computeOnWorker(
+        _db, "AnalyticsService: Error calculating hourly sales: ", QList<HourlySalesInsight>{},
+        [=](QSqlDatabase& db) { return hourlyOn(db, period, now); });
 }
 
 QFuture<QList<InventoryAlertItem>> AnalyticsService::getInventoryAlertItems(int offset) {

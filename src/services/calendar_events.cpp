@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 
 #include <exception>
+#include <stdexcept>
 
 #include "db/db.h"
 #include "services/period_rows.h"
@@ -69,9 +70,9 @@ CalendarEvents read(QSqlDatabase db, const Days& days, const QDateTime& now) {
                     return;
                 }
                 QVariantMap row;
-                const QStringList names{"date",      "id",          "storeProviderId", "price",
-                                        "factorCode", "code",       "description",     "allLogs",
-                                        "addedDate", "isPassed",    "finalPrice",      "checkType"};
+                const QStringList names{"date",       "id",       "storeProviderId", "price",
+                                        "factorCode", "code",     "description",     "allLogs",
+                                        "addedDate",  "isPassed", "finalPrice",      "checkType"};
                 for (int i = 0; i < names.size(); ++i) {
                     row.insert(names.at(i), q.value(i));
                 }
@@ -111,10 +112,9 @@ CalendarEvents read(QSqlDatabase db, const Days& days, const QDateTime& now) {
                 Reminder r;
                 r.id = -(q.value(1).toLongLong() + kCreditSaleBase);
                 r.title = QStringLiteral("بدهی فاکتور نسیه");
-                r.description = QStringLiteral("مشتری: ") + text(q.value(2)) +
-                                QStringLiteral(" | مبلغ: ") +
-                                QString::number(jsonnum::intOr(q.value(3), 0)) +
-                                QStringLiteral(" تومان");
+                r.description =
+                    QStringLiteral("مشتری: ") + text(q.value(2)) + QStringLiteral(" | مبلغ: ") +
+                    QString::number(jsonnum::intOr(q.value(3), 0)) + QStringLiteral(" تومان");
                 r.date = text(q.value(0));
                 r.addedDate = r.date;
                 events.remindersByDay[*day].append(r);
@@ -172,13 +172,13 @@ QString updateMessage(const Reminder& reminder, const QString& title, const QStr
         const auto day = datetext::readStoredDate(reminder.date);
         stored = day ? QDateTime(*day, QTime(0, 0)) : QDateTime();
     }
-    return orderedJsonObject({{QStringLiteral("id"), reminder.id.value_or(0)},
-                              {QStringLiteral("title"), title.trimmed()},
-                              {QStringLiteral("description"), description.trimmed()},
-                              {QStringLiteral("date"), stored.isValid() ? isoText(stored)
-                                                                        : reminder.date},
-                              {QStringLiteral("addedDate"), reminder.addedDate},
-                              {QStringLiteral("type"), QStringLiteral("updateReminder")}});
+    return orderedJsonObject(
+        {{QStringLiteral("id"), reminder.id.value_or(0)},
+         {QStringLiteral("title"), title.trimmed()},
+         {QStringLiteral("description"), description.trimmed()},
+         {QStringLiteral("date"), stored.isValid() ? isoText(stored) : reminder.date},
+         {QStringLiteral("addedDate"), reminder.addedDate},
+         {QStringLiteral("type"), QStringLiteral("updateReminder")}});
 }
 
 QString deleteMessage(qint64 id) {

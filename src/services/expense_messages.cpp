@@ -15,8 +15,7 @@ NewExpense newExpense(const QString& title, const QString& amountText, const QDa
     return e;
 }
 
-std::optional<QString> refusal(const QString& title, const QString& amountText,
-                               const QDate& day) {
+std::optional<QString> refusal(const QString& title, const QString& amountText, const QDate& day) {
     if (title.trimmed().isEmpty()) {
         return QStringLiteral("لطفاً عنوان هزینه را وارد کنید");
     }

@@ -23,8 +23,7 @@ NewExpense newExpense(const QString& title, const QString& amountText, const QDa
                       const QString& deviceCode);
 
 // The first refusal of the sheet's checks, in their order, or none when it may be sent.
-std::optional<QString> refusal(const QString& title, const QString& amountText,
-                               const QDate& day);
+std::optional<QString> refusal(const QString& title, const QString& amountText, const QDate& day);
 
 // {"price", "name", "date", "deviceCode", "type": "addNewExpense"} as JSON text, in that order.
 QString addMessage(const NewExpense& expense);

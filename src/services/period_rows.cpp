@@ -46,8 +46,9 @@ void forEachRow(QSqlDatabase db, const QString& table, const QString& select,
     runEach(db, base + QStringLiteral(" WHERE date >= ? AND date < ?") + also,
             {datetext::writeDate(days->first), datetext::writeDate(days->last.addDays(1))}, row);
     runEach(db,
-            base + QStringLiteral(" WHERE NOT (date GLOB "
-                                  "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')") +
+            base +
+                QStringLiteral(" WHERE NOT (date GLOB "
+                               "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')") +
                 also,
             {}, row);
 }

@@ -78,8 +78,9 @@ public:
             QString::number(j.year) + u'/' + twoDigits(j.month) + u'/' + twoDigits(j.day);
         auto found = _days.find(key);
         if (found == _days.end()) {
-            found = _days.emplace(key, Day{QString::number(j.month) + u'/' + QString::number(j.day)})
-                        .first;
+            found =
+                _days.emplace(key, Day{QString::number(j.month) + u'/' + QString::number(j.day)})
+                    .first;
         }
         return found->second;
     }
@@ -152,7 +153,7 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                 if (!date || !inRange(*date)) {
                     return;
                 }
-                const double final = real(q.value(1));
+                const double finalPrice = real(q.value(1));
                 const double off = real(q.value(2));
                 const double clubOff = real(q.value(3));
                 Day& day = acc.day(*date);
@@ -166,7 +167,8 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                                                  : real(price);
                     const double unitCost = real(line.value(QLatin1String("productionPrice")));
                     const double unitOff = real(line.value(QLatin1String("off")));
-                    QString category = line.value(QLatin1String("category")).toVariant().toString().trimmed();
+                    QString category =
+                        line.value(QLatin1String("category")).toVariant().toString().trimmed();
                     if (category.isEmpty()) {
                         category = kGeneralCategory;
                     }
@@ -178,11 +180,11 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                     c.unitsSold += qint64(std::trunc(quantity));
                 }
                 ++s.invoiceCount;
-                s.netRevenue += final;
+                s.netRevenue += finalPrice;
                 s.costOfGoodsSold += cost;
                 s.totalDiscounts += off + clubOff + lineDiscounts;
-                s.grossSales += final + off + clubOff + lineDiscounts;
-                day.revenue += final;
+                s.grossSales += finalPrice + off + clubOff + lineDiscounts;
+                day.revenue += finalPrice;
                 day.costOfGoods += cost;
             });
 
@@ -195,8 +197,8 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                         return;
                     }
                     bool ok = false;
-                    const QString priceText = q.value(2).isNull() ? QStringLiteral("0")
-                                                                  : text(q.value(2)).trimmed();
+                    const QString priceText =
+                        q.value(2).isNull() ? QStringLiteral("0") : text(q.value(2)).trimmed();
                     const double amount = priceText.toDouble(&ok);
                     if (!ok || !std::isfinite(amount) || amount <= 0) {
                         return;
@@ -281,9 +283,9 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
     }
     for (const auto& [name, category] : acc._categories) {
         const double profit = category.revenue - category.costOfGoods;
-        s.categoryProfitability.append(
-            {name, category.revenue, category.costOfGoods, profit,
-             category.revenue > 0 ? profit / category.revenue * 100 : 0, category.unitsSold});
+        s.categoryProfitability.append({name, category.revenue, category.costOfGoods, profit,
+                                        category.revenue > 0 ? profit / category.revenue * 100 : 0,
+                                        category.unitsSold});
     }
     std::stable_sort(s.categoryProfitability.begin(), s.categoryProfitability.end(),
                      [](const auto& a, const auto& b) { return a.profit > b.profit; });
@@ -309,12 +311,12 @@ QString ProfitLossService::summaryText(const ProfitLossStatement& s) {
     t += QStringLiteral("(+) فروش ناخالص: ") + _formatNumber(s.grossSales) + toman + u'\n';
     t += QStringLiteral("(-) کل تخفیفات: ") + _formatNumber(s.totalDiscounts) + toman + u'\n';
     t += QStringLiteral("(=) فروش خالص: ") + _formatNumber(s.netRevenue) + toman + u'\n';
-    t += QStringLiteral("(-) بهای تمام‌شده کالای فروش‌رفته: ") + _formatNumber(s.costOfGoodsSold) +
-         toman + u'\n';
+    t += QStringLiteral("(-) بهای تمام‌شده کالای فروش‌رفته: ") +
+         _formatNumber(s.costOfGoodsSold) + toman + u'\n';
     t += QStringLiteral("(=) سود ناخالص: ") + _formatNumber(s.grossProfit) +
          QStringLiteral(" تومان (حاشیه: ") + percent(s.grossMargin) + QStringLiteral("%)\n");
-    t += QStringLiteral("(-) هزینه‌های جاری عمومی: ") + _formatNumber(s.generalExpenses) + toman +
-         u'\n';
+    t += QStringLiteral("(-) هزینه‌های جاری عمومی: ") +
+         _formatNumber(s.generalExpenses) + toman + u'\n';
     t += QStringLiteral("(-) حقوق و دستمزد پرسنل: ") + _formatNumber(s.salaryExpenses) + toman +
          u'\n';
     t += QStringLiteral("(=) سود خالص نهایی: ") + _formatNumber(s.netProfit) +

@@ -123,8 +123,9 @@ QList<ChequeReminderItem> RemindersService::chequesOn(QSqlDatabase db, const QSt
             }
             const qint64 providerId = jsonnum::intOr(q.value(1), 0);
             item.partyName = providers.contains(providerId) ? providers.value(providerId)
-                             : item.isPayable() ? QStringLiteral("تامین‌کننده ناشناس")
-                                                : QStringLiteral("مشتری");
+                             : item.isPayable()
+                                 ? QStringLiteral("تامین‌کننده ناشناس")
+                                 : QStringLiteral("مشتری");
             item.dueDateText = datetext::writeJalali(due);
             items.append(item);
         });
@@ -161,28 +162,27 @@ QList<CustomerDebtReminderItem> RemindersService::debtorsOn(QSqlDatabase db, con
     QHash<QString, Debtor> debtors;
     QStringList order;  // phones in the order first met, for a stable result
     QHash<QString, QDate> cache;
-    periodrows::forEachRow(db, QStringLiteral("StoreMainInvoices"),
-                           QStringLiteral("phone, debt, date"), std::nullopt,
-                           [&](const QSqlQuery& q) {
-                               const QString phone = text(q.value(0));
-                               const qint64 debt = jsonnum::intOr(q.value(1), 0);
-                               if (phone.isEmpty() || debt < 1) {
-                                   return;
-                               }
-                               const QDate date = datetext::readStoredDate(text(q.value(2)), &cache)
-                                                      .value_or(today);
-                               auto found = debtors.find(phone);
-                               if (found == debtors.end()) {
-                                   found = debtors.insert(phone, {});
-                                   order.append(phone);
-                               }
-                               found->totalDebt += debt;
-                               ++found->invoiceCount;
-                               if (!found->firstDebtDate || date < *found->firstDebtDate) {
-                                   found->firstDebtDate = date;
-                               }
-                           },
-                           QStringLiteral("hasDebt = 1 AND debt > 0"));
+    periodrows::forEachRow(
+        db, QStringLiteral("StoreMainInvoices"), QStringLiteral("phone, debt, date"), std::nullopt,
+        [&](const QSqlQuery& q) {
+            const QString phone = text(q.value(0));
+            const qint64 debt = jsonnum::intOr(q.value(1), 0);
+            if (phone.isEmpty() || debt < 1) {
+                return;
+            }
+            const QDate date = datetext::readStoredDate(text(q.value(2)), &cache).value_or(today);
+            auto found = debtors.find(phone);
+            if (found == debtors.end()) {
+                found = debtors.insert(phone, {});
+                order.append(phone);
+            }
+            found->totalDebt += debt;
+            ++found->invoiceCount;
+            if (!found->firstDebtDate || date < *found->firstDebtDate) {
+                found->firstDebtDate = date;
+            }
+        },
+        QStringLiteral("hasDebt = 1 AND debt > 0"));
     QList<CustomerDebtReminderItem> items;
     for (const QString& phone : order) {
         const Debtor& d = debtors.value(phone);
@@ -201,8 +201,8 @@ QList<CustomerDebtReminderItem> RemindersService::debtorsOn(QSqlDatabase db, con
             continue;
         }
         const Customer customer = customers.value(phone);
-        item.name = customer.name.isEmpty() ? QStringLiteral("مشتری (") + phone + u')'
-                                            : customer.name;
+        item.name =
+            customer.name.isEmpty() ? QStringLiteral("مشتری (") + phone + u')' : customer.name;
         item.address = customer.address;
         item.firstDebtDateText = datetext::writeJalali(first);
         items.append(item);

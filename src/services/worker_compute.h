@@ -14,17 +14,16 @@
 template <typename T, typename Compute>
 QFuture<T> computeOnWorker(DB& db, const char* what, T fallback, Compute compute) {
     db.database();  // open (and create) the file before the worker reads it
-    return QtConcurrent::run(
-        [filePath = db.filePath(), what, fallback = std::move(fallback),
-         compute = std::move(compute)]() mutable {
-            T result = fallback;
-            QString error;
-            if (!DB::withWorkerConnection(
-                    filePath, [&](QSqlDatabase& connection) { result = compute(connection); },
-                    &error)) {
-                qWarning("%s%s", what, qPrintable(error));
-                return fallback;
-            }
-            return result;
-        });
+    return QtConcurrent::run([filePath = db.filePath(), what, fallback = std::move(fallback),
+                              compute = std::move(compute)]() mutable {
+        T result = fallback;
+        QString error;
+        if (!DB::withWorkerConnection(
+                filePath, [&](QSqlDatabase& connection) { result = compute(connection); },
+                &error)) {
+            qWarning("%s%s", what, qPrintable(error));
+            return fallback;
+        }
+        return result;
+    });
 }

@@ -62,14 +62,18 @@ struct ThemeColors {
     QColor cardShadow;
     // The lottery card's gradient and its two answers.
     QColor lotteryFrom, lotteryTo, lotteryApply, lotteryCancel;
-    QColor imageViewerBackground;  // the full-screen image page
+    QColor imageViewerBackground;             // the full-screen image page
     QColor productBadgeFrom, productBadgeTo;  // the pink badge of a product without a picture
-    QColor onImage;                // text and icons over pictures and gradients
+    QColor onImage;                           // text and icons over pictures and gradients
     // The theme selector's own icon colours for light, dark and system.
     QColor lightOption, darkOption, systemOption;
     QColor qrModules;    // the dots of the store's QR code, on screen and on paper
     QColor qrCard;       // the light card the code stands on, so it scans in either look
     QColor supportCard;  // the support card's deep ground on the profile page
+    // The due-date marks of the reminders page (the same in both looks) and the calendar's
+    // reminder dot; bronze for the third best seller.
+    QColor dueAmber, dueRed, dueSky, dueViolet, dueOrange, dueGreen;
+    QColor reminderDot, bronze;
 };
 
 // A colour for a style sheet, its transparency kept: "rgba(22,22,30,26)".

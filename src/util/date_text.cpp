@@ -169,7 +169,8 @@ std::optional<QDate> readStoredDate(const QString& text, QHash<QString, QDate>* 
         const int day = parts.at(2).toInt(&dayOk);
         if (yearOk && monthOk && dayOk) {
             if (year >= kFirstJalaliYear && year <= kLastJalaliYear) {
-                if (month < 1 || month > 12 || day < 1 || day > jalaliCalendar().daysInMonth(month, year)) {
+                if (month < 1 || month > 12 || day < 1 ||
+                    day > jalaliCalendar().daysInMonth(month, year)) {
                     return std::nullopt;
                 }
                 const QDate date(year, month, day, jalaliCalendar());

@@ -106,9 +106,9 @@ void AnalyticsServiceTest::emptyStoreGivesZeros() {
     QCOMPARE(s.invoiceCount, 0);
     QCOMPARE(s.profitMargin, 0.0);
     QCOMPARE(s.averageInvoice, 0.0);
-    QVERIFY(AnalyticsService::topSellingOn(db, AnalyticsPeriod::allTime, 0,
-                                           kNewYearHalfPastMidnight)
-                .isEmpty());
+    QVERIFY(
+        AnalyticsService::topSellingOn(db, AnalyticsPeriod::allTime, 0, kNewYearHalfPastMidnight)
+            .isEmpty());
     const auto hours =
         AnalyticsService::hourlyOn(db, AnalyticsPeriod::allTime, kNewYearHalfPastMidnight);
     QCOMPARE(hours.size(), 24);
@@ -123,8 +123,8 @@ void AnalyticsServiceTest::bestSellersPageAndMerge() {
     // Twenty products with revenues 1..20, and two lines without a product id under one product 0.
     QString lines = QStringLiteral("[");
     for (int id = 1; id <= 20; ++id) {
-        lines += QStringLiteral(R"({"productId":%1,"name":"p%1","count":1,"basePrice":%1},)")
-                     .arg(id);
+        lines +=
+            QStringLiteral(R"({"productId":%1,"name":"p%1","count":1,"basePrice":%1},)").arg(id);
     }
     lines += QStringLiteral(R"({"name":"first","count":1,"basePrice":0.5},)"
                             R"({"name":"second","count":1,"basePrice":0.25}])");
@@ -140,8 +140,7 @@ void AnalyticsServiceTest::bestSellersPageAndMerge() {
     QCOMPARE(third.last().name, QStringLiteral("first"));
     QCOMPARE(third.last().quantity, 2.0);
     QCOMPARE(third.last().revenue, 0.75);
-    QVERIFY(AnalyticsService::topSellingOn(db, AnalyticsPeriod::today, 21,
-                                           kNewYearHalfPastMidnight)
+    QVERIFY(AnalyticsService::topSellingOn(db, AnalyticsPeriod::today, 21, kNewYearHalfPastMidnight)
                 .isEmpty());
 }
 
@@ -151,8 +150,8 @@ void AnalyticsServiceTest::hoursDropUnreadableTimes() {
     addInvoice(3, "2025-03-21", 25, "24:00");
     addInvoice(4, "2025-03-21", 10, "23:59");
     QSqlDatabase db = DB::instance().database();
-    const auto hours = AnalyticsService::hourlyOn(db, AnalyticsPeriod::today,
-                                                  kNewYearHalfPastMidnight);
+    const auto hours =
+        AnalyticsService::hourlyOn(db, AnalyticsPeriod::today, kNewYearHalfPastMidnight);
     QCOMPARE(hours.at(9).sales, 100.0);
     QCOMPARE(hours.at(23).count, 1);
     double total = 0;

@@ -53,12 +53,14 @@ void CalendarEventsTest::eventsOfTheShownDays() {
                                        "isPassed) VALUES (?, 1, 10, 'F', '', '', '[]', ?, '', 1)"),
                         {id, QString::fromLatin1(due)}));
     }
-    QVERIFY(db.exec("INSERT INTO Reminders (id, title, description, date, addedDate) VALUES "
-                    "(5, 'تماس', '', '2025-03-07T00:00:00.000Z', '2025-03-01T10:00:00.000')"));
-    QVERIFY(db.exec("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "
-                    "allOrders, debt, hasDebt, finalPrice, remindPrice) VALUES "
-                    "(7, 0, '0912', '{}', '2025-03-08', '10:00', '[]', 25000, 1, 0, 0), "
-                    "(8, 0, '0913', '{}', '2025-03-08', '10:00', '[]', 0, 0, 0, 0)"));
+    QVERIFY(
+        db.exec("INSERT INTO Reminders (id, title, description, date, addedDate) VALUES "
+                "(5, 'تماس', '', '2025-03-07T00:00:00.000Z', '2025-03-01T10:00:00.000')"));
+    QVERIFY(
+        db.exec("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "
+                "allOrders, debt, hasDebt, finalPrice, remindPrice) VALUES "
+                "(7, 0, '0912', '{}', '2025-03-08', '10:00', '[]', 25000, 1, 0, 0), "
+                "(8, 0, '0913', '{}', '2025-03-08', '10:00', '[]', 0, 0, 0, 0)"));
     const calendarevents::Days days{QDate(2025, 2, 15), QDate(2025, 3, 21)};
     const CalendarEvents events =
         calendarevents::read(db.database(), days, QDateTime(QDate(2025, 6, 1), QTime(9, 0)));
@@ -77,10 +79,11 @@ void CalendarEventsTest::eventsOfTheShownDays() {
 void CalendarEventsTest::lowStockOnlyOnTodaysPage() {
     DB& db = DB::instance();
     for (int id = 1; id <= 60; ++id) {
-        QVERIFY(db.exec(QStringLiteral("INSERT INTO StoreProducts (id, name, items, count, pCount, "
-                                       "unit, expired, price, off, productionPrice, finalPrice, "
-                                       "saleCount) VALUES (?, ?, '', ?, 0, '', '', 0, 0, 0, 0, 0)"),
-                        {id, QStringLiteral("p%1").arg(id), id == 1 ? 3.0 : (id <= 55 ? 5.0 : 6.0)}));
+        QVERIFY(
+            db.exec(QStringLiteral("INSERT INTO StoreProducts (id, name, items, count, pCount, "
+                                   "unit, expired, price, off, productionPrice, finalPrice, "
+                                   "saleCount) VALUES (?, ?, '', ?, 0, '', '', 0, 0, 0, 0, 0)"),
+                    {id, QStringLiteral("p%1").arg(id), id == 1 ? 3.0 : (id <= 55 ? 5.0 : 6.0)}));
     }
     const calendarevents::Days days{QDate(2025, 2, 15), QDate(2025, 3, 21)};
     const QDateTime inside(QDate(2025, 3, 7), QTime(9, 0));
@@ -96,10 +99,11 @@ void CalendarEventsTest::lowStockOnlyOnTodaysPage() {
 
 void CalendarEventsTest::reminderMessages() {
     const QDateTime day(QDate(2025, 3, 7), QTime(9, 30));
-    QCOMPARE(calendarevents::addMessage(" تماس ", " با رضا ", day, day.addSecs(60)),
-             QStringLiteral(R"({"title":"تماس","description":"با رضا",)"
-                            R"("date":"2025-03-07T09:30:00.000","addedDate":"2025-03-07T09:31:00.000",)"
-                            R"("type":"addNewReminder"})"));
+    QCOMPARE(
+        calendarevents::addMessage(" تماس ", " با رضا ", day, day.addSecs(60)),
+        QStringLiteral(R"({"title":"تماس","description":"با رضا",)"
+                       R"("date":"2025-03-07T09:30:00.000","addedDate":"2025-03-07T09:31:00.000",)"
+                       R"("type":"addNewReminder"})"));
     Reminder stored;
     stored.id = 12;
     stored.date = QStringLiteral("2025-03-07T00:00:00.000Z");
@@ -109,7 +113,8 @@ void CalendarEventsTest::reminderMessages() {
     QCOMPARE(update.value("id").toInt(), 12);
     QCOMPARE(update.value("date").toString(), QStringLiteral("2025-03-07T00:00:00.000Z"));
     QCOMPARE(update.value("addedDate").toString(), stored.addedDate);
-    QCOMPARE(calendarevents::deleteMessage(12), QStringLiteral(R"({"type":"deleteReminder","id":12})"));
+    QCOMPARE(calendarevents::deleteMessage(12),
+             QStringLiteral(R"({"type":"deleteReminder","id":12})"));
 }
 
 QTEST_GUILESS_MAIN(CalendarEventsTest)

@@ -42,8 +42,8 @@ void addExpense(qint64 id, const QString& name, const QString& date, const QStri
         {id, name, date, price, deleting}));
 }
 
-void addSlip(qint64 id, qint64 netSalaryRial, const QString& paymentDate,
-             const QString& addedDate, int isPaid) {
+void addSlip(qint64 id, qint64 netSalaryRial, const QString& paymentDate, const QString& addedDate,
+             int isPaid) {
     QVERIFY(DB::instance().exec(
         QStringLiteral("INSERT INTO EmployeeSalarySlips (id, employeeId, year, month, baseSalary, "
                        "netSalary, paymentDate, isPaid, addedDate) VALUES "
@@ -71,9 +71,10 @@ void ProfitLossServiceTest::emptyPeriod() {
 
 void ProfitLossServiceTest::salesExpensesAndSalaries() {
     // 10,000 of sales costing 4,000; a weighed line of 2.5 units counts 2 units.
-    addInvoice(1, "2025-03-07", 6000,
-               R"([{"count":2.5,"price":2000,"productionPrice":1000,"off":40,"category":"لبنیات"}])",
-               100, 50);
+    addInvoice(
+        1, "2025-03-07", 6000,
+        R"([{"count":2.5,"price":2000,"productionPrice":1000,"off":40,"category":"لبنیات"}])", 100,
+        50);
     addInvoice(2, "2025-03-06", 4000,
                R"([{"count":3,"basePrice":1000,"productionPrice":500,"category":"  "}])");
     addInvoice(3, "2025-03-06", 0, "not json");

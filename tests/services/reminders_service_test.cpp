@@ -100,7 +100,8 @@ void RemindersServiceTest::chequeFilters_data() {
     QTest::newRow("pay: purchases of products and materials")
         << "pay" << QStringList{"2", "1", "3", "4", "7", "5", "6"};
     QTest::newRow("receive") << "receive" << QStringList{};
-    QTest::newRow("unknown filters nothing") << "x" << QStringList{"2", "1", "3", "4", "7", "5", "6"};
+    QTest::newRow("unknown filters nothing")
+        << "x" << QStringList{"2", "1", "3", "4", "7", "5", "6"};
 }
 
 void RemindersServiceTest::chequeFilters() {

@@ -29,9 +29,9 @@ using dashboard::amount;
 using dashboard::label;
 using dashboard::percent;
 
-const QList<AnalyticsPeriod> kPeriods{AnalyticsPeriod::today,        AnalyticsPeriod::yesterday,
-                                      AnalyticsPeriod::last7Days,    AnalyticsPeriod::currentMonth,
-                                      AnalyticsPeriod::last30Days,   AnalyticsPeriod::allTime};
+const QList<AnalyticsPeriod> kPeriods{AnalyticsPeriod::today,      AnalyticsPeriod::yesterday,
+                                      AnalyticsPeriod::last7Days,  AnalyticsPeriod::currentMonth,
+                                      AnalyticsPeriod::last30Days, AnalyticsPeriod::allTime};
 
 QScrollArea* scrolling(QWidget* content, QWidget* parent) {
     auto* area = new QScrollArea(parent);
@@ -57,7 +57,8 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(QWidget* parent) : QWidget(pa
     connect(profitLoss, &QPushButton::clicked, this, [this] { openProfitLossDashboard(this); });
     auto* reminders = new QPushButton(QStringLiteral("یادآور سررسیدها"), this);
     reminders->setProperty("variant", QStringLiteral("outlined"));
-    reminders->setToolTip(QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"));
+    reminders->setToolTip(
+        QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"));
     connect(reminders, &QPushButton::clicked, this, [this] { openRemindersDashboard(this); });
     _shortage = new QToolButton(this);
     _shortage->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -88,7 +89,9 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(QWidget* parent) : QWidget(pa
     layout->addLayout(chips);
 
     _body = new QStackedWidget(this);
-    auto* wait = label(QStringLiteral("در حال تحلیل داده‌های فروش و هوش تجاری..."), 14, true, _body);
+    auto* wait = label(
+        QStringLiteral("در حال تحلیل داده‌های فروش و هوش تجاری..."),
+        14, true, _body);
     wait->setAlignment(Qt::AlignCenter);
     _body->addWidget(wait);
     _tabs = new QTabWidget(_body);
@@ -257,10 +260,13 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
          amount(s.totalDiscounts) + QStringLiteral(" تومان تخفیف"), c.primary},
         {QStringLiteral("سود ناخالص واقعی"), amount(s.grossProfit) + QStringLiteral(" تومان"),
          QStringLiteral("حاشیه سود: ") + percent(s.profitMargin) + QStringLiteral("٪"), c.success},
-        {QStringLiteral("بهای تمام‌شده (خرید)"), amount(s.totalCost) + QStringLiteral(" تومان"),
+        {QStringLiteral("بهای تمام‌شده (خرید)"),
+         amount(s.totalCost) + QStringLiteral(" تومان"),
          QStringLiteral("سرمایه مصرف‌شده کالاها"), c.warning},
-        {QStringLiteral("تعداد فاکتورها"), QString::number(s.invoiceCount) + QStringLiteral(" فاکتور"),
-         QStringLiteral("میانگین سبد: ") + amount(s.averageInvoice) + QStringLiteral(" ت"), c.danger},
+        {QStringLiteral("تعداد فاکتورها"),
+         QString::number(s.invoiceCount) + QStringLiteral(" فاکتور"),
+         QStringLiteral("میانگین سبد: ") + amount(s.averageInvoice) + QStringLiteral(" ت"),
+         c.danger},
     };
     for (int i = 0; i < figures.size(); ++i) {
         QFrame* frame = dashboard::card(content);
@@ -279,7 +285,8 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
     auto* ph = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("ساعات اوج ترافیک و فروش"), 15, true, peakCard));
-    titles->addWidget(label(QStringLiteral("توزیع فروش بر حسب ساعات شبانه‌روز جهت شیفت‌بندی صندوق"),
+    titles->addWidget(label(QStringLiteral("توزیع فروش بر حسب ساعات شبانه‌روز جهت شیفت‌بندی "
+                                           "صندوق"),
                             11, false, peakCard));
     ph->addLayout(titles, 1);
     const int peak = peakHour(_hours);
@@ -290,16 +297,17 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
         }
     }
     if (peak >= 0) {
-        auto* badge = label(QStringLiteral("اوج شلوغی: ساعت ") + _hours.at(peak).label, 12, true,
-                            peakCard);
+        auto* badge =
+            label(QStringLiteral("اوج شلوغی: ساعت ") + _hours.at(peak).label, 12, true, peakCard);
         badge->setObjectName(QStringLiteral("peakBadge"));
         badge->setStyleSheet(QStringLiteral("color: %1;").arg(c.warning.name()));
         ph->addWidget(badge);
     }
     pl->addLayout(ph);
     if (scale <= 0) {
-        pl->addWidget(label(QStringLiteral("داده‌ای برای ساعات فروش در این دوره ثبت نشده است"), 12,
-                            false, peakCard));
+        pl->addWidget(label(QStringLiteral("داده‌ای برای ساعات فروش در این دوره ثبت نشده "
+                                           "است"),
+                            12, false, peakCard));
     } else {
         for (const HourlySalesInsight& h : _hours) {
             if (h.hour < 8) {
@@ -313,9 +321,9 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
             row->addWidget(dashboard::bar(std::max(h.sales / scale, 0.005),
                                           isPeak ? c.warning : c.primary, peakCard),
                            1);
-            auto* value = label(h.sales > 0 ? amount(h.sales) + QStringLiteral(" ت")
-                                            : QStringLiteral("-"),
-                                12, isPeak, peakCard);
+            auto* value =
+                label(h.sales > 0 ? amount(h.sales) + QStringLiteral(" ت") : QStringLiteral("-"),
+                      12, isPeak, peakCard);
             value->setFixedWidth(140);
             row->addWidget(value);
             pl->addLayout(row);
@@ -325,21 +333,26 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
 
     QFrame* breakdown = dashboard::card(content);
     auto* bl = new QVBoxLayout(breakdown);
-    bl->addWidget(label(QStringLiteral("تفکیک حسابداری و سودآوری دوره‌ای"), 15, true, breakdown));
+    bl->addWidget(
+        label(QStringLiteral("تفکیک حسابداری و سودآوری دوره‌ای"), 15,
+              true, breakdown));
     for (const auto& [name, value, minus, highlight] :
          {std::tuple{QStringLiteral("فروش ناخالص (درآمد):"), s.totalRevenue, false, false},
-          {QStringLiteral("بهای تمام‌شده کالاها (خرید):"), s.totalCost, true, false},
-          {QStringLiteral("مجموع تخفیفات لحاظ‌شده:"), s.totalDiscounts, true, false},
+          {QStringLiteral("بهای تمام‌شده کالاها (خرید):"), s.totalCost, true,
+           false},
+          {QStringLiteral("مجموع تخفیفات لحاظ‌شده:"), s.totalDiscounts, true,
+           false},
           {QStringLiteral("سود ناخالص عملیاتی نهایی:"), s.grossProfit, false, true}}) {
         auto* row = new QHBoxLayout;
         row->addWidget(label(name, highlight ? 15 : 13, highlight, breakdown), 1);
-        row->addWidget(label((minus ? QStringLiteral("- ") : QString()) + amount(value) +
-                                 QStringLiteral(" تومان"),
-                             highlight ? 16 : 13, true, breakdown));
+        row->addWidget(label(
+            (minus ? QStringLiteral("- ") : QString()) + amount(value) + QStringLiteral(" تومان"),
+            highlight ? 16 : 13, true, breakdown));
         bl->addLayout(row);
     }
-    auto* more = new QPushButton(
-        QStringLiteral("مشاهده صورت سود و زیان لحظه‌ای با احتساب هزینه‌ها"), breakdown);
+    auto* more = new QPushButton(QStringLiteral("مشاهده صورت سود و زیان لحظه‌ای با احتساب "
+                                                "هزینه‌ها"),
+                                 breakdown);
     more->setProperty("variant", QStringLiteral("text"));
     connect(more, &QPushButton::clicked, this, [this] { openProfitLossDashboard(this); });
     bl->addWidget(more);
@@ -360,7 +373,10 @@ QWidget* AnalyticsDashboardScreen::_productsTab() {
     auto* column = new QVBoxLayout(content);
     QFrame* heading = dashboard::card(content);
     auto* hl = new QVBoxLayout(heading);
-    hl->addWidget(label(QStringLiteral("۱۰ محصول ستاره و پرفروش‌ترین‌های فروشگاه"), 15, true, heading));
+    hl->addWidget(
+        label(QStringLiteral(
+                  "۱۰ محصول ستاره و پرفروش‌ترین‌های فروشگاه"),
+              15, true, heading));
     auto* sentence = label(QStringLiteral("این اقلام سهم اصلی فروش و سودآوری فروشگاه را در بازه ") +
                                AnalyticsService::periodLabel(_period) +
                                QStringLiteral(" تشکیل می‌دهند."),
@@ -380,8 +396,10 @@ QWidget* AnalyticsDashboardScreen::_productsTab() {
         auto* rank = label(QString::number(i + 1), 13, true, frame);
         rank->setFixedSize(30, 30);
         rank->setAlignment(Qt::AlignCenter);
-        const QColor medal = i == 0 ? c.warning : i == 1 ? c.mutedIcon : i == 2 ? QColor(0xCD, 0x7F, 0x32)
-                                                                           : c.primary;
+        const QColor medal = i == 0   ? c.warning
+                             : i == 1 ? c.mutedIcon
+                             : i == 2 ? c.bronze
+                                      : c.primary;
         rank->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 15px;")
                                 .arg(medal.name(), c.onPrimary.name()));
         row->addWidget(rank);
@@ -407,8 +425,8 @@ QWidget* AnalyticsDashboardScreen::_productsTab() {
         column->addWidget(frame);
     }
     if (_loadingMoreProducts) {
-        column->addWidget(label(QStringLiteral("در حال بارگذاری موارد بیشتر از دیتابیس..."), 12,
-                                false, content));
+        column->addWidget(
+            label(QStringLiteral("در حال بارگذاری موارد بیشتر از دیتابیس..."), 12, false, content));
     }
     column->addStretch(1);
     QScrollArea* area = scrolling(content, _tabs);
@@ -461,9 +479,9 @@ QWidget* AnalyticsDashboardScreen::_stockTab() {
         label(QString::number(_alerts.size()) + QStringLiteral(" کالا"), 12, false, content));
     column->addLayout(heading);
     if (_alerts.isEmpty()) {
-        column->addWidget(label(QStringLiteral("وضعیت موجودی تمام کالاها عالی است!"), 14, true,
-                                content),
-                          0, Qt::AlignCenter);
+        column->addWidget(
+            label(QStringLiteral("وضعیت موجودی تمام کالاها عالی است!"), 14, true, content), 0,
+            Qt::AlignCenter);
     } else {
         for (const InventoryAlertItem& item : _alerts) {
             column->addWidget(alertview::tile(item, content));

@@ -39,10 +39,10 @@ QFrame* card(QWidget* parent, const QColor& accent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("dashboardCard"));
     AppTheme::whenApplied(frame, [frame, accent](const ThemeColors& c) {
-        frame->setStyleSheet(QStringLiteral("QFrame#dashboardCard { background: %1; border: 1px "
-                                            "solid %2; border-radius: 14px; }")
-                                 .arg(c.surface.name(),
-                                      (accent.isValid() ? accent : c.divider).name()));
+        frame->setStyleSheet(
+            QStringLiteral("QFrame#dashboardCard { background: %1; border: 1px "
+                           "solid %2; border-radius: 14px; }")
+                .arg(c.surface.name(), (accent.isValid() ? accent : c.divider).name()));
     });
     return frame;
 }

@@ -56,9 +56,10 @@ QWidget* tile(const InventoryAlertItem& item, QWidget* parent) {
     QFrame* frame = dashboard::card(parent);
     auto* row = new QHBoxLayout(frame);
     auto* icon = new QLabel(frame);
-    const QString iconName = item.severity == AlertSeverity::critical  ? QStringLiteral("error")
-                             : item.severity == AlertSeverity::warning ? QStringLiteral("warning")
-                                                                       : QStringLiteral("event_busy");
+    const QString iconName = item.severity == AlertSeverity::critical ? QStringLiteral("error")
+                             : item.severity == AlertSeverity::warning
+                                 ? QStringLiteral("warning")
+                                 : QStringLiteral("event_busy");
     icon->setPixmap(materialIcon(iconName, IconStyle::Outlined, 24, tone).pixmap(24, 24));
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
@@ -74,9 +75,9 @@ QWidget* tile(const InventoryAlertItem& item, QWidget* parent) {
                              .arg(tone.name()));
     head->addWidget(badge);
     texts->addLayout(head);
-    auto* stock = dashboard::label(QStringLiteral("موجودی فعلی: ") + jsonnum::realText(item.count) +
-                                       u' ' + item.unit,
-                                   12, true, frame);
+    auto* stock = dashboard::label(
+        QStringLiteral("موجودی فعلی: ") + jsonnum::realText(item.count) + u' ' + item.unit, 12,
+        true, frame);
     stock->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
     texts->addWidget(stock);
     texts->addWidget(dashboard::label(QStringLiteral("قیمت فروش: ") +
@@ -102,7 +103,8 @@ InventoryAlertsSheet::InventoryAlertsSheet(QWidget* parent) : QWidget(parent) {
     });
     head->addWidget(icon);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(dashboard::label(QStringLiteral("هشدارهای هوشمند موجودی انبار"), 17, true, this));
+    titles->addWidget(
+        dashboard::label(QStringLiteral("هشدارهای هوشمند موجودی انبار"), 17, true, this));
     titles->addWidget(dashboard::label(
         QStringLiteral("کالاهای ناموجود، در آستانه اتمام یا نزدیک به انقضا"), 12, false, this));
     head->addLayout(titles, 1);
@@ -124,7 +126,8 @@ InventoryAlertsSheet::InventoryAlertsSheet(QWidget* parent) : QWidget(parent) {
     }
     layout->addLayout(cards);
     _search = new QLineEdit(this);
-    _search->setPlaceholderText(QStringLiteral("جستجوی نام کالا یا دسته‌بندی..."));
+    _search->setPlaceholderText(
+        QStringLiteral("جستجوی نام کالا یا دسته‌بندی..."));
     _search->setMinimumHeight(40);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         _searchText = text.trimmed();
@@ -224,7 +227,8 @@ void InventoryAlertsSheet::loadMore() {
 void InventoryAlertsSheet::_render() {
     const QList<qint64> counts{_summary.criticalCount, _summary.warningCount,
                                _summary.expiringCount};
-    const QStringList labels{QStringLiteral("ناموجود (۰ عدد)"), QStringLiteral("در آستانه اتمام (≤۵)"),
+    const QStringList labels{QStringLiteral("ناموجود (۰ عدد)"),
+                             QStringLiteral("در آستانه اتمام (≤۵)"),
                              QStringLiteral("نزدیک انقضا (۳۰ روز)")};
     for (int i = 0; i < _cards.size(); ++i) {
         _cards[i]->setVisible(!_isLoading);
@@ -235,24 +239,24 @@ void InventoryAlertsSheet::_render() {
     dashboard::clear(_list);
     QWidget* body = _area->widget();
     if (_isLoading) {
-        _list->addWidget(dashboard::label(QStringLiteral("در حال بارگذاری..."), 13, false, body),
-                         0, Qt::AlignCenter);
+        _list->addWidget(dashboard::label(QStringLiteral("در حال بارگذاری..."), 13, false, body), 0,
+                         Qt::AlignCenter);
     } else if (const QList<InventoryAlertItem> shown = filteredItems(); !shown.isEmpty()) {
         for (const InventoryAlertItem& item : shown) {
             _list->addWidget(alertview::tile(item, body));
         }
         if (_isLoadingMore) {
-            _list->addWidget(dashboard::label(QStringLiteral("در حال خواندن کالاهای بیشتر از انبار..."),
-                                              12, false, body));
+            _list->addWidget(dashboard::label(
+                QStringLiteral("در حال خواندن کالاهای بیشتر از انبار..."), 12, false, body));
         }
     } else {
         _list->addWidget(dashboard::label(QStringLiteral("تمام کالاها دارای موجودی کافی هستند 🎉"),
                                           15, true, body),
                          0, Qt::AlignCenter);
-        _list->addWidget(dashboard::label(
-                             QStringLiteral("هیچ کالای بحرانی یا ناموجودی در این فیلتر یافت نشد"), 12,
-                             false, body),
-                         0, Qt::AlignCenter);
+        _list->addWidget(
+            dashboard::label(QStringLiteral("هیچ کالای بحرانی یا ناموجودی در این فیلتر یافت نشد"),
+                             12, false, body),
+            0, Qt::AlignCenter);
     }
     _list->addStretch(1);
 }

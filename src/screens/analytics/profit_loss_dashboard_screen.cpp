@@ -77,10 +77,11 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
-    QBoxLayout* head = dashboard::header(
-        this, QStringLiteral("account_balance_wallet"),
-        QStringLiteral("داشبورد سود و زیان لحظه‌ای"),
-        QStringLiteral("صورت سود و زیان عملیاتی، بهای تمام‌شده و تحلیل هزینه‌های فروشگاه"));
+    QBoxLayout* head =
+        dashboard::header(this, QStringLiteral("account_balance_wallet"),
+                          QStringLiteral("داشبورد سود و زیان لحظه‌ای"),
+                          QStringLiteral("صورت سود و زیان عملیاتی، بهای تمام‌شده و تحلیل "
+                                         "هزینه‌های فروشگاه"));
     auto* live = label(QStringLiteral("لحظه‌ای"), 11, true, this);
     AppTheme::whenApplied(live, [live](const ThemeColors& c) {
         live->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; "
@@ -98,8 +99,8 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(
     print->setProperty("variant", QStringLiteral("outlined"));
     connect(print, &QPushButton::clicked, this,
             &ProfitLossDashboardScreen::showPrintStatementDialog);
-    auto* refresh = dashboard::iconButton(QStringLiteral("refresh"),
-                                          QStringLiteral("بروزرسانی داده‌ها"), this);
+    auto* refresh = dashboard::iconButton(
+        QStringLiteral("refresh"), QStringLiteral("بروزرسانی داده‌ها"), this);
     connect(refresh, &QToolButton::clicked, this, [this] { loadStatement(); });
     for (QWidget* w : std::initializer_list<QWidget*>{addExpense, reminders, print, refresh}) {
         head->addWidget(w);
@@ -109,9 +110,8 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(
     auto* chipRow = new QHBoxLayout;
     for (const auto& [period, text] : kChips) {
         QPushButton* chip = dashboard::chip(text, this);
-        connect(chip, &QPushButton::clicked, this, [this, period = period] {
-            selectPeriod(period);
-        });
+        connect(chip, &QPushButton::clicked, this,
+                [this, period = period] { selectPeriod(period); });
         _chips << chip;
         chipRow->addWidget(chip);
     }
@@ -123,7 +123,9 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(
     layout->addLayout(chipRow);
 
     _body = new QStackedWidget(this);
-    auto* loading = emptyText(QStringLiteral("در حال محاسبه صورت سود و زیان لحظه‌ای..."), _body);
+    auto* loading = emptyText(
+        QStringLiteral("در حال محاسبه صورت سود و زیان لحظه‌ای..."),
+        _body);
     _body->addWidget(loading);
     _tabs = new QTabWidget(_body);
     _body->addWidget(_tabs);
@@ -226,7 +228,8 @@ void ProfitLossDashboardScreen::showPrintStatementDialog() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("printStatementDialog"));
     dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowTitle(QStringLiteral("خلاصه صورت مالی جهت چاپ یا اشتراک‌گذاری"));
+    dialog->setWindowTitle(QStringLiteral(
+        "خلاصه صورت مالی جهت چاپ یا اشتراک‌گذاری"));
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(label(dialog->windowTitle(), 15, true, dialog));
     auto* box = new QPlainTextEdit(text, dialog);
@@ -272,7 +275,8 @@ void ProfitLossDashboardScreen::_render() {
     _tabs->addTab(_statementTab(), QStringLiteral("صورت سود و زیان و نقطه سربه سر"));
     _tabs->addTab(_dailyTab(), QStringLiteral("روند روزانه سود و زیان"));
     _tabs->addTab(_expensesTab(), QStringLiteral("تفکیک هزینه‌های جاری"));
-    _tabs->addTab(_categoriesTab(), QStringLiteral("سودآوری دسته‌بندی کالاها"));
+    _tabs->addTab(_categoriesTab(),
+                  QStringLiteral("سودآوری دسته‌بندی کالاها"));
     _tabs->setCurrentIndex(std::max(0, current));
     _body->setCurrentIndex(1);
 }
@@ -368,9 +372,15 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
         {QStringLiteral("(+) فروش ناخالص کالاها"), Positive, s.grossSales, {}},
         {QStringLiteral("(-) مجموع تخفیفات فروشگاه"), Negative, -s.totalDiscounts, {}},
         {QStringLiteral("(=) درآمد خالص فروش"), Subtotal, s.netRevenue, {}},
-        {QStringLiteral("(-) بهای تمام‌شده کالای فروش‌رفته"), Negative, -s.costOfGoodsSold, {}},
+        {QStringLiteral("(-) بهای تمام‌شده کالای فروش‌رفته"),
+         Negative,
+         -s.costOfGoodsSold,
+         {}},
         {QStringLiteral("(=) سود ناخالص عملیاتی فروش"), Subtotal, s.grossProfit, c.success},
-        {QStringLiteral("(-) هزینه‌های جاری و اداری فروشگاه"), Negative, -s.generalExpenses, {}},
+        {QStringLiteral("(-) هزینه‌های جاری و اداری فروشگاه"),
+         Negative,
+         -s.generalExpenses,
+         {}},
         {QStringLiteral("(-) حقوق و دستمزد پرسنل"), Negative, -s.salaryExpenses, {}},
         {QStringLiteral("(=) سود و زیان خالص نهایی"), Total, s.netProfit,
          s.isProfitable ? c.success : c.danger},
@@ -404,14 +414,18 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
     QFrame* breakEven = dashboard::card(content);
     auto* bl = new QVBoxLayout(breakEven);
     auto* bh = new QHBoxLayout;
-    bh->addWidget(label(QStringLiteral("تحلیل نقطه سربه‌سر فروش"), 15, true, breakEven), 1);
-    auto* badge = label(reached ? QStringLiteral("منطقه سودآوری") : QStringLiteral("در مسیر سربه سر"),
-                        12, true, breakEven);
+    bh->addWidget(
+        label(QStringLiteral("تحلیل نقطه سربه‌سر فروش"), 15, true, breakEven),
+        1);
+    auto* badge =
+        label(reached ? QStringLiteral("منطقه سودآوری") : QStringLiteral("در مسیر سربه سر"), 12,
+              true, breakEven);
     badge->setObjectName(QStringLiteral("breakEvenBadge"));
     badge->setStyleSheet(QStringLiteral("color: %1;").arg(badgeTone.name()));
     bh->addWidget(badge);
     bl->addLayout(bh);
-    auto* need = label(QStringLiteral("حداقل فروش مورد نیاز برای پوشش کامل بهای تمام‌شده و "
+    auto* need = label(QStringLiteral("حداقل فروش مورد نیاز برای پوشش کامل بهای تمام‌شده "
+                                      "و "
                                       "هزینه‌های جاری: ") +
                            amount(s.breakEvenRevenue) + QStringLiteral(" تومان"),
                        12, false, breakEven);
@@ -419,12 +433,12 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
     bl->addWidget(need);
     bl->addWidget(dashboard::bar(s.breakEvenProgress / 100, badgeTone, breakEven));
     auto* bf = new QHBoxLayout;
-    bf->addWidget(label(QStringLiteral("فروش جاری: ") + amount(s.netRevenue) +
-                            QStringLiteral(" تومان"),
-                        12, false, breakEven),
-                  1);
-    bf->addWidget(label(QStringLiteral("تحقق: ") + percent(s.breakEvenProgress) + u'%', 12, true,
-                        breakEven));
+    bf->addWidget(
+        label(QStringLiteral("فروش جاری: ") + amount(s.netRevenue) + QStringLiteral(" تومان"), 12,
+              false, breakEven),
+        1);
+    bf->addWidget(
+        label(QStringLiteral("تحقق: ") + percent(s.breakEvenProgress) + u'%', 12, true, breakEven));
     bl->addLayout(bf);
     column->addWidget(breakEven);
     column->addStretch(1);
@@ -434,7 +448,9 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
 QWidget* ProfitLossDashboardScreen::_dailyTab() {
     const ProfitLossStatement& s = _statement;
     if (s.dailyTrend.isEmpty()) {
-        return emptyText(QStringLiteral("داده‌ای برای روند روزانه در این بازه یافت نشد."), _tabs);
+        return emptyText(QStringLiteral("داده‌ای برای روند روزانه در این بازه یافت "
+                                        "نشد."),
+                         _tabs);
     }
     const ThemeColors& c = AppTheme::current().colors;
     double top = 0;
@@ -461,9 +477,9 @@ QWidget* ProfitLossDashboardScreen::_dailyTab() {
         l->addLayout(head);
         l->addWidget(dashboard::bar(top > 0 ? p.revenue / top : 0, tone, frame));
         l->addWidget(label(QStringLiteral("بهای تمام‌شده: ") + amount(p.costOfGoods) +
-                               QStringLiteral(" ت   هزینه‌های روز: ") + amount(p.expenses) +
-                               QStringLiteral(" ت   سود ناخالص: ") + amount(p.grossProfit) +
-                               QStringLiteral(" ت"),
+                               QStringLiteral(" ت   هزینه‌های روز: ") +
+                               amount(p.expenses) + QStringLiteral(" ت   سود ناخالص: ") +
+                               amount(p.grossProfit) + QStringLiteral(" ت"),
                            11, false, frame));
         column->addWidget(frame);
     }
@@ -477,7 +493,10 @@ QWidget* ProfitLossDashboardScreen::_expensesTab() {
         auto* box = new QWidget(_tabs);
         auto* l = new QVBoxLayout(box);
         l->addStretch(1);
-        l->addWidget(emptyText(QStringLiteral("هیچ هزینه‌ای برای این دوره ثبت نشده است."), box));
+        l->addWidget(emptyText(
+            QStringLiteral(
+                "هیچ هزینه‌ای برای این دوره ثبت نشده است."),
+            box));
         auto* add = new QPushButton(QStringLiteral("ثبت هزینه جدید"), box);
         connect(add, &QPushButton::clicked, this,
                 &ProfitLossDashboardScreen::openAddNewExpenseModal);
@@ -490,9 +509,12 @@ QWidget* ProfitLossDashboardScreen::_expensesTab() {
     auto* column = new QVBoxLayout(content);
     QFrame* total = dashboard::card(content);
     auto* tl = new QVBoxLayout(total);
-    tl->addWidget(label(QStringLiteral("مجموع کل هزینه‌های عملیاتی دوره"), 15, true, total));
-    tl->addWidget(label(QStringLiteral("شامل هزینه‌های عمومی فروشگاه و حقوق پرداختی پرسنل"), 11,
-                        false, total));
+    tl->addWidget(
+        label(QStringLiteral("مجموع کل هزینه‌های عملیاتی دوره"), 15,
+              true, total));
+    tl->addWidget(label(QStringLiteral("شامل هزینه‌های عمومی فروشگاه و حقوق پرداختی "
+                                       "پرسنل"),
+                        11, false, total));
     tl->addWidget(label(amount(s.totalExpenses) + QStringLiteral(" تومان"), 20, true, total));
     column->addWidget(total);
     for (const ExpenseCategoryItem& item : s.expenseBreakdown) {
@@ -501,8 +523,9 @@ QWidget* ProfitLossDashboardScreen::_expensesTab() {
         auto* head = new QHBoxLayout;
         auto* names = new QVBoxLayout;
         names->addWidget(label(item.name, 14, true, frame));
-        names->addWidget(label(QString::number(item.count) + QStringLiteral(" تراکنش ثبت‌شده"), 11,
-                               false, frame));
+        names->addWidget(
+            label(QString::number(item.count) + QStringLiteral(" تراکنش ثبت‌شده"), 11,
+                  false, frame));
         head->addLayout(names, 1);
         auto* figures = new QVBoxLayout;
         figures->addWidget(label(amount(item.amount) + QStringLiteral(" تومان"), 14, true, frame));
@@ -520,7 +543,8 @@ QWidget* ProfitLossDashboardScreen::_expensesTab() {
 QWidget* ProfitLossDashboardScreen::_categoriesTab() {
     const ProfitLossStatement& s = _statement;
     if (s.categoryProfitability.isEmpty()) {
-        return emptyText(QStringLiteral("داده‌ای از دسته‌بندی کالاها در این بازه یافت نشد."),
+        return emptyText(QStringLiteral("داده‌ای از دسته‌بندی کالاها در این بازه یافت "
+                                        "نشد."),
                          _tabs);
     }
     const ThemeColors& c = AppTheme::current().colors;
@@ -540,17 +564,16 @@ QWidget* ProfitLossDashboardScreen::_categoriesTab() {
                                11, false, frame));
         head->addLayout(names, 1);
         auto* figures = new QVBoxLayout;
-        figures->addWidget(label(QStringLiteral("سود: ") + amount(item.profit) +
-                                     QStringLiteral(" ت"),
-                                 13, true, frame));
-        figures->addWidget(label(QStringLiteral("حاشیه سود: ") + percent(item.margin) + u'%', 11,
-                                 false, frame));
+        figures->addWidget(label(
+            QStringLiteral("سود: ") + amount(item.profit) + QStringLiteral(" ت"), 13, true, frame));
+        figures->addWidget(
+            label(QStringLiteral("حاشیه سود: ") + percent(item.margin) + u'%', 11, false, frame));
         head->addLayout(figures);
         l->addLayout(head);
         l->addWidget(dashboard::bar(share, c.success, frame));
         auto* foot = new QHBoxLayout;
-        foot->addWidget(label(QStringLiteral("بهای تمام‌شده: ") + amount(item.costOfGoods) +
-                                  QStringLiteral(" ت"),
+        foot->addWidget(label(QStringLiteral("بهای تمام‌شده: ") +
+                                  amount(item.costOfGoods) + QStringLiteral(" ت"),
                               11, false, frame),
                         1);
         foot->addWidget(label(QStringLiteral("سهم از سود کل: ") + percent(share * 100) + u'%', 11,

@@ -36,8 +36,8 @@ const QCalendar& jalali() {
     return calendar;
 }
 
-const QStringList kMonthNames{"فروردین", "اردیبهشت", "خرداد", "تیر",  "مرداد", "شهریور",
-                              "مهر",     "آبان",     "آذر",   "دی",   "بهمن",  "اسفند"};
+const QStringList kMonthNames{"فروردین", "اردیبهشت", "خرداد", "تیر", "مرداد", "شهریور",
+                              "مهر",     "آبان",     "آذر",   "دی",  "بهمن",  "اسفند"};
 
 // Monday 1 .. Sunday 7, as Qt numbers them.
 QString weekdayLetter(int dayOfWeek) {
@@ -89,8 +89,8 @@ JalaliMonthView::JalaliMonthView(QWidget* parent) : QCalendarWidget(parent) {
         setWeekdayTextFormat(Qt::Friday, friday);
         QTextCharFormat other;
         other.setForeground(c.bodyMedium);
-        for (Qt::DayOfWeek d : {Qt::Saturday, Qt::Sunday, Qt::Monday, Qt::Tuesday, Qt::Wednesday,
-                                Qt::Thursday}) {
+        for (Qt::DayOfWeek d :
+             {Qt::Saturday, Qt::Sunday, Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday}) {
             setWeekdayTextFormat(d, other);
         }
         update();
@@ -133,7 +133,7 @@ void JalaliMonthView::paintCell(QPainter* painter, const QRect& rect, QDate date
         dots << c.warning;
     }
     if (_reminders.contains(date)) {
-        dots << QColor::fromRgb(0x63, 0x66, 0xF1);  // indigo, the reminders' own mark
+        dots << c.reminderDot;
     }
     painter->setPen(Qt::NoPen);
     const int y = circle.bottom() + 2;
@@ -157,7 +157,8 @@ FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
     todayButton->setToolTip(QStringLiteral("امروز"));
     todayButton->setAutoRaise(true);
     AppTheme::whenApplied(todayButton, [todayButton](const ThemeColors& c) {
-        todayButton->setIcon(materialIcon(QStringLiteral("today"), IconStyle::Outlined, 22, c.icon));
+        todayButton->setIcon(
+            materialIcon(QStringLiteral("today"), IconStyle::Outlined, 22, c.icon));
     });
     connect(todayButton, &QToolButton::clicked, this, &FullCalendarPage::goToToday);
     bar->addWidget(todayButton);
@@ -172,7 +173,8 @@ FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
             [this](int year, int month) { _loadPage(year, month); });
 
     auto* heading = new QHBoxLayout;
-    heading->addWidget(bold(QStringLiteral("رویدادها و یادآوری‌های روز"), 15, this), 1);
+    heading->addWidget(
+        bold(QStringLiteral("رویدادها و یادآوری‌های روز"), 15, this), 1);
     auto* add = new QPushButton(QStringLiteral("افزودن یادآوری"), this);
     add->setObjectName(QStringLiteral("addReminder"));
     add->setProperty("variant", QStringLiteral("text"));
@@ -198,8 +200,10 @@ FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
             reload();
         };
     };
-    _added = bus.on(busevent::approvedAddNewReminder, follow(QStringLiteral("یادآوری جدید ثبت شد")));
-    _updated = bus.on(busevent::approvedUpdateReminder, follow(QStringLiteral("یادآوری ویرایش شد")));
+    _added =
+        bus.on(busevent::approvedAddNewReminder, follow(QStringLiteral("یادآوری جدید ثبت شد")));
+    _updated =
+        bus.on(busevent::approvedUpdateReminder, follow(QStringLiteral("یادآوری ویرایش شد")));
     _deleted = bus.on(busevent::approvedDeleteReminder, follow(QStringLiteral("یادآوری حذف شد")));
     _checkDeleted = bus.on(busevent::approvedDeleteCheck, [this](const QVariantMap&) { reload(); });
 
@@ -290,8 +294,7 @@ void FullCalendarPage::_renderList() {
         row->addWidget(badge);
         return std::pair{frame, row};
     };
-    auto iconButton = [this](QWidget* parent, const QString& icon, const QString& tip,
-                             bool danger) {
+    auto iconButton = [](QWidget* parent, const QString& icon, const QString& tip, bool danger) {
         auto* button = new QToolButton(parent);
         button->setAutoRaise(true);
         button->setToolTip(tip);
@@ -315,7 +318,8 @@ void FullCalendarPage::_renderList() {
             frame);
         texts->addWidget(description);
         row->addLayout(texts, 1);
-        auto* view = iconButton(frame, QStringLiteral("visibility"), QStringLiteral("مشاهده"), false);
+        auto* view =
+            iconButton(frame, QStringLiteral("visibility"), QStringLiteral("مشاهده"), false);
         const qint64 id = check.id;
         connect(view, &QToolButton::clicked, this, [this, id] { openCheckDetail(this, id); });
         row->addWidget(view);
@@ -327,11 +331,12 @@ void FullCalendarPage::_renderList() {
     for (const Reminder& reminder : reminders) {
         const bool debt = reminder.title.contains(QStringLiteral("بدهی"));
         const bool stock = !debt && reminder.title.contains(QStringLiteral("کاهش"));
-        auto [frame, row] =
-            cardFrame(debt    ? QStringLiteral("payments")
-                      : stock ? QStringLiteral("inventory_2")
-                              : QStringLiteral("notifications"),
-                      debt ? colors.warning : stock ? colors.primary : QColor(0x63, 0x66, 0xF1));
+        auto [frame, row] = cardFrame(debt    ? QStringLiteral("payments")
+                                      : stock ? QStringLiteral("inventory_2")
+                                              : QStringLiteral("notifications"),
+                                      debt    ? colors.warning
+                                      : stock ? colors.primary
+                                              : colors.reminderDot);
         auto* texts = new QVBoxLayout;
         texts->addWidget(bold(reminder.title, 14, frame));
         auto* description = new QLabel(reminder.description, frame);
@@ -427,7 +432,8 @@ void FullCalendarPage::_confirmDeleteCheck(qint64 checkId) {
     dialog->setWindowTitle(QStringLiteral("حذف چک"));
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(bold(QStringLiteral("حذف چک"), 16, dialog));
-    layout->addWidget(new QLabel(QStringLiteral("آیا از حذف این چک از تقویم مطمئن هستید؟"), dialog));
+    layout->addWidget(
+        new QLabel(QStringLiteral("آیا از حذف این چک از تقویم مطمئن هستید؟"), dialog));
     auto* buttons = new QDialogButtonBox(dialog);
     auto* confirm = buttons->addButton(QStringLiteral("حذف چک"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("انصراف"), QDialogButtonBox::RejectRole);
@@ -449,6 +455,7 @@ void FullCalendarPage::deleteCheck(qint64 checkId) {
     }
     managementPorts().bus().invoke(
         busevent::sendMessage,
-        {{"message", orderedJsonObject({{QStringLiteral("checkId"), checkId},
-                                        {QStringLiteral("type"), QStringLiteral("deleteCheck")}})}});
+        {{"message",
+          orderedJsonObject({{QStringLiteral("checkId"), checkId},
+                             {QStringLiteral("type"), QStringLiteral("deleteCheck")}})}});
 }

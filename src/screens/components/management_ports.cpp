@@ -7,13 +7,15 @@
 #include "screens/auth/auth_ports.h"
 #include "screens/entry_point/entry_pages.h"
 
+#include <QWidget>
+
 ManagementPorts ManagementPorts::defaults() {
     ManagementPorts ports;
     ports.online = [](QWidget* context) {
         const auto& lookup = rootHolderLookup();
-        ConnectingState* state =
-            lookup.connectingState ? lookup.connectingState(context ? context->window() : nullptr)
-                                   : nullptr;
+        ConnectingState* state = lookup.connectingState
+                                     ? lookup.connectingState(context ? context->window() : nullptr)
+                                     : nullptr;
         return state && state->online();
     };
     ports.bus = []() -> SafeBackgroundService& { return constants::newService(); };

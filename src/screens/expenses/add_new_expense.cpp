@@ -79,8 +79,8 @@ AddNewExpense::AddNewExpense(QWidget* parent) : QWidget(parent) {
     connect(_submit, &QPushButton::clicked, this, &AddNewExpense::submit);
     layout->addWidget(_submit);
 
-    _approved = managementPorts().bus().on(busevent::approvedAddNewExpense,
-                                        [this](const QVariantMap& event) { _onApproved(event); });
+    _approved = managementPorts().bus().on(
+        busevent::approvedAddNewExpense, [this](const QVariantMap& event) { _onApproved(event); });
     setDay(managementPorts().today());
 }
 
@@ -127,7 +127,7 @@ void AddNewExpense::submit() {
     _sent = expensemessages::newExpense(_title->text(), _amount->text(), _day,
                                         managementPorts().deviceCode());
     managementPorts().bus().invoke(busevent::sendMessage,
-                                {{"message", expensemessages::addMessage(*_sent)}});
+                                   {{"message", expensemessages::addMessage(*_sent)}});
 }
 
 void AddNewExpense::_onApproved(const QVariantMap& event) {

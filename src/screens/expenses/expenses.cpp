@@ -81,21 +81,22 @@ Expenses::Expenses(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
-    auto* title = boldLabel(QStringLiteral("مدیریت هزینه‌ها و گردش حساب"), 18, this);
+    auto* title =
+        boldLabel(QStringLiteral("مدیریت هزینه‌ها و گردش حساب"), 18, this);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     _tabs = new QTabWidget(this);
     _tabs->addTab(_buildExpensesTab(), QStringLiteral("هزینه‌های جاری"));
     _tabs->addTab(_buildLedgerTab(), QStringLiteral("گردش حساب مشتریان"));
     AppTheme::whenApplied(_tabs, [this](const ThemeColors& c) {
-        _tabs->setTabIcon(0, materialIcon(QStringLiteral("receipt_long"), IconStyle::Outlined, 18,
-                                          c.primary));
+        _tabs->setTabIcon(
+            0, materialIcon(QStringLiteral("receipt_long"), IconStyle::Outlined, 18, c.primary));
         _tabs->setTabIcon(1, materialIcon(QStringLiteral("account_balance_wallet"),
                                           IconStyle::Outlined, 18, c.primary));
     });
     layout->addWidget(_tabs, 1);
     _deleted = managementPorts().bus().on(busevent::approveDeleteExpense,
-                                       [this](const QVariantMap& event) { _onDeleted(event); });
+                                          [this](const QVariantMap& event) { _onDeleted(event); });
     reload();
 }
 
@@ -129,10 +130,10 @@ QWidget* Expenses::_buildExpensesTab() {
         rangeRow->addWidget(box, 1);
     }
     AppTheme::whenApplied(_from, [this](const ThemeColors& c) {
-        _from->setIcon(materialIcon(QStringLiteral("calendar_today"), IconStyle::Outlined, 18,
-                                    c.primary));
-        _to->setIcon(materialIcon(QStringLiteral("event_available"), IconStyle::Outlined, 18,
-                                  c.primary));
+        _from->setIcon(
+            materialIcon(QStringLiteral("calendar_today"), IconStyle::Outlined, 18, c.primary));
+        _to->setIcon(
+            materialIcon(QStringLiteral("event_available"), IconStyle::Outlined, 18, c.primary));
     });
     _clearRange = new QToolButton(tab);
     _clearRange->setToolTip(QStringLiteral("حذف فیلتر تاریخ"));
@@ -261,7 +262,7 @@ void Expenses::deleteExpense(qint64 id) {
     }
     _renderList();
     managementPorts().bus().invoke(busevent::sendMessage,
-                                {{"message", expensemessages::deleteMessage(id)}});
+                                   {{"message", expensemessages::deleteMessage(id)}});
 }
 
 void Expenses::_onDeleted(const QVariantMap& event) {
@@ -317,7 +318,8 @@ void Expenses::_renderList() {
         wait->setAlignment(Qt::AlignCenter);
         _listLayout->addWidget(wait);
     } else if (_expenses.isEmpty()) {
-        auto* none = boldLabel(QStringLiteral("هیچ هزینه‌ای یافت نشد"), 14, body);
+        auto* none =
+            boldLabel(QStringLiteral("هیچ هزینه‌ای یافت نشد"), 14, body);
         none->setAlignment(Qt::AlignCenter);
         _listLayout->addWidget(none);
     } else {
@@ -329,8 +331,9 @@ void Expenses::_renderList() {
             auto* name = boldLabel(e.name, 14, row);
             name->setWordWrap(true);
             texts->addWidget(name);
-            const QString code = e.deviceCode.isEmpty() ? QString::number(e.id)
-                                                        : e.deviceCode + u'-' + QString::number(e.id);
+            const QString code = e.deviceCode.isEmpty()
+                                     ? QString::number(e.id)
+                                     : e.deviceCode + u'-' + QString::number(e.id);
             const auto day = storedDay(e);
             auto* meta = new QLabel(QStringLiteral("کد: ") + code + QStringLiteral("   🕓 ") +
                                         (day ? datetext::writeJalali(*day, u'-') : e.date),
@@ -342,12 +345,13 @@ void Expenses::_renderList() {
             remove->setObjectName(QStringLiteral("deleteExpense"));
             remove->setAutoRaise(true);
             remove->setEnabled(!e.deleting);
-            remove->setToolTip(e.deleting ? QStringLiteral("در حال حذف...") : QStringLiteral("حذف"));
+            remove->setToolTip(e.deleting ? QStringLiteral("در حال حذف...")
+                                          : QStringLiteral("حذف"));
             const qint64 id = e.id;
             AppTheme::whenApplied(remove, [remove, deleting = e.deleting](const ThemeColors& c) {
-                remove->setIcon(materialIcon(deleting ? QStringLiteral("hourglass_top")
-                                                      : QStringLiteral("delete"),
-                                             IconStyle::Outlined, 20, c.danger));
+                remove->setIcon(materialIcon(
+                    deleting ? QStringLiteral("hourglass_top") : QStringLiteral("delete"),
+                    IconStyle::Outlined, 20, c.danger));
             });
             connect(remove, &QToolButton::clicked, this, [this, id] { deleteExpense(id); });
             line->addWidget(remove);
@@ -358,7 +362,8 @@ void Expenses::_renderList() {
         }
     }
     _listLayout->addStretch(1);
-    _total->setText(QStringLiteral("جمع کل هزینه‌ها: ") + moneytext::toman(double(_finalPrice)));
+    _total->setText(QStringLiteral("جمع کل هزینه‌ها: ") +
+                    moneytext::toman(double(_finalPrice)));
 }
 
 QWidget* Expenses::_buildLedgerTab() {
@@ -370,7 +375,8 @@ QWidget* Expenses::_buildLedgerTab() {
     _phone->setPlaceholderText(QStringLiteral("شماره موبایل مشتری را وارد کنید..."));
     _phone->setClearButtonEnabled(true);
     _phone->setMinimumHeight(44);
-    connect(_phone, &QLineEdit::returnPressed, this, [this] { showLedger(_phone->text().trimmed()); });
+    connect(_phone, &QLineEdit::returnPressed, this,
+            [this] { showLedger(_phone->text().trimmed()); });
     connect(_phone, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.isEmpty() && !_searchedPhone.isEmpty()) {
             _searchedPhone.clear();
@@ -407,15 +413,16 @@ void Expenses::showLedger(const QString& phone) {
 QList<Expenses::LedgerRow> Expenses::ledgerWithBalance(const QList<QVariantMap>& rows,
                                                        qint64* finalBalance) {
     QList<QVariantMap> ordered = rows;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const QVariantMap& a, const QVariantMap& b) {
-        const QString da = a.value(QStringLiteral("date")).toString();
-        const QString db = b.value(QStringLiteral("date")).toString();
-        if (da != db) {
-            return da < db;
-        }
-        return jsonnum::intOr(a.value(QStringLiteral("id")), 0) <
-               jsonnum::intOr(b.value(QStringLiteral("id")), 0);
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const QVariantMap& a, const QVariantMap& b) {
+                         const QString da = a.value(QStringLiteral("date")).toString();
+                         const QString db = b.value(QStringLiteral("date")).toString();
+                         if (da != db) {
+                             return da < db;
+                         }
+                         return jsonnum::intOr(a.value(QStringLiteral("id")), 0) <
+                                jsonnum::intOr(b.value(QStringLiteral("id")), 0);
+                     });
     QList<LedgerRow> out;
     qint64 running = 0;
     for (const QVariantMap& row : ordered) {
@@ -450,8 +457,11 @@ void Expenses::_renderLedger() {
     auto* balanceLabel = boldLabel(moneytext::toman(double(std::llabs(balance))), 16, head);
     balanceLabel->setObjectName(QStringLiteral("ledgerBalance"));
     AppTheme::whenApplied(balanceLabel, [balanceLabel, balance](const ThemeColors& c) {
-        balanceLabel->setStyleSheet(QStringLiteral("color: %1;").arg(
-            (balance > 0 ? c.danger : balance < 0 ? c.success : c.bodyLarge).name()));
+        balanceLabel->setStyleSheet(QStringLiteral("color: %1;")
+                                        .arg((balance > 0   ? c.danger
+                                              : balance < 0 ? c.success
+                                                            : c.bodyLarge)
+                                                 .name()));
     });
     headLine->addWidget(balanceLabel);
     _ledgerLayout->addWidget(head);
@@ -485,13 +495,13 @@ void Expenses::_renderLedger() {
                                       14, row);
         auto* balanceText = new QLabel(
             QStringLiteral("مانده: ") + moneytext::groupDigits(std::llabs(r.balance)), row);
-        AppTheme::whenApplied(row, [amountLabel, balanceText, amount, b = r.balance](
-                                       const ThemeColors& c) {
-            amountLabel->setStyleSheet(
-                QStringLiteral("color: %1;").arg((amount > 0 ? c.danger : c.success).name()));
-            balanceText->setStyleSheet(
-                QStringLiteral("color: %1;").arg((b > 0 ? c.danger : c.success).name()));
-        });
+        AppTheme::whenApplied(
+            row, [amountLabel, balanceText, amount, b = r.balance](const ThemeColors& c) {
+                amountLabel->setStyleSheet(
+                    QStringLiteral("color: %1;").arg((amount > 0 ? c.danger : c.success).name()));
+                balanceText->setStyleSheet(
+                    QStringLiteral("color: %1;").arg((b > 0 ? c.danger : c.success).name()));
+            });
         figures->addWidget(amountLabel);
         figures->addWidget(balanceText);
         line->addLayout(figures);

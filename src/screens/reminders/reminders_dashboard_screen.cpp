@@ -36,14 +36,10 @@ using dashboard::amount;
 using dashboard::label;
 
 const QList<std::pair<QString, QString>> kChequeFilters{
-    {"all", "همه چک‌ها"},
-    {"today", "سررسید امروز"},
-    {"3days", "تا ۳ روز آینده"},
-    {"week", "هفته جاری"},
-    {"overdue", "معوق (گذشته)"},
-    {"pay", "پرداختی به تامین‌کننده"},
-    {"receive", "دریافتی از مشتری"},
-    {"passed", "پاس شده"},
+    {"all", "همه چک‌ها"},   {"today", "سررسید امروز"},
+    {"3days", "تا ۳ روز آینده"},     {"week", "هفته جاری"},
+    {"overdue", "معوق (گذشته)"},     {"pay", "پرداختی به تامین‌کننده"},
+    {"receive", "دریافتی از مشتری"}, {"passed", "پاس شده"},
 };
 
 const QList<std::pair<QString, QString>> kDebtFilters{
@@ -53,12 +49,9 @@ const QList<std::pair<QString, QString>> kDebtFilters{
     {"normal", "جاری (زیر ۱۵ روز)"},
 };
 
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kRed(0xEF, 0x44, 0x44);
-const QColor kSky(0x0E, 0xA5, 0xE9);
-const QColor kViolet(0x8B, 0x5C, 0xF6);
-const QColor kOrange(0xF9, 0x73, 0x16);
-const QColor kGreen(0x10, 0xB9, 0x81);
+const ThemeColors& colours() {
+    return AppTheme::current().colors;
+}
 
 UrlLauncher& launcher() {
     static DesktopUrlLauncher fallback;
@@ -92,15 +85,19 @@ RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     QBoxLayout* head = dashboard::header(
-        this, QStringLiteral("alarm"), QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"),
-        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه و ارسال پیامک یادآوری"));
+        this, QStringLiteral("alarm"),
+        QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"),
+        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه و ارسال پیامک "
+                       "یادآوری"));
     _urgent = label(QString(), 12, true, this);
-    _urgent->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; "
-                                          "padding: 2px 8px;")
-                               .arg(kRed.name()));
+    AppTheme::whenApplied(_urgent, [this](const ThemeColors& c) {
+        _urgent->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; "
+                                              "padding: 2px 8px;")
+                                   .arg(c.dueRed.name(), c.onPrimary.name()));
+    });
     head->insertWidget(3, _urgent);
-    auto* refresh = dashboard::iconButton(QStringLiteral("refresh"),
-                                          QStringLiteral("بروزرسانی داده‌ها"), this);
+    auto* refresh = dashboard::iconButton(
+        QStringLiteral("refresh"), QStringLiteral("بروزرسانی داده‌ها"), this);
     connect(refresh, &QToolButton::clicked, this, &RemindersDashboardScreen::loadAllReminders);
     head->addWidget(refresh);
     layout->addLayout(head);
@@ -110,7 +107,10 @@ RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(pa
     layout->addWidget(_scorecards);
 
     _body = new QStackedWidget(this);
-    auto* wait = label(QStringLiteral("در حال بارگذاری سررسید چک‌ها و مطالبات..."), 14, true, _body);
+    auto* wait =
+        label(QStringLiteral(
+                  "در حال بارگذاری سررسید چک‌ها و مطالبات..."),
+              14, true, _body);
     wait->setAlignment(Qt::AlignCenter);
     _body->addWidget(wait);
     _tabs = new QTabWidget(_body);
@@ -191,17 +191,17 @@ void RemindersDashboardScreen::changeDebtFilter(const QString& filter) {
     _isLoading = true;
     _hasMoreDebtors = true;
     _render();
-    dashboard::onResult(
-        this, RemindersService::instance().getCustomerDebtReminders(filter, kPageSize, 0),
-        [this, generation](const QList<CustomerDebtReminderItem>& page) {
-            if (generation != _debtGeneration) {
-                return;
-            }
-            _debtors = page;
-            _hasMoreDebtors = page.size() > kPageSize - 1;
-            _isLoading = false;
-            _render();
-        });
+    dashboard::onResult(this,
+                        RemindersService::instance().getCustomerDebtReminders(filter, kPageSize, 0),
+                        [this, generation](const QList<CustomerDebtReminderItem>& page) {
+                            if (generation != _debtGeneration) {
+                                return;
+                            }
+                            _debtors = page;
+                            _hasMoreDebtors = page.size() > kPageSize - 1;
+                            _isLoading = false;
+                            _render();
+                        });
 }
 
 void RemindersDashboardScreen::setDebtSearch(const QString& text) {
@@ -229,8 +229,8 @@ void RemindersDashboardScreen::loadMoreCheques() {
     _isLoadingMoreCheques = true;
     const int generation = _chequeGeneration;
     dashboard::onResult(this,
-                        RemindersService::instance().getChequeReminders(
-                            _chequeFilter, kPageSize, int(_cheques.size())),
+                        RemindersService::instance().getChequeReminders(_chequeFilter, kPageSize,
+                                                                        int(_cheques.size())),
                         [this, generation](const QList<ChequeReminderItem>& page) {
                             _isLoadingMoreCheques = false;
                             if (generation != _chequeGeneration) {
@@ -283,7 +283,10 @@ void RemindersDashboardScreen::launchSms(const CustomerDebtReminderItem& item) {
         return;
     }
     QApplication::clipboard()->setText(text);
-    showSuccess(this, QStringLiteral("متن در حافظه کپی شد (امکان باز کردن پیام‌رسان نبود)"), 2);
+    showSuccess(this,
+                QStringLiteral("متن در حافظه کپی شد (امکان باز کردن پیام‌رسان "
+                               "نبود)"),
+                2);
 }
 
 void RemindersDashboardScreen::makePhoneCall(const QString& phone) {
@@ -307,9 +310,9 @@ void RemindersDashboardScreen::sendSmsReminder(const CustomerDebtReminderItem& i
     dialog->setWindowTitle(QStringLiteral("ارسال پیامک یادآوری بدهی"));
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(label(dialog->windowTitle(), 15, true, dialog));
-    layout->addWidget(label(QStringLiteral("گیرنده: ") + item.name + QStringLiteral(" (") +
-                                item.phone + u')',
-                            12, false, dialog));
+    layout->addWidget(
+        label(QStringLiteral("گیرنده: ") + item.name + QStringLiteral(" (") + item.phone + u')', 12,
+              false, dialog));
     auto* box = new QPlainTextEdit(text, dialog);
     box->setReadOnly(true);
     layout->addWidget(box);
@@ -343,16 +346,16 @@ void RemindersDashboardScreen::_render() {
     for (const auto& [title, count, amountValue, accent] :
          {std::tuple{QStringLiteral("سررسید امروز چک‌ها"),
                      QString::number(_summary.dueTodayCount) + QStringLiteral(" فقره"),
-                     _summary.dueTodayAmount, kAmber},
+                     _summary.dueTodayAmount, colours().dueAmber},
           {QStringLiteral("چک‌های معوقه (سررسید گذشته)"),
            QString::number(_summary.overdueCount) + QStringLiteral(" فقره"), _summary.overdueAmount,
-           kRed},
+           colours().dueRed},
           {QStringLiteral("کل طلب نسیه از مشتریان"),
            QString::number(_summary.debtorCount) + QStringLiteral(" بدهکار"), _summary.totalDebt,
-           kSky},
+           colours().dueSky},
           {QStringLiteral("بدهی‌های بحرانی (+۳۰ روز)"),
            QString::number(_summary.criticalDebtorCount) + QStringLiteral(" مشتری"),
-           _summary.criticalDebtAmount, kViolet}}) {
+           _summary.criticalDebtAmount, colours().dueViolet}}) {
         QFrame* card = dashboard::card(_scorecards, accent);
         auto* l = new QVBoxLayout(card);
         l->addWidget(label(title, 12, true, card));
@@ -373,11 +376,12 @@ void RemindersDashboardScreen::_render() {
         _tabs->removeTab(0);
         page->deleteLater();
     }
-    _tabs->addTab(_chequesTab(),
-                  QStringLiteral("سررسید چک‌ها (") + QString::number(_cheques.size()) + u')');
-    _tabs->addTab(_debtsTab(), QStringLiteral("بدهی نسیه مشتریان (") +
-                                   QString::number(_debtors.size()) + u')');
-    _tabs->addTab(_forecastTab(), QStringLiteral("پیش‌بینی نقدینگی و تسویه‌ها"));
+    _tabs->addTab(_chequesTab(), QStringLiteral("سررسید چک‌ها (") +
+                                     QString::number(_cheques.size()) + u')');
+    _tabs->addTab(_debtsTab(),
+                  QStringLiteral("بدهی نسیه مشتریان (") + QString::number(_debtors.size()) + u')');
+    _tabs->addTab(_forecastTab(),
+                  QStringLiteral("پیش‌بینی نقدینگی و تسویه‌ها"));
     _tabs->setCurrentIndex(std::max(0, current));
     _body->setCurrentIndex(1);
 }
@@ -395,15 +399,16 @@ QWidget* RemindersDashboardScreen::_chequesTab() {
     chips->addStretch(1);
     column->addLayout(chips);
     if (_cheques.isEmpty()) {
-        column->addWidget(label(QStringLiteral("هیچ چکی با این فیلتر یافت نشد."), 14, true, content),
-                          0, Qt::AlignCenter);
+        column->addWidget(
+            label(QStringLiteral("هیچ چکی با این فیلتر یافت نشد."), 14, true, content), 0,
+            Qt::AlignCenter);
     }
     for (const ChequeReminderItem& item : _cheques) {
         column->addWidget(_chequeCard(item, content));
     }
     if (_isLoadingMoreCheques) {
-        column->addWidget(label(QStringLiteral("در حال خواندن اطلاعات بیشتر از دیتابیس..."), 12,
-                                false, content));
+        column->addWidget(
+            label(QStringLiteral("در حال خواندن اطلاعات بیشتر از دیتابیس..."), 12, false, content));
     }
     column->addStretch(1);
     QScrollArea* area = scrolling(content, _tabs);
@@ -422,27 +427,27 @@ QWidget* RemindersDashboardScreen::_chequeCard(const ChequeReminderItem& item, Q
     switch (item.status) {
         case ChequeDueStatus::overdue:
             badge = QString::number(std::llabs(days)) + QStringLiteral(" روز تاخیر (معوق)");
-            tone = kRed;
+            tone = colours().dueRed;
             break;
         case ChequeDueStatus::dueToday:
             badge = QStringLiteral("سررسید امروز!");
-            tone = kAmber;
+            tone = colours().dueAmber;
             break;
         case ChequeDueStatus::dueIn3Days:
             badge = QString::number(days) + QStringLiteral(" روز تا سررسید");
-            tone = kOrange;
+            tone = colours().dueOrange;
             break;
         case ChequeDueStatus::dueThisWeek:
             badge = QString::number(days) + QStringLiteral(" روز تا سررسید");
-            tone = kSky;
+            tone = colours().dueSky;
             break;
         case ChequeDueStatus::upcoming:
             badge = QString::number(days) + QStringLiteral(" روز مانده");
-            tone = kViolet;
+            tone = colours().dueViolet;
             break;
         case ChequeDueStatus::passed:
             badge = QStringLiteral("پاس شده / وصول");
-            tone = kGreen;
+            tone = colours().dueGreen;
             break;
     }
     const bool urgent =
@@ -455,9 +460,9 @@ QWidget* RemindersDashboardScreen::_chequeCard(const ChequeReminderItem& item, Q
                                     "padding: 1px 6px;")
                          .arg(tone.name()));
     head->addWidget(b);
-    head->addWidget(label(item.isPayable() ? QStringLiteral("چک پرداختی")
-                                           : QStringLiteral("چک دریافتی"),
-                          11, false, card));
+    head->addWidget(
+        label(item.isPayable() ? QStringLiteral("چک پرداختی") : QStringLiteral("چک دریافتی"), 11,
+              false, card));
     head->addWidget(label(item.partyName, 14, true, card), 1);
     l->addLayout(head);
     l->addWidget(label(QStringLiteral("مبلغ چک: ") + money(item.amount) + QStringLiteral(" تومان"),
@@ -472,9 +477,10 @@ QWidget* RemindersDashboardScreen::_chequeCard(const ChequeReminderItem& item, Q
         l->addWidget(label(QStringLiteral("توضیحات: ") + item.description, 11, false, card));
     }
     auto* actions = new QHBoxLayout;
-    auto* toggle = new QPushButton(item.isPassed ? QStringLiteral("تغییر به وصول‌نشده")
-                                                 : QStringLiteral("تغییر وضعیت به پاس‌شده"),
-                                   card);
+    auto* toggle = new QPushButton(
+        item.isPassed ? QStringLiteral("تغییر به وصول‌نشده")
+                      : QStringLiteral("تغییر وضعیت به پاس‌شده"),
+        card);
     toggle->setProperty("variant", QStringLiteral("outlined"));
     connect(toggle, &QPushButton::clicked, this, [this, item] { toggleChequePassedStatus(item); });
     auto* detail = new QPushButton(QStringLiteral("مشاهده جزئیات چک"), card);
@@ -515,16 +521,16 @@ QWidget* RemindersDashboardScreen::_debtsTab() {
     column->addLayout(chips);
     const QList<CustomerDebtReminderItem> shown = filteredDebtors();
     if (shown.isEmpty()) {
-        column->addWidget(label(QStringLiteral("هیچ بدهی معوقی با این فیلتر یافت نشد."), 14, true,
-                                content),
-                          0, Qt::AlignCenter);
+        column->addWidget(
+            label(QStringLiteral("هیچ بدهی معوقی با این فیلتر یافت نشد."), 14, true, content), 0,
+            Qt::AlignCenter);
     }
     for (const CustomerDebtReminderItem& item : shown) {
         column->addWidget(_debtorCard(item, content));
     }
     if (_isLoadingMoreDebtors) {
-        column->addWidget(label(QStringLiteral("در حال خواندن اطلاعات بیشتر از دیتابیس..."), 12,
-                                false, content));
+        column->addWidget(
+            label(QStringLiteral("در حال خواندن اطلاعات بیشتر از دیتابیس..."), 12, false, content));
     }
     column->addStretch(1);
     QScrollArea* area = scrolling(content, _tabs);
@@ -543,20 +549,22 @@ QWidget* RemindersDashboardScreen::_debtorCard(const CustomerDebtReminderItem& i
     QColor tone;
     switch (item.riskLevel) {
         case DebtRiskLevel::critical:
-            badge = QStringLiteral("بحرانی (") + QString::number(days) + QStringLiteral(" روز معوق)");
-            tone = kRed;
+            badge =
+                QStringLiteral("بحرانی (") + QString::number(days) + QStringLiteral(" روز معوق)");
+            tone = colours().dueRed;
             break;
         case DebtRiskLevel::warning:
-            badge = QStringLiteral("هشدار (") + QString::number(days) + QStringLiteral(" روز معوق)");
-            tone = kAmber;
+            badge =
+                QStringLiteral("هشدار (") + QString::number(days) + QStringLiteral(" روز معوق)");
+            tone = colours().dueAmber;
             break;
         case DebtRiskLevel::normal:
             badge = QStringLiteral("جاری (") + QString::number(days) + QStringLiteral(" روز)");
-            tone = kGreen;
+            tone = colours().dueGreen;
             break;
     }
-    QFrame* card =
-        dashboard::card(parent, item.riskLevel == DebtRiskLevel::critical ? kRed : QColor());
+    QFrame* card = dashboard::card(
+        parent, item.riskLevel == DebtRiskLevel::critical ? colours().dueRed : QColor());
     auto* l = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;
     auto* b = label(badge, 11, true, card);
@@ -570,13 +578,14 @@ QWidget* RemindersDashboardScreen::_debtorCard(const CustomerDebtReminderItem& i
     head->addLayout(names, 1);
     auto* call =
         dashboard::iconButton(QStringLiteral("call"), QStringLiteral("تماس با مشتری"), card);
-    connect(call, &QToolButton::clicked, this, [this, phone = item.phone] { makePhoneCall(phone); });
+    connect(call, &QToolButton::clicked, this,
+            [this, phone = item.phone] { makePhoneCall(phone); });
     head->addWidget(call);
     l->addLayout(head);
-    auto* debt = label(QStringLiteral("مانده کل بدهی: ") + money(item.totalDebt) +
-                           QStringLiteral(" تومان"),
-                       13, true, card);
-    debt->setStyleSheet(QStringLiteral("color: %1;").arg(kRed.name()));
+    auto* debt =
+        label(QStringLiteral("مانده کل بدهی: ") + money(item.totalDebt) + QStringLiteral(" تومان"),
+              13, true, card);
+    debt->setStyleSheet(QStringLiteral("color: %1;").arg(colours().dueRed.name()));
     l->addWidget(debt);
     l->addWidget(label(QStringLiteral("فاکتورهای تسویه نشده: ") +
                            QString::number(item.invoiceCount) + QStringLiteral(" عدد") +
@@ -608,18 +617,21 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     auto* column = new QVBoxLayout(content);
     QFrame* box = dashboard::card(content);
     auto* l = new QVBoxLayout(box);
-    l->addWidget(label(QStringLiteral("تراز پیش‌بینی تعهدات و مطالبات آتی"), 15, true, box));
+    l->addWidget(
+        label(QStringLiteral("تراز پیش‌بینی تعهدات و مطالبات آتی"),
+              15, true, box));
     const qint64 balance = _summary.totalDebt - _summary.pendingAmount;
     for (const auto& [text, value, tone, big] :
          {std::tuple{QStringLiteral("(+) مطالبات نسیه از مشتریان (دریافتی احتمالی):"),
-                     money(_summary.totalDebt) + QStringLiteral(" تومان"), kGreen, false},
+                     money(_summary.totalDebt) + QStringLiteral(" تومان"), colours().dueGreen,
+                     false},
           {QStringLiteral("(-) کل چک‌های در جریان تسویه (پرداختی):"),
            (_summary.pendingAmount > 0 ? QStringLiteral("-") : QString()) +
                money(_summary.pendingAmount) + QStringLiteral(" تومان"),
-           kRed, false},
+           colours().dueRed, false},
           {QStringLiteral("(=) تراز خالص نقدینگی پیش‌بینی‌شده:"),
-           money(std::llabs(balance)) + QStringLiteral(" تومان"), balance < 0 ? kRed : kGreen,
-           true}}) {
+           money(std::llabs(balance)) + QStringLiteral(" تومان"),
+           balance < 0 ? colours().dueRed : colours().dueGreen, true}}) {
         auto* row = new QHBoxLayout;
         row->addWidget(label(text, big ? 14 : 12, big, box), 1);
         auto* v = label(value, big ? 17 : 13, true, box);
@@ -632,7 +644,8 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     auto* tl = new QVBoxLayout(tips);
     tl->addWidget(label(QStringLiteral("راهنمای مدیریت سررسیدها و وصول مطالبات"), 14, true, tips));
     for (const QString& tip :
-         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را قبل از ساعت ۱۰ "
+         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را قبل از ساعت "
+                         "۱۰ "
                          "صبح کنترل فرمایید."),
           QStringLiteral("۲. با استفاده از دکمه «ارسال پیامک یادآوری» برای مشتریان دارای بدهی "
                          "بحرانی (+۳۰ روز)، سرعت گردش نقدینگی فروشگاه را تا ۴۰٪ افزایش دهید."),

@@ -135,14 +135,19 @@ void ExpensesTest::sheetRefusals_data() {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("sentMessage");  // empty: nothing sent
-    QTest::newRow("blank title") << "   " << "100" << true << "";
-    QTest::newRow("empty amount") << "برق" << " " << true << "";
-    QTest::newRow("link down") << "برق" << "100" << false << "";
+    QTest::newRow("blank title") << "   "
+                                 << "100" << true << "";
+    QTest::newRow("empty amount") << "برق"
+                                  << " " << true << "";
+    QTest::newRow("link down") << "برق"
+                               << "100" << false << "";
     QTest::newRow("grouped amount, trimmed title")
-        << "  اجاره " << "1,500,000" << true
+        << "  اجاره "
+        << "1,500,000" << true
         << R"({"price":"1500000","name":"اجاره","date":"2024-07-30","deviceCode":"D1","type":"addNewExpense"})";
     QTest::newRow("zero is an amount")
-        << "هدیه" << "0" << true
+        << "هدیه"
+        << "0" << true
         << R"({"price":"0","name":"هدیه","date":"2024-07-30","deviceCode":"D1","type":"addNewExpense"})";
 }
 
@@ -177,8 +182,11 @@ void ExpensesTest::sheetClosesOnlyOnItsOwnExpense() {
     sheet->amountField()->setText(QStringLiteral("5000"));
     sheet->submit();
     // The event as the branch raises it: what was stored, the date unpadded or padded.
-    QVariantMap other{{"id", 1000}, {"name", "اجاره"}, {"price", "5000"},
-                      {"date", "2024-03-20"}, {"deviceCode", "D2"}};
+    QVariantMap other{{"id", 1000},
+                      {"name", "اجاره"},
+                      {"price", "5000"},
+                      {"date", "2024-03-20"},
+                      {"deviceCode", "D2"}};
     _bus.invoke(busevent::approvedAddNewExpense, other);
     _bus.invoke(busevent::approvedAddNewExpense, {});
     QTest::qWait(0);
@@ -191,10 +199,10 @@ void ExpensesTest::sheetClosesOnlyOnItsOwnExpense() {
 
 void ExpensesTest::ledgerBalance() {
     qint64 balance = 0;
-    const auto rows = Expenses::ledgerWithBalance(
-        {{{"id", 2}, {"date", "2024-07-02"}, {"amount", -200000}},
-         {{"id", 1}, {"date", "2024-07-01"}, {"amount", 500000}}},
-        &balance);
+    const auto rows =
+        Expenses::ledgerWithBalance({{{"id", 2}, {"date", "2024-07-02"}, {"amount", -200000}},
+                                     {{"id", 1}, {"date", "2024-07-01"}, {"amount", 500000}}},
+                                    &balance);
     QCOMPARE(balance, 300000);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).row.value("id").toInt(), 2);
