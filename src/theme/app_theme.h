@@ -62,9 +62,9 @@ struct ThemeColors {
     QColor cardShadow;
     // The lottery card's gradient and its two answers.
     QColor lotteryFrom, lotteryTo, lotteryApply, lotteryCancel;
-    QColor imageViewerBackground;             // the full-screen image page
+    QColor imageViewerBackground;  // the full-screen image page
     QColor productBadgeFrom, productBadgeTo;  // the pink badge of a product without a picture
-    QColor onImage;                           // text and icons over pictures and gradients
+    QColor onImage;                // text and icons over pictures and gradients
     // The theme selector's own icon colours for light, dark and system.
     QColor lightOption, darkOption, systemOption;
     QColor qrModules;    // the dots of the store's QR code, on screen and on paper

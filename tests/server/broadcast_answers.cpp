@@ -223,7 +223,8 @@ QVariantMap saleMemory(const AnswerContext& context, qint64 id) {
 void rememberSale(AnswerContext& context, qint64 id, const QVariantMap& sale) {
     QVariantMap sales = context.storeMemory.value(kSales).toMap();
     QVariantMap kept = sales.value(QString::number(id)).toMap();
-    for (auto it = sale.begin(); it != sale.end(); ++it) kept.insert(it.key(), it.value());
+    for (auto it = sale.begin(); it != sale.end(); ++it)
+        kept.insert(it.key(), it.value());
     sales.insert(QString::number(id), kept);
     context.storeMemory.insert(kSales, sales);
 }
@@ -236,8 +237,7 @@ QHash<QString, double> quantities(const QVariantList& lines) {
         const QVariant id = line.contains(QStringLiteral("productId"))
                                 ? line.value(QStringLiteral("productId"))
                                 : line.value(QStringLiteral("id"));
-        out[QString::number(id.toLongLong())] +=
-            line.value(QStringLiteral("count")).toString().toDouble();
+        out[QString::number(id.toLongLong())] += line.value(QStringLiteral("count")).toString().toDouble();
     }
     return out;
 }
@@ -257,8 +257,7 @@ QList<Outgoing> answerEditSale(const QVariantMap& received, AnswerContext& conte
     const QVariantList newLines = saleLines(received);
     if (!hasValue(broadcast, QStringLiteral("allNewProductCount"))) {
         QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
-        const QHash<QString, double> before =
-            quantities(sale.value(QStringLiteral("lines")).toList());
+        const QHash<QString, double> before = quantities(sale.value(QStringLiteral("lines")).toList());
         const QHash<QString, double> after = quantities(newLines);
         QSet<QString> touched;
         for (auto it = before.begin(); it != before.end(); ++it) touched.insert(it.key());
@@ -267,8 +266,8 @@ QList<Outgoing> answerEditSale(const QVariantMap& received, AnswerContext& conte
         for (const QString& product : std::as_const(touched)) {
             if (!stock.contains(product))
                 continue;
-            const double count = std::max(0.0, stock.value(product).toDouble() +
-                                                   before.value(product) - after.value(product));
+            const double count = std::max(
+                0.0, stock.value(product).toDouble() + before.value(product) - after.value(product));
             stock.insert(product, count);
             counts.append(QVariantMap{{"productId", product.toLongLong()}, {"count", count}});
         }
@@ -354,10 +353,8 @@ QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& con
     carryAs(broadcast, QStringLiteral("unit"), QStringLiteral("unitName"));
     carryAs(broadcast, QStringLiteral("expired"), QStringLiteral("expiredDate"));
     bool offRead = false;
-    const double off =
-        broadcast.value(QStringLiteral("off")).toString().trimmed().toDouble(&offRead);
-    broadcast.insert(QStringLiteral("off"),
-                     offRead && std::isfinite(off) ? qint64(off) : qint64(0));
+    const double off = broadcast.value(QStringLiteral("off")).toString().trimmed().toDouble(&offRead);
+    broadcast.insert(QStringLiteral("off"), offRead && std::isfinite(off) ? qint64(off) : qint64(0));
     const QString picture = broadcast.take(QStringLiteral("image_base64")).toString();
     const QString fileName = broadcast.value(QStringLiteral("image_filename")).toString();
     if (!hasValue(broadcast, QStringLiteral("productImage"))) {
@@ -740,7 +737,8 @@ QList<Outgoing> answerNewExpense(const QVariantMap& received, AnswerContext& con
         const QStringList parts = date.toString().split(QLatin1Char('-'));
         if (parts.size() == 3) {
             QVariantList numbers;
-            for (const QString& part : parts) numbers.append(part.toInt());
+            for (const QString& part : parts)
+                numbers.append(part.toInt());
             broadcast.insert(QStringLiteral("date"), numbers);
         }
     }
