@@ -82,7 +82,8 @@ void CalendarEventsTest::lowStockOnlyOnTodaysPage() {
         QVERIFY(
             db.exec(QStringLiteral("INSERT INTO StoreProducts (id, name, items, count, pCount, "
                                    "unit, expired, price, off, productionPrice, finalPrice, "
-                                   "saleCount) VALUES (?, ?, '', ?, 0, '', '', 0, 0, 0, 0, 0)"),
+                                   "saleCount, pSaleCount, kID, image) VALUES (?, ?, '', ?, 0, '', '', 0, 0, 0, 0, 0, "
+                                       "0, '', '')"),
                     {id, QStringLiteral("p%1").arg(id), id == 1 ? 3.0 : (id <= 55 ? 5.0 : 6.0)}));
     }
     const calendarevents::Days days{QDate(2025, 2, 15), QDate(2025, 3, 21)};

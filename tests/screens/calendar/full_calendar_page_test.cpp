@@ -63,18 +63,21 @@ void FullCalendarPageTest::changesGoThroughTheServer() {
     _online = false;
     page.deleteCheck(4);
     QVERIFY(!page.saveReminder(std::nullopt, QStringLiteral("تماس"), QString()));
-    QVERIFY(_sent.isEmpty());
     _online = true;
     QVERIFY(!page.saveReminder(std::nullopt, QStringLiteral("   "), QString()));
+    QCoreApplication::processEvents();
     QVERIFY(_sent.isEmpty());
     page.deleteCheck(4);
+    QTRY_COMPARE(_sent.size(), 1);
     QCOMPARE(_sent.last().value("message").toString(),
              QStringLiteral(R"({"checkId":4,"type":"deleteCheck"})"));
     QVERIFY(page.saveReminder(std::nullopt, QStringLiteral(" تماس "), QString()));
+    QTRY_COMPARE(_sent.size(), 2);
     QVERIFY(_sent.last().value("message").toString().contains(R"("type":"addNewReminder")"));
     Reminder own;
     own.id = 3;
     page.deleteReminder(own);
+    QTRY_COMPARE(_sent.size(), 3);
     QCOMPARE(_sent.last().value("message").toString(),
              QStringLiteral(R"({"type":"deleteReminder","id":3})"));
 }

@@ -114,16 +114,17 @@ void ExpensesTest::deletionFollowsAnyDevice() {
     QTRY_VERIFY(!book.isLoading());
     _online = false;
     book.deleteExpense(1);
+    QCoreApplication::processEvents();
     QVERIFY(_sent.isEmpty());
     _online = true;
     book.deleteExpense(1);
-    QCOMPARE(_sent.size(), 1);
+    QTRY_COMPARE(_sent.size(), 1);
     QCOMPARE(_sent.first().value("message").toString(),
              QStringLiteral(R"({"expenseId":1,"type":"deleteExpense"})"));
     // Another device's deletion of an expense not listed changes nothing here.
     _bus.invoke(busevent::approveDeleteExpense, {{"expenseId", 99}});
-    QTest::qWait(0);
-    QTRY_COMPARE(book.finalPrice(), 350);
+    QCoreApplication::processEvents();
+    QCOMPARE(book.finalPrice(), 350);
     _bus.invoke(busevent::approveDeleteExpense, {{"expenseId", 2}});
     QTRY_COMPARE(book.finalPrice(), 100);
     QCOMPARE(book.expenses().size(), 1);
@@ -162,11 +163,12 @@ void ExpensesTest::sheetRefusals() {
     sheet.titleField()->setText(title);
     sheet.amountField()->setText(amount);
     sheet.submit();
+    QCoreApplication::processEvents();
     if (sentMessage.isEmpty()) {
         QVERIFY(_sent.isEmpty());
         QVERIFY(!sheet.isBusy());
     } else {
-        QCOMPARE(_sent.size(), 1);
+        QTRY_COMPARE(_sent.size(), 1);
         QCOMPARE(_sent.first().value("message").toString(), sentMessage);
         QVERIFY(sheet.isBusy());
     }
@@ -189,7 +191,6 @@ void ExpensesTest::sheetClosesOnlyOnItsOwnExpense() {
                       {"deviceCode", "D2"}};
     _bus.invoke(busevent::approvedAddNewExpense, other);
     _bus.invoke(busevent::approvedAddNewExpense, {});
-    QTest::qWait(0);
     QCoreApplication::processEvents();
     QCOMPARE(closed, 0);
     other.insert("deviceCode", "D1");
