@@ -1,6 +1,8 @@
 #include "services/period_rows.h"
 
+#include <QCalendar>
 #include <QJsonArray>
+#include <QSet>
 #include <QJsonDocument>
 #include <QSqlError>
 #include <QVariantList>
@@ -45,12 +47,24 @@ void forEachRow(QSqlDatabase db, const QString& table, const QString& select,
     }
     runEach(db, base + QStringLiteral(" WHERE date >= ? AND date < ?") + also,
             {datetext::writeDate(days->first), datetext::writeDate(days->last.addDays(1))}, row);
-    runEach(db,
-            base +
-                QStringLiteral(" WHERE NOT (date GLOB "
-                               "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')") +
-                also,
-            {}, row);
+    // Dates written another way ("1403/12/17", "2025-3-7") begin with their year: only the
+    // Gregorian and Jalali years of the span are looked through, by the index.
+    const QCalendar jalali(QCalendar::System::Jalali);
+    QSet<int> years;
+    for (int year = days->first.year(); year <= days->last.year(); ++year) {
+        years.insert(year);
+    }
+    for (int year = jalali.partsFromDate(days->first).year;
+         year <= jalali.partsFromDate(days->last).year; ++year) {
+        years.insert(year);
+    }
+    for (const int year : std::as_const(years)) {
+        runEach(db,
+                base + QStringLiteral(" WHERE date >= ? AND date < ? AND NOT (date GLOB "
+                                      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')") +
+                    also,
+                {QString::number(year), QString::number(year + 1)}, row);
+    }
 }
 
 QList<QJsonObject> invoiceLines(const QVariant& allOrders) {

@@ -11,8 +11,9 @@
 #include <optional>
 
 // Reads the rows of a dated table that can fall within a span of days: through the date index
-// for the rows whose date is written the usual way ("2025-03-07..."), plus every row written in
-// another form (Jalali, unpadded), which the caller reads by the stored-date rule. Without a span
+// for the rows whose date is written the usual way ("2025-03-07..."), plus the rows of the span's
+// Gregorian and Jalali years written in another form (Jalali, unpadded, "/"), which the caller
+// reads by the stored-date rule. Without a span
 // every row is read. `select` is a fixed column list whose first column is the date; `where`
 // an optional fixed condition. Throws std::runtime_error when a read fails.
 namespace periodrows {

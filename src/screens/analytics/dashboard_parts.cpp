@@ -18,12 +18,17 @@
 
 namespace dashboard {
 
+QString ltr(const QString& text) {
+    // Left-to-right embedding: a sign stays before its digits inside right-to-left text.
+    return QChar(0x202A) + text + QChar(0x202C);
+}
+
 QString amount(double value) {
-    return ProfitLossService::_formatNumber(value);
+    return ltr(ProfitLossService::_formatNumber(value));
 }
 
 QString percent(double value) {
-    return QString::number(std::isfinite(value) ? value : 0.0, 'f', 1);
+    return ltr(QString::number(std::isfinite(value) ? value : 0.0, 'f', 1));
 }
 
 QLabel* label(const QString& text, int pixels, bool bold, QWidget* parent) {
@@ -48,7 +53,9 @@ QFrame* card(QWidget* parent, const QColor& accent) {
 }
 
 QPushButton* chip(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    // A right-to-left mark first, so a label that starts with a number ("۷ روز اخیر") keeps it
+    // on the right.
+    auto* button = new QPushButton(QChar(0x200F) + text, parent);
     button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(34);
@@ -58,7 +65,7 @@ QPushButton* chip(const QString& text, QWidget* parent) {
                            "14px; background: transparent; color: %2; }"
                            "QPushButton:checked { background: %3; color: %4; border-color: %3; "
                            "font-weight: bold; }")
-                .arg(c.divider.name(), c.bodyLarge.name(), c.primary.name(), c.onPrimary.name()));
+                .arg(cssColor(c.divider), c.bodyLarge.name(), c.primary.name(), c.onPrimary.name()));
     });
     return button;
 }
@@ -74,7 +81,7 @@ QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
         b->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; "
                                         "border-radius: 4px; } QProgressBar::chunk { background: "
                                         "%2; border-radius: 4px; }")
-                             .arg(c.divider.name(), colour.name()));
+                             .arg(cssColor(c.divider), colour.name()));
     });
     return b;
 }

@@ -19,7 +19,9 @@ class QWidget;
 // way they write amounts.
 namespace dashboard {
 
-// A whole amount grouped by threes ("-1,234" below zero).
+// Text read left to right inside right-to-left text (a signed number).
+QString ltr(const QString& text);
+// A whole amount grouped by threes ("-1,234" below zero), kept left to right.
 QString amount(double value);
 // One decimal ("23.5").
 QString percent(double value);

@@ -302,7 +302,8 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
         label(QStringLiteral("حاشیه سود: ") + percent(s.netMargin) + u'%', 12, true, hero));
     heroLayout->addLayout(heroHead);
     heroLayout->addWidget(label(QStringLiteral("دوره: ") + s.dateRangeText, 12, false, hero));
-    auto* big = label((s.isProfitable ? QStringLiteral("+") : QString()) + amount(s.netProfit) +
+    auto* big = label(dashboard::ltr((s.isProfitable ? QStringLiteral("+") : QString()) +
+                                     ProfitLossService::_formatNumber(s.netProfit)) +
                           QStringLiteral(" تومان"),
                       26, true, hero);
     big->setObjectName(QStringLiteral("netProfitFigure"));
@@ -470,8 +471,9 @@ QWidget* ProfitLossDashboardScreen::_dailyTab() {
                               13, false, frame),
                         1);
         auto* net = label(QStringLiteral("سود خالص: ") +
-                              (p.netProfit >= 0 ? QStringLiteral("+") : QString()) +
-                              amount(p.netProfit) + QStringLiteral(" ت"),
+                              dashboard::ltr((p.netProfit >= 0 ? QStringLiteral("+") : QString()) +
+                                             ProfitLossService::_formatNumber(p.netProfit)) +
+                              QStringLiteral(" ت"),
                           12, true, frame);
         net->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
         head->addWidget(net);

@@ -286,7 +286,7 @@ void FullCalendarPage::_renderList() {
         AppTheme::whenApplied(frame, [frame](const ThemeColors& c) {
             frame->setStyleSheet(QStringLiteral("QFrame#calendarCard { background: %1; border: "
                                                 "1px solid %2; border-radius: 12px; }")
-                                     .arg(c.surface.name(), c.divider.name()));
+                                     .arg(c.surface.name(), cssColor(c.divider)));
         });
         auto* row = new QHBoxLayout(frame);
         auto* badge = new QLabel(frame);

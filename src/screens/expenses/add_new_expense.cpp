@@ -65,7 +65,7 @@ AddNewExpense::AddNewExpense(QWidget* parent) : QWidget(parent) {
     AppTheme::whenApplied(_date, [this](const ThemeColors& c) {
         _date->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; "
                                             "background: %2; }")
-                                 .arg(c.divider.name(), c.inputFill.name()));
+                                 .arg(cssColor(c.divider), c.inputFill.name()));
     });
     layout->addWidget(_date);
     layout->addStretch(1);

@@ -61,7 +61,7 @@ QFrame* card(QWidget* parent) {
     AppTheme::whenApplied(frame, [frame](const ThemeColors& c) {
         frame->setStyleSheet(QStringLiteral("QFrame#expenseCard { background: %1; border: 1px "
                                             "solid %2; border-radius: 12px; }")
-                                 .arg(c.surface.name(), c.divider.name()));
+                                 .arg(c.surface.name(), cssColor(c.divider)));
     });
     return frame;
 }
