@@ -26,8 +26,18 @@
 
 namespace {
 
+// The generated store's last day of sales, seen in the evening.
+FakeClock& storeClock() {
+    static FakeClock clock(QDateTime(QDate(2025, 3, 7), QTime(18, 0)));
+    return clock;
+}
+
 bool openStore() {
-    static const bool ready = StoreGenerator::openPrivateCopy(QStringLiteral("management"));
+    static const bool ready = [] {
+        const bool opened = StoreGenerator::openPrivateCopy(QStringLiteral("management"));
+        DB::instance().setClock(&storeClock());
+        return opened;
+    }();
     return ready;
 }
 
@@ -121,7 +131,7 @@ void BM_CalendarMonth(benchmark::State& state) {
     if (!openStore()) {
         return state.SkipWithError("store");
     }
-    const QDateTime now = Clock::system().now();
+    const QDateTime now = storeClock().now();
     const auto j = QCalendar(QCalendar::System::Jalali).partsFromDate(now.date());
     const auto days = calendarevents::pageDays(j.year, j.month);
     for (auto _ : state) {

@@ -55,10 +55,14 @@ bool expiresSoon(const QString& expiry, const QDateTime& now, QHash<QString, QDa
 
 }  // namespace
 
-AnalyticsService::AnalyticsService(DB& db, Clock& clock) : _db(db), _clock(clock) {}
+AnalyticsService::AnalyticsService(DB& db, Clock* clock) : _db(db), _clock(clock) {}
+
+QDateTime AnalyticsService::_now() const {
+    return _clock ? _clock->now() : _db.clock().now();
+}
 
 AnalyticsService& AnalyticsService::instance() {
-    static AnalyticsService service(DB::instance(), Clock::system());
+    static AnalyticsService service(DB::instance());
     return service;
 }
 
@@ -329,7 +333,7 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
 }
 
 QFuture<StoreAnalyticsSummary> AnalyticsService::getSummary(AnalyticsPeriod period) {
-    const QDateTime now = _clock.now();
+    const QDateTime now = _now();
     return computeOnWorker(_db,
                            "AnalyticsService: Error calculating summary: ", StoreAnalyticsSummary{},
                            [=](QSqlDatabase& db) { return summaryOn(db, period, now); });
@@ -337,7 +341,7 @@ QFuture<StoreAnalyticsSummary> AnalyticsService::getSummary(AnalyticsPeriod peri
 
 QFuture<QList<TopProductInsight>> AnalyticsService::getTopSellingProducts(AnalyticsPeriod period,
                                                                           int offset) {
-    const QDateTime now = _clock.now();
+    const QDateTime now = _now();
     return computeOnWorker(
         _db, "AnalyticsService: Error calculating top products: ", QList<TopProductInsight>{},
         [=](QSqlDatabase& db) { return topSellingOn(db, period, offset, now); });
@@ -345,21 +349,21 @@ QFuture<QList<TopProductInsight>> AnalyticsService::getTopSellingProducts(Analyt
 
 QFuture<QList<HourlySalesInsight>> AnalyticsService::getHourlySalesInsights(
     AnalyticsPeriod period) {
-    const QDateTime now = _clock.now();
+    const QDateTime now = _now();
     return computeOnWorker(
         _db, "AnalyticsService: Error calculating hourly sales: ", QList<HourlySalesInsight>{},
         [=](QSqlDatabase& db) { return hourlyOn(db, period, now); });
 }
 
 QFuture<QList<InventoryAlertItem>> AnalyticsService::getInventoryAlertItems(int offset) {
-    const QDateTime now = _clock.now();
+    const QDateTime now = _now();
     return computeOnWorker(_db, "AnalyticsService: Error fetching inventory alert items: ",
                            QList<InventoryAlertItem>{},
                            [=](QSqlDatabase& db) { return alertItemsOn(db, offset, now); });
 }
 
 QFuture<InventoryAlertsSummary> AnalyticsService::getInventoryAlertsSummary() {
-    const QDateTime now = _clock.now();
+    const QDateTime now = _now();
     return computeOnWorker(_db, "AnalyticsService: Error calculating inventory alerts summary: ",
                            InventoryAlertsSummary{},
                            [=](QSqlDatabase& db) { return alertsSummaryOn(db, now); });

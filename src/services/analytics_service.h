@@ -72,7 +72,8 @@ public:
     static constexpr int kTopPageSize = 15;
     static constexpr int kAlertPageSize = 20;
 
-    explicit AnalyticsService(DB& db, Clock& clock);
+    // "Now" comes from `clock`, or from the database's clock when none is given.
+    explicit AnalyticsService(DB& db, Clock* clock = nullptr);
     static AnalyticsService& instance();
 
     QFuture<StoreAnalyticsSummary> getSummary(AnalyticsPeriod period);
@@ -110,5 +111,6 @@ public:
 
 private:
     DB& _db;
-    Clock& _clock;
+    Clock* _clock = nullptr;
+    QDateTime _now() const;
 };

@@ -60,8 +60,9 @@ void forEachRow(QSqlDatabase db, const QString& table, const QString& select,
     }
     for (const int year : std::as_const(years)) {
         runEach(db,
-                base + QStringLiteral(" WHERE date >= ? AND date < ? AND NOT (date GLOB "
-                                      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')") +
+                base +
+                    QStringLiteral(" WHERE date >= ? AND date < ? AND NOT (date GLOB "
+                                   "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')") +
                     also,
                 {QString::number(year), QString::number(year + 1)}, row);
     }

@@ -98,10 +98,14 @@ ProfitLossStatement ProfitLossStatement::empty(AnalyticsPeriod period) {
     return statement;
 }
 
-ProfitLossService::ProfitLossService(DB& db, Clock& clock) : _db(db), _clock(clock) {}
+ProfitLossService::ProfitLossService(DB& db, Clock* clock) : _db(db), _clock(clock) {}
+
+QDateTime ProfitLossService::_now() const {
+    return _clock ? _clock->now() : _db.clock().now();
+}
 
 ProfitLossService& ProfitLossService::instance() {
-    static ProfitLossService service(DB::instance(), Clock::system());
+    static ProfitLossService service(DB::instance());
     return service;
 }
 
@@ -295,7 +299,7 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
 
 QFuture<ProfitLossStatement> ProfitLossService::getProfitLossStatement(
     AnalyticsPeriod period, std::optional<QDate> rangeStart, std::optional<QDate> rangeEnd) {
-    const QDateTime now = _clock.now();
+    const QDateTime now = _now();
     return computeOnWorker(_db, "ProfitLossService: Critical error computing P&L statement: ",
                            ProfitLossStatement::empty(period), [=](QSqlDatabase& db) {
                                return statementOn(db, period, rangeStart, rangeEnd, now);

@@ -71,7 +71,8 @@ struct ProfitLossStatement {
 // the empty statement, logged). Net salaries are kept in rial and enter the statement in toman.
 class ProfitLossService {
 public:
-    explicit ProfitLossService(DB& db, Clock& clock);
+    // "Now" comes from `clock`, or from the database's clock when none is given.
+    explicit ProfitLossService(DB& db, Clock* clock = nullptr);
     static ProfitLossService& instance();
 
     // With both range days the range decides (both days whole); otherwise the period.
@@ -93,5 +94,6 @@ public:
 
 private:
     DB& _db;
-    Clock& _clock;
+    Clock* _clock = nullptr;
+    QDateTime _now() const;
 };

@@ -69,10 +69,14 @@ bool ChequeReminderItem::isPayable() const {
            checkType == QLatin1String("init");
 }
 
-RemindersService::RemindersService(DB& db, Clock& clock) : _db(db), _clock(clock) {}
+RemindersService::RemindersService(DB& db, Clock* clock) : _db(db), _clock(clock) {}
+
+QDateTime RemindersService::_now() const {
+    return _clock ? _clock->now() : _db.clock().now();
+}
 
 RemindersService& RemindersService::instance() {
-    static RemindersService service(DB::instance(), Clock::system());
+    static RemindersService service(DB::instance());
     return service;
 }
 
@@ -250,7 +254,7 @@ RemindersOverviewSummary RemindersService::summaryOn(QSqlDatabase db, const QDat
 
 QFuture<QList<ChequeReminderItem>> RemindersService::getChequeReminders(const QString& filter,
                                                                         int limit, int offset) {
-    const QDate today = _clock.now().date();
+    const QDate today = _now().date();
     return computeOnWorker(_db, "RemindersService: Error fetching cheque reminders: ",
                            QList<ChequeReminderItem>{}, [=](QSqlDatabase& db) {
                                try {
@@ -266,7 +270,7 @@ QFuture<QList<ChequeReminderItem>> RemindersService::getChequeReminders(const QS
 
 QFuture<QList<CustomerDebtReminderItem>> RemindersService::getCustomerDebtReminders(
     const QString& filter, int limit, int offset) {
-    const QDate today = _clock.now().date();
+    const QDate today = _now().date();
     return computeOnWorker(_db, "RemindersService: Error fetching customer debt reminders: ",
                            QList<CustomerDebtReminderItem>{}, [=](QSqlDatabase& db) {
                                try {
@@ -281,7 +285,7 @@ QFuture<QList<CustomerDebtReminderItem>> RemindersService::getCustomerDebtRemind
 }
 
 QFuture<RemindersOverviewSummary> RemindersService::getOverviewSummary() {
-    const QDate today = _clock.now().date();
+    const QDate today = _now().date();
     return computeOnWorker(_db, "RemindersService: Error computing overview summary: ",
                            RemindersOverviewSummary{}, [=](QSqlDatabase& db) {
                                try {

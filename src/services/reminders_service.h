@@ -62,7 +62,8 @@ struct RemindersOverviewSummary {
 // (passed), 1 open, 0 no cheque or debt (not a reminder at all).
 class RemindersService {
 public:
-    explicit RemindersService(DB& db, Clock& clock);
+    // "Now" comes from `clock`, or from the database's clock when none is given.
+    explicit RemindersService(DB& db, Clock* clock = nullptr);
     static RemindersService& instance();
 
     // limit below 1: the whole list.
@@ -86,5 +87,6 @@ public:
 
 private:
     DB& _db;
-    Clock& _clock;
+    Clock* _clock = nullptr;
+    QDateTime _now() const;
 };

@@ -43,7 +43,8 @@ void addProduct(qint64 id, const QString& name, double count, qint64 price, qint
                 const QString& expired) {
     QVERIFY(DB::instance().exec(
         QStringLiteral("INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, "
-                       "price, off, productionPrice, finalPrice, saleCount, pSaleCount, kID, image, category) VALUES "
+                       "price, off, productionPrice, finalPrice, saleCount, pSaleCount, kID, "
+                       "image, category) VALUES "
                        "(?, ?, '', ?, 0, 'عدد', ?, ?, 0, ?, ?, 0, 0, '', '', 'لبنیات')"),
         {id, name, count, expired, price, cost, price}));
 }
@@ -195,7 +196,7 @@ void AnalyticsServiceTest::workerAnswersWithTheClocksNow() {
     addInvoice(1, "2025-03-21", 70);
     addInvoice(2, "2025-03-20", 30);
     FakeClock clock(kNewYearHalfPastMidnight);
-    AnalyticsService service(DB::instance(), clock);
+    AnalyticsService service(DB::instance(), &clock);
     QFuture<StoreAnalyticsSummary> today = service.getSummary(AnalyticsPeriod::today);
     today.waitForFinished();
     QCOMPARE(today.result().totalRevenue, 70.0);

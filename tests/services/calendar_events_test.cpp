@@ -79,12 +79,13 @@ void CalendarEventsTest::eventsOfTheShownDays() {
 void CalendarEventsTest::lowStockOnlyOnTodaysPage() {
     DB& db = DB::instance();
     for (int id = 1; id <= 60; ++id) {
-        QVERIFY(
-            db.exec(QStringLiteral("INSERT INTO StoreProducts (id, name, items, count, pCount, "
-                                   "unit, expired, price, off, productionPrice, finalPrice, "
-                                   "saleCount, pSaleCount, kID, image) VALUES (?, ?, '', ?, 0, '', '', 0, 0, 0, 0, 0, "
-                                       "0, '', '')"),
-                    {id, QStringLiteral("p%1").arg(id), id == 1 ? 3.0 : (id <= 55 ? 5.0 : 6.0)}));
+        QVERIFY(db.exec(
+            QStringLiteral(
+                "INSERT INTO StoreProducts (id, name, items, count, pCount, "
+                "unit, expired, price, off, productionPrice, finalPrice, "
+                "saleCount, pSaleCount, kID, image) VALUES (?, ?, '', ?, 0, '', '', 0, 0, 0, 0, 0, "
+                "0, '', '')"),
+            {id, QStringLiteral("p%1").arg(id), id == 1 ? 3.0 : (id <= 55 ? 5.0 : 6.0)}));
     }
     const calendarevents::Days days{QDate(2025, 2, 15), QDate(2025, 3, 21)};
     const QDateTime inside(QDate(2025, 3, 7), QTime(9, 0));

@@ -179,7 +179,7 @@ void RemindersServiceTest::reminderText() {
 void RemindersServiceTest::toggleWritesThePurchaseScreensValues() {
     addCheck(1, 0, StoreCheck::kOpen);
     FakeClock clock;
-    RemindersService service(DB::instance(), clock);
+    RemindersService service(DB::instance(), &clock);
     QVERIFY(service.toggleChequePassed(1, true));
     QCOMPARE(DB::instance().selectValue("SELECT isPassed FROM StoreCheck").toInt(), 11);
     QVERIFY(service.toggleChequePassed(1, false));

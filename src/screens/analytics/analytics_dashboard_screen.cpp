@@ -33,16 +33,6 @@ const QList<AnalyticsPeriod> kPeriods{AnalyticsPeriod::today,      AnalyticsPeri
                                       AnalyticsPeriod::last7Days,  AnalyticsPeriod::currentMonth,
                                       AnalyticsPeriod::last30Days, AnalyticsPeriod::allTime};
 
-QScrollArea* scrolling(QWidget* content, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    content->setMaximumWidth(1200);
-    area->setWidget(content);
-    area->setAlignment(Qt::AlignHCenter);
-    return area;
-}
-
 }  // namespace
 
 AnalyticsDashboardScreen::AnalyticsDashboardScreen(QWidget* parent) : QWidget(parent) {
@@ -285,7 +275,8 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
     auto* ph = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("ساعات اوج ترافیک و فروش"), 15, true, peakCard));
-    titles->addWidget(label(QStringLiteral("توزیع فروش بر حسب ساعات شبانه‌روز جهت شیفت‌بندی "
+    titles->addWidget(label(QStringLiteral("توزیع فروش بر حسب ساعات شبانه‌روز جهت "
+                                           "شیفت‌بندی "
                                            "صندوق"),
                             11, false, peakCard));
     ph->addLayout(titles, 1);
@@ -305,9 +296,11 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
     }
     pl->addLayout(ph);
     if (scale <= 0) {
-        pl->addWidget(label(QStringLiteral("داده‌ای برای ساعات فروش در این دوره ثبت نشده "
-                                           "است"),
-                            12, false, peakCard));
+        pl->addWidget(label(
+            QStringLiteral(
+                "داده‌ای برای ساعات فروش در این دوره ثبت نشده "
+                "است"),
+            12, false, peakCard));
     } else {
         for (const HourlySalesInsight& h : _hours) {
             if (h.hour < 8) {
@@ -350,15 +343,16 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
             highlight ? 16 : 13, true, breakdown));
         bl->addLayout(row);
     }
-    auto* more = new QPushButton(QStringLiteral("مشاهده صورت سود و زیان لحظه‌ای با احتساب "
-                                                "هزینه‌ها"),
-                                 breakdown);
+    auto* more = new QPushButton(
+        QStringLiteral("مشاهده صورت سود و زیان لحظه‌ای با احتساب "
+                       "هزینه‌ها"),
+        breakdown);
     more->setProperty("variant", QStringLiteral("text"));
     connect(more, &QPushButton::clicked, this, [this] { openProfitLossDashboard(this); });
     bl->addWidget(more);
     column->addWidget(breakdown);
     column->addStretch(1);
-    return scrolling(content, _tabs);
+    return dashboard::scrolling(content, _tabs, 1200);
 }
 
 QWidget* AnalyticsDashboardScreen::_productsTab() {
@@ -429,12 +423,8 @@ QWidget* AnalyticsDashboardScreen::_productsTab() {
             label(QStringLiteral("در حال بارگذاری موارد بیشتر از دیتابیس..."), 12, false, content));
     }
     column->addStretch(1);
-    QScrollArea* area = scrolling(content, _tabs);
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, area](int value) {
-        if (value >= area->verticalScrollBar()->maximum() - 250) {
-            loadMoreTopProducts();
-        }
-    });
+    QScrollArea* area = dashboard::scrolling(content, _tabs, 1200);
+    dashboard::onNearEnd(area, 250, this, [this] { loadMoreTopProducts(); });
     return area;
 }
 
@@ -492,11 +482,7 @@ QWidget* AnalyticsDashboardScreen::_stockTab() {
         }
     }
     column->addStretch(1);
-    QScrollArea* area = scrolling(content, _tabs);
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, area](int v) {
-        if (v >= area->verticalScrollBar()->maximum() - 250) {
-            loadMoreInventoryAlerts();
-        }
-    });
+    QScrollArea* area = dashboard::scrolling(content, _tabs, 1200);
+    dashboard::onNearEnd(area, 250, this, [this] { loadMoreInventoryAlerts(); });
     return area;
 }

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,7 +67,8 @@ QPushButton* chip(const QString& text, QWidget* parent) {
                            "14px; background: transparent; color: %2; }"
                            "QPushButton:checked { background: %3; color: %4; border-color: %3; "
                            "font-weight: bold; }")
-                .arg(cssColor(c.divider), c.bodyLarge.name(), c.primary.name(), c.onPrimary.name()));
+                .arg(cssColor(c.divider), c.bodyLarge.name(), c.primary.name(),
+                     c.onPrimary.name()));
     });
     return button;
 }
@@ -119,6 +122,27 @@ QBoxLayout* header(QWidget* page, const QString& icon, const QString& title,
         *titleBox = texts;
     }
     return row;
+}
+
+QScrollArea* scrolling(QWidget* content, QWidget* parent, int maxWidth) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    if (maxWidth > 0) {
+        content->setMaximumWidth(maxWidth);
+        area->setAlignment(Qt::AlignHCenter);
+    }
+    area->setWidget(content);
+    return area;
+}
+
+void onNearEnd(QScrollArea* area, int margin, QObject* owner, std::function<void()> reached) {
+    QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, owner,
+                     [area, margin, reached](int value) {
+                         if (value >= area->verticalScrollBar()->maximum() - margin) {
+                             reached();
+                         }
+                     });
 }
 
 void clear(QLayout* layout) {

@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QBoxLayout;
 class QFrame;
 class QLabel;
 class QLayout;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -39,6 +42,10 @@ QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* pa
 QBoxLayout* header(QWidget* page, const QString& icon, const QString& title,
                    const QString& subtitle, QWidget** titleBox = nullptr);
 void clear(QLayout* layout);
+// A frameless scrolling area around `content`; `maxWidth` (when above 0) caps the content's width.
+QScrollArea* scrolling(QWidget* content, QWidget* parent, int maxWidth = 0);
+// Runs `reached` whenever the area is scrolled to within `margin` pixels of its end.
+void onNearEnd(QScrollArea* area, int margin, QObject* owner, std::function<void()> reached);
 
 // Runs `done` with the future's result on the owner's thread once it is ready (never after the
 // owner is gone).

@@ -140,11 +140,7 @@ InventoryAlertsSheet::InventoryAlertsSheet(QWidget* parent) : QWidget(parent) {
     auto* body = new QWidget(_area);
     _list = new QVBoxLayout(body);
     _area->setWidget(body);
-    connect(_area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= _area->verticalScrollBar()->maximum() - 200) {
-            loadMore();
-        }
-    });
+    dashboard::onNearEnd(_area, 200, this, [this] { loadMore(); });
     layout->addWidget(_area, 1);
     _loadData();
 }

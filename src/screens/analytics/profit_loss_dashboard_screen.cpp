@@ -49,14 +49,6 @@ using dashboard::amount;
 using dashboard::label;
 using dashboard::percent;
 
-QScrollArea* scrolling(QWidget* content, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
-}
-
 // A statement line's value: the magnitude, a space, and "-" below zero.
 QString lineValue(double value) {
     return amount(std::fabs(value)) + (value < 0 ? QStringLiteral(" -") : QStringLiteral(" "));
@@ -78,11 +70,12 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
-    QBoxLayout* head =
-        dashboard::header(this, QStringLiteral("account_balance_wallet"),
-                          QStringLiteral("داشبورد سود و زیان لحظه‌ای"),
-                          QStringLiteral("صورت سود و زیان عملیاتی، بهای تمام‌شده و تحلیل "
-                                         "هزینه‌های فروشگاه"));
+    QBoxLayout* head = dashboard::header(
+        this, QStringLiteral("account_balance_wallet"),
+        QStringLiteral("داشبورد سود و زیان لحظه‌ای"),
+        QStringLiteral(
+            "صورت سود و زیان عملیاتی، بهای تمام‌شده و تحلیل "
+            "هزینه‌های فروشگاه"));
     auto* live = label(QStringLiteral("لحظه‌ای"), 11, true, this);
     AppTheme::whenApplied(live, [live](const ThemeColors& c) {
         live->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; "
@@ -426,7 +419,8 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
     badge->setStyleSheet(QStringLiteral("color: %1;").arg(badgeTone.name()));
     bh->addWidget(badge);
     bl->addLayout(bh);
-    auto* need = label(QStringLiteral("حداقل فروش مورد نیاز برای پوشش کامل بهای تمام‌شده "
+    auto* need = label(QStringLiteral("حداقل فروش مورد نیاز برای پوشش کامل بهای "
+                                      "تمام‌شده "
                                       "و "
                                       "هزینه‌های جاری: ") +
                            amount(s.breakEvenRevenue) + QStringLiteral(" تومان"),
@@ -444,15 +438,17 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
     bl->addLayout(bf);
     column->addWidget(breakEven);
     column->addStretch(1);
-    return scrolling(content, _tabs);
+    return dashboard::scrolling(content, _tabs);
 }
 
 QWidget* ProfitLossDashboardScreen::_dailyTab() {
     const ProfitLossStatement& s = _statement;
     if (s.dailyTrend.isEmpty()) {
-        return emptyText(QStringLiteral("داده‌ای برای روند روزانه در این بازه یافت "
-                                        "نشد."),
-                         _tabs);
+        return emptyText(
+            QStringLiteral(
+                "داده‌ای برای روند روزانه در این بازه یافت "
+                "نشد."),
+            _tabs);
     }
     const ThemeColors& c = AppTheme::current().colors;
     double top = 0;
@@ -487,7 +483,7 @@ QWidget* ProfitLossDashboardScreen::_dailyTab() {
         column->addWidget(frame);
     }
     column->addStretch(1);
-    return scrolling(content, _tabs);
+    return dashboard::scrolling(content, _tabs);
 }
 
 QWidget* ProfitLossDashboardScreen::_expensesTab() {
@@ -515,9 +511,11 @@ QWidget* ProfitLossDashboardScreen::_expensesTab() {
     tl->addWidget(
         label(QStringLiteral("مجموع کل هزینه‌های عملیاتی دوره"), 15,
               true, total));
-    tl->addWidget(label(QStringLiteral("شامل هزینه‌های عمومی فروشگاه و حقوق پرداختی "
-                                       "پرسنل"),
-                        11, false, total));
+    tl->addWidget(label(
+        QStringLiteral(
+            "شامل هزینه‌های عمومی فروشگاه و حقوق پرداختی "
+            "پرسنل"),
+        11, false, total));
     tl->addWidget(label(amount(s.totalExpenses) + QStringLiteral(" تومان"), 20, true, total));
     column->addWidget(total);
     for (const ExpenseCategoryItem& item : s.expenseBreakdown) {
@@ -540,13 +538,14 @@ QWidget* ProfitLossDashboardScreen::_expensesTab() {
         column->addWidget(frame);
     }
     column->addStretch(1);
-    return scrolling(content, _tabs);
+    return dashboard::scrolling(content, _tabs);
 }
 
 QWidget* ProfitLossDashboardScreen::_categoriesTab() {
     const ProfitLossStatement& s = _statement;
     if (s.categoryProfitability.isEmpty()) {
-        return emptyText(QStringLiteral("داده‌ای از دسته‌بندی کالاها در این بازه یافت "
+        return emptyText(QStringLiteral("داده‌ای از دسته‌بندی کالاها در این بازه "
+                                        "یافت "
                                         "نشد."),
                          _tabs);
     }
@@ -585,5 +584,5 @@ QWidget* ProfitLossDashboardScreen::_categoriesTab() {
         column->addWidget(frame);
     }
     column->addStretch(1);
-    return scrolling(content, _tabs);
+    return dashboard::scrolling(content, _tabs);
 }

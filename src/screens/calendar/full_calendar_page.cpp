@@ -4,6 +4,7 @@
 #include "components/show_message.h"
 #include "db/db.h"
 #include "platform/clock.h"
+#include "screens/analytics/dashboard_parts.h"
 #include "screens/components/management_ports.h"
 #include "screens/store_provider/check_detail.h"
 #include "theme/app_theme.h"
@@ -52,25 +53,11 @@ QString jalaliLong(const QDate& day) {
 }
 
 QDate today() {
-    return Clock::system().now().date();
+    return DB::instance().clock().now().date();
 }
 
 QLabel* bold(const QString& text, int pixels, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-void clearLayout(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    return dashboard::label(text, pixels, true, parent);
 }
 
 }  // namespace
@@ -253,7 +240,7 @@ void FullCalendarPage::_loadPage(int jalaliYear, int jalaliMonth) {
             showError(this, QStringLiteral("بارگذاری رویدادهای این ماه با خطا همراه بود"), 3);
         }
     });
-    watcher->setFuture(calendarevents::load(DB::instance(), _days, Clock::system().now()));
+    watcher->setFuture(calendarevents::load(DB::instance(), _days, DB::instance().clock().now()));
 }
 
 void FullCalendarPage::_renderTitle() {
@@ -262,7 +249,7 @@ void FullCalendarPage::_renderTitle() {
 }
 
 void FullCalendarPage::_renderList() {
-    clearLayout(_listLayout);
+    dashboard::clear(_listLayout);
     QWidget* body = _listLayout->parentWidget();
     if (_loading) {
         auto* wait = new QLabel(QStringLiteral("در حال بارگذاری..."), body);
@@ -281,13 +268,7 @@ void FullCalendarPage::_renderList() {
         return;
     }
     auto cardFrame = [body](const QString& icon, const QColor& tint) {
-        auto* frame = new QFrame(body);
-        frame->setObjectName(QStringLiteral("calendarCard"));
-        AppTheme::whenApplied(frame, [frame](const ThemeColors& c) {
-            frame->setStyleSheet(QStringLiteral("QFrame#calendarCard { background: %1; border: "
-                                                "1px solid %2; border-radius: 12px; }")
-                                     .arg(c.surface.name(), cssColor(c.divider)));
-        });
+        QFrame* frame = dashboard::card(body);
         auto* row = new QHBoxLayout(frame);
         auto* badge = new QLabel(frame);
         badge->setPixmap(materialIcon(icon, IconStyle::Outlined, 22, tint).pixmap(22, 22));
@@ -368,7 +349,7 @@ bool FullCalendarPage::saveReminder(const std::optional<Reminder>& reminder, con
         showError(this, QStringLiteral("لطفاً عنوان را وارد کنید"), 3);
         return false;
     }
-    const QDateTime now = Clock::system().now();
+    const QDateTime now = DB::instance().clock().now();
     const QDate day = _selectedDay.isValid() ? _selectedDay : now.date();
     const QString message =
         reminder ? calendarevents::updateMessage(*reminder, title, description)

@@ -2,6 +2,7 @@
 
 #include "components/show_message.h"
 #include "constants.h"
+#include "db/db.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
@@ -20,7 +21,7 @@ ManagementPorts ManagementPorts::defaults() {
     };
     ports.bus = []() -> SafeBackgroundService& { return constants::newService(); };
     ports.deviceCode = [] { return constants::user().deviceCode.value_or(QString()); };
-    ports.today = [] { return Clock::system().now().date(); };
+    ports.today = [] { return DB::instance().clock().now().date(); };
     ports.readAccessFlag = entry_pages::readAccessFlag;
     return ports;
 }

@@ -5,6 +5,7 @@
 #include "components/show_message.h"
 #include "db/db.h"
 #include "screens/expenses/add_new_expense.h"
+#include "screens/analytics/dashboard_parts.h"
 #include "screens/components/management_ports.h"
 #include "services/expense_messages.h"
 #include "theme/app_theme.h"
@@ -47,32 +48,7 @@ std::optional<QDate> storedDay(const Expense& expense) {
 }
 
 QLabel* boldLabel(const QString& text, int pixels, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QFrame* card(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("expenseCard"));
-    AppTheme::whenApplied(frame, [frame](const ThemeColors& c) {
-        frame->setStyleSheet(QStringLiteral("QFrame#expenseCard { background: %1; border: 1px "
-                                            "solid %2; border-radius: 12px; }")
-                                 .arg(c.surface.name(), cssColor(c.divider)));
-    });
-    return frame;
-}
-
-void clearLayout(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    return dashboard::label(text, pixels, true, parent);
 }
 
 }  // namespace
@@ -311,7 +287,7 @@ void Expenses::_renderRange() {
 }
 
 void Expenses::_renderList() {
-    clearLayout(_listLayout);
+    dashboard::clear(_listLayout);
     QWidget* body = _listArea->widget();
     if (_loading) {
         auto* wait = new QLabel(QStringLiteral("در حال بارگذاری..."), body);
@@ -324,7 +300,7 @@ void Expenses::_renderList() {
         _listLayout->addWidget(none);
     } else {
         for (const Expense& e : std::as_const(_expenses)) {
-            QFrame* row = card(body);
+            QFrame* row = dashboard::card(body);
             row->setProperty("expenseId", e.id);
             auto* line = new QHBoxLayout(row);
             auto* texts = new QVBoxLayout;
@@ -436,7 +412,7 @@ QList<Expenses::LedgerRow> Expenses::ledgerWithBalance(const QList<QVariantMap>&
 }
 
 void Expenses::_renderLedger() {
-    clearLayout(_ledgerLayout);
+    dashboard::clear(_ledgerLayout);
     QWidget* body = _ledgerLayout->parentWidget();
     _refreshLedger->setVisible(!_searchedPhone.isEmpty());
     if (_searchedPhone.isEmpty() || _ledgerRows.isEmpty()) {
@@ -451,7 +427,7 @@ void Expenses::_renderLedger() {
     }
     qint64 balance = 0;
     const QList<LedgerRow> rows = ledgerWithBalance(_ledgerRows, &balance);
-    QFrame* head = card(body);
+    QFrame* head = dashboard::card(body);
     auto* headLine = new QHBoxLayout(head);
     headLine->addWidget(boldLabel(QStringLiteral("مانده بدهی نهایی"), 15, head), 1);
     auto* balanceLabel = boldLabel(moneytext::toman(double(std::llabs(balance))), 16, head);
@@ -467,7 +443,7 @@ void Expenses::_renderLedger() {
     _ledgerLayout->addWidget(head);
     for (const LedgerRow& r : rows) {
         const qint64 amount = jsonnum::intOr(r.row.value(QStringLiteral("amount")), 0);
-        QFrame* row = card(body);
+        QFrame* row = dashboard::card(body);
         auto* line = new QHBoxLayout(row);
         auto* texts = new QVBoxLayout;
         QString description = r.row.value(QStringLiteral("description")).toString();

@@ -60,14 +60,6 @@ UrlLauncher& launcher() {
     return registered ? *registered : fallback;
 }
 
-QScrollArea* scrolling(QWidget* content, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
-}
-
 QString money(qint64 value) {
     return amount(double(value));
 }
@@ -87,7 +79,8 @@ RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(pa
     QBoxLayout* head = dashboard::header(
         this, QStringLiteral("alarm"),
         QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"),
-        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه و ارسال پیامک "
+        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه و ارسال "
+                       "پیامک "
                        "یادآوری"));
     _urgent = label(QString(), 12, true, this);
     AppTheme::whenApplied(_urgent, [this](const ThemeColors& c) {
@@ -283,10 +276,12 @@ void RemindersDashboardScreen::launchSms(const CustomerDebtReminderItem& item) {
         return;
     }
     QApplication::clipboard()->setText(text);
-    showSuccess(this,
-                QStringLiteral("متن در حافظه کپی شد (امکان باز کردن پیام‌رسان "
-                               "نبود)"),
-                2);
+    showSuccess(
+        this,
+        QStringLiteral(
+            "متن در حافظه کپی شد (امکان باز کردن پیام‌رسان "
+            "نبود)"),
+        2);
 }
 
 void RemindersDashboardScreen::makePhoneCall(const QString& phone) {
@@ -411,12 +406,8 @@ QWidget* RemindersDashboardScreen::_chequesTab() {
             label(QStringLiteral("در حال خواندن اطلاعات بیشتر از دیتابیس..."), 12, false, content));
     }
     column->addStretch(1);
-    QScrollArea* area = scrolling(content, _tabs);
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, area](int v) {
-        if (v >= area->verticalScrollBar()->maximum() - 250) {
-            loadMoreCheques();
-        }
-    });
+    QScrollArea* area = dashboard::scrolling(content, _tabs);
+    dashboard::onNearEnd(area, 250, this, [this] { loadMoreCheques(); });
     return area;
 }
 
@@ -533,12 +524,8 @@ QWidget* RemindersDashboardScreen::_debtsTab() {
             label(QStringLiteral("در حال خواندن اطلاعات بیشتر از دیتابیس..."), 12, false, content));
     }
     column->addStretch(1);
-    QScrollArea* area = scrolling(content, _tabs);
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, area](int v) {
-        if (v >= area->verticalScrollBar()->maximum() - 250) {
-            loadMoreDebtors();
-        }
-    });
+    QScrollArea* area = dashboard::scrolling(content, _tabs);
+    dashboard::onNearEnd(area, 250, this, [this] { loadMoreDebtors(); });
     return area;
 }
 
@@ -644,7 +631,8 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     auto* tl = new QVBoxLayout(tips);
     tl->addWidget(label(QStringLiteral("راهنمای مدیریت سررسیدها و وصول مطالبات"), 14, true, tips));
     for (const QString& tip :
-         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را قبل از ساعت "
+         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را قبل از "
+                         "ساعت "
                          "۱۰ "
                          "صبح کنترل فرمایید."),
           QStringLiteral("۲. با استفاده از دکمه «ارسال پیامک یادآوری» برای مشتریان دارای بدهی "
@@ -657,5 +645,5 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     }
     column->addWidget(tips);
     column->addStretch(1);
-    return scrolling(content, _tabs);
+    return dashboard::scrolling(content, _tabs);
 }
