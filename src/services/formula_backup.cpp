@@ -97,8 +97,7 @@ std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue
     if (!formulas.isArray()) {
         if (problem) {
             *problem = QStringLiteral(
-                "فهرست فرمول‌ها در فایل پشتیبان معتبر نیست؛ "
-                "چیزی "
+                "فهرست فرمول‌ها در فایل پشتیبان معتبر نیست؛ چیزی "
                 "بازگردانی "
                 "نشد.");
         }
