@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "screens/analytics/dashboard_parts.h"
 #include "screens/components/management_ports.h"
+#include "screens/components/page_back_button.h"
 #include "screens/store_provider/check_detail.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -138,6 +139,7 @@ FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     auto* bar = new QHBoxLayout;
+    bar->addWidget(new PageBackButton(this, this));
     _title = bold(QString(), 17, this);
     bar->addWidget(_title, 1);
     auto* todayButton = new QToolButton(this);

@@ -7,6 +7,7 @@
 #include "screens/expenses/add_new_expense.h"
 #include "screens/analytics/dashboard_parts.h"
 #include "screens/components/management_ports.h"
+#include "screens/components/page_back_button.h"
 #include "services/expense_messages.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -57,10 +58,13 @@ Expenses::Expenses(QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new PageBackButton(this, this));
     auto* title =
         boldLabel(QStringLiteral("مدیریت هزینه‌ها و گردش حساب"), 18, this);
     title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    top->addWidget(title, 1);
+    layout->addLayout(top);
     _tabs = new QTabWidget(this);
     _tabs->addTab(_buildExpensesTab(), QStringLiteral("هزینه‌های جاری"));
     _tabs->addTab(_buildLedgerTab(), QStringLiteral("گردش حساب مشتریان"));
