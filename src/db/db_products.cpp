@@ -82,6 +82,9 @@ const char* const kRecordIndexes[] = {
     "ON StoreMainInvoices(id) WHERE isRegistered = 0",
     "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_hasDebt_phone "
     "ON StoreMainInvoices(phone) WHERE hasDebt = 1",
+    // The dashboards' figures of a period read the invoices of its days, and the calendar a
+    // month's credit sales.
+    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_date ON StoreMainInvoices(date)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeUsers_seqId ON StoreUsers(seqId)",
     // The customer list's name order, and a phone's invoices newest first with their amounts
     // (the list's sums and the profile's pages and totals read only this index).

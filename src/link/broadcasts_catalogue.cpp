@@ -262,7 +262,12 @@ BranchResult addNewExpense(const BroadcastContext& ctx) {
                              : textForm(data.value(QStringLiteral("deviceCode")));
     expense.date = date.toString(QStringLiteral("yyyy-MM-dd"));
     need(DB::instance().insertExpense(expense), "insertExpense");
-    ctx.service.invoke(busevent::approvedAddNewExpense);
+    // What was stored, so the sheet that sent it can tell its own expense from another device's.
+    ctx.service.invoke(busevent::approvedAddNewExpense, {{"id", expense.id},
+                                                         {"name", expense.name},
+                                                         {"price", expense.price},
+                                                         {"date", expense.date},
+                                                         {"deviceCode", expense.deviceCode}});
     return BranchResult::Applied;
 }
 

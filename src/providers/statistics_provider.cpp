@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kDateCacheLimit = 5000;
 const QCalendar kJalali(QCalendar::System::Jalali);
 
 struct YearMonth {
@@ -63,54 +62,7 @@ void StatisticsProvider::setNow(std::function<QDateTime()> now) {
 
 std::optional<QDate> StatisticsProvider::_tryParseDate(const QString& text,
                                                        QHash<QString, QDate>* cache) {
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    if (cache) {
-        const auto found = cache->constFind(text);
-        if (found != cache->constEnd()) {
-            return *found;
-        }
-    }
-    auto remember = [&](const QDate& date) {
-        if (cache && cache->size() < kDateCacheLimit) {
-            cache->insert(text, date);
-        }
-        return std::optional<QDate>(date);
-    };
-    const qsizetype cut = datetext::timeSeparatorAt(text);
-    const QStringList parts = text.left(cut).trimmed().replace(u'/', u'-').split(u'-');
-    // Parts after the day (a stray suffix) are ignored.
-    const std::optional<datetext::DateNumbers> numbers =
-        parts.size() >= 3 ? datetext::readDateNumbers(parts.mid(0, 3)) : std::nullopt;
-    if (numbers) {
-        const auto [year, month, day] = *numbers;
-        if (year >= 1350 && year <= 1500) {
-            if (month < 1 || month > 12 || day < 1 || day > kJalali.daysInMonth(month, year)) {
-                return std::nullopt;
-            }
-            const QDate date(year, month, day, kJalali);
-            if (!date.isValid()) {
-                return std::nullopt;
-            }
-            return remember(date);
-        }
-        // Out-of-range months and days roll over, as a normalising constructor does.
-        const QDate date = QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
-        if (!date.isValid()) {
-            return std::nullopt;
-        }
-        return remember(date);
-    }
-    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
-    if (iso.isValid()) {
-        return remember(iso.date());
-    }
-    const QDate isoDate = QDate::fromString(text, Qt::ISODate);
-    if (isoDate.isValid()) {
-        return remember(isoDate);
-    }
-    return std::nullopt;
+    return datetext::readStoredDate(text, cache);
 }
 
 namespace {

@@ -75,6 +75,8 @@
 //   from "off", "phone" from "user", "hasDebt" from "hasDept", "seqId" from "newSeqId";
 //   "sendFactor" is true when "activeSMS" was set and there is a phone; "userDbId" is 0 and
 //   "newUserPhone" the phone ("0" without one). The sold lines ("allOrders") are passed on.
+// - "addNewExpense" gets the new "id", and its "date" text ("2024-07-30") comes back as the
+//   [year, month, day] list the branch reads (a date sent as a list is passed on).
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -727,6 +729,22 @@ QList<Outgoing> answerTableSale(const QVariantMap& received, AnswerContext& cont
     return {Outgoing{broadcast}};
 }
 
+QList<Outgoing> answerNewExpense(const QVariantMap& received, AnswerContext& context) {
+    QList<Outgoing> out = withNewId(QStringLiteral("id"))(received, context);
+    QVariantMap& broadcast = out.first().broadcast;
+    const QVariant date = broadcast.value(QStringLiteral("date"));
+    if (date.typeId() == QMetaType::QString) {
+        const QStringList parts = date.toString().split(QLatin1Char('-'));
+        if (parts.size() == 3) {
+            QVariantList numbers;
+            for (const QString& part : parts)
+                numbers.append(part.toInt());
+            broadcast.insert(QStringLiteral("date"), numbers);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 const QHash<QString, Answer>& broadcastAnswers() {
@@ -754,7 +772,7 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("deleteStoreProduct"), answerDeleteProduct},
         {QStringLiteral("deleteMultipleStoreProducts"), answerBulkDelete},
         {QStringLiteral("bulkIncreasePrice"), answerBulkPrice},
-        {QStringLiteral("addNewExpense"), withNewId(QStringLiteral("id"))},
+        {QStringLiteral("addNewExpense"), answerNewExpense},
         {QStringLiteral("addNewReminder"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("addNewStoreUser"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("storeEmployeeAction"), answerStaffAction},

@@ -1,9 +1,11 @@
 #include "screens/entry_point/entry_pages.h"
 
+#include "screens/calendar/full_calendar_page.h"
 #include "screens/checkout/all_orders_category.h"
 #include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/home/home_screen.h"
+#include "screens/expenses/expenses.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "screens/invoice/tables_orders.h"
 #include "screens/invoice/not_invoices_list.h"
@@ -68,6 +70,14 @@ QWidget* customerClub() {
     return new CustomerClub;
 }
 
+QWidget* expensesPage() {
+    return new Expenses;
+}
+
+QWidget* fullCalendarPage() {
+    return new FullCalendarPage;
+}
+
 QWidget* pushedStoreProfile() {
     return new StoreProfile(nullptr, true);
 }
@@ -91,7 +101,8 @@ const std::array<EntryPage, kCount>& pages() {
         {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
          AccessFlag::None},
         {8, QStringLiteral("Expenses"),
-         QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense},
+         QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense,
+         expensesPage},
         {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
          AccessFlag::ViewReports},
         {10, QStringLiteral("AllOrdersCategory"),
@@ -107,7 +118,8 @@ const std::array<EntryPage, kCount>& pages() {
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
          AccessFlag::None},
         {15, QStringLiteral("FullCalendarPage"),
-         QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None},
+         QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None,
+         fullCalendarPage},
         {16, QStringLiteral("StoreProfile"), QStringLiteral("مشخصات و پروفایل فروشگاه"),
          AccessFlag::None, storeProfile, pushedStoreProfile},
         {17, QStringLiteral("Settings"),
