@@ -9,6 +9,12 @@
 #include "screens/auth/auth_ports.h"
 #include "screens/entry_point/entry_pages.h"
 #include "screens/invoice/searched_barcode.h"
+#include "screens/analytics/analytics_dashboard_screen.h"
+#include "screens/analytics/inventory_alerts_sheet.h"
+#include "screens/analytics/profit_loss_dashboard_screen.h"
+#include "screens/reminders/reminders_dashboard_screen.h"
+#include "screens/store_products/add_new_store_factor.h"
+#include "screens/store_products/add_new_store_product.h"
 #include "db/db.h"
 #include "db/read_result.h"
 #include "platform/clock.h"
@@ -152,6 +158,25 @@ HomePorts defaultHomePorts() {
     ports.createView = [](const QString& viewName, const QString& barcode) -> QWidget* {
         if (viewName == QLatin1String("SearchedBarcode")) {
             return new SearchedBarcode(barcode);
+        }
+        // The sheets and dashboards of the home keys that are no page of the side panel.
+        if (viewName == QLatin1String("AddStoreProduct")) {
+            return new AddStoreProduct;
+        }
+        if (viewName == QLatin1String("AddNewStoreFactor")) {
+            return new AddNewStoreFactor(QString(), 0);
+        }
+        if (viewName == QLatin1String("AnalyticsDashboardScreen")) {
+            return new AnalyticsDashboardScreen;
+        }
+        if (viewName == QLatin1String("ProfitLossDashboardScreen")) {
+            return new ProfitLossDashboardScreen;
+        }
+        if (viewName == QLatin1String("RemindersDashboardScreen")) {
+            return new RemindersDashboardScreen;
+        }
+        if (viewName == QLatin1String("InventoryAlertsSheet")) {
+            return new InventoryAlertsSheet;
         }
         return entry_pages::createPushedView(viewName);
     };

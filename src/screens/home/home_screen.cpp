@@ -167,19 +167,19 @@ void HomeScreen::openPurchaseInvoice() {
 }
 
 void HomeScreen::openAnalyticsDashboard() {
-    _open(QStringLiteral("AnalyticsDashboardScreen"), AccessFlag::None);
+    _open(QStringLiteral("AnalyticsDashboardScreen"), AccessFlag::ViewReports);
 }
 
 void HomeScreen::openProfitLossDashboard() {
-    _open(QStringLiteral("ProfitLossDashboardScreen"), AccessFlag::None);
+    _open(QStringLiteral("ProfitLossDashboardScreen"), AccessFlag::ViewReports);
 }
 
 void HomeScreen::openInventoryAlertsSheet() {
-    _open(QStringLiteral("InventoryAlertsSheet"), AccessFlag::None, {}, 0.88);
+    _open(QStringLiteral("InventoryAlertsSheet"), AccessFlag::ViewReports, {}, 0.88);
 }
 
 void HomeScreen::openRemindersDashboard() {
-    _open(QStringLiteral("RemindersDashboardScreen"), AccessFlag::None);
+    _open(QStringLiteral("RemindersDashboardScreen"), AccessFlag::ViewReports);
 }
 
 void HomeScreen::_searchFor(const QString& code) {

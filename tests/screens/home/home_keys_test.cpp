@@ -176,8 +176,13 @@ private slots:
         QTest::newRow("F3 needs no flag") << "F3" << int(FlagAnswer::Denied) << "TablesOrder"
                                           << "";
         QTest::newRow("F10 opens a sheet")
-            << "F10" << int(FlagAnswer::Denied) << "sheet:InventoryAlertsSheet"
+            << "F10" << int(FlagAnswer::Granted) << "sheet:InventoryAlertsSheet"
             << "";
+        // The dashboards show the store's figures: they need the report access.
+        QTest::newRow("F10 refused") << "F10" << int(FlagAnswer::Denied) << ""
+                                     << accessflag::refusalMessage(AccessFlag::ViewReports);
+        QTest::newRow("Shift+F9 refused") << "S-F9" << int(FlagAnswer::NoRow) << ""
+                                          << accessflag::refusalMessage(AccessFlag::ViewReports);
     }
     void openersCheckTheirFlag() {
         QFETCH(QString, key);
