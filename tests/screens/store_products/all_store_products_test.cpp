@@ -58,7 +58,8 @@ struct Recorder {
         };
         p.showSuccess = [this](QWidget*, const QString& text, int) { successes << text; };
         p.confirmDelete = [this](QWidget*, int, std::function<void(bool)> done) { done(confirm); };
-        p.openSheet = [this](QWidget*, const QString& name, std::function<void(const QVariant&)>) {
+        p.openSheet = [this](QWidget*, const QString& name, qint64,
+                             std::function<void(const QVariant&)>) {
             opened << name;
         };
         return p;
