@@ -257,7 +257,7 @@ void ProductEditTest::exportNameStaysInItsFolder_data() {
     QTest::newRow("persian") << "چای سبز" << "چای سبز_barcode.png";
     QTest::newRow("separators") << "a/b\\c" << "a_b_c_barcode.png";
     QTest::newRow("climbing") << "../../etc/passwd" << "____etc_passwd_barcode.png";
-    QTest::newRow("reserved") << "x:y*?\"<>|" << "x_y______barcode.png";
+    QTest::newRow("reserved") << "x:y*?\"<>|" << "x_y_______barcode.png";
     QTest::newRow("hidden") << ".profile" << "profile_barcode.png";
     QTest::newRow("nothing left") << "  " << "product_barcode.png";
 }

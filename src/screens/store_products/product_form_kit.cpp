@@ -177,21 +177,6 @@ QWidget* sheetHeader(const QString& title, const QString& subtitle, std::functio
     return header;
 }
 
-BusyButton::BusyButton(const QString& label, QWidget* parent) : QStackedWidget(parent) {
-    _button = new QPushButton(label, this);
-    _button->setMinimumHeight(46);
-    _button->setCursor(Qt::PointingHandCursor);
-    auto* waiting = new QWidget(this);
-    auto* line = new QHBoxLayout(waiting);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addStretch(1);
-    line->addWidget(new LoadingSpinner(waiting, 32));
-    line->addStretch(1);
-    addWidget(_button);
-    addWidget(waiting);
-    setFixedHeight(48);
-}
-
 QString styleSheet(const ThemeColors& c) {
     return QStringLiteral(
                "QWidget#formBody, QScrollArea#formScroll { background: %1; }"
@@ -206,12 +191,26 @@ QString styleSheet(const ThemeColors& c) {
                "QFrame#fieldBox[focused=\"true\"] { background: %2; border: 1.5px solid %6; }"
                "QFrame#fieldBox QLineEdit { background: transparent; border: none; color: %8; }"
                "QFrame#submitBar { background: %2; border-top: 1px solid %3; }"
-               "QFrame#closeBadge { background: %10; border-radius: 10px; }"
+               "QFrame#closeBadge { background: %9; border-radius: 10px; }"
                "QLabel#propertyKey { color: %5; } QLabel#propertyValue { color: %8; }")
         .arg(cssColor(c.pageBackground), cssColor(c.surface), cssColor(c.divider),
              cssColor(c.title), cssColor(c.bodyMedium), cssColor(c.primary),
-             cssColor(c.inputFill), cssColor(c.bodyLarge), cssColor(c.success))
-        .arg(cssColor(c.danger));
+             cssColor(c.inputFill), cssColor(c.bodyLarge), cssColor(c.danger));
 }
 
 }  // namespace productform
+
+BusyButton::BusyButton(const QString& label, QWidget* parent) : QStackedWidget(parent) {
+    _button = new QPushButton(label, this);
+    _button->setMinimumHeight(46);
+    _button->setCursor(Qt::PointingHandCursor);
+    auto* waiting = new QWidget(this);
+    auto* line = new QHBoxLayout(waiting);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addStretch(1);
+    line->addWidget(new LoadingSpinner(waiting, 32));
+    line->addStretch(1);
+    addWidget(_button);
+    addWidget(waiting);
+    setFixedHeight(48);
+}

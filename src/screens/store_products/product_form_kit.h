@@ -38,6 +38,12 @@ void highlightFocused(QWidget* root);
 // subtitle cut with an ellipsis.
 QWidget* sheetHeader(const QString& title, const QString& subtitle, std::function<void()> onBack,
                      QWidget* parent);
+// The style sheet of a form built from these pieces ("formBody", "formCard", "headerCard",
+// "fieldBox", "submitBar", ...).
+QString styleSheet(const ThemeColors& colours);
+
+}  // namespace productform
+
 // A button that shows a loading animation in place of its label, and takes no taps, while busy.
 class BusyButton : public QStackedWidget {
 public:
@@ -49,9 +55,3 @@ public:
 private:
     QPushButton* _button = nullptr;
 };
-
-// The style sheet of a form built from these pieces ("formBody", "formCard", "headerCard",
-// "fieldBox", "submitBar", ...).
-QString styleSheet(const ThemeColors& colours);
-
-}  // namespace productform

@@ -6,7 +6,9 @@
 #include "screens/store_products/delete_store_product_alert.h"
 #include "screens/store_products/edite_store_product.h"
 #include "screens/store_products/minus_product_count.h"
+#include "server/http_routes.h"
 #include "support/two_devices.h"
+#include "support/typing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -53,13 +55,19 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
          QVariantMap{{"id", kCoffee}, {"name", "قهوه"}, {"count", 7}, {"price", 30000},
                      {"productionPrice", 20000}}});
 
+    StoreFixture store = StoreFixture::small(QDate::currentDate());
+    store.userId = TwoDevices::kStore;
+    store.userCode = TwoDevices::kCode;
+    testserver::HttpState::of(devices.server()).addStore(store);
+
     QWidget window;
     window.resize(1280, 900);
     auto* connection = new ConnectingState(&window);
     connection->setTextMain(ConnectingState::onlineText());
     ProductSheetPorts ports;  // this device's real bus, link and database
     ports.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
-    ports.showError = [](QWidget*, const QString& text, int) { qWarning() << text; };
+    QStringList errors;
+    ports.showError = [&](QWidget*, const QString& text, int) { errors << text; };
     ports.showSuccess = [](QWidget*, const QString&, int) {};
     window.show();
 
@@ -104,9 +112,9 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     sheet->increase();
     auto* increase = qobject_cast<AddProductCount*>(top());
     QVERIFY(increase);
-    QTest::keyClicks(increase->amountField(), QStringLiteral("3"));
-    QTest::keyClicks(increase->productionPriceField(), QStringLiteral("9000"));
-    QTest::keyClicks(increase->salePriceField(), QStringLiteral("12000"));
+    typeText(increase->amountField(), QStringLiteral("3"));
+    typeText(increase->productionPriceField(), QStringLiteral("9000"));
+    typeText(increase->salePriceField(), QStringLiteral("12000"));
     increase->submit();
     QTRY_COMPARE(sheet->countField()->text(), QStringLiteral("5.5"));
     QCOMPARE(sheet->priceField()->text(), QStringLiteral("12,000"));
@@ -114,11 +122,14 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     sheet->decrease();
     auto* decrease = qobject_cast<MinusProductCount*>(top());
     QVERIFY(decrease);
-    QTest::keyClicks(decrease->amountField(), QStringLiteral("1"));
+    typeText(decrease->amountField(), QStringLiteral("1"));
     decrease->toggleExpense();
     decrease->submit();
     QTRY_COMPARE(sheet->countField()->text(), QStringLiteral("4.5"));
     QVERIFY(!closed);
+    // The one message shown: the expense box's notice.
+    QCOMPARE(errors, QStringList{QStringLiteral(
+                         "در این حالت تغییر موجودی در هزینه‌های جاری شما اعمال می‌گردد")});
 
     const qint64 lastChange = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
     QVERIFY2(devices.waitAppliedOnOther(lastChange), qPrintable(devices.otherOutput()));

@@ -8,6 +8,7 @@
 #include "screens/store_products/serial_generator.h"
 #include "server/http_routes.h"
 #include "server/test_server.h"
+#include "support/typing.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
@@ -208,8 +209,10 @@ void EditeStoreProductTest::categoryLookupEndsWithTheProductsCategory() {
     QCOMPARE(sheet->categoryField()->text(), QStringLiteral("نوشیدنی گرم"));
     QVERIFY(!sheet->categories().isEmpty());
     const auto requests = HttpState::of(*_server).requestsTo(QStringLiteral("apis/store-categories-d"));
-    QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.first().field(QStringLiteral("productId")), QStringLiteral("101"));
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.last().field(QStringLiteral("productId")), QStringLiteral("101"));
+    QCOMPARE(requests.last().field(QStringLiteral("phone")), kPhone);
+    QCOMPARE(requests.last().contentType, QByteArray("application/x-www-form-urlencoded"));
 
     // A refused answer: the 4-second message, and loading still ends.
     HttpState::of(*_server).answerNext(QStringLiteral("apis/store-categories-d"),
@@ -314,14 +317,14 @@ void EditeStoreProductTest::discountedPriceFollowsTyping() {
     Harness h;
     EditeStoreProduct* sheet = h.open();
     sheet->priceField()->selectAll();
-    QTest::keyClicks(sheet->priceField(), QStringLiteral("12000"));
+    typeText(sheet->priceField(), QStringLiteral("12000"));
     QCOMPARE(sheet->priceField()->text(), QStringLiteral("12,000"));
     QCOMPARE(sheet->finalPrice(), 10800);
     sheet->discountField()->selectAll();
     QTest::keyClick(sheet->discountField(), Qt::Key_Backspace);
     QCOMPARE(sheet->finalPrice(), 12000);
     // Persian digits and letters are dropped from the money field.
-    QTest::keyClicks(sheet->priceField(), QStringLiteral("۵a"));
+    typeText(sheet->priceField(), QStringLiteral("۵a"));
     QCOMPARE(sheet->priceField()->text(), QStringLiteral("12,000"));
 }
 

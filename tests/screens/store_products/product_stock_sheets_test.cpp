@@ -4,6 +4,7 @@
 #include "screens/store_products/delete_store_product_alert.h"
 #include "screens/store_products/minus_product_count.h"
 #include "screens/store_products/serial_generator.h"
+#include "support/typing.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
@@ -121,9 +122,9 @@ void ProductStockSheetsTest::increaseChecks() {
     h.online = online;
     auto* sheet = h.show(new AddProductCount(42, QStringLiteral("چای"), QStringLiteral("عدد"), 2.5,
                                              15000, 9000, h.ports()));
-    QTest::keyClicks(sheet->amountField(), amount);
-    QTest::keyClicks(sheet->productionPriceField(), cost);
-    QTest::keyClicks(sheet->salePriceField(), sale);
+    typeText(sheet->amountField(), amount);
+    typeText(sheet->productionPriceField(), cost);
+    typeText(sheet->salePriceField(), sale);
     sheet->submit();
     QVERIFY(h.sent.isEmpty());
     QVERIFY(!sheet->isWaiting());
@@ -137,11 +138,11 @@ void ProductStockSheetsTest::increaseSendsTheUnitsAsTypedAndWaitsForItsProduct()
                                              15000, 9000, h.ports()));
     QCOMPARE(sheet->productionPriceField()->placeholderText(),
              QStringLiteral("قیمت قبلی: 9000 تومان"));
-    QTest::keyClicks(sheet->amountField(), QStringLiteral("0۳a07"));  // only ASCII digits stay
+    typeText(sheet->amountField(), QStringLiteral("0۳a07"));  // only ASCII digits stay
     QCOMPARE(sheet->amountField()->text(), QStringLiteral("007"));
     QCOMPARE(sheet->resultLine()->text(), QStringLiteral("موجودی نهایی پس از افزایش: 9.5 عدد"));
-    QTest::keyClicks(sheet->productionPriceField(), QStringLiteral("9000"));
-    QTest::keyClicks(sheet->salePriceField(), QStringLiteral("12000"));
+    typeText(sheet->productionPriceField(), QStringLiteral("9000"));
+    typeText(sheet->salePriceField(), QStringLiteral("12000"));
     QCOMPARE(sheet->salePriceField()->text(), QStringLiteral("12,000"));
     sheet->submit();
     QCOMPARE(h.sent,
@@ -165,10 +166,10 @@ void ProductStockSheetsTest::increaseSendsTheUnitsAsTypedAndWaitsForItsProduct()
 void ProductStockSheetsTest::decreaseRefusesMoreThanTheStock() {
     Harness h;
     auto* sheet = h.show(new MinusProductCount(42, QStringLiteral("چای"), 2.5, 12500, h.ports()));
-    QTest::keyClicks(sheet->amountField(), QStringLiteral("2"));
+    typeText(sheet->amountField(), QStringLiteral("2"));
     QCOMPARE(sheet->remainingLine()->text(), QStringLiteral("موجودی باقیمانده پس از کسر: 0.5"));
     sheet->amountField()->clear();
-    QTest::keyClicks(sheet->amountField(), QStringLiteral("3"));
+    typeText(sheet->amountField(), QStringLiteral("3"));
     QCOMPARE(h.last(), error(QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"), 2));
     QCOMPARE(sheet->amountField()->text(), QStringLiteral("0"));
     QCOMPARE(sheet->remainingStock(), 2.5);
@@ -178,21 +179,21 @@ void ProductStockSheetsTest::decreaseRefusesMoreThanTheStock() {
     sheet->submit();
     QCOMPARE(h.last(), error(QStringLiteral("تعداد کاهش موجودی را وارد کنید"), 3));
     h.online = false;
-    QTest::keyClicks(sheet->amountField(), QStringLiteral("2"));
+    typeText(sheet->amountField(), QStringLiteral("2"));
     sheet->submit();
     QCOMPARE(h.last(), error(QStringLiteral("ارتباط با سرور برقرار نیست"), 3));
     QVERIFY(h.sent.isEmpty());
 
     Harness empty;
     auto* none = empty.show(new MinusProductCount(42, QStringLiteral("چای"), 0, 1, empty.ports()));
-    QTest::keyClicks(none->amountField(), QStringLiteral("1"));
+    typeText(none->amountField(), QStringLiteral("1"));
     QCOMPARE(none->amountField()->text(), QStringLiteral("0"));
 }
 
 void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     Harness h;
     auto* sheet = h.show(new MinusProductCount(42, QStringLiteral("چای"), 3, 12500, h.ports()));
-    QTest::keyClicks(sheet->amountField(), QStringLiteral("3"));
+    typeText(sheet->amountField(), QStringLiteral("3"));
     QVERIFY(sheet->expenseLine()->isHidden());
     sheet->expenseBox()->click();
     QCOMPARE(h.last(),
@@ -216,7 +217,7 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     other->toggleExpense();
     QCOMPARE(unticked.last(),
              error(QStringLiteral("این تغییر موجودی در هزینه‌های جاری شما ثبت نمی‌شود"), 3));
-    QTest::keyClicks(other->amountField(), QStringLiteral("1"));
+    typeText(other->amountField(), QStringLiteral("1"));
     QCOMPARE(other->expenseAmount(), 0);
     other->submit();
     QVERIFY(unticked.sent.value(0).contains(QStringLiteral(R"("expense":"0")")));
@@ -228,7 +229,7 @@ void ProductStockSheetsTest::decreaseHandsBackOnlyItsOwnProductsStock() {
     // Before it sent anything, even its own product's change does not close it.
     h.raise(busevent::approvedEditProductCount, {{"count", 2.0}, {"storeProductId", 42}});
     QVERIFY(!h.closed);
-    QTest::keyClicks(sheet->amountField(), QStringLiteral("1"));
+    typeText(sheet->amountField(), QStringLiteral("1"));
     sheet->submit();
     h.raise(busevent::approvedEditProductCount, {{"count", 77.0}, {"storeProductId", 9}});
     QVERIFY(!h.closed);
