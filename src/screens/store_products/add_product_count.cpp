@@ -6,9 +6,11 @@
 #include "services/product_edit.h"
 #include "theme/app_theme.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 AddProductCount::AddProductCount(qint64 productId, const QString& name, const QString& unit,
@@ -85,7 +87,14 @@ AddProductCount::AddProductCount(qint64 productId, const QString& name, const QS
     column->addWidget(_button);
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
         setStyleSheet(productform::styleSheet(colours));
+        productform::highlightFocused(this);
     });
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        field->setAlignment(Qt::AlignRight);
+        field->installEventFilter(this);
+    }
+    // The amount is what the user came for: the caret waits there.
+    QTimer::singleShot(0, _amount, [amount = _amount] { amount->setFocus(); });
     _onAmountEdited();
     _subscription = busOf(_ports).on(
         busevent::approvedEditProductCount,
@@ -141,4 +150,11 @@ void AddProductCount::_onApplied(const QVariantMap& payload) {
     _subscription.cancel();
     _ports.showSuccess(this, QStringLiteral("ویرایش موجودی با موفقیت اعمال شد"), 3);
     CustomModalBottomSheet::closeEnclosing(this);
+}
+
+bool AddProductCount::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        productform::highlightFocused(this);
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "screens/store_products/add_new_store_product.h"
 
 #include "bus/bus_events.h"
+#include "db/db.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/image_zoom_view.h"
 #include "components/show_message.h"
@@ -171,6 +172,29 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
     _subscriptions.push_back(bus.on(
         QStringLiteral("approvedDeleteMultipleStoreProducts"),
         [this](const QVariantMap& data) { _onDeleteAnswer(data); }, this));
+
+    // A product changed on any device shows its stored values at once; a deleted one leaves.
+    const auto follow = [this, &bus](const QString& event, const QString& key) {
+        _subscriptions.push_back(bus.on(
+            event,
+            [this, key](const QVariantMap& data) {
+                const qint64 id = data.value(key).toLongLong();
+                if (id <= 0 || _model->rowOf(id) < 0) {
+                    return;
+                }
+                if (const std::optional<StoreProducts> stored = DB::instance().getProductById(id)) {
+                    _model->updateProduct(*stored);
+                    _list->viewport()->update();
+                } else {
+                    _model->reload();
+                }
+            },
+            this));
+    };
+    follow(busevent::approvedUpdateStoreProduct, QStringLiteral("productId"));
+    follow(busevent::approvedUpdateProductSerial, QStringLiteral("productId"));
+    follow(busevent::approvedEditProductCount, QStringLiteral("storeProductId"));
+    follow(busevent::approvedDeleteStoreProduct, QStringLiteral("productId"));
 
     _model->reload();
     AppTheme::whenApplied(this, [this](const ThemeColors&) { _restyle(); });

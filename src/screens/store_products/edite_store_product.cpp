@@ -82,7 +82,7 @@ EditeStoreProduct::EditeStoreProduct(const StoreProducts& product, ProductSheetP
                                      "QLabel#finalPrice { color: %4; font-weight: bold; }"
                                      "QFrame#pictureCard { border: 1.5px dashed %5; }"
                                      "QPushButton#deleteButton { background: %6; color: white;"
-                                     " border-radius: 10px; min-height: 46px; font-weight: bold; }")
+                                     " border-radius: 10px; font-weight: bold; }")
                           .arg(cssColor(colours.inputFill), cssColor(colours.primary),
                                cssColor(colours.pageBackground), cssColor(colours.success),
                                cssColor(colours.divider), cssColor(colours.danger)));
@@ -145,6 +145,7 @@ void EditeStoreProduct::_build() {
     auto* remove = new QPushButton(QStringLiteral("حذف"), bar);
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setCursor(Qt::PointingHandCursor);
+    remove->setFixedHeight(48);
     connect(remove, &QPushButton::clicked, this, &EditeStoreProduct::deleteProduct);
     barLayout->addWidget(_saveButton, 2);
     barLayout->addWidget(remove, 1);
@@ -289,6 +290,7 @@ QWidget* EditeStoreProduct::_buildFields() {
     _unit = new QComboBox(box);
     _unit->setObjectName(QStringLiteral("unitBox"));
     _unit->setPlaceholderText(QStringLiteral("واحد فروش کالا"));
+    _unit->installEventFilter(this);
     _unit->addItems(constants::allUnit());
     connect(_unit, &QComboBox::activated, this,
             [this](int index) { _unitText = _unit->itemText(index); });
@@ -506,6 +508,10 @@ bool EditeStoreProduct::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
+    }
+    // The wheel scrolls the sheet; it never changes the unit under the pointer by accident.
+    if (watched == _unit && event->type() == QEvent::Wheel) {
+        return true;
     }
     if (watched == _category && event->type() == QEvent::MouseButtonPress &&
         _categoryList->isOpen()) {

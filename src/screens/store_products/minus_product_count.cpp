@@ -7,9 +7,11 @@
 #include "theme/app_theme.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -60,7 +62,14 @@ MinusProductCount::MinusProductCount(qint64 productId, const QString& name, doub
     column->addWidget(_button);
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
         setStyleSheet(productform::styleSheet(colours));
+        productform::highlightFocused(this);
     });
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        field->setAlignment(Qt::AlignRight);
+        field->installEventFilter(this);
+    }
+    // The amount is what the user came for: the caret waits there.
+    QTimer::singleShot(0, _amount, [amount = _amount] { amount->setFocus(); });
     _refresh();
     _subscription = busOf(_ports).on(
         busevent::approvedEditProductCount,
@@ -150,4 +159,11 @@ void MinusProductCount::_onApplied(const QVariantMap& payload) {
     _ports.showSuccess(this, QStringLiteral("کاهش موجودی با موفقیت اعمال شد"), 3);
     CustomModalBottomSheet::closeEnclosing(
         this, ok ? QVariant(QVariantMap{{QStringLiteral("count"), count}}) : QVariant());
+}
+
+bool MinusProductCount::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        productform::highlightFocused(this);
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 #include "screens/store_products/store_product_chart.h"
 #include "services/http_client.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 ProductSheetPorts ProductSheetPorts::defaults() {
@@ -39,7 +40,12 @@ ProductSheetPorts ProductSheetPorts::defaults() {
     ports.readProduct = [](qint64 id) { return DB::instance().getProductById(id); };
     ports.today = [] { return QDate::currentDate(); };
     ports.downloadFolder = [] {
-        return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        // A fresh desktop profile may not have its Downloads folder yet; it is made on first use.
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+        }
+        return folder;
     };
     ports.pickImage = [](QWidget*) {
         return pickPictureFile(
