@@ -167,6 +167,8 @@ QWidget* sheetHeader(const QString& title, const QString& subtitle, std::functio
         auto* second = new QLabel(header);
         second->setObjectName(QStringLiteral("headerSubtitle"));
         second->setTextFormat(Qt::PlainText);
+        // A Latin name still starts at the right, under the title.
+        second->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
         second->setMinimumWidth(10);
         second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         second->setText(second->fontMetrics().elidedText(subtitle, Qt::ElideRight, 520));
