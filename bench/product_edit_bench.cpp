@@ -106,8 +106,8 @@ void BM_ApprovalReachesSheetAndList(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         bool reloaded = false;
-        const auto connection =
-            QObject::connect(&page->model(), &QAbstractItemModel::modelReset, [&] { reloaded = true; });
+        const auto connection = QObject::connect(&page->model(), &QAbstractItemModel::modelReset,
+                                                 [&] { reloaded = true; });
         page->tapCard(0);
         const qint64 id = open->productId();
         open->save();
@@ -129,8 +129,9 @@ BENCHMARK(BM_ApprovalReachesSheetAndList)->Unit(benchmark::kMillisecond);
 void BM_BarcodeExport(benchmark::State& state) {
     QTemporaryDir folder;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(barcodecard::exportPng(
-            folder.path(), QStringLiteral("چای سبز گلستان ۵۰۰ گرمی"), QStringLiteral("25121300042")));
+        benchmark::DoNotOptimize(barcodecard::exportPng(folder.path(),
+                                                        QStringLiteral("چای سبز گلستان ۵۰۰ گرمی"),
+                                                        QStringLiteral("25121300042")));
     }
 }
 BENCHMARK(BM_BarcodeExport)->Unit(benchmark::kMillisecond);

@@ -44,16 +44,15 @@ void paint(QPainter& painter, const QRectF& area, const QString& name, const QSt
     spaced.setPixelSize(14);
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, kLetterSpacing);
     const QFontMetricsF serialMetrics(spaced);
-    const QRectF serialBox(inner.left(), inner.bottom() - serialMetrics.height() - 2,
-                           inner.width(), serialMetrics.height() + 2);
+    const QRectF serialBox(inner.left(), inner.bottom() - serialMetrics.height() - 2, inner.width(),
+                           serialMetrics.height() + 2);
 
     const std::vector<bool> bars = code128::encode(serial);
     const qreal barsTop = nameBox.bottom() + 8;
     const qreal barsHeight = serialBox.top() - 6 - barsTop;
     if (!bars.empty() && barsHeight > 0) {
         // Whole pixels per module keep every bar the same width on screen and in the file.
-        const qreal module =
-            std::max<qreal>(1.0, std::floor(inner.width() / qreal(bars.size())));
+        const qreal module = std::max<qreal>(1.0, std::floor(inner.width() / qreal(bars.size())));
         const qreal width = std::min(inner.width(), module * qreal(bars.size()));
         const QRectF barsBox(inner.center().x() - width / 2, barsTop, width, barsHeight);
         code128::paint(painter, barsBox, bars, Qt::black);
@@ -81,8 +80,7 @@ QString exportFileName(const QString& name) {
     static const QString reserved = QStringLiteral("/\\:*?\"<>|");
     QString safe;
     for (const QChar c : name) {
-        safe.append(reserved.contains(c) || c.category() == QChar::Other_Control ? QChar(u'_')
-                                                                                  : c);
+        safe.append(reserved.contains(c) || c.category() == QChar::Other_Control ? QChar(u'_') : c);
     }
     while (safe.contains(QStringLiteral(".."))) {
         safe.replace(QStringLiteral(".."), QStringLiteral("_"));

@@ -118,7 +118,8 @@ QString updateMessageText(const EditForm& form) {
          form.imageBase64 ? QVariant(*form.imageBase64) : QVariant::fromValue(nullptr)},
         {QStringLiteral("image_filename"), form.imageFileName},
         {QStringLiteral("type"), QStringLiteral("updateStoreProduct")},
-        {QStringLiteral("items"), rawJson(form.itemsJson.isEmpty() ? QStringLiteral("{}") : form.itemsJson)},
+        {QStringLiteral("items"),
+         rawJson(form.itemsJson.isEmpty() ? QStringLiteral("{}") : form.itemsJson)},
     });
 }
 

@@ -53,8 +53,8 @@ struct EditForm {
     QString changeDate;  // "1" after a pick, else ""
     QString category;
     QString off;
-    std::optional<QString> imageBase64;  // none: no new picture, or the file was no picture
-    QString imageFileName;               // "" when no file was picked
+    std::optional<QString> imageBase64;        // none: no new picture, or the file was no picture
+    QString imageFileName;                     // "" when no file was picked
     QString itemsJson = QStringLiteral("{}");  // the properties as a JSON object text
 };
 // The "updateStoreProduct" JSON text, keys in the order the server reads them.

@@ -18,23 +18,24 @@ struct Store {
     QList<QByteArray> media;
 
     Store() {
-        testserver::rememberProducts(
-            memory, {QVariantMap{{"id", 1}, {"name", "چای"}, {"count", 2.5}, {"price", 10000},
-                                 {"productionPrice", 12500}}});
+        testserver::rememberProducts(memory, {QVariantMap{{"id", 1},
+                                                          {"name", "چای"},
+                                                          {"count", 2.5},
+                                                          {"price", 10000},
+                                                          {"productionPrice", 12500}}});
     }
 
     // The sheet's message through the double, over the wire, applied here.
     bfix::Applied send(const QString& message) {
-        testserver::AnswerContext context{7, memory, [this](const QString&, const QByteArray& b) {
-                                              media << b;
-                                          }};
+        testserver::AnswerContext context{
+            7, memory, [this](const QString&, const QByteArray& b) { media << b; }};
         const auto answers = testserver::answerFor(bfix::json(message), context);
         if (answers.size() != 1) {
             return {};
         }
-        return bfix::apply(bfix::json(QString::fromUtf8(
-            QJsonDocument(QJsonObject::fromVariantMap(answers.first().broadcast))
-                .toJson(QJsonDocument::Compact))));
+        return bfix::apply(bfix::json(
+            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(answers.first().broadcast))
+                                  .toJson(QJsonDocument::Compact))));
     }
 };
 
@@ -110,7 +111,8 @@ private slots:
         // One written off as an expense at the new cost; the other product is untouched.
         applied = store.send(productedit::decreaseMessageText(1, QStringLiteral("1"), true));
         QVERIFY2(applied.ok, qPrintable(applied.error));
-        QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id = 1"), QStringLiteral("4.5"));
+        QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id = 1"),
+                 QStringLiteral("4.5"));
         QCOMPARE(bfix::value("SELECT name || '|' || price FROM Expenses"),
                  QStringLiteral("کسر موجودی چای|9000"));
         QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id = 2"), QStringLiteral("4"));

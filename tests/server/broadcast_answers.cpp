@@ -105,12 +105,11 @@ void rememberProducts(QVariantMap& storeMemory, const QVariantList& rows) {
         const QString id = QString::number(product.value(QStringLiteral("id")).toLongLong());
         products.insert(
             id,
-            QVariantMap{
-                {"price", product.value(QStringLiteral("price")).toString().toDouble()},
-                {"count", product.value(QStringLiteral("count")).toString().toDouble()},
-                {"productionPrice",
-                 product.value(QStringLiteral("productionPrice")).toString().toDouble()},
-                {"name", product.value(QStringLiteral("name")).toString()}});
+            QVariantMap{{"price", product.value(QStringLiteral("price")).toString().toDouble()},
+                        {"count", product.value(QStringLiteral("count")).toString().toDouble()},
+                        {"productionPrice",
+                         product.value(QStringLiteral("productionPrice")).toString().toDouble()},
+                        {"name", product.value(QStringLiteral("name")).toString()}});
     }
     storeMemory.insert(QStringLiteral("products"), products);
 }
@@ -751,9 +750,9 @@ QList<Outgoing> answerUpdateProduct(const QVariantMap& received, AnswerContext& 
     broadcast.remove(QStringLiteral("count"));
     const bool dateChanged =
         received.value(QStringLiteral("changeDate")).toString() == QLatin1String("1");
-    broadcast.insert(QStringLiteral("expiredDate"),
-                     dateChanged ? received.value(QStringLiteral("expired")).toString()
-                                 : QString());
+    broadcast.insert(
+        QStringLiteral("expiredDate"),
+        dateChanged ? received.value(QStringLiteral("expired")).toString() : QString());
     const QString picture = broadcast.take(QStringLiteral("image_base64")).toString();
     if (!hasValue(broadcast, QStringLiteral("productImage"))) {
         QString named;
@@ -761,7 +760,8 @@ QList<Outgoing> answerUpdateProduct(const QVariantMap& received, AnswerContext& 
             const QString path =
                 QStringLiteral("media/products/%1_%2")
                     .arg(broadcast.value(QStringLiteral("productId")).toLongLong())
-                    .arg(safeFileName(broadcast.value(QStringLiteral("image_filename")).toString()));
+                    .arg(
+                        safeFileName(broadcast.value(QStringLiteral("image_filename")).toString()));
             if (context.keepMedia)
                 context.keepMedia(path, QByteArray::fromBase64(picture.toLatin1()));
             named = QLatin1Char('/') + path;
@@ -787,7 +787,8 @@ QList<Outgoing> answerStockChange(const QVariantMap& received, AnswerContext& co
         return {Outgoing{broadcast}};
     const QString key = QString::number(*id);
     const double units = numberIn(received.value(QStringLiteral("newCount")));
-    const bool add = received.value(QStringLiteral("changeType")).toString() == QLatin1String("add");
+    const bool add =
+        received.value(QStringLiteral("changeType")).toString() == QLatin1String("add");
     const double before = keptStock(context, key);
     const double after = add ? before + units : std::max(0.0, before - units);
 
@@ -809,17 +810,18 @@ QList<Outgoing> answerStockChange(const QVariantMap& received, AnswerContext& co
     broadcast.insert(QStringLiteral("newCount"), after);
     const bool booked =
         !add && received.value(QStringLiteral("expense")).toString() == QLatin1String("1");
-    broadcast.insert(QStringLiteral("isExpense"), booked ? QStringLiteral("1") : QStringLiteral("0"));
+    broadcast.insert(QStringLiteral("isExpense"),
+                     booked ? QStringLiteral("1") : QStringLiteral("0"));
     if (booked) {
         broadcast.insert(QStringLiteral("expenseId"), nextId(context));
-        broadcast.insert(QStringLiteral("expenseName"),
-                         QStringLiteral("کسر موجودی ") +
-                             product.value(QStringLiteral("name")).toString());
+        broadcast.insert(
+            QStringLiteral("expenseName"),
+            QStringLiteral("کسر موجودی ") + product.value(QStringLiteral("name")).toString());
         broadcast.insert(QStringLiteral("expenseDate"),
                          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-        broadcast.insert(
-            QStringLiteral("expensePrice"),
-            qint64(std::llround(product.value(QStringLiteral("productionPrice")).toDouble() * units)));
+        broadcast.insert(QStringLiteral("expensePrice"),
+                         qint64(std::llround(
+                             product.value(QStringLiteral("productionPrice")).toDouble() * units)));
     }
     return {Outgoing{broadcast}};
 }

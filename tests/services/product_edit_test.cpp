@@ -39,13 +39,20 @@ private slots:
 void ProductEditTest::expiryShownInJalali_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("dashes") << "2025-03-21" << "1404/01/01";
-    QTest::newRow("slashes, unpadded") << "2025/3/21" << "1404/01/01";
-    QTest::newRow("already Jalali") << "1404/1/1" << "1404/01/01";
-    QTest::newRow("two numbers") << "2025/3" << "2025/3";
-    QTest::newRow("no date") << "2025-02-30" << "2025-02-30";
-    QTest::newRow("words") << "soon" << "soon";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("dashes") << "2025-03-21"
+                            << "1404/01/01";
+    QTest::newRow("slashes, unpadded") << "2025/3/21"
+                                       << "1404/01/01";
+    QTest::newRow("already Jalali") << "1404/1/1"
+                                    << "1404/01/01";
+    QTest::newRow("two numbers") << "2025/3"
+                                 << "2025/3";
+    QTest::newRow("no date") << "2025-02-30"
+                             << "2025-02-30";
+    QTest::newRow("words") << "soon"
+                           << "soon";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void ProductEditTest::expiryShownInJalali() {
@@ -163,8 +170,8 @@ void ProductEditTest::updateMessageAfterAPickAndWithAPicture() {
 }
 
 void ProductEditTest::stockMessagesBytes() {
-    QCOMPARE(productedit::increaseMessageText(42, QStringLiteral("12,000"),
-                                              QStringLiteral("9,000"), QStringLiteral("007")),
+    QCOMPARE(productedit::increaseMessageText(42, QStringLiteral("12,000"), QStringLiteral("9,000"),
+                                              QStringLiteral("007")),
              QStringLiteral(R"({"storeProductId":42,"newSalePrice":"12000",)"
                             R"("newProductionPrice":"9000","newCount":"007","changeType":"add",)"
                             R"("expense":"0","checkDescription":"","checkDate":"0",)"
@@ -177,9 +184,9 @@ void ProductEditTest::stockMessagesBytes() {
                 .contains(QStringLiteral(R"("expense":"0")")));
     QCOMPARE(productedit::deleteMessageText(42),
              QStringLiteral(R"({"productId":42,"type":"deleteStoreProduct"})"));
-    QCOMPARE(productedit::serialMessageText(42, QStringLiteral("25121300042")),
-             QStringLiteral(
-                 R"({"productId":42,"serial":"25121300042","type":"updateProductSerial"})"));
+    QCOMPARE(
+        productedit::serialMessageText(42, QStringLiteral("25121300042")),
+        QStringLiteral(R"({"productId":42,"serial":"25121300042","type":"updateProductSerial"})"));
 }
 
 void ProductEditTest::stockArithmetic_data() {
@@ -194,13 +201,12 @@ void ProductEditTest::stockArithmetic_data() {
     QTest::newRow("part") << 2.5 << "2" << qint64(12500) << 4.5 << 0.5 << qint64(25000) << false;
     QTest::newRow("all of it") << 3.0 << "3" << qint64(12500) << 6.0 << 0.0 << qint64(37500)
                                << false;
-    QTest::newRow("above stock") << 2.5 << "3" << qint64(12500) << 5.5 << 2.5 << qint64(0)
-                                 << true;
-    QTest::newRow("nothing in stock") << 0.0 << "1" << qint64(10) << 1.0 << 0.0 << qint64(0)
-                                      << true;
+    QTest::newRow("above stock") << 2.5 << "3" << qint64(12500) << 5.5 << 2.5 << qint64(0) << true;
+    QTest::newRow("nothing in stock")
+        << 0.0 << "1" << qint64(10) << 1.0 << 0.0 << qint64(0) << true;
     QTest::newRow("free product") << 5.0 << "3" << qint64(0) << 8.0 << 2.0 << qint64(0) << false;
-    QTest::newRow("leading zeros") << 3.0 << "002" << qint64(7) << 5.0 << 1.0 << qint64(14)
-                                   << false;
+    QTest::newRow("leading zeros")
+        << 3.0 << "002" << qint64(7) << 5.0 << 1.0 << qint64(14) << false;
 }
 
 void ProductEditTest::stockArithmetic() {
@@ -253,13 +259,20 @@ void ProductEditTest::barcodeDrawsAReadableCode128() {
 void ProductEditTest::exportNameStaysInItsFolder_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
-    QTest::newRow("plain") << "Tea" << "Tea_barcode.png";
-    QTest::newRow("persian") << "چای سبز" << "چای سبز_barcode.png";
-    QTest::newRow("separators") << "a/b\\c" << "a_b_c_barcode.png";
-    QTest::newRow("climbing") << "../../etc/passwd" << "____etc_passwd_barcode.png";
-    QTest::newRow("reserved") << "x:y*?\"<>|" << "x_y_______barcode.png";
-    QTest::newRow("hidden") << ".profile" << "profile_barcode.png";
-    QTest::newRow("nothing left") << "  " << "product_barcode.png";
+    QTest::newRow("plain") << "Tea"
+                           << "Tea_barcode.png";
+    QTest::newRow("persian") << "چای سبز"
+                             << "چای سبز_barcode.png";
+    QTest::newRow("separators") << "a/b\\c"
+                                << "a_b_c_barcode.png";
+    QTest::newRow("climbing") << "../../etc/passwd"
+                              << "____etc_passwd_barcode.png";
+    QTest::newRow("reserved") << "x:y*?\"<>|"
+                              << "x_y_______barcode.png";
+    QTest::newRow("hidden") << ".profile"
+                            << "profile_barcode.png";
+    QTest::newRow("nothing left") << "  "
+                                  << "product_barcode.png";
 }
 
 void ProductEditTest::exportNameStaysInItsFolder() {
@@ -270,14 +283,13 @@ void ProductEditTest::exportNameStaysInItsFolder() {
 
 void ProductEditTest::exportWritesAndOverwritesInTheFolder() {
     const QString folder = testenv::freshDir(QStringLiteral("barcode-downloads"));
-    const QString path = barcodecard::exportPng(folder, QStringLiteral("../Tea"),
-                                                QStringLiteral("25121300042"));
+    const QString path =
+        barcodecard::exportPng(folder, QStringLiteral("../Tea"), QStringLiteral("25121300042"));
     QCOMPARE(path, QDir(folder).absoluteFilePath(QStringLiteral("__Tea_barcode.png")));
     QImage written(path);
     QCOMPARE(readCode128(written), QStringLiteral("25121300042"));
     // The same name again overwrites the first file.
-    QCOMPARE(barcodecard::exportPng(folder, QStringLiteral("../Tea"), QStringLiteral("777")),
-             path);
+    QCOMPARE(barcodecard::exportPng(folder, QStringLiteral("../Tea"), QStringLiteral("777")), path);
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
     QCOMPARE(readCode128(QImage(path)), QStringLiteral("777"));
     // A missing folder is a failure, never a file elsewhere.

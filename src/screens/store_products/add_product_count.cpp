@@ -27,8 +27,8 @@ AddProductCount::AddProductCount(qint64 productId, const QString& name, const QS
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
-    column->addWidget(productform::sheetHeader(QStringLiteral("افزایش موجودی کالا"), name,
-                                               [this] { closeWithoutValue(); }, this));
+    column->addWidget(productform::sheetHeader(
+        QStringLiteral("افزایش موجودی کالا"), name, [this] { closeWithoutValue(); }, this));
     auto* box = productform::card(this);
     auto* fields = new QVBoxLayout(box);
     fields->setContentsMargins(16, 12, 16, 12);
@@ -65,7 +65,8 @@ AddProductCount::AddProductCount(qint64 productId, const QString& name, const QS
             [this] { _productionPrice->setFocus(); });
     connect(_productionPrice, &QLineEdit::returnPressed, _salePrice,
             [this] { _salePrice->setFocus(); });
-    connect(_salePrice, &QLineEdit::returnPressed, _salePrice, [this] { _salePrice->clearFocus(); });
+    connect(_salePrice, &QLineEdit::returnPressed, _salePrice,
+            [this] { _salePrice->clearFocus(); });
     column->addWidget(box);
 
     auto* notice = productform::card(this);
@@ -73,9 +74,12 @@ AddProductCount::AddProductCount(qint64 productId, const QString& name, const QS
     noticeLine->setContentsMargins(12, 10, 12, 10);
     noticeLine->addWidget(productform::iconLabel(QStringLiteral("info"), 22, notice, true), 0,
                           Qt::AlignTop);
-    auto* noticeText = new QLabel(QStringLiteral("قیمت‌هایی که در این بخش وارد می‌کنید به عنوان "
-                                                 "قیمت‌های جدید خرید و فروش محصول اعمال خواهد شد."),
-                                  notice);
+    auto* noticeText = new QLabel(
+        QStringLiteral(
+            "قیمت‌هایی که در این بخش وارد می‌کنید به عنوان "
+            "قیمت‌های جدید خرید و فروش محصول اعمال خواهد "
+            "شد."),
+        notice);
     noticeText->setWordWrap(true);
     noticeLine->addWidget(noticeText, 1);
     column->addWidget(notice);
@@ -132,8 +136,8 @@ void AddProductCount::submit() {
     busOf(_ports).invoke(
         busevent::sendMessage,
         {{QStringLiteral("message"),
-          productedit::increaseMessageText(_productId, _salePrice->text(),
-                                           _productionPrice->text(), _amount->text())}});
+          productedit::increaseMessageText(_productId, _salePrice->text(), _productionPrice->text(),
+                                           _amount->text())}});
 }
 
 void AddProductCount::closeWithoutValue() {

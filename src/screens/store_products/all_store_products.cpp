@@ -95,8 +95,7 @@ AllStoreProductsPorts AllStoreProductsPorts::defaults() {
         if (viewName == QLatin1String("AddStoreProduct")) {
             showAddStoreProductSheet(context, kAddFormHeightShare, std::move(done));
         } else {
-            showEditeStoreProductSheet(context, productId, kEditSheetHeightShare,
-                                       std::move(done));
+            showEditeStoreProductSheet(context, productId, kEditSheetHeightShare, std::move(done));
         }
     };
     return ports;

@@ -18,17 +18,18 @@ DeleteStoreProductAlert::DeleteStoreProductAlert(qint64 productId, ProductSheetP
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
-    column->addWidget(productform::sheetHeader(QStringLiteral("حذف کالا از فروشگاه"), QString(),
-                                               [this] { closeWithoutValue(); }, this));
+    column->addWidget(productform::sheetHeader(
+        QStringLiteral("حذف کالا از فروشگاه"), QString(), [this] { closeWithoutValue(); }, this));
     auto* warning = productform::card(this);
     warning->setObjectName(QStringLiteral("warningBox"));
     auto* line = new QHBoxLayout(warning);
     line->setContentsMargins(14, 12, 14, 12);
-    line->addWidget(productform::iconLabel(QStringLiteral("warning_amber"), 30, warning, true),
-                    0, Qt::AlignTop);
+    line->addWidget(productform::iconLabel(QStringLiteral("warning_amber"), 30, warning, true), 0,
+                    Qt::AlignTop);
     auto* text = new QLabel(
         QStringLiteral("با حذف این کالا امکان ویرایش فاکتورهای مربوط به آن موقتاً غیرفعال "
-                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی فعال می‌گردد."),
+                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی فعال "
+                       "می‌گردد."),
         warning);
     text->setWordWrap(true);
     line->addWidget(text, 1);

@@ -73,19 +73,20 @@ EditeStoreProduct::EditeStoreProduct(const StoreProducts& product, ProductSheetP
     _build();
     _fillFields();
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
-        setStyleSheet(productform::styleSheet(colours) +
-                      QStringLiteral("QLabel#idChip { background: %1; color: %2; border-radius: 8px;"
-                                     " padding: 2px 8px; }"
-                                     "QFrame#quickAction { background: %3; border-radius: 12px; }"
-                                     "QFrame#quickAction:hover { border: 1px solid %2; }"
-                                     "QFrame#resultBox { background: %3; border-radius: 12px; }"
-                                     "QLabel#finalPrice { color: %4; font-weight: bold; }"
-                                     "QFrame#pictureCard { border: 1.5px dashed %5; }"
-                                     "QPushButton#deleteButton { background: %6; color: white;"
-                                     " border-radius: 10px; font-weight: bold; }")
-                          .arg(cssColor(colours.inputFill), cssColor(colours.primary),
-                               cssColor(colours.pageBackground), cssColor(colours.success),
-                               cssColor(colours.divider), cssColor(colours.danger)));
+        setStyleSheet(
+            productform::styleSheet(colours) +
+            QStringLiteral("QLabel#idChip { background: %1; color: %2; border-radius: 8px;"
+                           " padding: 2px 8px; }"
+                           "QFrame#quickAction { background: %3; border-radius: 12px; }"
+                           "QFrame#quickAction:hover { border: 1px solid %2; }"
+                           "QFrame#resultBox { background: %3; border-radius: 12px; }"
+                           "QLabel#finalPrice { color: %4; font-weight: bold; }"
+                           "QFrame#pictureCard { border: 1.5px dashed %5; }"
+                           "QPushButton#deleteButton { background: %6; color: white;"
+                           " border-radius: 10px; font-weight: bold; }")
+                .arg(cssColor(colours.inputFill), cssColor(colours.primary),
+                     cssColor(colours.pageBackground), cssColor(colours.success),
+                     cssColor(colours.divider), cssColor(colours.danger)));
         productform::highlightFocused(this);
     });
     getAllCategory();
@@ -112,8 +113,8 @@ void EditeStoreProduct::_build() {
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
 
-    auto* header = productform::sheetHeader(QStringLiteral("ویرایش اطلاعات کالا"), QString(),
-                                            [this] { closeWithoutValue(); }, body);
+    auto* header = productform::sheetHeader(
+        QStringLiteral("ویرایش اطلاعات کالا"), QString(), [this] { closeWithoutValue(); }, body);
     auto* chip = new QLabel(QStringLiteral("شناسه کالا: ") + QString::number(_product.id), header);
     chip->setObjectName(QStringLiteral("idChip"));
     static_cast<QBoxLayout*>(header->layout())->addWidget(chip);
@@ -125,8 +126,8 @@ void EditeStoreProduct::_build() {
     _propertiesSection = productform::card(body);
     auto* properties = new QVBoxLayout(_propertiesSection);
     properties->setContentsMargins(16, 12, 16, 12);
-    properties->addWidget(
-        productform::cardTitle(QStringLiteral("ویژگی‌های دلخواه محصول"), _propertiesSection));
+    properties->addWidget(productform::cardTitle(
+        QStringLiteral("ویژگی‌های دلخواه محصول"), _propertiesSection));
     _propertiesRows = new QVBoxLayout;
     _propertiesRows->setSpacing(6);
     properties->addLayout(_propertiesRows);
@@ -308,23 +309,21 @@ QWidget* EditeStoreProduct::_buildFields() {
     _serial = new QLineEdit(box);
     _serial->setObjectName(QStringLiteral("serialField"));
     productform::keepDigitsInput(_serial);
-    auto* scanner =
-        productform::iconButton(QStringLiteral("qr_code_scanner"), QStringLiteral("اسکن بارکد"), box);
+    auto* scanner = productform::iconButton(QStringLiteral("qr_code_scanner"),
+                                            QStringLiteral("اسکن بارکد"), box);
     connect(scanner, &QToolButton::clicked, this, [this] {
         // The desktop has no camera engine; a scanner that answers fills the field.
-        cameraScanner().scan(AddStoreProduct::possibleFormats(), -1,
-                             [sheet = QPointer<EditeStoreProduct>(this)](
-                                 const CameraScanner::Outcome& outcome) {
-                                 if (sheet &&
-                                     outcome.kind == CameraScanner::Outcome::Kind::Barcode &&
-                                     !outcome.text.isEmpty()) {
-                                     sheet->_serial->setText(outcome.text);
-                                 }
-                             });
+        cameraScanner().scan(
+            AddStoreProduct::possibleFormats(), -1,
+            [sheet = QPointer<EditeStoreProduct>(this)](const CameraScanner::Outcome& outcome) {
+                if (sheet && outcome.kind == CameraScanner::Outcome::Kind::Barcode &&
+                    !outcome.text.isEmpty()) {
+                    sheet->_serial->setText(outcome.text);
+                }
+            });
     });
     column->addWidget(productform::cleanField(_serial, QStringLiteral("qr_code_2"),
-                                              QStringLiteral("شماره سریال (بارکد) کالا"),
-                                              scanner));
+                                              QStringLiteral("شماره سریال (بارکد) کالا"), scanner));
 
     _discount = new QLineEdit(box);
     _discount->setObjectName(QStringLiteral("discountField"));
@@ -372,7 +371,8 @@ QWidget* EditeStoreProduct::_buildPicture() {
     _thumbnail = new QLabel(picked);
     _thumbnail->setFixedSize(kThumbnailSize, kThumbnailSize);
     pickedLine->addWidget(_thumbnail);
-    auto* drop = productform::iconButton(QStringLiteral("close"), QStringLiteral("حذف تصویر"), picked);
+    auto* drop =
+        productform::iconButton(QStringLiteral("close"), QStringLiteral("حذف تصویر"), picked);
     drop->setObjectName(QStringLiteral("dropPicture"));
     connect(drop, &QToolButton::clicked, this, &EditeStoreProduct::dropPickedImage);
     pickedLine->addWidget(drop);
@@ -457,11 +457,11 @@ void EditeStoreProduct::_refreshPicture() {
         QImageReader reader(_pickedFile);
         reader.setAutoTransform(true);
         const QImage image = reader.read();
-        _thumbnail->setPixmap(image.isNull() ? QPixmap()
-                                             : QPixmap::fromImage(image.scaled(
-                                                   kThumbnailSize, kThumbnailSize,
-                                                   Qt::KeepAspectRatioByExpanding,
-                                                   Qt::SmoothTransformation)));
+        _thumbnail->setPixmap(image.isNull()
+                                  ? QPixmap()
+                                  : QPixmap::fromImage(image.scaled(kThumbnailSize, kThumbnailSize,
+                                                                    Qt::KeepAspectRatioByExpanding,
+                                                                    Qt::SmoothTransformation)));
         _pictureEnd->setCurrentIndex(0);
         return;
     }
@@ -539,8 +539,8 @@ void EditeStoreProduct::getAllCategory() {
         end->setCurrentIndex(1);
     }
     AppTheme::whenApplied(_categoryMark, [mark = _categoryMark](const ThemeColors& colours) {
-        mark->setIcon(materialIcon(QStringLiteral("category"), IconStyle::Outlined, 20,
-                                   colours.icon));
+        mark->setIcon(
+            materialIcon(QStringLiteral("category"), IconStyle::Outlined, 20, colours.icon));
     });
     const userModel& user = constants::user();
     // The shared client gives up after its time-out, so the loading mark always ends.
@@ -557,8 +557,7 @@ void EditeStoreProduct::getAllCategory() {
                      answer.json.value(QStringLiteral("allCategories")).toArray()) {
                     _categories.append(category.toVariant().toString());
                 }
-                const QString name =
-                    answer.json.value(QStringLiteral("categoryName")).toString();
+                const QString name = answer.json.value(QStringLiteral("categoryName")).toString();
                 if (!name.isEmpty()) {
                     _category->setPlaceholderText(name);
                     _category->setText(name);
@@ -580,33 +579,32 @@ void EditeStoreProduct::openChart() {
 }
 
 void EditeStoreProduct::openProperties() {
-    _ports.editProperties(this, _properties,
-                          [sheet = QPointer<EditeStoreProduct>(this)](
-                              std::optional<FormEntries> rows) {
-                              if (sheet && rows) {
-                                  sheet->_properties = *rows;
-                                  sheet->_refreshProperties();
-                              }
-                          });
+    _ports.editProperties(
+        this, _properties,
+        [sheet = QPointer<EditeStoreProduct>(this)](std::optional<FormEntries> rows) {
+            if (sheet && rows) {
+                sheet->_properties = *rows;
+                sheet->_refreshProperties();
+            }
+        });
 }
 
 void EditeStoreProduct::openSerialGenerator() {
     const QString serial = productedit::generateSerialNumber(_ports.today(), _product.id);
-    auto* generator = new SerialGenerator(serial, !_product.kID.isEmpty(), _product.id,
-                                          _name->text(), _ports);
-    openProductSheet(this, generator, kSerialSheetShare,
-                     [sheet = QPointer<EditeStoreProduct>(this), serial](const QVariant& result) {
-                         if (!sheet ||
-                             !result.toMap().value(QStringLiteral("editSerial")).toBool()) {
-                             return;
-                         }
-                         sheet->_ports.showSuccess(sheet, QStringLiteral("سریال با موفقیت ویرایش شد"),
-                                                   2);
-                         CustomModalBottomSheet::closeEnclosing(
-                             sheet, QVariantMap{{QStringLiteral("editSerial"), true},
-                                                {QStringLiteral("productId"), sheet->_product.id},
-                                                {QStringLiteral("serial"), serial}});
-                     });
+    auto* generator =
+        new SerialGenerator(serial, !_product.kID.isEmpty(), _product.id, _name->text(), _ports);
+    openProductSheet(
+        this, generator, kSerialSheetShare,
+        [sheet = QPointer<EditeStoreProduct>(this), serial](const QVariant& result) {
+            if (!sheet || !result.toMap().value(QStringLiteral("editSerial")).toBool()) {
+                return;
+            }
+            sheet->_ports.showSuccess(sheet, QStringLiteral("سریال با موفقیت ویرایش شد"), 2);
+            CustomModalBottomSheet::closeEnclosing(
+                sheet, QVariantMap{{QStringLiteral("editSerial"), true},
+                                   {QStringLiteral("productId"), sheet->_product.id},
+                                   {QStringLiteral("serial"), serial}});
+        });
 }
 
 void EditeStoreProduct::increase() {
@@ -800,13 +798,15 @@ void EditeStoreProduct::_send(productedit::EditForm form) {
 void EditeStoreProduct::_onUpdated(const QVariantMap& payload) {
     // Only this sheet's own save of its own product closes it; another product's update, or
     // one made elsewhere while the user is still typing, does not.
-    if (!_saving || !productedit::isAboutProduct(payload, QStringLiteral("productId"), _product.id)) {
+    if (!_saving ||
+        !productedit::isAboutProduct(payload, QStringLiteral("productId"), _product.id)) {
         return;
     }
     _saving = false;
     _subscription.cancel();
     _ports.showSuccess(this, QStringLiteral("ویرایش محصول انجام شد"), 3);
-    CustomModalBottomSheet::closeEnclosing(this, QVariantMap{{QStringLiteral("editProduct"), true}});
+    CustomModalBottomSheet::closeEnclosing(this,
+                                           QVariantMap{{QStringLiteral("editProduct"), true}});
 }
 
 // ---- Opening ----

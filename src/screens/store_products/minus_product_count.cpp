@@ -29,8 +29,8 @@ MinusProductCount::MinusProductCount(qint64 productId, const QString& name, doub
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
-    column->addWidget(productform::sheetHeader(QStringLiteral("کاهش موجودی کالا"), name,
-                                               [this] { closeWithoutValue(); }, this));
+    column->addWidget(productform::sheetHeader(
+        QStringLiteral("کاهش موجودی کالا"), name, [this] { closeWithoutValue(); }, this));
     auto* box = productform::card(this);
     auto* fields = new QVBoxLayout(box);
     fields->setContentsMargins(16, 12, 16, 12);
@@ -80,7 +80,9 @@ void MinusProductCount::_onAmountEdited() {
     const productedit::DecreaseStep step =
         productedit::decreaseStep(_current, _amount->text(), _productionPrice);
     if (step.aboveStock) {
-        _ports.showError(this, QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"), 2);
+        _ports.showError(
+            this, QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"),
+            2);
         _amount->setText(QStringLiteral("0"));
     }
     _remaining = step.remaining;
@@ -96,16 +98,18 @@ void MinusProductCount::_refresh() {
         _expenseBox->setChecked(_expense);
     }
     _expenseLine->setVisible(_expense);
-    _expenseLine->setText(QStringLiteral("مبلغ ") + QString::number(_expenseAmount) +
-                          QStringLiteral(" تومان در هزینه‌های جاری شما ثبت می‌شود."));
+    _expenseLine->setText(
+        QStringLiteral("مبلغ ") + QString::number(_expenseAmount) +
+        QStringLiteral(
+            " تومان در هزینه‌های جاری شما ثبت می‌شود."));
 }
 
 void MinusProductCount::toggleExpense() {
     _ports.showError(this,
-                     _expense
-                         ? QStringLiteral("این تغییر موجودی در هزینه‌های جاری شما ثبت نمی‌شود")
-                         : QStringLiteral(
-                               "در این حالت تغییر موجودی در هزینه‌های جاری شما اعمال می‌گردد"),
+                     _expense ? QStringLiteral("این تغییر موجودی در هزینه‌های جاری شما ثبت "
+                                               "نمی‌شود")
+                              : QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری شما "
+                                               "اعمال می‌گردد"),
                      3);
     _expense = !_expense;
     _refresh();
@@ -136,10 +140,9 @@ void MinusProductCount::submit() {
     }
     _waiting = true;
     _button->setBusy(true);
-    busOf(_ports).invoke(
-        busevent::sendMessage,
-        {{QStringLiteral("message"),
-          productedit::decreaseMessageText(_productId, amount, _expense)}});
+    busOf(_ports).invoke(busevent::sendMessage,
+                         {{QStringLiteral("message"),
+                           productedit::decreaseMessageText(_productId, amount, _expense)}});
 }
 
 void MinusProductCount::closeWithoutValue() {

@@ -16,9 +16,8 @@ class QLineEdit;
 class MinusProductCount : public QWidget {
     Q_OBJECT
 public:
-    MinusProductCount(qint64 productId, const QString& name, double count,
-                      qint64 productionPrice, ProductSheetPorts ports = {},
-                      QWidget* parent = nullptr);
+    MinusProductCount(qint64 productId, const QString& name, double count, qint64 productionPrice,
+                      ProductSheetPorts ports = {}, QWidget* parent = nullptr);
 
     void submit();
     void toggleExpense();

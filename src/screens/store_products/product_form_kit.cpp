@@ -196,8 +196,8 @@ QString styleSheet(const ThemeColors& c) {
                "QFrame#closeBadge { background: %9; border-radius: 10px; }"
                "QLabel#propertyKey { color: %5; } QLabel#propertyValue { color: %8; }")
         .arg(cssColor(c.pageBackground), cssColor(c.surface), cssColor(c.divider),
-             cssColor(c.title), cssColor(c.bodyMedium), cssColor(c.primary),
-             cssColor(c.inputFill), cssColor(c.bodyLarge), cssColor(c.danger));
+             cssColor(c.title), cssColor(c.bodyMedium), cssColor(c.primary), cssColor(c.inputFill),
+             cssColor(c.bodyLarge), cssColor(c.danger));
 }
 
 }  // namespace productform

@@ -75,20 +75,34 @@ ProductSheetPorts ProductSheetPorts::defaults() {
 ProductSheetPorts ProductSheetPorts::filled() const {
     ProductSheetPorts ports = *this;
     const ProductSheetPorts fallback = defaults();
-    if (!ports.bus) ports.bus = fallback.bus;
-    if (!ports.http) ports.http = fallback.http;
-    if (!ports.showError) ports.showError = fallback.showError;
-    if (!ports.showSuccess) ports.showSuccess = fallback.showSuccess;
-    if (!ports.isOnline) ports.isOnline = fallback.isOnline;
-    if (!ports.readFlag) ports.readFlag = fallback.readFlag;
-    if (!ports.readProduct) ports.readProduct = fallback.readProduct;
-    if (!ports.today) ports.today = fallback.today;
-    if (!ports.downloadFolder) ports.downloadFolder = fallback.downloadFolder;
-    if (!ports.pickImage) ports.pickImage = fallback.pickImage;
-    if (!ports.pickDate) ports.pickDate = fallback.pickDate;
-    if (!ports.editProperties) ports.editProperties = fallback.editProperties;
-    if (!ports.produce) ports.produce = fallback.produce;
-    if (!ports.openChart) ports.openChart = fallback.openChart;
+    if (!ports.bus)
+        ports.bus = fallback.bus;
+    if (!ports.http)
+        ports.http = fallback.http;
+    if (!ports.showError)
+        ports.showError = fallback.showError;
+    if (!ports.showSuccess)
+        ports.showSuccess = fallback.showSuccess;
+    if (!ports.isOnline)
+        ports.isOnline = fallback.isOnline;
+    if (!ports.readFlag)
+        ports.readFlag = fallback.readFlag;
+    if (!ports.readProduct)
+        ports.readProduct = fallback.readProduct;
+    if (!ports.today)
+        ports.today = fallback.today;
+    if (!ports.downloadFolder)
+        ports.downloadFolder = fallback.downloadFolder;
+    if (!ports.pickImage)
+        ports.pickImage = fallback.pickImage;
+    if (!ports.pickDate)
+        ports.pickDate = fallback.pickDate;
+    if (!ports.editProperties)
+        ports.editProperties = fallback.editProperties;
+    if (!ports.produce)
+        ports.produce = fallback.produce;
+    if (!ports.openChart)
+        ports.openChart = fallback.openChart;
     return ports;
 }
 

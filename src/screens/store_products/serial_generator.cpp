@@ -41,8 +41,8 @@ SerialGenerator::SerialGenerator(const QString& serial, bool hasSerial, qint64 p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
-    column->addWidget(productform::sheetHeader(QStringLiteral("تولید بارکد محصول"), QString(),
-                                               [this] { closeWithoutValue(); }, this));
+    column->addWidget(productform::sheetHeader(
+        QStringLiteral("تولید بارکد محصول"), QString(), [this] { closeWithoutValue(); }, this));
     column->addWidget(productform::cardTitle(QStringLiteral("شماره سریال اختصاصی کالا"), this));
     _card = new BarcodeCard(name, serial, this);
     column->addWidget(_card, 0, Qt::AlignHCenter);
@@ -51,10 +51,11 @@ SerialGenerator::SerialGenerator(const QString& serial, bool hasSerial, qint64 p
     infoLine->setContentsMargins(12, 10, 12, 10);
     infoLine->addWidget(productform::iconLabel(QStringLiteral("info"), 22, info, true), 0,
                         Qt::AlignTop);
-    auto* infoText = new QLabel(
-        QStringLiteral("می‌توانید این شماره سریال را چاپ کنید و بر روی محصول خود بچسبانید. سپس "
-                       "با اسکن بارکد در محیط نرم‌افزار، کالا را سریع پیدا کنید."),
-        info);
+    auto* infoText = new QLabel(QStringLiteral("می‌توانید این شماره سریال را چاپ کنید و بر روی "
+                                               "محصول خود بچسبانید. سپس "
+                                               "با اسکن بارکد در محیط نرم‌افزار، کالا را سریع "
+                                               "پیدا کنید."),
+                                info);
     infoText->setWordWrap(true);
     infoLine->addWidget(infoText, 1);
     column->addWidget(info);
@@ -65,8 +66,7 @@ SerialGenerator::SerialGenerator(const QString& serial, bool hasSerial, qint64 p
     connect(_save->button(), &QPushButton::clicked, this, &SerialGenerator::saveSerial);
     _export = new BusyButton(QStringLiteral("ذخیره به تصویر"), this);
     _export->button()->setObjectName(QStringLiteral("exportButton"));
-    connect(_export->button(), &QPushButton::clicked, this,
-            &SerialGenerator::exportBarcodeAsImage);
+    connect(_export->button(), &QPushButton::clicked, this, &SerialGenerator::exportBarcodeAsImage);
     bar->addWidget(_save, 1);
     bar->addWidget(_export, 1);
     column->addLayout(bar);
@@ -126,7 +126,8 @@ void SerialGenerator::closeWithoutValue() {
 void SerialGenerator::_onApplied(const QVariantMap& payload) {
     // Only the serial this sheet sent, for its own product, ends the wait: another product's
     // serial would otherwise be reported as this one's.
-    if (!_saving || !productedit::isAboutProduct(payload, QStringLiteral("productId"), _productId) ||
+    if (!_saving ||
+        !productedit::isAboutProduct(payload, QStringLiteral("productId"), _productId) ||
         payload.value(QStringLiteral("serial")).toString() != _serial) {
         return;
     }

@@ -59,9 +59,7 @@ struct Recorder {
         p.showSuccess = [this](QWidget*, const QString& text, int) { successes << text; };
         p.confirmDelete = [this](QWidget*, int, std::function<void(bool)> done) { done(confirm); };
         p.openSheet = [this](QWidget*, const QString& name, qint64,
-                             std::function<void(const QVariant&)>) {
-            opened << name;
-        };
+                             std::function<void(const QVariant&)>) { opened << name; };
         return p;
     }
 };

@@ -23,8 +23,8 @@ constexpr qint64 kTea = 501;
 constexpr qint64 kCoffee = 502;
 
 StoreProducts product(qint64 id, const QString& name, double count, qint64 price, qint64 cost) {
-    return StoreProducts(id, name, count, QStringLiteral("عدد"), QString(), price, 0, 0, cost, 0,
-                         0, 0, QString(), QString(), 0, QString());
+    return StoreProducts(id, name, count, QStringLiteral("عدد"), QString(), price, 0, 0, cost, 0, 0,
+                         0, QString(), QString(), 0, QString());
 }
 
 const QString kRowQuery = QStringLiteral(
@@ -43,17 +43,23 @@ private slots:
 void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     TwoDevices devices;
     QVERIFY2(devices.start([] {
-        return DB::instance().insertProduct(product(kTea, QStringLiteral("چای"), 2.5, 10000, 8000)) &&
+        return DB::instance().insertProduct(
+                   product(kTea, QStringLiteral("چای"), 2.5, 10000, 8000)) &&
                DB::instance().insertProduct(
                    product(kCoffee, QStringLiteral("قهوه"), 7, 30000, 20000));
     }),
              qPrintable(devices.error()));
-    devices.server().rememberProducts(
-        TwoDevices::kStore,
-        {QVariantMap{{"id", kTea}, {"name", "چای"}, {"count", 2.5}, {"price", 10000},
-                     {"productionPrice", 8000}},
-         QVariantMap{{"id", kCoffee}, {"name", "قهوه"}, {"count", 7}, {"price", 30000},
-                     {"productionPrice", 20000}}});
+    devices.server().rememberProducts(TwoDevices::kStore,
+                                      {QVariantMap{{"id", kTea},
+                                                   {"name", "چای"},
+                                                   {"count", 2.5},
+                                                   {"price", 10000},
+                                                   {"productionPrice", 8000}},
+                                       QVariantMap{{"id", kCoffee},
+                                                   {"name", "قهوه"},
+                                                   {"count", 7},
+                                                   {"price", 30000},
+                                                   {"productionPrice", 20000}}});
 
     StoreFixture store = StoreFixture::small(QDate::currentDate());
     store.userId = TwoDevices::kStore;
@@ -92,9 +98,7 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
         });
         return sheet;
     };
-    const auto top = [&]() {
-        return CustomModalBottomSheet::openSheets(&window).last()->view();
-    };
+    const auto top = [&]() { return CustomModalBottomSheet::openSheets(&window).last()->view(); };
 
     // Renamed.
     bool closed = false;
@@ -128,8 +132,8 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     QTRY_COMPARE(sheet->countField()->text(), QStringLiteral("4.5"));
     QVERIFY(!closed);
     // The one message shown: the expense box's notice.
-    QCOMPARE(errors, QStringList{QStringLiteral(
-                         "در این حالت تغییر موجودی در هزینه‌های جاری شما اعمال می‌گردد")});
+    QCOMPARE(errors, QStringList{QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری شما "
+                                                "اعمال می‌گردد")});
 
     const qint64 lastChange = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
     QVERIFY2(devices.waitAppliedOnOther(lastChange), qPrintable(devices.otherOutput()));
@@ -166,7 +170,8 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     QVERIFY(!coffeeClosed);
     QVERIFY(!coffeeResult.isValid());
     QCOMPARE(coffeeSheet->count(), 7.0);
-    QCOMPARE(devices.otherRows(kRowQuery, {kCoffee}), DB::instance().selectRows(kRowQuery, {kCoffee}));
+    QCOMPARE(devices.otherRows(kRowQuery, {kCoffee}),
+             DB::instance().selectRows(kRowQuery, {kCoffee}));
 }
 
 QTEST_MAIN(EditProductTwoDevicesTest)

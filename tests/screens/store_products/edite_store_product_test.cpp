@@ -208,7 +208,8 @@ void EditeStoreProductTest::categoryLookupEndsWithTheProductsCategory() {
     QTRY_VERIFY(!sheet->categoriesLoading());
     QCOMPARE(sheet->categoryField()->text(), QStringLiteral("نوشیدنی گرم"));
     QVERIFY(!sheet->categories().isEmpty());
-    const auto requests = HttpState::of(*_server).requestsTo(QStringLiteral("apis/store-categories-d"));
+    const auto requests =
+        HttpState::of(*_server).requestsTo(QStringLiteral("apis/store-categories-d"));
     QVERIFY(!requests.isEmpty());
     QCOMPARE(requests.last().field(QStringLiteral("productId")), QStringLiteral("101"));
     QCOMPARE(requests.last().field(QStringLiteral("phone")), kPhone);
@@ -236,13 +237,13 @@ void EditeStoreProductTest::saveSendsTheOpeningValuesForEmptiedFields() {
     sheet->saveButton()->click();
     QVERIFY(sheet->isSaving());
     QCOMPARE(h.sent.size(), 1);
-    QCOMPARE(h.sent.first(),
-             QStringLiteral(
-                 R"({"id":101,"name":"قهوه اسپرسو","salePrice":15000,"productionPrice":9000,)"
-                 R"("count":12.0,"serial":"","unit":"عدد","expired":"1404/01/01",)"
-                 R"("changeDate":"","category":"نوشیدنی","off":0,"image_base64":null,)"
-                 R"("image_filename":"","type":"updateStoreProduct",)"
-                 R"("items":{"رنگ":"قهوه‌ای","وزن":"250"}})"));
+    QCOMPARE(
+        h.sent.first(),
+        QStringLiteral(R"({"id":101,"name":"قهوه اسپرسو","salePrice":15000,"productionPrice":9000,)"
+                       R"("count":12.0,"serial":"","unit":"عدد","expired":"1404/01/01",)"
+                       R"("changeDate":"","category":"نوشیدنی","off":0,"image_base64":null,)"
+                       R"("image_filename":"","type":"updateStoreProduct",)"
+                       R"("items":{"رنگ":"قهوه‌ای","وزن":"250"}})"));
     // A second tap while waiting sends nothing more.
     sheet->save();
     QCOMPARE(h.sent.size(), 1);
@@ -271,9 +272,8 @@ void EditeStoreProductTest::saveRefusals_data() {
     QTest::addColumn<QString>("discount");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("seconds");
-    QTest::newRow("link down")
-        << false << "10"
-        << "ارتباط با سرور برقرار نیست. لطفا اینترنت خود را متصل کنید." << 4;
+    QTest::newRow("link down") << false << "10"
+                               << "ارتباط با سرور برقرار نیست. لطفا اینترنت خود را متصل کنید." << 4;
     QTest::newRow("fraction") << true << "12.5" << productedit::kDiscountRefusal << 4;
     QTest::newRow("minus") << true << "-" << productedit::kDiscountRefusal << 4;
     QTest::newRow("above 100") << true << "150" << productedit::kDiscountRefusal << 4;
@@ -391,18 +391,16 @@ void EditeStoreProductTest::serialGeneratorResultClosesTheSheet() {
     QVERIFY(generator);
     QCOMPARE(generator->serial(), QStringLiteral("25121300101"));
     generator->saveSerial();
-    QCOMPARE(h.sent.last(),
-             QStringLiteral(
-                 R"({"productId":101,"serial":"25121300101","type":"updateProductSerial"})"));
+    QCOMPARE(
+        h.sent.last(),
+        QStringLiteral(R"({"productId":101,"serial":"25121300101","type":"updateProductSerial"})"));
     // Another product's serial is not this one's.
     h.raise(busevent::approvedUpdateProductSerial, {{"productId", 7}, {"serial", "25121300007"}});
     QVERIFY(h.top<SerialGenerator>());
-    h.raise(busevent::approvedUpdateProductSerial,
-            {{"productId", 101}, {"serial", "25121300101"}});
+    h.raise(busevent::approvedUpdateProductSerial, {{"productId", 101}, {"serial", "25121300101"}});
     QTRY_VERIFY(h.closed);
-    QCOMPARE(h.result.toMap(), (QVariantMap{{"editSerial", true},
-                                            {"productId", 101},
-                                            {"serial", "25121300101"}}));
+    QCOMPARE(h.result.toMap(),
+             (QVariantMap{{"editSerial", true}, {"productId", 101}, {"serial", "25121300101"}}));
     QVERIFY(h.shown.contains(
         ShownMessage{QStringLiteral("success"), QStringLiteral("سریال با موفقیت ویرایش شد"), 2}));
 }

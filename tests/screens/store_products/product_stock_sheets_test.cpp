@@ -99,16 +99,21 @@ void ProductStockSheetsTest::increaseChecks_data() {
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("seconds");
-    QTest::newRow("only the amount") << "3" << "" << "" << true << "قیمت خرید محصول را وارد کنید"
-                                     << 4;
-    QTest::newRow("no sale price") << "3" << "9000" << "" << true
-                                   << "قیمت فروش محصول را وارد کنید" << 3;
-    QTest::newRow("no amount") << "" << "9000" << "12000" << true
-                               << "افزایش موجودی اشتباه وارد شده است" << 3;
-    QTest::newRow("zero") << "0" << "9000" << "12000" << true
-                          << "افزایش موجودی اشتباه وارد شده است" << 3;
-    QTest::newRow("link down") << "3" << "9000" << "12000" << false
-                               << "ارتباط با سرور برقرار نیست" << 3;
+    QTest::newRow("only the amount") << "3"
+                                     << ""
+                                     << "" << true << "قیمت خرید محصول را وارد کنید" << 4;
+    QTest::newRow("no sale price") << "3"
+                                   << "9000"
+                                   << "" << true << "قیمت فروش محصول را وارد کنید" << 3;
+    QTest::newRow("no amount") << ""
+                               << "9000"
+                               << "12000" << true << "افزایش موجودی اشتباه وارد شده است" << 3;
+    QTest::newRow("zero") << "0"
+                          << "9000"
+                          << "12000" << true << "افزایش موجودی اشتباه وارد شده است" << 3;
+    QTest::newRow("link down") << "3"
+                               << "9000"
+                               << "12000" << false << "ارتباط با سرور برقرار نیست" << 3;
 }
 
 void ProductStockSheetsTest::increaseChecks() {
@@ -170,7 +175,9 @@ void ProductStockSheetsTest::decreaseRefusesMoreThanTheStock() {
     QCOMPARE(sheet->remainingLine()->text(), QStringLiteral("موجودی باقیمانده پس از کسر: 0.5"));
     sheet->amountField()->clear();
     typeText(sheet->amountField(), QStringLiteral("3"));
-    QCOMPARE(h.last(), error(QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"), 2));
+    QCOMPARE(
+        h.last(),
+        error(QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"), 2));
     QCOMPARE(sheet->amountField()->text(), QStringLiteral("0"));
     QCOMPARE(sheet->remainingStock(), 2.5);
     sheet->submit();
@@ -196,13 +203,13 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     typeText(sheet->amountField(), QStringLiteral("3"));
     QVERIFY(sheet->expenseLine()->isHidden());
     sheet->expenseBox()->click();
-    QCOMPARE(h.last(),
-             error(QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری شما اعمال می‌گردد"),
-                   3));
+    QCOMPARE(h.last(), error(QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری شما "
+                                            "اعمال می‌گردد"),
+                             3));
     QVERIFY(sheet->expenseBox()->isChecked());
     QVERIFY(!sheet->expenseLine()->isHidden());
-    QCOMPARE(sheet->expenseLine()->text(),
-             QStringLiteral("مبلغ 37500 تومان در هزینه‌های جاری شما ثبت می‌شود."));
+    QCOMPARE(sheet->expenseLine()->text(), QStringLiteral("مبلغ 37500 تومان در هزینه‌های جاری "
+                                                          "شما ثبت می‌شود."));
     QCOMPARE(sheet->remainingStock(), 0.0);  // all of the stock may go
     sheet->submit();
     QCOMPARE(h.sent.value(0),
@@ -215,8 +222,9 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
         unticked.show(new MinusProductCount(42, QStringLiteral("چای"), 3, 0, unticked.ports()));
     other->toggleExpense();
     other->toggleExpense();
-    QCOMPARE(unticked.last(),
-             error(QStringLiteral("این تغییر موجودی در هزینه‌های جاری شما ثبت نمی‌شود"), 3));
+    QCOMPARE(unticked.last(), error(QStringLiteral("این تغییر موجودی در هزینه‌های جاری شما ثبت "
+                                                   "نمی‌شود"),
+                                    3));
     typeText(other->amountField(), QStringLiteral("1"));
     QCOMPARE(other->expenseAmount(), 0);
     other->submit();
@@ -295,7 +303,8 @@ void ProductStockSheetsTest::deletionWaitsForItsOwnProduct() {
     QVERIFY(!sheet->isSending());
     h.online = true;
     sheet->deleteButton()->click();
-    QCOMPARE(h.sent, QStringList{QStringLiteral(R"({"productId":42,"type":"deleteStoreProduct"})")});
+    QCOMPARE(h.sent,
+             QStringList{QStringLiteral(R"({"productId":42,"type":"deleteStoreProduct"})")});
     QVERIFY(sheet->isSending());
     h.raise(busevent::approvedDeleteStoreProduct, {{"productId", 41}});
     QVERIFY(!h.closed);
