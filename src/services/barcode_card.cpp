@@ -8,7 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QSaveFile>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -108,9 +108,11 @@ QString exportPng(const QString& folder, const QString& name, const QString& ser
         return QString();
     }
     const QImage image = render(name, serial);
-    QSaveFile file(path);
-    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
-        !file.commit()) {
+    // A plain write: a picture for printing needs no sync to disk, which costs far more than
+    // drawing and encoding it.
+    QFile file(path);
+    if (image.isNull() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !image.save(&file, "PNG")) {
         qWarning() << "Barcode export failed:" << file.errorString();
         return QString();
     }

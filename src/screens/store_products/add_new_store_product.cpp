@@ -247,20 +247,7 @@ AddStoreProductPorts AddStoreProductPorts::defaults() {
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
     ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
-    ports.isOnline = [](QWidget* context) {
-        QWidget* window = context ? context->window() : nullptr;
-        if (!window) {
-            return false;
-        }
-        ConnectingState* state = nullptr;
-        if (rootHolderLookup().connectingState) {
-            state = rootHolderLookup().connectingState(window);
-        }
-        if (!state) {
-            state = window->findChild<ConnectingState*>();
-        }
-        return state && state->online();
-    };
+    ports.isOnline = productform::windowIsOnline;
     ports.serialTaken = [](const QString& serial) {
         return DB::instance().productExistsByKId(serial);
     };
@@ -510,26 +497,9 @@ QWidget* AddStoreProduct::_buildBasicCard() {
     _categoryMark->setEnabled(false);
     column->addWidget(_cleanField(_category, QStringLiteral("grid_view"),
                                   QStringLiteral("دسته بندی"), _categoryMark));
-    _categoryList = new SuggestionList(
-        _category,
-        [this](const QString&) {
-            const QString typed = _category->text();
-            _filteredCategories = addproduct::filterCategories(constants::allCategories(), typed,
-                                                               _filteredCategories);
-            _shownCategories =
-                addproduct::shownCategories(constants::allCategories(), typed, _filteredCategories);
-            return int(_shownCategories.size());
-        },
-        [this](int index) -> QWidget* {
-            auto* label = new QLabel(_shownCategories.value(index));
-            label->setContentsMargins(6, 6, 6, 6);
-            return label;
-        },
-        QStringLiteral("دسته بندی یافت نشد"));
-    connect(_categoryList, &SuggestionList::picked, this, [this](int index) {
-        _category->setText(_shownCategories.value(index));
-        _categoryList->close();
-    });
+    _categoryList = productform::categorySuggestions(
+        _category, [] { return constants::allCategories(); }, &_filteredCategories,
+        &_shownCategories);
 
     _serial = new QLineEdit(box);
     _serial->setObjectName(QStringLiteral("serialField"));

@@ -268,25 +268,9 @@ QWidget* EditeStoreProduct::_buildFields() {
     categoryEnd->setObjectName(QStringLiteral("categoryEnd"));
     column->addWidget(productform::cleanField(_category, QStringLiteral("grid_view"),
                                               QStringLiteral("دسته بندی کالا"), categoryEnd));
-    _categoryList = new SuggestionList(
-        _category,
-        [this](const QString&) {
-            const QString typed = _category->text();
-            const QVariantList cache(_categories.cbegin(), _categories.cend());
-            _filtered = addproduct::filterCategories(cache, typed, _filtered);
-            _shown = addproduct::shownCategories(cache, typed, _filtered);
-            return int(_shown.size());
-        },
-        [this](int index) -> QWidget* {
-            auto* label = new QLabel(_shown.value(index));
-            label->setContentsMargins(6, 6, 6, 6);
-            return label;
-        },
-        QStringLiteral("دسته بندی یافت نشد"));
-    connect(_categoryList, &SuggestionList::picked, this, [this](int index) {
-        _category->setText(_shown.value(index));
-        _categoryList->close();
-    });
+    _categoryList = productform::categorySuggestions(
+        _category, [this] { return QVariantList(_categories.cbegin(), _categories.cend()); },
+        &_filtered, &_shown);
 
     _unit = new QComboBox(box);
     _unit->setObjectName(QStringLiteral("unitBox"));

@@ -1,6 +1,9 @@
 #include "screens/store_products/product_form_kit.h"
 
 #include "components/splash_screen.h"
+#include "components/suggestion_list.h"
+#include "providers/connecting_state.h"
+#include "screens/auth/auth_ports.h"
 #include "screens/store_products/add_new_store_product_rules.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -20,6 +23,45 @@ namespace {
 const char* const kFocusedProperty = "focused";
 const char* const kPreviousText = "previousText";
 }  // namespace
+
+SuggestionList* categorySuggestions(QLineEdit* field, std::function<QVariantList()> categories,
+                                    QStringList* filtered, QStringList* shown) {
+    auto* list = new SuggestionList(
+        field,
+        [field, categories, filtered, shown](const QString&) {
+            const QString typed = field->text();
+            const QVariantList cache = categories();
+            *filtered = addproduct::filterCategories(cache, typed, *filtered);
+            *shown = addproduct::shownCategories(cache, typed, *filtered);
+            return int(shown->size());
+        },
+        [shown](int index) -> QWidget* {
+            auto* label = new QLabel(shown->value(index));
+            label->setContentsMargins(6, 6, 6, 6);
+            return label;
+        },
+        QStringLiteral("دسته بندی یافت نشد"));
+    QObject::connect(list, &SuggestionList::picked, field, [field, list, shown](int index) {
+        field->setText(shown->value(index));
+        list->close();
+    });
+    return list;
+}
+
+bool windowIsOnline(QWidget* context) {
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) {
+        return false;
+    }
+    ConnectingState* state = nullptr;
+    if (rootHolderLookup().connectingState) {
+        state = rootHolderLookup().connectingState(window);
+    }
+    if (!state) {
+        state = window->findChild<ConnectingState*>();
+    }
+    return state && state->online();
+}
 
 void keepDigitsInput(QLineEdit* field) {
     field->setLayoutDirection(Qt::LeftToRight);

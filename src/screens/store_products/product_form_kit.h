@@ -2,6 +2,8 @@
 
 #include <QStackedWidget>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 
@@ -11,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class QWidget;
+class SuggestionList;
 struct ThemeColors;
 
 // The pieces the add-product form and the edit-product sheet are both built from, so the two
@@ -26,6 +29,13 @@ QLabel* cardTitle(const QString& text, QWidget* parent);
 // an optional widget at its end. Returns the holder to put in a layout.
 QWidget* cleanField(QLineEdit* field, const QString& icon, const QString& label,
                     QWidget* end = nullptr);
+// The category box under `field`: as the user types it filters `categories()` into `*filtered`
+// and lists `*shown` (both owned by the form, which may read them); a picked row goes into the
+// field.
+SuggestionList* categorySuggestions(QLineEdit* field, std::function<QVariantList()> categories,
+                                    QStringList* filtered, QStringList* shown);
+// The online flag of the connection state of `context`'s window at this moment.
+bool windowIsOnline(QWidget* context);
 // Input rules kept on every edit: ASCII digits only; or money, digits grouped in threes by ","
 // (the caret at the end, an over-long number keeping the previous text). Left to right.
 void keepDigitsInput(QLineEdit* field);

@@ -10,6 +10,7 @@
 #include "screens/auth/auth_ports.h"
 #include "screens/entry_point/entry_pages.h"
 #include "screens/init_store_product/add_product_count_from_init.h"
+#include "screens/store_products/product_form_kit.h"
 #include "screens/store_products/store_product_chart.h"
 #include "services/http_client.h"
 
@@ -22,20 +23,7 @@ ProductSheetPorts ProductSheetPorts::defaults() {
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
     ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
-    ports.isOnline = [](QWidget* context) {
-        QWidget* window = context ? context->window() : nullptr;
-        if (!window) {
-            return false;
-        }
-        ConnectingState* state = nullptr;
-        if (rootHolderLookup().connectingState) {
-            state = rootHolderLookup().connectingState(window);
-        }
-        if (!state) {
-            state = window->findChild<ConnectingState*>();
-        }
-        return state && state->online();
-    };
+    ports.isOnline = productform::windowIsOnline;
     ports.readFlag = [](AccessFlag flag) { return entry_pages::readAccessFlag(flag); };
     ports.readProduct = [](qint64 id) { return DB::instance().getProductById(id); };
     ports.today = [] { return QDate::currentDate(); };
