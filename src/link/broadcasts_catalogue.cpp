@@ -200,7 +200,8 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
     for (const auto& write : writes) need(write(), "updateStoreProduct");
 
     ctx.service.invoke(busevent::updateStoreProduct, data);
-    ctx.service.invoke(busevent::approvedUpdateStoreProduct);
+    // The product's id lets an open sheet tell its own product's update from another's.
+    ctx.service.invoke(busevent::approvedUpdateStoreProduct, {{"productId", id}});
     return BranchResult::Applied;
 }
 

@@ -499,6 +499,30 @@ QHttpServerResponse storeCategories(const LoggedRequest& request, HttpState& sta
                  {QStringLiteral("allCategories"), centralcatalogue::categories()}});
 }
 
+// The edit sheet's "code", "phone", "productId": the categories and the product's own category
+// ("categoryName", from the store's product rows; "" when the product is not among them).
+// A wrong code is answered with "check" false (this request has no sign-out).
+const QString kProductCategories = QStringLiteral("apis/store-categories-d");
+
+QHttpServerResponse productCategories(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = state.storeByPhone(request.field(QStringLiteral("phone")));
+    if (!store || request.field(QStringLiteral("code")) != store->userCode) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    const qint64 id = request.field(QStringLiteral("productId")).toLongLong();
+    QString categoryName;
+    for (const QJsonValue& row : store->rows.value(QStringLiteral("products"))) {
+        const QJsonObject product = row.toObject();
+        if (product.value(QStringLiteral("id")).toVariant().toLongLong() == id) {
+            categoryName = product.value(QStringLiteral("category")).toString();
+            break;
+        }
+    }
+    return json({{QStringLiteral("check"), true},
+                 {QStringLiteral("allCategories"), centralcatalogue::categories()},
+                 {QStringLiteral("categoryName"), categoryName}});
+}
+
 // "storeType" and "text": the catalogue products whose name holds the text or whose serial is it.
 QHttpServerResponse mainProduct(const LoggedRequest& request, HttpState&) {
     const QString text = request.field(QStringLiteral("text")).trimmed();
@@ -725,6 +749,7 @@ const std::vector<HttpRoute>& httpRoutes() {
         // The add-product form's look-ups
         route(kStoreCategories, storeCategories),
         route(kMainProduct, mainProduct),
+        route(kProductCategories, productCategories),
         // Table orders
         route(kStoreTables, storeTables),
         // The home page's start-up check
