@@ -15,6 +15,7 @@
 #include "screens/reminders/reminders_dashboard_screen.h"
 #include "screens/store_products/add_new_store_factor.h"
 #include "screens/store_products/add_new_store_product.h"
+#include "screens/store_products/edite_store_product.h"
 #include "db/db.h"
 #include "db/read_result.h"
 #include "platform/clock.h"
@@ -162,6 +163,11 @@ HomePorts defaultHomePorts() {
         // The sheets and dashboards of the home keys that are no page of the side panel.
         if (viewName == QLatin1String("AddStoreProduct")) {
             return new AddStoreProduct;
+        }
+        if (viewName == QLatin1String("EditeStoreProduct")) {
+            // The product's id comes as the text; a product no longer stored opens nothing.
+            const auto product = DB::instance().getProductById(barcode.toLongLong());
+            return product ? new EditeStoreProduct(*product) : nullptr;
         }
         if (viewName == QLatin1String("AddNewStoreFactor")) {
             return new AddNewStoreFactor(QString(), 0);
