@@ -1,6 +1,7 @@
 #include "screens/entry_point/entry_pages.h"
 
 #include "screens/checkout/all_orders_category.h"
+#include "screens/dept/debt_invoice.h"
 #include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/init_store_product/main_init_store_products.h"
@@ -10,6 +11,7 @@
 #include "screens/profile_screen/store_profile.h"
 #include "screens/setting/settings.h"
 #include "screens/store_products/all_store_products.h"
+#include "screens/store_users/message_panel.h"
 
 #include <array>
 
@@ -31,6 +33,14 @@ QWidget* preInvoices() {
 
 QWidget* mainInitStoreProducts() {
     return new MainInitStoreProducts;
+}
+
+QWidget* debtInvoice() {
+    return new DebtInvoice;
+}
+
+QWidget* messagePanel() {
+    return new MessagePanel;
 }
 
 QWidget* storeEmployeesScreen() {
@@ -72,8 +82,8 @@ const std::array<EntryPage, kCount>& pages() {
          AccessFlag::ViewReports},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
          AccessFlag::None, preInvoices},
-        {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
-         AccessFlag::None},
+        {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"), AccessFlag::None,
+         debtInvoice},
         {8, QStringLiteral("Expenses"),
          QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense},
         {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
@@ -85,7 +95,8 @@ const std::array<EntryPage, kCount>& pages() {
         {12, QStringLiteral("CustomerClub"),
          QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None},
         {13, QStringLiteral("MessagePanel"),
-         QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None},
+         QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None,
+         messagePanel},
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
          AccessFlag::None},
         {15, QStringLiteral("FullCalendarPage"),
