@@ -68,7 +68,10 @@ QVariant LedgerModel::data(const QModelIndex& index, int role) const {
 
 QSize LedgerDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool described = !index.data(LedgerModel::DescriptionRole).toString().isEmpty();
-    return {option.rect.width(), kRowHeight + (described ? kDescriptionHeight : 0) + kGap};
+    // As wide as the list shows, so rows never scroll sideways.
+    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    return {width, kRowHeight + (described ? kDescriptionHeight : 0) + kGap};
 }
 
 QRect LedgerDelegate::linkRect(const QRect& row) {
@@ -142,6 +145,8 @@ CustomerLedger::CustomerLedger(QWidget* parent) : QListView(parent), _model(new 
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
 }

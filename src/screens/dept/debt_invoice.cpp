@@ -301,6 +301,9 @@ void DebtInvoice::_build() {
     ledgerColumn->addWidget(_ledgerEmpty);
     _pages->addWidget(ledgerPage);
     column->addWidget(_pages, 1);
+    // Holds the space while no customer is shown, so the bar stays at the top.
+    _filler = new QWidget(this);
+    column->addWidget(_filler, 1);
 
     auto* bottom = new QHBoxLayout;
     _settleButton = new QPushButton(QStringLiteral("ثبت پرداخت بدهی"), this);
@@ -365,6 +368,7 @@ void DebtInvoice::chooseCustomer(const QString& phone) {
 }
 
 void DebtInvoice::_reload(const QString& phone) {
+    _suggestions->close();
     ++_generation;
     _shownPhone = phone;
     _pagesLoaded = 0;
@@ -493,13 +497,18 @@ QWidget* DebtInvoice::_card(int index) {
     connect(check, &QCheckBox::toggled, this, [this, index] { toggleSelected(index); });
     line->addWidget(check);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(new QLabel(invoice.phone, card));
+    auto* phone = new QLabel(invoice.phone, card);
+    texts->addWidget(phone);
     auto* total = new QLabel(tomans(qint64(invoice.finalPrice)), card);
     total->setObjectName(QStringLiteral("debtCardTotal"));
     texts->addWidget(total);
     auto* when = new QLabel(invoice.time + QStringLiteral("  ") + invoice.date, card);
     when->setObjectName(QStringLiteral("debtCounts"));
     texts->addWidget(when);
+    // Phone numbers and digits would otherwise follow their own direction to the far side.
+    for (QLabel* label : {phone, total, when}) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
     line->addLayout(texts, 1);
     QString number = QStringLiteral("no: ");
     if (!invoice.deviceCode.isEmpty()) {
@@ -556,6 +565,7 @@ void DebtInvoice::_refresh() {
     _ledgerTab->setChecked(_tab == Tab::Ledger);
     _pages->setCurrentIndex(_tab == Tab::OpenInvoices ? 0 : 1);
     _pages->setVisible(shown);
+    _filler->setVisible(!shown);
     _invoiceHeader->setVisible(!_shownPhone.isEmpty());
     _summary->setText(summaryText());
     _marked->setText(markedText());

@@ -142,6 +142,7 @@ private:
     QPushButton* _invoiceTab = nullptr;
     QPushButton* _ledgerTab = nullptr;
     QStackedWidget* _pages = nullptr;
+    QWidget* _filler = nullptr;
     QWidget* _invoiceHeader = nullptr;
     QLabel* _summary = nullptr;
     QLabel* _marked = nullptr;
