@@ -1,6 +1,7 @@
 #include "screens/dept/approve_debt_pay.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
@@ -43,7 +44,7 @@ ApproveDebtPay::ApproveDebtPay(const QList<qint64>& ids, qint64 total, QWidget* 
     title->setObjectName(QStringLiteral("approveTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
+    font = AppFonts::scaled(font, 1.25);
     title->setFont(font);
     column->addWidget(title);
 

@@ -15,6 +15,7 @@
 #include "screens/dept/debt_payment_sheet.h"
 #include "screens/invoice/invoice_detail_data.h"
 #include "screens/invoice/store_invoice_detail.h"
+#include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -151,7 +152,7 @@ void DebtInvoice::_build() {
     auto* title = new QLabel(QStringLiteral("گزارش فروش نسیه"), this);
     title->setObjectName(QStringLiteral("debtTitle"));
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font = AppFonts::scaled(font, 1.3);
     title->setFont(font);
     bar->addWidget(title);
     bar->addStretch(1);

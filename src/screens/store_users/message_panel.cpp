@@ -11,6 +11,7 @@
 #include "screens/components/page_back_button.h"
 #include "screens/store_users/select_product.h"
 #include "screens/store_users/sms_panel_report.h"
+#include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -95,7 +96,7 @@ void MessagePanel::_build() {
     auto* title = new QLabel(QStringLiteral("ارسال پیامک گروهی"), this);
     QFont font = title->font();
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.25);
+    font = AppFonts::scaled(font, 1.25);
     title->setFont(font);
     bar->addWidget(title);
     bar->addStretch(1);
@@ -445,8 +446,9 @@ void MessagePanel::setMessage(const QString& text) {
         cursor.movePosition(QTextCursor::End);
         _message->setTextCursor(cursor);
         showError(this,
-                  QStringLiteral("طول متن نوشته شده نمی‌تواند بیش از ۵ پیام "
-                                 "باشد"),
+                  QStringLiteral(
+                      "طول متن نوشته شده نمی‌تواند بیش از ۵ پیام "
+                      "باشد"),
                   3);
     } else if (_message->toPlainText() != text) {
         const QSignalBlocker quiet(_message);

@@ -6,6 +6,7 @@
 #include "models/group_sms_rules.h"
 #include "providers/notifier_store_products.h"
 #include "screens/auth/auth_ports.h"
+#include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 
 #include <QFrame>
@@ -46,7 +47,7 @@ SelectProduct::SelectProduct(std::function<QList<StoreProducts>()> products, QWi
     auto* title = new QLabel(QStringLiteral("انتخاب بر اساس فروش محصول"), this);
     QFont font = title->font();
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.15);
+    font = AppFonts::scaled(font, 1.15);
     title->setFont(font);
     column->addWidget(title);
     column->addWidget(new QLabel(QStringLiteral("جستجو بر اساس نام محصول"), this));
@@ -60,11 +61,13 @@ SelectProduct::SelectProduct(std::function<QList<StoreProducts>()> products, QWi
     _count->setInputMethodHints(Qt::ImhDigitsOnly);
     _count->setMinimumHeight(44);
     column->addWidget(_count);
-    auto* note = new QLabel(QStringLiteral("در این بخش می‌توانید مشتریانی که یک محصول خاص "
-                                           "را "
-                                           "خریداری کرده‌اند، به تعداد دلخواه انتخاب "
-                                           "کنید."),
-                            this);
+    auto* note = new QLabel(
+        QStringLiteral(
+            "در این بخش می‌توانید مشتریانی که یک محصول خاص "
+            "را "
+            "خریداری کرده‌اند، به تعداد دلخواه انتخاب "
+            "کنید."),
+        this);
     note->setWordWrap(true);
     column->addWidget(note);
     column->addStretch(1);

@@ -4,6 +4,7 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "models/group_sms_rules.h"
+#include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -74,7 +75,7 @@ SendMessageApprove::SendMessageApprove(int parts, int recipientCount, const QStr
     auto* title = new QLabel(QStringLiteral("تایید نهایی و ارسال پیامک"), this);
     QFont font = title->font();
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.15);
+    font = AppFonts::scaled(font, 1.15);
     title->setFont(font);
     bar->addWidget(title);
     bar->addStretch(1);
@@ -105,9 +106,11 @@ SendMessageApprove::SendMessageApprove(int parts, int recipientCount, const QStr
         box, QStringLiteral("کل کسر از اعتبار:"),
         QString::number(qint64(parts) * recipientCount) + QStringLiteral(" عدد پیامک"), true));
     column->addWidget(box);
-    auto* note = new QLabel(QStringLiteral("پیام‌های ارسالی پس از تایید توسط سامانه مخابراتی در "
+    auto* note = new QLabel(QStringLiteral("پیام‌های ارسالی پس از تایید توسط سامانه مخابراتی "
+                                           "در "
                                            "صف ارسال قرار "
-                                           "می‌گیرند. لطفاً قبل از ارسال از صحت متن پیامک اطمینان "
+                                           "می‌گیرند. لطفاً قبل از ارسال از صحت متن پیامک "
+                                           "اطمینان "
                                            "حاصل نمایید."),
                             this);
     note->setObjectName(QStringLiteral("approveSmsNote"));
@@ -154,8 +157,9 @@ void SendMessageApprove::_onAnswer(const HttpAnswer& answer) {
         }
         CustomModalBottomSheet::closeEnclosing(this);
         showSuccess(window,
-                    QStringLiteral("پیام‌های شما با موفقیت در صف ارسال قرار "
-                                   "گرفت"),
+                    QStringLiteral(
+                        "پیام‌های شما با موفقیت در صف ارسال قرار "
+                        "گرفت"),
                     4);
     } else {
         CustomModalBottomSheet::closeEnclosing(this);

@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
 #include "screens/components/page_back_button.h"
+#include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"
@@ -131,7 +132,7 @@ SMSPanelReport::SMSPanelReport(SendMessageApprove::Post post, QWidget* parent)
     auto* title = new QLabel(QStringLiteral("سوابق ارسال پیامک گروهی"), this);
     QFont font = title->font();
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font = AppFonts::scaled(font, 1.2);
     title->setFont(font);
     bar->addWidget(title);
     bar->addStretch(1);
