@@ -748,31 +748,10 @@ void DebtInvoice::_onPaymentApproved() {
 }
 
 void DebtInvoice::openInvoice(int index) {
-    if (index < 0 || index >= _invoices.size()) {
-        return;
+    if (index >= 0 && index < _invoices.size()) {
+        // The copy's date is already Jalali.
+        _openDetail(_invoices.at(index).invoice, _invoices.at(index).invoice.date);
     }
-    const StoreMainInvoice& invoice = _invoices.at(index).invoice;
-    InvoiceDetailInput input;
-    input.id = invoice.id;
-    input.seqId = invoice.seqId;
-    input.time = invoice.time;
-    input.date = invoice.date;
-    input.convertDate = false;
-    input.paymentItems = invoice.paymentItems;
-    input.allOrders = invoice.allOrders;
-    input.phone = invoice.phone;
-    input.debt = invoice.debt;
-    input.clubOff = invoice.clubOff;
-    input.off = invoice.off;
-    input.debtPricing = invoice.hasDebt;
-    input.isRegistered = invoice.isRegistered;
-    input.turn = invoice.turn;
-    QPointer<DebtInvoice> self(this);
-    openStoreInvoiceDetail(this, input, 0.9, [self](std::optional<QVariantMap>) {
-        if (self) {
-            self->_refresh();
-        }
-    });
 }
 
 void DebtInvoice::openLedgerInvoice(qint64 invoiceId) {
@@ -782,10 +761,15 @@ void DebtInvoice::openLedgerInvoice(qint64 invoiceId) {
         showError(this, QStringLiteral("فاکتور یافت نشد"), 3);
         return;
     }
-    InvoiceDetailInput input = InvoiceDetailInput::fromInvoice(*invoice);
-    input.date = jalaliDate(invoice->date);
+    StoreMainInvoice shown = *invoice;
+    shown.phone = _shownPhone;
+    _openDetail(shown, jalaliDate(invoice->date));
+}
+
+void DebtInvoice::_openDetail(const StoreMainInvoice& invoice, const QString& jalali) {
+    InvoiceDetailInput input = InvoiceDetailInput::fromInvoice(invoice);
+    input.date = jalali;
     input.convertDate = false;
-    input.phone = _shownPhone;
     QPointer<DebtInvoice> self(this);
     openStoreInvoiceDetail(this, input, 0.9, [self](std::optional<QVariantMap>) {
         if (self) {

@@ -114,6 +114,7 @@ private:
     void _onPaymentApproved();
     void _reloadShown();
     QWidget* _card(int index);
+    void _openDetail(const StoreMainInvoice& invoice, const QString& jalaliDate);
 
     Ports _ports;
     QString _shownPhone;

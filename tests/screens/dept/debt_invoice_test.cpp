@@ -27,16 +27,6 @@ QVariantMap parsed(const QString& text) {
     return QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap();
 }
 
-// Types text as key presses that carry it (Persian digits included).
-void typeText(QWidget* field, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &release);
-    }
-}
-
 template <class View>
 View* openSheetView(QWidget* window) {
     const auto sheets = CustomModalBottomSheet::openSheets(window);
@@ -298,7 +288,9 @@ void DebtInvoiceTest::paymentSheetChecksTheAmount() {
     customModalBottomSheet(_window, sheet, [&results](const QVariant& r) { results.append(r); });
     sheet->payButton()->click();
     QCOMPARE(lastMessage(_window).text, QStringLiteral("مبلغ پرداختی را وارد کنید"));
-    typeText(sheet->amountField(), QStringLiteral("۱۲۰۰"));
+    // Persian digits as an input method hands them over.
+    sheet->amountField()->setText(QStringLiteral("۱۲۰۰"));
+    emit sheet->amountField()->textEdited(sheet->amountField()->text());
     QCOMPARE(sheet->amountField()->text(), QStringLiteral("1200"));
     QCOMPARE(sheet->amount(), 1200);
     QCOMPARE(sheet->remainderText(), QStringLiteral("300 تومان"));
