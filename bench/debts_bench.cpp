@@ -109,6 +109,30 @@ void BM_LedgerOpens(benchmark::State& state) {
 }
 BENCHMARK(BM_LedgerOpens)->Unit(benchmark::kMillisecond);
 
+// The two halves of the above: the read, and the order and balance.
+void BM_LedgerRead(benchmark::State& state) {
+    if (!openDebtStore()) {
+        state.SkipWithError("store");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DB::instance().getTransactionsByPhone(kDebtor).size());
+    }
+}
+BENCHMARK(BM_LedgerRead)->Unit(benchmark::kMillisecond);
+
+void BM_LedgerOrderAndBalance(benchmark::State& state) {
+    if (!openDebtStore()) {
+        state.SkipWithError("store");
+        return;
+    }
+    const QList<QVariantMap> rows = DB::instance().getTransactionsByPhone(kDebtor);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(debtrules::buildLedger(rows).size());
+    }
+}
+BENCHMARK(BM_LedgerOrderAndBalance)->Unit(benchmark::kMillisecond);
+
 // One page of 10 open sales with their owed amounts (the UI thread's read).
 void BM_OpenSalesPage(benchmark::State& state) {
     if (!openDebtStore()) {

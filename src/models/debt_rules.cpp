@@ -4,7 +4,7 @@
 #include "util/digits.h"
 #include "util/json_number.h"
 
-#include <QCalendar>
+#include <QTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -195,37 +195,67 @@ QString formatTxDate(const QString& text) {
     return time.isEmpty() ? shown : shown + QLatin1Char(' ') + time;
 }
 
-QDateTime transactionMoment(const QString& text) {
-    const QString trimmed = text.trimmed();
-    const qsizetype split = datetext::timeSeparatorAt(trimmed);
-    const QString datePart = split < 0 ? trimmed : trimmed.left(split);
-    const QStringList parts = datePart.split(QLatin1Char('-'));
-    const std::optional<datetext::DateNumbers> numbers = datetext::readDateNumbers(parts);
-    if (!numbers) {
-        return {};
+namespace {
+
+// Reads the whole number at `pos` up to a character that is no digit; nothing without a digit.
+std::optional<int> numberAt(const QString& text, qsizetype& pos) {
+    const qsizetype start = pos;
+    int value = 0;
+    while (pos < text.size() && text.at(pos).isDigit() && text.at(pos).unicode() < 128) {
+        value = value * 10 + (text.at(pos).unicode() - '0');
+        if (value > 100000) {
+            return std::nullopt;
+        }
+        ++pos;
     }
-    const QDate date(numbers->year, numbers->month, numbers->day);
-    if (!date.isValid()) {
-        return {};
+    if (pos == start) {
+        return std::nullopt;
     }
-    QTime time(0, 0);
-    if (split >= 0) {
-        const QStringList clock = trimmed.mid(split + 1).trimmed().split(QLatin1Char(':'));
-        int values[3] = {0, 0, 0};
-        for (int i = 0; i < std::min<int>(3, int(clock.size())); ++i) {
-            bool ok = false;
-            // A fraction of a second ("10.5") counts by its whole seconds.
-            values[i] = clock.at(i).section(QLatin1Char('.'), 0, 0).toInt(&ok);
-            if (!ok) {
-                return {};
+    return value;
+}
+
+}  // namespace
+
+std::optional<qint64> transactionMoment(const QString& text) {
+    // Read by hand: the ledger orders thousands of rows on the UI thread.
+    qsizetype pos = 0;
+    int parts[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<int> value = numberAt(text, pos);
+        if (!value || (i < 2 && (pos >= text.size() || text.at(pos) != QLatin1Char('-')))) {
+            return std::nullopt;
+        }
+        parts[i] = *value;
+        if (i < 2) {
+            ++pos;
+        }
+    }
+    if (!QDate::isValid(parts[0], parts[1], parts[2])) {
+        return std::nullopt;
+    }
+    if (pos < text.size()) {
+        if (text.at(pos) != QLatin1Char(' ') && text.at(pos) != QLatin1Char('T')) {
+            return std::nullopt;
+        }
+        ++pos;
+        for (int i = 3; i < 6 && pos < text.size(); ++i) {
+            const std::optional<int> value = numberAt(text, pos);
+            if (!value) {
+                return std::nullopt;
+            }
+            parts[i] = *value;
+            if (pos < text.size() && text.at(pos) == QLatin1Char(':')) {
+                ++pos;
+            } else {
+                break;  // a fraction of a second or a zone mark adds nothing to the order
             }
         }
-        time = QTime(values[0], values[1], values[2]);
-        if (!time.isValid()) {
-            return {};
+        if (!QTime::isValid(parts[3], parts[4], parts[5])) {
+            return std::nullopt;
         }
     }
-    return QDateTime(date, time, Qt::UTC);
+    return ((qint64(parts[0]) * 100 + parts[1]) * 100 + parts[2]) * 1000000 +
+           qint64(parts[3]) * 10000 + parts[4] * 100 + parts[5];
 }
 
 bool raisesBalance(const QString& transactionType) {
@@ -234,7 +264,7 @@ bool raisesBalance(const QString& transactionType) {
 
 QList<QVariantMap> buildLedger(QList<QVariantMap> rows) {
     struct Keyed {
-        QDateTime moment;
+        std::optional<qint64> moment;
         QString date;
         qint64 id;
         QVariantMap row;
@@ -247,13 +277,13 @@ QList<QVariantMap> buildLedger(QList<QVariantMap> rows) {
                       jsonnum::truncatedOr(row.value(QStringLiteral("id"))), std::move(row)});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.moment.isValid() != b.moment.isValid()) {
-            return !a.moment.isValid();
+        if (a.moment.has_value() != b.moment.has_value()) {
+            return !a.moment;
         }
-        if (a.moment.isValid() && a.moment != b.moment) {
-            return a.moment < b.moment;
+        if (a.moment && *a.moment != *b.moment) {
+            return *a.moment < *b.moment;
         }
-        if (!a.moment.isValid() && a.date != b.date) {
+        if (!a.moment && a.date != b.date) {
             return a.date < b.date;
         }
         return a.id < b.id;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -56,8 +55,9 @@ std::optional<QString> phoneRefusal(const QString& trimmed);
 // "2024-3-20" -> "1403/1/1"; any text it cannot read ("2024.3.20", "2024-3-20 9:5") unchanged.
 QString formatTxDate(const QString& text);
 
-// A stored "YYYY-M-D[ H:M[:S]]" read as a moment; invalid when it is none.
-QDateTime transactionMoment(const QString& text);
+// A stored "YYYY-M-D[ H:M[:S]]" read as a moment, as the number YYYYMMDDhhmmss (so numbers
+// order as moments do); nothing when it is no calendar date and time.
+std::optional<qint64> transactionMoment(const QString& text);
 
 // Whether a transaction raises the customer's balance ("debt"); every other type lowers it, and
 // the row's label and colour follow the same rule.
