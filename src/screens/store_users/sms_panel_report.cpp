@@ -98,8 +98,12 @@ QWidget* detailsSheet(const SMSReportModel& report) {
         row->setObjectName(QStringLiteral("smsRecipient"));
         auto* line = new QHBoxLayout(row);
         auto* who = new QVBoxLayout;
-        who->addWidget(new QLabel(recipient.value(QStringLiteral("receptor")).toString(), row));
-        who->addWidget(new QLabel(recipient.value(QStringLiteral("statustext")).toString(), row));
+        for (const char* key : {"receptor", "statustext"}) {
+            auto* label = new QLabel(recipient.value(QLatin1String(key)).toString(), row);
+            // A phone number would otherwise follow its own direction to the far side.
+            label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+            who->addWidget(label);
+        }
         line->addLayout(who, 1);
         line->addWidget(new QLabel(
             recipient.value(QStringLiteral("cost")).toString() + QStringLiteral(" ریال"), row));
