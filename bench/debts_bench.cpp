@@ -177,6 +177,48 @@ void BM_PaymentSpreadOnWorker(benchmark::State& state) {
 }
 BENCHMARK(BM_PaymentSpreadOnWorker)->Unit(benchmark::kMillisecond);
 
+// The group SMS panel's audiences on the same store: the two heaviest presets on a worker
+// connection (the round trip), and a page of 30 customers on the UI thread.
+void BM_SmsNewestThousandOnWorker(benchmark::State& state) {
+    if (!openDebtStore()) {
+        state.SkipWithError("store");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DB::instance().getNewestBuyersAsync(1000).result().value.size());
+    }
+}
+BENCHMARK(BM_SmsNewestThousandOnWorker)->Unit(benchmark::kMillisecond);
+
+void BM_SmsLastSixMonthsOnWorker(benchmark::State& state) {
+    if (!openDebtStore()) {
+        state.SkipWithError("store");
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    const QString from = today.addDays(-180).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString to = today.toString(QStringLiteral("yyyy-MM-dd"));
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = DB::instance().getUsersByDateRangeAsync(from, to).result().value.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["customers"] = double(found);
+}
+BENCHMARK(BM_SmsLastSixMonthsOnWorker)->Unit(benchmark::kMillisecond);
+
+void BM_SmsCustomerPage(benchmark::State& state) {
+    if (!openDebtStore()) {
+        state.SkipWithError("store");
+        return;
+    }
+    int page = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DB::instance().getPagedUsers(page++ % 600).size());
+    }
+}
+BENCHMARK(BM_SmsCustomerPage)->Unit(benchmark::kMicrosecond);
+
 // A whole reload of the screen for the debtor on the UI thread: count, first page, ledger.
 void BM_ScreenReload(benchmark::State& state) {
     if (!openDebtStore()) {
