@@ -10,6 +10,7 @@
 #include "models/debt_rules.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
+#include "screens/components/page_back_button.h"
 #include "screens/dept/approve_debt_pay.h"
 #include "screens/dept/customer_ledger.h"
 #include "screens/dept/debt_payment_sheet.h"
@@ -149,6 +150,7 @@ void DebtInvoice::_build() {
     column->setSpacing(10);
 
     auto* bar = new QHBoxLayout;
+    bar->addWidget(new PageBackButton(this, this));
     auto* title = new QLabel(QStringLiteral("گزارش فروش نسیه"), this);
     title->setObjectName(QStringLiteral("debtTitle"));
     QFont font = title->font();
