@@ -551,6 +551,11 @@ public:
     void getAllInvoicesWithDebtByPhone(
         const QString& phone, const std::function<bool(const QList<QVariantMap>&)>& onBatch);
     QList<QVariantMap> getUserDebtInvoices(const QString& phone);
+    // The same on a worker connection: the debts screen's payment total and spreading read it.
+    QFuture<ReadResult<QList<QVariantMap>>> getUserDebtInvoicesAsync(const QString& phone);
+    // Customers whose lower-case name, phone or id holds `text` (as itself, no wildcards), at
+    // most `limit`.
+    QList<StoreUser> getSuggestionsUsers(const QString& text, int limit);
     // 50 invoices of the (trimmed) phone per page, largest id first.
     QList<StoreMainInvoice> getInvoicesByPhoneWithPaging(const QString& phone, int offset);
 

@@ -254,17 +254,42 @@ void DB::getAllInvoicesWithDebtByPhone(
     }
 }
 
+namespace {
+
+ReadResult<QList<QVariantMap>> readUserDebtInvoices(QSqlDatabase connection, const QString& phone) {
+    return logged(
+        dbrecords::selectResult(connection,
+                                QStringLiteral("SELECT * FROM StoreMainInvoices WHERE "
+                                               "phone = ? AND hasDebt = ? ORDER BY id DESC"),
+                                {phone, 1}),
+        "Error fetching debt invoices: ");
+}
+
+}  // namespace
+
 QList<QVariantMap> DB::getUserDebtInvoices(const QString& phone) {
-    bool ok = false;
+    return readUserDebtInvoices(database(), phone).value;
+}
+
+QFuture<ReadResult<QList<QVariantMap>>> DB::getUserDebtInvoicesAsync(const QString& phone) {
+    return dbrecords::readOnWorker(*this, [phone](QSqlDatabase connection) {
+        return readUserDebtInvoices(connection, phone);
+    });
+}
+
+QList<StoreUser> DB::getSuggestionsUsers(const QString& text, int limit) {
+    const QString pattern = dbrecords::containsPattern(text.toLower());
     const auto rows = selectRows(
-        QStringLiteral(
-            "SELECT * FROM StoreMainInvoices WHERE phone = ? AND hasDebt = ? ORDER BY id DESC"),
-        {phone, 1}, &ok);
-    if (!ok) {
-        qWarning().noquote() << "Error fetching debt invoices: " + lastError();
-        return {};
+        QStringLiteral("SELECT * FROM StoreUsers WHERE LOWER(name) LIKE ? ESCAPE '\\' "
+                       "OR phone LIKE ? ESCAPE '\\' OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' "
+                       "LIMIT ?"),
+        {pattern, pattern, pattern, dbrecords::pageSize(limit)});
+    QList<StoreUser> users;
+    users.reserve(rows.size());
+    for (const QVariantMap& row : rows) {
+        users.append(StoreUser::fromMap(row));
     }
-    return rows;
+    return users;
 }
 
 QList<StoreMainInvoice> DB::getInvoicesByPhoneWithPaging(const QString& phone, int offset) {

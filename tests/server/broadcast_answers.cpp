@@ -1,6 +1,7 @@
 #include "server/broadcast_answers.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -89,6 +90,11 @@
 //   "expenseId", "expenseName" "کسر موجودی " + the product's name, "expenseDate" today
 //   ("yyyy-MM-dd") and "expensePrice" the kept purchase price times the units, rounded to whole
 //   toman; otherwise "isExpense" "0".
+// - "payDocument" (a customer's payment document, {"type", "data"}) comes back with the
+//   sender's "deviceId" (from "data") at the top and "details": the transaction the server stores
+//   for it (a new "id", "phone", "date" as the double's local time "YYYY-MM-DD HH:MM:SS",
+//   "amount", "transactionType" as sent ("document"), "invoiceIds" 0, "description") with the sent
+//   "invoice_ids". "payMultiInvoice" comes back as sent.
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -844,6 +850,23 @@ QList<Outgoing> answerStockChange(const QVariantMap& received, AnswerContext& co
     return {Outgoing{broadcast}};
 }
 
+QList<Outgoing> answerPaymentDocument(const QVariantMap& received, AnswerContext& context) {
+    const QVariantMap data = received.value(QStringLiteral("data")).toMap();
+    QVariantMap details;
+    details.insert(QStringLiteral("id"), nextId(context));
+    details.insert(QStringLiteral("phone"), data.value(QStringLiteral("phone")));
+    details.insert(QStringLiteral("date"), QDateTime::currentDateTime().toString(
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    details.insert(QStringLiteral("amount"), data.value(QStringLiteral("amount")));
+    details.insert(QStringLiteral("transactionType"), data.value(QStringLiteral("transactionType")));
+    details.insert(QStringLiteral("invoiceIds"), 0);
+    details.insert(QStringLiteral("description"), data.value(QStringLiteral("description")));
+    details.insert(QStringLiteral("invoice_ids"), data.value(QStringLiteral("invoice_ids")));
+    return {Outgoing{QVariantMap{{kType, QStringLiteral("payDocument")},
+                                 {QStringLiteral("deviceId"), data.value(QStringLiteral("deviceId"))},
+                                 {QStringLiteral("details"), details}}}};
+}
+
 }  // namespace
 
 const QHash<QString, Answer>& broadcastAnswers() {
@@ -875,6 +898,7 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("addNewReminder"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("addNewStoreUser"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("storeEmployeeAction"), answerStaffAction},
+        {QStringLiteral("payDocument"), answerPaymentDocument},
     };
     return answers;
 }

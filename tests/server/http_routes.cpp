@@ -26,6 +26,8 @@ const QString kSignup = QStringLiteral("apis/signup-d");
 const QString kSignupOtp = QStringLiteral("apis/signup/otp-d");
 const QString kHelpMessages = QStringLiteral("apis/help/messages-d");
 const QString kHelpSend = QStringLiteral("apis/help/send-message-d");
+const QString kSendListSms = QStringLiteral("apis/send-list-sms-d");
+const QString kSmsReports = QStringLiteral("apis/sms-reports-d");
 
 QHttpServerResponse json(const QJsonObject& object) {
     return QHttpServerResponse(QByteArrayLiteral("application/json"),
@@ -484,6 +486,45 @@ QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
     return json(answer);
 }
 
+// ---- Group SMS: nothing is sent for real. Each accepted batch is recorded with its text, the
+// day, the situation "ارسال شده", the count of numbers and one "response" per phone, whose
+// "statustext" is "ارسال شده" and whose "cost" the double sets at 1,200 rial per part of 62
+// UTF-16 units. The report lists the store's batches, newest first. A code or phone that is
+// not the store's gets "check" false.
+
+QHttpServerResponse sendListSms(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    const QString text = request.field(QStringLiteral("message"));
+    const QStringList phones =
+        request.field(QStringLiteral("allUsers")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const qint64 parts = std::max<qint64>(1, (text.size() + 61) / 62);
+    QJsonArray responses;
+    for (const QString& phone : phones) {
+        responses.append(QJsonObject{{QStringLiteral("receptor"), phone},
+                                     {QStringLiteral("statustext"), QStringLiteral("ارسال شده")},
+                                     {QStringLiteral("cost"), 1200 * parts}});
+    }
+    store->smsBatches.prepend(QJsonObject{
+        {QStringLiteral("text"), text},
+        {QStringLiteral("date"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("situation"), QStringLiteral("ارسال شده")},
+        {QStringLiteral("message"), QString()},
+        {QStringLiteral("numbers"), int(phones.size())},
+        {QStringLiteral("response"), responses}});
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("send"), true}});
+}
+
+QHttpServerResponse smsReports(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("allReports"), store->smsBatches}});
+}
+
 // ---- The add-product form's look-ups: categories and the central catalogue ----------------
 
 const QString kStoreCategories = QStringLiteral("apis/store-categories");
@@ -746,6 +787,9 @@ const std::vector<HttpRoute>& httpRoutes() {
         // Support chat
         route(kHelpMessages, helpMessages),
         route(kHelpSend, helpSend),
+        // Group SMS
+        route(kSendListSms, sendListSms),
+        route(kSmsReports, smsReports),
         // The add-product form's look-ups
         route(kStoreCategories, storeCategories),
         route(kMainProduct, mainProduct),

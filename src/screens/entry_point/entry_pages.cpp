@@ -2,6 +2,7 @@
 
 #include "screens/calendar/full_calendar_page.h"
 #include "screens/checkout/all_orders_category.h"
+#include "screens/dept/debt_invoice.h"
 #include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/home/home_screen.h"
@@ -15,6 +16,7 @@
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_users/customer_club.h"
 #include "screens/store_users/store_users_list.h"
+#include "screens/store_users/message_panel.h"
 
 #include <array>
 
@@ -40,6 +42,14 @@ QWidget* preInvoices() {
 
 QWidget* mainInitStoreProducts() {
     return new MainInitStoreProducts;
+}
+
+QWidget* debtInvoice() {
+    return new DebtInvoice;
+}
+
+QWidget* messagePanel() {
+    return new MessagePanel;
 }
 
 QWidget* storeEmployeesScreen() {
@@ -98,8 +108,8 @@ const std::array<EntryPage, kCount>& pages() {
          AccessFlag::ViewReports},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
          AccessFlag::None, preInvoices},
-        {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
-         AccessFlag::None},
+        {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"), AccessFlag::None,
+         debtInvoice},
         {8, QStringLiteral("Expenses"),
          QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense,
          expensesPage},
@@ -114,7 +124,8 @@ const std::array<EntryPage, kCount>& pages() {
          QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None,
          customerClub},
         {13, QStringLiteral("MessagePanel"),
-         QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None},
+         QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None,
+         messagePanel},
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
          AccessFlag::None},
         {15, QStringLiteral("FullCalendarPage"),
