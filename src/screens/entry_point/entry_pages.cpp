@@ -10,6 +10,7 @@
 #include "screens/profile_screen/store_profile.h"
 #include "screens/setting/settings.h"
 #include "screens/store_products/all_store_products.h"
+#include "screens/store_provider/store_providers.h"
 
 #include <array>
 
@@ -53,6 +54,10 @@ QWidget* settingsPage() {
     return new Settings;
 }
 
+QWidget* storeProviders() {
+    return new StoreProviders;
+}
+
 QWidget* pushedStoreProfile() {
     return new StoreProfile(nullptr, true);
 }
@@ -87,7 +92,7 @@ const std::array<EntryPage, kCount>& pages() {
         {13, QStringLiteral("MessagePanel"),
          QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None},
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
-         AccessFlag::None},
+         AccessFlag::None, storeProviders},
         {15, QStringLiteral("FullCalendarPage"),
          QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None},
         {16, QStringLiteral("StoreProfile"), QStringLiteral("مشخصات و پروفایل فروشگاه"),
