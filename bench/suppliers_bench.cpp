@@ -3,6 +3,7 @@
 // worker computation, and one supplier's detail opening, search and date filter.
 #include "support/bench_main.h"
 
+#include "bus/safe_background_service.h"
 #include "db/db.h"
 #include "screens/store_provider/store_provider_detail.h"
 #include "screens/store_provider/store_providers.h"
@@ -53,11 +54,12 @@ struct Fixture {
                 c.description = QStringLiteral("purchase %1").arg(i);
                 c.date = QStringLiteral("2025/3/1");
                 c.checkType = i % 5 == 0 ? QStringLiteral("init") : QStringLiteral("main");
-                c.allLogs = QStringLiteral(
-                    R"([{"productId":%1,"count":2,"productionPrice":9000,"price":9000},)"
-                    R"({"productId":%2,"count":1.5,"productionPrice":4000,"price":4000}])")
-                                .arg(1000 + i % 5000)
-                                .arg(2000 + i % 5000);
+                c.allLogs =
+                    QStringLiteral(
+                        R"([{"productId":%1,"count":2,"productionPrice":9000,"price":9000},)"
+                        R"({"productId":%2,"count":1.5,"productionPrice":4000,"price":4000}])")
+                        .arg(1000 + i % 5000)
+                        .arg(2000 + i % 5000);
                 c.addedDate = now.addSecs(-qint64(i) * 600).toString(Qt::ISODateWithMs);
                 c.isPassed = i % 3 == 0 ? 1 : (i % 3 == 1 ? 11 : 0);
                 if (!db.addStoreCheck(c))
@@ -96,7 +98,8 @@ void BM_ListOpens(benchmark::State& state) {
         if (page.isLoading() || page.fullList().size() < kProviders)
             state.SkipWithError("suppliers not read");
         state.PauseTiming();
-        while (!page.chartReady()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (!page.chartReady())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.ResumeTiming();
     }
 }
@@ -106,10 +109,11 @@ BENCHMARK(BM_ListOpens)->Unit(benchmark::kMillisecond);
 void BM_ListChartOnWorker(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
-        auto read = DB::instance().getAllStoreChecksAsync();
+        const QDateTime now = QDateTime::currentDateTime();
+        auto read = DB::instance().getStoreChecksAddedSinceAsync(
+            now.addDays(-61).date().toString(Qt::ISODate));
         read.waitForFinished();
-        const auto points =
-            suppliers::listChartPoints(read.result().value, QDateTime::currentDateTime());
+        const auto points = suppliers::listChartPoints(read.result().value, now);
         benchmark::DoNotOptimize(points.size());
     }
 }
@@ -130,6 +134,32 @@ void BM_ListSearchKey(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListSearchKey)->Unit(benchmark::kMillisecond);
+
+// The read alone: the supplier's 5,000 rows by its index, as records.
+void BM_DetailRead(benchmark::State& state) {
+    fixture();
+    for (auto _ : state) {
+        auto read = DB::instance().getAllStoreChecksByProviderIdAsync(kFirstProvider);
+        read.waitForFinished();
+        benchmark::DoNotOptimize(read.result().value.size());
+    }
+}
+BENCHMARK(BM_DetailRead)->Unit(benchmark::kMillisecond);
+
+// The worker's part of the detail: the 5,000 records read, copied, summed and charted.
+void BM_DetailWorkerPart(benchmark::State& state) {
+    fixture();
+    for (auto _ : state) {
+        auto read = DB::instance().getAllStoreChecksByProviderIdAsync(kFirstProvider);
+        read.waitForFinished();
+        state.PauseTiming();
+        const QList<StoreCheck> rows = read.result().value;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            suppliers::detailData(rows, QDateTime::currentDateTime()).full.size());
+    }
+}
+BENCHMARK(BM_DetailWorkerPart)->Unit(benchmark::kMillisecond);
 
 StoreProviderDetail* openedDetail(Fixture& f) {
     auto* page = new StoreProviderDetail(QStringLiteral("Supplier 0"), kFirstProvider, f.ports());

@@ -12,8 +12,7 @@
 #include <QVBoxLayout>
 
 JalaliDateRangePicker::JalaliDateRangePicker(const QDate& initialFrom, const QDate& initialTo,
-                                             const QDate& first, const QDate& last,
-                                             QWidget* parent)
+                                             const QDate& first, const QDate& last, QWidget* parent)
     : QWidget(parent), _first(first), _last(last) {
     setObjectName(QStringLiteral("JalaliDateRangePicker"));
     setLayoutDirection(Qt::RightToLeft);
@@ -25,10 +24,12 @@ JalaliDateRangePicker::JalaliDateRangePicker(const QDate& initialFrom, const QDa
     f.setPixelSize(17);
     title->setFont(f);
     layout->addWidget(title);
-    layout->addWidget(new QLabel(QStringLiteral("تاریخ‌ها را به شکل سال/ماه/روز وارد کنید (از ") +
-                                     datetext::writeJalali(first) + QStringLiteral(" تا ") +
-                                     datetext::writeJalali(last) + QStringLiteral(")"),
-                                 this));
+    layout->addWidget(new QLabel(
+        QStringLiteral(
+            "تاریخ‌ها را به شکل سال/ماه/روز وارد کنید (از ") +
+            datetext::writeJalali(first) + QStringLiteral(" تا ") + datetext::writeJalali(last) +
+            QStringLiteral(")"),
+        this));
     auto* fields = new QHBoxLayout;
     auto field = [&](const QString& caption, const QDate& initial) {
         auto* box = new QVBoxLayout;
@@ -80,8 +81,7 @@ void showJalaliDateRangePicker(QWidget* context, const QDate& initialFrom, const
     auto* picker = new JalaliDateRangePicker(initialFrom, initialTo, first, last);
     QObject::connect(picker, &JalaliDateRangePicker::picked, picker,
                      [picker](const QDate& from, const QDate& to) {
-                         CustomModalBottomSheet::closeEnclosing(picker,
-                                                                QVariantList{from, to});
+                         CustomModalBottomSheet::closeEnclosing(picker, QVariantList{from, to});
                      });
     QObject::connect(picker, &JalaliDateRangePicker::cancelled, picker,
                      [picker] { CustomModalBottomSheet::closeEnclosing(picker); });

@@ -560,6 +560,9 @@ public:
     static ReadResult<QList<StoreCheck>> readStoreChecks(QSqlDatabase connection,
                                                          std::optional<qint64> providerId);
     QFuture<ReadResult<QList<StoreCheck>>> getAllStoreChecksAsync();
+    // The purchases registered on `day` ("YYYY-MM-DD") or later, and every one whose registration
+    // is written with "/" (such a text does not sort as a date); the caller still checks each date.
+    QFuture<ReadResult<QList<StoreCheck>>> getStoreChecksAddedSinceAsync(const QString& day);
     QFuture<ReadResult<QList<StoreCheck>>> getAllStoreChecksByProviderIdAsync(qint64 providerId);
     // Every supplier, or why they could not be read.
     ReadResult<QList<StoreProvider>> readAllStoreProviders();

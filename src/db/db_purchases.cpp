@@ -78,8 +78,8 @@ ReadResult<QList<StoreCheck>> DB::readStoreChecks(QSqlDatabase connection,
             : dbrecords::selectResult(connection, QStringLiteral("SELECT * FROM StoreCheck"));
     if (!rows.ok)
         return ReadResult<QList<StoreCheck>>::failure(rows.error);
-    return ReadResult<QList<StoreCheck>>::success(readChecks(
-        rows.value, providerId ? "getAllStoreChecksByProviderId" : "getAllStoreChecks"));
+    return ReadResult<QList<StoreCheck>>::success(
+        readChecks(rows.value, providerId ? "getAllStoreChecksByProviderId" : "getAllStoreChecks"));
 }
 
 QList<StoreCheck> DB::getAllStoreChecks() {
@@ -91,14 +91,29 @@ QList<StoreCheck> DB::getAllStoreChecksByProviderId(qint64 providerId) {
 }
 
 QFuture<ReadResult<QList<StoreCheck>>> DB::getAllStoreChecksAsync() {
-    return dbrecords::readOnWorker(*this, [](QSqlDatabase connection) {
-        return readStoreChecks(connection, std::nullopt);
-    });
+    return dbrecords::readOnWorker(
+        *this, [](QSqlDatabase connection) { return readStoreChecks(connection, std::nullopt); });
 }
 
 QFuture<ReadResult<QList<StoreCheck>>> DB::getAllStoreChecksByProviderIdAsync(qint64 providerId) {
     return dbrecords::readOnWorker(*this, [providerId](QSqlDatabase connection) {
         return readStoreChecks(connection, providerId);
+    });
+}
+
+QFuture<ReadResult<QList<StoreCheck>>> DB::getStoreChecksAddedSinceAsync(const QString& day) {
+    return dbrecords::readOnWorker(*this, [day](QSqlDatabase connection) {
+        // A zero-padded ISO text sorts as its date, and an unpadded "-" date on or after the day
+        // never sorts before it: what comes in extra, the caller drops by its date.
+        const auto rows = dbrecords::selectResult(
+            connection,
+            QStringLiteral("SELECT * FROM StoreCheck WHERE addedDate >= ? OR "
+                           "instr(addedDate, '/') > 0"),
+            {day});
+        if (!rows.ok)
+            return ReadResult<QList<StoreCheck>>::failure(rows.error);
+        return ReadResult<QList<StoreCheck>>::success(
+            readChecks(rows.value, "getStoreChecksAddedSince"));
     });
 }
 

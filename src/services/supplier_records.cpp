@@ -27,7 +27,69 @@ bool containsFolded(const QString& haystack, const QString& needle) {
     return haystack.toLower().contains(needle.toLower());
 }
 
+const QCalendar& jalaliCalendar() {
+    static const QCalendar calendar(QCalendar::System::Jalali);
+    return calendar;
+}
+
+int digitsAt(const QString& text, qsizetype at, int count) {
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t ch = text.at(at + i).unicode();
+        if (ch < u'0' || ch > u'9')
+            return -1;
+        value = value * 10 + (ch - u'0');
+    }
+    return value;
+}
+
+// The common stored forms, "2024-04-27" and "2024-04-27T10:20:30.123" (or with a blank), read
+// without the general parser, which costs most of a long list's load.
+std::optional<QDateTime> quickLocalIso(const QString& text) {
+    const int y = digitsAt(text, 0, 4), mo = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
+    if (y < 0 || mo < 0 || d < 0 || text.at(4) != u'-' || text.at(7) != u'-')
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return std::nullopt;
+    if (text.size() == 10)
+        return date.startOfDay();
+    if (text.size() < 16 || (text.at(10) != u'T' && text.at(10) != u' ') || text.at(13) != u':')
+        return std::nullopt;
+    const int h = digitsAt(text, 11, 2), mi = digitsAt(text, 14, 2);
+    int sec = 0;
+    int ms = 0;
+    qsizetype at = 16;
+    if (at < text.size() && text.at(at) == u':') {
+        sec = digitsAt(text, 17, 2);
+        at = 19;
+        if (at < text.size() && text.at(at) == u'.') {
+            int digits = 0;
+            ++at;
+            while (at < text.size() && text.at(at).isDigit() && digits < 3) {
+                ms = ms * 10 + text.at(at).digitValue();
+                ++digits;
+                ++at;
+            }
+            if (digits == 0)
+                return std::nullopt;
+            while (digits++ < 3) ms *= 10;
+            while (at < text.size() && text.at(at).isDigit()) ++at;
+        }
+    }
+    if (at != text.size() || h < 0 || mi < 0 || sec < 0)
+        return std::nullopt;  // an offset or anything else: the general parser
+    const QTime time(h, mi, sec, ms);
+    if (!time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
 QDateTime parseLocalIso(const QString& text) {
+    if (const auto quick = quickLocalIso(text))
+        return *quick;
     QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!moment.isValid()) {
         const qsizetype at = datetext::timeSeparatorAt(text);
@@ -91,15 +153,16 @@ QDateTime readAddedMoment(const QString& addedDate) {
     const QStringList parts = addedDate.split(sep);
     if (parts.size() < 3)
         return {};
-    const QString rebuilt = parts[0] + QLatin1Char('-') + parts[1].rightJustified(2, QLatin1Char('0')) +
-                            QLatin1Char('-') + parts[2].rightJustified(2, QLatin1Char('0'));
+    const QString rebuilt = parts[0] + QLatin1Char('-') +
+                            parts[1].rightJustified(2, QLatin1Char('0')) + QLatin1Char('-') +
+                            parts[2].rightJustified(2, QLatin1Char('0'));
     return parseLocalIso(rebuilt);
 }
 
 QString monthDayLabel(const QDate& day) {
     if (!day.isValid())
         return {};
-    const QCalendar::YearMonthDay ymd = QCalendar(QCalendar::System::Jalali).partsFromDate(day);
+    const QCalendar::YearMonthDay ymd = jalaliCalendar().partsFromDate(day);
     return QStringLiteral("%1/%2")
         .arg(ymd.month, 2, 10, QLatin1Char('0'))
         .arg(ymd.day, 2, 10, QLatin1Char('0'));
@@ -111,7 +174,7 @@ double chartCost(const StoreCheck& record) {
         return 0.0;
     const char* priceKey = record.checkType == QLatin1String("main")   ? "productionPrice"
                            : record.checkType == QLatin1String("init") ? "price"
-                                                                        : nullptr;
+                                                                       : nullptr;
     if (!priceKey)
         return 0.0;
     double cost = 0.0;
@@ -155,7 +218,10 @@ QList<NewChartData> listChartPoints(const QList<StoreCheck>& records, const QDat
     return pointsOf(days);
 }
 
-QList<NewChartData> detailChartPoints(const QList<StoreCheck>& records, const QDateTime& now) {
+namespace {
+
+QList<NewChartData> detailPoints(const QList<StoreCheck>& records, const QDateTime& now,
+                                 const std::function<double(qsizetype)>& costOf) {
     const QDate today = now.date();
     // Month − 2, normalised: a day past the end of that month runs into the next one.
     int year = today.year();
@@ -167,7 +233,8 @@ QList<NewChartData> detailChartPoints(const QList<StoreCheck>& records, const QD
     const QDate cutOffDay = QDate(year, month, 1).addDays(today.day() - 1);
     const QDateTime cutOff = cutOffDay.startOfDay();
     QMap<QDate, NewChartData> days;
-    for (const StoreCheck& record : records) {
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const StoreCheck& record = records.at(i);
         const QDateTime moment = readAddedMoment(record.addedDate);
         if (!moment.isValid() || moment <= cutOff)
             continue;
@@ -175,9 +242,16 @@ QList<NewChartData> detailChartPoints(const QList<StoreCheck>& records, const QD
         point.day = moment.date();
         point.label = monthDayLabel(point.day);
         point.sale += double(record.price);
-        point.cost += logTotal(record.allLogs);
+        point.cost += costOf(i);
     }
     return pointsOf(days);
+}
+
+}  // namespace
+
+QList<NewChartData> detailChartPoints(const QList<StoreCheck>& records, const QDateTime& now) {
+    return detailPoints(records, now,
+                        [&records](qsizetype i) { return logTotal(records.at(i).allLogs); });
 }
 
 int labelStep(int pointCount, int perLabel) {
@@ -214,7 +288,7 @@ QString jalaliYearFirst(const QDate& date) {
 QString jalaliDayFirst(const QDate& date) {
     if (!date.isValid())
         return {};
-    const QCalendar::YearMonthDay ymd = QCalendar(QCalendar::System::Jalali).partsFromDate(date);
+    const QCalendar::YearMonthDay ymd = jalaliCalendar().partsFromDate(date);
     return QStringLiteral("%1-%2-%3").arg(ymd.day).arg(ymd.month).arg(ymd.year);
 }
 
@@ -232,7 +306,8 @@ StoreCheck detailDisplayCopy(const StoreCheck& stored) {
     copy.addedDate = jalaliYearFirst(readAddedDay(stored.addedDate));
     if (copy.addedDate.isEmpty() && !stored.addedDate.isEmpty())
         qDebug().noquote() << "unreadable registration date of purchase" << stored.id;
-    const bool hasDue = stored.isPassed == StoreCheck::kOpen || stored.isPassed == StoreCheck::kPaid;
+    const bool hasDue =
+        stored.isPassed == StoreCheck::kOpen || stored.isPassed == StoreCheck::kPaid;
     copy.date = hasDue && !stored.date.trimmed().isEmpty()
                     ? jalaliDayFirst(purchase::readDueDate(stored.date))
                     : QString();
@@ -260,13 +335,13 @@ QList<StoreCheck> searchRecords(const QList<StoreCheck>& full, const QString& te
     return shown;
 }
 
-QList<StoreCheck> recordsBetween(const QList<StoreCheck>& full, const QDate& from, const QDate& to) {
+QList<StoreCheck> recordsBetween(const QList<StoreCheck>& full, const QDate& from,
+                                 const QDate& to) {
     QList<StoreCheck> shown;
-    const QCalendar jalali(QCalendar::System::Jalali);
+    const QCalendar& jalali = jalaliCalendar();
     for (const StoreCheck& r : full) {
-        const QStringList parts =
-            r.addedDate.split(r.addedDate.contains(QLatin1Char('/')) ? QLatin1Char('/')
-                                                                     : QLatin1Char('-'));
+        const QStringList parts = r.addedDate.split(
+            r.addedDate.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-'));
         const auto numbers = datetext::readDateNumbers(parts);
         if (!numbers)
             continue;  // no readable registration day: it cannot lie in any range
@@ -326,10 +401,11 @@ StatusChip statusChip(qint64 isPassed) {
 DetailData detailData(const QList<StoreCheck>& stored, const QDateTime& now) {
     DetailData data;
     data.full.reserve(stored.size());
-    for (const StoreCheck& r : stored)
-        data.full.append(detailDisplayCopy(r));
+    for (const StoreCheck& r : stored) data.full.append(detailDisplayCopy(r));
     data.totals = totalsOf(data.full);
-    data.chart = detailChartPoints(stored, now);
+    // The line sums are in the copies already: each log is read once.
+    data.chart = detailPoints(
+        stored, now, [&data](qsizetype i) { return data.full.at(i).finalPrice.value_or(0.0); });
     return data;
 }
 

@@ -58,8 +58,8 @@ void AddNewStoreProvider::submit() {
     }
     if (!_ports.isOnline(this)) {
         _ports.showError(
-            this,
-            QStringLiteral("ارتباط با سرور قطع می باشد. لطفا ارتباط اینترنت را بررسی کنید"), 3);
+            this, QStringLiteral("ارتباط با سرور قطع می باشد. لطفا ارتباط اینترنت را بررسی کنید"),
+            3);
         return;
     }
     _sentName = name;

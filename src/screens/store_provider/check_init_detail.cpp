@@ -140,8 +140,8 @@ void CheckInitDetail::_show() {
     QFrame* summary = purchaseui::card(content);
     auto* grid = new QGridLayout(summary);
     grid->setContentsMargins(16, 12, 16, 12);
-    grid->addWidget(purchaseui::sectionTitle(QStringLiteral("خلاصه فاکتور خرید"), summary), 0, 0,
-                    1, 2);
+    grid->addWidget(purchaseui::sectionTitle(QStringLiteral("خلاصه فاکتور خرید"), summary), 0, 0, 1,
+                    2);
     int row = 1;
     auto addRow = [&](const QString& caption, const QString& value) {
         auto* c = new QLabel(caption, summary);
@@ -157,7 +157,8 @@ void CheckInitDetail::_show() {
     if (r.isPassed != StoreCheck::kNone)
         addRow(QStringLiteral("شماره سریال چک"), r.code);
     if (r.isPassed == StoreCheck::kOpen || r.isPassed == StoreCheck::kPaid) {
-        addRow(QStringLiteral("مبلغ چک"), moneytext::groupDigits(r.price) + QStringLiteral(" تومان"));
+        addRow(QStringLiteral("مبلغ چک"),
+               moneytext::groupDigits(r.price) + QStringLiteral(" تومان"));
         addRow(QStringLiteral("تاریخ موعود چک"), r.date);
         addRow(QStringLiteral("تاریخ ثبت"), r.addedDate);
     }
@@ -182,18 +183,18 @@ void CheckInitDetail::_show() {
 
     _body->addWidget(purchaseui::sectionTitle(QStringLiteral("لیست محصولات"), content));
     if (_lines.lines.isEmpty())
-        _body->addWidget(purchaseui::mutedLabel(QStringLiteral("محصولی در فاکتور ثبت نشده است"),
-                                                content),
-                         0, Qt::AlignHCenter);
+        _body->addWidget(
+            purchaseui::mutedLabel(QStringLiteral("محصولی در فاکتور ثبت نشده است"), content), 0,
+            Qt::AlignHCenter);
     for (const ProductCheckModel& line : std::as_const(_lines.lines)) {
         QFrame* card = purchaseui::card(content);
         auto* cardRow = new QHBoxLayout(card);
         cardRow->setContentsMargins(14, 10, 14, 10);
         auto* icon = new QLabel(card);
         AppTheme::whenApplied(icon, [icon](const ThemeColors& c) {
-            icon->setPixmap(materialIcon(QStringLiteral("shopping_bag"), IconStyle::Round, 24,
-                                         c.primary)
-                                .pixmap(24, 24));
+            icon->setPixmap(
+                materialIcon(QStringLiteral("shopping_bag"), IconStyle::Round, 24, c.primary)
+                    .pixmap(24, 24));
         });
         cardRow->addWidget(icon);
         auto* texts = new QVBoxLayout;
@@ -285,10 +286,11 @@ void openCheckInitDetail(QWidget* context, qint64 checkId,
     BottomSheetOptions options;
     if (context && context->window())
         options.height = context->window()->height() * 0.92;
-    customModalBottomSheet(context, new CheckInitDetail(checkId),
-                           [closed = std::move(closed)](const QVariant& value) {
-                               if (closed)
-                                   closed(value);
-                           },
-                           options);
+    customModalBottomSheet(
+        context, new CheckInitDetail(checkId),
+        [closed = std::move(closed)](const QVariant& value) {
+            if (closed)
+                closed(value);
+        },
+        options);
 }

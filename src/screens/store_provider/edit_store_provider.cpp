@@ -69,10 +69,11 @@ void openEditStoreProvider(QWidget* context, const QString& currentName, qint64 
     BottomSheetOptions options;
     if (context && context->window())
         options.height = context->window()->height() * 0.7;
-    customModalBottomSheet(context, new EditStoreProvider(currentName, providerId),
-                           [closed = std::move(closed)](const QVariant& value) {
-                               if (closed)
-                                   closed(value);
-                           },
-                           options);
+    customModalBottomSheet(
+        context, new EditStoreProvider(currentName, providerId),
+        [closed = std::move(closed)](const QVariant& value) {
+            if (closed)
+                closed(value);
+        },
+        options);
 }

@@ -107,13 +107,13 @@ QChartView* buildProviderChart(const QList<suppliers::NewChartData>& points,
     dashed.setStyle(Qt::DashLine);
     values->setGridLinePen(dashed);
 
-    const bool bars = spec.chartType == QLatin1String("column") ||
-                      spec.chartType == QLatin1String("bar");
+    const bool bars =
+        spec.chartType == QLatin1String("column") || spec.chartType == QLatin1String("bar");
     if (bars) {
         const bool horizontal = spec.chartType == QLatin1String("bar");
-        QAbstractBarSeries* series = horizontal ? static_cast<QAbstractBarSeries*>(
-                                                      new QHorizontalBarSeries())
-                                                : new QBarSeries();
+        QAbstractBarSeries* series =
+            horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries())
+                       : new QBarSeries();
         series->setBarWidth(0.7);
         for (const auto& s : spec.series) {
             auto* set = new QBarSet(s.name);

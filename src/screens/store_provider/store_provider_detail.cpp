@@ -52,15 +52,25 @@ private:
     std::function<void()> _tapped;
 };
 
-QLabel* chip(const QString& text, const QColor& colour, QWidget* parent) {
+// Chips and badges take their colours from the page's one style sheet (a sheet per card would
+// be parsed once per card).
+QLabel* chip(const QString& text, const QString& kind, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("statusChip"));
-    QColor faint = colour;
-    faint.setAlphaF(0.12);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 8px;")
-            .arg(colour.name(), faint.name(QColor::HexArgb)));
+    label->setProperty("chip", kind);
     return label;
+}
+
+QString chipKind(qint64 isPassed) {
+    return isPassed == StoreCheck::kOpen   ? QStringLiteral("open")
+           : isPassed == StoreCheck::kPaid ? QStringLiteral("paid")
+                                           : QStringLiteral("none");
+}
+
+QString faint(quint32 argb, double alpha = 0.12) {
+    QColor c = QColor::fromRgba(argb);
+    c.setAlphaF(alpha);
+    return c.name(QColor::HexArgb);
 }
 
 }  // namespace
@@ -71,6 +81,29 @@ StoreProviderDetail::StoreProviderDetail(const QString& name, qint64 providerId,
     setObjectName(QStringLiteral("StoreProviderDetail"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
+    AppTheme::whenApplied(this, [this](const ThemeColors& c) {
+        QString sheet = styleSheet();
+        for (const QString& kind :
+             {QStringLiteral("open"), QStringLiteral("paid"), QStringLiteral("none")}) {
+            const quint32 colour =
+                suppliers::statusChip(kind == QLatin1String("open")   ? StoreCheck::kOpen
+                                      : kind == QLatin1String("paid") ? StoreCheck::kPaid
+                                                                      : StoreCheck::kNone)
+                    .colour;
+            sheet += QStringLiteral(
+                         "QLabel[chip=\"%1\"] { color: %2; background: %3; "
+                         "border-radius: 9px; padding: 2px 8px; }")
+                         .arg(kind, QColor::fromRgba(colour).name(), faint(colour));
+        }
+        sheet += QStringLiteral(
+                     "QLabel[chip=\"init\"] { color: %1; background: %2; "
+                     "border-radius: 9px; padding: 2px 8px; }"
+                     "QLabel[badge=\"true\"] { color: %3; background: %4; "
+                     "border-radius: 10px; font-weight: bold; padding: 0 6px; }")
+                     .arg(c.bodyMedium.name(), faint(c.bodyMedium.rgba()), c.primary.name(),
+                          faint(c.primary.rgba(), 0.1));
+        setStyleSheet(sheet);
+    });
     now = [] { return QDateTime::currentDateTime(); };
     openRecordSheet = [](QWidget* context, const StoreCheck& record,
                          std::function<void(const QVariant&)> closed) {
@@ -142,16 +175,17 @@ void StoreProviderDetail::_build() {
     _titleSlide->setDuration(600);
     _titleSlide->setStartValue(0.0);
     _titleSlide->setEndValue(1.0);
-    connect(_titleSlide, &QVariantAnimation::valueChanged, this, [this, opacity](const QVariant& v) {
-        const double t = v.toDouble();
-        const bool second = t >= 0.5;
-        if (second && _title->text() != suppliers::cutText(_name, 21))
-            _title->setText(suppliers::cutText(_name, 21));
-        const double phase = second ? (t - 0.5) * 2 : t * 2;
-        opacity->setOpacity(second ? phase : 1.0 - phase);
-        const int shift = int(12 * (second ? 1.0 - phase : phase));
-        _title->setContentsMargins(0, second ? shift : 0, 0, second ? 0 : shift);
-    });
+    connect(_titleSlide, &QVariantAnimation::valueChanged, this,
+            [this, opacity](const QVariant& v) {
+                const double t = v.toDouble();
+                const bool second = t >= 0.5;
+                if (second && _title->text() != suppliers::cutText(_name, 21))
+                    _title->setText(suppliers::cutText(_name, 21));
+                const double phase = second ? (t - 0.5) * 2 : t * 2;
+                opacity->setOpacity(second ? phase : 1.0 - phase);
+                const int shift = int(12 * (second ? 1.0 - phase : phase));
+                _title->setContentsMargins(0, second ? shift : 0, 0, second ? 0 : shift);
+            });
 
     _stack = new QStackedWidget(this);
     auto* loadingPage = new QWidget(_stack);
@@ -194,7 +228,8 @@ void StoreProviderDetail::_build() {
         cards->addWidget(card, 1);
     };
     infoCard(QStringLiteral("shopping_bag"), QStringLiteral("هزینه خرید"), &_purchaseCard);
-    infoCard(QStringLiteral("receipt_long"), QStringLiteral("هزینه چک‌ها"), &_chequeCard);
+    infoCard(QStringLiteral("receipt_long"), QStringLiteral("هزینه چک‌ها"),
+             &_chequeCard);
     column->addLayout(cards);
 
     column->addWidget(purchaseui::boldLabel(QStringLiteral("فیلتر گزاری"), content));
@@ -207,8 +242,8 @@ void StoreProviderDetail::_build() {
         field->setCursor(Qt::PointingHandCursor);
         auto* open = field->addAction(QIcon(), QLineEdit::TrailingPosition);
         AppTheme::whenApplied(field, [open](const ThemeColors& c) {
-            open->setIcon(materialIcon(QStringLiteral("calendar_month"), IconStyle::Round, 18,
-                                       c.icon));
+            open->setIcon(
+                materialIcon(QStringLiteral("calendar_month"), IconStyle::Round, 18, c.icon));
         });
         connect(open, &QAction::triggered, this, &StoreProviderDetail::openDatePicker);
         field->installEventFilter(this);
@@ -349,14 +384,7 @@ QWidget* StoreProviderDetail::_recordCard(const StoreCheck& r) {
     auto* badge = new QLabel(QString::number(r.id), card);
     badge->setMinimumSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    AppTheme::whenApplied(badge, [badge](const ThemeColors& c) {
-        QColor faint = c.primary;
-        faint.setAlphaF(0.1);
-        badge->setStyleSheet(
-            QStringLiteral("background: %1; color: %2; border-radius: 10px; font-weight: bold; "
-                           "padding: 0 6px;")
-                .arg(faint.name(QColor::HexArgb), c.primary.name()));
-    });
+    badge->setProperty("badge", true);
     row->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -368,15 +396,17 @@ QWidget* StoreProviderDetail::_recordCard(const StoreCheck& r) {
         texts->addWidget(
             purchaseui::mutedLabel(suppliers::amountWithUnit(r.finalPrice.value_or(0.0)), card));
     }
+    for (int i = 0; i < texts->count(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(texts->itemAt(i)->widget()))
+            label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     row->addLayout(texts, 1);
     auto* side = new QVBoxLayout;
     side->setSpacing(4);
     side->addWidget(purchaseui::mutedLabel(r.addedDate, card), 0, Qt::AlignLeft);
     auto* chips = new QHBoxLayout;
-    const suppliers::StatusChip status = suppliers::statusChip(r.isPassed);
-    chips->addWidget(chip(status.text, QColor::fromRgba(status.colour), card));
+    chips->addWidget(chip(suppliers::statusChip(r.isPassed).text, chipKind(r.isPassed), card));
     if (r.checkType == QLatin1String("init"))
-        chips->addWidget(chip(QStringLiteral("مواد اولیه"), QColor(0x6B, 0x72, 0x80), card));
+        chips->addWidget(chip(QStringLiteral("مواد اولیه"), QStringLiteral("init"), card));
     side->addLayout(chips);
     row->addLayout(side);
     return card;

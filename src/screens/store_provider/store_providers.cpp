@@ -9,9 +9,15 @@
 #include "screens/store_provider/store_provider_detail.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/date_text.h"
 
 #include <QChartView>
+#include <QAbstractListModel>
 #include <QCheckBox>
+#include <QListView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextOption>
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -56,6 +62,86 @@ QLabel* iconLabel(const QString& icon, int size, QWidget* parent,
     });
     return label;
 }
+
+// The shown suppliers, painted as cards: a list of 200 stays as quick to filter as to draw.
+class ProviderListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setProviders(const QList<StoreProvider>& providers) {
+        beginResetModel();
+        _providers = providers;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(_providers.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= _providers.size())
+            return {};
+        if (role == Qt::DisplayRole)
+            return _providers.at(index.row()).name;
+        if (role == Qt::UserRole)
+            return _providers.at(index.row()).id;
+        return {};
+    }
+
+private:
+    QList<StoreProvider> _providers;
+};
+
+class ProviderCardDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kRowHeight = 74;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {200, kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const ThemeColors& c = AppTheme::current().colors;
+        const QString name = index.data(Qt::DisplayRole).toString();
+        const QString id = QString::number(index.data(Qt::UserRole).toLongLong());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -10.5);
+        painter->setPen(QPen(c.divider, 1));
+        painter->setBrush(c.surface);
+        painter->drawRoundedRect(card, 14, 14);
+        const QRect inner = card.toRect().adjusted(12, 8, -12, -8);
+        // Right to left: the id square at the right edge, the texts beside it, the chevron left.
+        const QRect badge(inner.right() - 40, inner.center().y() - 20, 40, 40);
+        QColor faint = c.primary;
+        faint.setAlphaF(0.1);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(faint);
+        painter->drawRoundedRect(badge, 10, 10);
+        QFont bold = option.font;
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(c.primary);
+        painter->drawText(badge, Qt::AlignCenter,
+                          QFontMetrics(bold).elidedText(id, Qt::ElideRight, badge.width() - 4));
+        const QPixmap chevron =
+            materialIcon(QStringLiteral("chevron_left"), IconStyle::Round, 22, c.mutedIcon)
+                .pixmap(22, 22);
+        painter->drawPixmap(inner.left(), inner.center().y() - 11, chevron);
+        const QRect texts(inner.left() + 34, inner.top(), inner.width() - 34 - 52, inner.height());
+        const int half = texts.height() / 2;
+        painter->setPen(c.title);
+        painter->drawText(QRect(texts.left(), texts.top(), texts.width(), half),
+                          Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
+                          QFontMetrics(bold).elidedText(name, Qt::ElideRight, texts.width()));
+        painter->setFont(option.font);
+        painter->setPen(c.bodyMedium);
+        QTextOption rtl(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        rtl.setTextDirection(Qt::RightToLeft);
+        painter->drawText(QRectF(texts.left(), texts.top() + half, texts.width(), half),
+                          QStringLiteral("شناسه تامین کننده: ") + id, rtl);
+        painter->restore();
+    }
+};
 
 const quint32 kColourDots[] = {0xFF2563EB, 0xFF009688, 0xFF4CAF50, 0xFFFF9800, 0xFF9C27B0};
 
@@ -175,7 +261,8 @@ void StoreProviders::_buildContent() {
     headerRow->addWidget(iconLabel(QStringLiteral("local_shipping"), 34, header,
                                    [](const ThemeColors& c) { return c.primary; }));
     auto* headerTexts = new QVBoxLayout;
-    headerTexts->addWidget(purchaseui::sectionTitle(QStringLiteral("تامین کننده‌ها"), header));
+    headerTexts->addWidget(
+        purchaseui::sectionTitle(QStringLiteral("تامین کننده‌ها"), header));
     _headerCount = purchaseui::mutedLabel(QString(), header);
     headerTexts->addWidget(_headerCount);
     headerRow->addLayout(headerTexts, 1);
@@ -209,7 +296,8 @@ void StoreProviders::_buildContent() {
         row->addLayout(texts, 1);
         cards->addWidget(card, 1);
     };
-    countCard(QStringLiteral("groups"), QStringLiteral("کل تامین کننده‌ها"), &_totalCard);
+    countCard(QStringLiteral("groups"), QStringLiteral("کل تامین کننده‌ها"),
+              &_totalCard);
     countCard(QStringLiteral("filter_alt"), QStringLiteral("نمایش داده شده"), &_shownCard);
     column->addLayout(cards);
 
@@ -224,7 +312,8 @@ void StoreProviders::_buildContent() {
     auto* titles = new QVBoxLayout;
     titles->addWidget(purchaseui::boldLabel(QStringLiteral("روند دو ماه اخیر"), chartPanel));
     titles->addWidget(purchaseui::mutedLabel(
-        QStringLiteral("مقایسه بدهی و هزینه خرید تامین کننده‌ها"), chartPanel));
+        QStringLiteral("مقایسه بدهی و هزینه خرید تامین کننده‌ها"),
+        chartPanel));
     titleRow->addLayout(titles, 1);
     auto* tune = new QToolButton(chartPanel);
     tune->setObjectName(QStringLiteral("chartSettingsButton"));
@@ -261,7 +350,8 @@ void StoreProviders::_buildContent() {
 
     // List header.
     auto* listHeader = new QHBoxLayout;
-    listHeader->addWidget(purchaseui::boldLabel(QStringLiteral("لیست تامین کننده‌ها"), _content));
+    listHeader->addWidget(
+        purchaseui::boldLabel(QStringLiteral("لیست تامین کننده‌ها"), _content));
     listHeader->addStretch(1);
     _listCount = purchaseui::mutedLabel(QString(), _content);
     listHeader->addWidget(_listCount);
@@ -269,9 +359,24 @@ void StoreProviders::_buildContent() {
 
     column->addWidget(_providerCard(QStringLiteral("0"),
                                     QStringLiteral("فاکتورهای بدون تامین کننده"), QString(), true,
-                                    [this] {
-                                        openProvider(QStringLiteral("تامین کننده"), 0);
-                                    }));
+                                    [this] { openProvider(QStringLiteral("تامین کننده"), 0); }));
+    _providerList = new QListView(_content);
+    _providerList->setObjectName(QStringLiteral("providerList"));
+    _providerList->setModel(new ProviderListModel(_providerList));
+    _providerList->setItemDelegate(new ProviderCardDelegate(_providerList));
+    _providerList->setUniformItemSizes(true);
+    _providerList->setFrameShape(QFrame::NoFrame);
+    _providerList->setSelectionMode(QAbstractItemView::NoSelection);
+    _providerList->setFocusPolicy(Qt::NoFocus);
+    _providerList->setCursor(Qt::PointingHandCursor);
+    _providerList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _providerList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _providerList->viewport()->setAutoFillBackground(false);
+    _providerList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(_providerList, &QListView::clicked, this, [this](const QModelIndex& index) {
+        openProvider(index.data(Qt::DisplayRole).toString(), index.data(Qt::UserRole).toLongLong());
+    });
+    column->addWidget(_providerList);
     _emptyCard = purchaseui::card(_content);
     _emptyCard->setObjectName(QStringLiteral("emptyProviders"));
     auto* emptyRow = new QVBoxLayout(_emptyCard);
@@ -279,9 +384,10 @@ void StoreProviders::_buildContent() {
     emptyRow->addWidget(iconLabel(QStringLiteral("inventory_2"), 36, _emptyCard,
                                   [](const ThemeColors& c) { return c.mutedIcon; }),
                         0, Qt::AlignHCenter);
-    emptyRow->addWidget(purchaseui::mutedLabel(QStringLiteral("تامین کننده‌ای پیدا نشد"),
-                                               _emptyCard),
-                        0, Qt::AlignHCenter);
+    emptyRow->addWidget(
+        purchaseui::mutedLabel(QStringLiteral("تامین کننده‌ای پیدا نشد"),
+                               _emptyCard),
+        0, Qt::AlignHCenter);
     column->addWidget(_emptyCard);
     column->addStretch(1);
     column->addSpacing(82);  // the floating button never covers the last card
@@ -329,7 +435,8 @@ void StoreProviders::_startChart() {
     const int run = ++_chartRun;
     const QDateTime at = now();
     DB::instance()
-        .getAllStoreChecksAsync()
+        // The day before the cut-off: a record of that day may still lie inside the 60 days.
+        .getStoreChecksAddedSinceAsync(datetext::writeDate(at.addDays(-61).date()))
         .then(QtFuture::Launch::Sync,
               [at](const ReadResult<QList<StoreCheck>>& read) {
                   // Still on the worker: the points are summed where the rows were read.
@@ -367,7 +474,8 @@ void StoreProviders::_showChart() {
     }
     if (_chartPoints->isEmpty()) {
         auto* none = purchaseui::mutedLabel(
-            QStringLiteral("هنوز داده‌ای برای نمودار ثبت نشده است"), _chartPanel);
+            QStringLiteral("هنوز داده‌ای برای نمودار ثبت نشده است"),
+            _chartPanel);
         none->setObjectName(QStringLiteral("chartNoData"));
         none->setAlignment(Qt::AlignCenter);
         none->setFixedHeight(180);
@@ -382,23 +490,10 @@ void StoreProviders::_getData() {
     const ReadResult<QList<StoreProvider>> read = DB::instance().readAllStoreProviders();
     if (!read.ok) {
         // Leave the loading state: an error and the list as it was.
-        _ports.showError(this, QStringLiteral("خواندن تامین کننده‌ها ممکن نشد"), 3);
+        _ports.showError(
+            this, QStringLiteral("خواندن تامین کننده‌ها ممکن نشد"), 3);
     } else {
         _full = suppliers::displayOrder(read.value);
-    }
-    // Rebuild the supplier cards once per load; the search only hides and shows them.
-    for (QWidget* card : std::as_const(_cards)) delete card;
-    _cards.clear();
-    auto* column = static_cast<QVBoxLayout*>(_content->layout());
-    int at = column->indexOf(_emptyCard);
-    for (const StoreProvider& p : std::as_const(_full)) {
-        const QString name = p.name;
-        const qint64 id = p.id;
-        QWidget* card = _providerCard(QString::number(id), name,
-                                      QStringLiteral("شناسه تامین کننده: ") + QString::number(id),
-                                      false, [this, name, id] { openProvider(name, id); });
-        column->insertWidget(at++, card);
-        _cards.insert(id, card);
     }
     _loading = false;
     // A reload keeps the search that is typed.
@@ -412,13 +507,11 @@ void StoreProviders::filterSearch(const QString&) {
 
 void StoreProviders::_applyFilter() {
     _shown = suppliers::filterProviders(_full, _search->text());
-    QSet<qint64> visible;
-    for (const StoreProvider& p : std::as_const(_shown)) visible.insert(p.id);
-    for (auto it = _cards.cbegin(); it != _cards.cend(); ++it)
-        it.value()->setVisible(visible.contains(it.key()));
+    static_cast<ProviderListModel*>(_providerList->model())->setProviders(_shown);
+    _providerList->setFixedHeight(int(_shown.size()) * ProviderCardDelegate::kRowHeight);
+    _providerList->setVisible(!_shown.isEmpty());
     _emptyCard->setVisible(_shown.isEmpty());
-    _headerCount->setText(QString::number(_full.size()) +
-                          QStringLiteral(" تامین کننده ثبت شده"));
+    _headerCount->setText(QString::number(_full.size()) + QStringLiteral(" تامین کننده ثبت شده"));
     _totalCard->setText(QString::number(_full.size()));
     _shownCard->setText(QString::number(_shown.size()));
     _listCount->setText(QString::number(_shown.size()) + QStringLiteral(" مورد"));
@@ -476,9 +569,12 @@ void StoreProviders::openChartSettings() {
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(iconLabel(QStringLiteral("tune"), 24, body,
                                   [](const ThemeColors& c) { return c.primary; }));
-    titleRow->addWidget(purchaseui::sectionTitle(
-        QStringLiteral("تنظیمات پیشرفته و چندنموداری تامین‌کننده"), body),
-                        1);
+    titleRow->addWidget(
+        purchaseui::sectionTitle(
+            QStringLiteral(
+                "تنظیمات پیشرفته و چندنموداری تامین‌کننده"),
+            body),
+        1);
     column->addLayout(titleRow);
 
     // Every control rebuilds its own look from the page's current settings.
@@ -503,8 +599,9 @@ void StoreProviders::openChartSettings() {
                         std::optional<quint32> fixed) {
         auto* box = new QCheckBox(text, body);
         box->setChecked(_settings.*member);
-        connect(box, &QCheckBox::toggled, box,
-                [change, member](bool on) { change([&](ProviderChartSettings& s) { s.*member = on; }); });
+        connect(box, &QCheckBox::toggled, box, [change, member](bool on) {
+            change([&](ProviderChartSettings& s) { s.*member = on; });
+        });
         rebuilders->append([self, box, member, fixed] {
             if (!self)
                 return;
@@ -562,10 +659,11 @@ void StoreProviders::openChartSettings() {
             if (!self)
                 return;
             const bool on = self->_settings.chartColor == argb;
-            dot->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; "
-                                              "border: %2px solid %3; }")
-                                   .arg(QColor::fromRgba(argb).name(), on ? "2.5" : "1.5",
-                                        on ? QStringLiteral("#111827") : QStringLiteral("#FFFFFF")));
+            dot->setStyleSheet(
+                QStringLiteral("QToolButton { background: %1; border-radius: 16px; "
+                               "border: %2px solid %3; }")
+                    .arg(QColor::fromRgba(argb).name(), on ? "2.5" : "1.5",
+                         on ? QStringLiteral("#111827") : QStringLiteral("#FFFFFF")));
         });
         dots->addWidget(dot);
     }
@@ -575,8 +673,9 @@ void StoreProviders::openChartSettings() {
     auto addSwitch = [&](const QString& text, bool ProviderChartSettings::*member) {
         auto* box = new QCheckBox(text, body);
         box->setChecked(_settings.*member);
-        connect(box, &QCheckBox::toggled, box,
-                [change, member](bool on) { change([&](ProviderChartSettings& s) { s.*member = on; }); });
+        connect(box, &QCheckBox::toggled, box, [change, member](bool on) {
+            change([&](ProviderChartSettings& s) { s.*member = on; });
+        });
         rebuilders->append([self, box] {
             if (!self)
                 return;
@@ -587,7 +686,8 @@ void StoreProviders::openChartSettings() {
         });
         column->addWidget(box);
     };
-    addSwitch(QStringLiteral("نمایش خطوط راهنما (Gridlines)"), &ProviderChartSettings::showGridLines);
+    addSwitch(QStringLiteral("نمایش خطوط راهنما (Gridlines)"),
+              &ProviderChartSettings::showGridLines);
     addSwitch(QStringLiteral("نمایش نشانگر نقاط (Markers)"), &ProviderChartSettings::showMarkers);
     addSwitch(QStringLiteral("نمایش راهنمای لمس (Tooltip)"), &ProviderChartSettings::showTooltips);
     addSwitch(QStringLiteral("فعال بودن انیمیشن شروع"), &ProviderChartSettings::enableAnimation);

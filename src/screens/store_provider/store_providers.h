@@ -5,7 +5,6 @@
 #include "services/supplier_records.h"
 
 #include <QFuture>
-#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -79,7 +79,7 @@ private:
     QLabel* _shownCard = nullptr;
     QLabel* _listCount = nullptr;
     QWidget* _emptyCard = nullptr;
-    QHash<qint64, QWidget*> _cards;
+    QListView* _providerList = nullptr;
     QToolButton* _fab = nullptr;
     std::function<void()> _styleTune;
 };

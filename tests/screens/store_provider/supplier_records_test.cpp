@@ -52,13 +52,20 @@ private slots:
     void providerSearch_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("ids");
-        QTest::newRow("empty keeps all, highest id first") << "" << "120,112,12,7,3";
-        QTest::newRow("id digits, and names") << "12" << "120,112,12,3";
-        QTest::newRow("letter case of names") << "BAKERY" << "7";
-        QTest::newRow("small letters") << "bakery" << "7";
-        QTest::newRow("no trim") << " bakery" << "";
-        QTest::newRow("percent sign") << "%" << "";
-        QTest::newRow("nothing") << "zzz" << "";
+        QTest::newRow("empty keeps all, highest id first") << ""
+                                                           << "120,112,12,7,3";
+        QTest::newRow("id digits, and names") << "12"
+                                              << "120,112,12,3";
+        QTest::newRow("letter case of names") << "BAKERY"
+                                              << "7";
+        QTest::newRow("small letters") << "bakery"
+                                       << "7";
+        QTest::newRow("no trim") << " bakery"
+                                 << "";
+        QTest::newRow("percent sign") << "%"
+                                      << "";
+        QTest::newRow("nothing") << "zzz"
+                                 << "";
     }
     void providerSearch() {
         QFETCH(QString, text);
@@ -77,10 +84,10 @@ private slots:
             record(1, isoDaysBefore(kNow, 59), 100, bread),
             record(2, isoDaysBefore(kNow, 61), 900, bread),  // outside the 60 days
             record(3, isoDaysBefore(kNow, 59), 50, flour, "init"),
-            record(4, kNow.addDays(3).toString(Qt::ISODate), 7, "[]"),   // the future counts
-            record(5, "2025/5/1", 0, bread, "other"),                  // unknown kind: no cost
-            record(6, "soon", 40, bread),                              // unreadable date
-            record(7, isoDaysBefore(kNow, 2), 40, "[{"),               // unreadable lines
+            record(4, kNow.addDays(3).toString(Qt::ISODate), 7, "[]"),  // the future counts
+            record(5, "2025/5/1", 0, bread, "other"),                   // unknown kind: no cost
+            record(6, "soon", 40, bread),                               // unreadable date
+            record(7, isoDaysBefore(kNow, 2), 40, "[{"),                // unreadable lines
         };
         int skipped = 0;
         const auto points = suppliers::listChartPoints(records, kNow, &skipped);
@@ -193,14 +200,26 @@ private slots:
         QTest::addColumn<QString>("added");
         QTest::addColumn<QString>("dueShown");
         QTest::addColumn<QString>("addedShown");
-        QTest::newRow("open, slashes") << qint64(1) << "2024/4/27" << "2024-04-27T10:00:00"
-                                       << "8-2-1403" << "1403-2-8";
-        QTest::newRow("paid, iso") << qint64(11) << "2024-04-27" << "2024/4/27" << "8-2-1403"
+        QTest::newRow("open, slashes") << qint64(1) << "2024/4/27"
+                                       << "2024-04-27T10:00:00"
+                                       << "8-2-1403"
+                                       << "1403-2-8";
+        QTest::newRow("paid, iso") << qint64(11) << "2024-04-27"
+                                   << "2024/4/27"
+                                   << "8-2-1403"
                                    << "1403-2-8";
-        QTest::newRow("no cheque hides the due date")
-            << qint64(0) << "2024/4/27" << "2024-04-27" << "" << "1403-2-8";
-        QTest::newRow("blank due") << qint64(1) << "  " << "2024-04-27" << "" << "1403-2-8";
-        QTest::newRow("unreadable") << qint64(1) << "10:00" << "later" << "" << "";
+        QTest::newRow("no cheque hides the due date") << qint64(0) << "2024/4/27"
+                                                      << "2024-04-27"
+                                                      << ""
+                                                      << "1403-2-8";
+        QTest::newRow("blank due") << qint64(1) << "  "
+                                   << "2024-04-27"
+                                   << ""
+                                   << "1403-2-8";
+        QTest::newRow("unreadable") << qint64(1) << "10:00"
+                                    << "later"
+                                    << ""
+                                    << "";
     }
     void displayCopies() {
         QFETCH(qint64, isPassed);
@@ -208,8 +227,8 @@ private slots:
         QFETCH(QString, added);
         QFETCH(QString, dueShown);
         QFETCH(QString, addedShown);
-        StoreCheck r = record(1, added, 0, R"([{"count":2,"productionPrice":"1,000"}])", "main",
-                              isPassed);
+        StoreCheck r =
+            record(1, added, 0, R"([{"count":2,"productionPrice":"1,000"}])", "main", isPassed);
         r.date = due;
         const StoreCheck copy = suppliers::detailDisplayCopy(r);
         QCOMPARE(copy.date, dueShown);
@@ -257,14 +276,14 @@ private slots:
         QTest::addColumn<bool>("changed");
         QTest::addColumn<int>("left");
         QTest::addColumn<qint64>("stateOf12");
-        QTest::newRow("pay") << QVariant(QVariantMap{{"checkId", 12}, {"type", "pay"}}) << true
-                             << 2 << qint64(11);
+        QTest::newRow("pay") << QVariant(QVariantMap{{"checkId", 12}, {"type", "pay"}}) << true << 2
+                             << qint64(11);
         QTest::newRow("delete") << QVariant(QVariantMap{{"checkId", 12}, {"type", "delete"}})
                                 << true << 1 << qint64(-1);
-        QTest::newRow("other type") << QVariant(QVariantMap{{"checkId", 12}, {"type", "x"}})
-                                    << false << 2 << qint64(1);
-        QTest::newRow("unknown id") << QVariant(QVariantMap{{"checkId", 99}, {"type", "pay"}})
-                                    << false << 2 << qint64(1);
+        QTest::newRow("other type")
+            << QVariant(QVariantMap{{"checkId", 12}, {"type", "x"}}) << false << 2 << qint64(1);
+        QTest::newRow("unknown id")
+            << QVariant(QVariantMap{{"checkId", 99}, {"type", "pay"}}) << false << 2 << qint64(1);
         QTest::newRow("closed without value") << QVariant() << false << 2 << qint64(1);
     }
     void recordResults() {
@@ -317,8 +336,9 @@ private slots:
     void messagesAndMatching() {
         QCOMPARE(suppliers::addProviderMessage(" Bakery "),
                  QStringLiteral(R"({"name":" Bakery ","type":"addProvider"})"));
-        QCOMPARE(suppliers::updateProviderNameMessage(7, "Mill"),
-                 QStringLiteral(R"({"providerId":7,"newName":"Mill","type":"updateProviderName"})"));
+        QCOMPARE(
+            suppliers::updateProviderNameMessage(7, "Mill"),
+            QStringLiteral(R"({"providerId":7,"newName":"Mill","type":"updateProviderName"})"));
         QCOMPARE(suppliers::deleteInitCheckMessage(12),
                  QStringLiteral(R"({"checkId":12,"type":"deleteInitCheck"})"));
         QVERIFY(suppliers::isBlankName("  \t"));

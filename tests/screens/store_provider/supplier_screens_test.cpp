@@ -61,8 +61,7 @@ private slots:
         PurchaseRecorder rec;
         StoreProviders page(rec.ports());
         QVERIFY(!page.isLoading());
-        QCOMPARE(page.countsText(),
-                 QStringLiteral("0 تامین کننده ثبت شده|0|0|0 مورد"));
+        QCOMPARE(page.countsText(), QStringLiteral("0 تامین کننده ثبت شده|0|0|0 مورد"));
         QTRY_VERIFY(page.chartReady());
         QVERIFY(page.chartPoints().isEmpty());
     }
@@ -144,13 +143,16 @@ private slots:
         PurchaseRecorder rec;
         AddNewStoreProvider form(rec.ports());
         // Another device's supplier before anything was sent closes nothing.
-        rec.bus.emitLocal(busevent::approveAddStoreProvider, {{"providerId", 8}, {"name", "Other"}});
+        rec.bus.emitLocal(busevent::approveAddStoreProvider,
+                          {{"providerId", 8}, {"name", "Other"}});
         form.nameField()->setText(QStringLiteral("Bakery"));
         form.submit();
-        rec.bus.emitLocal(busevent::approveAddStoreProvider, {{"providerId", 8}, {"name", "Other"}});
+        rec.bus.emitLocal(busevent::approveAddStoreProvider,
+                          {{"providerId", 8}, {"name", "Other"}});
         QCoreApplication::processEvents();
         QCOMPARE(rec.closes, 0);
-        rec.bus.emitLocal(busevent::approveAddStoreProvider, {{"providerId", 9}, {"name", "Bakery"}});
+        rec.bus.emitLocal(busevent::approveAddStoreProvider,
+                          {{"providerId", 9}, {"name", "Bakery"}});
         QTRY_COMPARE(rec.closes, 1);
         QCOMPARE(rec.shown.last().text, QStringLiteral("تامین کننده جدید اضافه شد"));
     }
@@ -168,13 +170,14 @@ private slots:
         QVERIFY(rec.sent.isEmpty());
         rec.online = true;
         form.submit();
-        QCOMPARE(rec.sent, QStringList{QStringLiteral(
-                               R"({"providerId":7,"newName":"New Mill ","type":"updateProviderName"})")});
+        QCOMPARE(rec.sent,
+                 QStringList{QStringLiteral(
+                     R"({"providerId":7,"newName":"New Mill ","type":"updateProviderName"})")});
         rec.bus.emitLocal(busevent::finalUpdateProviderName, {{"newName", "X"}, {"providerId", 8}});
         QCoreApplication::processEvents();
         QCOMPARE(rec.closes, 0);
         rec.bus.emitLocal(busevent::finalUpdateProviderName,
-                       {{"newName", "New Mill "}, {"providerId", 7}});
+                          {{"newName", "New Mill "}, {"providerId", 7}});
         QTRY_COMPARE(rec.closes, 1);
         QCOMPARE(rec.closedWith.value(0).toMap().value("newName").toString(),
                  QStringLiteral("New Mill "));
@@ -288,7 +291,8 @@ private slots:
         QVERIFY(!sheet.deleting());
         rec.online = true;
         sheet.pressDelete();
-        QCOMPARE(rec.sent, QStringList{QStringLiteral(R"({"checkId":12,"type":"deleteInitCheck"})")});
+        QCOMPARE(rec.sent,
+                 QStringList{QStringLiteral(R"({"checkId":12,"type":"deleteInitCheck"})")});
         // Another purchase's deletion does not close it; its own does, once.
         rec.bus.emitLocal(busevent::deleteInitCheckFinalMessage, {{"checkId", 13}});
         rec.bus.emitLocal(busevent::approvedDeleteCheck, {{"checkId", 13}});

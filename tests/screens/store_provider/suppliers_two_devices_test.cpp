@@ -41,7 +41,9 @@ class SuppliersTwoDevicesTest : public QObject {
 private slots:
     void addAndRenameReachTheOtherDevice() {
         TwoDevices devices;
-        QVERIFY2(devices.start([] { return DB::instance().addStoreProvider({5, "Mill"}); }),
+        QVERIFY2(devices.start([] {
+            return DB::instance().addStoreProvider({5, "Mill"});
+        }),
                  qPrintable(devices.error()));
         QStringList errors;
         Closes added;
@@ -50,8 +52,8 @@ private slots:
         form.submit();
         QTRY_COMPARE_WITH_TIMEOUT(added.count, 1, 15000);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(',')));
-        const auto here = DB::instance().selectRows(
-            "SELECT id, name FROM StoreProviders WHERE name = 'Bakery'");
+        const auto here =
+            DB::instance().selectRows("SELECT id, name FROM StoreProviders WHERE name = 'Bakery'");
         QCOMPARE(here.size(), 1);
         const qint64 id = here.first().value("id").toLongLong();
 
