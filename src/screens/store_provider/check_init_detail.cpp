@@ -283,14 +283,5 @@ void CheckInitDetail::_onPaid(const QVariantMap& data) {
 
 void openCheckInitDetail(QWidget* context, qint64 checkId,
                          std::function<void(const QVariant&)> closed) {
-    BottomSheetOptions options;
-    if (context && context->window())
-        options.height = context->window()->height() * 0.92;
-    customModalBottomSheet(
-        context, new CheckInitDetail(checkId),
-        [closed = std::move(closed)](const QVariant& value) {
-            if (closed)
-                closed(value);
-        },
-        options);
+    purchaseui::openSheet(context, new CheckInitDetail(checkId), 0.92, std::move(closed));
 }

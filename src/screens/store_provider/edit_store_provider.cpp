@@ -66,14 +66,6 @@ void EditStoreProvider::_onRenamed(const QVariantMap& data) {
 
 void openEditStoreProvider(QWidget* context, const QString& currentName, qint64 providerId,
                            std::function<void(const QVariant&)> closed) {
-    BottomSheetOptions options;
-    if (context && context->window())
-        options.height = context->window()->height() * 0.7;
-    customModalBottomSheet(
-        context, new EditStoreProvider(currentName, providerId),
-        [closed = std::move(closed)](const QVariant& value) {
-            if (closed)
-                closed(value);
-        },
-        options);
+    purchaseui::openSheet(context, new EditStoreProvider(currentName, providerId), 0.7,
+                          std::move(closed));
 }

@@ -14,6 +14,7 @@
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 
+#include <QAction>
 #include <QChartView>
 #include <QDebug>
 #include <QFrame>
@@ -31,26 +32,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-class RecordCard : public QFrame {
-public:
-    RecordCard(std::function<void()> tapped, QWidget* parent)
-        : QFrame(parent), _tapped(std::move(tapped)) {
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("purchaseCard"));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            _tapped)
-            _tapped();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> _tapped;
-};
 
 // Chips and badges take their colours from the page's one style sheet (a sheet per card would
 // be parsed once per card).
@@ -130,6 +111,7 @@ StoreProviderDetail::StoreProviderDetail(const QString& name, qint64 providerId,
                                   JalaliDatePicker::fromJalali(1450, 9, 1), std::move(done));
     };
     _build();
+    AppTheme::whenApplied(_chartPanel, [this](const ThemeColors&) { _showChart(); });
     getData();
 }
 
@@ -264,9 +246,9 @@ void StoreProviderDetail::_build() {
     _search->setPlaceholderText(QStringLiteral("جستجو بر اساس سریال، توضیحات یا شناسه چک"));
     _search->setClearButtonEnabled(true);
     _search->setMinimumHeight(42);
-    AppTheme::whenApplied(_search, [this](const ThemeColors& c) {
-        _search->addAction(materialIcon(QStringLiteral("search"), IconStyle::Round, 20, c.icon),
-                           QLineEdit::LeadingPosition);
+    QAction* searchIcon = _search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    AppTheme::whenApplied(_search, [searchIcon](const ThemeColors& c) {
+        searchIcon->setIcon(materialIcon(QStringLiteral("search"), IconStyle::Round, 20, c.icon));
     });
     connect(_search, &QLineEdit::textChanged, this, &StoreProviderDetail::filterSearch);
     column->addWidget(_search);
@@ -377,7 +359,7 @@ void StoreProviderDetail::_showRecords() {
 
 QWidget* StoreProviderDetail::_recordCard(const StoreCheck& r) {
     const qint64 id = r.id;
-    auto* card = new RecordCard([this, id] { openRecord(id); }, _records->parentWidget());
+    auto* card = new purchaseui::TapCard([this, id] { openRecord(id); }, _records->parentWidget());
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);

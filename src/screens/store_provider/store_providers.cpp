@@ -11,6 +11,7 @@
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 
+#include <QAction>
 #include <QChartView>
 #include <QAbstractListModel>
 #include <QCheckBox>
@@ -35,24 +36,6 @@
 namespace {
 
 // A card the whole of which is the tap target.
-class TapCard : public QFrame {
-public:
-    TapCard(std::function<void()> tapped, QWidget* parent)
-        : QFrame(parent), _tapped(std::move(tapped)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            _tapped)
-            _tapped();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> _tapped;
-};
 
 QLabel* iconLabel(const QString& icon, int size, QWidget* parent,
                   std::function<QColor(const ThemeColors&)> colour) {
@@ -215,6 +198,8 @@ StoreProviders::StoreProviders(PurchasePorts ports, QWidget* parent)
     _stack->addWidget(scroll);
     outer->addWidget(_stack, 1);
     _buildContent();
+    // The chart's axis and legend colours follow the theme.
+    AppTheme::whenApplied(_chartPanel, [this](const ThemeColors&) { _showChart(); });
 
     _fab = new QToolButton(this);
     _fab->setObjectName(QStringLiteral("storeProvidersFab"));
@@ -341,9 +326,9 @@ void StoreProviders::_buildContent() {
     _search->setPlaceholderText(QStringLiteral("جستجو بر اساس نام یا شناسه"));
     _search->setAlignment(Qt::AlignRight);
     _search->setMinimumHeight(44);
-    AppTheme::whenApplied(_search, [this](const ThemeColors& c) {
-        _search->addAction(materialIcon(QStringLiteral("search"), IconStyle::Round, 20, c.icon),
-                           QLineEdit::LeadingPosition);
+    QAction* searchIcon = _search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    AppTheme::whenApplied(_search, [searchIcon](const ThemeColors& c) {
+        searchIcon->setIcon(materialIcon(QStringLiteral("search"), IconStyle::Round, 20, c.icon));
     });
     connect(_search, &QLineEdit::textChanged, this, &StoreProviders::filterSearch);
     column->addWidget(_search);
@@ -396,7 +381,7 @@ void StoreProviders::_buildContent() {
 QWidget* StoreProviders::_providerCard(const QString& avatar, const QString& title,
                                        const QString& second, bool muted,
                                        std::function<void()> tapped) {
-    auto* card = new TapCard(std::move(tapped), _content);
+    auto* card = new purchaseui::TapCard(std::move(tapped), _content);
     card->setObjectName(QStringLiteral("purchaseCard"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);

@@ -7,6 +7,7 @@
 #include "screens/store_provider/edit_store_provider.h"
 #include "screens/store_provider/store_provider_detail.h"
 #include "screens/store_provider/store_providers.h"
+#include "server/broadcast_answers.h"
 #include "support/purchase_recorder.h"
 #include "support/test_env.h"
 
@@ -304,6 +305,25 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rec.closes, 1);
         QCOMPARE(rec.closedWith.first().toMap().value("type").toString(), QStringLiteral("delete"));
+
+        // The double takes a deleted purchase's materials back off the stock it keeps; a purchase
+        // it never answered comes back without "newCount".
+        QVariantMap memory;
+        testserver::AnswerContext context{7, memory};
+        const auto bought = testserver::answerFor(
+            {{"type", "addInitFactorCheck"},
+             {"checkId", 40},
+             {"allLogs", R"([{"productId":4,"count":3,"price":10}])"}},
+            context);
+        QCOMPARE(bought.first().broadcast.value("newCount").toList().first().toMap().value("count"),
+                 QVariant("3"));
+        const auto deleted =
+            testserver::answerFor({{"type", "deleteInitCheck"}, {"checkId", 40}}, context);
+        QCOMPARE(deleted.first().broadcast.value("newCount").toList(),
+                 (QVariantList{QVariantMap{{"productId", 4}, {"count", 0.0}}}));
+        const auto unknown =
+            testserver::answerFor({{"type", "deleteInitCheck"}, {"checkId", 41}}, context);
+        QVERIFY(!unknown.first().broadcast.contains("newCount"));
 
         PurchaseRecorder gone;
         CheckInitDetail missing(99, gone.ports());
