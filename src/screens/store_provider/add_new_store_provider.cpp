@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 AddNewStoreProvider::AddNewStoreProvider(PurchasePorts ports, QWidget* parent)
@@ -28,6 +29,8 @@ AddNewStoreProvider::AddNewStoreProvider(PurchasePorts ports, QWidget* parent)
     _name->setAlignment(Qt::AlignRight);
     _name->setMinimumHeight(44);
     column->addWidget(_name);
+    // The sheet opens ready for typing.
+    QTimer::singleShot(0, _name, [name = _name] { name->setFocus(); });
     column->addStretch(1);
     _submit = new QPushButton(QStringLiteral("افزودن تامین کننده"), this);
     _submit->setObjectName(QStringLiteral("submitButton"));

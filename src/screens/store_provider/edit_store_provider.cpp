@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 EditStoreProvider::EditStoreProvider(const QString& currentName, qint64 providerId,
@@ -27,6 +28,8 @@ EditStoreProvider::EditStoreProvider(const QString& currentName, qint64 provider
     _name->setAlignment(Qt::AlignRight);
     _name->setMinimumHeight(44);
     column->addWidget(_name);
+    // The sheet opens ready for typing.
+    QTimer::singleShot(0, _name, [name = _name] { name->setFocus(); });
     column->addStretch(1);
     _submit = new QPushButton(QStringLiteral("ویرایش نام"), this);
     _submit->setObjectName(QStringLiteral("submitButton"));
