@@ -4,6 +4,7 @@
 #include "components/splash_screen.h"
 #include "db/db.h"
 #include "route/navigator.h"
+#include "screens/components/page_back_button.h"
 #include "screens/store_provider/add_new_store_provider.h"
 #include "screens/store_provider/provider_chart.h"
 #include "screens/store_provider/store_provider_detail.h"
@@ -179,6 +180,8 @@ StoreProviders::StoreProviders(PurchasePorts ports, QWidget* parent)
         refresh->setIcon(materialIcon(QStringLiteral("refresh"), IconStyle::Round, 22, c.icon));
     });
     connect(refresh, &QToolButton::clicked, this, &StoreProviders::refreshData);
+    // Shown only when the page is pushed (from the profile hub), not as a side-bar page.
+    barRow->addWidget(new PageBackButton(this, bar));
     barRow->addStretch(1);
     barRow->addWidget(title);
     barRow->addStretch(1);
