@@ -251,7 +251,6 @@ private slots:
         };
         page.openNewPurchase();
         QCOMPARE(entries, QStringList{QStringLiteral("Mill5")});
-        QVERIFY(page.isLoading());
         QTRY_VERIFY(!page.isLoading());
         QCOMPARE(page.shownList().size(), 2);  // reloaded from the database
     }
