@@ -593,6 +593,17 @@ public:
     std::optional<StoreCheck> getStoreCheckById(qint64 id);
     QList<StoreCheck> getAllStoreChecks();
     QList<StoreCheck> getAllStoreChecksByProviderId(qint64 providerId);
+    // The same reads on a connection of their own, for a worker thread: the supplier chart reads
+    // every purchase, a supplier's detail all of its purchases. Not ok when the read failed.
+    static ReadResult<QList<StoreCheck>> readStoreChecks(QSqlDatabase connection,
+                                                         std::optional<qint64> providerId);
+    QFuture<ReadResult<QList<StoreCheck>>> getAllStoreChecksAsync();
+    // The purchases registered on `day` ("YYYY-MM-DD") or later, and every one whose registration
+    // is written with "/" (such a text does not sort as a date); the caller still checks each date.
+    QFuture<ReadResult<QList<StoreCheck>>> getStoreChecksAddedSinceAsync(const QString& day);
+    QFuture<ReadResult<QList<StoreCheck>>> getAllStoreChecksByProviderIdAsync(qint64 providerId);
+    // Every supplier, or why they could not be read.
+    ReadResult<QList<StoreProvider>> readAllStoreProviders();
     [[nodiscard]] bool addStoreProvider(const StoreProvider& provider);
     [[nodiscard]] bool updateStoreProviderName(qint64 id, const QString& name);
     QList<StoreProvider> getAllStoreProviders();

@@ -66,16 +66,66 @@ std::optional<StoreCheck> DB::getStoreCheckById(qint64 id) {
     return check;
 }
 
+ReadResult<QList<StoreCheck>> DB::readStoreChecks(QSqlDatabase connection,
+                                                  std::optional<qint64> providerId) {
+    const auto rows =
+        providerId
+            ? dbrecords::selectResult(
+                  connection,
+                  QStringLiteral(
+                      "SELECT * FROM StoreCheck WHERE storeProviderId = ? ORDER BY rowid"),
+                  {*providerId})
+            : dbrecords::selectResult(connection, QStringLiteral("SELECT * FROM StoreCheck"));
+    if (!rows.ok)
+        return ReadResult<QList<StoreCheck>>::failure(rows.error);
+    return ReadResult<QList<StoreCheck>>::success(
+        readChecks(rows.value, providerId ? "getAllStoreChecksByProviderId" : "getAllStoreChecks"));
+}
+
 QList<StoreCheck> DB::getAllStoreChecks() {
-    return readChecks(selectRows(QStringLiteral("SELECT * FROM StoreCheck")), "getAllStoreChecks");
+    return readStoreChecks(database(), std::nullopt).value;
 }
 
 QList<StoreCheck> DB::getAllStoreChecksByProviderId(qint64 providerId) {
-    return readChecks(
-        selectRows(
-            QStringLiteral("SELECT * FROM StoreCheck WHERE storeProviderId = ? ORDER BY rowid"),
-            {providerId}),
-        "getAllStoreChecksByProviderId");
+    return readStoreChecks(database(), providerId).value;
+}
+
+QFuture<ReadResult<QList<StoreCheck>>> DB::getAllStoreChecksAsync() {
+    return dbrecords::readOnWorker(
+        *this, [](QSqlDatabase connection) { return readStoreChecks(connection, std::nullopt); });
+}
+
+QFuture<ReadResult<QList<StoreCheck>>> DB::getAllStoreChecksByProviderIdAsync(qint64 providerId) {
+    return dbrecords::readOnWorker(*this, [providerId](QSqlDatabase connection) {
+        return readStoreChecks(connection, providerId);
+    });
+}
+
+QFuture<ReadResult<QList<StoreCheck>>> DB::getStoreChecksAddedSinceAsync(const QString& day) {
+    return dbrecords::readOnWorker(*this, [day](QSqlDatabase connection) {
+        // A zero-padded ISO text sorts as its date, and an unpadded "-" date on or after the day
+        // never sorts before it: what comes in extra, the caller drops by its date.
+        const auto rows = dbrecords::selectResult(
+            connection,
+            QStringLiteral("SELECT * FROM StoreCheck WHERE addedDate >= ? OR "
+                           "instr(addedDate, '/') > 0"),
+            {day});
+        if (!rows.ok)
+            return ReadResult<QList<StoreCheck>>::failure(rows.error);
+        return ReadResult<QList<StoreCheck>>::success(
+            readChecks(rows.value, "getStoreChecksAddedSince"));
+    });
+}
+
+ReadResult<QList<StoreProvider>> DB::readAllStoreProviders() {
+    const auto rows =
+        dbrecords::selectResult(database(), QStringLiteral("SELECT * FROM StoreProviders"));
+    if (!rows.ok)
+        return ReadResult<QList<StoreProvider>>::failure(rows.error);
+    return ReadResult<QList<StoreProvider>>::success(dbrecords::readRows<StoreProvider>(
+        rows.value,
+        [](const QVariantMap& row, QString* error) { return StoreProvider::fromMap(row, error); },
+        "getAllStoreProviders"));
 }
 
 bool DB::addStoreProvider(const StoreProvider& provider) {

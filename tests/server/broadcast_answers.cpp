@@ -65,6 +65,9 @@
 //   "situation" (1 when "hasCheck" is "1", else 0) and "newCount": one entry per bought material,
 //   {"productId", "price" (the line's price), "count" (text: the kept stock plus what was bought;
 //   a material the double does not know starts from 0)}.
+// - "deleteInitCheck" of a raw-material purchase the double answered comes back with "newCount"
+//   [{productId, count}]: its kept stock less that purchase's counts (never below 0); a purchase it
+//   never saw comes back as sent, without "newCount".
 // - "editStoreProductCountByFormula" carries the units made in "newCount"; the double answers with
 //   the product's new stock, its kept stock plus those units (from 0 when it keeps none), and
 //   "changeType" "add"; it lowers its raw-material stock by "initProducts", never below 0.
@@ -660,6 +663,38 @@ QList<Outgoing> answerMaterialUpdate(const QVariantMap& received, AnswerContext&
     return {Outgoing{broadcast}};
 }
 
+const QString kMaterialPurchases = QStringLiteral("materialPurchases");
+
+void rememberMaterialPurchase(AnswerContext& context, qint64 checkId, const QVariantList& lines) {
+    QVariantMap purchases = context.storeMemory.value(kMaterialPurchases).toMap();
+    purchases.insert(QString::number(checkId), lines);
+    context.storeMemory.insert(kMaterialPurchases, purchases);
+}
+
+// A deleted raw-material purchase takes its counts back off the stock the double keeps; the
+// answer names the new stock of each material it knows, and has no "newCount" for a purchase it
+// never saw.
+QList<Outgoing> answerDeleteMaterialPurchase(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    QVariantMap purchases = context.storeMemory.value(kMaterialPurchases).toMap();
+    const QString key = QString::number(received.value(QStringLiteral("checkId")).toLongLong());
+    if (hasValue(broadcast, QStringLiteral("newCount")) || !purchases.contains(key))
+        return {Outgoing{broadcast}};
+    const QVariantList lines = purchases.take(key).toList();
+    context.storeMemory.insert(kMaterialPurchases, purchases);
+    QVariantList newCount;
+    for (const QVariant& item : lines) {
+        const QVariantMap line = item.toMap();
+        const qint64 id = line.value(QStringLiteral("productId")).toLongLong();
+        const double count =
+            std::max(0.0, initStock(context, id) - numberIn(line.value(QStringLiteral("count"))));
+        keepInitStock(context, id, count);
+        newCount.append(QVariantMap{{"productId", id}, {"count", count}});
+    }
+    broadcast.insert(QStringLiteral("newCount"), newCount);
+    return {Outgoing{broadcast}};
+}
+
 QList<Outgoing> answerMaterialPurchase(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
     if (!hasValue(broadcast, QStringLiteral("checkId")))
@@ -674,6 +709,8 @@ QList<Outgoing> answerMaterialPurchase(const QVariantMap& received, AnswerContex
         QVariant logs = received.value(QStringLiteral("allLogs"));
         if (logs.typeId() == QMetaType::QString)
             logs = QJsonDocument::fromJson(logs.toString().toUtf8()).array().toVariantList();
+        rememberMaterialPurchase(context, broadcast.value(QStringLiteral("checkId")).toLongLong(),
+                                 logs.toList());
         for (const QVariant& item : logs.toList()) {
             const QVariantMap line = item.toMap();
             const qint64 id = line.value(QStringLiteral("productId")).toLongLong();
@@ -883,6 +920,7 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("editFactorCheck"), answerEditPurchase},
         {QStringLiteral("deleteCheck"), answerDeletePurchase},
         {QStringLiteral("addInitFactorCheck"), answerMaterialPurchase},
+        {QStringLiteral("deleteInitCheck"), answerDeleteMaterialPurchase},
         {QStringLiteral("addProvider"), withNewId(QStringLiteral("providerId"))},
         {QStringLiteral("addNewProviderOrder"), withNewId(QStringLiteral("invoiceId"))},
         {QStringLiteral("addInitStoreProduct"), answerNewMaterial},

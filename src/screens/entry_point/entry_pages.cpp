@@ -17,6 +17,7 @@
 #include "screens/store_users/customer_club.h"
 #include "screens/store_users/store_users_list.h"
 #include "screens/store_users/message_panel.h"
+#include "screens/store_provider/store_providers.h"
 
 #include <array>
 
@@ -88,6 +89,10 @@ QWidget* fullCalendarPage() {
     return new FullCalendarPage;
 }
 
+QWidget* storeProviders() {
+    return new StoreProviders;
+}
+
 QWidget* pushedStoreProfile() {
     return new StoreProfile(nullptr, true);
 }
@@ -127,7 +132,7 @@ const std::array<EntryPage, kCount>& pages() {
          QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None,
          messagePanel},
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
-         AccessFlag::None},
+         AccessFlag::None, storeProviders},
         {15, QStringLiteral("FullCalendarPage"),
          QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None,
          fullCalendarPage},

@@ -402,14 +402,5 @@ void CheckDetail::_onDeleted(const QVariantMap& data) {
 
 void openCheckDetail(QWidget* context, qint64 checkId,
                      std::function<void(const QVariant&)> closed) {
-    BottomSheetOptions options;
-    if (context && context->window())
-        options.height = context->window()->height() * 0.95;
-    customModalBottomSheet(
-        context, new CheckDetail(checkId),
-        [closed = std::move(closed)](const QVariant& value) {
-            if (closed)
-                closed(value);
-        },
-        options);
+    purchaseui::openSheet(context, new CheckDetail(checkId), 0.95, std::move(closed));
 }

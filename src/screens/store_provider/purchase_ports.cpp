@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -175,6 +176,33 @@ qint64 moneyValue(const QLineEdit* field) {
 
 QString moneyStart(qint64 price) {
     return price < 1 ? QString() : ThousandsSeparatorInputFormatter::formatNumber(price);
+}
+
+void openSheet(QWidget* context, QWidget* view, double heightFactor,
+               std::function<void(const QVariant&)> closed) {
+    BottomSheetOptions options;
+    if (context && context->window())
+        options.height = context->window()->height() * heightFactor;
+    customModalBottomSheet(
+        context, view,
+        [closed = std::move(closed)](const QVariant& value) {
+            if (closed)
+                closed(value);
+        },
+        options);
+}
+
+TapCard::TapCard(std::function<void()> tapped, QWidget* parent)
+    : QFrame(parent), _tapped(std::move(tapped)) {
+    setCursor(Qt::PointingHandCursor);
+    setObjectName(QStringLiteral("purchaseCard"));
+}
+
+void TapCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        _tapped)
+        _tapped();
+    QFrame::mouseReleaseEvent(event);
 }
 
 }  // namespace purchaseui

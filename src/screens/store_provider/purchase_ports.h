@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QFrame>
 #include <QVariant>
 
 #include <functional>
@@ -9,7 +10,7 @@
 
 class NotifierStoreProducts;
 class SafeBackgroundService;
-class QFrame;
+class QMouseEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -54,5 +55,21 @@ QLineEdit* moneyField(const QString& hint, QWidget* parent);
 // The amount a money box holds (0 when empty).
 qint64 moneyValue(const QLineEdit* field);
 QString moneyStart(qint64 price);
+// Opens `view` in the shared bottom sheet at `heightFactor` of the window's height; `closed`
+// gets the value the sheet closed with.
+void openSheet(QWidget* context, QWidget* view, double heightFactor,
+               std::function<void(const QVariant&)> closed);
+
+// A card the whole of which is one tap target.
+class TapCard : public QFrame {
+public:
+    TapCard(std::function<void()> tapped, QWidget* parent);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> _tapped;
+};
 
 }  // namespace purchaseui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "bus/safe_background_service.h"
+#include "screens/store_provider/purchase_ports.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+// Creates a supplier from its name: sends "addProvider" and closes when the server's broadcast
+// of that very supplier (the name it sent) has been stored on this device. It waits without a
+// time limit; the user can always close its sheet.
+class AddNewStoreProvider : public QWidget {
+    Q_OBJECT
+public:
+    explicit AddNewStoreProvider(PurchasePorts ports = {}, QWidget* parent = nullptr);
+
+    bool sending() const { return _sending; }
+    QLineEdit* nameField() const { return _name; }
+    QPushButton* submitButton() const { return _submit; }
+    void submit();
+
+private:
+    void _onApproved(const QVariantMap& data);
+    void _setSending(bool sending);
+
+    PurchasePorts _ports;
+    bool _sending = false;
+    QString _sentName;
+    BusSubscription _subscription;
+    QLineEdit* _name = nullptr;
+    QPushButton* _submit = nullptr;
+};
