@@ -8,6 +8,8 @@
 #include "screens/invoice/not_invoices_list.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
+#include "screens/reports/sale_detail_report.h"
+#include "screens/reports/tax_report.h"
 #include "screens/setting/settings.h"
 #include "screens/store_products/all_store_products.h"
 
@@ -53,6 +55,14 @@ QWidget* settingsPage() {
     return new Settings;
 }
 
+QWidget* saleDetailReport() {
+    return new SaleDetailReport;
+}
+
+QWidget* taxReport() {
+    return new TaxReport;
+}
+
 QWidget* pushedStoreProfile() {
     return new StoreProfile(nullptr, true);
 }
@@ -69,7 +79,7 @@ const std::array<EntryPage, kCount>& pages() {
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
          AccessFlag::ViewPersonnel, storeEmployeesScreen},
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
-         AccessFlag::ViewReports},
+         AccessFlag::ViewReports, saleDetailReport},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
          AccessFlag::None, preInvoices},
         {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
@@ -77,7 +87,7 @@ const std::array<EntryPage, kCount>& pages() {
         {8, QStringLiteral("Expenses"),
          QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense},
         {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
-         AccessFlag::ViewReports},
+         AccessFlag::ViewReports, taxReport},
         {10, QStringLiteral("AllOrdersCategory"),
          QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder,
          allOrdersCategory},
