@@ -26,7 +26,8 @@ bool openStore() {
 
 salereport::Query rangeOf(const QDate& first, const QDate& last) {
     salereport::Query query;
-    query.startDate = QStringLiteral("%1/%2/%3").arg(first.year()).arg(first.month()).arg(first.day());
+    query.startDate =
+        QStringLiteral("%1/%2/%3").arg(first.year()).arg(first.month()).arg(first.day());
     query.endDate = QStringLiteral("%1/%2/%3").arg(last.year()).arg(last.month()).arg(last.day());
     return query;
 }
@@ -43,7 +44,8 @@ void salesReport(benchmark::State& state, const salereport::Query& query) {
             DB::instance().readSaleReportAsync(query, kNow).result();
         QList<qint64> ids;
         for (const salereport::RowKey& key : result.value.keys.mid(0, 50)) {
-            if (!key.expense) ids << key.id;
+            if (!key.expense)
+                ids << key.id;
         }
         const QList<StoreMainInvoice> first = DB::instance().getStoreMainInvoicesByIds(ids);
         benchmark::DoNotOptimize(first.size());

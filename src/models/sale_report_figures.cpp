@@ -137,15 +137,17 @@ QDate parseCustomDate(const QString& text, const QDate& today) {
 }
 
 QDateTime parseDateTime(const QString& date, const QString& time, const QDateTime& now) {
+    // Only the "-" form is a date ("2024/05/06" is none, whatever Qt's ISO reader would take).
     QStringList parts = date.split(QLatin1Char('-'));
-    if (parts.size() == 3) {
-        for (int i = 1; i < 3; ++i) {
-            if (parts[i].size() == 1) {
-                parts[i].prepend(QLatin1Char('0'));
-            }
+    if (parts.size() != 3) {
+        return now;
+    }
+    for (int i = 1; i < 3; ++i) {
+        if (parts[i].size() == 1) {
+            parts[i].prepend(QLatin1Char('0'));
         }
     }
-    const QDate day = QDate::fromString(parts.join(QLatin1Char('-')), Qt::ISODate);
+    const QDate day = QDate::fromString(parts.join(QLatin1Char('-')), QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid()) {
         return now;
     }

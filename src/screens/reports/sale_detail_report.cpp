@@ -27,7 +27,11 @@
 #include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QCursor>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -37,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -133,7 +138,7 @@ SaleDetailReport::SaleDetailReport(QWidget* parent, Clock* clock)
         applyFilters();
     });
     _subscriptions.push_back(constants::newService().on(
-        busevents::approvedDeleteMainStoreInvoice,
+        busevent::approvedDeleteMainStoreInvoice,
         [this](const QVariantMap& data) {
             const QVariant raw = data.value(QStringLiteral("invoiceId"));
             bool ok = false;
@@ -418,9 +423,9 @@ void SaleDetailReport::exportFilteredInvoicesToPDF() {
         return;
     }
     _isExporting = true;
-    salereportpdf::Input input = salereportpdf::readInput(
-        DB::instance(), _pass.keys, _clock->now().date(),
-        [](const QString& phone) { return customerName(phone); });
+    salereportpdf::Input input =
+        salereportpdf::readInput(DB::instance(), _pass.keys, _clock->now().date(),
+                                 [](const QString& phone) { return customerName(phone); });
     input.fromText = _fromField->text();
     input.toText = _toField->text();
     input.totals = _pass.totals;
@@ -575,8 +580,9 @@ void SaleDetailReport::_buildUi() {
     auto* top = new QHBoxLayout();
     auto* filterTitle =
         label(QStringLiteral("فیلتر و گزارش‌گیری"), filters, 15, true);
-    top->addWidget(new QLabel(filters));
-    top->itemAt(0)->widget()->setPixmap(materialPixmap(QStringLiteral("filter_list")));
+    auto* filterIcon = new QLabel(filters);
+    filterIcon->setPixmap(materialPixmap(QStringLiteral("filter_list")));
+    top->addWidget(filterIcon);
     top->addWidget(filterTitle);
     top->addStretch(1);
     auto* pdf = new QPushButton(materialIcon(QStringLiteral("picture_as_pdf"), IconStyle::Outlined,

@@ -7,7 +7,9 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QAreaSeries>
 #include <QBarSet>
+#include <QLegendMarker>
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
@@ -170,9 +172,11 @@ QWidget* buildChart(const QList<salereport::ChartPoint>& points,
             line->setName(s.name);
             for (int i = 0; i < points.size(); ++i) line->append(i, s.value(points[i]));
             if (area) {
-                QAreaSeries* fill = addGradientArea(chart, line->points(), s.colour);
-                fill->attachAxis(categories);
-                fill->attachAxis(values);
+                // No fill under fewer than two points.
+                if (QAreaSeries* fill = addGradientArea(chart, line->points(), s.colour)) {
+                    fill->attachAxis(categories);
+                    fill->attachAxis(values);
+                }
             }
             line->setPen(QPen(s.colour, 3));
             line->setColor(s.colour);

@@ -172,16 +172,16 @@ void TaxReport::filterDate(const QString& first, const QString& last) {
         if (serial != _serial) {
             return;  // a later range replaces this one
         }
-        Loaded loaded = watcher->result();
+        Loaded answer = watcher->result();
         _isLoading = false;
-        if (!loaded.first.ok) {
+        if (!answer.first.ok) {
             _redrawList();
             showError(this, QStringLiteral("خطا در خواندن فاکتورها"));
-            emit loadFailed(loaded.first.error);
+            emit loadFailed(answer.first.error);
             return;
         }
-        _allInvoices = std::move(loaded.first.value);
-        _summary = loaded.second;
+        _allInvoices = std::move(answer.first.value);
+        _summary = answer.second;
         _visibleCount = std::min<int>(kPageSize, int(_allInvoices.size()));
         _redrawList();
         _redrawSummary();

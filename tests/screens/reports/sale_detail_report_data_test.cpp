@@ -55,13 +55,13 @@ void SaleDetailReportDataTest::invoiceFigures_data() {
     QTest::newRow("JSON but no list: final price") << R"({"count":2})" << 8850.0 << 0.0 << 0.0;
     QTest::newRow("price null falls to basePrice")
         << R"([{"count":1,"price":null,"basePrice":1000}])" << 850.0 << 0.0 << 0.0;
-    QTest::newRow("price 0 counts") << R"([{"count":1,"price":0,"basePrice":1000}])" << -150.0
-                                    << 0.0 << 0.0;
+    QTest::newRow("price 0 counts")
+        << R"([{"count":1,"price":0,"basePrice":1000}])" << -150.0 << 0.0 << 0.0;
     QTest::newRow("salePrice last") << R"([{"count":2,"salePrice":300}])" << 450.0 << 0.0 << 0.0;
-    QTest::newRow("texts, 10 % off") << R"([{"count":"2","price":"1500","off":10}])" << 2550.0
-                                     << 0.0 << 300.0;
-    QTest::newRow("off 0 or below: none") << R"([{"count":2,"price":1500,"off":-5}])" << 2850.0
-                                          << 0.0 << 0.0;
+    QTest::newRow("texts, 10 % off")
+        << R"([{"count":"2","price":"1500","off":10}])" << 2550.0 << 0.0 << 300.0;
+    QTest::newRow("off 0 or below: none")
+        << R"([{"count":2,"price":1500,"off":-5}])" << 2850.0 << 0.0 << 0.0;
     QTest::newRow("cost from either key")
         << R"([{"count":2,"price":100,"production_price":30},{"count":1,"price":100,"productionPrice":40}])"
         << 150.0 << 100.0 << 0.0;
@@ -96,12 +96,14 @@ void SaleDetailReportDataTest::dateReaders_data() {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
     QTest::addColumn<QDateTime>("moment");
-    QTest::newRow("unpadded") << "2024-5-6" << "" << QDateTime(QDate(2024, 5, 6), QTime(0, 0));
-    QTest::newRow("seconds ignored") << "2024-05-06" << "14:30:15"
-                                     << QDateTime(QDate(2024, 5, 6), QTime(14, 30));
-    QTest::newRow("time without colon") << "2024-05-06" << "1430"
-                                        << QDateTime(QDate(2024, 5, 6), QTime(0, 0));
-    QTest::newRow("slashes are now") << "2024/05/06" << "10:00" << kNow;
+    QTest::newRow("unpadded") << "2024-5-6"
+                              << "" << QDateTime(QDate(2024, 5, 6), QTime(0, 0));
+    QTest::newRow("seconds ignored") << "2024-05-06"
+                                     << "14:30:15" << QDateTime(QDate(2024, 5, 6), QTime(14, 30));
+    QTest::newRow("time without colon") << "2024-05-06"
+                                        << "1430" << QDateTime(QDate(2024, 5, 6), QTime(0, 0));
+    QTest::newRow("slashes are now") << "2024/05/06"
+                                     << "10:00" << kNow;
 }
 
 void SaleDetailReportDataTest::dateReaders() {
@@ -177,12 +179,19 @@ void SaleDetailReportDataTest::chartInvoiceFilter() {
 void SaleDetailReportDataTest::passFiltersTotalsAndWindow() {
     QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("sale_report_pass"))));
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(1).date("2025-03-07").time("09:00").device("D1").lines(
-        R"([{"count":1,"price":1000.5,"productionPrice":400}])")));
-    QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(2).date("2025-03-06").device("D2").lines(
-        R"([{"count":2,"price":500,"productionPrice":100}])")));
-    QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(3).date("2024-12-01").device("D2").lines(
-        R"([{"count":1,"price":700}])")));
+    QVERIFY(db.insertStoreMainInvoice(
+        InvoiceBuilder(1)
+            .date("2025-03-07")
+            .time("09:00")
+            .device("D1")
+            .lines(R"([{"count":1,"price":1000.5,"productionPrice":400}])")));
+    QVERIFY(db.insertStoreMainInvoice(
+        InvoiceBuilder(2)
+            .date("2025-03-06")
+            .device("D2")
+            .lines(R"([{"count":2,"price":500,"productionPrice":100}])")));
+    QVERIFY(db.insertStoreMainInvoice(
+        InvoiceBuilder(3).date("2024-12-01").device("D2").lines(R"([{"count":1,"price":700}])")));
     QVERIFY(db.insertExpense(expense(10, "2025-03-07", "250")));
     QVERIFY(db.insertExpense(expense(11, "2025-03-01", "abc", "D3")));
 

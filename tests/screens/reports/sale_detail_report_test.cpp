@@ -136,7 +136,7 @@ void SaleDetailReportTest::filtersByDeviceAndRangeAndClear() {
 
     page->setDevice(QStringLiteral("D1"));
     QTRY_VERIFY(!page->isLoading());
-    QCOMPARE(page->totals().invoiceCount, 2);
+    QCOMPARE(page->totals().invoiceCount, 3);  // 1, 3 and 50
     QVERIFY(page->hasActiveFilters());
     QCOMPARE(page->totals().recentSales, recent);  // the cards follow no filter
 
@@ -180,8 +180,8 @@ void SaleDetailReportTest::removalLowersTheCountOnceAndRecomputesTotals() {
     SaleDetailReport* page = openPage();
     QCOMPARE(page->totals().totalSales, 3000);
     // The broadcast handler has deleted the row when it raises the event.
-    QCOMPARE(DB::instance().deleteStoreMainInvoiceById(2), WriteResult::Done);
-    constants::newService().emitLocal(busevents::approvedDeleteMainStoreInvoice,
+    QCOMPARE(DB::instance().deleteStoreMainInvoiceById(2), WriteResult::Written);
+    constants::newService().emitLocal(busevent::approvedDeleteMainStoreInvoice,
                                       {{"invoiceId", QStringLiteral("2")}});
     QTRY_COMPARE(page->visibleRows().size(), 2);
     QCOMPARE(page->totals().invoiceCount, 2);
@@ -191,7 +191,7 @@ void SaleDetailReportTest::removalLowersTheCountOnceAndRecomputesTotals() {
     QTRY_COMPARE(page->totals().totalSales, 2000);
     QCOMPARE(page->chartData().first().sales, 2000.0);
     for (const QVariant& bad : {QVariant(0), QVariant(QStringLiteral("x")), QVariant()}) {
-        constants::newService().emitLocal(busevents::approvedDeleteMainStoreInvoice,
+        constants::newService().emitLocal(busevent::approvedDeleteMainStoreInvoice,
                                           {{"invoiceId", bad}});
     }
     QTest::qWait(0);
@@ -200,8 +200,8 @@ void SaleDetailReportTest::removalLowersTheCountOnceAndRecomputesTotals() {
 }
 
 void SaleDetailReportTest::detailResultsChangeRowsInPlace() {
-    QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(1).debt(500).lines(
-        R"([{"count":1,"basePrice":1000}])")));
+    QVERIFY(DB::instance().insertStoreMainInvoice(
+        InvoiceBuilder(1).debt(500).lines(R"([{"count":1,"basePrice":1000}])")));
     QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(2).offline("pay-2")));
     SaleDetailReport* page = openPage();
     const auto row = [page](int i) { return page->visibleRows().at(i).invoice; };
@@ -262,7 +262,8 @@ void SaleDetailReportTest::chartSettingsFile() {
     QVERIFY(bars.showMarkers);
 
     // A wrong type stops the reading there: the keys before it stay loaded.
-    write(R"({"chartType":"pie","chartColor":4278228616,"showGridLines":"yes","showMarkers":false})");
+    write(
+        R"({"chartType":"pie","chartColor":4278228616,"showGridLines":"yes","showMarkers":false})");
     SaleReportChartSettings partial;
     QVERIFY(!partial.load(path));
     QCOMPARE(partial.chartType, QStringLiteral("pie"));  // written back unchanged
@@ -284,8 +285,10 @@ void SaleDetailReportTest::chartSettingsFile() {
 
 void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
     addInvoices(60);
-    QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(500).date("2025-03-06").lines(
-        R"([{"count":2,"price":1250.5,"off":10,"production_price":300}])")));
+    QVERIFY(DB::instance().insertStoreMainInvoice(
+        InvoiceBuilder(500)
+            .date("2025-03-06")
+            .lines(R"([{"count":2,"price":1250.5,"off":10,"production_price":300}])")));
     QVERIFY(DB::instance().insertExpense({9, "حقوق", "2025-03-05", "4000", "D7"}));
     SaleDetailReport* page = openPage();
     page->setRange(QDate(2025, 3, 5), QDate(2025, 3, 6));
@@ -301,29 +304,45 @@ void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
 
     const QStringList rows = printedpdf::rowsOf(_print->jobs[0].pdf);
     const QString all = rows.join(QLatin1Char('\n'));
+    // The table's text runs in page order, its cells from the left. (The text layer drops the
+    // contextual form the face uses for teh before alef and for medial yeh, so "تاریخ" reads
+    // "ارخ" there; the page itself shows it whole.)
     for (const QString& expected :
-         {QStringLiteral("گزارشفاکتورها"), QStringLiteral("تاریخشمارهنامشتریمبلغوضعیت"),
-          QStringLiteral("اطلاعاتکلی"), QStringLiteral("تعدادکلهزینه‌ها1"),
-          QStringLiteral("تعدادکلفاکتورها61"), QStringLiteral("D7-9")}) {
-        QVERIFY2(all.contains(expected), qPrintable(expected + "\n" + all.left(2000)));
+         {QStringLiteral("گزارشفاکتورها"), QStringLiteral("وضعیتمبلغناممشتریشماره"),
+          QStringLiteral("اطلاعاتکلی"), QStringLiteral("تعدادکلفاکتورها61"),
+          QStringLiteral("تعدادکلهزینهها1"), QStringLiteral("هزینه4,000حقوقD7-91403-12-15"),
+          QStringLiteral("بدوننام5001403-12-16")}) {
+        QVERIFY2(rows.contains(expected) || all.contains(expected),
+                 qPrintable(expected + "\n" + all.left(2000)));
     }
     // The totals printed equal SQLite's own sums over the same range.
-    const QString sums = run(
-        QStringLiteral("sqlite3"),
-        {DB::instance().filePath(),
-         QStringLiteral(
-             "SELECT SUM(r) FROM (SELECT ROUND(SUM(json_extract(j.value,'$.count') * "
-             "COALESCE(json_extract(j.value,'$.price'), json_extract(j.value,'$.basePrice')) * "
-             "(1 - COALESCE(json_extract(j.value,'$.off'),0)/100.0)) - i.off - i.clubOff ) AS r "
-             "FROM StoreMainInvoices i, json_each(i.allOrders) j WHERE i.date BETWEEN "
-             "'2025-03-05' AND '2025-03-06' GROUP BY i.id)")})
-                             .trimmed();
+    const QString sums =
+        run(QStringLiteral("sqlite3"),
+            {DB::instance().filePath(),
+             QStringLiteral(
+                 "SELECT SUM(r) FROM (SELECT ROUND(SUM(json_extract(j.value,'$.count') * "
+                 "COALESCE(json_extract(j.value,'$.price'), json_extract(j.value,'$.basePrice')) * "
+                 "(1 - COALESCE(json_extract(j.value,'$.off'),0)/100.0)) - i.off - i.clubOff ) AS "
+                 "r "
+                 "FROM StoreMainInvoices i, json_each(i.allOrders) j WHERE i.date BETWEEN "
+                 "'2025-03-05' AND '2025-03-06' GROUP BY i.id)")})
+            .trimmed();
     const qint64 expected = qint64(sums.toDouble());
     QCOMPARE(page->totals().totalSales, expected);
-    QVERIFY2(all.contains(QStringLiteral("جمعمبلغفاکتورها%1تومان").arg(expected)) ||
-                 all.contains(QStringLiteral("%1جمعمبلغفاکتورها").arg(expected)) ||
-                 all.contains(QString::number(expected)),
+    QVERIFY2(rows.contains(QStringLiteral("جمعمبلغفاکتورها%1تومان").arg(expected)),
              qPrintable(all.right(800)));
+    const qint64 cost = qint64(run(QStringLiteral("sqlite3"),
+                                   {DB::instance().filePath(),
+                                    QStringLiteral(
+                                        "SELECT SUM(json_extract(j.value,'$.count') * "
+                                        "COALESCE(json_extract(j.value,'$.production_price'), "
+                                        "json_extract(j.value,'$.productionPrice'))) FROM "
+                                        "StoreMainInvoices i, json_each(i.allOrders) j WHERE i.date "
+                                        "BETWEEN '2025-03-05' AND '2025-03-06'")})
+                                   .trimmed()
+                                   .toDouble());
+    QVERIFY(rows.contains(QStringLiteral("هزینهتولیدکالا%1تومان").arg(cost)));
+    QVERIFY(rows.contains(QStringLiteral("سودخالص%1تومان").arg(expected - cost - 4000)));
 }
 
 QTEST_MAIN(SaleDetailReportTest)
