@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
+#include <QEventLoop>
 
 #include "components/jalali_date_picker.h"
 #include "db/db.h"
@@ -79,8 +79,10 @@ void BM_SalesReportPageOpen(benchmark::State& state) {
         timer.start();
         auto* page = new SaleDetailReport(nullptr, &clock);
         state.PauseTiming();
-        QSignalSpy applied(page, &SaleDetailReport::passApplied);
-        applied.wait(120000);
+        QEventLoop loop;
+        QObject::connect(page, &SaleDetailReport::passApplied, &loop, &QEventLoop::quit);
+        QObject::connect(page, &SaleDetailReport::loadFailed, &loop, &QEventLoop::quit);
+        loop.exec();
         shownMs = double(timer.elapsed());
         delete page;
         state.ResumeTiming();

@@ -710,23 +710,12 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
         QMarginsF(format.marginLeft / kPointsPerMm, format.marginTop / kPointsPerMm,
                   format.marginRight / kPointsPerMm, format.marginBottom / kPointsPerMm);
     document.paint = [laidOut, header, placement](QPagedPaintDevice& device) {
-        QPainter painter;
-        if (!painter.begin(&device)) {
-            return false;
-        }
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setLayoutDirection(Qt::RightToLeft);
-        Canvas canvas(painter, device.logicalDpiX() / 72.0);
-        for (int page = 0; page < placement.size(); ++page) {
-            if (page > 0 && !device.newPage()) {
-                return false;
-            }
+        return pdfcanvas::paintPages(device, int(placement.size()), [&](Canvas& canvas, int page) {
             for (const auto& [index, top] : placement[page]) {
                 const Piece& piece = index < 0 ? *header : (*laidOut)[index];
                 piece.paint(canvas, top);
             }
-        }
-        return painter.end();
+        });
     };
     return document;
 }

@@ -77,4 +77,22 @@ QStringList wrapText(const QString& text, const QFont& font, double width, int m
     return lines;
 }
 
+bool paintPages(QPagedPaintDevice& device, int pageCount,
+                const std::function<void(Canvas& canvas, int page)>& paintPage) {
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        return false;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setLayoutDirection(Qt::RightToLeft);
+    Canvas canvas(painter, device.logicalDpiX() / 72.0);
+    for (int page = 0; page < pageCount; ++page) {
+        if (page > 0 && !device.newPage()) {
+            return false;
+        }
+        paintPage(canvas, page);
+    }
+    return painter.end();
+}
+
 }  // namespace pdfcanvas

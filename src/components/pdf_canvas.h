@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -96,5 +97,10 @@ struct Piece {
     std::function<void(Canvas& canvas, double top)> paint;
     bool tableRow = false;
 };
+
+// Paints `pageCount` pages on `device` right to left, `paintPage` drawing each in points from the
+// top-left corner of its printable area; false when painting failed.
+bool paintPages(QPagedPaintDevice& device, int pageCount,
+                const std::function<void(Canvas& canvas, int page)>& paintPage);
 
 }  // namespace pdfcanvas

@@ -1,5 +1,6 @@
 #include "components/report_pdf_layout.h"
 
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -17,6 +18,11 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 
 // The lines of a text wrapped to `width`; an empty text keeps one empty line of height.
 QStringList linesOf(const QString& text, const QFont& font, double width) {
+    // Most cells are short: a text that fits is one line without a full layout.
+    const QFontMetricsF metrics(font, &pdfcanvas::measureSurface());
+    if (metrics.horizontalAdvance(text) * 72.0 / pdfcanvas::kMeasureDpi < width * 0.97) {
+        return {text};
+    }
     QStringList lines = wrapText(text, font, width);
     if (lines.isEmpty()) {
         lines << QString();
@@ -126,7 +132,15 @@ void ReportPdfLayout::addTable(const Table& table) {
     };
     Q_UNUSED(total);
     if (!table.header.isEmpty()) {
-        _add(rowPiece(table.header, table.headerFont, true), false);
+        // Tables of one report repeat their header: it is laid out once.
+        QStringList key = table.header;
+        for (double width : widths) key << QString::number(width);
+        key << table.headerFont.toString();
+        if (key != _lastHeaderKey) {
+            _lastHeaderKey = key;
+            _lastHeader = rowPiece(table.header, table.headerFont, true);
+        }
+        _add(_lastHeader, false);
     }
     for (const QStringList& row : table.rows) {
         _add(rowPiece(row, table.rowFont, false), false);
@@ -200,17 +214,7 @@ PrintDocument ReportPdfLayout::document() const {
     document.marginsMm = QMarginsF(marginMm, marginMm, marginMm, marginMm);
     const auto placement = _placement();
     document.paint = [header = _header, body = _body, placement](QPagedPaintDevice& device) {
-        QPainter painter;
-        if (!painter.begin(&device)) {
-            return false;
-        }
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setLayoutDirection(Qt::RightToLeft);
-        Canvas canvas(painter, device.logicalDpiX() / 72.0);
-        for (int page = 0; page < placement.size(); ++page) {
-            if (page > 0 && !device.newPage()) {
-                return false;
-            }
+        return pdfcanvas::paintPages(device, int(placement.size()), [&](Canvas& canvas, int page) {
             double y = 0.0;
             for (const Piece& piece : *header) {
                 piece.paint(canvas, y);
@@ -219,8 +223,7 @@ PrintDocument ReportPdfLayout::document() const {
             for (const auto& [index, top] : placement[page]) {
                 (*body)[index].paint(canvas, top);
             }
-        }
-        return painter.end();
+        });
     };
     return document;
 }

@@ -65,4 +65,6 @@ private:
 
     std::shared_ptr<QList<pdfcanvas::Piece>> _header;
     std::shared_ptr<QList<pdfcanvas::Piece>> _body;
+    QStringList _lastHeaderKey;
+    pdfcanvas::Piece _lastHeader;
 };

@@ -9,6 +9,9 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <vector>
 
 namespace {
 
@@ -73,16 +76,48 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
         if (!run(q, sql, values, &error)) {
             return ReadResult<Pass>::failure(error);
         }
+        // The lines of every invoice are read in parallel; the rows are then added in order.
+        struct Read {
+            qint64 id;
+            QString date, time, phone, allOrders;
+            double finalPrice;
+            qint64 off, clubOff;
+            InvoiceFigures figures;
+        };
+        // In chunks, so a whole store's lines are never held at once.
+        constexpr size_t kChunk = 20000;
+        std::vector<Read> rows;
+        rows.reserve(kChunk);
+        const auto flush = [&builder, &rows] {
+            QtConcurrent::blockingMap(rows, [](Read& row) {
+                row.figures =
+                    salereport::invoiceFigures(row.allOrders, row.finalPrice, row.off, row.clubOff);
+            });
+            for (const Read& row : rows) {
+                builder.addFilteredInvoice(row.id, row.date, row.time, row.phone, row.off,
+                                           row.clubOff, row.figures);
+            }
+            rows.clear();
+        };
         while (q.next()) {
             const QString date = textOf(q.value(1));
             if (!builder.inRange(date)) {
                 continue;
             }
-            const qint64 off = jsonnum::truncatedOr(q.value(5));
-            const qint64 clubOff = jsonnum::truncatedOr(q.value(6));
-            builder.addFilteredInvoice(q.value(0).toLongLong(), date, textOf(q.value(2)),
-                                       textOf(q.value(7)), off, clubOff, figuresOf(q, 3, 4, 5, 6));
+            rows.push_back({q.value(0).toLongLong(),
+                            date,
+                            textOf(q.value(2)),
+                            textOf(q.value(7)),
+                            textOf(q.value(3)),
+                            jsonnum::realOr(q.value(4)),
+                            jsonnum::truncatedOr(q.value(5)),
+                            jsonnum::truncatedOr(q.value(6)),
+                            {}});
+            if (rows.size() == kChunk) {
+                flush();
+            }
         }
+        flush();
     }
 
     // The recent window ignores the filters.

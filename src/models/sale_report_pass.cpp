@@ -18,23 +18,51 @@ PassBuilder::PassBuilder(const Query& query, const QDateTime& now)
     _pass.deviceOptions = {QStringLiteral("all")};
 }
 
-bool PassBuilder::inRange(const QString& date) const {
+const PassBuilder::DayOf& PassBuilder::_dayOf(const QString& date) {
+    auto found = _days.constFind(date);
+    if (found != _days.constEnd()) {
+        return *found;
+    }
+    const QDateTime midnight = parseDateTime(date, QString(), QDateTime());
+    return *_days.insert(
+        date, {parseDate(date, _today), midnight.isValid() ? midnight.toMSecsSinceEpoch() : -1,
+               jalaliOf(date, _today)});
+}
+
+qint64 PassBuilder::_momentOf(const QString& date, const QString& time) {
+    const qint64 midnight = _dayOf(date).midnight;
+    if (midnight < 0) {
+        return _now.toMSecsSinceEpoch();
+    }
+    if (!time.contains(QLatin1Char(':'))) {
+        return midnight;
+    }
+    // The hours and minutes as parseDateTime adds them (as seconds from midnight).
+    const qsizetype colon = time.indexOf(QLatin1Char(':'));
+    const qint64 hours = QStringView(time).left(colon).toInt();
+    const QStringView rest = QStringView(time).mid(colon + 1);
+    const qsizetype second = rest.indexOf(QLatin1Char(':'));
+    const qint64 minutes = (second < 0 ? rest : rest.left(second)).toInt();
+    return midnight + (hours * 3600 + minutes * 60) * 1000;
+}
+
+bool PassBuilder::inRange(const QString& date) {
     if (!_query.hasRange()) {
         return true;
     }
-    const QDate day = parseDate(date, _today);
+    const QDate day = _dayOf(date).day;
     return day >= _rangeStart && day <= _rangeEnd;
 }
 
-bool PassBuilder::inRecentWindow(const QString& date) const {
-    const QDate day = parseDate(date, _today);
+bool PassBuilder::inRecentWindow(const QString& date) {
+    const QDate day = _dayOf(date).day;
     return day >= _recentStart && day <= _recentEnd;
 }
 
 void PassBuilder::addFilteredInvoice(qint64 id, const QString& date, const QString& time,
                                      const QString& phone, qint64 off, qint64 clubOff,
                                      const InvoiceFigures& figures) {
-    _pass.keys.append({id, false, parseDateTime(date, time, _now).toMSecsSinceEpoch()});
+    _pass.keys.append({id, false, _momentOf(date, time)});
     Totals& totals = _pass.totals;
     ++totals.invoiceCount;
     totals.totalSales += roundAway(figures.netPrice);
@@ -52,7 +80,7 @@ void PassBuilder::addFilteredInvoice(qint64 id, const QString& date, const QStri
 }
 
 void PassBuilder::addFilteredExpense(qint64 id, const QString& date, double price) {
-    _pass.keys.append({id, true, parseDateTime(date, QString(), _now).toMSecsSinceEpoch()});
+    _pass.keys.append({id, true, _momentOf(date, QString())});
     ++_pass.totals.expenseCount;
     _pass.totals.totalExpenses += roundAway(price);
     _addToChart(date, 0.0, 0.0, price, 0.0);
@@ -77,7 +105,7 @@ void PassBuilder::addDevice(const QString& code) {
 
 void PassBuilder::_addToChart(const QString& date, double sales, double profit, double expenses,
                               double discounts) {
-    const JalaliDay day = jalaliOf(date, _today);
+    const JalaliDay day = _dayOf(date).jalali;
     ChartPoint& point = _points[{day.year, day.month, day.day}];
     point.day = day;
     point.sales += sales;

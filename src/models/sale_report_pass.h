@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -92,12 +93,20 @@ public:
     void addDevice(const QString& code);
 
     // Whether a stored date falls in the range of the query (always true without a range).
-    bool inRange(const QString& date) const;
-    bool inRecentWindow(const QString& date) const;
+    bool inRange(const QString& date);
+    bool inRecentWindow(const QString& date);
 
     Pass finish();
 
 private:
+    // What a stored date text reads as; dates repeat hundreds of times, so each is read once.
+    struct DayOf {
+        QDate day;        // parseDate
+        qint64 midnight;  // parseDateTime of the date alone, msecs; -1 when it reads as "now"
+        JalaliDay jalali;
+    };
+    const DayOf& _dayOf(const QString& date);
+    qint64 _momentOf(const QString& date, const QString& time);
     void _addToChart(const QString& date, double sales, double profit, double expenses,
                      double discounts);
 
@@ -110,6 +119,7 @@ private:
     QDate _recentEnd;
     Pass _pass;
     QMap<std::tuple<int, int, int>, ChartPoint> _points;
+    QHash<QString, DayOf> _days;
 };
 
 }  // namespace salereport

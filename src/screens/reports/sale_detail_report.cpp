@@ -103,6 +103,21 @@ QString cut(const QString& text, int length) {
     return text.size() > length ? text.left(length) + QStringLiteral("...") : text;
 }
 
+// The small shaded box of a row: "شماره: " with the device code and number, "شناسه: " and the id.
+QLabel* numbersBox(const QString& deviceCode, qint64 number, qint64 id, QWidget* parent) {
+    auto* box = label(QStringLiteral("شماره: ") +
+                          (deviceCode.isEmpty() ? QString() : deviceCode + QLatin1Char('-')) +
+                          QString::number(number) + QLatin1Char('\n') + QStringLiteral("شناسه: ") +
+                          QString::number(id),
+                      parent, 11);
+    QColor shade = AppTheme::current().colors.divider;
+    shade.setAlpha(90);
+    box->setStyleSheet(
+        QStringLiteral("border: none; background: %1; border-radius: 6px; padding: 3px 6px;")
+            .arg(shade.name(QColor::HexArgb)));
+    return box;
+}
+
 // Runs an action when the watched row is clicked.
 class RowClick : public QObject {
 public:
@@ -589,7 +604,8 @@ void SaleDetailReport::_buildUi() {
                                              20, QColor(0xE5, 0x39, 0x35)),
                                 QStringLiteral("خروجی PDF"), filters);
     pdf->setProperty("variant", QStringLiteral("text"));
-    pdf->setStyleSheet(QStringLiteral("color: #E53935;"));
+    pdf->setStyleSheet(
+        QStringLiteral("QPushButton { color: #E53935; padding: 4px 12px; min-height: 28px; }"));
     connect(pdf, &QPushButton::clicked, this, &SaleDetailReport::exportFilteredInvoicesToPDF);
     top->addWidget(pdf);
     panel->addLayout(top);
@@ -627,7 +643,8 @@ void SaleDetailReport::_buildUi() {
         materialIcon(QStringLiteral("clear"), IconStyle::Outlined, 18, QColor(0xE5, 0x39, 0x35)),
         QStringLiteral("حذف فیلتر"), body);
     _clearButton->setProperty("variant", QStringLiteral("text"));
-    _clearButton->setStyleSheet(QStringLiteral("color: #E53935;"));
+    _clearButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: #E53935; padding: 4px 12px; min-height: 28px; }"));
     connect(_clearButton, &QPushButton::clicked, this, &SaleDetailReport::clearFilters);
     auto* clearRow = new QHBoxLayout();
     clearRow->addStretch(1);
@@ -878,17 +895,8 @@ QWidget* SaleDetailReport::_invoiceRow(const StoreMainInvoice& invoice) {
               frame, 12);
     date->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.bodyMedium.name()));
     side->addWidget(date, 0, Qt::AlignLeft);
-    auto* numbers = label(
-        QStringLiteral("شماره: ") +
-            (invoice.deviceCode.isEmpty() ? QString() : invoice.deviceCode + QLatin1Char('-')) +
-            QString::number(invoice.seqId) + QLatin1Char('\n') + QStringLiteral("شناسه: ") +
-            QString::number(invoice.isRegistered ? invoice.id : 0),
-        frame, 11);
-    QColor shade = c.divider;
-    shade.setAlpha(90);
-    numbers->setStyleSheet(QStringLiteral("border: none; background: %1; border-radius: 6px; "
-                                          "padding: 3px 6px;")
-                               .arg(shade.name(QColor::HexArgb)));
+    auto* numbers =
+        numbersBox(invoice.deviceCode, invoice.seqId, invoice.isRegistered ? invoice.id : 0, frame);
     side->addWidget(numbers, 0, Qt::AlignLeft);
     layout->addLayout(side);
     frame->installEventFilter(new RowClick(frame, [this, invoice] { _openDetail(invoice); }));
@@ -926,17 +934,7 @@ QWidget* SaleDetailReport::_expenseRow(const Expense& expense) {
     auto* date = label(salereport::jalaliDashText(expense.date, _clock->now().date()), frame, 12);
     date->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.bodyMedium.name()));
     side->addWidget(date, 0, Qt::AlignLeft);
-    auto* numbers = label(
-        QStringLiteral("شماره: ") +
-            (expense.deviceCode.isEmpty() ? QString() : expense.deviceCode + QLatin1Char('-')) +
-            QString::number(expense.id) + QLatin1Char('\n') + QStringLiteral("شناسه: ") +
-            QString::number(expense.id),
-        frame, 11);
-    QColor shade = c.divider;
-    shade.setAlpha(90);
-    numbers->setStyleSheet(QStringLiteral("border: none; background: %1; border-radius: 6px; "
-                                          "padding: 3px 6px;")
-                               .arg(shade.name(QColor::HexArgb)));
+    auto* numbers = numbersBox(expense.deviceCode, expense.id, expense.id, frame);
     side->addWidget(numbers, 0, Qt::AlignLeft);
     layout->addLayout(side);
     return frame;

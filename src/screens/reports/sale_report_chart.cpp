@@ -9,6 +9,7 @@
 #include <QBarSeries>
 #include <QAreaSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QLegendMarker>
 #include <QButtonGroup>
 #include <QChart>
@@ -164,8 +165,22 @@ QWidget* buildChart(const QList<salereport::ChartPoint>& points,
         bars->attachAxis(values);
     } else {
         const bool area = type != QLatin1String("line");
-        chart->addAxis(categories, Qt::AlignBottom);
+        // A value axis labelled at each point (a bar-category axis does not carry area series).
+        delete categories;
+        auto* days = new QCategoryAxis();
+        days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        // At most about 16 labels, so they never overlap; labels of a category axis must
+        // differ, and zero-width spaces keep equal ones apart.
+        const int step = std::max(1, int((points.size() + 15) / 16));
+        for (int i = 0; i < points.size(); i += step) {
+            days->append(points[i].label + QString(i, QChar(0x200B)), i);
+        }
+        days->setRange(-0.5, std::max<qsizetype>(1, points.size()) - 0.5);
+        days->setLabelsColor(c.bodyMedium);
+        days->setGridLineVisible(settings.showGridLines);
+        chart->addAxis(days, Qt::AlignBottom);
         chart->addAxis(values, Qt::AlignLeft);
+        QAbstractAxis* categoriesAxis = days;
         // The category axis spans index - 0.5 .. index + 0.5, so a point sits on its label.
         for (const Series& s : series) {
             auto* line = new QSplineSeries();
@@ -174,7 +189,7 @@ QWidget* buildChart(const QList<salereport::ChartPoint>& points,
             if (area) {
                 // No fill under fewer than two points.
                 if (QAreaSeries* fill = addGradientArea(chart, line->points(), s.colour)) {
-                    fill->attachAxis(categories);
+                    fill->attachAxis(categoriesAxis);
                     fill->attachAxis(values);
                 }
             }
@@ -185,7 +200,7 @@ QWidget* buildChart(const QList<salereport::ChartPoint>& points,
                 line->setMarkerSize(6);
             }
             chart->addSeries(line);
-            line->attachAxis(categories);
+            line->attachAxis(categoriesAxis);
             line->attachAxis(values);
             QObject::connect(line, &QXYSeries::hovered, line,
                              [tooltip, name = s.name](const QPointF& p, bool on) {

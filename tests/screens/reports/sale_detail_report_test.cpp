@@ -331,16 +331,16 @@ void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
     QCOMPARE(page->totals().totalSales, expected);
     QVERIFY2(rows.contains(QStringLiteral("جمعمبلغفاکتورها%1تومان").arg(expected)),
              qPrintable(all.right(800)));
-    const qint64 cost = qint64(run(QStringLiteral("sqlite3"),
-                                   {DB::instance().filePath(),
-                                    QStringLiteral(
-                                        "SELECT SUM(json_extract(j.value,'$.count') * "
-                                        "COALESCE(json_extract(j.value,'$.production_price'), "
-                                        "json_extract(j.value,'$.productionPrice'))) FROM "
-                                        "StoreMainInvoices i, json_each(i.allOrders) j WHERE i.date "
-                                        "BETWEEN '2025-03-05' AND '2025-03-06'")})
-                                   .trimmed()
-                                   .toDouble());
+    const qint64 cost =
+        qint64(run(QStringLiteral("sqlite3"),
+                   {DB::instance().filePath(),
+                    QStringLiteral("SELECT SUM(json_extract(j.value,'$.count') * "
+                                   "COALESCE(json_extract(j.value,'$.production_price'), "
+                                   "json_extract(j.value,'$.productionPrice'))) FROM "
+                                   "StoreMainInvoices i, json_each(i.allOrders) j WHERE i.date "
+                                   "BETWEEN '2025-03-05' AND '2025-03-06'")})
+                   .trimmed()
+                   .toDouble());
     QVERIFY(rows.contains(QStringLiteral("هزینهتولیدکالا%1تومان").arg(cost)));
     QVERIFY(rows.contains(QStringLiteral("سودخالص%1تومان").arg(expected - cost - 4000)));
 }
