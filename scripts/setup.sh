@@ -10,7 +10,7 @@ packages=(
     qt6-httpserver-dev libqt6sql6-sqlite libqt6opengl6-dev qt6-qpa-plugins libgl-dev
     qt6-image-formats-plugins
     libzxing-dev libbenchmark-dev
-    xvfb xauth fonts-noto-core fonts-symbola poppler-utils
+    xvfb xauth fonts-noto-core fonts-symbola poppler-utils sqlite3
     mingw-w64
 )
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 
+#include "components/pdf_canvas.h"
 #include "constants.h"
 #include "platform/clock.h"
 #include "theme/app_fonts.h"
@@ -24,9 +25,17 @@
 
 namespace {
 
+using pdfcanvas::Canvas;
+using pdfcanvas::fontOf;
+using pdfcanvas::kMeasureDpi;
+using pdfcanvas::lineHeightOf;
+using pdfcanvas::measureSurface;
+using pdfcanvas::Piece;
+using pdfcanvas::rightToLeft;
+using pdfcanvas::widthOf;
+using pdfcanvas::wrapText;
+
 constexpr double kPointsPerMm = 72.0 / 25.4;
-// Text is measured on a 1200 dpi surface, the PDF writer's own resolution.
-constexpr double kMeasureDpi = 1200.0;
 
 // The printed invoice's own colours (paper, not screen: they do not follow the theme).
 const QColor kBorderGrey(0x61, 0x61, 0x61);
@@ -42,81 +51,6 @@ int& logoTimeoutMs() {
 Clock*& clockOverride() {
     static Clock* clock = nullptr;
     return clock;
-}
-
-const QImage& measureSurface() {
-    static const QImage surface = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = qRound(kMeasureDpi / 0.0254);
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return surface;
-}
-
-QFont fontOf(double size, bool bold) {
-    QFont font(AppFonts::textFamily());
-    font.setPointSizeF(size);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    // A hair of letter spacing turns the font's ligatures off (the letters still join): a
-    // ligature glyph stands for two letters, and the PDF's text layer would keep only one.
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.01);
-    return font;
-}
-
-// Measurements in points.
-double lineHeightOf(const QFont& font) {
-    return QFontMetricsF(font, &measureSurface()).height() * 72.0 / kMeasureDpi;
-}
-
-QTextOption rightToLeft(Qt::Alignment alignment);
-
-// Measured as it is drawn: laid out right to left, so the digits and signs of a mixed row take
-// the room they take on the page.
-double widthOf(const QString& text, const QFont& font) {
-    if (text.isEmpty()) {
-        return 0.0;
-    }
-    QTextLayout layout(text, font, const_cast<QImage*>(&measureSurface()));
-    layout.setTextOption(rightToLeft(Qt::AlignRight));
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setNumColumns(text.size());
-    layout.endLayout();
-    return line.naturalTextWidth() * 72.0 / kMeasureDpi;
-}
-
-QTextOption rightToLeft(Qt::Alignment alignment) {
-    QTextOption option(alignment | Qt::AlignAbsolute);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    return option;
-}
-
-// The text broken into lines that fit `width` points; at most `maxLines` (0: no limit), the
-// rest cut off.
-QStringList wrapText(const QString& text, const QFont& font, double width, int maxLines = 0) {
-    if (text.isEmpty()) {
-        return {};
-    }
-    QTextLayout layout(text, font, const_cast<QImage*>(&measureSurface()));
-    QTextOption option = rightToLeft(Qt::AlignRight);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    const double deviceWidth = std::max(1.0, width) * kMeasureDpi / 72.0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(deviceWidth);
-        lines.append(text.mid(line.textStart(), line.textLength()));
-        if (maxLines > 0 && lines.size() >= maxLines) {
-            break;
-        }
-    }
-    layout.endLayout();
-    return lines;
 }
 
 // `font`, made smaller (down to 60 %) until every word of `text` fits `width` points on a line
@@ -139,70 +73,6 @@ QFont fontFittingWords(const QString& text, const QFont& font, double width) {
     }
     return fitted;
 }
-
-// Draws in points on a page whose origin is the top-left corner of the printable area.
-class Canvas {
-public:
-    explicit Canvas(QPainter& painter, double scale) : _painter(painter), _scale(scale) {}
-
-    QRectF device(const QRectF& points) const {
-        return {(points.x() + _dx) * _scale, points.y() * _scale, points.width() * _scale,
-                points.height() * _scale};
-    }
-
-    // Runs `draw` with everything moved right by `dx` points (the inside of a box).
-    template <typename Draw>
-    void shifted(double dx, Draw draw) {
-        _dx += dx;
-        draw();
-        _dx -= dx;
-    }
-
-    void text(const QRectF& area, const QString& text, const QFont& font, const QColor& color,
-              Qt::Alignment alignment) {
-        _painter.setFont(font);
-        _painter.setPen(color);
-        _painter.drawText(device(area), text, rightToLeft(alignment | Qt::AlignTop));
-    }
-
-    void box(const QRectF& area, double border, const QColor& color, double radius) {
-        const double inset = border / 2.0;
-        QPen pen(color, border * _scale);
-        _painter.setPen(pen);
-        _painter.setBrush(Qt::NoBrush);
-        _painter.drawRoundedRect(device(area.adjusted(inset, inset, -inset, -inset)),
-                                 radius * _scale, radius * _scale);
-    }
-
-    void band(const QRectF& area, const QColor& color, double radius) {
-        _painter.setPen(Qt::NoPen);
-        _painter.setBrush(color);
-        _painter.drawRoundedRect(device(area), radius * _scale, radius * _scale);
-    }
-
-    void rule(double x, double y, double width, double thickness, const QColor& color) {
-        _painter.setPen(Qt::NoPen);
-        _painter.setBrush(color);
-        _painter.drawRect(device(QRectF(x, y - thickness / 2.0, width, thickness)));
-    }
-
-    void image(const QRectF& area, const QImage& image) {
-        _painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        _painter.drawImage(device(area), image);
-    }
-
-private:
-    QPainter& _painter;
-    double _scale;
-    double _dx = 0.0;
-};
-
-// A piece of the page: its height and how to draw it at a given top.
-struct Piece {
-    double height = 0.0;
-    std::function<void(Canvas& canvas, double top)> paint;
-    bool tableRow = false;
-};
 
 // Text lines of one style, drawn from a top edge.
 struct TextLines {
@@ -840,23 +710,12 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
         QMarginsF(format.marginLeft / kPointsPerMm, format.marginTop / kPointsPerMm,
                   format.marginRight / kPointsPerMm, format.marginBottom / kPointsPerMm);
     document.paint = [laidOut, header, placement](QPagedPaintDevice& device) {
-        QPainter painter;
-        if (!painter.begin(&device)) {
-            return false;
-        }
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setLayoutDirection(Qt::RightToLeft);
-        Canvas canvas(painter, device.logicalDpiX() / 72.0);
-        for (int page = 0; page < placement.size(); ++page) {
-            if (page > 0 && !device.newPage()) {
-                return false;
-            }
+        return pdfcanvas::paintPages(device, int(placement.size()), [&](Canvas& canvas, int page) {
             for (const auto& [index, top] : placement[page]) {
                 const Piece& piece = index < 0 ? *header : (*laidOut)[index];
                 piece.paint(canvas, top);
             }
-        }
-        return painter.end();
+        });
     };
     return document;
 }

@@ -18,6 +18,7 @@
 #include "models/expense.h"
 #include "models/invoice_models.h"
 #include "models/reminder.h"
+#include "models/sale_report_pass.h"
 #include "models/sms_template.h"
 #include "models/store_check.h"
 #include "models/store_init_product.h"
@@ -490,6 +491,16 @@ public:
                                                                  const QString& startDate,
                                                                  int pageSize, int offset);
     std::optional<StoreMainInvoice> getInvoiceByPaymentItem(const QString& paymentId);
+    // The sales report: one pass over the invoices and expenses of `query` (rows as keys,
+    // totals, the recent window of `now`, chart points). Reads the whole range: use the Async
+    // form on the UI thread.
+    ReadResult<salereport::Pass> readSaleReport(const salereport::Query& query,
+                                                const QDateTime& now);
+    QFuture<ReadResult<salereport::Pass>> readSaleReportAsync(const salereport::Query& query,
+                                                              const QDateTime& now);
+    // The invoices and expenses with these ids, in the order of `ids` (missing ones left out).
+    QList<StoreMainInvoice> getStoreMainInvoicesByIds(const QList<qint64>& ids);
+    QList<Expense> getExpensesByIds(const QList<qint64>& ids);
     int countUnregisteredInvoices();
     QList<StoreMainInvoice> getAllUnregisteredInvoices();
     QList<StoreMainInvoice> getStorePreMainInvoicesPaginated(int pageSize, int offset);

@@ -12,6 +12,8 @@
 #include "screens/invoice/not_invoices_list.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
+#include "screens/reports/sale_detail_report.h"
+#include "screens/reports/tax_report.h"
 #include "screens/setting/settings.h"
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_users/customer_club.h"
@@ -93,6 +95,14 @@ QWidget* storeProviders() {
     return new StoreProviders;
 }
 
+QWidget* saleDetailReport() {
+    return new SaleDetailReport;
+}
+
+QWidget* taxReport() {
+    return new TaxReport;
+}
+
 QWidget* pushedStoreProfile() {
     return new StoreProfile(nullptr, true);
 }
@@ -110,7 +120,7 @@ const std::array<EntryPage, kCount>& pages() {
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
          AccessFlag::ViewPersonnel, storeEmployeesScreen},
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
-         AccessFlag::ViewReports},
+         AccessFlag::ViewReports, saleDetailReport},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
          AccessFlag::None, preInvoices},
         {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"), AccessFlag::None,
@@ -119,7 +129,7 @@ const std::array<EntryPage, kCount>& pages() {
          QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense,
          expensesPage},
         {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
-         AccessFlag::ViewReports},
+         AccessFlag::ViewReports, taxReport},
         {10, QStringLiteral("AllOrdersCategory"),
          QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder,
          allOrdersCategory},

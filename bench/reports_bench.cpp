@@ -1,0 +1,156 @@
+// The sales reports on the large store (1M invoices over about nine years, the last day
+// 2025-03-07): a year's and the whole store's pass on a worker with its first page of rows, the
+// page's opening on the UI thread, and each report's PDF of one day and of one month.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include "components/jalali_date_picker.h"
+#include "db/db.h"
+#include "platform/clock.h"
+#include "screens/reports/sale_detail_report.h"
+#include "screens/reports/sale_report_pdf.h"
+#include "screens/reports/tax_report_pdf.h"
+#include "support/bench_main.h"
+#include "support/store_generator.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 7), QTime(20, 0));
+
+bool openStore() {
+    return StoreGenerator::openPrivateCopy(QStringLiteral("solvanta-reports-bench"));
+}
+
+salereport::Query rangeOf(const QDate& first, const QDate& last) {
+    salereport::Query query;
+    query.startDate =
+        QStringLiteral("%1/%2/%3").arg(first.year()).arg(first.month()).arg(first.day());
+    query.endDate = QStringLiteral("%1/%2/%3").arg(last.year()).arg(last.month()).arg(last.day());
+    return query;
+}
+
+// The pass on a worker connection, as the page runs it, then the first 50 rows read by id.
+void salesReport(benchmark::State& state, const salereport::Query& query) {
+    if (!openStore()) {
+        state.SkipWithError("no benchmark store");
+        return;
+    }
+    qint64 rows = 0;
+    for (auto _ : state) {
+        ReadResult<salereport::Pass> result =
+            DB::instance().readSaleReportAsync(query, kNow).result();
+        QList<qint64> ids;
+        for (const salereport::RowKey& key : result.value.keys.mid(0, 50)) {
+            if (!key.expense)
+                ids << key.id;
+        }
+        const QList<StoreMainInvoice> first = DB::instance().getStoreMainInvoicesByIds(ids);
+        benchmark::DoNotOptimize(first.size());
+        rows = result.value.keys.size();
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_SalesReportYear(benchmark::State& state) {
+    salesReport(state, rangeOf(QDate(2024, 3, 8), QDate(2025, 3, 7)));
+}
+void BM_SalesReportWholeStore(benchmark::State& state) {
+    salereport::Query all;
+    all.withDeviceOptions = true;
+    salesReport(state, all);
+}
+BENCHMARK(BM_SalesReportYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SalesReportWholeStore)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The page's constructor on the UI thread (its load goes to a worker), and the time until the
+// first pass over the whole store is shown.
+void BM_SalesReportPageOpen(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no benchmark store");
+        return;
+    }
+    FakeClock clock(kNow);
+    double shownMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* page = new SaleDetailReport(nullptr, &clock);
+        state.PauseTiming();
+        QEventLoop loop;
+        QObject::connect(page, &SaleDetailReport::passApplied, &loop, &QEventLoop::quit);
+        QObject::connect(page, &SaleDetailReport::loadFailed, &loop, &QEventLoop::quit);
+        loop.exec();
+        shownMs = double(timer.elapsed());
+        delete page;
+        state.ResumeTiming();
+    }
+    state.counters["whole_store_shown_ms"] = shownMs;
+}
+BENCHMARK(BM_SalesReportPageOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The sales report PDF of the filtered rows: records read by id, names, layout, PDF bytes.
+void salesPdf(benchmark::State& state, const QDate& first, const QDate& last) {
+    if (!openStore()) {
+        state.SkipWithError("no benchmark store");
+        return;
+    }
+    const salereport::Pass pass = DB::instance().readSaleReport(rangeOf(first, last), kNow).value;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        salereportpdf::Input input = salereportpdf::readInput(
+            DB::instance(), pass.keys, kNow.date(), [](const QString& phone) {
+                const std::optional<StoreUser> user = DB::instance().getStoreUserByPhone(phone);
+                return user && !user->name.isEmpty() ? user->name : phone;
+            });
+        input.totals = pass.totals;
+        bytes = salereportpdf::document(input).toPdf().size();
+    }
+    state.counters["rows"] = double(pass.keys.size());
+    state.counters["pdf_bytes"] = double(bytes);
+}
+void BM_SalesReportPdfDay(benchmark::State& state) {
+    salesPdf(state, QDate(2025, 3, 6), QDate(2025, 3, 6));
+}
+void BM_SalesReportPdfMonth(benchmark::State& state) {
+    salesPdf(state, QDate(2025, 2, 8), QDate(2025, 3, 7));
+}
+BENCHMARK(BM_SalesReportPdfDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesReportPdfMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The profit report PDF: the range read, laid out, PDF bytes.
+void profitPdf(benchmark::State& state, const QString& first, const QString& last) {
+    if (!openStore()) {
+        state.SkipWithError("no benchmark store");
+        return;
+    }
+    qint64 invoices = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        taxreportpdf::Input input;
+        input.storeName = QStringLiteral("فروشگاه نمونه");
+        input.fromField = first;
+        input.toField = last;
+        input.invoices = DB::instance().dateFilterStoreMainInvoices(last, first);
+        invoices = input.invoices.size();
+        bytes = taxreportpdf::document(input).toPdf().size();
+    }
+    state.counters["invoices"] = double(invoices);
+    state.counters["pdf_bytes"] = double(bytes);
+}
+void BM_ProfitReportPdfDay(benchmark::State& state) {
+    profitPdf(state, QStringLiteral("2025-3-6"), QStringLiteral("2025-3-6"));
+}
+void BM_ProfitReportPdfMonth(benchmark::State& state) {
+    profitPdf(state, QStringLiteral("2025-2-8"), QStringLiteral("2025-3-7"));
+}
+BENCHMARK(BM_ProfitReportPdfDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfitReportPdfMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv, BenchApp::Widgets);
+}

@@ -1,0 +1,89 @@
+#include "models/profit_report.h"
+
+#include "models/store_main_invoice.h"
+#include "util/date_text.h"
+#include "util/json_number.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace profitreport {
+
+namespace {
+
+qint64 cut(double value) {
+    return jsonnum::roundToInt(std::trunc(value));
+}
+
+qint64 wholePrice(const QJsonValue& value) {
+    return value.isUndefined() || value.isNull() ? 0 : jsonnum::intOr(value, 0);
+}
+
+}  // namespace
+
+QList<Line> readLines(const QString& allOrders, bool* ok) {
+    const QJsonDocument document = QJsonDocument::fromJson(allOrders.toUtf8());
+    if (ok != nullptr) {
+        *ok = document.isArray();
+    }
+    QList<Line> lines;
+    for (const QJsonValue& entry : document.array()) {
+        const QJsonObject object = entry.toObject();
+        Line line;
+        line.name = object.value(QLatin1String("name")).toString();
+        line.count = jsonnum::realOr(object.value(QLatin1String("count")), 0.0);
+        line.purchasePrice = wholePrice(object.value(QLatin1String("productionPrice")));
+        line.salePrice = wholePrice(object.value(QLatin1String("basePrice")));
+        line.purchaseValue = double(line.purchasePrice) * line.count;
+        line.saleValue = double(line.salePrice) * line.count;
+        line.purchaseAmount = cut(line.purchaseValue);
+        line.saleAmount = cut(line.saleValue);
+        lines.append(line);
+    }
+    return lines;
+}
+
+Sums sumLines(const QList<Line>& lines) {
+    Sums sums;
+    for (const Line& line : lines) {
+        sums.count += line.count;
+        sums.purchase += line.purchaseAmount;
+        sums.sale += line.saleAmount;
+    }
+    return sums;
+}
+
+Summary summarize(const QList<StoreMainInvoice>& invoices) {
+    Summary summary;
+    summary.invoiceCount = int(invoices.size());
+    for (const StoreMainInvoice& invoice : invoices) {
+        const Sums sums = sumLines(readLines(invoice.allOrders));
+        summary.itemCount += sums.count;
+        summary.purchase += sums.purchase;
+        summary.sale += sums.sale;
+    }
+    return summary;
+}
+
+QString realText(double value) {
+    return jsonnum::realText(value);
+}
+
+QString oneDecimal(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+QString jalaliSlashText(const QString& gregorian) {
+    const QStringList parts = gregorian.split(QLatin1Char('-'));
+    const std::optional<datetext::DateNumbers> numbers = datetext::readDateNumbers(parts);
+    if (!numbers) {
+        return {};
+    }
+    const QDate date(numbers->year, numbers->month, numbers->day);
+    return date.isValid() ? datetext::writeJalaliUnpadded(date) : QString();
+}
+
+}  // namespace profitreport

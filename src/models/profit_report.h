@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class StoreMainInvoice;
+
+// The purchase, sale and profit report: every line of an invoice priced at its purchase price
+// ("productionPrice") and its sale price ("basePrice"), times its count. Line values are reals;
+// every sum adds the values cut toward zero to whole toman.
+namespace profitreport {
+
+struct Line {
+    QString name;
+    qint64 purchasePrice = 0;
+    qint64 salePrice = 0;
+    double count = 0.0;
+    double purchaseValue = 0.0;
+    double saleValue = 0.0;
+    qint64 purchaseAmount = 0;  // purchaseValue cut toward zero
+    qint64 saleAmount = 0;
+};
+
+struct Sums {
+    double count = 0.0;
+    qint64 purchase = 0;
+    qint64 sale = 0;
+};
+
+// The lines of an invoice's stored "allOrders": a JSON list of objects. A count that is no
+// number counts 0, a missing price 0; anything that is not a list gives no lines and `ok` false.
+QList<Line> readLines(const QString& allOrders, bool* ok = nullptr);
+Sums sumLines(const QList<Line>& lines);
+
+struct Summary {
+    int invoiceCount = 0;
+    double itemCount = 0.0;
+    qint64 purchase = 0;
+    qint64 sale = 0;
+
+    qint64 profit() const { return sale - purchase; }
+};
+Summary summarize(const QList<StoreMainInvoice>& invoices);
+
+// Numbers as the report writes them: a real in its shortest form with a fraction ("2.0"), a
+// count total with exactly one decimal ("1.5").
+QString realText(double value);
+QString oneDecimal(double value);
+
+// A range field's text "2024-3-5" as the Jalali "1402/12/15"; empty when it is not three whole
+// numbers joined by "-" or no calendar day.
+QString jalaliSlashText(const QString& gregorian);
+
+}  // namespace profitreport

@@ -1,0 +1,941 @@
+#include "screens/reports/sale_detail_report.h"
+
+#include "bus/bus_events.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/jalali_date_picker.h"
+#include "components/jalali_date_range_picker.h"
+#include "components/show_message.h"
+#include "constants.h"
+#include "db/db.h"
+#include "platform/clock.h"
+#include "platform/print_service.h"
+#include "providers/connecting_state.h"
+#include "screens/auth/auth_ports.h"
+#include "screens/components/page_back_button.h"
+#include "screens/invoice/invoice_detail_data.h"
+#include "screens/invoice/not_invoices_list.h"
+#include "screens/invoice/store_invoice_detail.h"
+#include "screens/reports/sale_report_chart.h"
+#include "screens/reports/sale_report_pdf.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+#include "util/date_text.h"
+#include "util/money_text.h"
+#include "util/number_to_words.h"
+
+#include <QComboBox>
+#include <QFutureWatcher>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QCursor>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QDate kFirstDay = JalaliDatePicker::fromJalali(1385, 8, 1);
+const QDate kLastDay = JalaliDatePicker::fromJalali(1450, 9, 1);
+
+QString slashDay(const QDate& date) {
+    return QStringLiteral("%1/%2/%3").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+QLabel* label(const QString& text, QWidget* parent, int pixelSize = 13, bool bold = false) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+QString badgeStyle(const QColor& text, const QColor& ground) {
+    return QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 6px;")
+        .arg(text.name(), ground.name(QColor::HexArgb));
+}
+
+// The card frame of the page: rounded, white or dark, thin border.
+QFrame* card(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("reportCard"));
+    AppTheme::whenApplied(frame, [frame](const ThemeColors& c) {
+        frame->setStyleSheet(QStringLiteral("QFrame#reportCard { background: %1; border: 1px solid "
+                                            "%2; border-radius: 20px; }")
+                                 .arg(c.surface.name(), c.divider.name()));
+    });
+    return frame;
+}
+
+// A name for a phone, read once per process.
+QHash<QString, QString>& nameCache() {
+    static QHash<QString, QString> cache;
+    return cache;
+}
+
+QString customerName(const QString& phone) {
+    if (phone.isEmpty()) {
+        return QStringLiteral("بدون نام");
+    }
+    auto found = nameCache().constFind(phone);
+    if (found != nameCache().constEnd()) {
+        return *found;
+    }
+    const std::optional<StoreUser> user = DB::instance().getStoreUserByPhone(phone);
+    const QString name = user && !user->name.isEmpty() ? user->name : phone;
+    nameCache().insert(phone, name);
+    return name;
+}
+
+QString cut(const QString& text, int length) {
+    return text.size() > length ? text.left(length) + QStringLiteral("...") : text;
+}
+
+// The small shaded box of a row: "شماره: " with the device code and number, "شناسه: " and the id.
+QLabel* numbersBox(const QString& deviceCode, qint64 number, qint64 id, QWidget* parent) {
+    auto* box = label(QStringLiteral("شماره: ") +
+                          (deviceCode.isEmpty() ? QString() : deviceCode + QLatin1Char('-')) +
+                          QString::number(number) + QLatin1Char('\n') + QStringLiteral("شناسه: ") +
+                          QString::number(id),
+                      parent, 11);
+    QColor shade = AppTheme::current().colors.divider;
+    shade.setAlpha(90);
+    box->setStyleSheet(
+        QStringLiteral("border: none; background: %1; border-radius: 6px; padding: 3px 6px;")
+            .arg(shade.name(QColor::HexArgb)));
+    return box;
+}
+
+// Runs an action when the watched row is clicked.
+class RowClick : public QObject {
+public:
+    RowClick(QObject* parent, std::function<void()> action)
+        : QObject(parent), _action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            _action();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _action;
+};
+
+}  // namespace
+
+SaleDetailReport::SaleDetailReport(QWidget* parent, Clock* clock)
+    : QWidget(parent), _clock(clock != nullptr ? clock : &Clock::system()) {
+    setObjectName(QStringLiteral("SaleDetailReport"));
+    setLayoutDirection(Qt::RightToLeft);
+    _settings.load(SaleReportChartSettings::filePath());
+    _query.chartInvoiceFilter = _settings.chartInvoiceFilter;
+    _customerSearchTimer.setSingleShot(true);
+    _customerSearchTimer.setInterval(350);
+    connect(&_customerSearchTimer, &QTimer::timeout, this, [this] {
+        _query.customerQuery = _customerSearch->text().trimmed();
+        applyFilters();
+    });
+    _subscriptions.push_back(constants::newService().on(
+        busevent::approvedDeleteMainStoreInvoice,
+        [this](const QVariantMap& data) {
+            const QVariant raw = data.value(QStringLiteral("invoiceId"));
+            bool ok = false;
+            const qint64 id = raw.typeId() == QMetaType::QString ? raw.toString().toLongLong(&ok)
+                                                                 : raw.toLongLong(&ok);
+            if (ok && id > 0) {
+                removeInvoiceById(id);
+            }
+        },
+        this));
+    _buildUi();
+    firstData();
+}
+
+QString SaleDetailReport::fromDateText() const {
+    return _fromField->text();
+}
+
+QString SaleDetailReport::toDateText() const {
+    return _toField->text();
+}
+
+void SaleDetailReport::firstData() {
+    _isLoading = true;
+    _redrawRows();
+    _runPass(true);
+}
+
+void SaleDetailReport::applyFilters() {
+    _isLoading = true;
+    _redrawRows();
+    _runPass(false);
+}
+
+void SaleDetailReport::_runPass(bool withDeviceOptions) {
+    salereport::Query query = _query;
+    query.withDeviceOptions = withDeviceOptions;
+    const quint64 serial = ++_passSerial;
+    auto* watcher = new QFutureWatcher<ReadResult<salereport::Pass>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, serial, withDeviceOptions] {
+                watcher->deleteLater();
+                ReadResult<salereport::Pass> result = watcher->result();
+                if (serial != _passSerial) {
+                    return;  // a later load or filter pass replaces this one
+                }
+                if (!result.ok) {
+                    _isLoading = false;
+                    _isFirstLoad = false;
+                    _redrawRows();
+                    _redrawChart();
+                    showError(this, QStringLiteral("خطا در خواندن گزارش"));
+                    emit loadFailed(result.error);
+                    return;
+                }
+                _applyPass(std::move(result.value), withDeviceOptions);
+            });
+    watcher->setFuture(DB::instance().readSaleReportAsync(query, _clock->now()));
+}
+
+void SaleDetailReport::_applyPass(salereport::Pass pass, bool withDeviceOptions) {
+    _pass = std::move(pass);
+    if (withDeviceOptions) {
+        _deviceOptions = _pass.deviceOptions;
+    }
+    _visibleRows.clear();
+    _showRowsFrom(0, kPageSize);
+    _isLoading = false;
+    _isFirstLoad = false;
+    _redrawFilters();
+    _redrawSummary();
+    _redrawChart();
+    _redrawRows();
+    emit passApplied();
+}
+
+// Reads the records of keys [first, first + count) and appends them to the shown rows.
+void SaleDetailReport::_showRowsFrom(int first, int count) {
+    const QList<salereport::RowKey> keys = _pass.keys.mid(first, count);
+    QList<qint64> invoiceIds;
+    QList<qint64> expenseIds;
+    for (const salereport::RowKey& key : keys) {
+        (key.expense ? expenseIds : invoiceIds).append(key.id);
+    }
+    QHash<qint64, StoreMainInvoice> invoices;
+    for (const StoreMainInvoice& invoice : DB::instance().getStoreMainInvoicesByIds(invoiceIds)) {
+        invoices.insert(invoice.id, invoice);
+    }
+    QHash<qint64, Expense> expenses;
+    for (const Expense& expense : DB::instance().getExpensesByIds(expenseIds)) {
+        expenses.insert(expense.id, expense);
+    }
+    for (const salereport::RowKey& key : keys) {
+        Row row;
+        row.expense = key.expense;
+        if (key.expense && expenses.contains(key.id)) {
+            row.expenseRecord = expenses.value(key.id);
+        } else if (!key.expense && invoices.contains(key.id)) {
+            row.invoice = invoices.value(key.id);
+        } else {
+            continue;  // gone since the pass
+        }
+        _visibleRows.append(row);
+    }
+    _visibleCount = first + int(keys.size());
+}
+
+void SaleDetailReport::loadMoreData() {
+    if (_visibleCount >= _pass.keys.size()) {
+        return;
+    }
+    _showRowsFrom(_visibleCount, kPageSize);
+    _redrawRows();
+}
+
+void SaleDetailReport::removeInvoiceById(qint64 id) {
+    bool removed = false;
+    for (qsizetype i = 0; i < _pass.keys.size(); ++i) {
+        const salereport::RowKey& key = _pass.keys[i];
+        if (!key.expense && key.id == id) {
+            _pass.keys.removeAt(i);
+            if (i < _visibleCount) {
+                --_visibleCount;
+            }
+            removed = true;
+            break;
+        }
+    }
+    const qsizetype before = _visibleRows.size();
+    _visibleRows.removeIf([id](const Row& row) { return !row.expense && row.invoice.id == id; });
+    if (!removed && before == _visibleRows.size()) {
+        return;  // already gone: a second removal changes nothing
+    }
+    if (removed) {
+        _pass.totals.invoiceCount = std::max(0, _pass.totals.invoiceCount - 1);
+    }
+    _redrawRows();
+    _redrawSummary();
+    // The totals, the window and the chart still hold the invoice: work them out again (the
+    // invoice is gone from the database by the time its removal reaches the page).
+    _runPass(false);
+}
+
+void SaleDetailReport::updateHasDebtById(qint64 id, const QJsonValue& paymentItems) {
+    QJsonDocument document;
+    if (paymentItems.isArray()) {
+        document = QJsonDocument(paymentItems.toArray());
+    } else if (paymentItems.isObject()) {
+        document = QJsonDocument(paymentItems.toObject());
+    }
+    const QString text =
+        document.isNull()
+            ? QString::fromUtf8(
+                  QJsonDocument(QJsonArray{paymentItems}).toJson(QJsonDocument::Compact))
+                  .mid(1)
+                  .chopped(1)
+            : QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+    for (Row& row : _visibleRows) {
+        if (!row.expense && row.invoice.id == id) {
+            row.invoice.hasDebt = false;
+            row.invoice.paymentItems = text;
+            break;
+        }
+    }
+    _redrawRows();
+}
+
+void SaleDetailReport::applyDetailResult(const QVariantMap& result) {
+    const QString type = result.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("delete")) {
+        removeInvoiceById(result.value(QStringLiteral("invoiceId")).toLongLong());
+    } else if (type == QLatin1String("pay")) {
+        updateHasDebtById(result.value(QStringLiteral("invoiceId")).toLongLong(),
+                          QJsonValue::fromVariant(result.value(QStringLiteral("paymentItems"))));
+    } else if (type == QLatin1String("edit")) {
+        const qint64 id = result.value(QStringLiteral("id")).toLongLong();
+        for (Row& row : _visibleRows) {
+            if (row.expense || row.invoice.id != id) {
+                continue;
+            }
+            StoreMainInvoice& invoice = row.invoice;
+            const QVariant orders = result.value(QStringLiteral("allOrders"));
+            invoice.allOrders = orders.typeId() == QMetaType::QString
+                                    ? orders.toString()
+                                    : QString::fromUtf8(QJsonDocument::fromVariant(orders).toJson(
+                                          QJsonDocument::Compact));
+            invoice.off = result.value(QStringLiteral("off")).toLongLong();
+            invoice.clubOff = result.value(QStringLiteral("clubOff")).toLongLong();
+            invoice.phone = result.value(QStringLiteral("phone")).toString();
+            invoice.debt = result.value(QStringLiteral("debt")).toLongLong();
+            invoice.hasDebt = result.value(QStringLiteral("hasDebt")).toBool();
+            invoice.paymentItems = result.value(QStringLiteral("paymentItems")).toString();
+            double finalPrice = 0.0;
+            for (const QJsonValue& line :
+                 QJsonDocument::fromJson(invoice.allOrders.toUtf8()).array()) {
+                finalPrice += line.toObject().value(QLatin1String("count")).toDouble() *
+                              line.toObject().value(QLatin1String("basePrice")).toDouble();
+            }
+            invoice.finalPrice = finalPrice;
+            break;
+        }
+        _redrawRows();
+        showSuccess(this, QStringLiteral("فاکتور ویرایش شد"), 2);
+    } else if (type == QLatin1String("approved")) {
+        const QString payId = result.value(QStringLiteral("payId")).toString();
+        for (Row& row : _visibleRows) {
+            if (!row.expense && row.invoice.paymentItems == payId) {
+                row.invoice.id = result.value(QStringLiteral("invoiceId")).toLongLong();
+                row.invoice.isRegistered = true;
+                break;
+            }
+        }
+        _redrawRows();
+        showSuccess(this, QStringLiteral("فاکتور ویرایش شد"), 2);
+    }
+}
+
+void SaleDetailReport::setRange(const QDate& start, const QDate& end) {
+    _fromField->setText(datetext::writeJalaliUnpadded(start));
+    _toField->setText(datetext::writeJalaliUnpadded(end));
+    _query.startDate = slashDay(start);
+    _query.endDate = slashDay(end);
+    applyFilters();
+}
+
+void SaleDetailReport::setDevice(const QString& device) {
+    _query.device = device;
+    applyFilters();
+}
+
+void SaleDetailReport::clearFilters() {
+    _fromField->clear();
+    _toField->clear();
+    {
+        const QSignalBlocker blocker(_customerSearch);
+        _customerSearch->clear();
+    }
+    _customerSearchTimer.stop();
+    _query.customerQuery.clear();
+    _query.startDate.clear();
+    _query.endDate.clear();
+    _query.device = QStringLiteral("all");
+    _redrawFilters();
+    firstData();
+}
+
+void SaleDetailReport::_onCustomerSearchChanged(const QString&) {
+    _customerSearchTimer.start();
+}
+
+void SaleDetailReport::setChartSettings(const SaleReportChartSettings& settings,
+                                        bool rebuildPoints) {
+    _settings = settings;
+    _settings.save(SaleReportChartSettings::filePath());
+    if (rebuildPoints && _query.chartInvoiceFilter != _settings.chartInvoiceFilter) {
+        _query.chartInvoiceFilter = _settings.chartInvoiceFilter;
+        _runPass(false);
+    }
+    _redrawChart();
+}
+
+QString SaleDetailReport::infoText() const {
+    const salereport::Totals& t = _pass.totals;
+    return QStringList{
+        QStringLiteral("تعداد کل فاکتور ها: ") + QString::number(t.invoiceCount),
+        QStringLiteral("تعداد کل هزینه جاری: ") + QString::number(t.expenseCount),
+        QStringLiteral("مجموع هزینه جاری (تومان): ") + moneytext::groupDigits(t.totalExpenses),
+        QStringLiteral("هزینه خرید محصول: ") + amountInGroupedWords(t.totalProductionCost),
+        QStringLiteral("تخفیف کالا ها (تومان): ") + moneytext::groupDigits(t.totalProductDiscounts),
+        QStringLiteral("تخفیف فاکتور ها (تومان): ") +
+            moneytext::groupDigits(t.totalInvoiceDiscounts),
+        QStringLiteral("فروش کل (حروف): ") + amountInGroupedWords(t.totalSales),
+        QStringLiteral("سود خالص: ") + amountInGroupedWords(t.netProfit()),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+// ---- The export ----
+
+void SaleDetailReport::exportFilteredInvoicesToPDF() {
+    if (_isExporting) {
+        return;
+    }
+    _isExporting = true;
+    salereportpdf::Input input =
+        salereportpdf::readInput(DB::instance(), _pass.keys, _clock->now().date(),
+                                 [](const QString& phone) { return customerName(phone); });
+    input.fromText = _fromField->text();
+    input.toText = _toField->text();
+    input.totals = _pass.totals;
+    bool failed = false;
+    const PrintDocument document = salereportpdf::document(input);
+    if (document.isValid()) {
+        // A cancelled dialog is no failure.
+        PrintService::instance().printWithDialog(document, QStringLiteral("Document"));
+    } else {
+        failed = true;
+    }
+    _isExporting = false;
+    if (failed) {
+        showError(this, QStringLiteral("خطای نامشخصی رخ داد"));
+    }
+}
+
+// ---- Opening other screens ----
+
+void SaleDetailReport::_openRange() {
+    const QDate today = _clock->now().date();
+    showJalaliDateRangePicker(
+        this, today, today, kFirstDay, kLastDay,
+        [self = QPointer<SaleDetailReport>(this)](std::optional<std::pair<QDate, QDate>> range) {
+            if (self && range) {
+                self->setRange(range->first, range->second);
+            }
+        });
+}
+
+void SaleDetailReport::_openDetail(const StoreMainInvoice& invoice) {
+    openStoreInvoiceDetail(
+        this, InvoiceDetailInput::fromInvoice(invoice), 0.95,
+        [self = QPointer<SaleDetailReport>(this)](std::optional<QVariantMap> result) {
+            if (self && result) {
+                self->applyDetailResult(*result);
+            }
+        });
+}
+
+void SaleDetailReport::_openPreInvoices() {
+    BottomSheetOptions options;
+    if (window() != nullptr) {
+        options.height = window()->height() * 0.92;
+    }
+    customModalBottomSheet(
+        this, new PreInvoices,
+        [self = QPointer<SaleDetailReport>(this)](const QVariant&) {
+            if (!self) {
+                return;
+            }
+            for (const QString& payItems : constants::allApprovedPayItems()) {
+                for (Row& row : self->_visibleRows) {
+                    if (!row.expense && row.invoice.paymentItems == payItems) {
+                        row.invoice.isRegistered = true;
+                        row.invoice.paymentItems.clear();
+                        break;
+                    }
+                }
+            }
+        },
+        options);
+}
+
+void SaleDetailReport::_openChartSettings() {
+    auto* sheet = salereportchart::settingsSheet(
+        _settings, [self = QPointer<SaleDetailReport>(this)](
+                       const SaleReportChartSettings& settings, bool rebuildPoints) {
+            if (self) {
+                self->setChartSettings(settings, rebuildPoints);
+            }
+        });
+    BottomSheetOptions options;
+    if (window() != nullptr) {
+        options.height = window()->height() * 0.58;
+    }
+    customModalBottomSheet(this, sheet, {}, options);
+}
+
+void SaleDetailReport::_showPoint(int index) {
+    if (index >= 0 && index < _pass.chart.size()) {
+        salereportchart::showPointDialog(this, _pass.chart[index], _settings);
+    }
+}
+
+void SaleDetailReport::_showInfo() {
+    auto* popup = new QLabel(infoText(), this, Qt::Popup);
+    popup->setLayoutDirection(Qt::RightToLeft);
+    popup->setAlignment(Qt::AlignRight);
+    popup->setStyleSheet(
+        QStringLiteral("background: black; color: white; padding: 12px; border-radius: 8px;"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->adjustSize();
+    popup->move(QCursor::pos() - QPoint(popup->width(), 0));
+    popup->show();
+}
+
+// ---- Drawing ----
+
+void SaleDetailReport::_buildUi() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 12, 16, 12);
+    root->setSpacing(10);
+
+    // Header.
+    auto* header = new QHBoxLayout();
+    auto* titles = new QVBoxLayout();
+    titles->addWidget(label(QStringLiteral("گزارش فاکتور های فروش"), this, 18, true));
+    auto* subtitle = new QHBoxLayout();
+    auto* dot = new QLabel(this);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: #4CAF50; border-radius: 4px;"));
+    subtitle->addWidget(dot);
+    subtitle->addWidget(label(QStringLiteral("مدیریت و تحلیل مالی فاکتورها"), this, 12));
+    subtitle->addStretch(1);
+    titles->addLayout(subtitle);
+    header->addLayout(titles, 1);
+    auto* offline = new QToolButton(this);
+    offline->setIcon(materialIcon(QStringLiteral("wifi"), IconStyle::Outlined, 22));
+    offline->setToolTip(QStringLiteral("فاکتورهای ثبت نشده"));
+    offline->setAutoRaise(true);
+    const RootHolderLookup& holders = rootHolderLookup();
+    ConnectingState* connection =
+        holders.connectingState ? holders.connectingState(nullptr) : nullptr;
+    if (connection != nullptr && connection->notSaveInvoice()) {
+        offline->setStyleSheet(QStringLiteral("QToolButton { border-right: 3px solid red; }"));
+    }
+    connect(offline, &QToolButton::clicked, this, &SaleDetailReport::_openPreInvoices);
+    header->addWidget(offline);
+    header->addWidget(new PageBackButton(this, this));
+    root->addLayout(header);
+
+    _scroll = new QScrollArea(this);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(_scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    // Chart card.
+    _chartCard = card(body);
+    _chartCard->setFixedHeight(270);
+    _chartLayout = new QVBoxLayout(_chartCard);
+    _chartLayout->setContentsMargins(8, 8, 8, 8);
+    column->addWidget(_chartCard);
+
+    // Filter panel.
+    auto* filters = card(body);
+    auto* panel = new QVBoxLayout(filters);
+    panel->setContentsMargins(16, 12, 16, 12);
+    auto* top = new QHBoxLayout();
+    auto* filterTitle =
+        label(QStringLiteral("فیلتر و گزارش‌گیری"), filters, 15, true);
+    auto* filterIcon = new QLabel(filters);
+    filterIcon->setPixmap(materialPixmap(QStringLiteral("filter_list")));
+    top->addWidget(filterIcon);
+    top->addWidget(filterTitle);
+    top->addStretch(1);
+    auto* pdf = new QPushButton(materialIcon(QStringLiteral("picture_as_pdf"), IconStyle::Outlined,
+                                             20, QColor(0xE5, 0x39, 0x35)),
+                                QStringLiteral("خروجی PDF"), filters);
+    pdf->setProperty("variant", QStringLiteral("text"));
+    pdf->setStyleSheet(
+        QStringLiteral("QPushButton { color: #E53935; padding: 4px 12px; min-height: 28px; }"));
+    connect(pdf, &QPushButton::clicked, this, &SaleDetailReport::exportFilteredInvoicesToPDF);
+    top->addWidget(pdf);
+    panel->addLayout(top);
+    auto* dates = new QHBoxLayout();
+    const auto dateField = [this, filters, dates](const QString& hint) {
+        auto* field = new QLineEdit(filters);
+        field->setReadOnly(true);
+        field->setPlaceholderText(hint);
+        field->addAction(materialIcon(QStringLiteral("calendar_month")),
+                         QLineEdit::LeadingPosition);
+        field->installEventFilter(this);
+        dates->addWidget(field);
+        return field;
+    };
+    _fromField = dateField(QStringLiteral("از تاریخ ..."));
+    _toField = dateField(QStringLiteral("تا تاریخ ..."));
+    panel->addLayout(dates);
+    auto* searchRow = new QHBoxLayout();
+    _customerSearch = new QLineEdit(filters);
+    _customerSearch->setPlaceholderText(QStringLiteral("جستجوی مشتری..."));
+    _customerSearch->addAction(materialIcon(QStringLiteral("person_search")),
+                               QLineEdit::LeadingPosition);
+    connect(_customerSearch, &QLineEdit::textChanged, this,
+            &SaleDetailReport::_onCustomerSearchChanged);
+    searchRow->addWidget(_customerSearch, 2);
+    searchRow->addWidget(label(QStringLiteral("دستگاه"), filters));
+    _deviceBox = new QComboBox(filters);
+    connect(_deviceBox, &QComboBox::activated, this,
+            [this](int index) { setDevice(_deviceBox->itemData(index).toString()); });
+    searchRow->addWidget(_deviceBox, 1);
+    panel->addLayout(searchRow);
+    column->addWidget(filters);
+
+    _clearButton = new QPushButton(
+        materialIcon(QStringLiteral("clear"), IconStyle::Outlined, 18, QColor(0xE5, 0x39, 0x35)),
+        QStringLiteral("حذف فیلتر"), body);
+    _clearButton->setProperty("variant", QStringLiteral("text"));
+    _clearButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: #E53935; padding: 4px 12px; min-height: 28px; }"));
+    connect(_clearButton, &QPushButton::clicked, this, &SaleDetailReport::clearFilters);
+    auto* clearRow = new QHBoxLayout();
+    clearRow->addStretch(1);
+    clearRow->addWidget(_clearButton);
+    column->addLayout(clearRow);
+
+    // Summary cards, sideways when they do not fit.
+    auto* summaryScroll = new QScrollArea(body);
+    summaryScroll->setFrameShape(QFrame::NoFrame);
+    summaryScroll->setWidgetResizable(true);
+    summaryScroll->setFixedHeight(130);
+    summaryScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* summaryHost = new QWidget(summaryScroll);
+    _summaryLayout = new QHBoxLayout(summaryHost);
+    _summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryScroll->setWidget(summaryHost);
+    column->addWidget(summaryScroll);
+
+    // List heading and the totals pop-up.
+    auto* heading = new QHBoxLayout();
+    heading->addWidget(label(QStringLiteral("جدیدترین فاکتور ها"), body, 15, true));
+    heading->addStretch(1);
+    auto* info = new QToolButton(body);
+    info->setObjectName(QStringLiteral("reportInfo"));
+    info->setIcon(
+        materialIcon(QStringLiteral("info"), IconStyle::Round, 22, QColor(0xE9, 0x1E, 0x63)));
+    info->setAutoRaise(true);
+    connect(info, &QToolButton::clicked, this, &SaleDetailReport::_showInfo);
+    heading->addWidget(info);
+    column->addLayout(heading);
+
+    _rowsHost = new QWidget(body);
+    _rowsLayout = new QVBoxLayout(_rowsHost);
+    _rowsLayout->setContentsMargins(0, 0, 0, 0);
+    _rowsLayout->setSpacing(5);
+    column->addWidget(_rowsHost);
+    column->addStretch(1);
+    _scroll->setWidget(body);
+    root->addWidget(_scroll, 1);
+
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= _scroll->verticalScrollBar()->maximum() - 200) {
+            loadMoreData();
+        }
+    });
+    AppTheme::whenApplied(this, [this](const ThemeColors&) {
+        _redrawSummary();
+        _redrawChart();
+        _redrawRows();
+    });
+    _redrawFilters();
+}
+
+bool SaleDetailReport::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == _fromField || watched == _toField) &&
+        event->type() == QEvent::MouseButtonRelease) {
+        _openRange();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SaleDetailReport::_redrawFilters() {
+    _deviceBox->clear();
+    for (const QString& device : _deviceOptions) {
+        _deviceBox->addItem(device == QLatin1String("all")
+                                ? QStringLiteral("همه دستگاه‌ها")
+                                : QStringLiteral("دستگاه ") + device,
+                            device);
+    }
+    _deviceBox->setCurrentIndex(std::max(0, int(_deviceOptions.indexOf(_query.device))));
+    _clearButton->setVisible(_query.hasActiveFilters());
+}
+
+void SaleDetailReport::_redrawSummary() {
+    if (_summaryLayout == nullptr) {
+        return;
+    }
+    while (QLayoutItem* item = _summaryLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ThemeColors& c = AppTheme::current().colors;
+    const salereport::Totals& t = _pass.totals;
+    struct Card {
+        QString title;
+        qint64 value;
+        QColor colour;
+        QString icon;
+        bool count;
+        bool primary;
+    };
+    const QList<Card> cards = {
+        {QStringLiteral("سود خالص"), t.recentNetProfit(), QColor(0x00, 0x96, 0x88),
+         QStringLiteral("account_balance_wallet"), false, true},
+        {QStringLiteral("فروش کل"), t.recentSales, QColor(0x21, 0x96, 0xF3),
+         QStringLiteral("shopping_cart"), false, false},
+        {QStringLiteral("هزینه جاری"), t.recentExpenses, QColor(0xFF, 0x52, 0x52),
+         QStringLiteral("trending_down"), false, false},
+        {QStringLiteral("تعداد فاکتور"), t.recentInvoiceCount, QColor(0xFF, 0x98, 0x00),
+         QStringLiteral("receipt_long"), true, false},
+    };
+    for (const Card& item : cards) {
+        auto* frame = new QFrame();
+        frame->setObjectName(QStringLiteral("summaryCard"));
+        frame->setFixedSize(145, 118);
+        const QColor text = item.primary ? QColor(Qt::white) : c.bodyLarge;
+        frame->setStyleSheet(
+            item.primary
+                ? QStringLiteral("QFrame#summaryCard { border-radius: 16px; background: "
+                                 "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
+                      .arg(QColor(item.colour.red(), item.colour.green(), item.colour.blue(), 204)
+                               .name(QColor::HexArgb),
+                           item.colour.name())
+                : QStringLiteral("QFrame#summaryCard { border-radius: 16px; background: %1; "
+                                 "border: 1px solid %2; }")
+                      .arg(c.surface.name(), c.divider.name()));
+        auto* layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(12, 10, 12, 10);
+        auto* icon = new QLabel(frame);
+        icon->setFixedSize(34, 34);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(materialPixmap(item.icon, IconStyle::Round, 20,
+                                       item.primary ? QColor(Qt::white) : item.colour));
+        QColor ground = item.primary ? QColor(255, 255, 255, 60) : item.colour;
+        if (!item.primary) {
+            ground.setAlpha(30);
+        }
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
+                                .arg(ground.name(QColor::HexArgb)));
+        layout->addWidget(icon);
+        auto* title = label(item.title, frame, 12);
+        title->setStyleSheet(
+            QStringLiteral("color: %1; border: none; background: transparent;").arg(text.name()));
+        layout->addWidget(title);
+        const QString valueText =
+            item.count ? moneytext::groupDigits(item.value)
+                       : moneytext::groupDigits(item.value) + QStringLiteral(" تومان");
+        auto* value = label(QString(), frame, 14, true);
+        value->setStyleSheet(
+            QStringLiteral("color: %1; border: none; background: transparent;").arg(text.name()));
+        value->setText(value->fontMetrics().elidedText(valueText, Qt::ElideRight, 121));
+        value->setToolTip(valueText);
+        layout->addWidget(value);
+        _summaryLayout->addWidget(frame);
+    }
+    _summaryLayout->addStretch(1);
+}
+
+void SaleDetailReport::_redrawChart() {
+    if (_chartLayout == nullptr) {
+        return;
+    }
+    while (QLayoutItem* item = _chartLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (_isFirstLoad) {
+        auto* loading = label(QStringLiteral("در حال بارگذاری"), _chartCard, 14);
+        loading->setAlignment(Qt::AlignCenter);
+        _chartLayout->addWidget(loading);
+        return;
+    }
+    auto* top = new QHBoxLayout();
+    top->addStretch(1);
+    auto* settings = new QToolButton(_chartCard);
+    settings->setObjectName(QStringLiteral("chartSettings"));
+    settings->setIcon(
+        materialIcon(QStringLiteral("tune"), IconStyle::Round, 20, _settings.chartColor));
+    QColor pale = _settings.chartColor;
+    pale.setAlpha(36);
+    settings->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; }")
+                                .arg(pale.name(QColor::HexArgb)));
+    settings->setFixedSize(32, 32);
+    connect(settings, &QToolButton::clicked, this, &SaleDetailReport::_openChartSettings);
+    // The button stands at the card's top-left corner: the last item of a right-to-left row.
+    top->addWidget(settings);
+    _chartLayout->addLayout(top);
+    _chartLayout->addWidget(
+        salereportchart::buildChart(
+            _pass.chart, _settings, [this](int index) { _showPoint(index); }, _chartCard),
+        1);
+}
+
+void SaleDetailReport::_redrawRows() {
+    if (_rowsLayout == nullptr) {
+        return;
+    }
+    while (QLayoutItem* item = _rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (_isLoading) {
+        auto* loading = label(QStringLiteral("در حال بارگذاری..."), _rowsHost, 13);
+        loading->setObjectName(QStringLiteral("rowsLoading"));
+        loading->setAlignment(Qt::AlignCenter);
+        _rowsLayout->addWidget(loading);
+        return;
+    }
+    for (const Row& row : std::as_const(_visibleRows)) {
+        _rowsLayout->addWidget(row.expense ? _expenseRow(row.expenseRecord)
+                                           : _invoiceRow(row.invoice));
+    }
+}
+
+QWidget* SaleDetailReport::_invoiceRow(const StoreMainInvoice& invoice) {
+    const ThemeColors& c = AppTheme::current().colors;
+    auto* frame = card(_rowsHost);
+    frame->setProperty("invoiceId", invoice.id);
+    frame->setCursor(Qt::PointingHandCursor);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(14, 10, 14, 10);
+    auto* badgeIcon = new QLabel(frame);
+    badgeIcon->setFixedSize(44, 44);
+    badgeIcon->setAlignment(Qt::AlignCenter);
+    badgeIcon->setPixmap(
+        materialPixmap(QStringLiteral("shopping_bag"), IconStyle::Round, 24, Qt::white));
+    badgeIcon->setStyleSheet(
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                       "stop:0 #F48FB1, stop:1 #E91E63); border-radius: 22px;"));
+    layout->addWidget(badgeIcon);
+    auto* main = new QVBoxLayout();
+    auto* nameRow = new QHBoxLayout();
+    auto* name = label(cut(customerName(invoice.phone), 25), frame, 15, true);
+    name->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.title.name()));
+    nameRow->addWidget(name);
+    auto* debt = label(invoice.hasDebt ? QStringLiteral("بدهکار") : QStringLiteral("پرداخت شده"),
+                       frame, 11, true);
+    debt->setStyleSheet(invoice.hasDebt
+                            ? badgeStyle(QColor(0xD3, 0x2F, 0x2F), QColor(0xFF, 0xEB, 0xEE))
+                            : badgeStyle(QColor(0x2E, 0x7D, 0x32), QColor(0xE8, 0xF5, 0xE9)));
+    nameRow->addWidget(debt);
+    nameRow->addStretch(1);
+    main->addLayout(nameRow);
+    auto* amount = label(moneytext::toman(salereport::invoiceNetPrice(invoice)), frame, 15, true);
+    amount->setStyleSheet(QStringLiteral("border: none; color: #1E88E5;"));
+    main->addWidget(amount);
+    layout->addLayout(main, 1);
+    auto* side = new QVBoxLayout();
+    if (!invoice.isRegistered) {
+        auto* unsent = label(QStringLiteral("ثبت نشده"), frame, 11, true);
+        unsent->setStyleSheet(badgeStyle(QColor(0xE6, 0x4A, 0x19), QColor(0xFB, 0xE9, 0xE7)));
+        side->addWidget(unsent, 0, Qt::AlignLeft);
+    }
+    const QDate today = _clock->now().date();
+    auto* date =
+        label(salereport::jalaliDashText(invoice.date, today) + QStringLiteral("  ") + invoice.time,
+              frame, 12);
+    date->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.bodyMedium.name()));
+    side->addWidget(date, 0, Qt::AlignLeft);
+    auto* numbers =
+        numbersBox(invoice.deviceCode, invoice.seqId, invoice.isRegistered ? invoice.id : 0, frame);
+    side->addWidget(numbers, 0, Qt::AlignLeft);
+    layout->addLayout(side);
+    frame->installEventFilter(new RowClick(frame, [this, invoice] { _openDetail(invoice); }));
+    return frame;
+}
+
+QWidget* SaleDetailReport::_expenseRow(const Expense& expense) {
+    const ThemeColors& c = AppTheme::current().colors;
+    auto* frame = card(_rowsHost);
+    frame->setProperty("expenseId", expense.id);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(14, 10, 14, 10);
+    auto* arrow = new QLabel(frame);
+    arrow->setFixedSize(44, 44);
+    arrow->setAlignment(Qt::AlignCenter);
+    arrow->setPixmap(
+        materialPixmap(QStringLiteral("arrow_downward"), IconStyle::Round, 24, Qt::white));
+    arrow->setStyleSheet(
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                       "stop:0 #FF8A80, stop:1 #FF5252); border-radius: 22px;"));
+    layout->addWidget(arrow);
+    auto* main = new QVBoxLayout();
+    auto* name = label(cut(expense.name, 30), frame, 14, true);
+    name->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.title.name()));
+    main->addWidget(name);
+    bool whole = false;
+    const qint64 price = expense.price.trimmed().toLongLong(&whole);
+    auto* amount = label(whole ? moneytext::groupDigits(price) + QStringLiteral(" تومان")
+                               : expense.price + QStringLiteral(" تومان"),
+                         frame, 14, true);
+    amount->setStyleSheet(QStringLiteral("border: none; color: #FF5252;"));
+    main->addWidget(amount);
+    layout->addLayout(main, 1);
+    auto* side = new QVBoxLayout();
+    auto* date = label(salereport::jalaliDashText(expense.date, _clock->now().date()), frame, 12);
+    date->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.bodyMedium.name()));
+    side->addWidget(date, 0, Qt::AlignLeft);
+    auto* numbers = numbersBox(expense.deviceCode, expense.id, expense.id, frame);
+    side->addWidget(numbers, 0, Qt::AlignLeft);
+    layout->addLayout(side);
+    return frame;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "models/store_main_invoice.h"
+#include "platform/print_service.h"
+
+// The purchase, sale and profit report as an A4 PDF: per invoice its lines at purchase and sale
+// price and their totals, then the grand total. Texts are drawn as they are, joined by Qt.
+namespace taxreportpdf {
+
+struct Input {
+    QString storeName;  // empty when the account has none
+    QString fromField;  // the range fields, Gregorian "2024-3-5"
+    QString toField;
+    QList<StoreMainInvoice> invoices;
+};
+
+// The document; invalid (and `error` set) when a range field is no date.
+PrintDocument document(const Input& input, QString* error = nullptr, int* pageCount = nullptr);
+
+}  // namespace taxreportpdf

@@ -1,0 +1,349 @@
+// The sales report page against a local database under a fake clock: paging, filters, the
+// customer search, removals, the detail sheet's results, the chart settings file and the PDF.
+#include "bus/bus_events.h"
+#include "bus/safe_background_service.h"
+#include "components/animated_glass_message.h"
+#include "constants.h"
+#include "db/db.h"
+#include "platform/clock.h"
+#include "platform/documents_folder.h"
+#include "platform/print_service.h"
+#include "screens/reports/sale_detail_report.h"
+#include "support/invoice_builder.h"
+#include "support/printed_pdf.h"
+#include "support/test_env.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 7), QTime(12, 0));
+
+QString lastMessage(QWidget* window) {
+    const auto cards = AnimatedGlassMessage::shownIn(window);
+    return cards.isEmpty() ? QString() : cards.last()->text();
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString writePdf(const QByteArray& pdf, const QString& name) {
+    const QString path = testenv::freshDir(name) + QStringLiteral("/report.pdf");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    return path;
+}
+
+}  // namespace
+
+class SaleDetailReportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsArePagedByFifty();
+    void filtersByDeviceAndRangeAndClear();
+    void customerSearchWaitsForThePause();
+    void removalLowersTheCountOnceAndRecomputesTotals();
+    void detailResultsChangeRowsInPlace();
+    void failedReadLeavesTheLoadingState();
+    void chartSettingsFile();
+    void pdfHoldsTheRowsAndTotalsOfTheFilter();
+
+private:
+    SaleDetailReport* openPage();
+    void addInvoices(int count);
+
+    FakeClock _clock{kNow};
+    std::shared_ptr<RecordingPrintService> _print;
+    std::unique_ptr<QWidget> _window;
+    QString _dir;
+};
+
+void SaleDetailReportTest::init() {
+    _dir = testenv::freshDir(QStringLiteral("sale_detail_report"));
+    QVERIFY(DB::instance().open(_dir));
+    DocumentsFolder::setOverride(_dir);
+    _print = std::make_shared<RecordingPrintService>();
+    PrintService::setInstance(_print);
+    _window = std::make_unique<QWidget>();
+    _window->resize(1200, 850);
+}
+
+void SaleDetailReportTest::cleanup() {
+    _window.reset();
+    PrintService::setInstance(nullptr);
+    DocumentsFolder::setOverride({});
+    DB::instance().close();
+}
+
+SaleDetailReport* SaleDetailReportTest::openPage() {
+    auto* page = new SaleDetailReport(_window.get(), &_clock);
+    page->resize(_window->size());
+    _window->show();
+    [page] { QTRY_VERIFY(!page->isLoading()); }();
+    return page;
+}
+
+void SaleDetailReportTest::addInvoices(int count) {
+    for (int i = 1; i <= count; ++i) {
+        // One a minute on 2025-03-05, 1000 toman each, device D1 for odd ids.
+        QVERIFY(DB::instance().insertStoreMainInvoice(
+            InvoiceBuilder(i)
+                .date("2025-03-05")
+                .time(QTime(8, 0).addSecs(60 * i).toString("HH:mm"))
+                .device(i % 2 ? "D1" : "D2")
+                .phone(i == 1 ? "09121111111" : "")
+                .lines(R"([{"count":1,"basePrice":1000,"productionPrice":600}])")));
+    }
+}
+
+void SaleDetailReportTest::rowsArePagedByFifty() {
+    addInvoices(120);
+    SaleDetailReport* page = openPage();
+    QVERIFY(!page->isFirstLoad());
+    QCOMPARE(page->totals().invoiceCount, 120);
+    QCOMPARE(page->visibleRows().size(), 50);
+    QCOMPARE(page->visibleRows().first().invoice.id, 120);  // newest first
+    page->loadMoreData();
+    QCOMPARE(page->visibleRows().size(), 100);
+    page->loadMoreData();
+    QCOMPARE(page->visibleRows().size(), 120);
+    page->loadMoreData();
+    QCOMPARE(page->visibleRows().size(), 120);
+    QCOMPARE(page->deviceOptions(), (QStringList{"all", "D2", "D1"}));
+    // Summary: the recent window of the fake clock.
+    QCOMPARE(page->totals().recentSales, 120000);
+    QCOMPARE(page->totals().recentNetProfit(), 120000 - 72000);
+}
+
+void SaleDetailReportTest::filtersByDeviceAndRangeAndClear() {
+    addInvoices(4);
+    QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(50).date("2025-02-01")));
+    SaleDetailReport* page = openPage();
+    QVERIFY(!page->hasActiveFilters());
+    const qint64 recent = page->totals().recentSales;
+
+    page->setDevice(QStringLiteral("D1"));
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->totals().invoiceCount, 3);  // 1, 3 and 50
+    QVERIFY(page->hasActiveFilters());
+    QCOMPARE(page->totals().recentSales, recent);  // the cards follow no filter
+
+    page->setRange(QDate(2025, 2, 1), QDate(2025, 2, 1));
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->fromDateText(), QStringLiteral("1403/11/13"));
+    QCOMPARE(page->toDateText(), QStringLiteral("1403/11/13"));
+    QCOMPARE(page->totals().invoiceCount, 1);  // invoice 50, of device D1
+    page->setDevice(QStringLiteral("D2"));
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->totals().invoiceCount, 0);
+
+    page->clearFilters();
+    QTRY_VERIFY(!page->isLoading());
+    QVERIFY(!page->hasActiveFilters());
+    QVERIFY(page->fromDateText().isEmpty());
+    QCOMPARE(page->totals().invoiceCount, 5);
+}
+
+void SaleDetailReportTest::customerSearchWaitsForThePause() {
+    addInvoices(3);
+    StoreUser user;
+    user.id = 1;
+    user.name = QStringLiteral("مریم");
+    user.phone = QStringLiteral("09121111111");
+    QVERIFY(DB::instance().insertStoreUser(user));
+    QVERIFY(DB::instance().insertExpense({7, "اجاره", "2025-03-05", "500", "D1"}));
+    SaleDetailReport* page = openPage();
+    QCOMPARE(page->totals().expenseCount, 1);
+    page->customerSearchField()->setText(QStringLiteral(" مریم "));
+    QCOMPARE(page->totals().invoiceCount, 3);  // nothing before the pause
+    QTRY_COMPARE(page->totals().invoiceCount, 1);
+    QCOMPARE(page->query().customerQuery, QStringLiteral("مریم"));
+    QCOMPARE(page->totals().expenseCount, 0);  // expenses never match a customer
+    page->customerSearchField()->clear();
+    QTRY_COMPARE(page->totals().expenseCount, 1);
+}
+
+void SaleDetailReportTest::removalLowersTheCountOnceAndRecomputesTotals() {
+    addInvoices(3);
+    SaleDetailReport* page = openPage();
+    QCOMPARE(page->totals().totalSales, 3000);
+    // The broadcast handler has deleted the row when it raises the event.
+    QCOMPARE(DB::instance().deleteStoreMainInvoiceById(2), WriteResult::Written);
+    constants::newService().emitLocal(busevent::approvedDeleteMainStoreInvoice,
+                                      {{"invoiceId", QStringLiteral("2")}});
+    QTRY_COMPARE(page->visibleRows().size(), 2);
+    QCOMPARE(page->totals().invoiceCount, 2);
+    page->applyDetailResult({{"type", "delete"}, {"invoiceId", 2}});
+    QCOMPARE(page->totals().invoiceCount, 2);  // the second removal changes nothing
+    // Before the mend the totals kept the removed invoice until the next load.
+    QTRY_COMPARE(page->totals().totalSales, 2000);
+    QCOMPARE(page->chartData().first().sales, 2000.0);
+    for (const QVariant& bad : {QVariant(0), QVariant(QStringLiteral("x")), QVariant()}) {
+        constants::newService().emitLocal(busevent::approvedDeleteMainStoreInvoice,
+                                          {{"invoiceId", bad}});
+    }
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(page->visibleRows().size(), 2);
+}
+
+void SaleDetailReportTest::detailResultsChangeRowsInPlace() {
+    QVERIFY(DB::instance().insertStoreMainInvoice(
+        InvoiceBuilder(1).debt(500).lines(R"([{"count":1,"basePrice":1000}])")));
+    QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(2).offline("pay-2")));
+    SaleDetailReport* page = openPage();
+    const auto row = [page](int i) { return page->visibleRows().at(i).invoice; };
+    QVERIFY(row(1).hasDebt);
+    page->applyDetailResult({{"type", "pay"}, {"invoiceId", 1}, {"paymentItems", QVariantList{1}}});
+    QVERIFY(!row(1).hasDebt);
+    QCOMPARE(row(1).paymentItems, QStringLiteral("[1]"));
+    QVERIFY(!row(0).isRegistered);
+    page->applyDetailResult({{"type", "approved"}, {"invoiceId", 77}, {"payId", "pay-2"}});
+    QVERIFY(row(0).isRegistered);
+    QCOMPARE(row(0).id, 77);
+    page->applyDetailResult({{"type", "edit"},
+                             {"id", 1},
+                             {"allOrders", R"([{"count":3,"basePrice":1000}])"},
+                             {"off", 100},
+                             {"clubOff", 0},
+                             {"phone", ""},
+                             {"debt", 0},
+                             {"hasDebt", false},
+                             {"paymentItems", ""}});
+    QCOMPARE(row(1).finalPrice, 3000.0);
+    QCOMPARE(lastMessage(_window.get()), QStringLiteral("فاکتور ویرایش شد"));
+}
+
+void SaleDetailReportTest::failedReadLeavesTheLoadingState() {
+    SaleDetailReport* page = openPage();
+    QVERIFY(DB::instance().exec(QStringLiteral("ALTER TABLE Expenses RENAME TO ExpensesGone")));
+    QSignalSpy failed(page, &SaleDetailReport::loadFailed);
+    page->firstData();
+    QVERIFY(page->isLoading());
+    QTRY_COMPARE(failed.size(), 1);
+    QVERIFY(!page->isLoading());
+    QVERIFY(!lastMessage(_window.get()).isEmpty());
+    QVERIFY(DB::instance().exec(QStringLiteral("ALTER TABLE ExpensesGone RENAME TO Expenses")));
+}
+
+void SaleDetailReportTest::chartSettingsFile() {
+    const QString path = _dir + QStringLiteral("/chart_settings.json");
+    SaleReportChartSettings defaults;
+    QVERIFY(defaults.load(path));  // no file: the defaults stay
+    QCOMPARE(defaults.chartColor.rgba(), 4278236379u);
+    QCOMPARE(defaults.toJsonText(),
+             QStringLiteral(
+                 R"({"chartType":"area","chartColor":4278236379,"showGridLines":false,)"
+                 R"("showMarkers":true,"showTooltips":true,"enableAnimation":true,)"
+                 R"("chartDataType":"sales","chartInvoiceFilter":"all","showSalesLine":true,)"
+                 R"("showProfitLine":false,"showExpensesLine":false,"showDiscountsLine":false})"));
+
+    const auto write = [&path](const QByteArray& text) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    write(R"({"chartType":"bar"})");
+    SaleReportChartSettings bars;
+    QVERIFY(bars.load(path));
+    QCOMPARE(bars.chartType, QStringLiteral("bar"));
+    QVERIFY(bars.showMarkers);
+
+    // A wrong type stops the reading there: the keys before it stay loaded.
+    write(
+        R"({"chartType":"pie","chartColor":4278228616,"showGridLines":"yes","showMarkers":false})");
+    SaleReportChartSettings partial;
+    QVERIFY(!partial.load(path));
+    QCOMPARE(partial.chartType, QStringLiteral("pie"));  // written back unchanged
+    QCOMPARE(partial.chartColor, QColor::fromRgba(0xFF009688));
+    QVERIFY(partial.showMarkers);
+
+    // The page reads the file when it starts and rewrites it on a change.
+    write(R"({"chartType":"line","chartInvoiceFilter":"withDiscount"})");
+    SaleDetailReport* page = openPage();
+    QCOMPARE(page->chartSettings().chartType, QStringLiteral("line"));
+    QCOMPARE(page->query().chartInvoiceFilter, QStringLiteral("withDiscount"));
+    SaleReportChartSettings changed = page->chartSettings();
+    changed.showProfitLine = true;
+    page->setChartSettings(changed, false);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(R"("showProfitLine":true)"));
+}
+
+void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
+    addInvoices(60);
+    QVERIFY(DB::instance().insertStoreMainInvoice(
+        InvoiceBuilder(500)
+            .date("2025-03-06")
+            .lines(R"([{"count":2,"price":1250.5,"off":10,"production_price":300}])")));
+    QVERIFY(DB::instance().insertExpense({9, "حقوق", "2025-03-05", "4000", "D7"}));
+    SaleDetailReport* page = openPage();
+    page->setRange(QDate(2025, 3, 5), QDate(2025, 3, 6));
+    QTRY_VERIFY(!page->isLoading());
+    page->exportFilteredInvoicesToPDF();
+    QCOMPARE(_print->jobs.size(), 1);
+    QCOMPARE(_print->jobs[0].kind, QStringLiteral("dialog"));
+    QCOMPARE(_print->jobs[0].jobName, QStringLiteral("Document"));
+    const QString path = writePdf(_print->jobs[0].pdf, QStringLiteral("sale_report_pdf"));
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    QVERIFY2(info.contains(QStringLiteral("595.28 x 841.89 pts")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))), qPrintable(info));
+
+    const QStringList rows = printedpdf::rowsOf(_print->jobs[0].pdf);
+    const QString all = rows.join(QLatin1Char('\n'));
+    // The table's text runs in page order, its cells from the left. (The text layer drops the
+    // contextual form the face uses for teh before alef and for medial yeh, so "تاریخ" reads
+    // "ارخ" there; the page itself shows it whole.)
+    for (const QString& expected :
+         {QStringLiteral("گزارشفاکتورها"), QStringLiteral("وضعیتمبلغناممشتریشماره"),
+          QStringLiteral("اطلاعاتکلی"), QStringLiteral("تعدادکلفاکتورها61"),
+          QStringLiteral("تعدادکلهزینهها1"), QStringLiteral("هزینه4,000حقوقD7-91403-12-15"),
+          QStringLiteral("بدوننام5001403-12-16")}) {
+        QVERIFY2(rows.contains(expected) || all.contains(expected),
+                 qPrintable(expected + "\n" + all.left(2000)));
+    }
+    // The totals printed equal SQLite's own sums over the same range.
+    const QString sums =
+        run(QStringLiteral("sqlite3"),
+            {DB::instance().filePath(),
+             QStringLiteral(
+                 "SELECT SUM(r) FROM (SELECT ROUND(SUM(json_extract(j.value,'$.count') * "
+                 "COALESCE(json_extract(j.value,'$.price'), json_extract(j.value,'$.basePrice')) * "
+                 "(1 - COALESCE(json_extract(j.value,'$.off'),0)/100.0)) - i.off - i.clubOff ) AS "
+                 "r "
+                 "FROM StoreMainInvoices i, json_each(i.allOrders) j WHERE i.date BETWEEN "
+                 "'2025-03-05' AND '2025-03-06' GROUP BY i.id)")})
+            .trimmed();
+    const qint64 expected = qint64(sums.toDouble());
+    QCOMPARE(page->totals().totalSales, expected);
+    QVERIFY2(rows.contains(QStringLiteral("جمعمبلغفاکتورها%1تومان").arg(expected)),
+             qPrintable(all.right(800)));
+    const qint64 cost =
+        qint64(run(QStringLiteral("sqlite3"),
+                   {DB::instance().filePath(),
+                    QStringLiteral("SELECT SUM(json_extract(j.value,'$.count') * "
+                                   "COALESCE(json_extract(j.value,'$.production_price'), "
+                                   "json_extract(j.value,'$.productionPrice'))) FROM "
+                                   "StoreMainInvoices i, json_each(i.allOrders) j WHERE i.date "
+                                   "BETWEEN '2025-03-05' AND '2025-03-06'")})
+                   .trimmed()
+                   .toDouble());
+    QVERIFY(rows.contains(QStringLiteral("هزینهتولیدکالا%1تومان").arg(cost)));
+    QVERIFY(rows.contains(QStringLiteral("سودخالص%1تومان").arg(expected - cost - 4000)));
+}
+
+QTEST_MAIN(SaleDetailReportTest)
+#include "sale_detail_report_test.moc"

@@ -1,0 +1,80 @@
+// The sales report through the real link: a sale made on the store's other device shows after a
+// reload, and the broadcast of its deletion removes the row at once, lowering the count once.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include "db/db.h"
+#include "platform/clock.h"
+#include "platform/documents_folder.h"
+#include "screens/reports/sale_detail_report.h"
+#include "support/test_env.h"
+#include "support/two_devices.h"
+
+namespace {
+
+QVariantMap saleFromOther(qint64 id) {
+    const QString lines = QStringLiteral(
+        R"([{"productId":1,"name":"قهوه","basePrice":15000,"productionPrice":9000,"count":2,"off":0}])");
+    return {{"message", "addMainOrder"},
+            {"deviceId", TwoDevices::kOtherDevice},
+            {"invoiceId", id},
+            {"off", 0},
+            {"phone", ""},
+            {"debt", 0},
+            {"hasDebt", false},
+            {"seqId", QString::number(id)},
+            {"turn", 0},
+            {"deviceCode", "D2"},
+            {"date", "2025-03-07"},
+            {"time", "09:10"},
+            {"allOrders", QJsonDocument::fromJson(lines.toUtf8()).array().toVariantList()},
+            {"allNewProductCount", QVariantList{}}};
+}
+
+}  // namespace
+
+class SaleDetailReportTwoDevicesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void saleAndDeletionFromTheOtherDevice() {
+        DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("report_two_devices_docs")));
+        TwoDevices devices;
+        QVERIFY2(devices.start(), qPrintable(devices.error()));
+        TestServer& server = devices.server();
+        server.setStoreStock(TwoDevices::kStore, {{1, 100.0}});
+
+        FakeClock clock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
+        QWidget window;
+        window.resize(1200, 850);
+        auto* page = new SaleDetailReport(&window, &clock);
+        page->resize(window.size());
+        window.show();
+        QTRY_VERIFY(!page->isLoading());
+        const int before = page->totals().invoiceCount;
+
+        const qint64 sold = server.injectBroadcast(TwoDevices::kStore, saleFromOther(901));
+        QVERIFY(devices.waitAppliedHere(sold));
+        QVERIFY2(devices.waitAppliedOnOther(sold), qPrintable(devices.otherOutput()));
+        page->firstData();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->totals().invoiceCount, before + 1);
+        QCOMPARE(page->visibleRows().first().invoice.id, 901);
+        QCOMPARE(page->deviceOptions().contains(QStringLiteral("D2")), true);
+
+        const qint64 deleted =
+            server.injectBroadcast(TwoDevices::kStore, {{"message", "deleteMainStoreInvoice"},
+                                                        {"invoiceId", 901},
+                                                        {"productCount", QVariantList{}}});
+        QVERIFY(devices.waitAppliedHere(deleted));
+        QTRY_COMPARE(page->totals().invoiceCount, before);
+        QVERIFY(page->visibleRows().isEmpty() || page->visibleRows().first().invoice.id != 901);
+        // The recomputed pass agrees: the count fell once.
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->totals().invoiceCount, before);
+        DocumentsFolder::setOverride({});
+    }
+};
+
+QTEST_MAIN(SaleDetailReportTwoDevicesTest)
+#include "sale_detail_report_two_devices_test.moc"
