@@ -14,6 +14,13 @@
 #include "db/db.h"
 #include "route/navigator.h"
 #include "screens/invoice/invoice_panel.h"
+#include "screens/invoice/invoice_tabs_bar.h"
+#include "util/money_text.h"
+#include <QDialog>
+#include <cmath>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QMessageBox>
 #include "screens/invoice/catalogue_pane.h"
 #include "screens/invoice/counter_key_handler.h"
 #include "screens/invoice/customer_card.h"
@@ -29,6 +36,7 @@
 #include <QTextEdit>
 #include "screens/invoice/print_factor_stand_in.h"
 #include "services/sync_service.h"
+#include "providers/connecting_state.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "screens/auth/auth_ports.h"
@@ -69,6 +77,21 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     layout->setSpacing(8);
     layout->addWidget(_buildHeader());
     _buildScannerStatusBadge();
+    _tabs = new CounterTabs(*_state, _tabPrompts(), services.clock, this);
+    layout->removeWidget(_scannerBadge);
+    _tabsBar = new InvoiceTabsBar(*_tabs, _scannerBadge, this);
+    ConnectingState* connection = services.connection;
+    _tabsBar->isOnline = [connection] { return connection && connection->online(); };
+    _tabsBar->showError = [this](const QString& text) { showError(this, text, 2); };
+    layout->addWidget(_tabsBar);
+    connect(_tabs, &CounterTabs::notice, this,
+            [this](CounterNotice kind, const QString& text, int seconds) {
+                if (kind == CounterNotice::Error) {
+                    showError(this, text, seconds);
+                } else {
+                    showSuccess(this, text, seconds);
+                }
+            });
 
     auto* body = new QHBoxLayout;
     _panel = new InvoicePanel(*_state, this);
@@ -98,7 +121,9 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
 
     CounterKeyActions keys;
     keys.showShortcuts = [this] { _showInvoiceShortcutsDialog(); };
-    // Parking and tabs answer their keys once the counter has tabs.
+    keys.holdInvoice = [this] { _tabs->_holdCurrentInvoice(); };
+    keys.addTab = [this] { _tabs->_addNewTab(); };
+    keys.closeTab = [this] { _tabs->closeActiveTab(); };
     keys.isSubmitting = [this] { return _state->isSubmitting(); };
     keys.approve = [this] { _state->approveFactor(); };
     keys.sendPayment = [this] { _state->sendPayment(); };
@@ -167,6 +192,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     _state->_loadCategories();
     _state->_loadProducts(true);
     _startOfflineAnimationTimer();
+    _tabs->_loadPersistedTabs();
     _refresh();
     // On the first frame: the counter takes the keys, and an opening barcode enters as a scan.
     QTimer::singleShot(0, this, [this] {
@@ -178,6 +204,9 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
 }
 
 SearchedBarcode::~SearchedBarcode() {
+    // The tabs write the screen's invoice a last time, so they go before the state.
+    delete _tabsBar;
+    delete _tabs;
     counterShortcutsActive() = false;
     _offlinePulseTimer.stop();
     _controller.stop();
@@ -193,6 +222,7 @@ QWidget* SearchedBarcode::_buildHeader() {
     back->setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::Round, 24, c.icon));
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] {
+        _tabs->leaveScreen();
         if (Navigator* nav = Navigator::of(this)) {
             if (nav->canPop() && nav->isCurrent(this)) {
                 nav->pop();
@@ -419,4 +449,78 @@ void SearchedBarcode::_cleanAccidentallyFocusedField(const QString& code) {
             focused->clearFocus();
         }
     }
+}
+
+CounterTabsPrompts SearchedBarcode::_tabPrompts() {
+    CounterTabsPrompts prompts;
+    prompts.confirmClose = [this](const QString& title) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("بستن ") + title,
+                        QStringLiteral("این فاکتور دارای اقلام ثبت شده است. مایل به تعلیق (پارک "
+                                       "کردن) آن هستید یا حذف بدون ذخیره؟"),
+                        QMessageBox::NoButton, this);
+        box.setLayoutDirection(Qt::RightToLeft);
+        QAbstractButton* cancel = box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
+        QAbstractButton* discard =
+            box.addButton(QStringLiteral("حذف بدون ذخیره"), QMessageBox::DestructiveRole);
+        QAbstractButton* park =
+            box.addButton(QStringLiteral("تعلیق و پارک فاکتور"), QMessageBox::AcceptRole);
+        Q_UNUSED(cancel);
+        box.exec();
+        if (box.clickedButton() == discard) {
+            return CounterTabsPrompts::CloseAnswer::Discard;
+        }
+        if (box.clickedButton() == park) {
+            return CounterTabsPrompts::CloseAnswer::Park;
+        }
+        return CounterTabsPrompts::CloseAnswer::Cancel;
+    };
+    prompts.askPark = [this](const QString& defaultTitle, int lines, double total)
+        -> std::optional<CounterTabsPrompts::ParkAnswer> {
+        QDialog dialog(this);
+        dialog.setLayoutDirection(Qt::RightToLeft);
+        dialog.setWindowTitle(QStringLiteral("تعلیق و پارک فاکتور"));
+        auto* column = new QVBoxLayout(&dialog);
+        column->addWidget(new QLabel(QStringLiteral("این فاکتور با ") + QString::number(lines) +
+                                         QStringLiteral(" قلم کالا به ارزش ") +
+                                         moneytext::groupDigits(qint64(total)) +
+                                         QStringLiteral(" تومان موقتاً پارک می‌شود."),
+                                     &dialog));
+        auto* form = new QFormLayout;
+        auto* title = new QLineEdit(defaultTitle, &dialog);
+        auto* note = new QLineEdit(&dialog);
+        form->addRow(QStringLiteral("عنوان فاکتور معلق"), title);
+        form->addRow(QStringLiteral("یادداشت (اختیاری، مثلا علت تعلیق)"), note);
+        column->addLayout(form);
+        auto* buttons = new QDialogButtonBox(&dialog);
+        buttons->addButton(QStringLiteral("تایید و تعلیق (Enter)"), QDialogButtonBox::AcceptRole)
+            ->setDefault(true);
+        buttons->addButton(QStringLiteral("انصراف (Esc)"), QDialogButtonBox::RejectRole);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        connect(title, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+        connect(note, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+        column->addWidget(buttons);
+        title->setFocus();
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return CounterTabsPrompts::ParkAnswer{title->text(), note->text()};
+    };
+    prompts.confirmDelete = [this](const HeldInvoiceData& record) {
+        const qint64 amount = std::isfinite(record.allOrdersFinalPrice)
+                                  ? qint64(std::trunc(record.allOrdersFinalPrice))
+                                  : 0;
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("حذف فاکتور معلق"),
+                        QStringLiteral("آیا از حذف فاکتور معلق \"") + record.title +
+                            QStringLiteral("\" به مبلغ ") + moneytext::groupDigits(amount) +
+                            QStringLiteral(" تومان اطمینان دارید؟"),
+                        QMessageBox::NoButton, this);
+        box.setLayoutDirection(Qt::RightToLeft);
+        box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
+        QAbstractButton* remove =
+            box.addButton(QStringLiteral("حذف فاکتور"), QMessageBox::DestructiveRole);
+        box.exec();
+        return box.clickedButton() == remove;
+    };
+    return prompts;
 }

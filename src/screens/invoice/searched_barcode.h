@@ -5,11 +5,14 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "screens/invoice/counter_tabs.h"
 #include "screens/invoice/searched_barcode_state.h"
 
 #include "components/custom_modal_bottom_sheet.h"
 class CataloguePane;
 class CounterKeyHandler;
+class CounterTabs;
+class InvoiceTabsBar;
 class InvoicePanel;
 #include "screens/invoice/invoice_shortcuts_dialog.h"
 class MessageButton;
@@ -38,6 +41,8 @@ public:
     QPushButton* shortcutsButton() const { return _shortcutsButton; }
     MessageButton* smsButton() const { return _smsButton; }
     InvoiceShortcutsDialog* shortcutsDialog() const { return _shortcutsDialog; }
+    CounterTabs* tabs() const { return _tabs; }
+    InvoiceTabsBar* tabsBar() const { return _tabsBar; }
 
     // Removes a scanned code from the inputs it was typed into by accident.
     void _cleanAccidentallyFocusedField(const QString& code);
@@ -56,6 +61,7 @@ private:
     QWidget* _buildBottomBar();
     void _buildScannerStatusBadge();
     void _openSmsTemplates();
+    CounterTabsPrompts _tabPrompts();
 
     QString _initialBarcode;
     SearchedBarcodeState* _state = nullptr;
@@ -67,6 +73,8 @@ private:
     QLabel* _onlineDot = nullptr;
     CataloguePane* _catalogue = nullptr;
     CounterKeyHandler* _keys = nullptr;
+    CounterTabs* _tabs = nullptr;
+    InvoiceTabsBar* _tabsBar = nullptr;
     QLabel* _scannerBadge = nullptr;
     QPushButton* _shortcutsButton = nullptr;
     MessageButton* _smsButton = nullptr;

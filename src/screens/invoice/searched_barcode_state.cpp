@@ -227,6 +227,7 @@ void SearchedBarcodeState::_resetInvoice() {
     _totalCount = 0;
     _hasDept = false;
     calculateInvoice();
+    emit invoiceReset();
 }
 
 QString SearchedBarcodeState::normalizePhone(const QString& text) {
@@ -871,6 +872,59 @@ void SearchedBarcodeState::printSheetClosed() {
         return;
     }
     _resetInvoice();
+    emit saleFinished();
+}
+
+HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) const {
+    HeldInvoiceData record;
+    record.id = slot.id;
+    record.title = slot.title;
+    record.createdAt = slot.createdAt;
+    record.items.reserve(_cartItems.size());
+    for (const StoreProducts& line : _cartItems) {
+        record.items.append(cloneStoreProduct(line));
+    }
+    const QString typedName = _customerNameText.trimmed();
+    record.customerName = typedName.isEmpty() ? _customerName : typedName;
+    record.customerPhone = _customerPhoneText.trimmed();
+    record.customerAddress = _customerAddress;
+    record.customerId = _customerId;
+    record.invoiceOff = _off;
+    record.clubOff = _clubOff;
+    record.deptPricing = _hasDept;
+    record.invoiceDebt = _cashPaid;
+    record.allOrdersFinalPrice = _totalPrice;
+    record.allOrdersCount = _totalCount;
+    record.remindPrice = _payable;
+    return record;
+}
+
+void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
+    _cartItems.clear();
+    _selectedProductIds.clear();
+    for (const StoreProducts& line : record.items) {
+        _cartItems.append(cloneStoreProduct(line));
+        _selectedProductIds.insert(line.id);
+    }
+    _customerNameText = record.customerName;
+    _customerName = record.customerName;
+    _customerPhoneText = record.customerPhone;
+    _customerPhone = record.customerPhone;
+    _customerAddress = record.customerAddress;
+    _customerId = record.customerId;
+    _customerChosen = record.customerId > 0;
+    _off = record.invoiceOff;
+    _offText = record.invoiceOff < 1 ? QString() : QString::number(record.invoiceOff);
+    _clubOff = record.clubOff;
+    _hasDept = record.deptPricing;
+    _cashPaid = record.invoiceDebt;
+    _cashPaidText = record.invoiceDebt < 1 ? QString() : QString::number(record.invoiceDebt);
+    _totalPrice = record.allOrdersFinalPrice;
+    _totalCount = record.allOrdersCount;
+    _payable = record.remindPrice;
+    emit customerChanged();
+    emit selectionChanged();
+    calculateInvoice();
 }
 
 void SearchedBarcodeState::sendPayment() {
