@@ -15,6 +15,7 @@
 #include "route/navigator.h"
 #include "screens/invoice/invoice_panel.h"
 #include "screens/invoice/invoice_tabs_bar.h"
+#include "screens/invoice/held_invoices_sheet.h"
 #include "util/money_text.h"
 #include <QDialog>
 #include <cmath>
@@ -123,6 +124,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     keys.showShortcuts = [this] { _showInvoiceShortcutsDialog(); };
     keys.holdInvoice = [this] { _tabs->_holdCurrentInvoice(); };
     keys.addTab = [this] { _tabs->_addNewTab(); };
+    keys.showHeldInvoices = [this] { _showHeldInvoicesSheet(); };
     keys.closeTab = [this] { _tabs->closeActiveTab(); };
     keys.isSubmitting = [this] { return _state->isSubmitting(); };
     keys.approve = [this] { _state->approveFactor(); };
@@ -353,7 +355,8 @@ void SearchedBarcode::_buildScannerStatusBadge() {
         _scannerBadge = new QLabel(this);
         _scannerBadge->setObjectName(QStringLiteral("scannerBadge"));
         _scannerBadge->setToolTip(
-            QStringLiteral("بارکدخوان سخت‌افزاری فعال و آماده اسکن است (بدون نیاز "
+            QStringLiteral("بارکدخوان سخت‌افزاری فعال و آماده اسکن است (بدون "
+                           "نیاز "
                            "به "
                            "کلیک)"));
         if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
@@ -474,17 +477,17 @@ CounterTabsPrompts SearchedBarcode::_tabPrompts() {
         }
         return CounterTabsPrompts::CloseAnswer::Cancel;
     };
-    prompts.askPark = [this](const QString& defaultTitle, int lines, double total)
-        -> std::optional<CounterTabsPrompts::ParkAnswer> {
+    prompts.askPark = [this](const QString& defaultTitle, int lines,
+                             double total) -> std::optional<CounterTabsPrompts::ParkAnswer> {
         QDialog dialog(this);
         dialog.setLayoutDirection(Qt::RightToLeft);
         dialog.setWindowTitle(QStringLiteral("تعلیق و پارک فاکتور"));
         auto* column = new QVBoxLayout(&dialog);
-        column->addWidget(new QLabel(QStringLiteral("این فاکتور با ") + QString::number(lines) +
-                                         QStringLiteral(" قلم کالا به ارزش ") +
-                                         moneytext::groupDigits(qint64(total)) +
-                                         QStringLiteral(" تومان موقتاً پارک می‌شود."),
-                                     &dialog));
+        column->addWidget(new QLabel(
+            QStringLiteral("این فاکتور با ") + QString::number(lines) +
+                QStringLiteral(" قلم کالا به ارزش ") + moneytext::groupDigits(qint64(total)) +
+                QStringLiteral(" تومان موقتاً پارک می‌شود."),
+            &dialog));
         auto* form = new QFormLayout;
         auto* title = new QLineEdit(defaultTitle, &dialog);
         auto* note = new QLineEdit(&dialog);
@@ -523,4 +526,16 @@ CounterTabsPrompts SearchedBarcode::_tabPrompts() {
         return box.clickedButton() == remove;
     };
     return prompts;
+}
+
+void SearchedBarcode::_showHeldInvoicesSheet() {
+    BottomSheetOptions options;
+    options.height = window()->height() * 0.85;
+    QPointer<CounterTabs> tabs = _tabs;
+    customModalBottomSheet(this, new HeldInvoicesSheet([tabs](const HeldInvoiceData& record) {
+                               if (tabs) {
+                                   tabs->_restoreHeldInvoice(record);
+                               }
+                           }),
+                           {}, options);
 }

@@ -47,6 +47,8 @@ public:
     // Removes a scanned code from the inputs it was typed into by accident.
     void _cleanAccidentallyFocusedField(const QString& code);
     void _showInvoiceShortcutsDialog();
+    // Ctrl+H: the parked invoices, restored into the counter's tabs.
+    void _showHeldInvoicesSheet();
     // The bar code handed over by the keyboard (or a scanner) reaches the invoice.
     void handOverCode(const QString& code, bool scan);
 
