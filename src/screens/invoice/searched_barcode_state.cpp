@@ -16,6 +16,7 @@
 #include "providers/statistics_provider.h"
 #include "services/card_reader.h"
 #include "services/sync_service.h"
+#include "screens/invoice/spoken_order.h"
 #include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
@@ -1350,4 +1351,39 @@ void SearchedBarcodeState::sendInvoiceSms() {
     }
     const QStringList v = invoiceSmsValues(phone);
     SmsHelper::sendActiveInvoiceSms(v[2], v[0], v[4], v[5], phone, v[1], v[6], v[3]);
+}
+
+void SearchedBarcodeState::_parseAndAddProducts(const QString& heard,
+                                                const QList<StoreProducts>& products) {
+    if (invoiceFrozen()) {
+        return;
+    }
+    for (const spokenorder::Segment& segment : spokenorder::segments(heard)) {
+        const int match = spokenorder::bestMatch(products, segment.name);
+        if (match < 0) {
+            _notice(CounterNotice::Error,
+                    QStringLiteral("محصولی با نام '") + segment.name + QStringLiteral("' یافت نشد"),
+                    3);
+            continue;
+        }
+        const StoreProducts& product = products[match];
+        auto line = std::find_if(_cartItems.begin(), _cartItems.end(),
+                                 [&](const StoreProducts& l) { return l.id == product.id; });
+        if (line != _cartItems.end()) {
+            line->pSaleCount += segment.quantity;
+            line->pCount -= segment.quantity;
+            // A weighed line keeps its fraction in its text.
+            line->quantityText = heldQuantityText(*line);
+            continue;
+        }
+        StoreProducts added(product.id, product.name, product.count, product.unit, product.expired,
+                            product.price, product.pastPrice, product.off, product.productionPrice,
+                            product.pastProductionPrice, product.finalPrice, product.saleCount,
+                            product.kID, product.image);
+        added.pSaleCount = segment.quantity;
+        added.pCount = added.count - segment.quantity;
+        added.quantityText = QString::number(qint64(segment.quantity));
+        _cartItems.append(added);
+    }
+    calculateInvoice();
 }

@@ -211,6 +211,12 @@ public:
     // The sale message as sent (JSON text, keys in the wire order), for the sale being sent.
     const QString& lastSentMessage() const { return _sent ? _sent->message : _noMessage; }
 
+    // ---- Voice entry ----
+    // Turns a spoken list ("دو تا شیر و سه تا نان") into lines: each named product's line grows
+    // by the spoken quantity or a new line enters (no stock check); a name matching nothing
+    // shows an error and the others are still added.
+    void _parseAndAddProducts(const QString& heard, const QList<StoreProducts>& products);
+
     // ---- Tabs ----
     // The screen's invoice as a new record in the slot's id, title and creation time.
     HeldInvoiceData screenRecord(const HeldInvoiceData& slot) const;
