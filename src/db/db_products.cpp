@@ -61,16 +61,8 @@ const char* const kRecordIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_name_nocase ON StoreProducts(name "
     "COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_lower_kID ON StoreProducts(LOWER(kID))",
+    // A category's pages and the list of categories; a page is sorted from the category's rows.
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category ON StoreProducts(category)",
-    // A category's first page in each ordering, also when the category holds half the catalogue.
-    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category_price "
-    "ON StoreProducts(category, price)",
-    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category_count "
-    "ON StoreProducts(category, count)",
-    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category_off "
-    "ON StoreProducts(category, off)",
-    "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_category_name "
-    "ON StoreProducts(category, name COLLATE NOCASE)",
     // Next sequence number of a device: the same expression as getLatestInvoiceSeqId orders by.
     "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_device_seq "
     "ON StoreMainInvoices(deviceCode, CAST(seqId AS INTEGER))",
@@ -86,6 +78,16 @@ const char* const kRecordIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_records_storeInitProductFormula_main "
     "ON StoreInitProductFormula(mainProductId)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeProviders_name ON StoreProviders(name)",
+};
+
+// Indexes earlier builds made and this one no longer keeps: a category in each ordering. No page
+// of the program reads a category in an ordering, and each of them cost every product write
+// (a new product, a stock change of a sale) another index page.
+const char* const kRetiredIndexes[] = {
+    "idx_records_storeProducts_category_price",
+    "idx_records_storeProducts_category_count",
+    "idx_records_storeProducts_category_off",
+    "idx_records_storeProducts_category_name",
 };
 
 }  // namespace
@@ -111,6 +113,9 @@ QString DB::productOrderText(ProductOrder order) {
 
 bool DB::createRecordIndexes() {
     bool ok = true;
+    for (const char* name : kRetiredIndexes) {
+        ok = exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(name)) && ok;
+    }
     for (const char* statement : kRecordIndexes) {
         ok = exec(QLatin1String(statement)) && ok;
     }
@@ -485,11 +490,10 @@ QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy,
         // keys past its id), then the keys beyond it; only their few rows are sorted. One row
         // value comparison would scan every equal key (three quarters of the catalogue have no
         // discount) before the page.
-        const QString keyed = key == QLatin1String("name COLLATE NOCASE")
-                                  ? QStringLiteral("name")
-                                  : key;
-        const QString collate = keyed == QLatin1String("name") ? QStringLiteral(" COLLATE NOCASE")
-                                                               : QString();
+        const QString keyed =
+            key == QLatin1String("name COLLATE NOCASE") ? QStringLiteral("name") : key;
+        const QString collate =
+            keyed == QLatin1String("name") ? QStringLiteral(" COLLATE NOCASE") : QString();
         rows = selectRows(
             QStringLiteral("SELECT * FROM (SELECT * FROM (SELECT * FROM StoreProducts WHERE "
                            "%1 = ?%2 AND id %3 ? ORDER BY %4 LIMIT ?) UNION ALL SELECT * FROM "
@@ -511,10 +515,10 @@ QList<StoreProducts> DB::getProductsByIds(const QList<qint64>& ids) {
         return {};
     }
     bool ok = false;
-    const auto rows = selectRows(
-        QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
-                       "ON p.id = j.value"),
-        {idsAsJson(ids)}, &ok);
+    const auto rows =
+        selectRows(QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
+                                  "ON p.id = j.value"),
+                   {idsAsJson(ids)}, &ok);
     QHash<qint64, QVariantMap> byId;
     for (const auto& row : rows) {
         byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);

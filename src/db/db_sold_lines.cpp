@@ -6,6 +6,8 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "db/sold_line_reader.h"
+#include "db/sqlite_api.h"
 #include "models/record_fields.h"
 
 #include <QDebug>
@@ -13,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -107,6 +110,202 @@ QString insertSoldLines(const QString& source) {
     return QStringLiteral(
                "INSERT INTO SoldLines (invoiceId, line, productId, quantity, amount, date) ") +
            soldLinesSelect(source);
+}
+
+// A line read in C++ (SoldLineReader), written with SQL's own arithmetic: a number given as text
+// is converted by SQL (an infinite one counts 0) and the amount is SQL's product, so the row is the
+// one the triggers would write. Parameters: invoice id, line, product id, count, base price, date.
+QString insertReadLine() {
+    const auto number = [](const char* x) {
+        return QStringLiteral(
+                   "(CASE WHEN typeof(%1) = 'text' THEN (CASE WHEN abs(CAST(%1 AS REAL)) <= "
+                   "1.7976931348623157e308 THEN CAST(%1 AS REAL) ELSE 0 END) ELSE %1 END)")
+            .arg(QLatin1String(x));
+    };
+    return QStringLiteral(
+               "INSERT INTO SoldLines (invoiceId, line, productId, quantity, amount, date) "
+               "VALUES (?1, ?2, ?3, %1, %1 * %2, ?6)")
+        .arg(number("?4"), number("?5"));
+}
+
+// Binds a count or a base price read in C++: a whole number as an integer, else its text.
+int bindNumber(const SqliteApi& api, SqliteApi::Statement* statement, int index,
+               const SoldLineReader::Number& number) {
+    if (number.text.isNull()) {
+        return api.bindInt64(statement, index, number.whole);
+    }
+    return api.bindText(statement, index, number.text.data(), int(number.text.size()), nullptr);
+}
+
+// The units sold and the lines of each product (SoldProductTotals), summed while the lines are
+// written: a grouping of millions of lines afterwards cost seconds.
+class SoldTotals {
+public:
+    // Adds a line of `quantity` as stored (a REAL) the way unitsOf() counts it; false when the
+    // sum leaves 64 bits, where SQL's SUM fails too.
+    bool add(qint64 productId, double quantity) {
+        const qint64 units = std::abs(quantity) < 9.2e18 ? qint64(quantity) : 0;
+        Total& total = _totals[productId];
+        ++total.lines;
+        return !__builtin_add_overflow(total.units, units, &total.units);
+    }
+
+    bool write(const SqliteApi& api, void* db) const {
+        const QByteArray sql = QByteArrayLiteral(
+            "INSERT INTO SoldProductTotals (productId, units, lines) VALUES (?1, ?2, ?3)");
+        SqliteApi::Statement* insert = nullptr;
+        bool ok = api.prepare(db, sql.constData(), int(sql.size()), &insert, nullptr) == 0;
+        for (auto it = _totals.cbegin(); ok && it != _totals.cend(); ++it) {
+            ok = api.bindInt64(insert, 1, it.key()) == 0 &&
+                 api.bindInt64(insert, 2, it->units) == 0 &&
+                 api.bindInt64(insert, 3, it->lines) == 0 && api.step(insert) == SqliteApi::kDone;
+            api.reset(insert);
+        }
+        api.finalize(insert);
+        return ok;
+    }
+
+private:
+    struct Total {
+        qint64 units = 0;
+        qint64 lines = 0;
+    };
+    QHash<qint64, Total> _totals;
+};
+
+// The lines of the invoices in a plain form, read in C++ through SQLite's own functions (a
+// QSqlQuery per line cost more than the rest of the build); the ids of the others go to `others`.
+bool fillPlainSoldLines(const SqliteApi& api, void* db, SoldTotals* totals, QList<qint64>* others,
+                        QString* error) {
+    SqliteApi::Statement* invoices = nullptr;
+    SqliteApi::Statement* insert = nullptr;
+    SqliteApi::Statement* insertReturning = nullptr;  // for a count SQL converts from a text
+    const QByteArray select =
+        QByteArrayLiteral("SELECT id, date, allOrders FROM StoreMainInvoices");
+    const QByteArray write = insertReadLine().toUtf8();
+    const QByteArray writeReturning = write + QByteArrayLiteral(" RETURNING quantity");
+    bool ok = api.prepare(db, select.constData(), int(select.size()), &invoices, nullptr) == 0 &&
+              api.prepare(db, write.constData(), int(write.size()), &insert, nullptr) == 0 &&
+              api.prepare(db, writeReturning.constData(), int(writeReturning.size()),
+                          &insertReturning, nullptr) == 0;
+    bool overflow = false;
+    int stepped = SqliteApi::kDone;
+    while (ok && (stepped = api.step(invoices)) == SqliteApi::kRow) {
+        const qint64 id = api.columnInt64(invoices, 0);
+        std::optional<QList<SoldLineReader::Line>> lines;
+        // Text only: a date or lines of another type are rare, and SQL reads them as it reads them.
+        if (api.columnType(invoices, 1) == SqliteApi::kText &&
+            api.columnType(invoices, 2) == SqliteApi::kText) {
+            const char* text = reinterpret_cast<const char*>(api.columnText(invoices, 2));
+            lines = SoldLineReader::readPlain(QByteArrayView(text, api.columnBytes(invoices, 2)));
+        }
+        if (!lines) {
+            others->append(id);
+            continue;
+        }
+        const char* date = reinterpret_cast<const char*>(api.columnText(invoices, 1));
+        if (date == nullptr) {
+            date = "";  // an empty text, never NULL
+        }
+        const int dateBytes = api.columnBytes(invoices, 1);
+        // The texts stay the select's own until its next step: bound without a copy.
+        for (const SoldLineReader::Line& line : *lines) {
+            const bool whole = line.quantity.text.isNull();
+            SqliteApi::Statement* statement = whole ? insert : insertReturning;
+            ok = api.bindInt64(statement, 1, id) == 0 &&
+                 api.bindInt64(statement, 2, line.line) == 0 &&
+                 api.bindInt64(statement, 3, line.productId) == 0 &&
+                 bindNumber(api, statement, 4, line.quantity) == 0 &&
+                 bindNumber(api, statement, 5, line.price) == 0 &&
+                 api.bindText(statement, 6, date, dateBytes, nullptr) == 0;
+            // A whole count is stored as the REAL it converts to; another as SQL made it.
+            double stored = double(line.quantity.whole);
+            if (ok && !whole) {
+                ok = api.step(statement) == SqliteApi::kRow;
+                stored = ok ? api.columnDouble(statement, 0) : 0.0;
+            }
+            ok = ok && api.step(statement) == SqliteApi::kDone;
+            api.reset(statement);
+            if (ok && !totals->add(line.productId, stored)) {
+                ok = false;
+                overflow = true;
+            }
+            if (!ok) {
+                break;
+            }
+        }
+    }
+    ok = ok && stepped == SqliteApi::kDone;
+    if (!ok) {
+        *error =
+            overflow ? QStringLiteral("integer overflow") : QString::fromUtf8(api.errorMessage(db));
+    }
+    api.finalize(invoices);
+    api.finalize(insert);
+    api.finalize(insertReturning);
+    return ok;
+}
+
+// The sold lines of every invoice and their totals, for a build in one go: the plain lines read
+// in C++, the invoices in another form (and all of them where SQLite's functions cannot be
+// reached) by the same SQL as the triggers.
+bool fillSoldLines(DB& db, QString* error) {
+    const SqliteApi* api = SqliteApi::get();
+    void* handle = SqliteApi::handle(db.database());
+    if (api == nullptr || handle == nullptr) {
+        if (!db.exec(insertSoldLines(QStringLiteral("StoreMainInvoices i"))) ||
+            !db.exec(QStringLiteral("INSERT INTO SoldProductTotals (productId, units, lines) "
+                                    "SELECT productId, SUM(%1), COUNT(*) FROM SoldLines "
+                                    "GROUP BY productId")
+                         .arg(unitsOf(QStringLiteral("quantity"))))) {
+            *error = db.lastError();
+            return false;
+        }
+        return true;
+    }
+    SoldTotals totals;
+    QList<qint64> others;
+    if (!fillPlainSoldLines(*api, handle, &totals, &others, error)) {
+        return false;
+    }
+    constexpr qsizetype kChunk = 5000;
+    for (qsizetype start = 0; start < others.size(); start += kChunk) {
+        QString ids = QStringLiteral("[");
+        for (qsizetype k = start; k < std::min(others.size(), start + kChunk); ++k) {
+            ids += (k > start ? QStringLiteral(",") : QString()) + QString::number(others[k]);
+        }
+        ids += QLatin1Char(']');
+        if (!db.exec(insertSoldLines(QStringLiteral(
+                         "(SELECT id, date, allOrders FROM StoreMainInvoices WHERE id IN "
+                         "(SELECT value FROM json_each(?))) i")),
+                     {ids})) {
+            *error = db.lastError();
+            return false;
+        }
+        QSqlQuery written(db.database());
+        written.setForwardOnly(true);
+        if (!written.prepare(QStringLiteral("SELECT productId, quantity FROM SoldLines WHERE "
+                                            "invoiceId IN (SELECT value FROM json_each(?))"))) {
+            *error = written.lastError().text();
+            return false;
+        }
+        written.addBindValue(ids);
+        if (!written.exec()) {
+            *error = written.lastError().text();
+            return false;
+        }
+        while (written.next()) {
+            if (!totals.add(written.value(0).toLongLong(), written.value(1).toDouble())) {
+                *error = QStringLiteral("integer overflow");
+                return false;
+            }
+        }
+    }
+    if (!totals.write(*api, handle)) {
+        *error = QString::fromUtf8(api->errorMessage(handle));
+        return false;
+    }
+    return true;
 }
 
 QStringList soldLineTriggers() {
@@ -252,7 +451,7 @@ bool DB::createSoldLines() {
         }
         return ok;
     }
-    // Made whole in one transaction: the lines first, then their indexes and the totals in bulk,
+    // Made whole in one transaction: the lines and their totals first, then the indexes in bulk,
     // then the triggers that keep them from now on.
     const bool built = transaction([&] {
         if (!dropSoldLines()) {
@@ -263,19 +462,15 @@ bool DB::createSoldLines() {
                 return false;
             }
         }
-        if (!exec(insertSoldLines(QStringLiteral("StoreMainInvoices i")))) {
+        QString error;
+        if (!fillSoldLines(*this, &error)) {
+            _lastError = error;
             return false;
         }
         for (const char* statement : kSoldLineIndexes) {
             if (!exec(QLatin1String(statement))) {
                 return false;
             }
-        }
-        if (!exec(QStringLiteral("INSERT INTO SoldProductTotals (productId, units, lines) "
-                                 "SELECT productId, SUM(%1), COUNT(*) FROM SoldLines "
-                                 "GROUP BY productId")
-                      .arg(unitsOf(QStringLiteral("quantity"))))) {
-            return false;
         }
         for (const QString& trigger : soldLineTriggers()) {
             if (!exec(trigger)) {

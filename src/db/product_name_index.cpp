@@ -2,14 +2,14 @@
 
 #include "util/json_number.h"
 
-#include <QSqlDriver>
+#include "db/sqlite_api.h"
+
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <functional>
 
 #if defined(Q_OS_UNIX)
-#include <dlfcn.h>
 #include <string.h>
 #endif
 
@@ -22,17 +22,11 @@ using UpdateCallback = void (*)(void*, int, const char*, const char*, long long)
 using UpdateHookFn = void* (*)(void*, UpdateCallback, void*);
 
 UpdateHookFn updateHookFunction() {
-#if defined(Q_OS_UNIX)
-    static UpdateHookFn fn = []() -> UpdateHookFn {
-        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        void* symbol = library ? dlsym(library, "sqlite3_update_hook")
-                               : dlsym(RTLD_DEFAULT, "sqlite3_update_hook");
-        return reinterpret_cast<UpdateHookFn>(symbol);
-    }();
+    static UpdateHookFn fn = nullptr;  // kept once found
+    if (fn == nullptr) {
+        fn = reinterpret_cast<UpdateHookFn>(SqliteApi::symbol("sqlite3_update_hook"));
+    }
     return fn;
-#else
-    return nullptr;
-#endif
 }
 
 void onUpdate(void* self, int /*operation*/, const char* database, const char* table,
@@ -40,14 +34,6 @@ void onUpdate(void* self, int /*operation*/, const char* database, const char* t
     if (qstrcmp(database, "main") == 0 && qstrcmp(table, "StoreProducts") == 0) {
         static_cast<ProductNameIndex*>(self)->markDirty(rowId);
     }
-}
-
-void* sqliteHandle(const QSqlDatabase& connection) {
-    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-        return nullptr;
-    }
-    return *static_cast<void* const*>(handle.constData());
 }
 
 }  // namespace
@@ -80,7 +66,7 @@ void ProductNameIndex::markDirty(qint64 rowId) {
 
 bool ProductNameIndex::attach(QSqlDatabase& connection) {
     const UpdateHookFn hook = updateHookFunction();
-    void* handle = sqliteHandle(connection);
+    void* handle = SqliteApi::handle(connection);
     if (!hook || !handle) {
         return false;
     }
@@ -243,8 +229,15 @@ std::optional<QList<qint64>> ProductNameIndex::searchPage(QSqlDatabase connectio
         return QList<qint64>{};
     }
     const size_t end = std::min(matches.size(), first + size_t(pageSize));
+    // The page's rows only: the ones before it are set apart in linear time, then the page is
+    // picked from the rest. A partial sort up to the page's end cost a heap of every earlier
+    // match, most of the time of a late page.
     auto sortPage = [&](auto less) {
-        std::partial_sort(matches.begin(), matches.begin() + qsizetype(end), matches.end(), less);
+        const auto pageStart = matches.begin() + qsizetype(first);
+        if (first > 0) {
+            std::nth_element(matches.begin(), pageStart, matches.end(), less);
+        }
+        std::partial_sort(pageStart, matches.begin() + qsizetype(end), matches.end(), less);
     };
     // The orderings of the SQL clauses: ascending ones break ties by id ascending, descending
     // ones by id descending.

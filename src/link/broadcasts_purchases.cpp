@@ -9,6 +9,7 @@
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
 #include "bus/bus_events.h"
+#include "util/json_number.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -23,6 +24,49 @@ struct ProductAmount {
     qint64 productId = 0;
     double count = 0.0;
 };
+
+// The new prices a purchase line carries: absent (or not a positive whole number) keeps the
+// stored one.
+struct LinePrices {
+    qint64 productId = 0;
+    std::optional<qint64> salePrice;
+    std::optional<qint64> productionPrice;
+};
+
+std::optional<qint64> positivePrice(const QVariant& value) {
+    const auto price = jsonnum::readInt(value);
+    if (!price || *price <= 0)
+        return std::nullopt;
+    return price;
+}
+
+LinePrices readPrices(const QVariant& item) {
+    const QVariantMap m = item.toMap();
+    return {requireInt(m, QStringLiteral("productId")),
+            positivePrice(m.value(QStringLiteral("salePrice"))),
+            positivePrice(m.value(QStringLiteral("productionPrice")))};
+}
+
+// A purchase's new buy and sale prices become the product's own, the old ones its previous
+// prices, on every device (the held product list does the same in memory).
+void storeNewPrices(const LinePrices& line) {
+    DB& db = DB::instance();
+    if (!line.salePrice && !line.productionPrice)
+        return;
+    const auto product = db.getProductById(line.productId);
+    if (!product)
+        return;
+    if (line.salePrice) {
+        need(db.updatePastSalePrice(line.productId, product->price), "updatePastSalePrice");
+        need(db.updateProductSalePrice(line.productId, *line.salePrice), "updateProductSalePrice");
+    }
+    if (line.productionPrice) {
+        need(db.updatePastProductionPrice(line.productId, product->productionPrice),
+             "updatePastProductionPrice");
+        need(db.updateProductProductionPrice(line.productId, *line.productionPrice),
+             "updateProductProductionPrice");
+    }
+}
 
 ProductAmount readLine(const QVariant& item, const char* list) {
     if (item.typeId() != QMetaType::QVariantMap)
@@ -129,6 +173,8 @@ BranchResult addCheck(const BroadcastContext& ctx) {
     check.storeProviderId = requireInt(data, QStringLiteral("providerId"));
     const QVariantList logs = purchaseLines(data.value(QStringLiteral("allLogs")), "allLogs");
     const QList<ProductAmount> lines = readLines(logs, "allLogs");
+    QList<LinePrices> prices;
+    for (const QVariant& item : logs) prices.append(readPrices(item));
     check.isPassed = requireInt(data, QStringLiteral("isPassed"));
     check.checkType = QStringLiteral("main");
     check.allLogs = jsonText(logs);
@@ -139,11 +185,16 @@ BranchResult addCheck(const BroadcastContext& ctx) {
     // repeated broadcast, or one the first download brought) has already been counted.
     if (!db.getStoreCheckById(check.id)) {
         for (const ProductAmount& line : lines) addToStock(line.productId, line.count);
+        for (const LinePrices& line : std::as_const(prices)) storeNewPrices(line);
     }
     need(db.addStoreCheck(check), "addStoreCheck");
 
-    ctx.service.invoke(busevent::addCheckApprove, {{"allLogs", check.allLogs}});
-    ctx.service.invoke(busevent::addCheckFinalMessage);
+    // The purchase's keys let the screens tell their own purchase from another device's.
+    ctx.service.invoke(busevent::addCheckApprove, {{"allLogs", check.allLogs},
+                                                   {"checkId", check.id},
+                                                   {"factorCode", check.factorCode},
+                                                   {"providerId", check.storeProviderId}});
+    ctx.service.invoke(busevent::addCheckFinalMessage, {{"checkId", check.id}});
     return BranchResult::Applied;
 }
 
@@ -171,7 +222,7 @@ BranchResult editCheck(const BroadcastContext& ctx) {
                                              providerId),
          "updateStoreCheckById");
     ctx.service.invoke(busevent::editCheckApprove, {{"items", items}});
-    ctx.service.invoke(busevent::addCheckFinalMessage);
+    ctx.service.invoke(busevent::addCheckFinalMessage, {{"checkId", checkId}});
     return BranchResult::Applied;
 }
 
@@ -202,7 +253,7 @@ BranchResult editFactorCheck(const BroadcastContext& ctx) {
          "updateStoreCheckById");
 
     ctx.service.invoke(busevent::editCheckApprove, {{"allLogs", newText}, {"oldLogs", oldLogs}});
-    ctx.service.invoke(busevent::addCheckFinalMessage);
+    ctx.service.invoke(busevent::addCheckFinalMessage, {{"checkId", checkId}});
     return BranchResult::Applied;
 }
 
@@ -261,7 +312,7 @@ BranchResult deleteCheck(const BroadcastContext& ctx) {
         need(db.updateProductCount(s.productId, s.count), "updateProductCount");
     need(db.deleteStoreCheck(checkId), "deleteStoreCheck");
     ctx.service.invoke(busevent::editDeleteCheck, {{"newCount", newCount}});
-    ctx.service.invoke(busevent::approvedDeleteCheck);
+    ctx.service.invoke(busevent::approvedDeleteCheck, {{"checkId", checkId}});
     return BranchResult::Applied;
 }
 
@@ -367,7 +418,7 @@ BranchResult deleteInitCheck(const BroadcastContext& ctx) {
     if (hasList)
         ctx.service.invoke(busevent::editDeleteInitCheck, {{"newCount", newCount}});
     ctx.service.invoke(busevent::deleteInitCheckFinalMessage, {{"checkId", checkId}});
-    ctx.service.invoke(busevent::approvedDeleteCheck);
+    ctx.service.invoke(busevent::approvedDeleteCheck, {{"checkId", checkId}});
     return BranchResult::Applied;
 }
 

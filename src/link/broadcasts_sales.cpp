@@ -575,7 +575,7 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
 
     if (ctx.sentByThisDevice() || local)
         ctx.service.invoke(busevent::approveAddPreMainInvoiceToMainInvoices,
-                           {{"invoiceId", invoiceId}});
+                           {{"invoiceId", invoiceId}, {"payId", payId}});
     return BranchResult::Applied;
 }
 
@@ -599,7 +599,9 @@ BranchResult editMainOrder(const BroadcastContext& ctx) {
     need(DB::instance().updateStoreMainInvoiceById(invoiceId, off, clubOff, phone, linesText, debt,
                                                    hasDebt, total, remaining, paymentText),
          "updateStoreMainInvoiceById");
-    ctx.service.invoke(busevent::editMainProductSalesApprove, {{"allOrders", linesText},
+    // "invoiceId" lets the sheet that sent the edit tell its own echo from another device's.
+    ctx.service.invoke(busevent::editMainProductSalesApprove, {{"invoiceId", invoiceId},
+                                                               {"allOrders", linesText},
                                                                {"off", off},
                                                                {"clubOff", clubOff},
                                                                {"phone", phone},

@@ -27,3 +27,12 @@ CameraScanner& cameraScanner() {
 void setCameraScanner(std::unique_ptr<CameraScanner> scanner) {
     slot() = scanner ? std::move(scanner) : std::make_unique<UnavailableCameraScanner>();
 }
+
+const QStringList& CameraScanner::knownFormats() {
+    static const QStringList formats = {
+        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
+        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
+        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
+        QStringLiteral("upce"),       QStringLiteral("pdf417")};
+    return formats;
+}

@@ -24,6 +24,10 @@ public:
     static inline const QString permissionNotGranted = QStringLiteral("PERMISSION_NOT_GRANTED");
 
     virtual ~CameraScanner() = default;
+
+    // Every format a scan can ask for (all but "unknown"): Aztec, Code 39, Code 93, EAN-8,
+    // EAN-13, Code 128, Data Matrix, QR, Interleaved 2 of 5, UPC-E, PDF417.
+    static const QStringList& knownFormats();
     // Scans for the given formats on a camera (-1: the default one).
     virtual void scan(const QStringList& formats, int camera, Done done) = 0;
 };

@@ -30,3 +30,11 @@ public:
 // The dialog filter text for the groups, joined by ";;": "تصاویر (*.png *.jpg)".
 // Extensions are reduced to letters and digits so that a stray "*" or ";" can't widen a filter.
 QString fileDialogNameFilter(const QList<FileTypeGroup>& groups);
+
+// Asks the registered file selector for one picture file, offering under "تصاویر" only those of
+// `extensions` this build decodes. "" when the user cancels or no selector is registered.
+QString pickPictureFile(const QString& title, const QStringList& extensions);
+
+// The picture extensions of `wanted` that this build can decode (an image-format plug-in may be
+// missing): "apng" counts as "png", "jpg" as "jpeg", "tif" as "tiff". Order kept.
+QStringList decodablePictureExtensions(const QStringList& wanted);

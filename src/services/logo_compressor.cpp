@@ -1,76 +1,38 @@
 #include "services/logo_compressor.h"
 
-#include <QBuffer>
+#include "services/picture_shrink.h"
+
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cmath>
-
 namespace logo_compressor {
 
-namespace {
-
-QByteArray encode(const QImage& image, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        return {};
-    }
-    return bytes;
-}
-
-}  // namespace
-
 CompressedLogo compress(const QByteArray& picture) {
+    ShrinkRules rules;
+    rules.width = kWidth;
+    rules.maxBytes = kTargetBytes;
+    rules.firstQuality = kFirstQuality;
+    rules.lastQuality = kLastQuality;
+    rules.qualityStep = kQualityStep;
+    const ShrunkPicture shrunk = pictureshrink::shrink(picture, rules);
     CompressedLogo result;
-    QBuffer source;
-    source.setData(picture);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    reader.setAutoTransform(true);  // a phone photo stands as it was taken
-    QImage image = reader.read();
-    if (image.isNull() || image.width() <= 0) {
-        result.outcome = CompressedLogo::Outcome::undecodable;
-        result.error = reader.errorString();
-        return result;
+    switch (shrunk.outcome) {
+        case ShrunkPicture::Outcome::ok:
+            result.outcome = CompressedLogo::Outcome::ok;
+            break;
+        case ShrunkPicture::Outcome::undecodable:
+            result.outcome = CompressedLogo::Outcome::undecodable;
+            break;
+        case ShrunkPicture::Outcome::failed:
+            result.outcome = CompressedLogo::Outcome::failed;
+            break;
     }
-    const int height =
-        std::max(1, int(std::lround(double(image.height()) * kWidth / double(image.width()))));
-    QImage scaled = image.scaled(kWidth, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image = QImage();
-    if (scaled.hasAlphaChannel()) {
-        // JPEG has no transparency: see-through parts become white, not black.
-        QImage flat(scaled.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, scaled);
-        painter.end();
-        scaled = flat;
-    }
-    int quality = kFirstQuality;
-    QByteArray jpeg = encode(scaled, quality);
-    while (!jpeg.isEmpty() && jpeg.size() / 1024.0 > kTargetBytes / 1024 &&
-           quality > kLastQuality) {
-        quality -= kQualityStep;
-        jpeg = encode(scaled, quality);
-    }
-    if (jpeg.isEmpty()) {
-        result.error = QStringLiteral("the picture could not be encoded as JPEG");
-        return result;
-    }
-    result.outcome = CompressedLogo::Outcome::ok;
-    result.jpeg = jpeg;
-    result.size = scaled.size();
-    result.quality = quality;
+    result.jpeg = shrunk.jpeg;
+    result.size = shrunk.size;
+    result.quality = shrunk.quality;
+    result.error = shrunk.error;
     return result;
 }
 

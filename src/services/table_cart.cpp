@@ -1,5 +1,6 @@
 #include "services/table_cart.h"
 
+#include "util/digits.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -9,21 +10,6 @@
 #include "util/ordered_json.h"
 
 namespace {
-
-// A whole number of ASCII digits; nothing for any other text or beyond 64 bits.
-std::optional<qint64> digitsNumber(const QString& text) {
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
 
 std::optional<double> typedReal(const QString& text) {
     bool ok = false;
@@ -87,7 +73,7 @@ void TableCart::calculateInvoice() {
 }
 
 qint64 TableCart::cashFieldAmount() const {
-    return digitsNumber(_cashText).value_or(0);
+    return asciiWholeNumber(_cashText).value_or(0);
 }
 
 QString TableCart::textAfterPlus(const StoreProducts& line) {
@@ -170,12 +156,13 @@ void TableCart::removeProduct(qint64 productId) {
 
 void TableCart::setOffText(const QString& text) {
     _offText = text;
-    _invoiceOff = digitsNumber(text.isEmpty() ? QStringLiteral("0") : text).value_or(_invoiceOff);
+    _invoiceOff =
+        asciiWholeNumber(text.isEmpty() ? QStringLiteral("0") : text).value_or(_invoiceOff);
     calculateInvoice();
 }
 
 bool TableCart::setCashText(const QString& text) {
-    const qint64 value = digitsNumber(text.isEmpty() ? QStringLiteral("0") : text).value_or(0);
+    const qint64 value = asciiWholeNumber(text.isEmpty() ? QStringLiteral("0") : text).value_or(0);
     if (double(value) > _sumPrice) {
         _cashText = QStringLiteral("0");
         calculateInvoice();

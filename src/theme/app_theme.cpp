@@ -62,6 +62,8 @@ ThemeColors withSharedColors(ThemeColors c) {
     c.dialogDimming = QColor(0, 0, 0, 138);  // black at 54%
     c.cardShadow = QColor(0, 0, 0, 90);
     c.imageViewerBackground = Qt::black;
+    c.productBadgeFrom = argb(0xFFF48FB1);
+    c.productBadgeTo = argb(0xFFD81B60);
     c.onImage = Qt::white;
     c.lightOption = argb(0xFFFF9800);
     c.darkOption = argb(0xFF5C6BC0);
@@ -357,6 +359,8 @@ const QList<std::pair<const char*, QColor ThemeColors::*>>& namedThemeColours() 
         SOLVANTA_COLOUR(lotteryApply),
         SOLVANTA_COLOUR(lotteryCancel),
         SOLVANTA_COLOUR(imageViewerBackground),
+        SOLVANTA_COLOUR(productBadgeFrom),
+        SOLVANTA_COLOUR(productBadgeTo),
         SOLVANTA_COLOUR(onImage),
         SOLVANTA_COLOUR(lightOption),
         SOLVANTA_COLOUR(darkOption),

@@ -63,6 +63,7 @@ struct ThemeColors {
     // The lottery card's gradient and its two answers.
     QColor lotteryFrom, lotteryTo, lotteryApply, lotteryCancel;
     QColor imageViewerBackground;  // the full-screen image page
+    QColor productBadgeFrom, productBadgeTo;  // the pink badge of a product without a picture
     QColor onImage;                // text and icons over pictures and gradients
     // The theme selector's own icon colours for light, dark and system.
     QColor lightOption, darkOption, systemOption;

@@ -10,6 +10,9 @@
 namespace {
 
 QString valueText(const QVariant& value) {
+    if (value.typeId() == qMetaTypeId<RawJson>()) {
+        return value.value<RawJson>().text;
+    }
     // Integers stay as they are; reals get their decimal point.
     if (value.typeId() == QMetaType::Double && std::isfinite(value.toDouble())) {
         return jsonnum::realText(value.toDouble());
@@ -40,15 +43,18 @@ QString jsonValueText(const QVariant& value) {
 }
 
 QString orderedJsonObjectOfTexts(const QList<QPair<QString, QString>>& members) {
-    QString text = QStringLiteral("{");
+    QList<QPair<QString, QVariant>> raw;
+    raw.reserve(members.size());
     for (const auto& [key, value] : members) {
-        if (text.size() > 1) {
-            text += QLatin1Char(',');
-        }
-        text += valueText(key);
-        text += QLatin1Char(':');
-        text += value;
+        raw.append({key, rawJson(value)});
     }
-    text += QLatin1Char('}');
-    return text;
+    return orderedJsonObject(raw);
+}
+
+QVariant rawJson(const QString& text) {
+    return QVariant::fromValue(RawJson{text});
+}
+
+QString jsonArrayOf(const QStringList& elements) {
+    return QLatin1Char('[') + elements.join(QLatin1Char(',')) + QLatin1Char(']');
 }

@@ -260,6 +260,21 @@ void DbOpenTest::reopenKeepsRowsAndRunsNothing() {
                  .toInt(),
              1);
     QCOMPARE(db.database().connectionName(), DB::instance().database().connectionName());
+    // An index an earlier build kept for category pages in an ordering goes; the category's
+    // own index stays.
+    QVERIFY(
+        db.exec(QStringLiteral("CREATE INDEX idx_records_storeProducts_category_price ON "
+                               "StoreProducts(category, price)")));
+    db.close();
+    QVERIFY(db.open(folder));
+    const auto indexCount = [&](const char* name) {
+        return db
+            .selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"),
+                         {QLatin1String(name)})
+            .toInt();
+    };
+    QCOMPARE(indexCount("idx_records_storeProducts_category_price"), 0);
+    QCOMPARE(indexCount("idx_records_storeProducts_category"), 1);
 }
 
 void DbOpenTest::fileAboveCurrentVersionOpensUnchanged() {

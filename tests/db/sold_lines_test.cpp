@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "db/sold_line_reader.h"
 #include "models/store_main_invoice.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
@@ -280,6 +281,8 @@ private slots:
     void linesAreReadAsTheInvoiceReadersReadThem();
     void followsEveryWriteAsTheWholeScansDo();
     void isBuiltWhenMissingOrIncomplete();
+    void buildWritesTheRowsTheTriggersWrite_data();
+    void buildWritesTheRowsTheTriggersWrite();
     void workerReadsTellFailureFromNoRows_data();
     void workerReadsTellFailureFromNoRows();
     void workerReadDuringAWriteSeesTheLastCommit();
@@ -460,6 +463,77 @@ void SoldLinesTest::isBuiltWhenMissingOrIncomplete() {
     const int objects =
         db.selectValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt();
     QCOMPARE(objects, 5);
+}
+
+void SoldLinesTest::buildWritesTheRowsTheTriggersWrite_data() {
+    // An invoice's whole lines text, and whether the build reads it in C++ (else by the
+    // triggers' SQL): either way the rows must be the triggers' rows, value and type.
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<bool>("plain");
+
+    QTest::newRow("as the program writes") << R"([{"basePrice":394000,"count":1,"name":"نان 1",)"
+                                              R"("off":0,"productId":94538,"productionPrice":2}])"
+                                           << true;
+    QTest::newRow("blanks everywhere")
+        << " \n[ {\t\"productId\" : 3 , \"count\" : 2 } ,\r\n{ } ] " << true;
+    QTest::newRow("empty list") << "[]" << true;
+    QTest::newRow("reals and exponents")
+        << R"([{"productId":1,"count":0.1,"basePrice":1e3},{"productId":2,"count":-2.5E-1,)"
+           R"("basePrice":3.333333333333333333}])"
+        << true;
+    QTest::newRow("infinite and tiny")
+        << R"([{"productId":1,"count":1e400,"basePrice":1},{"productId":2,"count":1e-400}])"
+        << true;
+    QTest::newRow("whole numbers overflowing the product")
+        << R"([{"productId":1,"count":999999999999999999,"basePrice":999999999999999999}])" << true;
+    QTest::newRow("numbers as texts")
+        << R"([{"productId":" +17 ","count":" 2.5 ","basePrice":"5."},{"productId":"-0017",)"
+           R"("count":".5","basePrice":"5.e3"},{"productId":"7","count":"1e","basePrice":"+-1"},)"
+           R"({"productId":"1","count":"5e400","basePrice":"0x10"},{"productId":"2",)"
+           R"("count":"","basePrice":"۲"}])"
+        << true;
+    QTest::newRow("ids skipped")
+        << R"([{"productId":"17abc"},{"productId":"1234567890123456789"},{"productId":null},)"
+           R"({"productId":[1]},{"productId":{"id":1}},{"productId":"-"},{"count":3}])"
+        << true;
+    QTest::newRow("other values of a line")
+        << R"([{"productId":1,"count":true,"basePrice":false},{"productId":2,"count":null,)"
+           R"("basePrice":{"a":[1,{"b":"c"}]}},{"productId":3,"count":[2],"items":{"size":"L"}}])"
+        << true;
+    QTest::newRow("nineteen-digit id") << R"([{"productId":1234567890123456789}])" << false;
+    QTest::newRow("real id") << R"([{"productId":7.0,"count":1}])" << false;
+    QTest::newRow("boolean id") << R"([{"productId":true,"count":1}])" << false;
+    QTest::newRow("key given twice") << R"([{"productId":1,"count":1,"count":2}])" << false;
+    QTest::newRow("escapes") << R"([{"productId":1,"name":"a\"b","count":1}])" << false;
+    QTest::newRow("a line no object") << R"([{"productId":1},7])" << false;
+    QTest::newRow("leading zero") << R"([{"productId":01}])" << false;
+    QTest::newRow("not a list") << R"({"0":{"productId":3}})" << false;
+    QTest::newRow("not JSON") << "[{\"productId\":3}" << false;
+    QTest::newRow("vertical tab") << "[{\"productId\":3}\v]" << false;
+}
+
+void SoldLinesTest::buildWritesTheRowsTheTriggersWrite() {
+    QFETCH(QString, lines);
+    QFETCH(bool, plain);
+    DB& db = DB::instance();
+    QCOMPARE(SoldLineReader::readPlain(lines.toUtf8()).has_value(), plain);
+    QVERIFY(db.insertStoreMainInvoice(invoice(1, QString(), "2025-01-01", lines)));
+    QVERIFY(db.insertStoreMainInvoice(
+        invoice(2, QString(), "2025-01-02", R"([{"productId":1,"count":2,"basePrice":3}])")));
+    const auto typed = [&] {
+        return db.selectRows(QStringLiteral(
+            "SELECT invoiceId, line, productId, typeof(quantity) AS qt, quantity, "
+            "typeof(amount) AS at, amount, date FROM SoldLines ORDER BY invoiceId, line"));
+    };
+    const auto byTriggers = typed();
+    const QString totalsQuery = QStringLiteral(
+        "SELECT productId, typeof(units) AS ut, units, lines FROM SoldProductTotals "
+        "ORDER BY productId");
+    const auto totals = db.selectRows(totalsQuery);
+    QVERIFY(db.dropSoldLines());
+    QVERIFY(db.createSoldLines());
+    QCOMPARE(typed(), byTriggers);
+    QCOMPARE(db.selectRows(totalsQuery), totals);
 }
 
 void SoldLinesTest::workerReadsTellFailureFromNoRows_data() {

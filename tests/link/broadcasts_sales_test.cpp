@@ -458,6 +458,13 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             const auto a = bfix::apply(bfix::json(text));
             QVERIFY2(a.ok, qPrintable(a.error));
+            // The event names the pay id, so only the sheet that sent this sale takes it.
+            if (round == 0) {
+                const qsizetype approved =
+                    a.events.indexOf("approveAddPreMainInvoiceToMainInvoices");
+                QVERIFY(approved >= 0);
+                QCOMPARE(a.payloads.at(approved).value("payId"), QVariant("ABC-123456-1"));
+            }
             QCOMPARE(bfix::rowCount("StoreMainInvoices"), 1);
             QCOMPARE(bfix::value("SELECT isRegistered FROM StoreMainInvoices WHERE id=600"),
                      QString("1"));

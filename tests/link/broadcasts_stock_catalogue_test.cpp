@@ -55,6 +55,17 @@ private slots:
             << check.arg(logs) << true << QStringList{"addCheckApprove", "addCheckFinalMessage"}
             << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 10",
                            "SELECT price FROM StoreCheck WHERE id=70 => 12000"};
+        QTest::newRow("addCheck stores a line's new prices")
+            << QStringList{} << check.arg("[{\"productId\":1,\"count\":1.0,\"salePrice\":12500,"
+                                          "\"productionPrice\":9000},{\"productId\":2,\"count\":1.0,"
+                                          "\"salePrice\":0}]")
+            << true << QStringList{"addCheckApprove", "addCheckFinalMessage"}
+            << QStringList{"SELECT price FROM StoreProducts WHERE id=1 => 12500",
+                           "SELECT pastPrice FROM StoreProducts WHERE id=1 => 10000",
+                           "SELECT productionPrice FROM StoreProducts WHERE id=1 => 9000",
+                           "SELECT pastProductionPrice FROM StoreProducts WHERE id=1 => 8000",
+                           "SELECT price FROM StoreProducts WHERE id=2 => 5000",
+                           "SELECT productionPrice FROM StoreProducts WHERE id=2 => 3000"};
         QTest::newRow("addCheck bad line count stores nothing")
             << QStringList{} << check.arg("[{\"productId\":1,\"count\":\"x\"}]") << false
             << QStringList{}

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,11 @@
 // - "storeEmployeeAction" (the staff page's request) comes back as "storeEmployeeActionBroadcast"
 //   with a "result" that carries "check" true and the new row's "id" (and the new "employee").
 // - "addStoreProduct" (the add-product form's message) comes back with the new "productId" and the
-//   names the branch reads: "unit" as "unitName", "expired" as "expiredDate", and a sent picture
-//   as "productImage" ("products/<id>_<file name>", the picture's bytes are not passed on).
+//   names the branch reads: "unit" as "unitName", "expired" as "expiredDate", "off" as a whole
+//   number (the fraction dropped), and the sender's "deviceId" as sent. A sent picture is kept and
+//   served over HTTP; the broadcast names it as "productImage" ("/media/products/<id>_<file name>",
+//   the bytes are not passed on). With "hasMainImage" "true" the catalogue's picture is named
+//   instead (its "mainImageUrl" read as a path under the server's "media/").
 // - Products: the double keeps a memory of each store's products (id -> price and stock), filled
 //   from the store's download rows and following every product answer (added, updated, counted,
 //   deleted). "bulkIncreasePrice" is answered from it with "updatedProducts" [{id, price}]: a
@@ -38,6 +42,19 @@
 //   "deleteMultipleStoreProducts" drops the listed products from it and comes back as sent.
 //   A test can make either bulk kind be refused: the answer then carries "e" and nothing else
 //   changes (failBulkKey()).
+// - Purchases: "addFactorCheck" comes back as "addCheck" with a new "checkId", "providerId" taken
+//   from "selectedProviderId", "isPassed" 1 when "hasCheck" is "1" (else 0) and the lines as sent.
+//   The double remembers each purchase's lines and adds their counts to the stock it keeps;
+//   "editFactorCheck" comes back with "providerId" and "oldLogs" (the lines it held) and moves the
+//   stock from the old lines to the new; "deleteCheck" comes back with "newCount" [{productId,
+//   count}]: the stock less that purchase's counts.
+// - "editMainOrder" (an edited sale) carries only the sale's id, lines, discounts, cash part and
+//   credit flag; the branch also reads "phone", "paymentItems" and "allNewProductCount". The
+//   double remembers each sale it registered (its customer's phone, lines and later payment
+//   forms) and fills these in: the phone and payment forms it holds ("" and {} for a sale it never
+//   saw), and the stock after the edit (each product's kept count plus its old quantity less its
+//   new one; only products whose stock it keeps). "payMainStoreInvoice" is echoed and its forms
+//   remembered for the sale.
 // - Raw materials: the double keeps each store's raw-material stock (seeded from the fixture's
 //   "init_products", or by a test with TestServer::rememberInitProducts) and follows its own
 //   answers. "addInitStoreProduct" gets the new "productId"; "updateStoreInitProduct" comes back as
@@ -194,6 +211,77 @@ QVariantList stockAfterSale(const QVariantMap& received, AnswerContext& context,
     return counts;
 }
 
+const QString kSales = QStringLiteral("sales");
+
+// What the double keeps of a registered sale, by id.
+QVariantMap saleMemory(const AnswerContext& context, qint64 id) {
+    return context.storeMemory.value(kSales).toMap().value(QString::number(id)).toMap();
+}
+
+void rememberSale(AnswerContext& context, qint64 id, const QVariantMap& sale) {
+    QVariantMap sales = context.storeMemory.value(kSales).toMap();
+    QVariantMap kept = sales.value(QString::number(id)).toMap();
+    for (auto it = sale.begin(); it != sale.end(); ++it)
+        kept.insert(it.key(), it.value());
+    sales.insert(QString::number(id), kept);
+    context.storeMemory.insert(kSales, sales);
+}
+
+// Quantity per product id of a list of sale lines.
+QHash<QString, double> quantities(const QVariantList& lines) {
+    QHash<QString, double> out;
+    for (const QVariant& item : lines) {
+        const QVariantMap line = item.toMap();
+        const QVariant id = line.contains(QStringLiteral("productId"))
+                                ? line.value(QStringLiteral("productId"))
+                                : line.value(QStringLiteral("id"));
+        out[QString::number(id.toLongLong())] += line.value(QStringLiteral("count")).toString().toDouble();
+    }
+    return out;
+}
+
+QList<Outgoing> answerEditSale(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    const qint64 id = received.value(QStringLiteral("invoiceId")).toLongLong();
+    const QVariantMap sale = saleMemory(context, id);
+    carryAs(broadcast, QStringLiteral("hasDept"), QStringLiteral("hasDebt"));
+    if (!hasValue(broadcast, QStringLiteral("phone")))
+        broadcast.insert(QStringLiteral("phone"), sale.value(QStringLiteral("phone")).toString());
+    if (!hasValue(broadcast, QStringLiteral("paymentItems")))
+        broadcast.insert(QStringLiteral("paymentItems"),
+                         sale.contains(QStringLiteral("paymentItems"))
+                             ? sale.value(QStringLiteral("paymentItems"))
+                             : QVariant(QVariantMap()));
+    const QVariantList newLines = saleLines(received);
+    if (!hasValue(broadcast, QStringLiteral("allNewProductCount"))) {
+        QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+        const QHash<QString, double> before = quantities(sale.value(QStringLiteral("lines")).toList());
+        const QHash<QString, double> after = quantities(newLines);
+        QSet<QString> touched;
+        for (auto it = before.begin(); it != before.end(); ++it) touched.insert(it.key());
+        for (auto it = after.begin(); it != after.end(); ++it) touched.insert(it.key());
+        QVariantList counts;
+        for (const QString& product : std::as_const(touched)) {
+            if (!stock.contains(product))
+                continue;
+            const double count = std::max(
+                0.0, stock.value(product).toDouble() + before.value(product) - after.value(product));
+            stock.insert(product, count);
+            counts.append(QVariantMap{{"productId", product.toLongLong()}, {"count", count}});
+        }
+        context.storeMemory.insert(QStringLiteral("stock"), stock);
+        broadcast.insert(QStringLiteral("allNewProductCount"), counts);
+    }
+    rememberSale(context, id, {{"lines", newLines}});
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerPaySale(const QVariantMap& received, AnswerContext& context) {
+    rememberSale(context, received.value(QStringLiteral("invoiceId")).toLongLong(),
+                 {{"paymentItems", received.value(QStringLiteral("paymentItems"))}});
+    return {Outgoing{received}};
+}
+
 // Both sale messages: the server's id (once per pay id) and the stock after the sale.
 QList<Outgoing> answerRegisteredSale(const QVariantMap& received, AnswerContext& context,
                                      bool keepSentId) {
@@ -209,6 +297,9 @@ QList<Outgoing> answerRegisteredSale(const QVariantMap& received, AnswerContext&
     if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
         broadcast.insert(QStringLiteral("allNewProductCount"),
                          stockAfterSale(received, context, fresh));
+    rememberSale(context, broadcast.value(QStringLiteral("invoiceId")).toLongLong(),
+                 {{"phone", broadcast.value(QStringLiteral("phone")).toString()},
+                  {"lines", saleLines(received)}});
     return {Outgoing{broadcast}};
 }
 
@@ -230,19 +321,55 @@ QList<Outgoing> answerOfflineSale(const QVariantMap& received, AnswerContext& co
     return answerRegisteredSale(received, context, false);
 }
 
+// The part of a file name that is safe in a path: letters, digits, ".", "_" and "-".
+QString safeFileName(const QString& name) {
+    QString safe;
+    for (const QChar c : name) {
+        if ((c.unicode() < 128 && c.isLetterOrNumber()) || c == u'.' || c == u'_' || c == u'-')
+            safe.append(c);
+    }
+    return safe.isEmpty() ? QStringLiteral("picture.jpg") : safe;
+}
+
+// The catalogue picture a "mainImageUrl" names, as a path from the host: an absolute address
+// gives its path, a bare name lies under "/media/".
+QString catalogueImagePath(const QString& mainImageUrl) {
+    const QString url = mainImageUrl.trimmed();
+    if (url.isEmpty())
+        return QString();
+    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
+        return QUrl(url).path();
+    if (url.startsWith(u'/'))
+        return url;
+    return QStringLiteral("/media/") + url;
+}
+
 QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
     if (!hasValue(broadcast, QStringLiteral("productId")))
         broadcast.insert(QStringLiteral("productId"), nextId(context));
     carryAs(broadcast, QStringLiteral("unit"), QStringLiteral("unitName"));
     carryAs(broadcast, QStringLiteral("expired"), QStringLiteral("expiredDate"));
+    bool offRead = false;
+    const double off = broadcast.value(QStringLiteral("off")).toString().trimmed().toDouble(&offRead);
+    broadcast.insert(QStringLiteral("off"), offRead && std::isfinite(off) ? qint64(off) : qint64(0));
     const QString picture = broadcast.take(QStringLiteral("image_base64")).toString();
     const QString fileName = broadcast.value(QStringLiteral("image_filename")).toString();
-    if (!hasValue(broadcast, QStringLiteral("productImage")) && !picture.isEmpty())
-        broadcast.insert(QStringLiteral("productImage"),
-                         QStringLiteral("products/%1_%2")
-                             .arg(broadcast.value(QStringLiteral("productId")).toLongLong())
-                             .arg(fileName));
+    if (!hasValue(broadcast, QStringLiteral("productImage"))) {
+        if (broadcast.value(QStringLiteral("hasMainImage")).toString() == QLatin1String("true")) {
+            const QString path =
+                catalogueImagePath(broadcast.value(QStringLiteral("mainImageUrl")).toString());
+            if (!path.isEmpty())
+                broadcast.insert(QStringLiteral("productImage"), path);
+        } else if (!picture.isEmpty()) {
+            const QString path = QStringLiteral("media/products/%1_%2")
+                                     .arg(broadcast.value(QStringLiteral("productId")).toLongLong())
+                                     .arg(safeFileName(fileName));
+            if (context.keepMedia)
+                context.keepMedia(path, QByteArray::fromBase64(picture.toLatin1()));
+            broadcast.insert(QStringLiteral("productImage"), QLatin1Char('/') + path);
+        }
+    }
     return {Outgoing{broadcast}};
 }
 
@@ -389,6 +516,99 @@ QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& co
     return {Outgoing{broadcast}};
 }
 
+const QString kPurchases = QStringLiteral("purchases");
+
+QVariantList purchaseLinesOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString)
+        return QJsonDocument::fromJson(value.toString().toUtf8()).array().toVariantList();
+    return value.toList();
+}
+
+double keptStock(const AnswerContext& context, const QString& id) {
+    const QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+    if (stock.contains(id))
+        return stock.value(id).toDouble();
+    return productMemory(context).value(id).toMap().value(QStringLiteral("count")).toDouble();
+}
+
+// Adds each line's count (times `sign`) to the kept stock; the products named, in order.
+QStringList moveStock(AnswerContext& context, const QVariantList& lines, double sign) {
+    QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+    QStringList ids;
+    for (const QVariant& item : lines) {
+        const QVariantMap line = item.toMap();
+        const auto id = wholeNumber(line.value(QStringLiteral("productId")));
+        if (!id)
+            continue;
+        const QString key = QString::number(*id);
+        const double before =
+            stock.contains(key) ? stock.value(key).toDouble() : keptStock(context, key);
+        stock.insert(key,
+                     before + sign * line.value(QStringLiteral("count")).toString().toDouble());
+        if (!ids.contains(key))
+            ids.append(key);
+    }
+    context.storeMemory.insert(QStringLiteral("stock"), stock);
+    return ids;
+}
+
+void rememberPurchase(AnswerContext& context, qint64 checkId, const QVariantList& lines) {
+    QVariantMap purchases = context.storeMemory.value(kPurchases).toMap();
+    purchases.insert(QString::number(checkId), lines);
+    context.storeMemory.insert(kPurchases, purchases);
+}
+
+QList<Outgoing> answerNewPurchase(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    broadcast.insert(kType, QStringLiteral("addCheck"));
+    if (!hasValue(broadcast, QStringLiteral("checkId")))
+        broadcast.insert(QStringLiteral("checkId"), nextId(context));
+    broadcast.insert(QStringLiteral("providerId"),
+                     wholeNumber(received.value(QStringLiteral("selectedProviderId"))).value_or(0));
+    broadcast.insert(
+        QStringLiteral("isPassed"),
+        received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
+    const QVariantList lines = purchaseLinesOf(received.value(QStringLiteral("allLogs")));
+    moveStock(context, lines, 1.0);
+    rememberPurchase(context, broadcast.value(QStringLiteral("checkId")).toLongLong(), lines);
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerEditPurchase(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    const qint64 checkId = wholeNumber(received.value(QStringLiteral("checkId"))).value_or(0);
+    broadcast.insert(QStringLiteral("providerId"),
+                     wholeNumber(received.value(QStringLiteral("selectedProviderId"))).value_or(0));
+    const QVariantList oldLines =
+        context.storeMemory.value(kPurchases).toMap().value(QString::number(checkId)).toList();
+    const QVariantList newLines = purchaseLinesOf(received.value(QStringLiteral("allLogs")));
+    broadcast.insert(QStringLiteral("oldLogs"), oldLines);
+    // The branch stores "allLogs" as text.
+    broadcast.insert(
+        QStringLiteral("allLogs"),
+        QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromVariantList(newLines)).toJson(QJsonDocument::Compact)));
+    moveStock(context, oldLines, -1.0);
+    moveStock(context, newLines, 1.0);
+    rememberPurchase(context, checkId, newLines);
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerDeletePurchase(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    const qint64 checkId = wholeNumber(received.value(QStringLiteral("checkId"))).value_or(0);
+    QVariantMap purchases = context.storeMemory.value(kPurchases).toMap();
+    const QVariantList lines = purchases.take(QString::number(checkId)).toList();
+    context.storeMemory.insert(kPurchases, purchases);
+    QVariantList newCount;
+    for (const QString& id : moveStock(context, lines, -1.0))
+        newCount.append(
+            QVariantMap{{"productId", id.toLongLong()}, {"count", keptStock(context, id)}});
+    if (!hasValue(broadcast, QStringLiteral("newCount")))
+        broadcast.insert(QStringLiteral("newCount"), newCount);
+    return {Outgoing{broadcast}};
+}
+
 void keepInitStock(AnswerContext& context, qint64 id, double count) {
     QVariantMap stock = context.storeMemory.value(kInitStock).toMap();
     stock.insert(QString::number(id), count);
@@ -513,10 +733,15 @@ const QHash<QString, Answer>& broadcastAnswers() {
     static const QHash<QString, Answer> answers = {
         {QStringLiteral("addMainOrder"), answerSale},
         {QStringLiteral("addPreMainInvoiceToMainInvoices"), answerOfflineSale},
+        {QStringLiteral("editMainOrder"), answerEditSale},
+        {QStringLiteral("payMainStoreInvoice"), answerPaySale},
         {QStringLiteral("addOrder"), withNewId(QStringLiteral("invoiceId"))},
         {QStringLiteral("addOrderToInvoices"), answerTableSale},
         {QStringLiteral("addNewWaitingInvoice"), answerNewTableOrder},
         {QStringLiteral("addCheck"), withNewId(QStringLiteral("checkId"))},
+        {QStringLiteral("addFactorCheck"), answerNewPurchase},
+        {QStringLiteral("editFactorCheck"), answerEditPurchase},
+        {QStringLiteral("deleteCheck"), answerDeletePurchase},
         {QStringLiteral("addInitFactorCheck"), answerMaterialPurchase},
         {QStringLiteral("addProvider"), withNewId(QStringLiteral("providerId"))},
         {QStringLiteral("addNewProviderOrder"), withNewId(QStringLiteral("invoiceId"))},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -26,6 +27,8 @@ struct Outgoing {
 struct AnswerContext {
     qint64 storeId = 0;
     QVariantMap& storeMemory;
+    // Serves bytes over HTTP under a path of the double ("media/products/1000_p.jpg").
+    std::function<void(const QString& path, const QByteArray& bytes)> keepMedia = {};
 };
 
 using Answer = std::function<QList<Outgoing>(const QVariantMap& received, AnswerContext& context)>;

@@ -457,6 +457,36 @@ QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
     return json({{QStringLiteral("check"), true}, {QStringLiteral("id"), id}});
 }
 
+// ---- The add-product form's look-ups: categories and the central catalogue ----------------
+
+const QString kStoreCategories = QStringLiteral("apis/store-categories");
+const QString kMainProduct = QStringLiteral("apis/get-main-product");
+
+// Multipart "code", "phone", "all": the categories; an unknown account is signed out.
+QHttpServerResponse storeCategories(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = state.storeByPhone(request.field(QStringLiteral("phone")));
+    if (!store || request.field(QStringLiteral("code")) != store->userCode) {
+        return json({{QStringLiteral("check"), false}, {QStringLiteral("logout"), true}});
+    }
+    return json({{QStringLiteral("check"), true},
+                 {QStringLiteral("allCategories"), centralcatalogue::categories()}});
+}
+
+// "storeType" and "text": the catalogue products whose name holds the text or whose serial is it.
+QHttpServerResponse mainProduct(const LoggedRequest& request, HttpState&) {
+    const QString text = request.field(QStringLiteral("text")).trimmed();
+    QJsonArray found;
+    for (const QJsonValue& value : centralcatalogue::products()) {
+        const QJsonObject product = value.toObject();
+        if (!text.isEmpty() &&
+            (product.value(QStringLiteral("name")).toString().contains(text, Qt::CaseInsensitive) ||
+             product.value(QStringLiteral("serial")).toVariant().toString() == text)) {
+            found.append(product);
+        }
+    }
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("products"), found}});
+}
+
 // ---- Restaurant tables: every store has the tables "1" to "8"; a wrong code logs out. ----
 
 const QString kStoreTables = QStringLiteral("apis/get-store-table");
@@ -601,6 +631,9 @@ const std::vector<HttpRoute>& httpRoutes() {
         // Support chat
         route(kHelpMessages, helpMessages),
         route(kHelpSend, helpSend),
+        // The add-product form's look-ups
+        route(kStoreCategories, storeCategories),
+        route(kMainProduct, mainProduct),
         // Table orders
         route(kStoreTables, storeTables),
     };
@@ -705,6 +738,8 @@ bool decodeMultipart(const QByteArray& contentType, const QByteArray& body,
 
 HttpState::HttpState(TestServer& server) : QObject(&server), _server(&server) {
     setObjectName(QStringLiteral("testserver::HttpState"));
+    // The central catalogue's pictures are served like any other media.
+    media.insert(centralcatalogue::imagePath().mid(1), centralcatalogue::imageBytes());
 }
 
 HttpState& HttpState::of(TestServer& server) {

@@ -1,5 +1,8 @@
 #include "server/store_fixtures.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 
 namespace {
@@ -414,3 +417,62 @@ StoreFixture StoreFixture::large(const QDate& today, int products, int invoices)
                                {QStringLiteral("name"), QStringLiteral("پخش مرکزی")}}});
     return store;
 }
+
+namespace centralcatalogue {
+
+QJsonArray products() {
+    return QJsonArray{
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("چای سبز گلستان")},
+                    {QStringLiteral("serial"), QStringLiteral("6260100200301")},
+                    {QStringLiteral("salePrice"), 45000},
+                    {QStringLiteral("productionPrice"), 38000},
+                    {QStringLiteral("category"), QStringLiteral("نوشیدنی")},
+                    {QStringLiteral("unit"), QStringLiteral("بسته")},
+                    {QStringLiteral("image"), imagePath()}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("چای سیاه ممتاز")},
+                    {QStringLiteral("serial"), QStringLiteral("6260100200318")},
+                    {QStringLiteral("salePrice"), QStringLiteral("52000")},
+                    {QStringLiteral("productionPrice"), 44000},
+                    {QStringLiteral("category"), QStringLiteral("نوشیدنی")},
+                    {QStringLiteral("unit"), QStringLiteral("بسته")}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("قهوه ترک")},
+                    {QStringLiteral("serial"), QStringLiteral("6260100200325")},
+                    {QStringLiteral("salePrice"), 120000},
+                    {QStringLiteral("productionPrice"), 98000},
+                    {QStringLiteral("category"), QStringLiteral("نوشیدنی گرم")},
+                    {QStringLiteral("unit"), QStringLiteral("کیلو")},
+                    {QStringLiteral("image"), QString()}},
+    };
+}
+
+QJsonArray categories() {
+    return QJsonArray{QStringLiteral("نوشیدنی"), QStringLiteral("نوشیدنی گرم"),
+                      QStringLiteral("لبنیات"),  QStringLiteral("خشکبار"),
+                      QStringLiteral("شیرینی"),  QStringLiteral("مواد شوینده")};
+}
+
+QString imagePath() {
+    return QStringLiteral("/media/catalogue/green-tea.jpg");
+}
+
+QByteArray imageBytes() {
+    static const QByteArray bytes = [] {
+        QImage image(240, 180, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient leaf(0, 0, 240, 180);
+        leaf.setColorAt(0, QColor(46, 125, 50));
+        leaf.setColorAt(1, QColor(200, 230, 160));
+        painter.fillRect(image.rect(), leaf);
+        painter.setBrush(QColor(255, 255, 255, 180));
+        painter.drawEllipse(QRectF(70, 40, 100, 100));
+        painter.end();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "jpeg", 85);
+        return jpeg;
+    }();
+    return bytes;
+}
+
+}  // namespace centralcatalogue

@@ -34,3 +34,15 @@ struct StoreFixture {
     // `today`, 2000 customers, pages of 1000 rows.
     static StoreFixture large(const QDate& today, int products, int invoices);
 };
+
+// The server's central product catalogue, the same for every store: three teas and coffees, of
+// which only the first has a picture (one "salePrice" is a text, one product has no "image").
+namespace centralcatalogue {
+QJsonArray products();
+// The category names "apis/store-categories" answers.
+QJsonArray categories();
+// The picture of the first product: its path from the host ("/media/catalogue/green-tea.jpg")
+// and its JPEG bytes.
+QString imagePath();
+QByteArray imageBytes();
+}  // namespace centralcatalogue

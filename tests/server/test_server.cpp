@@ -283,7 +283,10 @@ void TestServer::answerChange(const Link& link, const QVariantMap& message) {
     for (auto it = _refusedBulk.constBegin(); it != _refusedBulk.constEnd(); ++it) {
         target.memory.insert(testserver::failBulkKey(it.key()), it.value());
     }
-    testserver::AnswerContext context{link.accountId, target.memory};
+    testserver::AnswerContext context{link.accountId, target.memory,
+                                      [this](const QString& path, const QByteArray& bytes) {
+                                          testserver::HttpState::of(*this).media.insert(path, bytes);
+                                      }};
     for (testserver::Outgoing outgoing : testserver::answerFor(message, context)) {
         if (outgoing.numbered) {
             number(link.accountId, outgoing.broadcast);

@@ -1,4 +1,5 @@
 #include "services/logo_compressor.h"
+#include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -9,39 +10,8 @@
 
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
-}
-
-// A picture with soft shapes, as a logo or a photo of a shop front is.
-QImage smoothPicture(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, width, height);
-    gradient.setColorAt(0, QColor(40, 90, 160));
-    gradient.setColorAt(1, QColor(230, 200, 120));
-    painter.fillRect(image.rect(), gradient);
-    painter.setBrush(QColor(200, 40, 60));
-    painter.drawEllipse(QRectF(width * 0.2, height * 0.2, width * 0.4, height * 0.5));
-    return image;
-}
-
-// Noise: no quality makes it small.
-QImage noise(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
-        }
-    }
-    return image;
-}
+using testpictures::encoded;
+using testpictures::noise;
 
 QSize jpegSize(const QByteArray& jpeg) {
     QBuffer buffer;
@@ -72,9 +42,9 @@ void LogoCompressorTest::compresses_data() {
     QTest::addColumn<int>("outcome");
     const int ok = int(CompressedLogo::Outcome::ok);
     QTest::newRow("400 x 300 enlarged to 800 x 600 at 90")
-        << encoded(smoothPicture(400, 300), "png") << QSize(800, 600) << 90 << true << ok;
+        << encoded(testpictures::smooth(400, 300), "png") << QSize(800, 600) << 90 << true << ok;
     QTest::newRow("odd height rounds")
-        << encoded(smoothPicture(333, 251), "png") << QSize(800, 603) << 90 << true << ok;
+        << encoded(testpictures::smooth(333, 251), "png") << QSize(800, 603) << 90 << true << ok;
     QTest::newRow("large noisy photo steps down")
         << encoded(noise(1600, 1200), "jpeg", 95) << QSize(800, 600) << -1 << true << ok;
     QTest::newRow("too noisy: sent at 10 anyway")

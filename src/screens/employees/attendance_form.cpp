@@ -120,12 +120,7 @@ AttendanceForm::AttendanceForm(const QList<QVariantMap>& activeEmployees, QWidge
 }
 
 void AttendanceForm::open(QWidget* context, const QList<QVariantMap>& employees) {
-    QList<QVariantMap> active;
-    for (const QVariantMap& row : employees) {
-        if (jsonnum::truncatedOr(row.value(QStringLiteral("isActive")), 0) == 1) {
-            active.append(row);
-        }
-    }
+    const QList<QVariantMap> active = staffsheet::activeEmployees(employees);
     if (active.isEmpty()) {
         staffsheet::showNoActiveEmployee(context);
         return;
@@ -190,16 +185,7 @@ void AttendanceForm::save() {
         {QStringLiteral("absence"), _absence},
         {QStringLiteral("description"), _description->text().trimmed()},
     };
-    _setSaving(true);
-    StaffActionWait::sendAndWait(
-        this, QStringLiteral("add_attendance"), payload,
-        [this] {
-            showSuccess(this, QStringLiteral("ثبت حضور و غیاب با موفقیت انجام شد"), 2);
-            _setSaving(false);
-            CustomModalBottomSheet::closeEnclosing(this);
-        },
-        [this] {
-            showError(this, QStringLiteral("خطا در ارتباط با سرور. لطفاً دوباره تلاش کنید."), 2);
-            _setSaving(false);
-        });
+    staffsheet::sendAndWait(this, QStringLiteral("add_attendance"), payload,
+                            QStringLiteral("ثبت حضور و غیاب با موفقیت انجام شد"),
+                            [this](bool saving) { _setSaving(saving); });
 }

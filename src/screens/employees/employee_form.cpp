@@ -104,7 +104,6 @@ void EmployeeForm::save() {
     if (_saving || _name->text().trimmed().isEmpty()) {
         return;
     }
-    _setSaving(true);
     const QString hireDate = _hireDate->text().trimmed().isEmpty()
                                  ? staff::jalaliText(QDate::currentDate())
                                  : _hireDate->text().trimmed();
@@ -120,15 +119,6 @@ void EmployeeForm::save() {
     payload.append({QStringLiteral("hireDate"), hireDate});
     const QString success = _employee ? QStringLiteral("اطلاعات با موفقیت ویرایش شد")
                                       : QStringLiteral("کارمند جدید با موفقیت ثبت شد");
-    StaffActionWait::sendAndWait(
-        this, _employee ? QStringLiteral("edit") : QStringLiteral("add"), payload,
-        [this, success] {
-            showSuccess(this, success, 2);
-            _setSaving(false);
-            CustomModalBottomSheet::closeEnclosing(this);
-        },
-        [this] {
-            showError(this, QStringLiteral("خطا در ارتباط با سرور. لطفاً دوباره تلاش کنید."), 2);
-            _setSaving(false);
-        });
+    staffsheet::sendAndWait(this, _employee ? QStringLiteral("edit") : QStringLiteral("add"),
+                            payload, success, [this](bool saving) { _setSaving(saving); });
 }

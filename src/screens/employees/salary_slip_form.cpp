@@ -165,12 +165,7 @@ SalarySlipForm::SalarySlipForm(const QList<QVariantMap>& activeEmployees, QWidge
 }
 
 void SalarySlipForm::open(QWidget* context, const QList<QVariantMap>& employees) {
-    QList<QVariantMap> active;
-    for (const QVariantMap& row : employees) {
-        if (jsonnum::truncatedOr(row.value(QStringLiteral("isActive")), 0) == 1) {
-            active.append(row);
-        }
-    }
+    const QList<QVariantMap> active = staffsheet::activeEmployees(employees);
     if (active.isEmpty()) {
         staffsheet::showNoActiveEmployee(context);
         return;
@@ -262,16 +257,7 @@ void SalarySlipForm::save() {
     if (!_paymentDateText.isEmpty()) {
         payload.append({QStringLiteral("paymentDate"), staff::shamsiToGregorian(_paymentDateText)});
     }
-    _setSaving(true);
-    StaffActionWait::sendAndWait(
-        this, QStringLiteral("add_salary_slip"), payload,
-        [this] {
-            showSuccess(this, QStringLiteral("فیش حقوقی با موفقیت ثبت شد"), 2);
-            _setSaving(false);
-            CustomModalBottomSheet::closeEnclosing(this);
-        },
-        [this] {
-            showError(this, QStringLiteral("خطا در ارتباط با سرور. لطفاً دوباره تلاش کنید."), 2);
-            _setSaving(false);
-        });
+    staffsheet::sendAndWait(this, QStringLiteral("add_salary_slip"), payload,
+                            QStringLiteral("فیش حقوقی با موفقیت ثبت شد"),
+                            [this](bool saving) { _setSaving(saving); });
 }

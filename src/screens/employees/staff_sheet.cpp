@@ -1,6 +1,9 @@
 #include "screens/employees/staff_sheet.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
+#include "screens/employees/staff_action.h"
+#include "util/json_number.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -120,6 +123,33 @@ void showNoActiveEmployee(QWidget* context) {
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addWidget(ok);
     dialog->open();
+}
+
+QList<QVariantMap> activeEmployees(const QList<QVariantMap>& employees) {
+    QList<QVariantMap> active;
+    for (const QVariantMap& row : employees) {
+        if (jsonnum::truncatedOr(row.value(QStringLiteral("isActive")), 0) == 1) {
+            active.append(row);
+        }
+    }
+    return active;
+}
+
+void sendAndWait(QWidget* form, const QString& action,
+                 const QList<QPair<QString, QVariant>>& payload, const QString& successText,
+                 const std::function<void(bool)>& setSaving) {
+    setSaving(true);
+    StaffActionWait::sendAndWait(
+        form, action, payload,
+        [form, successText, setSaving] {
+            showSuccess(form, successText, 2);
+            setSaving(false);
+            CustomModalBottomSheet::closeEnclosing(form);
+        },
+        [form, setSaving] {
+            showError(form, QStringLiteral("خطا در ارتباط با سرور. لطفاً دوباره تلاش کنید."), 2);
+            setSaving(false);
+        });
 }
 
 void setBusy(QPushButton* button, const QString& label, bool busy) {

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
 
 class CustomModalBottomSheet;
 class QLabel;
@@ -27,6 +33,16 @@ QWidget* detailRow(const QString& icon, const QString& label, const QString& val
 
 // The "خطا" dialog with one "تایید" button, for a form that needs an active employee.
 void showNoActiveEmployee(QWidget* context);
+
+// The employees whose isActive is 1, in the given order.
+QList<QVariantMap> activeEmployees(const QList<QVariantMap>& employees);
+
+// Sends a form's action and waits for its own answer: then the success message and the sheet
+// closes; after the time-out the error message and the form stays (its late answer still closes
+// it). `setSaving` follows the wait.
+void sendAndWait(QWidget* form, const QString& action,
+                 const QList<QPair<QString, QVariant>>& payload, const QString& successText,
+                 const std::function<void(bool)>& setSaving);
 
 // A button that shows "…" and refuses presses while a request waits.
 void setBusy(QPushButton* button, const QString& label, bool busy);

@@ -550,125 +550,117 @@ void StoreEmployeesScreen::_openForm() {
     }
 }
 
-void StoreEmployeesScreen::showAttendanceSheet(qint64 employeeId, const QString& name) {
-    const ThemeColors& c = AppTheme::current().colors;
+void StoreEmployeesScreen::_openRowsSheet(
+    const QString& title, const QList<QVariantMap>& rows, const QString& emptyText,
+    const std::function<QWidget*(const QVariantMap&, QWidget*)>& rowCard) {
     auto* content = new QScrollArea;
     content->setWidgetResizable(true);
     content->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget(content);
     auto* layout = new QVBoxLayout(inner);
-    const QList<QVariantMap> rows = DB::instance().getAttendance(employeeId);
     if (rows.isEmpty()) {
-        layout->addWidget(centred(QStringLiteral("ثبت کارکردی یافت نشد."), inner));
+        layout->addWidget(centred(emptyText, inner));
     }
     for (const QVariantMap& row : rows) {
-        const bool absent = whole(row, "absence") == 1;
-        QFrame* box = card(inner);
-        auto* line = new QHBoxLayout(box);
-        line->addWidget(absent ? iconLabel(QStringLiteral("cancel"), c.danger, 22, box)
-                               : iconLabel(QStringLiteral("check_circle"), c.success, 22, box));
-        auto* texts = new QVBoxLayout();
-        texts->addWidget(new QLabel(
-            staff::storedDateAsJalali(row.value(QStringLiteral("date")).toString()), box));
-        texts->addWidget(new QLabel(
-            QStringLiteral("ورود: ") + textOr(row, "checkIn", QStringLiteral("-")) +
-                QStringLiteral(" | خروج: ") + textOr(row, "checkOut", QStringLiteral("-")),
-            box));
-        line->addLayout(texts, 1);
-        auto* end = new QLabel(absent ? QStringLiteral("غایب")
-                                      : QStringLiteral("اضافه‌کاری: ") +
-                                            plainNumber(jsonnum::realOr(
-                                                row.value(QStringLiteral("overtimeHours")), 0.0)) +
-                                            QStringLiteral(" ساعت"),
-                               box);
-        end->setStyleSheet(
-            QStringLiteral("color: %1;").arg((absent ? c.danger : c.success).name()));
-        line->addWidget(end);
-        layout->addWidget(box);
+        layout->addWidget(rowCard(row, inner));
     }
     layout->addStretch(1);
     content->setWidget(inner);
-    staffsheet::open(this, QStringLiteral("کارکرد و حضور ") + name, content);
+    staffsheet::open(this, title, content);
+}
+
+void StoreEmployeesScreen::showAttendanceSheet(qint64 employeeId, const QString& name) {
+    const ThemeColors& c = AppTheme::current().colors;
+    _openRowsSheet(
+        QStringLiteral("کارکرد و حضور ") + name, DB::instance().getAttendance(employeeId),
+        QStringLiteral("ثبت کارکردی یافت نشد."), [&c](const QVariantMap& row, QWidget* inner) {
+            const bool absent = whole(row, "absence") == 1;
+            QFrame* box = card(inner);
+            auto* line = new QHBoxLayout(box);
+            line->addWidget(absent ? iconLabel(QStringLiteral("cancel"), c.danger, 22, box)
+                                   : iconLabel(QStringLiteral("check_circle"), c.success, 22, box));
+            auto* texts = new QVBoxLayout();
+            texts->addWidget(new QLabel(
+                staff::storedDateAsJalali(row.value(QStringLiteral("date")).toString()), box));
+            texts->addWidget(new QLabel(
+                QStringLiteral("ورود: ") + textOr(row, "checkIn", QStringLiteral("-")) +
+                    QStringLiteral(" | خروج: ") + textOr(row, "checkOut", QStringLiteral("-")),
+                box));
+            line->addLayout(texts, 1);
+            auto* end =
+                new QLabel(absent ? QStringLiteral("غایب")
+                                  : QStringLiteral("اضافه‌کاری: ") +
+                                        plainNumber(jsonnum::realOr(
+                                            row.value(QStringLiteral("overtimeHours")), 0.0)) +
+                                        QStringLiteral(" ساعت"),
+                           box);
+            end->setStyleSheet(
+                QStringLiteral("color: %1;").arg((absent ? c.danger : c.success).name()));
+            line->addWidget(end);
+            return box;
+        });
 }
 
 void StoreEmployeesScreen::showAdvancesSheet(qint64 employeeId, const QString& name) {
     const ThemeColors& c = AppTheme::current().colors;
-    auto* content = new QScrollArea;
-    content->setWidgetResizable(true);
-    content->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(content);
-    auto* layout = new QVBoxLayout(inner);
-    const QList<QVariantMap> rows = DB::instance().getAdvances(employeeId);
-    if (rows.isEmpty()) {
-        layout->addWidget(centred(QStringLiteral("مساعده‌ای یافت نشد."), inner));
-    }
-    for (const QVariantMap& row : rows) {
-        const bool deducted = whole(row, "isDeducted") == 1;
-        QFrame* box = card(inner);
-        auto* line = new QHBoxLayout(box);
-        line->addWidget(deducted ? iconLabel(QStringLiteral("check_circle"), c.success, 22, box)
-                                 : iconLabel(QStringLiteral("pending"), c.warning, 22, box));
-        auto* texts = new QVBoxLayout();
-        auto* date = new QLabel(textOr(row, "requestDate", QString()), box);
-        QFont bold = date->font();
-        bold.setBold(true);
-        date->setFont(bold);
-        texts->addWidget(date);
-        const QString description = textOr(row, "description", QString());
-        if (!description.isEmpty()) {
-            texts->addWidget(new QLabel(description, box));
-        }
-        line->addLayout(texts, 1);
-        auto* end = new QVBoxLayout();
-        end->addWidget(new QLabel(staff::rialText(whole(row, "amount")), box));
-        auto* state =
-            new QLabel(deducted ? QStringLiteral("کسر شده") : QStringLiteral("معوقه"), box);
-        state->setStyleSheet(
-            QStringLiteral("color: %1;").arg((deducted ? c.success : c.warning).name()));
-        end->addWidget(state);
-        line->addLayout(end);
-        layout->addWidget(box);
-    }
-    layout->addStretch(1);
-    content->setWidget(inner);
-    staffsheet::open(this, QStringLiteral("مساعده‌های ") + name, content);
+    _openRowsSheet(
+        QStringLiteral("مساعده‌های ") + name, DB::instance().getAdvances(employeeId),
+        QStringLiteral("مساعده‌ای یافت نشد."),
+        [&c](const QVariantMap& row, QWidget* inner) {
+            const bool deducted = whole(row, "isDeducted") == 1;
+            QFrame* box = card(inner);
+            auto* line = new QHBoxLayout(box);
+            line->addWidget(deducted ? iconLabel(QStringLiteral("check_circle"), c.success, 22, box)
+                                     : iconLabel(QStringLiteral("pending"), c.warning, 22, box));
+            auto* texts = new QVBoxLayout();
+            auto* date = new QLabel(textOr(row, "requestDate", QString()), box);
+            QFont bold = date->font();
+            bold.setBold(true);
+            date->setFont(bold);
+            texts->addWidget(date);
+            const QString description = textOr(row, "description", QString());
+            if (!description.isEmpty()) {
+                texts->addWidget(new QLabel(description, box));
+            }
+            line->addLayout(texts, 1);
+            auto* end = new QVBoxLayout();
+            end->addWidget(new QLabel(staff::rialText(whole(row, "amount")), box));
+            auto* state =
+                new QLabel(deducted ? QStringLiteral("کسر شده") : QStringLiteral("معوقه"), box);
+            state->setStyleSheet(
+                QStringLiteral("color: %1;").arg((deducted ? c.success : c.warning).name()));
+            end->addWidget(state);
+            line->addLayout(end);
+            return box;
+        });
 }
 
 void StoreEmployeesScreen::showSalarySlipsSheet(qint64 employeeId, const QString& name) {
     const ThemeColors& c = AppTheme::current().colors;
-    auto* content = new QScrollArea;
-    content->setWidgetResizable(true);
-    content->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(content);
-    auto* layout = new QVBoxLayout(inner);
-    const QList<QVariantMap> rows = DB::instance().getSalarySlips(employeeId);
-    if (rows.isEmpty()) {
-        layout->addWidget(centred(QStringLiteral("فیش حقوقی یافت نشد."), inner));
-    }
-    for (const QVariantMap& slip : rows) {
-        const bool paid = whole(slip, "isPaid") == 1;
-        QFrame* box = card(inner);
-        auto* line = new QHBoxLayout(box);
-        line->addWidget(paid ? iconLabel(QStringLiteral("paid"), c.success, 22, box)
-                             : iconLabel(QStringLiteral("pending"), c.danger, 22, box));
-        auto* texts = new QVBoxLayout();
-        texts->addWidget(new QLabel(QStringLiteral("فیش ماه ") +
-                                        QString::number(whole(slip, "year")) + QLatin1Char('/') +
-                                        QString::number(whole(slip, "month")),
-                                    box));
-        texts->addWidget(new QLabel(
-            QStringLiteral("پرداختی خالص: ") + staff::rialText(whole(slip, "netSalary")), box));
-        line->addLayout(texts, 1);
-        auto* state =
-            new QLabel(paid ? QStringLiteral("پرداخت شده") : QStringLiteral("پرداخت نشده"), box);
-        state->setStyleSheet(
-            QStringLiteral("color: %1;").arg((paid ? c.success : c.danger).name()));
-        line->addWidget(state);
-        layout->addWidget(box);
-    }
-    layout->addStretch(1);
-    content->setWidget(inner);
-    staffsheet::open(this, QStringLiteral("فیش‌های حقوقی ") + name, content);
+    _openRowsSheet(
+        QStringLiteral("فیش‌های حقوقی ") + name,
+        DB::instance().getSalarySlips(employeeId), QStringLiteral("فیش حقوقی یافت نشد."),
+        [&c](const QVariantMap& slip, QWidget* inner) {
+            const bool paid = whole(slip, "isPaid") == 1;
+            QFrame* box = card(inner);
+            auto* line = new QHBoxLayout(box);
+            line->addWidget(paid ? iconLabel(QStringLiteral("paid"), c.success, 22, box)
+                                 : iconLabel(QStringLiteral("pending"), c.danger, 22, box));
+            auto* texts = new QVBoxLayout();
+            texts->addWidget(
+                new QLabel(QStringLiteral("فیش ماه ") + QString::number(whole(slip, "year")) +
+                               QLatin1Char('/') + QString::number(whole(slip, "month")),
+                           box));
+            texts->addWidget(new QLabel(
+                QStringLiteral("پرداختی خالص: ") + staff::rialText(whole(slip, "netSalary")), box));
+            line->addLayout(texts, 1);
+            auto* state = new QLabel(
+                paid ? QStringLiteral("پرداخت شده") : QStringLiteral("پرداخت نشده"), box);
+            state->setStyleSheet(
+                QStringLiteral("color: %1;").arg((paid ? c.success : c.danger).name()));
+            line->addWidget(state);
+            return box;
+        });
 }
 
 void StoreEmployeesScreen::showSalarySlipDetailsSheet(const QVariantMap& slip) {

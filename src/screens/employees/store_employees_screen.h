@@ -80,6 +80,10 @@ private:
     QWidget* _attendanceCard(const QVariantMap& record, QWidget* parent);
     QWidget* _slipCard(const QVariantMap& slip, QWidget* parent);
     void _openForm();
+    // A sheet listing `rows` one card each (all at once), or `emptyText` when there are none.
+    void _openRowsSheet(const QString& title, const QList<QVariantMap>& rows,
+                        const QString& emptyText,
+                        const std::function<QWidget*(const QVariantMap&, QWidget*)>& rowCard);
     void _placeFab();
     void _restyle();
 

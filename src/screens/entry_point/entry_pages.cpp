@@ -5,6 +5,7 @@
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "screens/invoice/tables_orders.h"
+#include "screens/invoice/not_invoices_list.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
 #include "screens/store_products/all_store_products.h"
@@ -21,6 +22,10 @@ QWidget* allOrdersCategory() {
 
 QWidget* allStoreProducts() {
     return new AllStoreProducts;
+}
+
+QWidget* preInvoices() {
+    return new PreInvoices;
 }
 
 QWidget* mainInitStoreProducts() {
@@ -61,7 +66,7 @@ const std::array<EntryPage, kCount>& pages() {
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
          AccessFlag::ViewReports},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
-         AccessFlag::None},
+         AccessFlag::None, preInvoices},
         {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
          AccessFlag::None},
         {8, QStringLiteral("Expenses"),

@@ -6,6 +6,7 @@
 #include "components/suggestion_list.h"
 #include "constants.h"
 #include "db/db.h"
+#include "platform/camera_scanner.h"
 #include "providers/notifier_store_products.h"
 #include "screens/init_store_product/formula_materials_editor.h"
 #include "theme/app_theme.h"
@@ -43,12 +44,7 @@ QString serverImage(const QString& image) {
 }  // namespace
 
 const QStringList& AddNewFormula::possibleFormats() {
-    static const QStringList formats = {
-        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
-        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
-        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
-        QStringLiteral("upce"),       QStringLiteral("pdf417")};
-    return formats;
+    return CameraScanner::knownFormats();
 }
 
 AddNewFormula::AddNewFormula(NotifierStoreProducts* products, QWidget* parent)

@@ -78,21 +78,6 @@ QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// A whole number typed as ASCII digits only; nothing for any other text or beyond 64 bits.
-std::optional<qint64> digitsNumber(const QString& text) {
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
 // A real typed with ASCII digits (a point and a sign allowed); nothing for other digits.
 std::optional<double> asciiReal(const QString& text) {
     const QString trimmed = text.trimmed();
@@ -186,7 +171,7 @@ void SearchedBarcodeState::calculateInvoice() {
         _totalCount += line.pSaleCount;
         _totalPrice += line.finalPrice;
     }
-    _cashPaid = _cashPaidText.isEmpty() ? 0 : digitsNumber(_cashPaidText).value_or(_cashPaid);
+    _cashPaid = _cashPaidText.isEmpty() ? 0 : asciiWholeNumber(_cashPaidText).value_or(_cashPaid);
     double payable = _totalPrice - double(_off);
     if (_hasDept && !_cashPaidText.isEmpty()) {
         payable -= double(_cashPaid);
@@ -387,7 +372,7 @@ void SearchedBarcodeState::applyPriceText(int row, const QString& text) {
     if (!_lineOk(row)) {
         return;
     }
-    const auto price = digitsNumber(text.trimmed());
+    const auto price = asciiWholeNumber(text.trimmed());
     if (!price) {
         return;
     }
@@ -399,7 +384,7 @@ void SearchedBarcodeState::applyDiscountText(int row, const QString& text) {
     if (!_lineOk(row)) {
         return;
     }
-    const qint64 percent = digitsNumber(text.trimmed()).value_or(0);
+    const qint64 percent = asciiWholeNumber(text.trimmed()).value_or(0);
     _cartItems[row].off = std::clamp<qint64>(percent, 0, 100);
     _changed();
 }
@@ -421,7 +406,7 @@ void SearchedBarcodeState::setOffText(const QString& text) {
     _offText = asciiDigitsOnly(text);
     if (_offText.isEmpty()) {
         _off = 0;
-    } else if (const auto value = digitsNumber(_offText)) {
+    } else if (const auto value = asciiWholeNumber(_offText)) {
         _off = *value;
     }
     _changed();
@@ -434,7 +419,7 @@ void SearchedBarcodeState::setCashPaidText(const QString& text) {
     }
     _cashPaidText = asciiDigitsOnly(text);
     const auto value =
-        _cashPaidText.isEmpty() ? std::optional<qint64>(0) : digitsNumber(_cashPaidText);
+        _cashPaidText.isEmpty() ? std::optional<qint64>(0) : asciiWholeNumber(_cashPaidText);
     if (value) {
         // The cash part is paid on what is left after the discounts, never on more.
         const double ceiling = _totalPrice - double(_off) - double(_clubOff);
@@ -1323,7 +1308,7 @@ void SearchedBarcodeState::clearCustomer() {
 
 QStringList SearchedBarcodeState::invoiceSmsValues(const QString& phone) const {
     Q_UNUSED(phone);
-    const qint64 paid = _cashPaidText.isEmpty() ? 0 : digitsNumber(_cashPaidText).value_or(0);
+    const qint64 paid = _cashPaidText.isEmpty() ? 0 : asciiWholeNumber(_cashPaidText).value_or(0);
     const QString payable = moneytext::groupDigits(qint64(std::trunc(_payable)));
     return {
         QStringLiteral("_"),

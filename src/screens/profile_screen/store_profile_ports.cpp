@@ -41,17 +41,9 @@ StoreProfilePorts defaultStoreProfilePorts() {
                                        {{QStringLiteral("message"), message}});
     };
     ports.pickImage = [](QWidget*) {
-        auto* selector = PlatformServices::instance().get<FileSelector>(
-            QString::fromLatin1(platform_service_names::fileSelector));
-        if (!selector) {
-            qWarning() << "No file selector is registered; no picture can be picked";
-            return QString();
-        }
-        return selector->openFile(
-            QStringLiteral("انتخاب تصویر"),
-            {{QStringLiteral("تصاویر"),
-              {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-               QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")}}});
+        return pickPictureFile(QStringLiteral("انتخاب تصویر"),
+                               {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")});
     };
     ports.location = []() -> LocationService& {
         static UnavailableLocationService unavailable;

@@ -1,5 +1,7 @@
 #include "screens/store_products/all_store_products.h"
 
+#include "screens/store_products/add_new_store_product.h"
+
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/image_zoom_view.h"
@@ -35,15 +37,12 @@
 namespace {
 
 constexpr int kLongPressMs = 500;
+// The add form rises to this share of the window.
+constexpr qreal kAddFormHeightShare = 0.92;
 
 // The camera formats the search recognises: every format of the scanner but "unknown".
 const QStringList& possibleFormats() {
-    static const QStringList formats = {
-        QStringLiteral("aztec"),      QStringLiteral("code39"), QStringLiteral("code93"),
-        QStringLiteral("ean8"),       QStringLiteral("ean13"),  QStringLiteral("code128"),
-        QStringLiteral("dataMatrix"), QStringLiteral("qr"),     QStringLiteral("interleaved2of5"),
-        QStringLiteral("upce"),       QStringLiteral("pdf417")};
-    return formats;
+    return CameraScanner::knownFormats();
 }
 
 const DB::ProductOrder kSortOrders[] = {
@@ -94,7 +93,14 @@ AllStoreProductsPorts AllStoreProductsPorts::defaults() {
     ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
     ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     ports.confirmDelete = confirmDeleteDialog;
-    ports.openSheet = openLaterSheet;
+    ports.openSheet = [](QWidget* context, const QString& viewName,
+                         std::function<void(const QVariant&)> done) {
+        if (viewName == QLatin1String("AddStoreProduct")) {
+            showAddStoreProductSheet(context, kAddFormHeightShare, std::move(done));
+        } else {
+            openLaterSheet(context, viewName, std::move(done));
+        }
+    };
     return ports;
 }
 
@@ -561,15 +567,20 @@ void AllStoreProducts::pressCancelSelection() {
 }
 
 void AllStoreProducts::pressAdd() {
-    if (!_allowed(AccessFlag::AddProduct)) {
-        return;
-    }
-    _ports.openSheet(this, QStringLiteral("AddStoreProduct"),
-                     [page = QPointer<AllStoreProducts>(this)](const QVariant&) {
-                         if (page) {
-                             page->_model->reload();
-                         }
-                     });
+    // The add form's one opener checks the add-product right.
+    AddProductOpenerPorts opener;
+    opener.readFlag = _ports.readFlag;
+    opener.showError = _ports.showError;
+    opener.open = [this](QWidget* context, qreal, std::function<void(const QVariant&)> done) {
+        _ports.openSheet(context, QStringLiteral("AddStoreProduct"), std::move(done));
+    };
+    openAddStoreProduct(this, kAddFormHeightShare,
+                        [page = QPointer<AllStoreProducts>(this)](const QVariant&) {
+                            if (page) {
+                                page->_model->reload();
+                            }
+                        },
+                        opener);
 }
 
 void AllStoreProducts::pressScan() {

@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+// What every screen does when a server answer says the account is signed out ("logout"): the
+// local database is emptied (sales made offline and never sent stay, to be sent after the next
+// sign-in), the link and the in-memory account follow, every open sheet of the window closes,
+// and only then the start route "/" becomes the only page. False when the clear failed (the way
+// to the start still runs, and the start gate deals with what is left).
+bool signOutToStart(QWidget* context);

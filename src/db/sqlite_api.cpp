@@ -1,0 +1,61 @@
+#include "db/sqlite_api.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <type_traits>
+
+#if defined(Q_OS_UNIX)
+#include <dlfcn.h>
+#endif
+
+void* SqliteApi::symbol(const char* name) {
+#if defined(Q_OS_UNIX)
+    // Looked up when asked, not once for good: before the driver has loaded the library nothing
+    // is found, and that must not stick.
+    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    void* found = library ? dlsym(library, name) : dlsym(RTLD_DEFAULT, name);
+    if (library) {
+        dlclose(library);  // the driver keeps it loaded
+    }
+    return found;
+#else
+    Q_UNUSED(name);
+    return nullptr;
+#endif
+}
+
+void* SqliteApi::handle(const QSqlDatabase& connection) {
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<void* const*>(handle.constData());
+}
+
+const SqliteApi* SqliteApi::get() {
+    static SqliteApi found;
+    static bool complete = false;
+    if (!complete) {
+        bool all = true;
+        auto take = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol(name));
+            all = all && function != nullptr;
+        };
+        take(found.prepare, "sqlite3_prepare_v2");
+        take(found.step, "sqlite3_step");
+        take(found.reset, "sqlite3_reset");
+        take(found.finalize, "sqlite3_finalize");
+        take(found.columnType, "sqlite3_column_type");
+        take(found.columnInt64, "sqlite3_column_int64");
+        take(found.columnDouble, "sqlite3_column_double");
+        take(found.columnText, "sqlite3_column_text");
+        take(found.columnBytes, "sqlite3_column_bytes");
+        take(found.bindInt64, "sqlite3_bind_int64");
+        take(found.bindText, "sqlite3_bind_text");
+        take(found.errorMessage, "sqlite3_errmsg");
+        complete = all;
+    }
+    return complete ? &found : nullptr;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+class QSqlDatabase;
+
+// SQLite's own C functions, reached through the library the Qt driver loaded (the same copy of
+// SQLite, no build dependency of its own). For the few paths where QSqlQuery's cost per value is
+// most of the work: a bulk build of millions of rows, the update hook of the name index.
+class SqliteApi {
+public:
+    using Statement = void;
+    using Destructor = void (*)(void*);
+
+    int (*prepare)(void* db, const char* sql, int bytes, Statement** statement,
+                   const char** tail) = nullptr;
+    int (*step)(Statement*) = nullptr;
+    int (*reset)(Statement*) = nullptr;
+    int (*finalize)(Statement*) = nullptr;
+    int (*columnType)(Statement*, int column) = nullptr;
+    long long (*columnInt64)(Statement*, int column) = nullptr;
+    double (*columnDouble)(Statement*, int column) = nullptr;
+    const unsigned char* (*columnText)(Statement*, int column) = nullptr;
+    int (*columnBytes)(Statement*, int column) = nullptr;
+    int (*bindInt64)(Statement*, int index, long long value) = nullptr;
+    int (*bindText)(Statement*, int index, const char* text, int bytes,
+                    Destructor destructor) = nullptr;
+    const char* (*errorMessage)(void* db) = nullptr;
+
+    static constexpr int kRow = 100;    // SQLITE_ROW
+    static constexpr int kDone = 101;   // SQLITE_DONE
+    static constexpr int kInteger = 1;  // SQLITE_INTEGER
+    static constexpr int kText = 3;     // SQLITE_TEXT
+
+    // The functions, or nullptr when the driver's library does not offer them all.
+    static const SqliteApi* get();
+    // The connection's sqlite3 handle, or nullptr for another driver.
+    static void* handle(const QSqlDatabase& connection);
+    // One function of the library by its C name, or nullptr.
+    static void* symbol(const char* name);
+};

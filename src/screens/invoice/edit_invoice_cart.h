@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+#include "models/store_products.h"
+
+// The cart of the invoice edit sheet without its window: the lines rebuilt from a stored sale and
+// the products' current rows, the totals, the count changes, the checks before a submit and the
+// "editMainOrder" message.
+class EditInvoiceCart {
+public:
+    // A product's current row by id (as DB::getProductDetails gives it), or nothing.
+    using ProductDetails = std::function<std::optional<QVariantMap>(qint64 id)>;
+
+    static bool isWeight(const StoreProducts& line);
+
+    // Rebuilds the lines from the stored "allOrders" text. A line whose product cannot be read
+    // is kept with stock 0 and turns editing off; a stored text that cannot be read stops the
+    // load there, keeping the lines before it.
+    void load(const QString& storedOrders, const ProductDetails& productDetails);
+
+    const QList<StoreProducts>& lines() const { return _lines; }
+    QList<StoreProducts>& lines() { return _lines; }
+    bool canEdit() const { return _canEdit; }
+    bool usePastPrice() const { return _usePastPrice; }
+    void setUsePastPrice(bool value);
+
+    double totalCount() const { return _totalCount; }
+    double sumPrice() const { return _sumPrice; }
+    double payable() const { return _payable; }
+    qint64 invoiceOff() const { return _invoiceOff; }
+    qint64 cashPaid() const { return _cashPaid; }
+    bool credit() const { return _credit; }
+    const QString& cashText() const { return _cashText; }
+
+    void setCredit(bool credit) { _credit = credit; }
+    // The discount field: digits only, empty is 0.
+    void setInvoiceOff(const QString& text);
+    // The cash field of a credit sale: false (and the field back to "0") when the amount is above
+    // the sum.
+    bool setCashText(const QString& text);
+
+    void plus(int index);
+    void minus(int index);
+    // A weight line's typed weight; a text that is no number counts as 0.
+    void setWeightText(int index, const QString& text);
+    void togglePastPrice(int index);
+    // Removes every line of the product.
+    void removeProduct(qint64 id);
+    // A catalogue product taken into the cart: false (nothing added) when it is there already.
+    bool addProduct(const StoreProducts& product);
+
+    // Recomputes each line's amount and the totals.
+    void calculate();
+
+    // The first reason the submit is refused (the checks' fixed order), or nothing.
+    std::optional<QString> refusal(const QString& storedOrders) const;
+    // The "editMainOrder" message, keys in their wire order.
+    QString message(qint64 invoiceId, qint64 clubOff) const;
+    bool linesUsePastPrice(const StoreProducts& line) const;
+
+    static const QString emptyCartText;
+    static const QString zeroCountText;
+    static const QString shortageText;
+    static const QString cashAboveSumText;
+    static const QString offAboveSumText;
+    static const QString cashFieldAboveSumText;
+
+private:
+    QList<StoreProducts> _lines;
+    bool _canEdit = true;
+    bool _usePastPrice = true;
+    bool _credit = false;
+    double _totalCount = 0.0;
+    double _sumPrice = 0.0;
+    double _payable = 0.0;
+    qint64 _invoiceOff = 0;
+    qint64 _cashPaid = 0;
+    QString _cashText;
+};

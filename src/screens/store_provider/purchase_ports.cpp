@@ -1,0 +1,180 @@
+#include "screens/store_provider/purchase_ports.h"
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/jalali_date_picker.h"
+#include "components/show_message.h"
+#include "components/thousands_separator_input_formatter.h"
+#include "constants.h"
+#include "providers/connecting_state.h"
+#include "route/navigator.h"
+#include "screens/entry_point/entry_pages.h"
+#include "screens/auth/auth_ports.h"
+#include "screens/store_products/later_sheet.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+void confirmSheet(QWidget* context, const QString& icon, const QString& title, const QString& text,
+                  const QString& confirmText, std::function<void(bool)> done) {
+    auto* view = new QWidget;
+    view->setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(24, 16, 24, 16);
+    auto* head = new QLabel(view);
+    auto* titleLabel = new QLabel(title, view);
+    titleLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    auto* body = new QLabel(text, view);
+    body->setWordWrap(true);
+    auto* row = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("انصراف"), view);
+    cancel->setProperty("variant", QStringLiteral("outlined"));
+    auto* ok = new QPushButton(confirmText, view);
+    ok->setObjectName(QStringLiteral("confirmButton"));
+    row->addWidget(cancel, 1);
+    row->addWidget(ok, 1);
+    column->addWidget(head, 0, Qt::AlignHCenter);
+    column->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    column->addWidget(body);
+    column->addStretch(1);
+    column->addLayout(row);
+    AppTheme::whenApplied(head, [head, icon](const ThemeColors& c) {
+        head->setPixmap(materialIcon(icon, IconStyle::Round, 36, c.primary).pixmap(36, 36));
+    });
+    QObject::connect(cancel, &QPushButton::clicked, view,
+                     [view] { CustomModalBottomSheet::closeEnclosing(view); });
+    QObject::connect(ok, &QPushButton::clicked, view,
+                     [view] { CustomModalBottomSheet::closeEnclosing(view, true); });
+    BottomSheetOptions options;
+    options.height = 260;
+    customModalBottomSheet(
+        context, view,
+        [done = std::move(done)](const QVariant& result) {
+            if (done)
+                done(result.isValid() && result.toBool());
+        },
+        options);
+}
+
+}  // namespace
+
+PurchasePorts PurchasePorts::completed() const {
+    PurchasePorts p = *this;
+    if (!p.isOnline)
+        p.isOnline = [](QWidget* w) {
+            const RootHolderLookup& lookup = rootHolderLookup();
+            ConnectingState* state = lookup.connectingState
+                                         ? lookup.connectingState(w ? w->window() : nullptr)
+                                         : nullptr;
+            return state && state->online();
+        };
+    if (!p.showError)
+        p.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
+    if (!p.showSuccess)
+        p.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
+    if (!p.products)
+        p.products = [](QWidget* w) -> NotifierStoreProducts* {
+            const RootHolderLookup& lookup = rootHolderLookup();
+            return lookup.products ? lookup.products(w ? w->window() : nullptr) : nullptr;
+        };
+    if (!p.storeType)
+        p.storeType = [] { return constants::user().status.value_or(QString()); };
+    if (!p.openAddProduct)
+        // The add-product form's own opener goes here once it exists (it checks the device's
+        // add-product flag); until then the same check and its stand-in sheet.
+        p.openAddProduct = [](QWidget* c, std::function<void(const QVariant&)> done) {
+            if (entry_pages::readAccessFlag(AccessFlag::AddProduct) != FlagAnswer::Granted) {
+                ::showError(c, accessflag::refusalMessage(AccessFlag::AddProduct), 5);
+                return;
+            }
+            openLaterSheet(c, QStringLiteral("AddStoreProduct"), std::move(done));
+        };
+    if (!p.pickDate)
+        p.pickDate = [](QWidget* c, std::function<void(std::optional<QDate>)> done) {
+            showJalaliDatePicker(c, QDate::currentDate(), JalaliDatePicker::fromJalali(1385, 8, 1),
+                                 JalaliDatePicker::fromJalali(1450, 9, 1), std::move(done));
+        };
+    if (!p.confirm)
+        p.confirm = confirmSheet;
+    if (!p.close)
+        p.close = [](QWidget* screen, const QVariant& value) {
+            if (CustomModalBottomSheet::closeEnclosing(screen, value))
+                return;
+            if (Navigator* navigator = Navigator::of(screen))
+                navigator->requestBack();
+        };
+    return p;
+}
+
+SafeBackgroundService& PurchasePorts::busRef() const {
+    return bus ? *bus : constants::newService();
+}
+
+namespace purchaseui {
+
+void styleScreen(QWidget* screen) {
+    AppTheme::whenApplied(screen, [screen](const ThemeColors& c) {
+        screen->setStyleSheet(
+            QStringLiteral("QFrame#purchaseCard { background: %1; border: 1px solid %2; "
+                           "border-radius: 14px; }"
+                           "QLabel[muted=\"true\"] { color: %3; }"
+                           "QLabel[bold=\"true\"] { font-weight: bold; }"
+                           "QFrame[rule=\"true\"] { background: %2; border: none; }")
+                .arg(c.surface.name(QColor::HexArgb), c.divider.name(QColor::HexArgb),
+                     c.bodyMedium.name(QColor::HexArgb)));
+    });
+}
+
+QFrame* card(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("purchaseCard"));
+    return frame;
+}
+
+QLabel* mutedLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("muted", true);
+    return label;
+}
+
+QLabel* boldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("bold", true);
+    return label;
+}
+
+QLabel* sectionTitle(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
+    return label;
+}
+
+QLineEdit* moneyField(const QString& hint, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    ThousandsSeparatorInputFormatter::attach(field);
+    return field;
+}
+
+qint64 moneyValue(const QLineEdit* field) {
+    QString t = field->text();
+    t.remove(QLatin1Char(','));
+    return t.toLongLong();
+}
+
+QString moneyStart(qint64 price) {
+    return price < 1 ? QString() : ThousandsSeparatorInputFormatter::formatNumber(price);
+}
+
+}  // namespace purchaseui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class NotifierStoreProducts;
+class SafeBackgroundService;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// What the purchase screens (entry, detail, edit) reach outside themselves; tests put recorders
+// in its place. Unset members take the program's own.
+struct PurchasePorts {
+    SafeBackgroundService* bus = nullptr;  // nullptr: the application's bus
+    std::function<bool(QWidget*)> isOnline;
+    std::function<void(QWidget*, const QString&, int)> showError;
+    std::function<void(QWidget*, const QString&, int)> showSuccess;
+    std::function<NotifierStoreProducts*(QWidget*)> products;
+    std::function<QString()> storeType;
+    // Opens the add-product form; `done` runs when it closes.
+    std::function<void(QWidget*, std::function<void(const QVariant&)>)> openAddProduct;
+    // A Jalali date picker over 1385/08/01 .. 1450/09/01 starting today; nothing when dismissed.
+    std::function<void(QWidget*, std::function<void(std::optional<QDate>)>)> pickDate;
+    // A confirmation sheet 260 px high; `done(true)` only for the confirming button.
+    std::function<void(QWidget*, const QString& icon, const QString& title, const QString& text,
+                       const QString& confirm, std::function<void(bool)>)>
+        confirm;
+    // Closes the screen: its sheet with the value, or the page it is.
+    std::function<void(QWidget*, const QVariant&)> close;
+
+    // Fills every unset member with the program's own.
+    PurchasePorts completed() const;
+    SafeBackgroundService& busRef() const;
+};
+
+// Small pieces the three purchase screens share.
+namespace purchaseui {
+
+// The look of the screen's cards and labels, set once on the screen (a sheet per card would be
+// parsed once per card: a 200-line purchase would open slowly).
+void styleScreen(QWidget* screen);
+QFrame* card(QWidget* parent);
+QLabel* mutedLabel(const QString& text, QWidget* parent);
+QLabel* boldLabel(const QString& text, QWidget* parent);
+QLabel* sectionTitle(const QString& text, QWidget* parent);
+// An amount box: ASCII digits only, "," between groups while typing.
+QLineEdit* moneyField(const QString& hint, QWidget* parent);
+// The amount a money box holds (0 when empty).
+qint64 moneyValue(const QLineEdit* field);
+QString moneyStart(qint64 price);
+
+}  // namespace purchaseui
