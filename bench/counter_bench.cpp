@@ -30,20 +30,7 @@
 namespace {
 
 bool openPrivateStore() {
-    if (DB::instance().isOpen()) {
-        return true;
-    }
-    const QString shared = StoreGenerator::largeStoreFolder();
-    DB::instance().close();
-    const QString folder = QDir::temp().filePath(QStringLiteral("solvanta-counter-bench"));
-    const QString file = QDir(folder).filePath(DB::kFileName);
-    if (!QFile::exists(file)) {
-        QDir().mkpath(folder);
-        if (!QFile::copy(QDir(shared).filePath(DB::kFileName), file)) {
-            return false;
-        }
-    }
-    return DB::instance().open(folder) && DB::instance().insertDefaultSettings();
+    return StoreGenerator::openPrivateCopy(QStringLiteral("solvanta-counter-bench"));
 }
 
 // The product holder as the root view fills it at start-up.

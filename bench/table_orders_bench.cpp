@@ -29,20 +29,7 @@ constexpr int kOrders = 200;
 constexpr int kLinesPerOrder = 5;
 
 bool openPrivateStore() {
-    if (DB::instance().isOpen()) {
-        return true;
-    }
-    const QString shared = StoreGenerator::largeStoreFolder();
-    DB::instance().close();
-    const QString folder = QDir::temp().filePath(QStringLiteral("solvanta-table-orders-bench"));
-    const QString file = QDir(folder).filePath(DB::kFileName);
-    if (!QFile::exists(file)) {
-        QDir().mkpath(folder);
-        if (!QFile::copy(QDir(shared).filePath(DB::kFileName), file)) {
-            return false;
-        }
-    }
-    return DB::instance().open(folder) && DB::instance().insertDefaultSettings();
+    return StoreGenerator::openPrivateCopy(QStringLiteral("solvanta-table-orders-bench"));
 }
 
 struct Store {

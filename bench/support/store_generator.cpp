@@ -248,3 +248,20 @@ QString StoreGenerator::largeStoreFolder() {
     }
     return folder;
 }
+
+bool StoreGenerator::openPrivateCopy(const QString& name) {
+    if (DB::instance().isOpen()) {
+        return true;
+    }
+    const QString shared = largeStoreFolder();
+    DB::instance().close();
+    const QString folder = QDir::temp().filePath(name);
+    const QString file = QDir(folder).filePath(DB::kFileName);
+    if (!QFile::exists(file)) {
+        QDir().mkpath(folder);
+        if (!QFile::copy(QDir(shared).filePath(DB::kFileName), file)) {
+            return false;
+        }
+    }
+    return DB::instance().open(folder) && DB::instance().insertDefaultSettings();
+}

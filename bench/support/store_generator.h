@@ -26,4 +26,9 @@ public:
     // The folder of the shared large store (SOLVANTA_BENCH_STORE, or a folder in /tmp), built
     // once on first use; later runs reuse the file.
     static QString largeStoreFolder();
+
+    // Opens a copy of the shared large store kept in the temporary folder `name` (made on first
+    // use), so a benchmark that writes leaves the shared store as the others expect it; adds the
+    // default Settings row. True when already open. False when the copy or the open failed.
+    static bool openPrivateCopy(const QString& name);
 };

@@ -440,7 +440,9 @@ public:
     [[nodiscard]] bool insertProduct(const StoreProducts& product);
     [[nodiscard]] bool deleteStoreProduct(qint64 id);
     // Empties the picture address; the re-read product, or nullopt when no row has the id.
-    std::optional<StoreProducts> clearImageById(qint64 id);
+    // With `onlyAddress` the address is emptied only while it still is that one, so a late
+    // answer about an old picture leaves a newer one alone.
+    std::optional<StoreProducts> clearImageById(qint64 id, const QString& onlyAddress = {});
     // Single-column setters; amounts given as reals are rounded to whole toman.
     [[nodiscard]] bool updateProductCount(qint64 id, double count);
     [[nodiscard]] bool updateProductSaleCount(qint64 id, double saleCount);

@@ -340,11 +340,16 @@ bool DB::deleteStoreProduct(qint64 id) {
     return exec(QStringLiteral("DELETE FROM StoreProducts WHERE id = ?"), {id});
 }
 
-std::optional<StoreProducts> DB::clearImageById(qint64 id) {
+std::optional<StoreProducts> DB::clearImageById(qint64 id, const QString& onlyAddress) {
     if (!selectFirst(QStringLiteral("SELECT id FROM StoreProducts WHERE id = ? LIMIT 1"), {id})) {
         return std::nullopt;
     }
-    if (!exec(QStringLiteral("UPDATE StoreProducts SET image = '' WHERE id = ?"), {id})) {
+    const bool cleared =
+        onlyAddress.isEmpty()
+            ? exec(QStringLiteral("UPDATE StoreProducts SET image = '' WHERE id = ?"), {id})
+            : exec(QStringLiteral("UPDATE StoreProducts SET image = '' WHERE id = ? AND image = ?"),
+                   {id, onlyAddress});
+    if (!cleared) {
         return std::nullopt;
     }
     return getProductById(id);

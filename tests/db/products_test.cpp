@@ -462,6 +462,12 @@ void ProductsTest::singleRowReadsAndImageClearing() {
     QVERIFY(cleared);
     QCOMPARE(cleared->image, QString());
     QCOMPARE(db.getProductById(8)->image, QString());
+
+    // A late answer about an old address leaves the newer address alone.
+    QVERIFY(db.exec("UPDATE StoreProducts SET image = 'http://h/new.jpg' WHERE id = 8"));
+    QCOMPARE(db.clearImageById(8, QStringLiteral("http://h/old.jpg"))->image,
+             QStringLiteral("http://h/new.jpg"));
+    QCOMPARE(db.clearImageById(8, QStringLiteral("http://h/new.jpg"))->image, QString());
 }
 
 void ProductsTest::salesCountReadsEveryInvoiceLine() {

@@ -498,12 +498,76 @@ QHttpServerResponse storeTables(const LoggedRequest& request, HttpState& state) 
                      {QStringLiteral("message"), QStringLiteral("دسترسی غیرمجاز")}});
     }
     QJsonArray tables;
-    for (int code = 1; code <= 8; ++code) {
-        tables.append(QJsonObject{{QStringLiteral("code"), QString::number(code)}});
+    for (const QString& code : state.tablesOf(request.field(QStringLiteral("phone")))) {
+        tables.append(QJsonObject{{QStringLiteral("code"), code}});
     }
     return json({{QStringLiteral("check"), true},
                  {QStringLiteral("logout"), false},
                  {QStringLiteral("allTable"), tables}});
+}
+
+const QString kAddStoreTable = QStringLiteral("apis/add-store-table-d");
+
+// Numbers are kept as sent ("012" and "12" are two tables).
+QHttpServerResponse addStoreTable(const LoggedRequest& request, HttpState& state) {
+    if (!signedStore(request, state)) {
+        return json({{QStringLiteral("check"), false},
+                     {QStringLiteral("logout"), true},
+                     {QStringLiteral("message"), QStringLiteral("دسترسی غیرمجاز")}});
+    }
+    const QString number = request.field(QStringLiteral("tableNumber"));
+    QStringList& tables = state.tablesOf(request.field(QStringLiteral("phone")));
+    if (number.isEmpty() || tables.contains(number)) {
+        return json({{QStringLiteral("check"), false},
+                     {QStringLiteral("logout"), false},
+                     {QStringLiteral("message"), QStringLiteral("این میز قبلا ثبت شده است")}});
+    }
+    tables.append(number);
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("logout"), false}});
+}
+
+// ---- Device settings: the access code and the removal of other sessions ----
+// The access code is checked by "apis/checkOtp-d" like a sign-in code; a session removal's code
+// by its own path, which answers the account as the server knows it.
+
+const QString kAccessOtp = QStringLiteral("apis/change-access-otp");
+const QString kDeleteSessions = QStringLiteral("apis/delete-sessions-d");
+const QString kDeleteSessionsOtp = QStringLiteral("apis/delete-sessions-otp-d");
+
+QHttpServerResponse accessOtp(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return refused(QStringLiteral("دسترسی غیرمجاز"));
+    }
+    state.makeCode(store->phone);
+    return json({{QStringLiteral("check"), true}});
+}
+
+QHttpServerResponse deleteSessions(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false},
+                     {QStringLiteral("logout"), true},
+                     {QStringLiteral("message"), QStringLiteral("دسترسی غیرمجاز")}});
+    }
+    state.makeCode(store->phone);
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("logout"), false}});
+}
+
+QHttpServerResponse deleteSessionsOtp(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    const QString code = store ? state.lastCode(store->phone) : QString();
+    if (!store || code.isEmpty() || request.field(QStringLiteral("pin")) != code) {
+        return refused(QStringLiteral("کد تایید اشتباه است"));
+    }
+    const QJsonObject& account = store->account;
+    return json({{QStringLiteral("check"), true},
+                 {QStringLiteral("userCode"), store->userCode},
+                 {QStringLiteral("userName"), store->phone},
+                 {QStringLiteral("status"), account.value(QStringLiteral("storeStatus"))},
+                 {QStringLiteral("province"), account.value(QStringLiteral("storeProvince"))},
+                 {QStringLiteral("city"), account.value(QStringLiteral("storeCity"))},
+                 {QStringLiteral("area"), account.value(QStringLiteral("storeArea"))}});
 }
 
 }  // namespace
@@ -636,6 +700,11 @@ const std::vector<HttpRoute>& httpRoutes() {
         route(kMainProduct, mainProduct),
         // Table orders
         route(kStoreTables, storeTables),
+        // Device settings
+        route(kAccessOtp, accessOtp),
+        route(kDeleteSessions, deleteSessions),
+        route(kDeleteSessionsOtp, deleteSessionsOtp),
+        route(kAddStoreTable, addStoreTable),
     };
     return routes;
 }
@@ -860,6 +929,18 @@ void HttpState::log(const QString& path, const QHttpServerRequest& request) {
         entry.fields = decodeForm(request.body());
     }
     _requests.append(entry);
+}
+
+QStringList& HttpState::tablesOf(const QString& phone) {
+    auto it = tables.find(phone);
+    if (it == tables.end()) {
+        QStringList initial;
+        for (int code = 1; code <= 8; ++code) {
+            initial << QString::number(code);
+        }
+        it = tables.insert(phone, initial);
+    }
+    return *it;
 }
 
 std::optional<QByteArray> HttpState::takeOverride(const QString& path) {

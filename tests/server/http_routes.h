@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -115,6 +116,11 @@ public:
     // Each store's delivery addresses (by phone), as the double answered them.
     QHash<QString, QList<QJsonObject>> addresses;
     qint64 nextAddressId = 501;
+
+    // Each store's registered restaurant tables (by phone), in the order they were added;
+    // a store starts with "1" to "8".
+    QHash<QString, QStringList> tables;
+    QStringList& tablesOf(const QString& phone);
 
     // Sign-ups waiting for their code: phone -> store name.
     QHash<QString, QString> pendingSignups;

@@ -8,6 +8,7 @@
 #include "screens/invoice/not_invoices_list.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
+#include "screens/setting/settings.h"
 #include "screens/store_products/all_store_products.h"
 
 #include <array>
@@ -46,6 +47,10 @@ QWidget* tablesOrder() {
 
 QWidget* storeProfile() {
     return new StoreProfile;
+}
+
+QWidget* settingsPage() {
+    return new Settings;
 }
 
 QWidget* pushedStoreProfile() {
@@ -88,7 +93,8 @@ const std::array<EntryPage, kCount>& pages() {
         {16, QStringLiteral("StoreProfile"), QStringLiteral("مشخصات و پروفایل فروشگاه"),
          AccessFlag::None, storeProfile, pushedStoreProfile},
         {17, QStringLiteral("Settings"),
-         QStringLiteral("تنظیمات نرم‌افزار و چاپگر"), AccessFlag::None},
+         QStringLiteral("تنظیمات نرم‌افزار و چاپگر"), AccessFlag::None,
+         settingsPage},
         {18, QStringLiteral("HelpScreen"), QStringLiteral("مرکز پشتیبانی و راهنما"),
          AccessFlag::None, helpScreen},
     }};

@@ -21,6 +21,8 @@
 #include "models/order_lines.h"
 #include "providers/invoice_state.h"
 #include "screens/invoice/add_table_order_catalogue.h"
+#include "screens/invoice/order_customer_search.h"
+#include "screens/invoice/order_product_inputs.h"
 #include "screens/invoice/table_cart_line_card.h"
 #include "theme/app_theme.h"
 #include "util/money_text.h"
@@ -330,10 +332,14 @@ void AddStoreNewInvoice::_build() {
     body->addWidget(_catalogue, 2);
     outer->addLayout(body, 1);
 
-    // The product search row (scanner, search, voice) stands here.
-    auto* inputRow = new QWidget(form);
-    inputRow->setObjectName(QStringLiteral("productInputRow"));
-    column->addWidget(inputRow);
+    _inputs = new OrderProductInputs(
+        OrderSheet::NewOrder, _cart, _services, this,
+        [this] {
+            _rebuildLines();
+            calculateInvoice();
+        },
+        [](const QString& code) { return DB::instance().getProductByKid(code); }, form);
+    column->addWidget(_inputs);
     auto* heading = new QHBoxLayout;
     heading->addWidget(label(QStringLiteral("اقلام سفارش موقت"), form, "cardTitle"), 1);
     _linesBadge = label(QString(), form, "countChip");
@@ -355,6 +361,7 @@ void AddStoreNewInvoice::_build() {
     _phoneField->setObjectName(QStringLiteral("phoneField"));
     _phoneField->setPlaceholderText(QStringLiteral("جستجو شماره تماس یا نام مشتری..."));
     customer->layout()->addWidget(_phoneField);
+    _customerSearch = new OrderCustomerSearch(OrderSheet::NewOrder, _phoneField, {}, this);
     column->addWidget(customer);
 
     _tableCard = card(form, QStringLiteral("انتخاب میز"));

@@ -12,6 +12,8 @@
 #include "services/table_cart.h"
 
 class OrderCataloguePane;
+class OrderCustomerSearch;
+class OrderProductInputs;
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
@@ -36,6 +38,8 @@ public:
     const QSet<qint64>& selectedProductIds() const { return _selectedProductIds; }
     QLineEdit* phoneField() const { return _phoneField; }
     OrderCataloguePane* catalogue() const { return _catalogue; }
+    OrderProductInputs* productInputs() const { return _inputs; }
+    OrderCustomerSearch* customerSearch() const { return _customerSearch; }
     // The last order message sent (JSON text), for the sheet's own echo.
     const QString& lastMessage() const { return _lastMessage; }
 
@@ -83,6 +87,8 @@ private:
     std::vector<BusSubscription> _subscriptions;
 
     OrderCataloguePane* _catalogue = nullptr;
+    OrderProductInputs* _inputs = nullptr;
+    OrderCustomerSearch* _customerSearch = nullptr;
     QLabel* _linesBadge = nullptr;
     QWidget* _linesBox = nullptr;
     QVBoxLayout* _linesLayout = nullptr;

@@ -374,7 +374,7 @@ void OrderCataloguePane::_loadImage(const StoreProducts& product) {
         if (reply->error() != QNetworkReply::NoError || status >= 400) {
             if (isMissingImage(status, reply->errorString())) {
                 // The host no longer has it: it is not asked for again.
-                if (!DB::instance().clearImageById(productId)) {
+                if (!DB::instance().clearImageById(productId, url)) {
                     qDebug() << "Clearing the missing image of product" << productId << "failed";
                 }
             }

@@ -2,10 +2,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QKeySequence>
 
 #include "platform/clock.h"
-#include "util/digits.h"
+#include "services/order_entry.h"
 
 bool& counterShortcutsActive() {
     static bool active = false;
@@ -18,24 +17,6 @@ void run(const std::function<void()>& action) {
     if (action) {
         action();
     }
-}
-
-// The one character a key adds to the buffer, or nothing.
-QString keyCharacter(const QKeyEvent& event) {
-    const QString text = event.text();
-    if (!text.isEmpty() && text.at(0).unicode() >= 32) {
-        return text.left(1);
-    }
-    QString label = QKeySequence(event.key()).toString(QKeySequence::PortableText);
-    if (label.size() == 1) {
-        return label;
-    }
-    for (const QLatin1String prefix : {QLatin1String("Numpad "), QLatin1String("Digit ")}) {
-        if (label.startsWith(prefix) && label.size() == prefix.size() + 1) {
-            return label.right(1);
-        }
-    }
-    return {};
 }
 
 }  // namespace
@@ -84,9 +65,7 @@ bool CounterKeyHandler::countsAsScan(const QList<qint64>& keyTimes) {
 }
 
 QString CounterKeyHandler::cleanCode(const QString& buffer) {
-    QString code = buffer;
-    code.remove(QStringLiteral("Backspace"));
-    return asciiDigits(code).trimmed();
+    return orderentry::cleanCode(buffer);
 }
 
 void CounterKeyHandler::_handleKey(const QKeyEvent& event) {
@@ -157,19 +136,13 @@ void CounterKeyHandler::_handleKey(const QKeyEvent& event) {
                 _scanBuffer.chop(1);
             }
             return;
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_CapsLock:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return;
         default:
+            if (isIgnoredCodeKey(key)) {
+                return;
+            }
             break;
     }
-    _scanBuffer += keyCharacter(event);
+    _scanBuffer += keyCodeCharacter(event);
 }
 
 void CounterKeyHandler::_handOver() {

@@ -22,7 +22,7 @@
 #include "platform/print_service.h"
 #include "providers/connecting_state.h"
 #include "screens/components/sms_helper.h"
-#include "screens/entry_point/placeholder_page.h"
+#include "screens/setting/sms_template_selector_page.h"
 #include "screens/invoice/print_customer_sheet.h"
 #include "services/card_reader.h"
 #include "bus/safe_background_service.h"
@@ -422,9 +422,7 @@ void PrintFactor::sendInvoiceSms() {
 }
 
 void PrintFactor::openSmsTemplates() {
-    // The template page belongs to the settings; until it is built its place holder names it.
-    auto* page = new PlaceholderPage(QStringLiteral("SmsTemplateSelectorPage"),
-                                     QStringLiteral("قالب‌های پیامک"));
+    auto* page = new SmsTemplateSelectorPage;
     BottomSheetOptions options;
     if (window()) {
         options.height = window()->height() * 0.95;

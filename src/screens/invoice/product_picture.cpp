@@ -131,10 +131,10 @@ void drawProductPicture(QPainter& painter, const QRectF& target, qint64 productI
         painter.drawArc(spinner, 90 * 16, 270 * 16);
         painter.restore();
         QPointer<QWidget> guard = view;
-        cache.load(image, view, [guard, productId](const QImage&, PictureOutcome outcome) {
+        cache.load(image, view, [guard, productId, image](const QImage&, PictureOutcome outcome) {
             if (outcome == PictureOutcome::NotFound) {
-                // Nothing is left to fetch: the store forgets the address.
-                (void)DB::instance().clearImageById(productId);
+                // Nothing is left to fetch: the store forgets the address (unless it changed).
+                (void)DB::instance().clearImageById(productId, image);
             }
             if (guard) {
                 guard->update();

@@ -27,7 +27,7 @@
 #include "screens/invoice/customer_card.h"
 #include "screens/invoice/invoice_line_card.h"
 #include "screens/invoice/invoice_shortcuts_dialog.h"
-#include "screens/invoice/stand_in_sheet.h"
+#include "screens/setting/sms_template_selector_page.h"
 #include "screens/components/message_button.h"
 #include "providers/notifier_store_products.h"
 #include <QAbstractSpinBox>
@@ -392,10 +392,7 @@ void SearchedBarcode::_showInvoiceShortcutsDialog() {
 void SearchedBarcode::_openSmsTemplates() {
     BottomSheetOptions options;
     options.height = window()->height() * 0.92;
-    customModalBottomSheet(this,
-                           new StandInSheet(QStringLiteral("SmsTemplateSelectorPage"),
-                                            QStringLiteral("قالب‌های پیامک")),
-                           {}, options);
+    customModalBottomSheet(this, new SmsTemplateSelectorPage, {}, options);
 }
 
 void SearchedBarcode::handOverCode(const QString& code, bool scan) {

@@ -21,6 +21,9 @@
 #include "providers/statistics_provider.h"
 #include "screens/invoice/print_factor.h"
 #include "screens/invoice/searched_barcode_state.h"
+#include "components/lottery_confetti_dialog.h"
+#include "screens/invoice/order_customer_search.h"
+#include "screens/invoice/order_product_inputs.h"
 #include "screens/invoice/table_cart_line_card.h"
 #include "services/card_reader.h"
 #include "theme/app_theme.h"
@@ -130,6 +133,51 @@ WaitingInvoicePayment::~WaitingInvoicePayment() = default;
 
 QString WaitingInvoicePayment::normalizePhone(const QString& text) {
     return SearchedBarcodeState::normalizePhone(text);
+}
+
+void WaitingInvoicePayment::chooseCustomer(const StoreUser& user) {
+    const qint64 credit = DB::instance().getUserLotteryByPhone(user.phone);
+    // Every choice starts afresh: nothing of a customer chosen before (an empty name or address,
+    // a lottery discount accepted for them) may stay on this one's invoice.
+    _userId = user.id;
+    _userPhone = user.phone;
+    _userName = user.name;
+    _userAddress = user.address;
+    _customerChosen = true;
+    _cart.setClubOff(0);
+    calculateInvoice();
+    if (credit > 0) {
+        QPointer<WaitingInvoicePayment> self(this);
+        LotteryConfettiDialog::open(this, credit,
+                                    [self, credit](const std::optional<QVariantMap>& answer) {
+                                        if (self) {
+                                            self->lotteryAnswered(answer, credit);
+                                        }
+                                    });
+    }
+}
+
+void WaitingInvoicePayment::lotteryAnswered(const std::optional<QVariantMap>& answer,
+                                            qint64 credit) {
+    if (!answer) {
+        return;  // dismissed by a tap outside: the discount stays as it was
+    }
+    const QVariant approved = answer->value(QStringLiteral("approvedDiscount"));
+    if (approved.typeId() != QMetaType::Bool) {
+        qDebug() << "lottery answer without a yes or no, ignored:" << *answer;
+        return;
+    }
+    if (approved.toBool()) {
+        _cart.setClubOff(credit);
+        calculateInvoice();
+        _notify(MessageType::success, QStringLiteral("تخفیف قرعه کشی بعد از ثبت فاکتور صفر می شود"),
+                2);
+    } else {
+        _cart.setClubOff(0);
+        _notify(MessageType::error, QStringLiteral("تخفیف قرعه کشی در این فاکتور اعمال نمی گیرد"),
+                2);
+        calculateInvoice();
+    }
 }
 
 void WaitingInvoicePayment::getData() {
@@ -566,10 +614,11 @@ void WaitingInvoicePayment::_build() {
     outer->setSpacing(8);
     _title = label(QString(), this, "checkoutTitle");
     outer->addWidget(_title);
-    // The product input row of the scanner, search and voice inputs goes here.
-    auto* inputRow = new QWidget(this);
-    inputRow->setObjectName(QStringLiteral("productInputRow"));
-    outer->addWidget(inputRow);
+    _inputs = new OrderProductInputs(OrderSheet::Checkout, _cart, _services, this, [this] {
+        _rebuildLines();
+        calculateInvoice();
+    });
+    outer->addWidget(_inputs);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -606,6 +655,9 @@ void WaitingInvoicePayment::_build() {
     _customerField->setObjectName(QStringLiteral("customerField"));
     _customerField->setPlaceholderText(QStringLiteral("شماره تلفن یا نام مشتری را جستجو کنید..."));
     customer->layout()->addWidget(_customerField);
+    _customerSearch = new OrderCustomerSearch(
+        OrderSheet::Checkout, _customerField,
+        [this](const StoreUser& user) { chooseCustomer(user); }, this);
     _customerChip = new QWidget(customer);
     auto* chipRow = new QHBoxLayout(_customerChip);
     chipRow->setContentsMargins(0, 0, 0, 0);

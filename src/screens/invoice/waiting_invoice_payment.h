@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "bus/safe_background_service.h"
@@ -17,6 +18,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class OrderCustomerSearch;
+class OrderProductInputs;
+class StoreUser;
 class TableCartLineCard;
 
 // The checkout of one open table or customer order: its lines as an editable cart, the customer,
@@ -42,6 +46,17 @@ public:
     const QString& phone() const { return _phone; }
     const QVariantList& allOrders() const { return _allOrders; }
     QLineEdit* customerField() const { return _customerField; }
+    OrderProductInputs* productInputs() const { return _inputs; }
+    OrderCustomerSearch* customerSearch() const { return _customerSearch; }
+    qint64 userId() const { return _userId; }
+    const QString& userName() const { return _userName; }
+    const QString& userAddress() const { return _userAddress; }
+
+    // A customer picked from the customer list: the customer's fields, set afresh, and the
+    // club's lottery offer when the customer holds lottery credit.
+    void chooseCustomer(const StoreUser& user);
+    // The lottery dialog's answer for `credit` (none: dismissed by a tap outside).
+    void lotteryAnswered(const std::optional<QVariantMap>& answer, qint64 credit);
     QLineEdit* offField() const { return _offField; }
     QLineEdit* cashField() const { return _cashField; }
     QCheckBox* creditSwitch() const { return _credit; }
@@ -118,6 +133,8 @@ private:
     QList<TableCartLineCard*> _cards;
     QLabel* _emptyCart = nullptr;
     QLineEdit* _customerField = nullptr;
+    OrderProductInputs* _inputs = nullptr;
+    OrderCustomerSearch* _customerSearch = nullptr;
     QWidget* _customerChip = nullptr;
     QLabel* _customerChipText = nullptr;
     QLineEdit* _offField = nullptr;

@@ -40,11 +40,6 @@ constexpr int kLongPressMs = 500;
 // The add form rises to this share of the window.
 constexpr qreal kAddFormHeightShare = 0.92;
 
-// The camera formats the search recognises: every format of the scanner but "unknown".
-const QStringList& possibleFormats() {
-    return CameraScanner::knownFormats();
-}
-
 const DB::ProductOrder kSortOrders[] = {
     DB::ProductOrder::IdDesc,    DB::ProductOrder::IdAsc,    DB::ProductOrder::PriceAsc,
     DB::ProductOrder::PriceDesc, DB::ProductOrder::CountAsc, DB::ProductOrder::CountDesc,
@@ -585,7 +580,7 @@ void AllStoreProducts::pressAdd() {
 
 void AllStoreProducts::pressScan() {
     cameraScanner().scan(
-        possibleFormats(), -1,
+        CameraScanner::knownFormats(), -1,
         [page = QPointer<AllStoreProducts>(this)](const CameraScanner::Outcome& outcome) {
             if (!page) {
                 return;

@@ -3,11 +3,9 @@
 #include "platform/print_service.h"
 #include "screens/components/qr_modal_widget.h"
 #include "screens/entry_point/entry_point.h"
+#include "support/qr_reader.h"
 #include "support/test_env.h"
 #include "util/qr_code.h"
-
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
 
 #include <QClipboard>
 #include <QDir>
@@ -23,31 +21,6 @@
 #include <memory>
 
 namespace {
-
-struct Decoded {
-    QString text;
-    QString ecLevel;
-};
-
-// What a scanner reads from the picture, on a white ground.
-Decoded decode(const QImage& picture) {
-    QImage image(picture.size(), QImage::Format_RGB888);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.drawImage(0, 0, picture);
-    }
-    const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
-                                ZXing::ImageFormat::RGB, int(image.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid()) {
-        return {};
-    }
-    return {QString::fromStdString(result.text()), QString::fromStdString(result.ecLevel())};
-}
 
 // Runs a poppler tool; its standard output, or a failed test.
 QByteArray run(const QString& program, const QStringList& arguments, bool* ok) {
@@ -122,8 +95,8 @@ private slots:
         QFETCH(int, modules);
         const qrcode::QrMatrix matrix = qrcode::encode(text);
         QCOMPARE(matrix.size, modules);
-        const Decoded read =
-            decode(qrcode::render(matrix, modules * 8, QRModalWidget::codeColour()));
+        const DecodedQr read =
+            readQr(qrcode::render(matrix, modules * 8, QRModalWidget::codeColour()));
         QCOMPARE(read.text, text);
         QCOMPARE(read.ecLevel, QStringLiteral("L"));
     }
@@ -151,7 +124,7 @@ private slots:
         QVERIFY(opaque > 220 * 220 / 5);
         QCOMPARE(grab.pixel(26, 4), QRgb(0xFF009688));
         QCOMPARE(qAlpha(grab.pixel(0, 0)), 0);
-        QCOMPARE(decode(grab).text, QStringLiteral("http://127.0.0.1:8123/apis/store/25"));
+        QCOMPARE(readQr(grab).text, QStringLiteral("http://127.0.0.1:8123/apis/store/25"));
     }
 
     void pdfIsOneA4PageDecodingToTheLink() {
@@ -189,7 +162,7 @@ private slots:
         const QImage page(prefix + QStringLiteral(".png"));
         QVERIFY(!page.isNull());
         QCOMPARE(page.size(), QSize(595, 842));
-        const Decoded read = decode(page);
+        const DecodedQr read = readQr(page);
         QCOMPARE(read.text, QStringLiteral("http://127.0.0.1:8123/apis/store/25"));
         QCOMPARE(read.ecLevel, QStringLiteral("L"));
 

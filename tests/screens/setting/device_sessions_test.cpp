@@ -1,0 +1,189 @@
+#include "constants.h"
+#include "db/db.h"
+#include "platform/clock.h"
+#include "screens/auth/auth_ports.h"
+#include "screens/auth/otp_code_field.h"
+#include "screens/setting/delete_session.h"
+#include "screens/setting/pin_code_sheet.h"
+#include "screens/setting/session_otp_screen.h"
+#include "server/http_routes.h"
+#include "server/store_fixtures.h"
+#include "server/test_server.h"
+#include "services/http_client.h"
+#include "support/shown_message.h"
+#include "support/test_env.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using testserver::HttpState;
+
+Q_DECLARE_METATYPE(ShownMessage)
+
+namespace {
+const QDate kToday(2025, 3, 7);
+}  // namespace
+
+// Removing the account's other sessions against the server double.
+class DeviceSessionsTest : public QObject {
+    Q_OBJECT
+
+    FakeClock _clock{QDateTime(kToday, QTime(12, 0))};
+    std::unique_ptr<TestServer> _server;
+    std::unique_ptr<HttpClient> _http;
+    HttpState* _state = nullptr;
+    StoreFixture _store;
+    QList<ShownMessage> _shown;
+    QList<QPointer<QWidget>> _sheets;
+    int _shellOpened = 0;
+    QWidget* _window = nullptr;
+
+    void signInHere() {
+        userModel user;
+        user.id = _store.userId;
+        user.userName = _store.phone;
+        user.userCode = _store.userCode;
+        user.deviceNumber = 3;
+        user.deviceCode = QStringLiteral("AB12");
+        QVERIFY(DB::instance().insertUser(user));
+        QVERIFY(DB::instance().insertDefaultSettings(9));
+        constants::setUser(user);
+    }
+
+    void addUnsentSale() {
+        QVERIFY(DB::instance().exec(
+            QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, "
+                           "time, allOrders, debt, hasDebt, finalPrice, remindPrice, "
+                           "isRegistered) VALUES (-17, 0, '', '[]', '2025-03-07', '10:00', '{}', "
+                           "0, 0, 1000, 0, 0)")));
+    }
+
+private slots:
+    void init() {
+        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("device_sessions"))));
+        DB::instance().setClock(&_clock);
+        _server = std::make_unique<TestServer>();
+        QVERIFY(_server->start(0));
+        _state = &HttpState::of(*_server);
+        _store = StoreFixture::small(kToday);
+        _state->addStore(_store);
+        _state->setFixedCode(QStringLiteral("4821"));
+        _http = std::make_unique<HttpClient>();
+        _http->setBaseAddress([this] { return _server->baseAddress(); });
+        _shown.clear();
+        _sheets.clear();
+        _shellOpened = 0;
+        _window = new QWidget;
+        _window->resize(1200, 800);
+
+        AuthPorts& ports = authPorts();
+        ports = AuthPorts{};
+        ports.http = [this]() -> HttpClient& { return *_http; };
+        ports.showError = [this](QWidget*, const QString& text, int seconds) {
+            _shown.append({QStringLiteral("error"), text, seconds});
+        };
+        ports.openShell = [this](QWidget*) { ++_shellOpened; };
+        ports.openSheet = [this](QWidget*, QWidget* sheet, double, bool) {
+            sheet->setParent(_window);
+            sheet->show();
+            _sheets << sheet;
+        };
+        ports.clearDatabase = [] { return DB::instance().clearDatabase(DB::UnsentSales::Keep); };
+        ports.downloadPorts = [](QWidget*) {
+            InitDownloadPorts download;
+            download.signIn = [](const userModel& account) { constants::setUser(account); };
+            return download;
+        };
+        ports.deviceId = [] { return QStringLiteral("WIN_DESK-7_ali"); };
+        ports.downloadFinishDelayMs = 0;
+        signInHere();
+    }
+
+    void cleanup() {
+        delete _window;
+        authPorts() = defaultAuthPorts();
+        _http.reset();
+        _server.reset();
+        DB::instance().setClock(nullptr);
+        DB::instance().close();
+    }
+
+    // A right code leaves one account row with this device's id and device fields, a Settings
+    // row and the downloaded store; the shell then opens.
+    void rightCodeStartsAfreshWithTheStoresData() {
+        addUnsentSale();
+        DeleteSession sessions;
+        sessions.requestRemoval();
+        QTRY_COMPARE(_sheets.size(), 1);
+        QVERIFY(!sessions.isBusy());
+        auto* codeSheet = qobject_cast<SessionOTPScreen*>(_sheets.first().data());
+        QVERIFY(codeSheet);
+        const auto asked = _state->requestsTo(QStringLiteral("apis/delete-sessions-d"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].field("code"), _store.userCode);
+        QCOMPARE(asked[0].field("phone"), _store.phone);
+
+        codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("0000"));
+        QTRY_COMPARE(_shown.size(), 1);
+        QCOMPARE(_shown[0], (ShownMessage{"error", QStringLiteral("کد تایید اشتباه است"), 4}));
+        QCOMPARE(DB::instance().getCurrentTurn(), 9);  // nothing changed
+
+        codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("4821"));
+        QTRY_COMPARE(_shellOpened, 1);
+        const QList<userModel> users = DB::instance().getUser();
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users[0].id, std::optional<qint64>(_store.userId));
+        QCOMPARE(users[0].deviceNumber, std::optional<qint64>(3));
+        QCOMPARE(users[0].deviceCode, std::optional<QString>(QStringLiteral("AB12")));
+        QCOMPARE(users[0].userCode, _store.userCode);
+        QCOMPARE(users[0].status, _store.account.value("storeStatus").toString());
+        QVERIFY(DB::instance().getSendSMS().has_value());
+        QVERIFY(DB::instance()
+                    .selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProducts"))
+                    .toInt() > 0);
+        QCOMPARE(DB::instance().unsentInvoiceCount(), 1);  // the offline sale is kept
+    }
+
+    void refusedRemovals_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<ShownMessage>("shown");
+        QTest::addColumn<bool>("cleared");
+        const QString serverError =
+            QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس بگیرید.");
+        QTest::newRow("logout")
+            << QByteArray(R"({"check": false, "logout": true})")
+            << ShownMessage{"error",
+                            QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"),
+                            4}
+            << true;
+        QTest::newRow("message") << QByteArray(
+                                        R"({"check": false, "logout": false, "message": "x"})")
+                                 << ShownMessage{"error", serverError + QStringLiteral(" x"), 5}
+                                 << false;
+        QTest::newRow("not JSON") << QByteArray("<html>") << ShownMessage{"error", serverError, 4}
+                                  << false;
+        QTest::newRow("logout missing")
+            << QByteArray(R"({"check": false})") << ShownMessage{"error", serverError, 4} << false;
+    }
+    void refusedRemovals() {
+        QFETCH(QByteArray, body);
+        QFETCH(ShownMessage, shown);
+        QFETCH(bool, cleared);
+        addUnsentSale();
+        _state->answerNext(QStringLiteral("apis/delete-sessions-d"), body);
+        DeleteSession sessions;
+        sessions.requestRemoval();
+        QTRY_COMPARE(_shown.size(), 1);
+        QCOMPARE(_shown[0], shown);
+        QVERIFY(_sheets.isEmpty());
+        QCOMPARE(DB::instance().getUser().isEmpty(), cleared);
+        QCOMPARE(DB::instance().unsentInvoiceCount(), 1);
+        if (!cleared) {
+            QVERIFY(!sessions.isBusy());
+        }
+    }
+};
+
+QTEST_MAIN(DeviceSessionsTest)
+#include "device_sessions_test.moc"

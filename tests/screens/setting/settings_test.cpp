@@ -1,0 +1,248 @@
+#include "bus/safe_background_service.h"
+#include "constants.h"
+#include "db/db.h"
+#include "platform/print_service.h"
+#include "screens/setting/settings.h"
+#include "screens/setting/settings_rules.h"
+#include "support/fake_answers.h"
+#include "support/test_env.h"
+
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace settings_rules;
+
+namespace {
+
+QJsonObject innerOf(const QVariantMap& call) {
+    return QJsonDocument::fromJson(call.value(QStringLiteral("message")).toString().toUtf8())
+        .object();
+}
+
+}  // namespace
+
+// The settings page: its texts, printer matching, the queue-number messages and the writes
+// that must not report success when nothing was stored.
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<RecordingPrintService> _print;
+    SafeBackgroundService _bus;
+    QList<QVariantMap> _sent;
+    std::optional<QTime> _picked;
+    bool _confirm = true;
+    int _restarts = 0;
+
+    Settings::Ports ports() {
+        Settings::Ports p;
+        p.confirmResetTurn = [this](QWidget*) { return _confirm; };
+        p.pickTime = [this](QWidget*, QTime) { return _picked; };
+        p.restart = [this](QWidget*) { ++_restarts; };
+        p.bus = &_bus;
+        return p;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("settings_page"))));
+        _print = std::make_shared<RecordingPrintService>();
+        PrintService::setInstance(_print);
+        _sent.clear();
+        _bus.setHandler([this](const QString& name, const QVariantMap& data) {
+            if (name == QLatin1String("sendMessage")) {
+                _sent << data;
+            }
+        });
+        _picked.reset();
+        _confirm = true;
+        _restarts = 0;
+        constants::setDeviceId(QStringLiteral("dev-1"));
+    }
+
+    void cleanup() {
+        PrintService::setInstance(nullptr);
+        DB::instance().close();
+    }
+
+    void matchesStoredPrinters_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("address") << "ipp://10.0.0.5/q" << 1;
+        QTest::newRow("display name") << "Kitchen" << 1;
+        QTest::newRow("part of a name, first listed wins") << "EPSON" << 0;
+        QTest::newRow("no longer listed") << "Gone" << -1;
+        QTest::newRow("nothing stored") << "" << -1;
+    }
+    void matchesStoredPrinters() {
+        QFETCH(QString, stored);
+        QFETCH(int, chosen);
+        const QList<PrinterInfo> printers = {
+            {QStringLiteral("EPSON TM-T20 Receipt"), QString()},
+            {QStringLiteral("Kitchen"), QStringLiteral("ipp://10.0.0.5/q")}};
+        QCOMPARE(matchPrinter(printers, stored), chosen);
+    }
+
+    void pageTexts() {
+        QCOMPARE(printerLabel(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")),
+                 QStringLiteral("ABCDEFGHIJKLMNOPQRST..."));
+        QCOMPARE(printerLabel(QStringLiteral("ABCDEFGHIJKLMNOPQRST")),
+                 QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+        QCOMPARE(smsBalanceText(-100), QStringLiteral("نامحدود"));
+        QCOMPARE(smsBalanceText(250), QStringLiteral("250 پیامک"));
+        QCOMPARE(turnLine(0), QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)"));
+        QCOMPARE(turnLine(7), QStringLiteral("شماره نوبت فعلی: 7 (نوبت بعدی: 8)"));
+        QCOMPARE(shownPaperSize(QStringLiteral("A5")), QStringLiteral("A5"));
+        QCOMPARE(shownPaperSize(QStringLiteral("110mm")), QStringLiteral("80mm"));
+        QVERIFY(isRestaurant(QStringLiteral("کافه")));
+        QVERIFY(!isRestaurant(QStringLiteral("سوپرمارکت")));
+        QCOMPARE(deviceRowText(std::nullopt, QStringLiteral("X")), QString());
+        QCOMPARE(deviceRowText(3, std::nullopt), QStringLiteral("3"));
+        QCOMPARE(deviceRowText(3, QStringLiteral("AB12")), QStringLiteral("3 - AB12"));
+    }
+
+    void pickerStartTimes_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QTime>("start");
+        QTest::newRow("no colon") << "7" << QTime(0, 0);
+        QTest::newRow("hour not a number") << "x:30" << QTime(0, 0);
+        QTest::newRow("minute not a number") << "06:xx" << QTime(6, 0);
+        QTest::newRow("well formed") << "23:45" << QTime(23, 45);
+    }
+    void pickerStartTimes() {
+        QFETCH(QString, stored);
+        QFETCH(QTime, start);
+        QCOMPARE(pickerStartTime(stored), start);
+    }
+
+    // Printers are listed after the page shows; the stored ones are found among them and a
+    // choice stores the address (or the name when there is none).
+    void printersArriveAfterShowingAndChoicesAreStored() {
+        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(DB::instance().updateFirstPrinterName(QStringLiteral("Kitchen")) ==
+                WriteResult::Written);
+        _print->printers = {{QStringLiteral("A very long receipt printer name"), QString()},
+                            {QStringLiteral("Kitchen"), QStringLiteral("ipp://k")}};
+        Settings page(ports());
+        QVERIFY(!page.printersLoaded());
+        page.show();
+        QTRY_VERIFY(page.printersLoaded());
+        QCOMPARE(page.mainPrinter(), 1);
+        QCOMPARE(page.secondPrinter(), -1);
+        QCOMPARE(page.printerCombo(false)->currentText(), QStringLiteral("Kitchen"));
+        QCOMPARE(page.printerCombo(false)->itemText(1), QStringLiteral("A very long receipt ..."));
+        QCOMPARE(page.printerCombo(true)->currentText(), QStringLiteral("انتخاب نشده"));
+
+        page.choosePrinter(true, 0);
+        QCOMPARE(DB::instance().getSecondPrinterName(),
+                 QStringLiteral("A very long receipt printer name"));
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("پرینتر دوم به روز شد"));
+        page.choosePrinter(false, -1);
+        QCOMPARE(DB::instance().getPrinterName(), QString());
+        QCOMPARE(page.printerCombo(false)->currentText(), QStringLiteral("انتخاب نشده"));
+    }
+
+    // The queue-number reset and the reset time are written here first, then sent even without
+    // a link; the sent maps carry the device id as texts.
+    void resetTurnAndResetTimeAreWrittenThenSent() {
+        QVERIFY(DB::instance().insertDefaultSettings(7));
+        Settings page(ports());
+        QCOMPARE(page.currentTurn(), 7);
+
+        _confirm = false;
+        page.resetTurn();
+        QVERIFY(_sent.isEmpty());
+
+        _confirm = true;
+        page.resetTurn();
+        QCOMPARE(DB::instance().getCurrentTurn(), 0);
+        QCOMPARE(page.turnLineText(), QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)"));
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: ۱"));
+        QCOMPARE(_sent.size(), 1);
+        QCOMPARE(_sent[0].value("deviceId").toString(), QStringLiteral("dev-1"));
+        QCOMPARE(innerOf(_sent[0]), (QJsonObject{{"type", "resetTurn"}, {"deviceId", "dev-1"}}));
+
+        page.changeResetTime();  // cancelled: nothing happens
+        QCOMPARE(_sent.size(), 1);
+
+        _picked = QTime(7, 5);
+        page.changeResetTime();
+        QCOMPARE(DB::instance().getTurnResetTime(), QStringLiteral("07:05"));
+        QCOMPARE(page.resetTime(), QStringLiteral("07:05"));
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("ساعت ریست روزانه به 07:05 تغییر یافت"));
+        QCOMPARE(_sent.size(), 2);
+        QCOMPARE(innerOf(_sent[1]), (QJsonObject{{"type", "updateTurnResetTime"},
+                                                 {"resetTime", "07:05"},
+                                                 {"deviceId", "dev-1"}}));
+    }
+
+    // A failed write is an error, and nothing goes to the other devices.
+    void failedTurnWritesSendNothing() {
+        QVERIFY(DB::instance().insertDefaultSettings(3));
+        Settings page(ports());
+        QSqlQuery trigger(DB::instance().database());
+        QVERIFY(trigger.exec(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE UPDATE ON Settings BEGIN SELECT RAISE(ABORT, 'no'); "
+            "END")));
+        page.resetTurn();
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("خطای نامشخصی رخ داد."));
+        _picked = QTime(7, 5);
+        page.changeResetTime();
+        QVERIFY(_sent.isEmpty());
+        QCOMPARE(page.resetTime(), QStringLiteral("00:00"));
+        QCOMPARE(page.currentTurn(), 3);
+
+        // A switch whose write fails keeps its old value and says so.
+        const bool before = page.switchValue(Settings::SendSms);
+        page.setSwitch(Settings::SendSms, !before);
+        QCOMPARE(page.switchValue(Settings::SendSms), before);
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("خطای نامشخصی رخ داد."));
+    }
+
+    // On a database without a Settings row the switches show off and turning one on is kept
+    // (the row is made first) rather than silently dropped.
+    void switchesOnAFreshDatabaseAreKept() {
+        Settings page(ports());
+        for (auto which : {Settings::ReceiveNotifications, Settings::SendSms,
+                           Settings::PrintInvoices, Settings::ApplyOldPrices}) {
+            QVERIFY(!page.switchValue(which));
+        }
+        page.setSwitch(Settings::ApplyOldPrices, true);
+        QCOMPARE(DB::instance().getPastPrice(), std::optional<bool>(true));
+        page.setSwitch(Settings::SendSms, false);
+        QCOMPARE(DB::instance().getSendSMS(), std::optional<bool>(false));
+        QVERIFY(page.switchValue(Settings::ApplyOldPrices));
+
+        page.choosePaperSize(QStringLiteral("A4"));
+        QCOMPARE(DB::instance().getPrinterPaperSize(), QStringLiteral("A4"));
+        QCOMPARE(page.paperCombo()->currentData().toString(), QStringLiteral("A4"));
+    }
+
+    // Logout refuses while sales made offline are unsent: the message shows, nothing is
+    // cleared, nothing restarts. Once they are sent it clears and restarts.
+    void logoutRefusesWithUnsentSales() {
+        DB& db = DB::instance();
+        QVERIFY(db.insertDefaultSettings(4));
+        QVERIFY(db.exec(
+            QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, "
+                           "time, allOrders, debt, hasDebt, finalPrice, remindPrice, "
+                           "isRegistered) VALUES (-17, 0, '', '[]', '2025-03-07', '10:00', '{}', "
+                           "0, 0, 1000, 0, 0)")));
+        Settings page(ports());
+        page.logout();
+        QCOMPARE(_restarts, 0);
+        QVERIFY(lastShownMessage(&page).contains(QStringLiteral("فاکتور")));
+        QCOMPARE(db.getCurrentTurn(), 4);
+        QCOMPARE(db.unsentInvoiceCount(), 1);
+
+        QVERIFY(db.exec(QStringLiteral("UPDATE StoreMainInvoices SET isRegistered = 1")));
+        page.logout();
+        QCOMPARE(_restarts, 1);
+        QCOMPARE(db.getSendSMS(), std::nullopt);
+    }
+};
+
+QTEST_MAIN(SettingsTest)
+#include "settings_test.moc"

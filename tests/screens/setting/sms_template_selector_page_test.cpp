@@ -1,0 +1,85 @@
+#include "db/db.h"
+#include "screens/setting/sms_template_selector_page.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+// The template page over the device's SmsTemplates rows.
+class SmsTemplateSelectorPageTest : public QObject {
+    Q_OBJECT
+
+    static QList<int> activeFlags() {
+        QList<int> flags;
+        for (const SmsTemplate& t : DB::instance().getTemplates()) {
+            flags << t.isActive;
+        }
+        return flags;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("sms_templates"))));
+    }
+    void cleanup() { DB::instance().close(); }
+
+    void freshDatabaseShowsTheFiveDefaultsWithTheFirstSelected() {
+        SmsTemplateSelectorPage page;
+        QCOMPARE(page.templates().size(), 5);
+        QCOMPARE(page.selectedIndex(), 0);
+        QCOMPARE(page.editor()->toPlainText(), DB::defaultTemplates().first().content);
+        QVERIFY(page.editor()->toPlainText().startsWith(QStringLiteral("✅ فاکتور شماره $1\n")));
+        QCOMPARE(activeFlags(), (QList<int>{1, 0, 0, 0, 0}));
+    }
+
+    // With no active row the first card is shown, and the rows stay as they are until a tap.
+    void noActiveRowSelectsTheFirstWithoutWriting() {
+        (void)DB::instance().getTemplates();
+        QVERIFY(DB::instance().exec(QStringLiteral("UPDATE SmsTemplates SET isActive = 0")));
+        SmsTemplateSelectorPage page;
+        QCOMPARE(page.selectedIndex(), 0);
+        QCOMPARE(activeFlags(), (QList<int>{0, 0, 0, 0, 0}));
+    }
+
+    void choosingACardMakesItTheOnlyActiveRow() {
+        SmsTemplateSelectorPage page;
+        page.setActiveTemplate(2);
+        QCOMPARE(page.selectedIndex(), 2);
+        QCOMPARE(page.cardOffset(), 2 * 314);
+        QCOMPARE(activeFlags(), (QList<int>{0, 0, 1, 0, 0}));
+        QCOMPARE(page.editor()->toPlainText(), DB::defaultTemplates().at(2).content);
+        SmsTemplateSelectorPage again;
+        QCOMPARE(again.selectedIndex(), 2);
+    }
+
+    // Every keystroke is stored; the last text typed stays, an empty one too.
+    void everyEditIsStored() {
+        SmsTemplateSelectorPage page;
+        page.setActiveTemplate(1);
+        page.editor()->clear();
+        for (const QChar c : QStringLiteral("$1 و $1")) {  // one save per keystroke
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(page.editor(), &press);
+        }
+        QCOMPARE(DB::instance().getTemplates().at(1).content, QStringLiteral("$1 و $1"));
+        page.editor()->clear();
+        QCOMPARE(DB::instance().getTemplates().at(1).content, QString());
+        QCOMPARE(DB::instance().getTemplates().at(0).content,
+                 DB::defaultTemplates().first().content);
+    }
+
+    void clearingTheDatabaseBringsTheDefaultsBack() {
+        {
+            SmsTemplateSelectorPage page;
+            page.editor()->setPlainText(QStringLiteral("my own"));
+        }
+        QVERIFY(DB::instance().clearDatabase());
+        SmsTemplateSelectorPage page;
+        QCOMPARE(page.editor()->toPlainText(), DB::defaultTemplates().first().content);
+    }
+};
+
+QTEST_MAIN(SmsTemplateSelectorPageTest)
+#include "sms_template_selector_page_test.moc"
