@@ -16,6 +16,9 @@
 #include "screens/invoice/invoice_panel.h"
 #include "screens/invoice/invoice_tabs_bar.h"
 #include "screens/invoice/held_invoices_sheet.h"
+#include "screens/invoice/full_screen_wave_painter.h"
+#include "screens/invoice/voice_listening_dialog.h"
+#include "platform/speech_recognition.h"
 #include "util/money_text.h"
 #include <QDialog>
 #include <cmath>
@@ -96,6 +99,13 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
 
     auto* body = new QHBoxLayout;
     _panel = new InvoicePanel(*_state, this);
+    connect(_panel, &InvoicePanel::voiceRequested, this, [this] {
+        NotifierStoreProducts* products = nullptr;
+        if (const RootHolderLookup& holders = rootHolderLookup(); holders.products) {
+            products = holders.products(window());
+        }
+        _listen(products ? products->productList() : QList<StoreProducts>());
+    });
     body->addWidget(_panel, 3);
     // The catalogue grid takes the other two fifths.
     _catalogue = new CataloguePane(*_state, this);
@@ -355,7 +365,8 @@ void SearchedBarcode::_buildScannerStatusBadge() {
         _scannerBadge = new QLabel(this);
         _scannerBadge->setObjectName(QStringLiteral("scannerBadge"));
         _scannerBadge->setToolTip(
-            QStringLiteral("بارکدخوان سخت‌افزاری فعال و آماده اسکن است (بدون "
+            QStringLiteral("بارکدخوان سخت‌افزاری فعال و آماده اسکن است "
+                           "(بدون "
                            "نیاز "
                            "به "
                            "کلیک)"));
@@ -393,6 +404,35 @@ void SearchedBarcode::_openSmsTemplates() {
     BottomSheetOptions options;
     options.height = window()->height() * 0.92;
     customModalBottomSheet(this, new SmsTemplateSelectorPage, {}, options);
+}
+
+void SearchedBarcode::_listen(const QList<StoreProducts>& products) {
+    if ((_voiceDialog && _voiceDialog->isOpen()) || _state->invoiceFrozen()) {
+        return;
+    }
+    _voiceDialog = VoiceListeningDialog::open(this, products, speechRecognition(), _voiceSchedule);
+    connect(_voiceDialog, &VoiceListeningDialog::closedWith, this,
+            [this, products](const std::optional<QString>& heard) {
+                auto after = [self = QPointer<SearchedBarcode>(this), products, heard] {
+                    if (!self) {
+                        return;
+                    }
+                    // The wave plays however the dialog closed.
+                    if (self->isVisible()) {
+                        const QRect body =
+                            self->_panel->geometry().united(self->_catalogue->geometry());
+                        FullScreenWavePainter::play(self, body);
+                    }
+                    if (heard && !heard->isEmpty()) {
+                        self->_state->_parseAndAddProducts(*heard, products);
+                    }
+                };
+                if (_voiceSchedule) {
+                    _voiceSchedule(this, 300, std::move(after));
+                } else {
+                    QTimer::singleShot(300, this, std::move(after));
+                }
+            });
 }
 
 void SearchedBarcode::handOverCode(const QString& code, bool scan) {

@@ -16,6 +16,7 @@ class InvoiceTabsBar;
 class InvoicePanel;
 #include "screens/invoice/invoice_shortcuts_dialog.h"
 class MessageButton;
+#include "screens/invoice/voice_listening_dialog.h"
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -49,6 +50,15 @@ public:
     void _showInvoiceShortcutsDialog();
     // Ctrl+H: the parked invoices, restored into the counter's tabs.
     void _showHeldInvoicesSheet();
+    // Voice entry: the listening dialog over the products; 300 ms after it closes the wave
+    // sweeps the body and the heard text becomes lines. Nothing opens while the invoice is
+    // frozen (a sale being sent or its print sheet open).
+    void _listen(const QList<StoreProducts>& products);
+    VoiceListeningDialog* voiceDialog() const { return _voiceDialog; }
+    // The dialog's and the wave's delays (tests move the time on themselves).
+    void setVoiceScheduler(std::function<void(QWidget*, int, std::function<void()>)> schedule) {
+        _voiceSchedule = std::move(schedule);
+    }
     // The bar code handed over by the keyboard (or a scanner) reaches the invoice.
     void handOverCode(const QString& code, bool scan);
 
@@ -77,6 +87,8 @@ private:
     CounterKeyHandler* _keys = nullptr;
     CounterTabs* _tabs = nullptr;
     InvoiceTabsBar* _tabsBar = nullptr;
+    QPointer<VoiceListeningDialog> _voiceDialog;
+    std::function<void(QWidget*, int, std::function<void()>)> _voiceSchedule;
     QLabel* _scannerBadge = nullptr;
     QPushButton* _shortcutsButton = nullptr;
     MessageButton* _smsButton = nullptr;

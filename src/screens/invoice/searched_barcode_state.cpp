@@ -16,7 +16,7 @@
 #include "providers/statistics_provider.h"
 #include "services/card_reader.h"
 #include "services/sync_service.h"
-#include "screens/invoice/spoken_order.h"
+#include "services/spoken_order.h"
 #include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
@@ -1343,32 +1343,17 @@ void SearchedBarcodeState::_parseAndAddProducts(const QString& heard,
     if (invoiceFrozen()) {
         return;
     }
-    for (const spokenorder::Segment& segment : spokenorder::segments(heard)) {
-        const int match = spokenorder::bestMatch(products, segment.name);
-        if (match < 0) {
-            _notice(CounterNotice::Error,
-                    QStringLiteral("محصولی با نام '") + segment.name + QStringLiteral("' یافت نشد"),
-                    3);
-            continue;
-        }
-        const StoreProducts& product = products[match];
-        auto line = std::find_if(_cartItems.begin(), _cartItems.end(),
-                                 [&](const StoreProducts& l) { return l.id == product.id; });
-        if (line != _cartItems.end()) {
-            line->pSaleCount += segment.quantity;
-            line->pCount -= segment.quantity;
-            // A weighed line keeps its fraction in its text.
-            line->quantityText = heldQuantityText(*line);
-            continue;
-        }
-        StoreProducts added(product.id, product.name, product.count, product.unit, product.expired,
-                            product.price, product.pastPrice, product.off, product.productionPrice,
-                            product.pastProductionPrice, product.finalPrice, product.saleCount,
-                            product.kID, product.image);
-        added.pSaleCount = segment.quantity;
-        added.pCount = added.count - segment.quantity;
-        added.quantityText = QString::number(qint64(segment.quantity));
-        _cartItems.append(added);
+    spokenorder::AddOptions options;
+    options.makeLine = [](const StoreProducts& p) {
+        // The record's own values; the previous-price flag is not carried over.
+        return StoreProducts(p.id, p.name, p.count, p.unit, p.expired, p.price, p.pastPrice, p.off,
+                             p.productionPrice, p.pastProductionPrice, p.finalPrice, p.saleCount,
+                             p.kID, p.image);
+    };
+    for (const spokenorder::Message& message :
+         spokenorder::addToLines(_cartItems, products, heard, options)) {
+        _notice(message.error ? CounterNotice::Error : CounterNotice::Success, message.text,
+                message.seconds);
     }
     calculateInvoice();
 }

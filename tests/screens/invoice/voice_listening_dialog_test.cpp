@@ -12,13 +12,16 @@ class VoiceListeningDialogTest : public QObject {
     FakeTimeline _time;
     RecordingSpeechRecognition _speech;
 
-    std::unique_ptr<VoiceListeningDialog> open(QList<StoreProducts> products = {}) {
+    std::unique_ptr<VoiceListeningDialog> open(QList<StoreProducts> products = {},
+                                               VoiceListeningDialog::ResultHandler onResult = {}) {
         _time = FakeTimeline();
         _speech = RecordingSpeechRecognition();
         return std::make_unique<VoiceListeningDialog>(
-            products, _speech, [this](QWidget* c, int ms, std::function<void()> a) {
+            products, _speech,
+            [this](QWidget* c, int ms, std::function<void()> a) {
                 _time.schedule(c, ms, std::move(a));
-            });
+            },
+            nullptr, std::move(onResult));
     }
 
 private slots:
@@ -95,6 +98,67 @@ private slots:
         QCOMPARE(VoiceListeningDialog::examples({}), QStringList{"« ۳ تا آبمیوه و ۲ تا رب »"});
         QCOMPARE(VoiceListeningDialog::examples({"a", "b", "c"}),
                  (QStringList{"« ۳ تا a و ۲ تا b »", "« ۵ عدد c »"}));
+    }
+
+    // The order sheets take the words at the final result, while "شنیده شد!" shows; the close
+    // 600 ms later hands nothing over, and a final result after a close still arrives.
+    void resultHandlerGetsTheWordsAtOnce() {
+        QStringList handed;
+        auto d = open({}, [&](const QString& words) { handed << words; });
+        QSignalSpy closed(d.get(), &VoiceListeningDialog::closedWith);
+        _speech.deliverResult("سه تا آبمیوه", false);
+        QVERIFY(handed.isEmpty());
+        _speech.deliverResult("سه تا آبمیوه", true);
+        QCOMPARE(handed, QStringList{"سه تا آبمیوه"});
+        QVERIFY(d->isOpen());
+        _time.advance(600);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!d->heard());
+        _speech.deliverResult("دو تا رب", true);
+        QCOMPARE(handed, (QStringList{"سه تا آبمیوه", "دو تا رب"}));
+        QCOMPARE(closed.size(), 1);
+    }
+
+    void failureTexts() {
+        for (const bool handler : {false, true}) {
+            auto d = handler ? open({}, [](const QString&) {}) : open();
+            d->_toggleListening();
+            _speech.initializeFailure = "no microphone";
+            d->_toggleListening();
+            QCOMPARE(d->statusText(), QStringLiteral("خطا: no microphone"));
+            _speech.initializeFailure.clear();
+            _speech.listenFailure = "busy";
+            d->_toggleListening();
+            QCOMPARE(d->statusText(), handler ? QStringLiteral("در حال گوش دادن... بگویید:")
+                                              : QStringLiteral("خطا: busy"));
+        }
+        // With a result handler a failing listen call is only logged: the silence ends it.
+        auto d = open({}, [](const QString&) {});
+        _speech.listenFailure = "busy";
+        d->_toggleListening();
+        d->_toggleListening();
+        QCOMPARE(d->statusText(), QStringLiteral("در حال گوش دادن... بگویید:"));
+        QSignalSpy closed(d.get(), &VoiceListeningDialog::closedWith);
+        _time.advance(5000);
+        QCOMPARE(closed.size(), 1);
+    }
+
+    void veilTapAndEscapeClose() {
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        _speech = RecordingSpeechRecognition();
+        QPointer<VoiceListeningDialog> d = VoiceListeningDialog::open(&window, {}, _speech);
+        QCOMPARE(d->geometry(), window.rect());
+        QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!d || !d->isOpen());
+        QTRY_VERIFY(!d);  // deleted once closed
+        QVERIFY(_speech.operations.contains("stop"));
+        d = VoiceListeningDialog::open(&window, {}, _speech);
+        QTest::mouseClick(d->findChild<QWidget*>("voicePanel"), Qt::LeftButton);
+        QVERIFY(d->isOpen());  // a tap on the panel is no tap on the veil
+        QTest::keyClick(d, Qt::Key_Escape);
+        QTRY_VERIFY(!d);
     }
 
     void thisMachineHasNoEngine() {

@@ -1,7 +1,11 @@
-#include "screens/invoice/spoken_order.h"
+#include "services/spoken_order.h"
 
 #include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
+
+#include "models/held_invoice_model.h"
 
 namespace spokenorder {
 
@@ -85,43 +89,93 @@ QList<Segment> segments(const QString& heard) {
     return out;
 }
 
-double score(const QString& productName, const QString& spokenName) {
-    const QString n = productName.toLower();
-    const QString q = spokenName.toLower();
-    if (n == q) {
-        return 100;
-    }
-    if (!q.isEmpty() && n.contains(q)) {
-        return (n.startsWith(q) ? 90.0 : 80.0) + 9.0 * double(q.size()) / double(n.size());
-    }
+SpokenName::SpokenName(const QString& spoken) : text(spoken.toLower()) {
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    QStringList words;
-    for (const QString& w : q.split(space, Qt::SkipEmptyParts)) {
+    for (const QString& w : text.split(space, Qt::SkipEmptyParts)) {
         if (w.size() >= 2) {
             words << w;
         }
     }
-    if (words.isEmpty()) {
+}
+
+// The product names are compared without case instead of lowered one by one: no copy of each
+// of 100k names per spoken segment.
+double score(const QString& productName, const SpokenName& spoken) {
+    const QString& q = spoken.text;
+    if (productName.compare(q, Qt::CaseInsensitive) == 0) {
+        return 100;
+    }
+    if (!q.isEmpty() && productName.contains(q, Qt::CaseInsensitive)) {
+        return (productName.startsWith(q, Qt::CaseInsensitive) ? 90.0 : 80.0) +
+               9.0 * double(q.size()) / double(productName.size());
+    }
+    if (spoken.words.isEmpty()) {
         return 0;
     }
     int found = 0;
-    for (const QString& w : words) {
-        found += n.contains(w) ? 1 : 0;
+    for (const QString& w : spoken.words) {
+        found += productName.contains(w, Qt::CaseInsensitive) ? 1 : 0;
     }
-    return 70.0 * found / double(words.size());
+    return 70.0 * found / double(spoken.words.size());
+}
+
+double score(const QString& productName, const QString& spokenName) {
+    return score(productName, SpokenName(spokenName));
 }
 
 int bestMatch(const QList<StoreProducts>& products, const QString& spokenName) {
+    const SpokenName spoken(spokenName);
     int best = -1;
     double bestScore = -1;
     for (int i = 0; i < products.size(); ++i) {
-        const double s = score(products[i].name, spokenName);
+        const double s = score(products[i].name, spoken);
         if (s > bestScore) {
             bestScore = s;
             best = i;
+            if (s >= 100) {
+                break;  // nothing later can beat an equal name
+            }
         }
     }
     return bestScore >= 30 ? best : -1;
+}
+
+QList<Message> addToLines(QList<StoreProducts>& lines, const QList<StoreProducts>& products,
+                          const QString& heard, const AddOptions& options) {
+    QList<Message> messages;
+    for (const Segment& segment : segments(heard)) {
+        const int match = bestMatch(products, segment.name);
+        if (match < 0) {
+            messages.append(
+                {true,
+                 QStringLiteral("محصولی با نام '") + segment.name + QStringLiteral("' یافت نشد"),
+                 3});
+            continue;
+        }
+        const StoreProducts& product = products[match];
+        auto line = std::find_if(lines.begin(), lines.end(),
+                                 [&](const StoreProducts& l) { return l.id == product.id; });
+        if (line != lines.end()) {
+            line->pSaleCount += segment.quantity;
+            line->pCount -= segment.quantity;
+            // A weighed line keeps its fraction in its text (1.5 + 1 shows 2.5).
+            line->quantityText = heldQuantityText(*line);
+        } else {
+            StoreProducts added = options.makeLine ? options.makeLine(product) : product;
+            added.pSaleCount = segment.quantity;
+            added.pCount = product.count - segment.quantity;
+            added.quantityText = QString::number(qint64(segment.quantity));
+            lines.append(added);
+        }
+        if (options.announceAdded) {
+            messages.append(
+                {false,
+                 QStringLiteral("محصول ") + product.name + QStringLiteral(" به تعداد ") +
+                     QString::number(qint64(segment.quantity)) + QStringLiteral(" اضافه شد"),
+                 2});
+        }
+    }
+    return messages;
 }
 
 }  // namespace spokenorder

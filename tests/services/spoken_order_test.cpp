@@ -3,7 +3,9 @@
 #include "constants.h"
 #include "db/db.h"
 #include "screens/invoice/searched_barcode_state.h"
-#include "screens/invoice/spoken_order.h"
+#include "services/order_entry.h"
+#include "services/spoken_order.h"
+#include "services/table_cart.h"
 #include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
 
@@ -36,6 +38,12 @@ private slots:
         QTest::newRow("yeki alone") << "یکی" << QStringList{};
         QTest::newRow("unit stays") << "دو کیلو شکر" << QStringList{"2:کیلو شکر"};
         QTest::newRow("digits run") << "12 دونه تخم مرغ" << QStringList{"12:تخم مرغ"};
+        QTest::newRow("juice and paste")
+            << "سه تا آبمیوه و دو تا رب" << QStringList{"3:آبمیوه", "2:رب"};
+        QTest::newRow("persian twelve") << "۱۲ رب" << QStringList{"12:رب"};
+        QTest::newRow("quantity and unit only") << "دو تا" << QStringList{};
+        // A sign is no quantity: the word stays in the name.
+        QTest::newRow("minus sign") << "-3 شیر" << QStringList{"1:-3 شیر"};
     }
     void segments() {
         QFETCH(QString, heard);
@@ -65,6 +73,8 @@ private slots:
                                     << "ب" << 0.0;
         QTest::newRow("unit word") << "شکر"
                                    << "کیلو شکر" << 35.0;
+        QTest::newRow("one of three words") << "شیر"
+                                            << "شیر پرچرب تازه" << 70.0 / 3;
     }
     void scores() {
         QFETCH(QString, product);
@@ -78,6 +88,79 @@ private slots:
                                         product(3, "نان سنگک")};
         QCOMPARE(spokenorder::bestMatch(list, "نان"), 0);
         QCOMPARE(spokenorder::bestMatch(list, "پنیر"), -1);
+    }
+
+    // The table sheets: one message per phrase, the checkout's lines marked as added there.
+    void tableCart_data() {
+        QTest::addColumn<bool>("checkout");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QStringList>("lines");  // "id:pSaleCount:quantityText:isNew"
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("two phrases, checkout")
+            << true << "سه تا آبمیوه و دو تا رب" << QStringList{"3:1.5:1.5:0", "1:3:3:1", "2:2:2:1"}
+            << QStringList{"محصول آبمیوه به تعداد 3 اضافه شد", "محصول رب گوجه به تعداد 2 اضافه شد"};
+        QTest::newRow("digits, new order")
+            << false << "۱۲ رب" << QStringList{"3:1.5:1.5:0", "2:12:12:0"}
+            << QStringList{"محصول رب گوجه به تعداد 12 اضافه شد"};
+        QTest::newRow("quantity only")
+            << false << "دو تا" << QStringList{"3:1.5:1.5:0"} << QStringList{};
+        QTest::newRow("weighed line raised") << true << "یک پنیر" << QStringList{"3:2.5:2.5:0"}
+                                             << QStringList{"محصول پنیر به تعداد 1 اضافه شد"};
+        QTest::newRow("unknown name, the rest added")
+            << false << "دو تا ماست و یک رب" << QStringList{"3:1.5:1.5:0", "2:1:1:0"}
+            << QStringList{"! محصولی با نام 'ماست' یافت نشد", "محصول رب گوجه به تعداد 1 اضافه شد"};
+    }
+    void tableCart() {
+        QFETCH(bool, checkout);
+        QFETCH(QString, heard);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, messages);
+        const QList<StoreProducts> list{product(1, "آبمیوه"), product(2, "رب گوجه"),
+                                        product(3, "پنیر", 5, QStringLiteral("کیلو"))};
+        TableCart cart(checkout ? CartRules::Checkout : CartRules::NewOrder);
+        StoreProducts cheese = list[2];
+        cheese.pSaleCount = 1.5;
+        cheese.quantityText = QStringLiteral("1.5");
+        cart.lines().append(cheese);
+        const auto said = orderentry::addSpoken(
+            cart, list, heard, checkout ? OrderSheet::Checkout : OrderSheet::NewOrder,
+            QStringLiteral("http://site/"));
+        QStringList actualLines;
+        for (const StoreProducts& l : cart.lines()) {
+            actualLines << QStringLiteral("%1:%2:%3:%4")
+                               .arg(l.id)
+                               .arg(l.pSaleCount)
+                               .arg(l.quantityText)
+                               .arg(l.isNew.value_or(0));
+        }
+        QCOMPARE(actualLines, lines);
+        QStringList actualMessages;
+        for (const auto& m : said) {
+            actualMessages << (m.error ? "! " : "") + m.text;
+            QCOMPARE(m.seconds, m.error ? 3 : 2);
+        }
+        QCOMPARE(actualMessages, messages);
+        // The totals follow the lines.
+        double sum = 0;
+        for (const StoreProducts& l : cart.lines()) {
+            sum += l.pSaleCount * 1000;
+        }
+        QCOMPARE(cart.sumPrice(), sum);
+    }
+
+    void tableLineCopiesThePicture() {
+        StoreProducts juice = product(1, "آبمیوه");
+        juice.image = QStringLiteral("/uploads/j.jpg");
+        juice.saleCount = 40;  // the product's own sales: nothing of it is reserved by the order
+        TableCart cart;
+        orderentry::addSpoken(cart, {juice}, QStringLiteral("آبمیوه"), OrderSheet::Checkout,
+                              QStringLiteral("http://site/"));
+        QCOMPARE(cart.lines().size(), 1);
+        QCOMPARE(cart.lines()[0].image, QStringLiteral("http://site/uploads/j.jpg"));
+        QCOMPARE(cart.lines()[0].saleCount, 0.0);
+        QCOMPARE(cart.lines()[0].addedCount, std::optional<qint64>(0));
+        QCOMPARE(cart.lines()[0].isNew, std::optional<qint64>(1));
+        QCOMPARE(cart.lines()[0].pCount, 9.0);
     }
 
     void linesReachTheCounter() {
