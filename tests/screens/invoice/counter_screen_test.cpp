@@ -29,6 +29,10 @@
 #include "screens/invoice/searched_barcode.h"
 #include "screens/invoice/counter_tabs.h"
 #include "screens/invoice/invoice_tabs_bar.h"
+#include "platform/platform_services.h"
+#include "screens/invoice/voice_listening_dialog.h"
+#include "support/fake_timeline.h"
+#include "support/recording_speech_recognition.h"
 #include "support/shown_message.h"
 #include "server/http_routes.h"
 #include "server/test_server.h"
@@ -142,14 +146,62 @@ private slots:
             for (auto* glass : counter->window()->findChildren<AnimatedGlassMessage*>()) {
                 texts << glass->text();
             }
-            QVERIFY(
-                texts.contains(QStringLiteral("سرور آفلاین است؛ امکان همگام‌سازی وجود "
-                                              "ندارد")));
+            QVERIFY(texts.contains(QStringLiteral(
+                "سرور آفلاین است؛ امکان همگام‌سازی وجود "
+                "ندارد")));
             // The back arrow writes the tabs file before the counter closes.
             counter->findChild<QToolButton*>("backButton")->click();
         }
         auto again = openCounter();
         QCOMPARE(again->state().cartItems().size(), 1);
+    }
+
+    // The microphone in the search field opens the dialog; the heard words become lines once it
+    // has closed and the wave has started over the body, taking no input.
+    void voiceEntry() {
+        auto* speech = new RecordingSpeechRecognition;
+        PlatformServices::instance().registerService<SpeechRecognition>(
+            QString::fromLatin1(platform_service_names::speechRecognition),
+            std::unique_ptr<SpeechRecognition>(speech));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        FakeTimeline time;
+        counter->setVoiceScheduler([&time](QWidget* c, int ms, std::function<void()> a) {
+            time.schedule(c, ms, std::move(a));
+        });
+        QAction* mic = counter->panel()->micAction();
+        QVERIFY(counter->panel()->productSearchField()->actions().contains(mic));
+        mic->trigger();
+        QPointer<VoiceListeningDialog> dialog = counter->voiceDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->cancel();
+        time.advance(300);
+        QTRY_VERIFY(!counter->findChild<QWidget*>("voiceWave"));  // the wave after a cancel too
+        QVERIFY(counter->state().cartItems().isEmpty());
+
+        StoreProducts milk = *DB::instance().getProductById(1);
+        milk.name = QStringLiteral("شیر");
+        StoreProducts bread = *DB::instance().getProductById(2);
+        bread.name = QStringLiteral("نان");
+        counter->_listen({milk, bread});
+        dialog = counter->voiceDialog();
+        speech->deliverResult(QStringLiteral("دو تا شیر و سه تا نان"), true);
+        QCOMPARE(dialog->statusText(), QStringLiteral("شنیده شد!"));
+        QVERIFY(counter->state().cartItems().isEmpty());  // handed over when it closes
+        time.advance(600);
+        QVERIFY(!dialog || !dialog->isOpen());
+        QVERIFY(counter->state().cartItems().isEmpty());
+        time.advance(300);
+        auto* wave = counter->findChild<QWidget*>("voiceWave");
+        QVERIFY(wave);
+        QVERIFY(wave->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(wave->geometry(), counter->panel()->geometry().united(
+                                       counter->findChild<CataloguePane*>()->geometry()));
+        QCOMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(counter->state().cartItems()[0].pSaleCount, 2.0);
+        QCOMPARE(counter->state().cartItems()[1].pSaleCount, 3.0);
+        QTRY_VERIFY(!counter->findChild<QWidget*>("voiceWave"));
+        PlatformServices::instance().clear();
     }
 
     void layout() {
