@@ -1,12 +1,14 @@
 // The counter's tabs and voice entry on the large store: saving the screen into a tab and
-// switching between two 200-line tabs, writing the tabs file of 10 tabs of 100 lines (on the UI
-// thread), and turning a three-part utterance into lines against 100k products.
+// switching between two 200-line tabs, the tabs file of 10 tabs of 100 lines (what the UI thread
+// spends handing it to the writer, and the write itself on the worker), and turning a three-part
+// utterance into lines against 100k products.
 #include "support/bench_main.h"
 #include "db/db.h"
 #include "platform/documents_folder.h"
 #include "screens/invoice/counter_tabs.h"
 #include "screens/invoice/searched_barcode_state.h"
 #include "services/held_invoices_service.h"
+#include "services/spoken_order.h"
 #include "bus/safe_background_service.h"
 #include "support/store_generator.h"
 
@@ -53,6 +55,9 @@ void BM_SwitchTabs200Lines(benchmark::State& state) {
     for (auto _ : state) {
         tabs._switchTab(next);
         next = 1 - next;
+        state.PauseTiming();
+        HeldInvoicesService::instance().flushActiveTabs();  // the worker's write is not the switch
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_SwitchTabs200Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -74,6 +79,27 @@ void BM_WriteTabsFile10x100(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteTabsFile10x100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The UI thread's part of the counter's tabs write: handing the records to the worker.
+void BM_HandTabsFileToWriter10x100(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no store");
+        return;
+    }
+    QList<HeldInvoiceData> tabs;
+    for (int t = 0; t < 10; ++t) {
+        HeldInvoiceData tab = CounterTabs::firstTab(QDateTime::currentDateTime());
+        tab.items = products().mid(t * 100, 100);
+        tabs << tab;
+    }
+    for (auto _ : state) {
+        HeldInvoicesService::instance().saveActiveTabsLater(3, tabs);
+        state.PauseTiming();
+        HeldInvoicesService::instance().flushActiveTabs();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HandTabsFileToWriter10x100)->Unit(benchmark::kMicrosecond)->Iterations(30);
+
 void BM_SpokenThreeSegments(benchmark::State& state) {
     if (!openStore()) {
         state.SkipWithError("no store");
@@ -91,6 +117,20 @@ void BM_SpokenThreeSegments(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpokenThreeSegments)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One dictated phrase of an order sheet matched against the shared list: a two-word name that
+// no product holds whole, so every product is scored by its words.
+void BM_MatchOnePhrase(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no store");
+        return;
+    }
+    const QList<StoreProducts>& all = products();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(spokenorder::bestMatch(all, QStringLiteral("شیر پرچرب")));
+    }
+}
+BENCHMARK(BM_MatchOnePhrase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

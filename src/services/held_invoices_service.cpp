@@ -1,5 +1,6 @@
 #include "services/held_invoices_service.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -34,7 +35,17 @@ std::optional<QByteArray> readText(const QString& path, QString* error) {
 }  // namespace
 
 HeldInvoicesService& HeldInvoicesService::instance() {
-    static HeldInvoicesService* service = new HeldInvoicesService;
+    static HeldInvoicesService* service = [] {
+        auto* created = new HeldInvoicesService;
+        created->_tabsWriter.setMaxThreadCount(1);
+        created->_tabsWriter.setExpiryTimeout(-1);
+        // The last tabs written before the program ends.
+        if (QCoreApplication::instance()) {
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, created,
+                             [created] { created->flushActiveTabs(); });
+        }
+        return created;
+    }();
     return *service;
 }
 
@@ -108,6 +119,24 @@ void HeldInvoicesService::removeHeldInvoice(const QString& id) {
     _saveToDisk();
 }
 
+namespace {
+
+QByteArray activeTabsText(int activeIndex, const QList<HeldInvoiceData>& tabs) {
+    QString list = QStringLiteral("[");
+    for (const HeldInvoiceData& tab : tabs) {
+        if (list.size() > 1) {
+            list += QLatin1Char(',');
+        }
+        list += tab.toJson();
+    }
+    list += QLatin1Char(']');
+    return (QStringLiteral("{\"activeIndex\":") + QString::number(activeIndex) +
+            QStringLiteral(",\"tabs\":") + list + QLatin1Char('}'))
+        .toUtf8();
+}
+
+}  // namespace
+
 bool HeldInvoicesService::_write(const QString& path, const QByteArray& text, bool* unread,
                                  QString* error) {
     if (*unread && QFile::exists(path)) {
@@ -153,25 +182,55 @@ bool HeldInvoicesService::_saveToDisk() {
 }
 
 bool HeldInvoicesService::saveActiveTabs(int activeIndex, const QList<HeldInvoiceData>& tabs) {
-    QString list = QStringLiteral("[");
-    for (const HeldInvoiceData& tab : tabs) {
-        if (list.size() > 1) {
-            list += QLatin1Char(',');
-        }
-        list += tab.toJson();
-    }
-    list += QLatin1Char(']');
-    const QString text = QStringLiteral("{\"activeIndex\":") + QString::number(activeIndex) +
-                         QStringLiteral(",\"tabs\":") + list + QLatin1Char('}');
+    flushActiveTabs();
+    const std::lock_guard<std::mutex> writing(_tabsWriteMutex);
+    bool unread = _tabsFileUnread;
     QString error;
-    if (!_write(_getActiveTabsFile(), text.toUtf8(), &_tabsFileUnread, &error)) {
+    const bool written =
+        _write(_getActiveTabsFile(), activeTabsText(activeIndex, tabs), &unread, &error);
+    _tabsFileUnread = unread;
+    if (!written) {
         qDebug().noquote() << "❌ خطا در ذخیره تبهای فعال روی دیسک: " + error;
-        return false;
     }
-    return true;
+    return written;
+}
+
+void HeldInvoicesService::saveActiveTabsLater(int activeIndex, const QList<HeldInvoiceData>& tabs) {
+    bool start = false;
+    {
+        const std::lock_guard<std::mutex> lock(_tabsMutex);
+        start = !_waitingTabs.has_value();
+        _waitingTabs = TabsWrite{_getActiveTabsFile(), activeIndex, tabs};
+    }
+    if (start) {
+        _tabsWriter.start([this] { _writeWaitingTabs(); });
+    }
+}
+
+void HeldInvoicesService::_writeWaitingTabs() {
+    const std::lock_guard<std::mutex> writing(_tabsWriteMutex);
+    std::optional<TabsWrite> job;
+    {
+        const std::lock_guard<std::mutex> lock(_tabsMutex);
+        job.swap(_waitingTabs);
+    }
+    if (!job) {
+        return;
+    }
+    bool unread = _tabsFileUnread;
+    QString error;
+    if (!_write(job->path, activeTabsText(job->activeIndex, job->tabs), &unread, &error)) {
+        qDebug().noquote() << "❌ خطا در ذخیره تبهای فعال روی دیسک: " + error;
+    }
+    _tabsFileUnread = unread;
+}
+
+void HeldInvoicesService::flushActiveTabs() {
+    _tabsWriter.waitForDone();
 }
 
 std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadActiveTabs() {
+    flushActiveTabs();
     QString error;
     const std::optional<QByteArray> text = readText(_getActiveTabsFile(), &error);
     if (!text) {
@@ -219,6 +278,7 @@ std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadA
 }
 
 void HeldInvoicesService::resetForTests() {
+    flushActiveTabs();
     _held.clear();
     _isLoaded = false;
     _heldCount = 0;

@@ -3,7 +3,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -12,7 +15,10 @@
 // The parked invoices (kept in memory, read once per process) and the files of the parked list
 // and of the counter's open tabs in the documents folder. Each save replaces its file whole
 // through a temporary file renamed into place, so a file always holds one complete save; saves
-// run on the calling thread one after another, the latest content last.
+// of a file run one after another, the latest content last. The open tabs are written often
+// (after every change of the counter's cart): saveActiveTabsLater writes them on a worker, a
+// newer save replacing one still waiting, and every reader or synchronous save of the tabs
+// first waits for it.
 class HeldInvoicesService : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +38,12 @@ public:
     // Removes every parked record with the id (none is no failure); writes the file.
     void removeHeldInvoice(const QString& id);
 
-    // Writes the open tabs. False when the write failed (logged).
+    // Writes the open tabs now, after a write still running. False when it failed (logged).
     bool saveActiveTabs(int activeIndex, const QList<HeldInvoiceData>& tabs);
+    // Writes the open tabs on the worker; returns at once (the records are shared, not copied).
+    void saveActiveTabsLater(int activeIndex, const QList<HeldInvoiceData>& tabs);
+    // Waits until no tabs write is waiting or running.
+    void flushActiveTabs();
     // The active index (clamped) and the tabs, or nothing when the file holds none.
     std::optional<std::pair<int, QList<HeldInvoiceData>>> loadActiveTabs();
 
@@ -54,9 +64,21 @@ private:
     // Writes text into the file whole; moves aside a file that failed to read first.
     bool _write(const QString& path, const QByteArray& text, bool* unread, QString* error);
 
+    void _writeWaitingTabs();
+
     QList<HeldInvoiceData> _held;
     bool _isLoaded = false;
     int _heldCount = 0;
     bool _heldFileUnread = false;
-    bool _tabsFileUnread = false;
+    std::atomic<bool> _tabsFileUnread = false;
+    // The tabs write waiting for the worker (only the latest is kept).
+    std::mutex _tabsMutex;
+    std::mutex _tabsWriteMutex;  // one tabs write at a time
+    struct TabsWrite {
+        QString path;
+        int activeIndex = 0;
+        QList<HeldInvoiceData> tabs;
+    };
+    std::optional<TabsWrite> _waitingTabs;
+    QThreadPool _tabsWriter;
 };

@@ -90,10 +90,16 @@ QList<Segment> segments(const QString& heard) {
 }
 
 SpokenName::SpokenName(const QString& spoken) : text(spoken.toLower()) {
+    const bool cased = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.toUpper() != c || c.toLower() != c || c.toTitleCase() != c;
+    });
+    sensitivity = cased ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    textMatcher = QStringMatcher(text, sensitivity);
     static const QRegularExpression space(QStringLiteral("\\s+"));
     for (const QString& w : text.split(space, Qt::SkipEmptyParts)) {
         if (w.size() >= 2) {
             words << w;
+            wordMatchers << QStringMatcher(w, sensitivity);
         }
     }
 }
@@ -102,19 +108,20 @@ SpokenName::SpokenName(const QString& spoken) : text(spoken.toLower()) {
 // of 100k names per spoken segment.
 double score(const QString& productName, const SpokenName& spoken) {
     const QString& q = spoken.text;
-    if (productName.compare(q, Qt::CaseInsensitive) == 0) {
+    const Qt::CaseSensitivity cs = spoken.sensitivity;
+    if (productName.size() == q.size() && productName.compare(q, cs) == 0) {
         return 100;
     }
-    if (!q.isEmpty() && productName.contains(q, Qt::CaseInsensitive)) {
-        return (productName.startsWith(q, Qt::CaseInsensitive) ? 90.0 : 80.0) +
+    if (!q.isEmpty() && spoken.textMatcher.indexIn(productName) >= 0) {
+        return (productName.startsWith(q, cs) ? 90.0 : 80.0) +
                9.0 * double(q.size()) / double(productName.size());
     }
     if (spoken.words.isEmpty()) {
         return 0;
     }
     int found = 0;
-    for (const QString& w : spoken.words) {
-        found += productName.contains(w, Qt::CaseInsensitive) ? 1 : 0;
+    for (const QStringMatcher& w : spoken.wordMatchers) {
+        found += w.indexIn(productName) >= 0 ? 1 : 0;
     }
     return 70.0 * found / double(spoken.words.size());
 }

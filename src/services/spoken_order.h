@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringMatcher>
 
 #include <functional>
 
@@ -26,6 +27,12 @@ struct SpokenName {
     explicit SpokenName(const QString& spoken);
     QString text;       // lower-cased
     QStringList words;  // its words of two characters or more
+    // Whether it holds a letter with case: else (Persian, digits) a product name matches it
+    // exactly as its lower-cased form does, and plain comparisons do.
+    Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+    // Searchers prepared once for the many names: the whole text and each word.
+    QStringMatcher textMatcher;
+    QList<QStringMatcher> wordMatchers;
 };
 
 // How well a product name matches a spoken name (0 .. 100).

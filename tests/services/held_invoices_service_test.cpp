@@ -282,6 +282,35 @@ private slots:
         // No temporary file is left beside it.
         QCOMPARE(QDir(_dir).entryList(QDir::Files).size(), 1);
     }
+
+    // The counter's writes on the worker: the file is always one complete save, the latest one
+    // once they are done, and a read or a synchronous save comes after every waiting write.
+    void writesOnTheWorkerKeepTheLatest() {
+        QList<HeldInvoiceData> big;
+        for (int t = 0; t < 10; ++t) {
+            big << record(QStringLiteral("tab_%1").arg(t), 100);
+        }
+        for (int i = 0; i < 100; ++i) {
+            QList<HeldInvoiceData> tabs = big;
+            tabs[0].title = QString::number(i);
+            service().saveActiveTabsLater(i % 10, tabs);
+            const QByteArray text = readFile(service()._getActiveTabsFile());
+            QVERIFY(text.isEmpty() || QJsonDocument::fromJson(text).isObject());
+        }
+        // Read straight after: the waiting write lands first.
+        const auto loaded = service().loadActiveTabs();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->first, 9);
+        QCOMPARE(loaded->second.size(), 10);
+        QCOMPARE(loaded->second[0].title, QStringLiteral("99"));
+        QCOMPARE(loaded->second[0].items.size(), 100);
+        // A synchronous save after a waiting one is the one that stays.
+        service().saveActiveTabsLater(1, big);
+        QVERIFY(service().saveActiveTabs(0, {record("last")}));
+        service().flushActiveTabs();
+        QCOMPARE(service().loadActiveTabs()->second.first().id, QStringLiteral("last"));
+        QCOMPARE(QDir(_dir).entryList(QDir::Files).size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(HeldInvoicesServiceTest)

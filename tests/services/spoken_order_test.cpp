@@ -73,6 +73,8 @@ private slots:
                                     << "ب" << 0.0;
         QTest::newRow("unit word") << "شکر"
                                    << "کیلو شکر" << 35.0;
+        QTest::newRow("latin letters, either case") << "Coca Cola"
+                                                    << "COCA" << 90 + 9.0 * 4 / 9;
         QTest::newRow("one of three words") << "شیر"
                                             << "شیر پرچرب تازه" << 70.0 / 3;
     }

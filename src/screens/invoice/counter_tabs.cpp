@@ -97,10 +97,9 @@ void CounterTabs::_persistTabsDebounced() {
 void CounterTabs::_persistTabs() {
     _tabsPersistTimer.stop();
     _saveCurrentScreenToTab(_activeTabIndex);
-    if (!HeldInvoicesService::instance().saveActiveTabs(_activeTabIndex, _invoiceTabs)) {
-        qDebug().noquote() << QStringLiteral("❌ خطا در ذخیره تبهای فاکتور روی دیسک: ") +
-                                  QStringLiteral("write failed");
-    }
+    // Written on the worker: a switch or a cart change never waits for the disk. The last state
+    // is written for sure when the counter goes (the destructor) and before the program ends.
+    HeldInvoicesService::instance().saveActiveTabsLater(_activeTabIndex, _invoiceTabs);
 }
 
 void CounterTabs::_switchTab(int index) {

@@ -259,6 +259,7 @@ private slots:
         QVERIFY(c->tabs->persistPending());
         QFile file(_dir + "/" + HeldInvoicesService::activeTabsFileName());
         QTRY_VERIFY(!c->tabs->persistPending());
+        HeldInvoicesService::instance().flushActiveTabs();  // written on the worker
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("\"id\":1,"));
     }
