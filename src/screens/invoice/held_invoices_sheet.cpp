@@ -62,9 +62,11 @@ HeldInvoicesSheet::HeldInvoicesSheet(std::function<void(const HeldInvoiceData&)>
     titleRow->addWidget(_countBadge);
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
-    titles->addWidget(new QLabel(QStringLiteral("سفارش‌های پارک‌شده مشتریان را با یک کلیک "
-                                                "بازیابی کنید"),
-                                 this));
+    titles->addWidget(new QLabel(
+        QStringLiteral(
+            "سفارش‌های پارک‌شده مشتریان را با یک کلیک "
+            "بازیابی کنید"),
+        this));
     header->addLayout(titles, 1);
     auto* close = new QToolButton(this);
     close->setIcon(materialIcon(QStringLiteral("close"), IconStyle::Round, 22, c.icon));
@@ -263,9 +265,10 @@ QWidget* HeldInvoicesSheet::_buildInvoiceCard(const HeldInvoiceData& record) {
         new QPushButton(materialIcon(QStringLiteral("delete"), IconStyle::Round, 18, c.danger),
                         QStringLiteral("حذف"), card);
     remove->setObjectName(QStringLiteral("heldDelete"));
-    remove->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; color: %1; "
-                                         "border-radius: 8px; padding: 6px 12px; }")
-                              .arg(cssColor(c.danger)));
+    remove->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: transparent; "
+                       "border-radius: 8px; padding: 6px 12px; }")
+            .arg(cssColor(c.danger)));
     connect(remove, &QPushButton::clicked, this, [this, record] { _confirmDelete(record); });
     auto* restoreButton =
         new QPushButton(materialIcon(QStringLiteral("play_arrow"), IconStyle::Round, 18, Qt::white),

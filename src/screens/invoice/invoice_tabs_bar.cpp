@@ -34,8 +34,8 @@ QString chipStyle(bool active) {
                         .arg(cssColor(c.primary))
                   : QStringLiteral(
                         "QPushButton { background: transparent; border: 1px solid %1; "
-                        "border-radius: 14px; padding: 4px 10px; }")
-                        .arg(cssColor(c.divider));
+                        "border-radius: 14px; padding: 4px 10px; color: %2; }")
+                        .arg(cssColor(c.divider), cssColor(c.title));
 }
 
 QString linesBadge(int lines) {
@@ -95,9 +95,9 @@ InvoiceTabsBar::InvoiceTabsBar(CounterTabs& tabs, QWidget* scannerBadge, QWidget
         if (isOnline && isOnline()) {
             sync.syncAllPending();
         } else if (showError) {
-            showError(
-                QStringLiteral("سرور آفلاین است؛ امکان همگام‌سازی وجود "
-                               "ندارد"));
+            showError(QStringLiteral(
+                "سرور آفلاین است؛ امکان همگام‌سازی وجود "
+                "ندارد"));
         }
     });
     row->addWidget(_offline);
@@ -186,7 +186,10 @@ void InvoiceTabsBar::_refreshOfflineBadge() {
         _offline->setIcon(
             materialIcon(QStringLiteral("cloud_upload"), IconStyle::Round, 16, c.icon));
         _offline->setText(count + QStringLiteral(" آفلاین"));
-        _offline->setToolTip(count + QStringLiteral(" فاکتور آفلاین در صف همگام‌سازی (کلیک جهت "
-                                                    "همگام‌سازی فوری)"));
+        _offline->setToolTip(
+            count +
+            QStringLiteral(
+                " فاکتور آفلاین در صف همگام‌سازی (کلیک جهت "
+                "همگام‌سازی فوری)"));
     }
 }
