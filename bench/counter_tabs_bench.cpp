@@ -33,6 +33,17 @@ const QList<StoreProducts>& products() {
     return all;
 }
 
+// 10 tabs of 100 lines.
+QList<HeldInvoiceData> tenTabs() {
+    QList<HeldInvoiceData> tabs;
+    for (int t = 0; t < 10; ++t) {
+        HeldInvoiceData tab = CounterTabs::firstTab(QDateTime::currentDateTime());
+        tab.items = products().mid(t * 100, 100);
+        tabs << tab;
+    }
+    return tabs;
+}
+
 CounterServices offline(SafeBackgroundService& bus) {
     CounterServices services;
     services.bus = &bus;
@@ -67,12 +78,7 @@ void BM_WriteTabsFile10x100(benchmark::State& state) {
         state.SkipWithError("no store");
         return;
     }
-    QList<HeldInvoiceData> tabs;
-    for (int t = 0; t < 10; ++t) {
-        HeldInvoiceData tab = CounterTabs::firstTab(QDateTime::currentDateTime());
-        tab.items = products().mid(t * 100, 100);
-        tabs << tab;
-    }
+    const QList<HeldInvoiceData> tabs = tenTabs();
     for (auto _ : state) {
         benchmark::DoNotOptimize(HeldInvoicesService::instance().saveActiveTabs(3, tabs));
     }
@@ -85,12 +91,7 @@ void BM_HandTabsFileToWriter10x100(benchmark::State& state) {
         state.SkipWithError("no store");
         return;
     }
-    QList<HeldInvoiceData> tabs;
-    for (int t = 0; t < 10; ++t) {
-        HeldInvoiceData tab = CounterTabs::firstTab(QDateTime::currentDateTime());
-        tab.items = products().mid(t * 100, 100);
-        tabs << tab;
-    }
+    const QList<HeldInvoiceData> tabs = tenTabs();
     for (auto _ : state) {
         HeldInvoicesService::instance().saveActiveTabsLater(3, tabs);
         state.PauseTiming();

@@ -85,18 +85,7 @@ HeldInvoicesSheet::HeldInvoicesSheet(std::function<void(const HeldInvoiceData&)>
     column->addWidget(scroll, 1);
 
     confirmDelete = [this](const HeldInvoiceData& record) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("حذف فاکتور معلق"),
-                        QStringLiteral("آیا از حذف \"") + record.title +
-                            QStringLiteral("\" به مبلغ ") +
-                            moneytext::groupDigits(wholeAmount(record.allOrdersFinalPrice)) +
-                            QStringLiteral(" تومان اطمینان دارید؟"),
-                        QMessageBox::NoButton, this);
-        box.setLayoutDirection(Qt::RightToLeft);
-        box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
-        QAbstractButton* remove =
-            box.addButton(QStringLiteral("حذف فاکتور"), QMessageBox::DestructiveRole);
-        box.exec();
-        return box.clickedButton() == remove;
+        return askDelete(this, record, QString());
     };
 
     HeldInvoicesService& service = HeldInvoicesService::instance();
@@ -301,4 +290,20 @@ void HeldInvoicesSheet::_confirmDelete(const HeldInvoiceData& record) {
     HeldInvoicesService::instance().removeHeldInvoice(record.id);
     _invoices = HeldInvoicesService::instance().heldInvoices();
     _rebuild();
+}
+
+bool HeldInvoicesSheet::askDelete(QWidget* parent, const HeldInvoiceData& record,
+                                  const QString& what) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("حذف فاکتور معلق"),
+                    QStringLiteral("آیا از حذف ") + (what.isEmpty() ? QString() : what + u' ') +
+                        u'"' + record.title + QStringLiteral("\" به مبلغ ") +
+                        moneytext::groupDigits(wholeAmount(record.allOrdersFinalPrice)) +
+                        QStringLiteral(" تومان اطمینان دارید؟"),
+                    QMessageBox::NoButton, parent);
+    box.setLayoutDirection(Qt::RightToLeft);
+    box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
+    QAbstractButton* remove =
+        box.addButton(QStringLiteral("حذف فاکتور"), QMessageBox::DestructiveRole);
+    box.exec();
+    return box.clickedButton() == remove;
 }

@@ -30,6 +30,9 @@ public:
     static QStringList lineChips(const HeldInvoiceData& record);
     // The count under the amount ("3 قلم کالا (5.5 عدد/کیلو)").
     static QString countText(const HeldInvoiceData& record);
+    // The delete question of a parked invoice ("آیا از حذف " + what + " \"title\" به مبلغ …"),
+    // true when "حذف فاکتور" was chosen. The sheet and the counter's chips word `what` apart.
+    static bool askDelete(QWidget* parent, const HeldInvoiceData& record, const QString& what);
 
     const QList<HeldInvoiceData>& shown() const { return _invoices; }
     bool isLoading() const { return _loading; }

@@ -364,12 +364,12 @@ void SearchedBarcode::_buildScannerStatusBadge() {
     if (!_scannerBadge) {
         _scannerBadge = new QLabel(this);
         _scannerBadge->setObjectName(QStringLiteral("scannerBadge"));
-        _scannerBadge->setToolTip(
-            QStringLiteral("بارکدخوان سخت‌افزاری فعال و آماده اسکن است "
-                           "(بدون "
-                           "نیاز "
-                           "به "
-                           "کلیک)"));
+        _scannerBadge->setToolTip(QStringLiteral(
+            "بارکدخوان سخت‌افزاری فعال و آماده اسکن است "
+            "(بدون "
+            "نیاز "
+            "به "
+            "کلیک)"));
         if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
             column->addWidget(_scannerBadge, 0, Qt::AlignRight);
         }
@@ -547,20 +547,7 @@ CounterTabsPrompts SearchedBarcode::_tabPrompts() {
         return CounterTabsPrompts::ParkAnswer{title->text(), note->text()};
     };
     prompts.confirmDelete = [this](const HeldInvoiceData& record) {
-        const qint64 amount = std::isfinite(record.allOrdersFinalPrice)
-                                  ? qint64(std::trunc(record.allOrdersFinalPrice))
-                                  : 0;
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("حذف فاکتور معلق"),
-                        QStringLiteral("آیا از حذف فاکتور معلق \"") + record.title +
-                            QStringLiteral("\" به مبلغ ") + moneytext::groupDigits(amount) +
-                            QStringLiteral(" تومان اطمینان دارید؟"),
-                        QMessageBox::NoButton, this);
-        box.setLayoutDirection(Qt::RightToLeft);
-        box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
-        QAbstractButton* remove =
-            box.addButton(QStringLiteral("حذف فاکتور"), QMessageBox::DestructiveRole);
-        box.exec();
-        return box.clickedButton() == remove;
+        return HeldInvoicesSheet::askDelete(this, record, QStringLiteral("فاکتور معلق"));
     };
     return prompts;
 }

@@ -274,6 +274,12 @@ private slots:
         c->tabs->_holdCurrentInvoice();
         QCOMPARE(c->tabs->invoiceTabs().size(), 1);
         QCOMPARE(HeldInvoicesService::instance().heldCount(), 0);
+        // Nor does a spoken list reach the frozen invoice.
+        const int lines = int(c->state->cartItems().size());
+        c->state->_parseAndAddProducts(QStringLiteral("دو تا ") + c->state->cartItems()[0].name,
+                                       c->state->cartItems());
+        QCOMPARE(c->state->cartItems().size(), lines);
+        QCOMPARE(c->state->cartItems()[0].pSaleCount, 1.0);
     }
 
     void finishedSaleClosesItsTab() {
