@@ -8,10 +8,12 @@
 #include "platform/notification_service.h"
 #include "platform/platform_services.h"
 #include "ui/desktop_notification_service.h"
+#include "ui/preparing_store_view.h"
 #include "ui/root_view.h"
 #include "ui/startup_failure.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QSqlDatabase>
 
@@ -48,6 +50,23 @@ void initializeNotifications() {
     }
 }
 
+// Everything after the database: the device, notifications, the live link and the pages.
+void startWithDatabase(QMainWindow* window) {
+    const DeviceIdentity& identity = DeviceIdentity::initialize();
+    constants::setDeviceId(identity.deviceId);
+
+    initializeNotifications();
+
+    try {
+        static DbLinkDatabase linkDatabase;
+        initDesktopWebSocket(linkDatabase, identity.deviceId);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Desktop WebSocket init error: " + QString::fromUtf8(error.what());
+    }
+
+    showRootView(window);
+}
+
 }  // namespace
 
 extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* const* argv) {
@@ -67,25 +86,41 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
         return 1;
     }
     DB& db = DB::instance();
-    if (!db.open(DB::defaultFolder())) {
+    if (!db.open(DB::defaultFolder(), DB::SoldLinesBuild::Later)) {
         qCritical().noquote() << "The database could not be opened: " + db.lastError();
         startup_failure::report(window,
                                 startup_failure::databaseText(db.filePath(), db.lastError()));
         return 1;
     }
 
-    const DeviceIdentity& identity = DeviceIdentity::initialize();
-    constants::setDeviceId(identity.deviceId);
-
-    initializeNotifications();
-
-    try {
-        static DbLinkDatabase linkDatabase;
-        initDesktopWebSocket(linkDatabase, identity.deviceId);
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "Desktop WebSocket init error: " + QString::fromUtf8(error.what());
+    // A small store's lines are made at once (a new file has none): the waiting view would only
+    // flash.
+    constexpr int kInvoicesMadeAtOnce = 20'000;
+    const bool few = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM "
+                                                   "StoreMainInvoices LIMIT ?)"),
+                                    {kInvoicesMadeAtOnce + 1})
+                         .toInt() <= kInvoicesMadeAtOnce;
+    if (few || db.soldLinesCurrent()) {
+        if (!db.createSoldLines()) {
+            qWarning().noquote() << "The sold lines could not be made: " + db.lastError();
+        }
+        startWithDatabase(window);
+        return 0;
     }
-
-    showRootView(window);
+    // A file from an older build: its sold lines are made on a worker while the window shows
+    // that it is getting ready. Nothing that reads or writes the invoices (the pages, the live
+    // link) starts before they are whole.
+    window->setCentralWidget(createPreparingStoreView(window));
+    auto* watcher = new QFutureWatcher<bool>(window);
+    QObject::connect(watcher, &QFutureWatcher<bool>::finished, window, [window, watcher] {
+        DB::instance().soldLinesBuiltElsewhere();
+        if (!watcher->result()) {
+            // The store's own tables are right; only some look-ups answer with a read failure.
+            qWarning("The sold lines could not be made; the store opens without them");
+        }
+        watcher->deleteLater();
+        startWithDatabase(window);
+    });
+    watcher->setFuture(db.buildSoldLinesAsync());
     return 0;
 }

@@ -16,15 +16,12 @@ const char* const kOpenStep[] = {
     "PRAGMA journal_mode = WAL;",
     "PRAGMA synchronous = NORMAL;",
     "PRAGMA temp_store = MEMORY;",
-    "PRAGMA cache_size = -64000;",
+    // 16 MB: every commit walks the whole page cache once, so a larger one slowed each
+    // broadcast more than it sped the pages of the lists.
+    "PRAGMA cache_size = -16000;",
     // Each broadcast touches some fifty index pages; checkpointing after every ~4 MB of them
     // wrote and synced the same hot pages again every few sales.
     "PRAGMA wal_autocheckpoint = 10000;",
-    "CREATE INDEX IF NOT EXISTS idx_storeProducts_kID ON StoreProducts(kID)",
-    "CREATE INDEX IF NOT EXISTS idx_storeProducts_name ON StoreProducts(name)",
-    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_turn ON StoreMainInvoices(turn)",
-    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_date ON StoreMainInvoices(date)",
-    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_seqId ON StoreMainInvoices(seqId)",
     "CREATE INDEX IF NOT EXISTS idx_waitingInvoices_address ON WaitingInvoices(address)",
 };
 
@@ -96,10 +93,10 @@ QString DB::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-bool DB::open(const QString& folder) {
+bool DB::open(const QString& folder, SoldLinesBuild soldLines) {
     close();
     QDir().mkpath(folder);
-    return openFile(QDir(folder).filePath(kFileName));
+    return openFile(QDir(folder).filePath(kFileName), soldLines);
 }
 
 void DB::close() {
@@ -155,7 +152,7 @@ bool DB::withWorkerConnection(const QString& filePath,
     return opened;
 }
 
-bool DB::openFile(const QString& path) {
+bool DB::openFile(const QString& path, SoldLinesBuild soldLines) {
     _filePath = path;
     _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
     _db.setDatabaseName(path);
@@ -181,7 +178,7 @@ bool DB::openFile(const QString& path) {
     if (!createRecordIndexes()) {
         qWarning("DB: the record indexes could not be made: %s", qPrintable(_lastError));
     }
-    if (!createSoldLines()) {
+    if (soldLines == SoldLinesBuild::AtOpen && !createSoldLines()) {
         qWarning("DB: the sold lines could not be made: %s", qPrintable(_lastError));
     }
     return true;

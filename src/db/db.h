@@ -67,9 +67,12 @@ public:
     // data folder of this installation.
     static QString defaultFolder();
 
+    // When an open makes the sold lines that a file lacks (one from an older build: tens of
+    // seconds on a large store): at once, or left to buildSoldLinesAsync.
+    enum class SoldLinesBuild { AtOpen, Later };
     // Opens (creating or upgrading) "solvanta.db" in `folder`. An already open file is closed
     // first. False when the creation or upgrade failed; the file then keeps its old version.
-    bool open(const QString& folder);
+    bool open(const QString& folder, SoldLinesBuild soldLines = SoldLinesBuild::AtOpen);
     // Closes the connection; the next database() opens the default folder again.
     void close();
     bool isOpen() const;
@@ -108,6 +111,14 @@ public:
     // Drops them, for a bulk load of invoices that then makes them once (createSoldLines); an
     // open in between makes them too.
     [[nodiscard]] bool dropSoldLines();
+    // Whether the sold lines are whole as this build makes them (a look at the schema only).
+    bool soldLinesCurrent();
+    // Makes them on a write connection of its own on a worker thread, for an open that left
+    // them for later: the window stays live meanwhile. Until it finishes nothing may use the
+    // invoices or the sold lines; then call soldLinesBuiltElsewhere on this thread.
+    QFuture<bool> buildSoldLinesAsync();
+    // Forgets what this connection kept of the schema that another connection changed.
+    void soldLinesBuiltElsewhere();
 
     // ---- Statements and transactions ----
 
@@ -540,8 +551,35 @@ public:
     void getAllInvoicesWithDebtByPhone(
         const QString& phone, const std::function<bool(const QList<QVariantMap>&)>& onBatch);
     QList<QVariantMap> getUserDebtInvoices(const QString& phone);
+    // The same on a worker connection: the debts screen's payment total and spreading read it.
+    QFuture<ReadResult<QList<QVariantMap>>> getUserDebtInvoicesAsync(const QString& phone);
+    // Customers whose lower-case name, phone or id holds `text` (as itself, no wildcards), at
+    // most `limit`.
+    QList<StoreUser> getSuggestionsUsers(const QString& text, int limit);
     // 50 invoices of the (trimmed) phone per page, largest id first.
     QList<StoreMainInvoice> getInvoicesByPhoneWithPaging(const QString& phone, int offset);
+
+    // The customer list: 50 customers per page with the sum of every invoice of their phone,
+    // in one of three fixed orders (ties by name, then id, so pages never overlap). The name
+    // order reads only the page's sums (indexed, for the UI thread); the purchase orders rank
+    // every total and belong on a worker (the Async form).
+    enum class CustomerOrder { Alphabet, MostPurchase, LeastPurchase };
+    // "most_purchase", "least_purchase"; any other key is the name order.
+    static CustomerOrder customerOrderFromKey(const QString& key);
+    ReadResult<QList<StoreUser>> readStoreUsersPage(CustomerOrder order, int offset);
+    QFuture<ReadResult<QList<StoreUser>>> readStoreUsersPageAsync(CustomerOrder order, int offset);
+    // At most 50 customers whose lower-case name, phone or row id is LIKE `pattern` (bound as a
+    // value; its "%" and "_" act as wildcards), in the order given. Scans the customers, so on a
+    // worker.
+    QFuture<ReadResult<QList<StoreUser>>> searchStoreUsersAsync(const QString& pattern,
+                                                                CustomerOrder order);
+    ReadResult<QList<StoreUser>> searchStoreUsers(const QString& pattern, CustomerOrder order);
+    // How many invoices the (trimmed) phone has and their summed final price, over all of them.
+    struct PhoneInvoiceTotals {
+        qint64 count = 0;
+        qint64 sum = 0;
+    };
+    std::optional<PhoneInvoiceTotals> getPhoneInvoiceTotals(const QString& phone);
 
     // ---- Purchase invoices, suppliers and supplier orders ----
 
@@ -626,7 +664,7 @@ private:
     DB(const DB&) = delete;
     DB& operator=(const DB&) = delete;
 
-    bool openFile(const QString& path);
+    bool openFile(const QString& path, SoldLinesBuild soldLines);
     bool migrate(int fromVersion);
     [[nodiscard]] bool createSchema();
     [[nodiscard]] bool createStaffTables();

@@ -254,17 +254,42 @@ void DB::getAllInvoicesWithDebtByPhone(
     }
 }
 
+namespace {
+
+ReadResult<QList<QVariantMap>> readUserDebtInvoices(QSqlDatabase connection, const QString& phone) {
+    return logged(
+        dbrecords::selectResult(connection,
+                                QStringLiteral("SELECT * FROM StoreMainInvoices WHERE "
+                                               "phone = ? AND hasDebt = ? ORDER BY id DESC"),
+                                {phone, 1}),
+        "Error fetching debt invoices: ");
+}
+
+}  // namespace
+
 QList<QVariantMap> DB::getUserDebtInvoices(const QString& phone) {
-    bool ok = false;
+    return readUserDebtInvoices(database(), phone).value;
+}
+
+QFuture<ReadResult<QList<QVariantMap>>> DB::getUserDebtInvoicesAsync(const QString& phone) {
+    return dbrecords::readOnWorker(*this, [phone](QSqlDatabase connection) {
+        return readUserDebtInvoices(connection, phone);
+    });
+}
+
+QList<StoreUser> DB::getSuggestionsUsers(const QString& text, int limit) {
+    const QString pattern = dbrecords::containsPattern(text.toLower());
     const auto rows = selectRows(
-        QStringLiteral(
-            "SELECT * FROM StoreMainInvoices WHERE phone = ? AND hasDebt = ? ORDER BY id DESC"),
-        {phone, 1}, &ok);
-    if (!ok) {
-        qWarning().noquote() << "Error fetching debt invoices: " + lastError();
-        return {};
+        QStringLiteral("SELECT * FROM StoreUsers WHERE LOWER(name) LIKE ? ESCAPE '\\' "
+                       "OR phone LIKE ? ESCAPE '\\' OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' "
+                       "LIMIT ?"),
+        {pattern, pattern, pattern, dbrecords::pageSize(limit)});
+    QList<StoreUser> users;
+    users.reserve(rows.size());
+    for (const QVariantMap& row : rows) {
+        users.append(StoreUser::fromMap(row));
     }
-    return rows;
+    return users;
 }
 
 QList<StoreMainInvoice> DB::getInvoicesByPhoneWithPaging(const QString& phone, int offset) {
@@ -278,4 +303,119 @@ QList<StoreMainInvoice> DB::getInvoicesByPhoneWithPaging(const QString& phone, i
         invoices.append(StoreMainInvoice::fromMap(row));
     }
     return invoices;
+}
+
+namespace {
+
+constexpr int kCustomerListPageSize = 50;
+
+// The three orders of the customer list; ties fall to the name, then the row id, so a page
+// boundary never splits or repeats a customer.
+QString customerOrderBy(DB::CustomerOrder order) {
+    switch (order) {
+        case DB::CustomerOrder::MostPurchase:
+            return QStringLiteral("totalPurchase DESC, su.name COLLATE NOCASE ASC, su.id ASC");
+        case DB::CustomerOrder::LeastPurchase:
+            return QStringLiteral("totalPurchase ASC, su.name COLLATE NOCASE ASC, su.id ASC");
+        case DB::CustomerOrder::Alphabet:
+            break;
+    }
+    return QStringLiteral("su.name COLLATE NOCASE ASC, su.id ASC");
+}
+
+// The name order walks the name index and sums only the rows it returns; the purchase orders
+// need every total first, summed once per phone from the phone index.
+QString customerSelect(DB::CustomerOrder order, const QString& where) {
+    if (order == DB::CustomerOrder::Alphabet) {
+        return QStringLiteral(
+                   "SELECT su.*, (SELECT COALESCE(SUM(smi.finalPrice), 0) FROM "
+                   "StoreMainInvoices smi WHERE smi.phone = su.phone) AS totalPurchase "
+                   "FROM StoreUsers su ") +
+               where + QStringLiteral(" ORDER BY ") + customerOrderBy(order);
+    }
+    return QStringLiteral(
+               "SELECT su.*, COALESCE(t.total, 0) AS totalPurchase FROM StoreUsers su "
+               "LEFT JOIN (SELECT phone, SUM(finalPrice) AS total FROM "
+               "StoreMainInvoices GROUP BY phone) t ON t.phone = su.phone ") +
+           where + QStringLiteral(" ORDER BY ") + customerOrderBy(order);
+}
+
+ReadResult<QList<StoreUser>> usersOf(ReadResult<QList<QVariantMap>> rows, const char* what) {
+    if (!rows.ok) {
+        qWarning().noquote() << QString::fromUtf8(what) + rows.error;
+        return ReadResult<QList<StoreUser>>::failure(rows.error);
+    }
+    QList<StoreUser> users;
+    users.reserve(rows.value.size());
+    for (const auto& row : std::as_const(rows.value)) {
+        users.append(StoreUser::fromMap(row, false));
+    }
+    return ReadResult<QList<StoreUser>>::success(users);
+}
+
+ReadResult<QList<StoreUser>> readCustomerPage(QSqlDatabase connection, DB::CustomerOrder order,
+                                              int offset) {
+    return usersOf(
+        dbrecords::selectResult(
+            connection, customerSelect(order, QString()) + QStringLiteral(" LIMIT ? OFFSET ?"),
+            {kCustomerListPageSize, dbrecords::pageOffset(offset)}),
+        "Error loading page: ");
+}
+
+ReadResult<QList<StoreUser>> readCustomerSearch(QSqlDatabase connection, const QString& pattern,
+                                                DB::CustomerOrder order) {
+    return usersOf(
+        dbrecords::selectResult(
+            connection,
+            customerSelect(order, QStringLiteral("WHERE LOWER(su.name) LIKE ? OR su.phone LIKE ? "
+                                                 "OR su.id LIKE ?")) +
+                QStringLiteral(" LIMIT ?"),
+            {pattern, pattern, pattern, kCustomerListPageSize}),
+        "Error searching customers: ");
+}
+
+}  // namespace
+
+DB::CustomerOrder DB::customerOrderFromKey(const QString& key) {
+    if (key == QLatin1String("most_purchase")) {
+        return CustomerOrder::MostPurchase;
+    }
+    if (key == QLatin1String("least_purchase")) {
+        return CustomerOrder::LeastPurchase;
+    }
+    return CustomerOrder::Alphabet;
+}
+
+ReadResult<QList<StoreUser>> DB::readStoreUsersPage(CustomerOrder order, int offset) {
+    return readCustomerPage(database(), order, offset);
+}
+
+QFuture<ReadResult<QList<StoreUser>>> DB::readStoreUsersPageAsync(CustomerOrder order, int offset) {
+    return dbrecords::readOnWorker(*this, [order, offset](QSqlDatabase connection) {
+        return readCustomerPage(connection, order, offset);
+    });
+}
+
+ReadResult<QList<StoreUser>> DB::searchStoreUsers(const QString& pattern, CustomerOrder order) {
+    return readCustomerSearch(database(), pattern, order);
+}
+
+QFuture<ReadResult<QList<StoreUser>>> DB::searchStoreUsersAsync(const QString& pattern,
+                                                                CustomerOrder order) {
+    return dbrecords::readOnWorker(*this, [pattern, order](QSqlDatabase connection) {
+        return readCustomerSearch(connection, pattern, order);
+    });
+}
+
+std::optional<DB::PhoneInvoiceTotals> DB::getPhoneInvoiceTotals(const QString& phone) {
+    bool ok = false;
+    const auto row = selectFirst(
+        QStringLiteral("SELECT COUNT(*) AS invoices, COALESCE(SUM(finalPrice), 0) AS total FROM "
+                       "StoreMainInvoices WHERE phone = ?"),
+        {phone.trimmed()}, &ok);
+    if (!ok || !row) {
+        return std::nullopt;
+    }
+    return PhoneInvoiceTotals{jsonnum::intOr(row->value(QStringLiteral("invoices")), 0),
+                              jsonnum::intOr(row->value(QStringLiteral("total")), 0)};
 }

@@ -55,6 +55,15 @@ QList<StoreProducts> readProducts(const QList<QVariantMap>& rows, const char* wh
 // tables and columns stay as they are; these only serve the orderings, look-ups and aggregations
 // below.
 const char* const kRecordIndexes[] = {
+    // The look-ups of every open (a scanned code, a name, the queue, a day, a sequence number).
+    "CREATE INDEX IF NOT EXISTS idx_storeProducts_kID ON StoreProducts(kID)",
+    "CREATE INDEX IF NOT EXISTS idx_storeProducts_name ON StoreProducts(name)",
+    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_turn ON StoreMainInvoices(turn)",
+    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_date ON StoreMainInvoices(date)",
+    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_seqId ON StoreMainInvoices(seqId)",
+    // Made with the schema too; listed here so that a bulk load leaves it out while filling.
+    "CREATE INDEX IF NOT EXISTS idx_smi_phone_debt_date_time "
+    "ON StoreMainInvoices(phone, hasDebt, date DESC, time DESC)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_price ON StoreProducts(price)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_count ON StoreProducts(count)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeProducts_off ON StoreProducts(off)",
@@ -73,7 +82,16 @@ const char* const kRecordIndexes[] = {
     "ON StoreMainInvoices(id) WHERE isRegistered = 0",
     "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_hasDebt_phone "
     "ON StoreMainInvoices(phone) WHERE hasDebt = 1",
+    // The dashboards' figures of a period read the invoices of its days, and the calendar a
+    // month's credit sales.
+    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_date ON StoreMainInvoices(date)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeUsers_seqId ON StoreUsers(seqId)",
+    // The customer list's name order, and a phone's invoices newest first with their amounts
+    // (the list's sums and the profile's pages and totals read only this index).
+    "CREATE INDEX IF NOT EXISTS idx_records_storeUsers_name_nocase ON StoreUsers(name COLLATE "
+    "NOCASE)",
+    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_phone_id "
+    "ON StoreMainInvoices(phone, id, finalPrice)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeCheck_provider ON StoreCheck(storeProviderId)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeInitProductFormula_main "
     "ON StoreInitProductFormula(mainProductId)",

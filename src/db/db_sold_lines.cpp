@@ -13,6 +13,8 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -246,22 +248,37 @@ bool fillPlainSoldLines(const SqliteApi& api, void* db, SoldTotals* totals, QLis
     return ok;
 }
 
+// One statement on `connection`; on failure *error says why.
+bool execOn(QSqlDatabase connection, const QString& sql, const QVariantList& values,
+            QString* error) {
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    for (qsizetype i = 0; ok && i < values.size(); ++i) {
+        query.bindValue(int(i), values[i]);
+    }
+    ok = ok && query.exec();
+    if (!ok) {
+        *error = query.lastError().text();
+    }
+    return ok;
+}
+
 // The sold lines of every invoice and their totals, for a build in one go: the plain lines read
 // in C++, the invoices in another form (and all of them where SQLite's functions cannot be
 // reached) by the same SQL as the triggers.
-bool fillSoldLines(DB& db, QString* error) {
+bool fillSoldLines(QSqlDatabase connection, QString* error) {
     const SqliteApi* api = SqliteApi::get();
-    void* handle = SqliteApi::handle(db.database());
+    void* handle = SqliteApi::handle(connection);
     if (api == nullptr || handle == nullptr) {
-        if (!db.exec(insertSoldLines(QStringLiteral("StoreMainInvoices i"))) ||
-            !db.exec(QStringLiteral("INSERT INTO SoldProductTotals (productId, units, lines) "
-                                    "SELECT productId, SUM(%1), COUNT(*) FROM SoldLines "
-                                    "GROUP BY productId")
-                         .arg(unitsOf(QStringLiteral("quantity"))))) {
-            *error = db.lastError();
-            return false;
-        }
-        return true;
+        return execOn(connection, insertSoldLines(QStringLiteral("StoreMainInvoices i")), {},
+                      error) &&
+               execOn(connection,
+                      QStringLiteral("INSERT INTO SoldProductTotals (productId, units, lines) "
+                                     "SELECT productId, SUM(%1), COUNT(*) FROM SoldLines "
+                                     "GROUP BY productId")
+                          .arg(unitsOf(QStringLiteral("quantity"))),
+                      {}, error);
     }
     SoldTotals totals;
     QList<qint64> others;
@@ -275,14 +292,14 @@ bool fillSoldLines(DB& db, QString* error) {
             ids += (k > start ? QStringLiteral(",") : QString()) + QString::number(others[k]);
         }
         ids += QLatin1Char(']');
-        if (!db.exec(insertSoldLines(QStringLiteral(
-                         "(SELECT id, date, allOrders FROM StoreMainInvoices WHERE id IN "
-                         "(SELECT value FROM json_each(?))) i")),
-                     {ids})) {
-            *error = db.lastError();
+        if (!execOn(connection,
+                    insertSoldLines(QStringLiteral(
+                        "(SELECT id, date, allOrders FROM StoreMainInvoices WHERE id IN "
+                        "(SELECT value FROM json_each(?))) i")),
+                    {ids}, error)) {
             return false;
         }
-        QSqlQuery written(db.database());
+        QSqlQuery written(connection);
         written.setForwardOnly(true);
         if (!written.prepare(QStringLiteral("SELECT productId, quantity FROM SoldLines WHERE "
                                             "invoiceId IN (SELECT value FROM json_each(?))"))) {
@@ -336,6 +353,78 @@ QStringList soldLineTriggers() {
                        "WHERE productId = OLD.productId; END")
             .arg(unitsOf(QStringLiteral("OLD.quantity"))),
     };
+}
+
+// Whether every part of the sold lines is as this build defines it; a part missing (a file from
+// before the sold lines, or one that lost a part) or defined otherwise (another reading of the
+// lines) means they must all be made again. Nothing when the schema cannot be read.
+std::optional<bool> soldLinesCurrentOn(QSqlDatabase connection, QString* error) {
+    QHash<QString, QString> wanted;
+    for (const char* table : kSoldLineTables) {
+        const QString sql = QLatin1String(table);
+        wanted.insert(sql.section(QLatin1Char(' '), 2, 2), sql);
+    }
+    for (const QString& trigger : soldLineTriggers()) {
+        wanted.insert(trigger.section(QLatin1Char(' '), 2, 2), trigger);
+    }
+    QSqlQuery present(connection);
+    present.setForwardOnly(true);
+    if (!present.exec(QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'trigger') AND "
+            "(name LIKE 'Sold%' OR name LIKE 'soldLines%' OR name LIKE 'soldProductTotals%')"))) {
+        *error = present.lastError().text();
+        return std::nullopt;
+    }
+    int matching = 0;
+    while (present.next()) {
+        if (wanted.value(present.value(0).toString()) == present.value(1).toString()) {
+            ++matching;
+        }
+    }
+    return matching == wanted.size();
+}
+
+bool dropSoldLinesOn(QSqlDatabase connection, QString* error) {
+    for (const char* name : {"soldLines_afterInvoiceInsert", "soldLines_afterInvoiceUpdate",
+                             "soldLines_afterInvoiceDelete"}) {
+        if (!execOn(connection, QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name), {},
+                    error)) {
+            return false;
+        }
+    }
+    // Dropping the tables drops their own triggers.
+    return execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldLines"), {}, error) &&
+           execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldProductTotals"), {}, error);
+}
+
+// Makes the sold lines whole in one transaction (a savepoint, so it nests in a caller's): the
+// lines and their totals first, then the indexes in bulk, then the triggers that keep them from
+// now on. On any failure nothing of the attempt remains.
+bool buildSoldLinesOn(QSqlDatabase connection, QString* error) {
+    const QString savepoint = QStringLiteral("solvanta_sold_lines");
+    if (!execOn(connection, QStringLiteral("SAVEPOINT ") + savepoint, {}, error)) {
+        return false;
+    }
+    bool ok = dropSoldLinesOn(connection, error);
+    for (const char* statement : kSoldLineTables) {
+        ok = ok && execOn(connection, QLatin1String(statement), {}, error);
+    }
+    ok = ok && fillSoldLines(connection, error);
+    for (const char* statement : kSoldLineIndexes) {
+        ok = ok && execOn(connection, QLatin1String(statement), {}, error);
+    }
+    for (const QString& trigger : soldLineTriggers()) {
+        ok = ok && execOn(connection, trigger, {}, error);
+    }
+    if (ok) {
+        return execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error);
+    }
+    QString ignored;
+    if (!execOn(connection, QStringLiteral("ROLLBACK TO ") + savepoint, {}, &ignored) ||
+        !execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, &ignored)) {
+        qWarning("DB: ending the sold lines' savepoint failed: %s", qPrintable(ignored));
+    }
+    return false;
 }
 
 // ---- Reads (run on the main connection by the plain methods, on a worker by the Async ones) ----
@@ -418,84 +507,80 @@ ReadResult<QList<DB::ProductSales>> readProductSalesBetween(QSqlDatabase connect
 }  // namespace
 
 bool DB::createSoldLines() {
-    // Every part as this build defines it; a part missing (a file from before the sold lines, or
-    // one that lost a part) or defined otherwise (another reading of the lines) makes all of them
-    // be made again from the invoices.
-    QHash<QString, QString> wanted;
-    for (const char* table : kSoldLineTables) {
-        const QString sql = QLatin1String(table);
-        wanted.insert(sql.section(QLatin1Char(' '), 2, 2), sql);
-    }
-    for (const QString& trigger : soldLineTriggers()) {
-        wanted.insert(trigger.section(QLatin1Char(' '), 2, 2), trigger);
-    }
-    bool ok = false;
-    const auto present = selectRows(
-        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'trigger') AND "
-                       "(name LIKE 'Sold%' OR name LIKE 'soldLines%' OR name LIKE "
-                       "'soldProductTotals%')"),
-        {}, &ok);
-    if (!ok) {
+    QString error;
+    const std::optional<bool> current = soldLinesCurrentOn(database(), &error);
+    if (!current) {
+        _lastError = error;
         return false;
     }
-    int matching = 0;
-    for (const QVariantMap& row : present) {
-        if (wanted.value(row.value(QStringLiteral("name")).toString()) ==
-            row.value(QStringLiteral("sql")).toString()) {
-            ++matching;
-        }
-    }
-    if (matching == wanted.size()) {
+    if (*current) {
+        bool ok = true;
         for (const char* statement : kSoldLineIndexes) {
             ok = exec(QLatin1String(statement)) && ok;
         }
         return ok;
     }
-    // Made whole in one transaction: the lines and their totals first, then the indexes in bulk,
-    // then the triggers that keep them from now on.
-    const bool built = transaction([&] {
-        if (!dropSoldLines()) {
-            return false;
-        }
-        for (const char* statement : kSoldLineTables) {
-            if (!exec(QLatin1String(statement))) {
-                return false;
-            }
-        }
-        QString error;
-        if (!fillSoldLines(*this, &error)) {
-            _lastError = error;
-            return false;
-        }
-        for (const char* statement : kSoldLineIndexes) {
-            if (!exec(QLatin1String(statement))) {
-                return false;
-            }
-        }
-        for (const QString& trigger : soldLineTriggers()) {
-            if (!exec(trigger)) {
-                return false;
-            }
-        }
-        return true;
-    });
+    const bool built = buildSoldLinesOn(database(), &error);
     forgetColumns();
     if (!built) {
+        _lastError = error;
         qWarning("DB: the sold lines could not be built: %s", qPrintable(_lastError));
     }
     return built;
 }
 
-bool DB::dropSoldLines() {
-    for (const char* name : {"soldLines_afterInvoiceInsert", "soldLines_afterInvoiceUpdate",
-                             "soldLines_afterInvoiceDelete"}) {
-        if (!exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name))) {
-            return false;
-        }
+bool DB::soldLinesCurrent() {
+    QString error;
+    const std::optional<bool> current = soldLinesCurrentOn(database(), &error);
+    if (!current) {
+        _lastError = error;
     }
-    // Dropping the tables drops their own triggers.
-    return exec(QStringLiteral("DROP TABLE IF EXISTS SoldLines")) &&
-           exec(QStringLiteral("DROP TABLE IF EXISTS SoldProductTotals"));
+    return current.value_or(false);
+}
+
+QFuture<bool> DB::buildSoldLinesAsync() {
+    const QString path = _filePath;
+    return QtConcurrent::run([path] {
+        const QString name = QStringLiteral("solvanta-sold-lines-") +
+                             QUuid::createUuid().toString(QUuid::WithoutBraces);
+        bool built = false;
+        {
+            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            connection.setDatabaseName(path);
+            connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            QString error;
+            if (!connection.open()) {
+                error = connection.lastError().text();
+            } else {
+                // As the main connection writes: the sort of the index build kept in memory.
+                QString ignored;
+                execOn(connection, QStringLiteral("PRAGMA synchronous = NORMAL"), {}, &ignored);
+                execOn(connection, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, &ignored);
+                built = buildSoldLinesOn(connection, &error);
+            }
+            if (!built) {
+                qWarning("DB: the sold lines could not be built: %s", qPrintable(error));
+            }
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return built;
+    });
+}
+
+void DB::soldLinesBuiltElsewhere() {
+    forgetColumns();
+}
+
+bool DB::dropSoldLines() {
+    QString error;
+    const bool dropped = dropSoldLinesOn(database(), &error);
+    forgetColumns();
+    if (!dropped) {
+        _lastError = error;
+        qWarning("DB: dropping the sold lines failed: %s", qPrintable(error));
+    }
+    return dropped;
 }
 
 QHash<qint64, qint64> DB::getProductsSalesCount() {

@@ -54,6 +54,10 @@ const SqliteApi* SqliteApi::get() {
         take(found.columnBytes, "sqlite3_column_bytes");
         take(found.bindInt64, "sqlite3_bind_int64");
         take(found.bindText, "sqlite3_bind_text");
+        take(found.bindDouble, "sqlite3_bind_double");
+        take(found.bindNull, "sqlite3_bind_null");
+        take(found.bindText16, "sqlite3_bind_text16");
+        take(found.clearBindings, "sqlite3_clear_bindings");
         take(found.errorMessage, "sqlite3_errmsg");
         complete = all;
     }

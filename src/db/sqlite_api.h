@@ -23,12 +23,20 @@ public:
     int (*bindInt64)(Statement*, int index, long long value) = nullptr;
     int (*bindText)(Statement*, int index, const char* text, int bytes,
                     Destructor destructor) = nullptr;
+    int (*bindDouble)(Statement*, int index, double value) = nullptr;
+    int (*bindNull)(Statement*, int index) = nullptr;
+    int (*bindText16)(Statement*, int index, const void* text, int bytes,
+                      Destructor destructor) = nullptr;
+    int (*clearBindings)(Statement*) = nullptr;
     const char* (*errorMessage)(void* db) = nullptr;
 
     static constexpr int kRow = 100;    // SQLITE_ROW
     static constexpr int kDone = 101;   // SQLITE_DONE
     static constexpr int kInteger = 1;  // SQLITE_INTEGER
     static constexpr int kText = 3;     // SQLITE_TEXT
+    static constexpr int kOk = 0;       // SQLITE_OK
+    // SQLITE_TRANSIENT: SQLite copies the bound text before the call returns.
+    static inline const Destructor kTransient = reinterpret_cast<Destructor>(-1);
 
     // The functions, or nullptr when the driver's library does not offer them all.
     static const SqliteApi* get();

@@ -200,7 +200,8 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
     for (const auto& write : writes) need(write(), "updateStoreProduct");
 
     ctx.service.invoke(busevent::updateStoreProduct, data);
-    ctx.service.invoke(busevent::approvedUpdateStoreProduct);
+    // The product's id lets an open sheet tell its own product's update from another's.
+    ctx.service.invoke(busevent::approvedUpdateStoreProduct, {{"productId", id}});
     return BranchResult::Applied;
 }
 
@@ -262,7 +263,12 @@ BranchResult addNewExpense(const BroadcastContext& ctx) {
                              : textForm(data.value(QStringLiteral("deviceCode")));
     expense.date = date.toString(QStringLiteral("yyyy-MM-dd"));
     need(DB::instance().insertExpense(expense), "insertExpense");
-    ctx.service.invoke(busevent::approvedAddNewExpense);
+    // What was stored, so the sheet that sent it can tell its own expense from another device's.
+    ctx.service.invoke(busevent::approvedAddNewExpense, {{"id", expense.id},
+                                                         {"name", expense.name},
+                                                         {"price", expense.price},
+                                                         {"date", expense.date},
+                                                         {"deviceCode", expense.deviceCode}});
     return BranchResult::Applied;
 }
 
@@ -375,7 +381,9 @@ BranchResult editStoreUser(const BroadcastContext& ctx) {
     if (stored && stored->name == name && stored->address == address)
         return BranchResult::Applied;
     need(db.updateStoreUser(*id, name, address), "updateStoreUser");
-    ctx.service.invoke(busevent::approvedUpdateStoreUser);
+    // The customer and the values written, so a waiting profile knows its own save.
+    ctx.service.invoke(busevent::approvedUpdateStoreUser,
+                       {{"userId", *id}, {"name", name}, {"address", address}});
     return BranchResult::Applied;
 }
 
@@ -439,7 +447,11 @@ BranchResult updateWinnersLottery(const BroadcastContext& ctx) {
     for (const auto& [userId, prize] : std::as_const(winners))
         need(db.increaseUserLotteryIfPossible(userId, prize), "increaseUserLotteryIfPossible");
     need(db.updateLastClubDate(), "updateLastClubDate");
-    ctx.service.invoke(busevent::approvedUpdateWinnersLottery);
+    // The winners credited, so the club screen that sent them knows its own answer.
+    QVariantList details;
+    for (const auto& [userId, prize] : std::as_const(winners))
+        details.append(QVariantMap{{"userId", userId}, {"discount", prize}});
+    ctx.service.invoke(busevent::approvedUpdateWinnersLottery, {{"details", details}});
     return BranchResult::Applied;
 }
 

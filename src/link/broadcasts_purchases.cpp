@@ -477,7 +477,9 @@ BranchResult editStoreProductCount(const BroadcastContext& ctx) {
         need(db.updateProductCount(productId, newCount), "updateProductCount");
     }
     ctx.service.invoke(busevent::editStoreProductCount, payload);
-    ctx.service.invoke(busevent::approvedEditProductCount, {{"count", newCount}});
+    // The product's id lets an open sheet tell its own product's change from another's.
+    ctx.service.invoke(busevent::approvedEditProductCount,
+                       {{"count", newCount}, {"storeProductId", productId}});
     return BranchResult::Applied;
 }
 

@@ -34,6 +34,8 @@ QString refusalMessage(AccessFlag flag) {
             return QStringLiteral("دسترسی شما به بخش افزودن فاکتور فروش محدود شده است...");
         case AccessFlag::EditProduct:
             return restricted(QStringLiteral("ویرایش محصول"));
+        case AccessFlag::DecreaseCount:
+            return restricted(QStringLiteral("کاهش موجودی"));
     }
     return QString();
 }

@@ -11,8 +11,9 @@ enum class AccessFlag {
     ViewReports,
     ViewExpense,
     AddPurchaseOrder,
-    AddMainOrder,  // guards the shell's quick-sale button, no page
-    EditProduct,   // guards the product list's edit sheet and bulk actions, no page
+    AddMainOrder,   // guards the shell's quick-sale button, no page
+    EditProduct,    // guards the product list's edit sheet and bulk actions, no page
+    DecreaseCount,  // guards the edit sheet's stock decrease, no page
 };
 
 // What reading an access flag gave: only Granted opens the page; Failed is a database error.

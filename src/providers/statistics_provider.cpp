@@ -5,7 +5,6 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QtConcurrent>
 
 #include <cmath>
@@ -13,11 +12,12 @@
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "db/read_result.h"
+#include "db/sales_by_date.h"
+#include "util/date_text.h"
 #include "util/money_text.h"
 
 namespace {
 
-constexpr int kDateCacheLimit = 5000;
 const QCalendar kJalali(QCalendar::System::Jalali);
 
 struct YearMonth {
@@ -62,64 +62,7 @@ void StatisticsProvider::setNow(std::function<QDateTime()> now) {
 
 std::optional<QDate> StatisticsProvider::_tryParseDate(const QString& text,
                                                        QHash<QString, QDate>* cache) {
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    if (cache) {
-        const auto found = cache->constFind(text);
-        if (found != cache->constEnd()) {
-            return *found;
-        }
-    }
-    auto remember = [&](const QDate& date) {
-        if (cache && cache->size() < kDateCacheLimit) {
-            cache->insert(text, date);
-        }
-        return std::optional<QDate>(date);
-    };
-    qsizetype cut = text.size();
-    for (const QChar stop : {QLatin1Char(' '), QLatin1Char('T')}) {
-        const qsizetype at = text.indexOf(stop);
-        if (at >= 0 && at < cut) {
-            cut = at;
-        }
-    }
-    const QStringList parts = text.left(cut).trimmed().replace(u'/', u'-').split(u'-');
-    if (parts.size() >= 3) {
-        bool yearOk = false;
-        bool monthOk = false;
-        bool dayOk = false;
-        const int year = parts.at(0).toInt(&yearOk);
-        const int month = parts.at(1).toInt(&monthOk);
-        const int day = parts.at(2).toInt(&dayOk);
-        if (yearOk && monthOk && dayOk) {
-            if (year >= 1350 && year <= 1500) {
-                if (month < 1 || month > 12 || day < 1 || day > kJalali.daysInMonth(month, year)) {
-                    return std::nullopt;
-                }
-                const QDate date(year, month, day, kJalali);
-                if (!date.isValid()) {
-                    return std::nullopt;
-                }
-                return remember(date);
-            }
-            // Out-of-range months and days roll over, as a normalising constructor does.
-            const QDate date = QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
-            if (!date.isValid()) {
-                return std::nullopt;
-            }
-            return remember(date);
-        }
-    }
-    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
-    if (iso.isValid()) {
-        return remember(iso.date());
-    }
-    const QDate isoDate = QDate::fromString(text, Qt::ISODate);
-    if (isoDate.isValid()) {
-        return remember(isoDate);
-    }
-    return std::nullopt;
+    return datetext::readStoredDate(text, cache);
 }
 
 namespace {
@@ -136,27 +79,30 @@ public:
     }
 
     void add(const QVariant& dateValue, const QVariant& priceValue) {
-        const auto date = StatisticsProvider::_tryParseDate(
-            dateValue.isNull() ? QString() : dateValue.toString(), &_cache);
+        addGroup(dateValue.isNull() ? QString() : dateValue.toString(), amountOf(priceValue), 1);
+    }
+
+    // `count` invoices of one date text whose amounts sum to `amount`.
+    void addGroup(const QString& dateText, qint64 amount, qint64 count) {
+        const auto date = StatisticsProvider::_tryParseDate(dateText, &_cache);
         if (!date) {
             return;
         }
-        const qint64 amount = amountOf(priceValue);
         if (*date == _today) {
             _f.todaySales += amount;
-            ++_f.todayInvoiceCount;
+            _f.todayInvoiceCount += count;
         } else if (*date == _yesterday) {
             _f.yesterdaySales += amount;
-            ++_f.yesterdayInvoiceCount;
+            _f.yesterdayInvoiceCount += count;
         }
         const QCalendar::YearMonthDay j = kJalali.partsFromDate(*date);
         const YearMonth month{j.year, j.month};
         if (month == _current) {
             _f.currentMonthSales += amount;
-            ++_currentCount;
+            _currentCount += count;
         } else if (month == _previous) {
             _f.previousMonthSales += amount;
-            ++_previousCount;
+            _previousCount += count;
         }
     }
 
@@ -206,7 +152,8 @@ void StatisticsProvider::refresh() {
         if (!outcome.ok) {
             qDebug() << "Error refreshing statistics: " << outcome.error;
         } else {
-            qDebug().noquote() << QStringLiteral("Statistics refreshed: today %1 invoices, %2 toman")
+            qDebug().noquote() << QStringLiteral(
+                                      "Statistics refreshed: today %1 invoices, %2 toman")
                                       .arg(outcome.value.todayInvoiceCount)
                                       .arg(outcome.value.todaySales);
         }
@@ -220,14 +167,14 @@ void StatisticsProvider::refresh() {
         return;
     }
     watcher->setFuture(dbrecords::readOnWorker(DB::instance(), [now](QSqlDatabase connection) {
-        QSqlQuery query(connection);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT date, finalPrice FROM StoreMainInvoices"))) {
-            return ReadResult<SalesFigures>::failure(query.lastError().text());
+        // Summed per date text by SQLite: the pass parses a few thousand texts, not a million.
+        const ReadResult<QList<DateTextSales>> grouped = readSalesByDateText(connection);
+        if (!grouped.ok) {
+            return ReadResult<SalesFigures>::failure(grouped.error);
         }
         PeriodCounter counter(now);
-        while (query.next()) {
-            counter.add(query.value(0), query.value(1));
+        for (const DateTextSales& group : grouped.value) {
+            counter.addGroup(group.date, group.wholeSum, group.count);
         }
         return ReadResult<SalesFigures>::success(counter.figures());
     }));
@@ -244,6 +191,7 @@ void StatisticsProvider::_apply(const SalesFigures& figures, bool ok) {
         _maxDailySales = std::max(figures.yesterdaySales, figures.todaySales);
         _maxMonthlySales = std::max(figures.previousMonthSales, figures.currentMonthSales);
     }
+    _lastRefreshOk = ok;
     _isLoading = false;
     _isRefreshing = false;
     emit changed();

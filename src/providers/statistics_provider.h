@@ -54,6 +54,8 @@ public:
     const SalesFigures& figures() const { return _figures; }
     // How many refreshes were started (one dropped because another was running does not count).
     int refreshCount() const { return _refreshCount; }
+    // Whether the last refresh that ended computed its figures (false also before the first).
+    bool lastRefreshOk() const { return _lastRefreshOk; }
 
     // Does nothing while a refresh is running; otherwise recomputes the figures off the UI
     // thread and notifies when it starts and when it ends. Never fails towards the caller.
@@ -88,5 +90,6 @@ private:
     qint64 _maxMonthlySales = 0;
     SalesFigures _figures;
     int _refreshCount = 0;
+    bool _lastRefreshOk = false;
     std::function<QDateTime()> _now;
 };

@@ -10,7 +10,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 HttpClient::HttpClient(QObject* parent)
@@ -59,6 +61,18 @@ void HttpClient::postForm(const QString& path, const FormFields& fields, QObject
             path, context, std::move(done));
 }
 
+void HttpClient::postFormWithin(const QString& path, const FormFields& fields, int timeoutMs,
+                                QObject* context, Completion done) {
+    QNetworkReply* reply =
+        _post(path, QByteArrayLiteral("application/x-www-form-urlencoded"), encodeForm(fields));
+    QTimer::singleShot(timeoutMs, reply, [reply] {
+        if (reply->isRunning()) {
+            reply->abort();
+        }
+    });
+    _answer(reply, path, context, std::move(done), true);
+}
+
 QByteArray HttpClient::encodeJson(const FormFields& members) {
     // A JSON string as Qt writes it: the text of a one-element array without its brackets.
     auto jsonString = [](const QString& text) {
@@ -81,6 +95,13 @@ void HttpClient::postJson(const QString& path, const FormFields& members, QObjec
                           Completion done) {
     _answer(_post(path, QByteArrayLiteral("application/json; charset=UTF-8"), encodeJson(members)),
             path, context, std::move(done), true);
+}
+
+void HttpClient::getJson(const QString& path, int timeoutMs, QObject* context, Completion done) {
+    QNetworkRequest request(QUrl(baseAddress() + path));
+    request.setTransferTimeout(timeoutMs);
+    ++_requestCount;
+    _answer(_network->get(request), path, context, std::move(done), true);
 }
 
 QByteArray HttpClient::answerAsUtf8(const QByteArray& contentType, const QByteArray& body) {

@@ -57,6 +57,11 @@ public:
     // destroyed first (a closed screen is not called back).
     void postForm(const QString& path, const FormFields& fields, QObject* context, Completion done);
 
+    // postForm for a request that must answer within `timeoutMs` (or the client's own limit when
+    // that is shorter); the answer is decoded in the character set its content type names, UTF-8
+    // when it names none. Same call-back guarantee.
+    void postFormWithin(const QString& path, const FormFields& fields, int timeoutMs,
+                        QObject* context, Completion done);
     // Sends the fields (and the files after them) as a "multipart/form-data" body with the
     // method given ("POST", or "GET" where the server reads a GET's body). Same answer rules
     // and call-back guarantee as postForm.
@@ -68,6 +73,9 @@ public:
     // set its content type names (UTF-8 when it names none). Same call-back guarantee.
     void postJson(const QString& path, const FormFields& members, QObject* context,
                   Completion done);
+    // Reads base address + path with a GET that gives up after `timeoutMs`; the answer is
+    // decoded as postJson's is. Same call-back guarantee.
+    void getJson(const QString& path, int timeoutMs, QObject* context, Completion done);
     // The JSON text postJson sends.
     static QByteArray encodeJson(const FormFields& members);
     // The answer's bytes as UTF-8, decoded from the charset its content type names; unknown or

@@ -1,5 +1,7 @@
 #include "services/init_download.h"
 
+#include "db/sqlite_row_writer.h"
+
 #include "db/db.h"
 #include "link/device_identity.h"
 #include "platform/clock.h"
@@ -382,21 +384,17 @@ bool InitDownload::storePage(const InitKind& kind, const QJsonArray& data, QStri
         if (!_db.dropRecordIndexes()) {
             return false;
         }
-        QSqlQuery query(_db.database());
-        if (!query.prepare(statement)) {
-            dbError = query.lastError().text();
-            return false;
-        }
+        SqliteRowWriter writer(_db.database(), statement);
         for (const QVariantList& values : rows) {
-            for (qsizetype i = 0; i < values.size(); ++i) {
-                query.bindValue(static_cast<int>(i), values[i]);
-            }
-            if (!query.exec()) {
-                dbError = query.lastError().text();
+            if (!writer.write(values)) {
+                dbError = writer.error();
                 return false;
             }
         }
-        return true;
+        if (!writer.isReady()) {
+            dbError = writer.error();
+        }
+        return writer.isReady();
     });
     if (!written) {
         qWarning("first download: writing %s page %d failed: %s", qPrintable(kind.syncType),
@@ -467,6 +465,11 @@ void InitDownload::fail(const QString& reason, const QString& logDetail) {
     // The detail names paths, kinds and Qt's errors only: never a field of a request.
     qWarning("first download failed: %s%s%s", qPrintable(reason), logDetail.isEmpty() ? "" : " / ",
              qPrintable(logDetail));
+    // The pages left the indexes and the sold lines out while filling; what was stored keeps
+    // them, so the look-ups and the triggers serve it until the download is tried again.
+    if (_db.isOpen() && (!_db.createRecordIndexes() || !_db.createSoldLines())) {
+        qWarning("first download: restoring the indexes failed: %s", qPrintable(_db.lastError()));
+    }
     _running = false;
     emit finished(false, failureText(reason));
 }

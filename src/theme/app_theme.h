@@ -70,6 +70,10 @@ struct ThemeColors {
     QColor qrModules;    // the dots of the store's QR code, on screen and on paper
     QColor qrCard;       // the light card the code stands on, so it scans in either look
     QColor supportCard;  // the support card's deep ground on the profile page
+    // The due-date marks of the reminders page (the same in both looks) and the calendar's
+    // reminder dot; bronze for the third best seller.
+    QColor dueAmber, dueRed, dueSky, dueViolet, dueOrange, dueGreen;
+    QColor reminderDot, bronze;
 };
 
 // A colour for a style sheet, its transparency kept: "rgba(22,22,30,26)".

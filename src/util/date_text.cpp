@@ -1,6 +1,7 @@
 #include "util/date_text.h"
 
 #include <QCalendar>
+#include <QDateTime>
 #include <QStringList>
 
 namespace datetext {
@@ -13,6 +14,12 @@ QString twoDigits(int value) {
 
 constexpr int kFirstJalaliYear = 1350;
 constexpr int kLastJalaliYear = 1500;
+constexpr int kStoredDateCacheLimit = 5000;
+
+const QCalendar& jalaliCalendar() {
+    static const QCalendar calendar(QCalendar::System::Jalali);
+    return calendar;
+}
 
 }  // namespace
 
@@ -127,6 +134,68 @@ QString writeJalaliUnpadded(const QDate& date, QChar separator) {
     const QCalendar::YearMonthDay parts = QCalendar(QCalendar::System::Jalali).partsFromDate(date);
     return QString::number(parts.year) + separator + QString::number(parts.month) + separator +
            QString::number(parts.day);
+}
+
+std::optional<QDate> readStoredDate(const QString& text, QHash<QString, QDate>* cache) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    if (cache) {
+        const auto found = cache->constFind(text);
+        if (found != cache->constEnd()) {
+            return *found;
+        }
+    }
+    auto remember = [&](const QDate& date) {
+        if (cache && cache->size() < kStoredDateCacheLimit) {
+            cache->insert(text, date);
+        }
+        return std::optional<QDate>(date);
+    };
+    qsizetype cut = text.size();
+    for (const QChar stop : {QLatin1Char(' '), QLatin1Char('T')}) {
+        const qsizetype at = text.indexOf(stop);
+        if (at >= 0 && at < cut) {
+            cut = at;
+        }
+    }
+    const QStringList parts = text.left(cut).trimmed().replace(u'/', u'-').split(u'-');
+    if (parts.size() >= 3) {
+        bool yearOk = false;
+        bool monthOk = false;
+        bool dayOk = false;
+        const int year = parts.at(0).toInt(&yearOk);
+        const int month = parts.at(1).toInt(&monthOk);
+        const int day = parts.at(2).toInt(&dayOk);
+        if (yearOk && monthOk && dayOk) {
+            if (year >= kFirstJalaliYear && year <= kLastJalaliYear) {
+                if (month < 1 || month > 12 || day < 1 ||
+                    day > jalaliCalendar().daysInMonth(month, year)) {
+                    return std::nullopt;
+                }
+                const QDate date(year, month, day, jalaliCalendar());
+                if (!date.isValid()) {
+                    return std::nullopt;
+                }
+                return remember(date);
+            }
+            // Out-of-range months and days roll over, as a normalising constructor does.
+            const QDate date = QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
+            if (!date.isValid()) {
+                return std::nullopt;
+            }
+            return remember(date);
+        }
+    }
+    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
+    if (iso.isValid()) {
+        return remember(iso.date());
+    }
+    const QDate isoDate = QDate::fromString(text, Qt::ISODate);
+    if (isoDate.isValid()) {
+        return remember(isoDate);
+    }
+    return std::nullopt;
 }
 
 }  // namespace datetext

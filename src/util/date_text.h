@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -41,6 +42,13 @@ QDate readDate(const QString& text);
 // is read from the leading digits of its part (1 when there are none). Invalid when the numbers
 // make no calendar date.
 QDate readMessageDate(const QString& text);
+
+// A stored date as the figures read it, whatever wrote it: "2024-03-24", "1403/01/05",
+// "1403-01-05 10:20", an ISO date-time. The text is cut at its first blank or "T"; three whole
+// numbers joined by "-" or "/" make the date (a year from 1350 to 1500 is Jalali and must be a
+// real Jalali day; a Gregorian month or day beyond its range rolls over); anything else is read
+// as ISO 8601. `cache` (filled up to 5000 entries) saves parsing a text twice.
+std::optional<QDate> readStoredDate(const QString& text, QHash<QString, QDate>* cache = nullptr);
 
 // The Jalali form of a Gregorian date, "1403/12/17" (zero-padded, joined by `separator`).
 QString writeJalali(const QDate& date, QChar separator = QLatin1Char('/'));

@@ -281,6 +281,7 @@ private slots:
     void linesAreReadAsTheInvoiceReadersReadThem();
     void followsEveryWriteAsTheWholeScansDo();
     void isBuiltWhenMissingOrIncomplete();
+    void buildLeftForLaterIsMadeOnAWorker();
     void buildWritesTheRowsTheTriggersWrite_data();
     void buildWritesTheRowsTheTriggersWrite();
     void workerReadsTellFailureFromNoRows_data();
@@ -463,6 +464,35 @@ void SoldLinesTest::isBuiltWhenMissingOrIncomplete() {
     const int objects =
         db.selectValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt();
     QCOMPARE(objects, 5);
+}
+
+void SoldLinesTest::buildLeftForLaterIsMadeOnAWorker() {
+    DB& db = DB::instance();
+    generateStore(300);
+    const auto lines = allLines();
+    const auto counts = db.getProductsSalesCount();
+    const QString folder = QFileInfo(db.filePath()).absolutePath();
+    QVERIFY(db.soldLinesCurrent());
+
+    QVERIFY(db.exec("DROP TABLE SoldLines"));
+    QVERIFY(db.exec("DROP TRIGGER soldLines_afterInvoiceInsert"));
+    QVERIFY(db.open(folder, DB::SoldLinesBuild::Later));
+    QVERIFY(!db.soldLinesCurrent());
+    // The main connection read the invoices before the build: its kept statements must not
+    // hide the new tables afterwards.
+    QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreMainInvoices").toInt(), 300);
+
+    QFuture<bool> build = db.buildSoldLinesAsync();
+    build.waitForFinished();
+    QVERIFY(build.result());
+    db.soldLinesBuiltElsewhere();
+    QVERIFY(db.soldLinesCurrent());
+    QCOMPARE(allLines(), lines);
+    QCOMPARE(db.getProductsSalesCount(), counts);
+    // The triggers came with them: a new sale is followed.
+    QVERIFY(db.insertStoreMainInvoice(
+        invoice(5000, phoneOf(1), dateOf(3), QStringLiteral(R"([{"productId": 3, "count": 2}])"))));
+    QCOMPARE(equalToScans(), QString());
 }
 
 void SoldLinesTest::buildWritesTheRowsTheTriggersWrite_data() {

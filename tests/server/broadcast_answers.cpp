@@ -1,5 +1,7 @@
 #include "server/broadcast_answers.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -75,6 +77,24 @@
 //   from "off", "phone" from "user", "hasDebt" from "hasDept", "seqId" from "newSeqId";
 //   "sendFactor" is true when "activeSMS" was set and there is a phone; "userDbId" is 0 and
 //   "newUserPhone" the phone ("0" without one). The sold lines ("allOrders") are passed on.
+// - "addNewExpense" gets the new "id", and its "date" text ("2024-07-30") comes back as the
+//   [year, month, day] list the branch reads (a date sent as a list is passed on).
+// - "updateStoreProduct" (the edit sheet's message) comes back under the branch's names: "id" as
+//   "productId", "salePrice" as "price", "unit" as "unitName"; a sent picture is kept and named as
+//   "productImage" like an added product's ("" without one); "expiredDate" is the sent "expired"
+//   only when "changeDate" is "1", else "" (unchanged). The sent "count" is dropped: stock changes
+//   only through its own message.
+// - "editStoreProductCount" comes back with "newCount" the resulting stock: the kept stock plus
+//   ("add") or less ("min", never below 0) the sent units. An "add" also keeps the new prices.
+//   A "min" with "expense" "1" books the write-off as an expense: "isExpense" "1", a new
+//   "expenseId", "expenseName" "کسر موجودی " + the product's name, "expenseDate" today
+//   ("yyyy-MM-dd") and "expensePrice" the kept purchase price times the units, rounded to whole
+//   toman; otherwise "isExpense" "0".
+// - "payDocument" (a customer's payment document, {"type", "data"}) comes back with the
+//   sender's "deviceId" (from "data") at the top and "details": the transaction the server stores
+//   for it (a new "id", "phone", "date" as the double's local time "YYYY-MM-DD HH:MM:SS",
+//   "amount", "transactionType" as sent ("document"), "invoiceIds" 0, "description") with the sent
+//   "invoice_ids". "payMultiInvoice" comes back as sent.
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -94,7 +114,10 @@ void rememberProducts(QVariantMap& storeMemory, const QVariantList& rows) {
         products.insert(
             id,
             QVariantMap{{"price", product.value(QStringLiteral("price")).toString().toDouble()},
-                        {"count", product.value(QStringLiteral("count")).toString().toDouble()}});
+                        {"count", product.value(QStringLiteral("count")).toString().toDouble()},
+                        {"productionPrice",
+                         product.value(QStringLiteral("productionPrice")).toString().toDouble()},
+                        {"name", product.value(QStringLiteral("name")).toString()}});
     }
     storeMemory.insert(QStringLiteral("products"), products);
 }
@@ -727,6 +750,123 @@ QList<Outgoing> answerTableSale(const QVariantMap& received, AnswerContext& cont
     return {Outgoing{broadcast}};
 }
 
+QList<Outgoing> answerNewExpense(const QVariantMap& received, AnswerContext& context) {
+    QList<Outgoing> out = withNewId(QStringLiteral("id"))(received, context);
+    QVariantMap& broadcast = out.first().broadcast;
+    const QVariant date = broadcast.value(QStringLiteral("date"));
+    if (date.typeId() == QMetaType::QString) {
+        const QStringList parts = date.toString().split(QLatin1Char('-'));
+        if (parts.size() == 3) {
+            QVariantList numbers;
+            for (const QString& part : parts)
+                numbers.append(part.toInt());
+            broadcast.insert(QStringLiteral("date"), numbers);
+        }
+    }
+    return out;
+}
+
+QList<Outgoing> answerUpdateProduct(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    carryAs(broadcast, QStringLiteral("id"), QStringLiteral("productId"));
+    carryAs(broadcast, QStringLiteral("salePrice"), QStringLiteral("price"));
+    carryAs(broadcast, QStringLiteral("unit"), QStringLiteral("unitName"));
+    broadcast.remove(QStringLiteral("count"));
+    const bool dateChanged =
+        received.value(QStringLiteral("changeDate")).toString() == QLatin1String("1");
+    broadcast.insert(
+        QStringLiteral("expiredDate"),
+        dateChanged ? received.value(QStringLiteral("expired")).toString() : QString());
+    const QString picture = broadcast.take(QStringLiteral("image_base64")).toString();
+    if (!hasValue(broadcast, QStringLiteral("productImage"))) {
+        QString named;
+        if (!picture.isEmpty()) {
+            const QString path =
+                QStringLiteral("media/products/%1_%2")
+                    .arg(broadcast.value(QStringLiteral("productId")).toLongLong())
+                    .arg(
+                        safeFileName(broadcast.value(QStringLiteral("image_filename")).toString()));
+            if (context.keepMedia)
+                context.keepMedia(path, QByteArray::fromBase64(picture.toLatin1()));
+            named = QLatin1Char('/') + path;
+        }
+        broadcast.insert(QStringLiteral("productImage"), named);
+    }
+    if (const auto id = wholeNumber(broadcast.value(QStringLiteral("productId")))) {
+        QVariantMap products = productMemory(context);
+        QVariantMap product = products.value(QString::number(*id)).toMap();
+        product.insert(QStringLiteral("name"), broadcast.value(QStringLiteral("name")));
+        product.insert(QStringLiteral("productionPrice"),
+                       numberIn(broadcast.value(QStringLiteral("productionPrice"))));
+        products.insert(QString::number(*id), product);
+        context.storeMemory.insert(kProducts, products);
+    }
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerStockChange(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    const auto id = wholeNumber(received.value(QStringLiteral("storeProductId")));
+    if (!id)
+        return {Outgoing{broadcast}};
+    const QString key = QString::number(*id);
+    const double units = numberIn(received.value(QStringLiteral("newCount")));
+    const bool add =
+        received.value(QStringLiteral("changeType")).toString() == QLatin1String("add");
+    const double before = keptStock(context, key);
+    const double after = add ? before + units : std::max(0.0, before - units);
+
+    QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+    stock.insert(key, after);
+    context.storeMemory.insert(QStringLiteral("stock"), stock);
+    QVariantMap products = productMemory(context);
+    QVariantMap product = products.value(key).toMap();
+    product.insert(QStringLiteral("count"), after);
+    if (add) {
+        product.insert(QStringLiteral("price"),
+                       numberIn(received.value(QStringLiteral("newSalePrice"))));
+        product.insert(QStringLiteral("productionPrice"),
+                       numberIn(received.value(QStringLiteral("newProductionPrice"))));
+    }
+    products.insert(key, product);
+    context.storeMemory.insert(kProducts, products);
+
+    broadcast.insert(QStringLiteral("newCount"), after);
+    const bool booked =
+        !add && received.value(QStringLiteral("expense")).toString() == QLatin1String("1");
+    broadcast.insert(QStringLiteral("isExpense"),
+                     booked ? QStringLiteral("1") : QStringLiteral("0"));
+    if (booked) {
+        broadcast.insert(QStringLiteral("expenseId"), nextId(context));
+        broadcast.insert(
+            QStringLiteral("expenseName"),
+            QStringLiteral("کسر موجودی ") + product.value(QStringLiteral("name")).toString());
+        broadcast.insert(QStringLiteral("expenseDate"),
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        broadcast.insert(QStringLiteral("expensePrice"),
+                         qint64(std::llround(
+                             product.value(QStringLiteral("productionPrice")).toDouble() * units)));
+    }
+    return {Outgoing{broadcast}};
+}
+
+QList<Outgoing> answerPaymentDocument(const QVariantMap& received, AnswerContext& context) {
+    const QVariantMap data = received.value(QStringLiteral("data")).toMap();
+    QVariantMap details;
+    details.insert(QStringLiteral("id"), nextId(context));
+    details.insert(QStringLiteral("phone"), data.value(QStringLiteral("phone")));
+    details.insert(QStringLiteral("date"), QDateTime::currentDateTime().toString(
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    details.insert(QStringLiteral("amount"), data.value(QStringLiteral("amount")));
+    details.insert(QStringLiteral("transactionType"), data.value(QStringLiteral("transactionType")));
+    details.insert(QStringLiteral("invoiceIds"), 0);
+    details.insert(QStringLiteral("description"), data.value(QStringLiteral("description")));
+    details.insert(QStringLiteral("invoice_ids"), data.value(QStringLiteral("invoice_ids")));
+    return {Outgoing{QVariantMap{{kType, QStringLiteral("payDocument")},
+                                 {QStringLiteral("deviceId"), data.value(QStringLiteral("deviceId"))},
+                                 {QStringLiteral("details"), details}}}};
+}
+
 }  // namespace
 
 const QHash<QString, Answer>& broadcastAnswers() {
@@ -749,15 +889,16 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("updateStoreInitProduct"), answerMaterialUpdate},
         {QStringLiteral("editStoreProductCountByFormula"), answerProduction},
         {QStringLiteral("addStoreProduct"), remembering(answerNewProduct)},
-        {QStringLiteral("updateStoreProduct"), remembering(echoAnswer)},
-        {QStringLiteral("editStoreProductCount"), remembering(echoAnswer)},
+        {QStringLiteral("updateStoreProduct"), remembering(answerUpdateProduct)},
+        {QStringLiteral("editStoreProductCount"), answerStockChange},
         {QStringLiteral("deleteStoreProduct"), answerDeleteProduct},
         {QStringLiteral("deleteMultipleStoreProducts"), answerBulkDelete},
         {QStringLiteral("bulkIncreasePrice"), answerBulkPrice},
-        {QStringLiteral("addNewExpense"), withNewId(QStringLiteral("id"))},
+        {QStringLiteral("addNewExpense"), answerNewExpense},
         {QStringLiteral("addNewReminder"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("addNewStoreUser"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("storeEmployeeAction"), answerStaffAction},
+        {QStringLiteral("payDocument"), answerPaymentDocument},
     };
     return answers;
 }

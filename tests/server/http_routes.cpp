@@ -26,6 +26,8 @@ const QString kSignup = QStringLiteral("apis/signup-d");
 const QString kSignupOtp = QStringLiteral("apis/signup/otp-d");
 const QString kHelpMessages = QStringLiteral("apis/help/messages-d");
 const QString kHelpSend = QStringLiteral("apis/help/send-message-d");
+const QString kSendListSms = QStringLiteral("apis/send-list-sms-d");
+const QString kSmsReports = QStringLiteral("apis/sms-reports-d");
 
 QHttpServerResponse json(const QJsonObject& object) {
     return QHttpServerResponse(QByteArrayLiteral("application/json"),
@@ -457,6 +459,72 @@ QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
     return json({{QStringLiteral("check"), true}, {QStringLiteral("id"), id}});
 }
 
+// ---- The home page's start-up check ----
+// An unknown account is answered "userExists" false; the upgrade notice is the "media/" file
+// "media/upgrade.json" (none unless a test puts one there).
+
+const QString kHome = QStringLiteral("apis/home");
+
+QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    // A link account without a store of these routes (the two-device harness) exists too.
+    if (!store && !state.server().hasAccountCode(request.field(QStringLiteral("code")))) {
+        return json({{QStringLiteral("check"), true}, {QStringLiteral("userExists"), false}});
+    }
+    QJsonObject answer{{QStringLiteral("check"), true}, {QStringLiteral("userExists"), true}};
+    const QJsonObject values =
+        !store || store->home.isEmpty()
+            ? QJsonObject{{QStringLiteral("activeProvider"), true},
+                          {QStringLiteral("storeLogo"), QString()},
+                          {QStringLiteral("smsCount"), 250},
+                          {QStringLiteral("deviceNumber"), 3},
+                          {QStringLiteral("deviceCode"), QStringLiteral("D3")}}
+            : store->home;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        answer.insert(it.key(), it.value());
+    }
+    return json(answer);
+}
+
+// ---- Group SMS: nothing is sent for real. Each accepted batch is recorded with its text, the
+// day, the situation "ارسال شده", the count of numbers and one "response" per phone, whose
+// "statustext" is "ارسال شده" and whose "cost" the double sets at 1,200 rial per part of 62
+// UTF-16 units. The report lists the store's batches, newest first. A code or phone that is
+// not the store's gets "check" false.
+
+QHttpServerResponse sendListSms(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    const QString text = request.field(QStringLiteral("message"));
+    const QStringList phones =
+        request.field(QStringLiteral("allUsers")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const qint64 parts = std::max<qint64>(1, (text.size() + 61) / 62);
+    QJsonArray responses;
+    for (const QString& phone : phones) {
+        responses.append(QJsonObject{{QStringLiteral("receptor"), phone},
+                                     {QStringLiteral("statustext"), QStringLiteral("ارسال شده")},
+                                     {QStringLiteral("cost"), 1200 * parts}});
+    }
+    store->smsBatches.prepend(QJsonObject{
+        {QStringLiteral("text"), text},
+        {QStringLiteral("date"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("situation"), QStringLiteral("ارسال شده")},
+        {QStringLiteral("message"), QString()},
+        {QStringLiteral("numbers"), int(phones.size())},
+        {QStringLiteral("response"), responses}});
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("send"), true}});
+}
+
+QHttpServerResponse smsReports(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = signedStore(request, state);
+    if (!store) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    return json({{QStringLiteral("check"), true}, {QStringLiteral("allReports"), store->smsBatches}});
+}
+
 // ---- The add-product form's look-ups: categories and the central catalogue ----------------
 
 const QString kStoreCategories = QStringLiteral("apis/store-categories");
@@ -470,6 +538,30 @@ QHttpServerResponse storeCategories(const LoggedRequest& request, HttpState& sta
     }
     return json({{QStringLiteral("check"), true},
                  {QStringLiteral("allCategories"), centralcatalogue::categories()}});
+}
+
+// The edit sheet's "code", "phone", "productId": the categories and the product's own category
+// ("categoryName", from the store's product rows; "" when the product is not among them).
+// A wrong code is answered with "check" false (this request has no sign-out).
+const QString kProductCategories = QStringLiteral("apis/store-categories-d");
+
+QHttpServerResponse productCategories(const LoggedRequest& request, HttpState& state) {
+    StoreFixture* store = state.storeByPhone(request.field(QStringLiteral("phone")));
+    if (!store || request.field(QStringLiteral("code")) != store->userCode) {
+        return json({{QStringLiteral("check"), false}});
+    }
+    const qint64 id = request.field(QStringLiteral("productId")).toLongLong();
+    QString categoryName;
+    for (const QJsonValue& row : store->rows.value(QStringLiteral("products"))) {
+        const QJsonObject product = row.toObject();
+        if (product.value(QStringLiteral("id")).toVariant().toLongLong() == id) {
+            categoryName = product.value(QStringLiteral("category")).toString();
+            break;
+        }
+    }
+    return json({{QStringLiteral("check"), true},
+                 {QStringLiteral("allCategories"), centralcatalogue::categories()},
+                 {QStringLiteral("categoryName"), categoryName}});
 }
 
 // "storeType" and "text": the catalogue products whose name holds the text or whose serial is it.
@@ -695,11 +787,17 @@ const std::vector<HttpRoute>& httpRoutes() {
         // Support chat
         route(kHelpMessages, helpMessages),
         route(kHelpSend, helpSend),
+        // Group SMS
+        route(kSendListSms, sendListSms),
+        route(kSmsReports, smsReports),
         // The add-product form's look-ups
         route(kStoreCategories, storeCategories),
         route(kMainProduct, mainProduct),
+        route(kProductCategories, productCategories),
         // Table orders
         route(kStoreTables, storeTables),
+        // The home page's start-up check
+        route(kHome, home),
         // Device settings
         route(kAccessOtp, accessOtp),
         route(kDeleteSessions, deleteSessions),

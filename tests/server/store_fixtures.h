@@ -25,6 +25,11 @@ struct StoreFixture {
     QList<QVariantMap> supplierOrderBroadcasts() const;
     // The conversation with the support desk, newest first ("id", "text", "date", "type").
     QJsonArray helpMessages;
+    // The home check's answer after "check" and "userExists" (the double's usual values when
+    // empty: supplier orders on, no logo, 250 SMS, device number 3 with code "D3").
+    QJsonObject home;
+    // The group SMS batches the double recorded, newest first, as its report lists them.
+    QJsonArray smsBatches;
 
     // A small café with a few rows of every kind, pages of 2 rows, and values in the forms the
     // server really sends (prices as 1500.0, counts as text, "hasDebt" as 1 or true, dates

@@ -76,6 +76,11 @@ QString TestServer::accountCode(qint64 id) const {
     return _accounts.value(id);
 }
 
+bool TestServer::hasAccountCode(const QString& code) const {
+    return !code.isEmpty() &&
+           std::find(_accounts.cbegin(), _accounts.cend(), code) != _accounts.cend();
+}
+
 void TestServer::setStoreTurn(qint64 storeId, int currentTurn, const QString& turnResetTime) {
     store(storeId).currentTurn = currentTurn;
     store(storeId).turnResetTime = turnResetTime;
@@ -186,9 +191,9 @@ void TestServer::acceptSocket() {
         socket->setParent(this);
         const QRegularExpressionMatch match = linkPath.match(socket->requestUrl().path());
         const qint64 accountId = match.hasMatch() ? match.captured(1).toLongLong() : 0;
-        const bool accepted = !_refuseLinks && match.hasMatch() && match.captured(1) == match.captured(2) &&
-                              _accounts.contains(accountId) &&
-                              _accounts.value(accountId) == match.captured(3);
+        const bool accepted =
+            !_refuseLinks && match.hasMatch() && match.captured(1) == match.captured(2) &&
+            _accounts.contains(accountId) && _accounts.value(accountId) == match.captured(3);
         if (!accepted) {
             ++_refusedLinks;
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
@@ -283,10 +288,10 @@ void TestServer::answerChange(const Link& link, const QVariantMap& message) {
     for (auto it = _refusedBulk.constBegin(); it != _refusedBulk.constEnd(); ++it) {
         target.memory.insert(testserver::failBulkKey(it.key()), it.value());
     }
-    testserver::AnswerContext context{link.accountId, target.memory,
-                                      [this](const QString& path, const QByteArray& bytes) {
-                                          testserver::HttpState::of(*this).media.insert(path, bytes);
-                                      }};
+    testserver::AnswerContext context{
+        link.accountId, target.memory, [this](const QString& path, const QByteArray& bytes) {
+            testserver::HttpState::of(*this).media.insert(path, bytes);
+        }};
     for (testserver::Outgoing outgoing : testserver::answerFor(message, context)) {
         if (outgoing.numbered) {
             number(link.accountId, outgoing.broadcast);

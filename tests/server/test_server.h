@@ -66,6 +66,9 @@ public:
     void addAccount(qint64 id, const QString& code);
     bool hasAccount(qint64 id) const;
     QString accountCode(qint64 id) const;
+    // Whether a link account signs in with this code (an account with no store of the HTTP
+    // routes, as the two-device harness makes).
+    bool hasAccountCode(const QString& code) const;
 
     // ---- Backlog ----
     // Entries per backlog frame (default 50).

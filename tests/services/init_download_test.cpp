@@ -598,6 +598,15 @@ void InitDownloadTest::failures() {
     QCOMPARE(DB::instance().getUser().size(), 0);
     QCOMPARE(rowCount(QStringLiteral("TemporaryData")), 0);
     QCOMPARE(rowCount(QStringLiteral("StoreProducts")), productsKept);
+    // The pages left the indexes and the sold lines out while filling; what was stored gets
+    // them back, so a sale made before the next try is followed.
+    QVERIFY(DB::instance().soldLinesCurrent());
+    QCOMPARE(DB::instance()
+                 .selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                                             "('idx_storeProducts_kID', "
+                                             "'idx_smi_phone_debt_date_time')"))
+                 .toInt(),
+             2);
     QVERIFY(!_portCalls.contains(QStringLiteral("startLink")));
     QVERIFY(!_portCalls.contains(QStringLiteral("signIn")));
     QVERIFY(!_signedIn);

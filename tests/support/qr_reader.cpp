@@ -5,7 +5,9 @@
 
 #include <QPainter>
 
-DecodedQr readQr(const QImage& picture) {
+namespace {
+
+ZXing::Result readSymbol(const QImage& picture, ZXing::BarcodeFormat format) {
     QImage image(picture.size(), QImage::Format_RGB888);
     image.fill(Qt::white);
     {
@@ -15,11 +17,22 @@ DecodedQr readQr(const QImage& picture) {
     const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
                                 ZXing::ImageFormat::RGB, int(image.bytesPerLine()));
     ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setFormats(format);
     hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    return ZXing::ReadBarcode(view, hints);
+}
+
+}  // namespace
+
+DecodedQr readQr(const QImage& picture) {
+    const ZXing::Result result = readSymbol(picture, ZXing::BarcodeFormat::QRCode);
     if (!result.isValid()) {
         return {};
     }
     return {QString::fromStdString(result.text()), QString::fromStdString(result.ecLevel())};
+}
+
+QString readCode128(const QImage& picture) {
+    const ZXing::Result result = readSymbol(picture, ZXing::BarcodeFormat::Code128);
+    return result.isValid() ? QString::fromStdString(result.text()) : QString();
 }

@@ -9,3 +9,6 @@ struct DecodedQr {
     QString ecLevel;
 };
 DecodedQr readQr(const QImage& picture);
+
+// What a scanner reads from a Code 128 picture laid on a white ground (empty when nothing).
+QString readCode128(const QImage& picture);

@@ -13,18 +13,33 @@ QString SmsHelper::fillTemplate(const QList<SmsTemplate>& templates, const QStri
     }
     const auto active = std::find_if(templates.begin(), templates.end(),
                                      [](const SmsTemplate& t) { return t.isActive == 1; });
-    QString text = active != templates.end() ? active->content : templates.first().content;
-    for (int i = 0; i < values.size() && i < 7; ++i) {
-        text.replace(QLatin1Char('$') + QString::number(i + 1), values[i]);
+    const QString& content =
+        active != templates.end() ? active->content : templates.first().content;
+    // One pass over the template: a value put in is never read again, so an invoice number
+    // holding "$2" stays as it is.
+    QString text;
+    text.reserve(content.size());
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        if (content.at(i) == QLatin1Char('$') && i + 1 < content.size()) {
+            const int number = content.at(i + 1).digitValue();
+            if (number >= 1 && number <= 7) {
+                if (number <= values.size()) {
+                    text += values.at(number - 1);
+                }
+                ++i;
+                continue;
+            }
+        }
+        text += content.at(i);
     }
     return text;
 }
 
 QString SmsHelper::smsLink(const QString& phone, const QString& message) {
-    // The characters a whole address keeps as they are; everything else as %XX of its UTF-8.
-    const QByteArray kept("-_.!~*'();,/?:@&=+$#");
-    return QStringLiteral("sms:") + phone + QStringLiteral("?body=") +
-           QString::fromLatin1(message.toUtf8().toPercentEncoding(kept));
+    // Phone and body are percent-encoded as query values: only the unreserved characters stay,
+    // so "#", "&", "=" and "+" in the text reach the messaging application as text.
+    return QStringLiteral("sms:") + QString::fromLatin1(phone.toUtf8().toPercentEncoding()) +
+           QStringLiteral("?body=") + QString::fromLatin1(message.toUtf8().toPercentEncoding());
 }
 
 void SmsHelper::sendActiveInvoiceSms(const QString& discount, const QString& invoiceNumber,
@@ -34,7 +49,8 @@ void SmsHelper::sendActiveInvoiceSms(const QString& discount, const QString& inv
     const QString message = fillTemplate(DB::instance().getTemplates(),
                                          {invoiceNumber, itemCount, discount, totalPayable,
                                           invoiceLink, amountPaid, amountRemaining});
-    const QUrl link(smsLink(phone, message), QUrl::TolerantMode);
+    // From the encoded bytes as they are, so Qt neither decodes nor re-encodes them.
+    const QUrl link = QUrl::fromEncoded(smsLink(phone, message).toLatin1(), QUrl::StrictMode);
     UrlLauncher* launcher = PlatformServices::instance().get<UrlLauncher>(
         QString::fromLatin1(platform_service_names::urlLauncher));
     DesktopUrlLauncher fallback;

@@ -18,9 +18,10 @@ public:
                                      const QString& phone, const QString& itemCount,
                                      const QString& amountRemaining, const QString& totalPayable);
 
-    // The template's content with $1 to $7 replaced in that order (values are not escaped, so a
-    // value holding "$2" is replaced again by the later steps).
+    // The active template's content (else the first's) with $1 to $7 replaced in one pass: a
+    // value that holds "$2" is put in as it is.
     static QString fillTemplate(const QList<SmsTemplate>& templates, const QStringList& values);
-    // "sms:" + phone + "?body=" + the message encoded for a whole address.
+    // "sms:" + phone + "?body=" + message, both percent-encoded as query values (everything but
+    // letters, digits and "-._~" as upper-case %XX of its UTF-8 bytes).
     static QString smsLink(const QString& phone, const QString& message);
 };

@@ -1,8 +1,12 @@
 #include "screens/entry_point/entry_pages.h"
 
+#include "screens/calendar/full_calendar_page.h"
 #include "screens/checkout/all_orders_category.h"
+#include "screens/dept/debt_invoice.h"
 #include "screens/employees/store_employees_screen.h"
 #include "screens/entry_point/placeholder_page.h"
+#include "screens/home/home_screen.h"
+#include "screens/expenses/expenses.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "screens/invoice/tables_orders.h"
 #include "screens/invoice/not_invoices_list.h"
@@ -10,6 +14,9 @@
 #include "screens/profile_screen/store_profile.h"
 #include "screens/setting/settings.h"
 #include "screens/store_products/all_store_products.h"
+#include "screens/store_users/customer_club.h"
+#include "screens/store_users/store_users_list.h"
+#include "screens/store_users/message_panel.h"
 
 #include <array>
 
@@ -19,6 +26,10 @@ namespace {
 
 QWidget* allOrdersCategory() {
     return new checkout::AllOrdersCategory;
+}
+
+QWidget* homeScreen() {
+    return new HomeScreen;
 }
 
 QWidget* allStoreProducts() {
@@ -31,6 +42,14 @@ QWidget* preInvoices() {
 
 QWidget* mainInitStoreProducts() {
     return new MainInitStoreProducts;
+}
+
+QWidget* debtInvoice() {
+    return new DebtInvoice;
+}
+
+QWidget* messagePanel() {
+    return new MessagePanel;
 }
 
 QWidget* storeEmployeesScreen() {
@@ -53,13 +72,30 @@ QWidget* settingsPage() {
     return new Settings;
 }
 
+QWidget* storeUsersList() {
+    return new StoreUsersList;
+}
+
+QWidget* customerClub() {
+    return new CustomerClub;
+}
+
+QWidget* expensesPage() {
+    return new Expenses;
+}
+
+QWidget* fullCalendarPage() {
+    return new FullCalendarPage;
+}
+
 QWidget* pushedStoreProfile() {
     return new StoreProfile(nullptr, true);
 }
 
 const std::array<EntryPage, kCount>& pages() {
     static const std::array<EntryPage, kCount> table = {{
-        {0, QStringLiteral("HomeScreen"), QStringLiteral("داشبورد اصلی"), AccessFlag::None},
+        {0, QStringLiteral("HomeScreen"), QStringLiteral("داشبورد اصلی"), AccessFlag::None,
+         homeScreen},
         {1, QStringLiteral("AllStoreProducts"), QStringLiteral("کالاها و موجودی انبار"),
          AccessFlag::AddProduct, allStoreProducts},
         {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
@@ -72,24 +108,29 @@ const std::array<EntryPage, kCount>& pages() {
          AccessFlag::ViewReports},
         {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
          AccessFlag::None, preInvoices},
-        {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"),
-         AccessFlag::None},
+        {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"), AccessFlag::None,
+         debtInvoice},
         {8, QStringLiteral("Expenses"),
-         QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense},
+         QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense,
+         expensesPage},
         {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
          AccessFlag::ViewReports},
         {10, QStringLiteral("AllOrdersCategory"),
          QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder,
          allOrdersCategory},
-        {11, QStringLiteral("StoreUsersList"), QStringLiteral("لیست مشتریان من"), AccessFlag::None},
+        {11, QStringLiteral("StoreUsersList"), QStringLiteral("لیست مشتریان من"), AccessFlag::None,
+         storeUsersList},
         {12, QStringLiteral("CustomerClub"),
-         QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None},
+         QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None,
+         customerClub},
         {13, QStringLiteral("MessagePanel"),
-         QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None},
+         QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None,
+         messagePanel},
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
          AccessFlag::None},
         {15, QStringLiteral("FullCalendarPage"),
-         QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None},
+         QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None,
+         fullCalendarPage},
         {16, QStringLiteral("StoreProfile"), QStringLiteral("مشخصات و پروفایل فروشگاه"),
          AccessFlag::None, storeProfile, pushedStoreProfile},
         {17, QStringLiteral("Settings"),

@@ -57,6 +57,8 @@ FlagAnswer readFlag(AccessFlag flag) {
             return answerOf(db.getAddMainOrder());
         case AccessFlag::EditProduct:
             return answerOf(db.getEditProduct());
+        case AccessFlag::DecreaseCount:
+            return answerOf(db.getDecreaseCount());
     }
     return FlagAnswer::Failed;
 }

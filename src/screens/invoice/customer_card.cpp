@@ -13,7 +13,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/lottery_confetti_dialog.h"
 #include "screens/invoice/searched_barcode_state.h"
-#include "screens/invoice/stand_in_sheet.h"
+#include "screens/store_users/edite_store_user.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -233,14 +233,8 @@ void CustomerCard::chooseHit(int index) {
 void CustomerCard::_openProfile() {
     const QString name = _name->text().isEmpty() ? _state.customerName() : _name->text();
     const QString phone = _phone->text().isEmpty() ? _state.customerPhone() : _phone->text();
-    BottomSheetOptions options;
-    options.height = window()->height() * 0.9;
-    customModalBottomSheet(
-        this,
-        new StandInSheet(
-            QStringLiteral("EditeStoreUser"), QStringLiteral("پروفایل مشتری"),
-            {name, phone, _state.customerAddress(), QString::number(_state.customerId())}),
-        {}, options);
+    // The counter ignores what the profile hands back.
+    openEditeStoreUser(this, name, phone, _state.customerAddress(), _state.customerId());
 }
 
 bool CustomerCard::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,7 @@
 #include "screens/invoice/searched_barcode.h"
 
+#include "screens/home/home_key_handler.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,6 +176,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     _keys = new CounterKeyHandler(keys, services.clock, this);
     _keys->install();
     counterShortcutsActive() = true;
+    homeShortcutsActive() = false;  // the home page's keys rest while the counter is open
 
     _controller.setDuration(500);
     _controller.setStartValue(1.0);
@@ -220,6 +223,7 @@ SearchedBarcode::~SearchedBarcode() {
     delete _tabsBar;
     delete _tabs;
     counterShortcutsActive() = false;
+    homeShortcutsActive() = true;
     _offlinePulseTimer.stop();
     _controller.stop();
 }

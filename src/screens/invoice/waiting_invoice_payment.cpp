@@ -1,5 +1,7 @@
 #include "screens/invoice/waiting_invoice_payment.h"
 
+#include "screens/store_users/edite_store_user.h"
+
 #include <QCheckBox>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -661,11 +663,12 @@ void WaitingInvoicePayment::_build() {
     _customerChip = new QWidget(customer);
     auto* chipRow = new QHBoxLayout(_customerChip);
     chipRow->setContentsMargins(0, 0, 0, 0);
-    // The profile button opens the customer's profile sheet once that sheet exists.
+    // The chosen customer's profile; what it hands back does not change this sale.
     auto* profile = new QPushButton(QStringLiteral("پروفایل مشتری"), _customerChip);
     profile->setObjectName(QStringLiteral("customerProfile"));
     profile->setProperty("variant", QStringLiteral("outlined"));
-    profile->setEnabled(false);
+    connect(profile, &QPushButton::clicked, this,
+            [this] { openEditeStoreUser(this, _userName, _userPhone, _userAddress, _userId); });
     _customerChipText = label(QString(), _customerChip, "customerChip");
     chipRow->addWidget(profile);
     chipRow->addWidget(_customerChipText, 1);

@@ -1,4 +1,5 @@
 #include "screens/store_products/add_new_store_product.h"
+#include "screens/store_products/product_form_kit.h"
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
@@ -48,8 +49,6 @@ namespace {
 
 const QString kCategoriesPath = QStringLiteral("apis/store-categories");
 const QString kCataloguePath = QStringLiteral("apis/get-main-product");
-const char* const kFocusedProperty = "focused";
-const char* const kPreviousText = "previousText";
 constexpr int kThumbnailSize = 56;
 
 // A frame that reports taps on itself (the picture card, a catalogue row, the close badges).
@@ -78,38 +77,10 @@ private:
     std::function<void()> _onTap;
 };
 
-QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setToolTip(tip);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
-    button->setMinimumSize(40, 40);
-    AppTheme::whenApplied(button, [button, icon](const ThemeColors& colours) {
-        button->setIcon(materialIcon(icon, IconStyle::Outlined, 24, colours.icon));
-    });
-    return button;
-}
-
-QLabel* iconLabel(const QString& icon, int size, QWidget* parent, bool accent = false) {
-    auto* label = new QLabel(parent);
-    AppTheme::whenApplied(label, [label, icon, size, accent](const ThemeColors& colours) {
-        label->setPixmap(materialPixmap(icon, IconStyle::Outlined, size,
-                                        accent ? colours.primary : colours.icon));
-    });
-    return label;
-}
-
-QFrame* card(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("formCard"));
-    return frame;
-}
-
-QLabel* cardTitle(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("cardTitle"));
-    return label;
-}
+using productform::card;
+using productform::cardTitle;
+using productform::iconButton;
+using productform::iconLabel;
 
 // A thumbnail of a picked file, read at its small size on a worker.
 QImage readThumbnail(const QString& path) {
@@ -276,20 +247,7 @@ AddStoreProductPorts AddStoreProductPorts::defaults() {
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
     ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
-    ports.isOnline = [](QWidget* context) {
-        QWidget* window = context ? context->window() : nullptr;
-        if (!window) {
-            return false;
-        }
-        ConnectingState* state = nullptr;
-        if (rootHolderLookup().connectingState) {
-            state = rootHolderLookup().connectingState(window);
-        }
-        if (!state) {
-            state = window->findChild<ConnectingState*>();
-        }
-        return state && state->online();
-    };
+    ports.isOnline = productform::windowIsOnline;
     ports.serialTaken = [](const QString& serial) {
         return DB::instance().productExistsByKId(serial);
     };
@@ -539,36 +497,14 @@ QWidget* AddStoreProduct::_buildBasicCard() {
     _categoryMark->setEnabled(false);
     column->addWidget(_cleanField(_category, QStringLiteral("grid_view"),
                                   QStringLiteral("دسته بندی"), _categoryMark));
-    _categoryList = new SuggestionList(
-        _category,
-        [this](const QString&) {
-            const QString typed = _category->text();
-            _filteredCategories = addproduct::filterCategories(constants::allCategories(), typed,
-                                                               _filteredCategories);
-            _shownCategories =
-                addproduct::shownCategories(constants::allCategories(), typed, _filteredCategories);
-            return int(_shownCategories.size());
-        },
-        [this](int index) -> QWidget* {
-            auto* label = new QLabel(_shownCategories.value(index));
-            label->setContentsMargins(6, 6, 6, 6);
-            return label;
-        },
-        QStringLiteral("دسته بندی یافت نشد"));
-    connect(_categoryList, &SuggestionList::picked, this, [this](int index) {
-        _category->setText(_shownCategories.value(index));
-        _categoryList->close();
-    });
+    _categoryList = productform::categorySuggestions(
+        _category, [] { return constants::allCategories(); }, &_filteredCategories,
+        &_shownCategories);
 
     _serial = new QLineEdit(box);
     _serial->setObjectName(QStringLiteral("serialField"));
     _serial->setLayoutDirection(Qt::LeftToRight);
-    connect(_serial, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString digits = addproduct::asciiDigitsOnly(text);
-        if (digits != text) {
-            _serial->setText(digits);
-        }
-    });
+    productform::keepDigitsInput(_serial);
     auto* scanner =
         iconButton(QStringLiteral("qr_code_scanner"), QStringLiteral("اسکن بارکد"), box);
     connect(scanner, &QToolButton::clicked, this, &AddStoreProduct::scanIntoSerial);
@@ -589,17 +525,7 @@ QWidget* AddStoreProduct::_buildPricingCard() {
     const auto moneyField = [this, box](const QString& name) {
         auto* field = new QLineEdit(box);
         field->setObjectName(name);
-        field->setLayoutDirection(Qt::LeftToRight);
-        field->setProperty(kPreviousText, QString());
-        connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-            const QString kept =
-                addproduct::filterMoney(text, field->property(kPreviousText).toString());
-            if (kept != text) {
-                field->setText(kept);
-            }
-            field->setCursorPosition(int(kept.size()));
-            field->setProperty(kPreviousText, kept);
-        });
+        productform::keepMoneyInput(field);
         return field;
     };
     _price = moneyField(QStringLiteral("priceField"));
@@ -726,89 +652,17 @@ QWidget* AddStoreProduct::_buildExpiryCard() {
 
 QWidget* AddStoreProduct::_cleanField(QLineEdit* field, const QString& icon, const QString& label,
                                       QWidget* end) {
-    auto* holder = new QWidget(field->parentWidget());
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    if (!label.isEmpty()) {
-        auto* caption = new QLabel(label, holder);
-        caption->setObjectName(QStringLiteral("fieldLabel"));
-        column->addWidget(caption);
-        field->setProperty("captionLabel", QVariant::fromValue<QObject*>(caption));
-    }
-    auto* box = new QFrame(holder);
-    box->setObjectName(QStringLiteral("fieldBox"));
-    box->setMinimumHeight(44);
-    auto* line = new QHBoxLayout(box);
-    line->setContentsMargins(10, 0, 6, 0);
-    line->setSpacing(6);
-    auto* mark = new QLabel(box);
-    mark->setObjectName(QStringLiteral("fieldIcon"));
-    mark->setProperty("iconName", icon);
-    line->addWidget(mark);
-    field->setParent(box);
-    field->setFrame(false);
-    field->setObjectName(field->objectName().isEmpty() ? QStringLiteral("cleanField")
-                                                       : field->objectName());
-    line->addWidget(field, 1);
-    if (end) {
-        end->setParent(box);
-        line->addWidget(end);
-    }
-    column->addWidget(box);
-    field->setProperty("fieldBox", QVariant::fromValue<QObject*>(box));
-    field->setProperty("fieldIcon", QVariant::fromValue<QObject*>(mark));
-    return holder;
+    return productform::cleanField(field, icon, label, end);
 }
 
 void AddStoreProduct::_restyle() {
-    const ThemeColors& c = AppTheme::current().colors;
-    setStyleSheet(
-        QStringLiteral(
-            "QWidget#formBody, QScrollArea#formScroll { background: %1; }"
-            "QFrame#formCard, QFrame#headerCard { background: %2; border: 1px solid %3;"
-            " border-radius: 14px; }"
-            "QLabel#cardTitle { color: %4; font-weight: bold; }"
-            "QLabel#headerTitle { color: %4; font-weight: bold; font-size: 16px; }"
-            "QLabel#headerSubtitle, QLabel#muted { color: %5; }"
-            "QLabel#fieldLabel { color: %5; }"
-            "QLabel#fieldLabel[focused=\"true\"] { color: %6; }"
-            "QFrame#fieldBox { background: %7; border: 1px solid %3; border-radius: 10px; }"
-            "QFrame#fieldBox[focused=\"true\"] { background: %2; border: 1.5px solid %6; }"
-            "QFrame#fieldBox QLineEdit { background: transparent; border: none; color: %8; }"
-            "QFrame#submitBar { background: %2; border-top: 1px solid %3; }"
-            "QFrame#closeBadge { background: %10; border-radius: 10px; }"
-            "QLabel#propertyKey { color: %5; } QLabel#propertyValue { color: %8; }")
-            .arg(cssColor(c.pageBackground), cssColor(c.surface), cssColor(c.divider),
-                 cssColor(c.title), cssColor(c.bodyMedium), cssColor(c.primary),
-                 cssColor(c.inputFill), cssColor(c.bodyLarge), cssColor(c.success))
-            .arg(cssColor(c.danger)));
+    setStyleSheet(productform::styleSheet(AppTheme::current().colors));
     _stylePreview();
     _onFocusChange();
 }
 
 void AddStoreProduct::_onFocusChange() {
-    const ThemeColors& c = AppTheme::current().colors;
-    for (QLineEdit* field : findChildren<QLineEdit*>()) {
-        auto* box = qobject_cast<QWidget*>(field->property("fieldBox").value<QObject*>());
-        if (!box) {
-            continue;
-        }
-        const bool focused = field->hasFocus();
-        for (QObject* part :
-             {static_cast<QObject*>(box), field->property("captionLabel").value<QObject*>()}) {
-            auto* widget = qobject_cast<QWidget*>(part);
-            if (widget && widget->property(kFocusedProperty).toBool() != focused) {
-                widget->setProperty(kFocusedProperty, focused);
-                widget->style()->unpolish(widget);
-                widget->style()->polish(widget);
-            }
-        }
-        if (auto* mark = qobject_cast<QLabel*>(field->property("fieldIcon").value<QObject*>())) {
-            mark->setPixmap(materialPixmap(mark->property("iconName").toString(),
-                                           IconStyle::Outlined, 22, focused ? c.primary : c.icon));
-        }
-    }
+    productform::highlightFocused(this);
 }
 
 bool AddStoreProduct::eventFilter(QObject* watched, QEvent* event) {
@@ -1240,10 +1094,8 @@ void AddStoreProduct::_fill(const QJsonObject& json) {
     _name->setText(product.name);
     _serial->setText(product.serial);
     _category->setText(product.category);
-    _price->setText(product.salePriceText);
-    _price->setProperty(kPreviousText, product.salePriceText);
-    _productionPrice->setText(product.productionPriceText);
-    _productionPrice->setProperty(kPreviousText, product.productionPriceText);
+    productform::setMoneyText(_price, product.salePriceText);
+    productform::setMoneyText(_productionPrice, product.productionPriceText);
     const QString discount = _discount->text();
     const QString price = QString::number(product.salePrice);
     _setPreview(discount.isEmpty() ? product.salePrice

@@ -3,6 +3,7 @@
 #include "screens/store_products/add_new_store_product.h"
 
 #include "bus/bus_events.h"
+#include "db/db.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/image_zoom_view.h"
 #include "components/show_message.h"
@@ -11,7 +12,7 @@
 #include "providers/connecting_state.h"
 #include "screens/components/page_back_button.h"
 #include "screens/store_products/bulk_price_sheet.h"
-#include "screens/store_products/later_sheet.h"
+#include "screens/store_products/edite_store_product.h"
 #include "screens/store_products/product_card_delegate.h"
 #include "screens/store_products/product_card_texts.h"
 #include "screens/store_products/product_list_model.h"
@@ -39,6 +40,7 @@ namespace {
 constexpr int kLongPressMs = 500;
 // The add form rises to this share of the window.
 constexpr qreal kAddFormHeightShare = 0.92;
+constexpr qreal kEditSheetHeightShare = 0.86;
 
 const DB::ProductOrder kSortOrders[] = {
     DB::ProductOrder::IdDesc,    DB::ProductOrder::IdAsc,    DB::ProductOrder::PriceAsc,
@@ -88,12 +90,12 @@ AllStoreProductsPorts AllStoreProductsPorts::defaults() {
     ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
     ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     ports.confirmDelete = confirmDeleteDialog;
-    ports.openSheet = [](QWidget* context, const QString& viewName,
+    ports.openSheet = [](QWidget* context, const QString& viewName, qint64 productId,
                          std::function<void(const QVariant&)> done) {
         if (viewName == QLatin1String("AddStoreProduct")) {
             showAddStoreProductSheet(context, kAddFormHeightShare, std::move(done));
         } else {
-            openLaterSheet(context, viewName, std::move(done));
+            showEditeStoreProductSheet(context, productId, kEditSheetHeightShare, std::move(done));
         }
     };
     return ports;
@@ -169,6 +171,29 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
     _subscriptions.push_back(bus.on(
         QStringLiteral("approvedDeleteMultipleStoreProducts"),
         [this](const QVariantMap& data) { _onDeleteAnswer(data); }, this));
+
+    // A product changed on any device shows its stored values at once; a deleted one leaves.
+    const auto follow = [this, &bus](const QString& event, const QString& key) {
+        _subscriptions.push_back(bus.on(
+            event,
+            [this, key](const QVariantMap& data) {
+                const qint64 id = data.value(key).toLongLong();
+                if (id <= 0 || _model->rowOf(id) < 0) {
+                    return;
+                }
+                if (const std::optional<StoreProducts> stored = DB::instance().getProductById(id)) {
+                    _model->updateProduct(*stored);
+                    _list->viewport()->update();
+                } else {
+                    _model->reload();
+                }
+            },
+            this));
+    };
+    follow(busevent::approvedUpdateStoreProduct, QStringLiteral("productId"));
+    follow(busevent::approvedUpdateProductSerial, QStringLiteral("productId"));
+    follow(busevent::approvedEditProductCount, QStringLiteral("storeProductId"));
+    follow(busevent::approvedDeleteStoreProduct, QStringLiteral("productId"));
 
     _model->reload();
     AppTheme::whenApplied(this, [this](const ThemeColors&) { _restyle(); });
@@ -514,7 +539,7 @@ void AllStoreProducts::tapCard(int row) {
     if (!_allowed(AccessFlag::EditProduct)) {
         return;
     }
-    _ports.openSheet(this, QStringLiteral("EditeStoreProduct"),
+    _ports.openSheet(this, QStringLiteral("EditeStoreProduct"), id,
                      [page = QPointer<AllStoreProducts>(this)](const QVariant& result) {
                          if (page && result.isValid()) {
                              page->_model->reload();
@@ -567,7 +592,7 @@ void AllStoreProducts::pressAdd() {
     opener.readFlag = _ports.readFlag;
     opener.showError = _ports.showError;
     opener.open = [this](QWidget* context, qreal, std::function<void(const QVariant&)> done) {
-        _ports.openSheet(context, QStringLiteral("AddStoreProduct"), std::move(done));
+        _ports.openSheet(context, QStringLiteral("AddStoreProduct"), 0, std::move(done));
     };
     openAddStoreProduct(this, kAddFormHeightShare,
                         [page = QPointer<AllStoreProducts>(this)](const QVariant&) {

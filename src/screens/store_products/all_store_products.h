@@ -31,8 +31,10 @@ struct AllStoreProductsPorts {
     std::function<void(QWidget*, const QString&, int)> showSuccess;
     // Asks "delete N products?" and answers true only for yes.
     std::function<void(QWidget*, int count, std::function<void(bool)>)> confirmDelete;
-    // Opens the add form or the edit sheet; `done` runs when it closes (with its value).
-    std::function<void(QWidget*, const QString& viewName, std::function<void(const QVariant&)>)>
+    // Opens the add form or the edit sheet of a product (the id is 0 for the add form); `done`
+    // runs when it closes (with its value).
+    std::function<void(QWidget*, const QString& viewName, qint64 productId,
+                       std::function<void(const QVariant&)>)>
         openSheet;
 
     static AllStoreProductsPorts defaults();

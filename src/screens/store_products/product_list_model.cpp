@@ -174,6 +174,16 @@ void ProductListModel::refreshIds(const QList<qint64>& ids) {
     }
 }
 
+bool ProductListModel::updateProduct(const StoreProducts& product) {
+    const int row = rowOf(product.id);
+    if (row < 0) {
+        return false;
+    }
+    _rows[row] = product;
+    emit dataChanged(index(row), index(row));
+    return true;
+}
+
 void ProductListModel::refreshAll() {
     if (!_rows.isEmpty()) {
         emit dataChanged(index(0), index(int(_rows.size()) - 1));

@@ -57,6 +57,9 @@ public:
     // Repaints the rows of these ids (their selection changed).
     void refreshIds(const QList<qint64>& ids);
     void refreshAll();
+    // Puts the stored values of a product it shows in its row (a change applied elsewhere);
+    // false when the product is not among its rows.
+    bool updateProduct(const StoreProducts& product);
 
 signals:
     void loadingChanged();

@@ -476,7 +476,8 @@ private slots:
         const QString body = QUrl::fromPercentEncoding(url.mid(url.indexOf("body=") + 5).toUtf8());
         QCOMPARE(body, QStringLiteral("4821 #3.0 & 1,234,567 2,500 ") + constants::siteAPI() +
                            QStringLiteral("apis/factor/4821/7"));
-        QVERIFY(url.contains("%20%232") || url.contains("%20#3"));
+        // "#" and "&" in the text are encoded, so the body reaches the messaging app whole.
+        QVERIFY2(url.contains("%20%233.0%20%26%20"), qPrintable(url));
     }
 
     void screenShowsNumbersAndSmsState() {

@@ -13,6 +13,7 @@
 #include "support/recording_file_selector.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
+#include "support/typing.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -54,17 +55,6 @@ QImage drawing() {
     painter.setBrush(QColor(250, 240, 200));
     painter.drawEllipse(QRect(200, 120, 240, 240));
     return image;
-}
-
-// Types text as keys, Persian letters and digits included.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(widget, char(c.unicode()));
-        } else {
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
 }
 
 QVariantMap messageOf(const QString& text) {

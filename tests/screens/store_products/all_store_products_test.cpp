@@ -58,9 +58,8 @@ struct Recorder {
         };
         p.showSuccess = [this](QWidget*, const QString& text, int) { successes << text; };
         p.confirmDelete = [this](QWidget*, int, std::function<void(bool)> done) { done(confirm); };
-        p.openSheet = [this](QWidget*, const QString& name, std::function<void(const QVariant&)>) {
-            opened << name;
-        };
+        p.openSheet = [this](QWidget*, const QString& name, qint64,
+                             std::function<void(const QVariant&)>) { opened << name; };
         return p;
     }
 };
@@ -358,6 +357,30 @@ private slots:
         QCOMPARE(page.bulk().selected(), selectionAfter);
         QCOMPARE(r.errors, errors);
         QCOMPARE(r.successes.size(), successes);
+    }
+
+    // An edit, a stock change or a deletion of one product, applied from any device, shows in
+    // that product's row at once; a product not on the page changes nothing.
+    void rowsFollowOneProductsAnswers() {
+        Recorder r;
+        AllStoreProducts page(r.ports());
+        QCOMPARE(page.model().product(0).id, 120);
+        QVERIFY(DB::instance().updateProductCount(120, 2.5));
+        QVERIFY(DB::instance().updateProductName(120, QStringLiteral("green tea")));
+        QSignalSpy resets(&page.model(), &QAbstractItemModel::modelReset);
+        r.bus.emitLocal(QStringLiteral("approvedEditProductCount"),
+                        {{"count", 2.5}, {"storeProductId", 120}});
+        QTRY_COMPARE(page.model().product(0).count, 2.5);
+        r.bus.emitLocal(QStringLiteral("approvedUpdateStoreProduct"), {{"productId", 120}});
+        QTRY_COMPARE(page.model().product(0).name, QStringLiteral("green tea"));
+        r.bus.emitLocal(QStringLiteral("approvedUpdateStoreProduct"), {{"productId", 3}});
+        r.bus.emitLocal(QStringLiteral("approvedEditProductCount"), {{"count", 1.0}});
+        QCoreApplication::processEvents();
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(DB::instance().deleteStoreProduct(119));
+        r.bus.emitLocal(QStringLiteral("approvedDeleteStoreProduct"), {{"productId", 119}});
+        QTRY_COMPARE(resets.size(), 1);
+        QCOMPARE(page.model().rowOf(119), -1);
     }
 
     void scanButton_data() {

@@ -1,0 +1,177 @@
+// The home page on the large store (100k products, 1M invoices): the time to its first paint,
+// with its cards still loading, and the time until the sales figures, the sales trend of a year
+// and the staff figures have arrived from their worker connections. Also the cost of one key
+// press at the page's keyboard listener, and of the stock figures over 100k held products (worked
+// out when the product holder changes, never per paint).
+#include "support/bench_main.h"
+#include "db/db.h"
+#include "models/store_products.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "screens/home/home_key_handler.h"
+#include "screens/home/home_screen.h"
+#include "screens/home/sales_trend.h"
+#include "screens/home/sales_trend_card.h"
+#include "db/sales_by_date.h"
+#include "screens/home/staff_summary_card.h"
+#include "screens/home/stock_summary_card.h"
+#include "support/store_generator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+bool openStore() {
+    static const bool opened = StoreGenerator::openPrivateCopy(QStringLiteral("home-dashboard"));
+    return opened;
+}
+
+// Paints `widget` once it is on screen: true once a paint event reached it.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return false;
+    }
+};
+
+struct Page {
+    QWidget window;
+    StatisticsProvider* statistics = new StatisticsProvider(&window);
+    NotifierStoreProducts* products = new NotifierStoreProducts(&window);
+    HomeScreen* home = nullptr;
+
+    explicit Page(const QList<StoreProducts>& held) {
+        // The trend card reads the settings file of this run's documents folder.
+        products->setProducts(held);
+        HomePorts ports = defaultHomePorts();
+        ports.sessionChecked = [] { return true; };  // no start-up request to a server
+        ports.statistics = [this](QWidget*) { return statistics; };
+        ports.products = [this](QWidget*) { return products; };
+        ports.invoiceState = [](QWidget*) { return nullptr; };
+        ports.connectingState = [](QWidget*) { return nullptr; };
+        home = new HomeScreen(ports, &window);
+        window.resize(1400, 880);
+    }
+};
+
+void BM_HomeFirstPaintThenFigures(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no large store");
+        return;
+    }
+    // The holder keeps the first 500 products from start-up, lowest stock first.
+    const QList<StoreProducts> held = DB::instance().getProducts(500);
+    double paintMs = 0;
+    double figuresMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Page page(held);
+        PaintWatch watch;
+        page.home->installEventFilter(&watch);
+        page.window.show();
+        while (!watch.painted) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const double painted = double(clock.nsecsElapsed()) / 1e6;
+        page.home->trendCard()->applyRange(QStringLiteral("1_year"));
+        auto figuresHere = [&] {
+            return !page.statistics->isLoading() && !page.home->trendCard()->isLoading() &&
+                   page.home->staffCard() && !page.home->staffCard()->isLoading();
+        };
+        while (!figuresHere()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const double arrived = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(arrived / 1000);
+        paintMs += painted;
+        figuresMs += arrived;
+        page.home->removeEventFilter(&watch);
+    }
+    state.counters["first_paint_ms"] = paintMs / double(state.iterations());
+    state.counters["figures_ms"] = figuresMs / double(state.iterations());
+}
+BENCHMARK(BM_HomeFirstPaintThenFigures)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// One refresh of the sales figures alone, on its worker.
+void BM_StatisticsRefresh(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no large store");
+        return;
+    }
+    StatisticsProvider statistics;
+    for (auto _ : state) {
+        statistics.refresh();
+        while (statistics.isRefreshing()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+}
+BENCHMARK(BM_StatisticsRefresh)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The trend's fold of the per-date sums into a year of days: the part that runs on the UI thread
+// once the worker's query has returned.
+void BM_TrendYearFold(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no large store");
+        return;
+    }
+    QList<DateTextSales> rows;
+    DB::withWorkerConnection(DB::instance().filePath(), [&](QSqlDatabase& connection) {
+        rows = readSalesByDateText(connection).value;
+    });
+    const QDate today = QDate::currentDate();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(salestrend::compute(rows, today.addDays(-365), today));
+    }
+    state.counters["date_texts"] = double(rows.size());
+}
+BENCHMARK(BM_TrendYearFold)->Unit(benchmark::kMillisecond);
+
+// A character key reaching the page's listener (the wedge buffer), on the UI thread.
+void BM_HomeKeyPress(benchmark::State& state) {
+    HomeKeyActions actions;
+    actions.otherInputFocused = [] { return false; };
+    HomeKeyHandler keys(actions);
+    const QKeyEvent press(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    const QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    int n = 0;
+    for (auto _ : state) {
+        keys.handleKey(++n % 13 == 0 ? enter : press);
+    }
+}
+BENCHMARK(BM_HomeKeyPress)->Unit(benchmark::kMicrosecond);
+
+// The stock figures over every product of the large store (the holder after a re-download).
+void BM_StockFiguresOfAllProducts(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no large store");
+        return;
+    }
+    const QList<StoreProducts> all = DB::instance().getProducts();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(StockFigures::of(all));
+    }
+    state.counters["products"] = double(all.size());
+}
+BENCHMARK(BM_StockFiguresOfAllProducts)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv, BenchApp::Widgets);
+}

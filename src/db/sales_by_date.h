@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "db/read_result.h"
+
+// The stored sale invoices summed per date text. A store with a million invoices has a few
+// thousand distinct dates: SQLite groups them along its date index, and the dashboards parse each
+// text once instead of walking every invoice.
+struct DateTextSales {
+    QString date;         // the stored text as it is ("2024-03-24", "1403/01/05 10:20", ...)
+    qint64 wholeSum = 0;  // the invoices' amounts each cut toward zero, then summed
+    double realSum = 0;   // the amounts summed as they are
+    qint64 count = 0;     // the invoices behind the sums
+};
+
+// Reads every invoice's date and finalPrice, grouped by the date text. An amount is an integer
+// as it is, a real as it is (cut for the whole sum), a text read as a number (0 when it is none),
+// anything else 0. Rows without a date are left out. Meant for a worker connection.
+ReadResult<QList<DateTextSales>> readSalesByDateText(QSqlDatabase& connection);

@@ -1,0 +1,91 @@
+#include "db/sqlite_row_writer.h"
+
+#include "db/sqlite_api.h"
+
+#include <QSqlError>
+
+SqliteRowWriter::SqliteRowWriter(QSqlDatabase connection, const QString& statement)
+    : _api(SqliteApi::get()), _handle(SqliteApi::handle(connection)), _query(connection) {
+    if (_api != nullptr && _handle != nullptr) {
+        const QByteArray sql = statement.toUtf8();
+        _ready = _api->prepare(_handle, sql.constData(), int(sql.size()), &_statement, nullptr) ==
+                 SqliteApi::kOk;
+        if (!_ready) {
+            _error = QString::fromUtf8(_api->errorMessage(_handle));
+        }
+        return;
+    }
+    _api = nullptr;
+    _query.setForwardOnly(true);
+    _ready = _query.prepare(statement);
+    if (!_ready) {
+        _error = _query.lastError().text();
+    }
+}
+
+SqliteRowWriter::~SqliteRowWriter() {
+    if (_api != nullptr && _statement != nullptr) {
+        _api->finalize(_statement);
+    }
+}
+
+bool SqliteRowWriter::write(const QVariantList& values) {
+    if (!_ready) {
+        return false;
+    }
+    if (_api == nullptr) {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            _query.bindValue(int(i), values[i]);
+        }
+        if (!_query.exec()) {
+            _error = _query.lastError().text();
+            return false;
+        }
+        return true;
+    }
+    bool ok = true;
+    for (qsizetype i = 0; ok && i < values.size(); ++i) {
+        ok = bind(int(i) + 1, values[i]);
+    }
+    ok = ok && _api->step(_statement) == SqliteApi::kDone;
+    if (!ok) {
+        _error = QString::fromUtf8(_api->errorMessage(_handle));
+    }
+    _api->reset(_statement);
+    _api->clearBindings(_statement);
+    return ok;
+}
+
+bool SqliteRowWriter::bind(int index, const QVariant& value) {
+    auto text = [&](const QString& s) {
+        return _api->bindText16(_statement, index, s.utf16(), int(s.size() * sizeof(char16_t)),
+                                SqliteApi::kTransient) == SqliteApi::kOk;
+    };
+    switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            return _api->bindNull(_statement, index) == SqliteApi::kOk;
+        case QMetaType::QString: {
+            const QString& s = *static_cast<const QString*>(value.constData());
+            return s.isNull() ? _api->bindNull(_statement, index) == SqliteApi::kOk : text(s);
+        }
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return _api->bindInt64(_statement, index, value.toLongLong()) == SqliteApi::kOk;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return _api->bindDouble(_statement, index, value.toDouble()) == SqliteApi::kOk;
+        default:
+            // Rare here (an unsigned 64-bit number, a date): bound as the text Qt's driver binds.
+            return value.isNull() ? _api->bindNull(_statement, index) == SqliteApi::kOk
+                                  : text(value.toString());
+    }
+}

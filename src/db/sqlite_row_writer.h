@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+class SqliteApi;
+
+// Runs one statement many times with rows of values, for bulk writes (the first download's
+// pages): through SQLite's own functions where the driver's library offers them, since
+// QSqlQuery's cost per bound value was most of the writing, otherwise through QSqlQuery. Values
+// are bound as the Qt driver binds them: a null or invalid value (a null text too) as NULL,
+// booleans and whole numbers as integers, reals as reals, anything else as its text.
+class SqliteRowWriter {
+public:
+    SqliteRowWriter(QSqlDatabase connection, const QString& statement);
+    ~SqliteRowWriter();
+    SqliteRowWriter(const SqliteRowWriter&) = delete;
+    SqliteRowWriter& operator=(const SqliteRowWriter&) = delete;
+
+    // False when the statement could not be prepared or a row could not be written; error()
+    // says why.
+    bool isReady() const { return _ready; }
+    bool write(const QVariantList& values);
+    QString error() const { return _error; }
+
+private:
+    bool bind(int index, const QVariant& value);
+
+    const SqliteApi* _api = nullptr;
+    void* _handle = nullptr;
+    void* _statement = nullptr;
+    QSqlQuery _query;
+    bool _ready = false;
+    QString _error;
+};

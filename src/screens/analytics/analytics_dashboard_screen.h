@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+#include "services/analytics_service.h"
+
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// The store's sales analytics for a chosen period: key figures, sales by hour with the peak
+// hour, the breakdown of gross profit, the best sellers (15 a page) and the stock alerts (20 a
+// page). The five figures are read side by side on workers; only the latest load is shown.
+class AnalyticsDashboardScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnalyticsDashboardScreen(QWidget* parent = nullptr);
+
+    AnalyticsPeriod selectedPeriod() const { return _period; }
+    bool isLoading() const { return _isLoading; }
+    int loadCount() const { return _loadCount; }
+    const StoreAnalyticsSummary& summary() const { return _summary; }
+    const QList<TopProductInsight>& topProducts() const { return _topProducts; }
+    const QList<InventoryAlertItem>& alerts() const { return _alerts; }
+    bool hasMoreProducts() const { return _hasMoreProducts; }
+    QTabWidget* tabs() const { return _tabs; }
+    QToolButton* shortageChip() const { return _shortage; }
+
+    // The peak hour among 8..23 (a later hour wins a tie), or -1 when none sold.
+    static int peakHour(const QList<HourlySalesInsight>& hours);
+
+    void changePeriod(AnalyticsPeriod period);
+    void loadAllAnalytics();
+    void loadMoreTopProducts();
+    void loadMoreInventoryAlerts();
+
+private:
+    void _render();
+    QWidget* _profitTab();
+    QWidget* _productsTab();
+    QWidget* _stockTab();
+
+    AnalyticsPeriod _period = AnalyticsPeriod::last7Days;
+    bool _isLoading = true;
+    int _generation = 0;
+    int _loadCount = 0;
+    StoreAnalyticsSummary _summary;
+    QList<TopProductInsight> _topProducts;
+    QList<HourlySalesInsight> _hours;
+    InventoryAlertsSummary _alertSummary;
+    QList<InventoryAlertItem> _alerts;
+    bool _loadingMoreProducts = false;
+    bool _hasMoreProducts = true;
+    bool _loadingMoreAlerts = false;
+    bool _hasMoreAlerts = true;
+    QList<QPushButton*> _chips;
+    QToolButton* _shortage = nullptr;
+    QStackedWidget* _body = nullptr;
+    QTabWidget* _tabs = nullptr;
+};

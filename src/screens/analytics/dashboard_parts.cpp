@@ -1,0 +1,159 @@
+#include "screens/analytics/dashboard_parts.h"
+
+#include "screens/components/page_back_button.h"
+#include "services/profit_loss_service.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dashboard {
+
+QString ltr(const QString& text) {
+    // Left-to-right embedding: a sign stays before its digits inside right-to-left text.
+    return QChar(0x202A) + text + QChar(0x202C);
+}
+
+QString amount(double value) {
+    return ltr(ProfitLossService::_formatNumber(value));
+}
+
+QString percent(double value) {
+    return ltr(QString::number(std::isfinite(value) ? value : 0.0, 'f', 1));
+}
+
+QLabel* label(const QString& text, int pixels, bool bold, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont font = l->font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    l->setFont(font);
+    return l;
+}
+
+QFrame* card(QWidget* parent, const QColor& accent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("dashboardCard"));
+    AppTheme::whenApplied(frame, [frame, accent](const ThemeColors& c) {
+        frame->setStyleSheet(
+            QStringLiteral("QFrame#dashboardCard { background: %1; border: 1px "
+                           "solid %2; border-radius: 14px; }")
+                .arg(c.surface.name(), (accent.isValid() ? accent : c.divider).name()));
+    });
+    return frame;
+}
+
+QPushButton* chip(const QString& text, QWidget* parent) {
+    // A right-to-left mark first, so a label that starts with a number ("۷ روز اخیر") keeps it
+    // on the right.
+    auto* button = new QPushButton(QChar(0x200F) + text, parent);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(34);
+    AppTheme::whenApplied(button, [button](const ThemeColors& c) {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 17px; padding: 4px "
+                           "14px; background: transparent; color: %2; }"
+                           "QPushButton:checked { background: %3; color: %4; border-color: %3; "
+                           "font-weight: bold; }")
+                .arg(cssColor(c.divider), c.bodyLarge.name(), c.primary.name(),
+                     c.onPrimary.name()));
+    });
+    return button;
+}
+
+QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
+    auto* b = new QProgressBar(parent);
+    b->setRange(0, 1000);
+    b->setValue(int(std::round(std::clamp(std::isfinite(share) ? share : 0.0, 0.0, 1.0) * 1000)));
+    b->setTextVisible(false);
+    b->setFixedHeight(8);
+    b->setLayoutDirection(Qt::RightToLeft);
+    AppTheme::whenApplied(b, [b, colour](const ThemeColors& c) {
+        b->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; "
+                                        "border-radius: 4px; } QProgressBar::chunk { background: "
+                                        "%2; border-radius: 4px; }")
+                             .arg(cssColor(c.divider), colour.name()));
+    });
+    return b;
+}
+
+QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setToolTip(tooltip);
+    button->setIconSize(QSize(22, 22));
+    AppTheme::whenApplied(button, [button, icon](const ThemeColors& c) {
+        button->setIcon(materialIcon(icon, IconStyle::Outlined, 22, c.icon));
+    });
+    return button;
+}
+
+QBoxLayout* header(QWidget* page, const QString& icon, const QString& title,
+                   const QString& subtitle, QWidget** titleBox) {
+    auto* row = new QHBoxLayout;
+    auto* back = new PageBackButton(page, page);
+    row->addWidget(back);
+    auto* mark = new QLabel(page);
+    AppTheme::whenApplied(mark, [mark, icon](const ThemeColors& c) {
+        mark->setPixmap(materialIcon(icon, IconStyle::Outlined, 28, c.primary).pixmap(28, 28));
+    });
+    row->addWidget(mark);
+    auto* texts = new QWidget(page);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(label(title, 18, true, texts));
+    auto* sub = label(subtitle, 12, false, texts);
+    sub->setWordWrap(true);
+    column->addWidget(sub);
+    row->addWidget(texts, 1);
+    if (titleBox) {
+        *titleBox = texts;
+    }
+    return row;
+}
+
+QScrollArea* scrolling(QWidget* content, QWidget* parent, int maxWidth) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    if (maxWidth > 0) {
+        content->setMaximumWidth(maxWidth);
+        area->setAlignment(Qt::AlignHCenter);
+    }
+    area->setWidget(content);
+    return area;
+}
+
+void onNearEnd(QScrollArea* area, int margin, QObject* owner, std::function<void()> reached) {
+    QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, owner,
+                     [area, margin, reached](int value) {
+                         if (value >= area->verticalScrollBar()->maximum() - margin) {
+                             reached();
+                         }
+                     });
+}
+
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clear(inner);
+        }
+        delete item;
+    }
+}
+
+}  // namespace dashboard

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QLayout;
+class QProgressBar;
+class QScrollArea;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+// The pieces the management dashboards share: their header, period chips, cards, bars and the
+// way they write amounts.
+namespace dashboard {
+
+// Text read left to right inside right-to-left text (a signed number).
+QString ltr(const QString& text);
+// A whole amount grouped by threes ("-1,234" below zero), kept left to right.
+QString amount(double value);
+// One decimal ("23.5").
+QString percent(double value);
+
+QLabel* label(const QString& text, int pixels, bool bold, QWidget* parent);
+// A rounded card on the page's surface; `accent` tints its border when valid.
+QFrame* card(QWidget* parent, const QColor& accent = QColor());
+// A checkable chip; the checked one is filled with the accent.
+QPushButton* chip(const QString& text, QWidget* parent);
+// A thin bar filled to `share` (held to 0..1) in `colour`.
+QProgressBar* bar(double share, const QColor& colour, QWidget* parent);
+QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* parent);
+// The page's header: a back arrow while pushed above another page (else `icon`), the title,
+// the subtitle; the caller adds its actions to the returned row at its end.
+QBoxLayout* header(QWidget* page, const QString& icon, const QString& title,
+                   const QString& subtitle, QWidget** titleBox = nullptr);
+void clear(QLayout* layout);
+// A frameless scrolling area around `content`; `maxWidth` (when above 0) caps the content's width.
+QScrollArea* scrolling(QWidget* content, QWidget* parent, int maxWidth = 0);
+// Runs `reached` whenever the area is scrolled to within `margin` pixels of its end.
+void onNearEnd(QScrollArea* area, int margin, QObject* owner, std::function<void()> reached);
+
+// Runs `done` with the future's result on the owner's thread once it is ready (never after the
+// owner is gone).
+template <typename T, typename Done>
+void onResult(QObject* owner, QFuture<T> future, Done done) {
+    auto* watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(future);
+}
+
+}  // namespace dashboard

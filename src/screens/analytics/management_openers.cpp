@@ -1,0 +1,52 @@
+#include "screens/analytics/management_openers.h"
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "route/navigator.h"
+#include "screens/analytics/analytics_dashboard_screen.h"
+#include "screens/analytics/inventory_alerts_sheet.h"
+#include "screens/analytics/profit_loss_dashboard_screen.h"
+#include "screens/components/management_ports.h"
+#include "screens/reminders/reminders_dashboard_screen.h"
+
+#include <QWidget>
+
+namespace {
+
+template <typename Page>
+void push(QWidget* from, const char* name) {
+    if (!managementAllowed(from, AccessFlag::ViewReports)) {
+        return;
+    }
+    Navigator* navigator = Navigator::of(from);
+    if (!navigator) {
+        navigator = Navigator::root();
+    }
+    if (navigator) {
+        navigator->push(QString::fromLatin1(name), new Page);
+    }
+}
+
+}  // namespace
+
+void openAnalyticsDashboard(QWidget* from) {
+    push<AnalyticsDashboardScreen>(from, "AnalyticsDashboardScreen");
+}
+
+void openProfitLossDashboard(QWidget* from) {
+    push<ProfitLossDashboardScreen>(from, "ProfitLossDashboardScreen");
+}
+
+void openRemindersDashboard(QWidget* from) {
+    push<RemindersDashboardScreen>(from, "RemindersDashboardScreen");
+}
+
+void openInventoryAlertsSheet(QWidget* from, double heightShare) {
+    if (!managementAllowed(from, AccessFlag::ViewReports)) {
+        return;
+    }
+    BottomSheetOptions options;
+    if (from && from->window()) {
+        options.height = from->window()->height() * heightShare;
+    }
+    customModalBottomSheet(from, new InventoryAlertsSheet, {}, options);
+}

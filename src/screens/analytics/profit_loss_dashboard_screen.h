@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <optional>
+
+#include "services/profit_loss_service.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QVBoxLayout;
+
+// The live profit-and-loss page: the statement of a period or of a range of Jalali days, reloaded
+// every 30 s while the period is today and no range is set. Only the latest load's statement is
+// shown.
+class ProfitLossDashboardScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProfitLossDashboardScreen(QWidget* parent = nullptr);
+
+    // The live reload's interval (30 s; tests shorten it).
+    static void setLiveIntervalMilliseconds(int milliseconds);
+
+    AnalyticsPeriod selectedPeriod() const { return _selectedPeriod; }
+    bool isLoading() const { return _isLoading; }
+    bool isLive() const;
+    int loadCount() const { return _loadCount; }
+    const ProfitLossStatement& statement() const { return _statement; }
+    QTabWidget* tabs() const { return _tabs; }
+
+    void selectPeriod(AnalyticsPeriod period);
+    void setCustomRange(const QDate& start, const QDate& end);
+    void loadStatement(bool isSilent = false);
+    // The copyable summary dialog; "کپی متن" puts the text on the clipboard.
+    void showPrintStatementDialog();
+    void openAddNewExpenseModal();
+
+private:
+    void _setupLiveTimer();
+    void _openCustomDateRangePicker();
+    void _render();
+    QWidget* _statementTab();
+    QWidget* _dailyTab();
+    QWidget* _expensesTab();
+    QWidget* _categoriesTab();
+
+    AnalyticsPeriod _selectedPeriod = AnalyticsPeriod::today;
+    std::optional<QDate> _customStart;
+    std::optional<QDate> _customEnd;
+    bool _isLoading = true;
+    int _generation = 0;
+    int _loadCount = 0;
+    ProfitLossStatement _statement = ProfitLossStatement::empty(AnalyticsPeriod::today);
+    QTimer* _liveTimer = nullptr;
+    QList<QPushButton*> _chips;
+    QPushButton* _rangeChip = nullptr;
+    QStackedWidget* _body = nullptr;
+    QTabWidget* _tabs = nullptr;
+};

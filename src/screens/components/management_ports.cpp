@@ -1,0 +1,45 @@
+#include "screens/components/management_ports.h"
+
+#include "components/show_message.h"
+#include "constants.h"
+#include "db/db.h"
+#include "platform/clock.h"
+#include "providers/connecting_state.h"
+#include "screens/auth/auth_ports.h"
+#include "screens/entry_point/entry_pages.h"
+
+#include <QWidget>
+
+ManagementPorts ManagementPorts::defaults() {
+    ManagementPorts ports;
+    ports.online = [](QWidget* context) {
+        const auto& lookup = rootHolderLookup();
+        ConnectingState* state = lookup.connectingState
+                                     ? lookup.connectingState(context ? context->window() : nullptr)
+                                     : nullptr;
+        return state && state->online();
+    };
+    ports.bus = []() -> SafeBackgroundService& { return constants::newService(); };
+    ports.deviceCode = [] { return constants::user().deviceCode.value_or(QString()); };
+    ports.today = [] { return DB::instance().clock().now().date(); };
+    ports.readAccessFlag = entry_pages::readAccessFlag;
+    return ports;
+}
+
+ManagementPorts& managementPorts() {
+    static ManagementPorts ports = ManagementPorts::defaults();
+    return ports;
+}
+
+bool managementAllowed(QWidget* context, AccessFlag flag) {
+    const FlagAnswer answer = managementPorts().readAccessFlag
+                                  ? managementPorts().readAccessFlag(flag)
+                                  : FlagAnswer::Failed;
+    if (answer == FlagAnswer::Granted) {
+        return true;
+    }
+    if (answer != FlagAnswer::Failed) {
+        showError(context, accessflag::refusalMessage(flag), 5);
+    }
+    return false;
+}

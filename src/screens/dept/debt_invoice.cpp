@@ -1,0 +1,788 @@
+#include "screens/dept/debt_invoice.h"
+
+#include "bus/bus_events.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/help_icon_widget.h"
+#include "components/show_message.h"
+#include "components/suggestion_list.h"
+#include "constants.h"
+#include "db/db.h"
+#include "models/debt_rules.h"
+#include "providers/connecting_state.h"
+#include "screens/auth/auth_ports.h"
+#include "screens/components/page_back_button.h"
+#include "screens/dept/approve_debt_pay.h"
+#include "screens/dept/customer_ledger.h"
+#include "screens/dept/debt_payment_sheet.h"
+#include "screens/invoice/invoice_detail_data.h"
+#include "screens/invoice/store_invoice_detail.h"
+#include "theme/app_fonts.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+#include "util/date_text.h"
+#include "util/digits.h"
+#include "util/json_number.h"
+#include "util/money_text.h"
+#include "util/number_to_words.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString tomans(qint64 amount) {
+    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
+}
+
+QString words(qint64 amount) {
+    return numberToPersianWords(amount) + QStringLiteral(" تومان");
+}
+
+// A stored date as the cards show it: Jalali, unpadded, joined by "-"; unreadable text as stored.
+QString jalaliDate(const QString& stored) {
+    const QDate date = datetext::readDate(stored);
+    return date.isValid() ? datetext::writeJalaliUnpadded(date, QLatin1Char('-')) : stored;
+}
+
+// The in-memory copy of an open sale row as the cards and the detail sheet take it.
+DebtInvoice::OpenInvoice openInvoiceOf(const QVariantMap& row, const QString& phone) {
+    DebtInvoice::OpenInvoice open;
+    StoreMainInvoice& invoice = open.invoice;
+    invoice.id = jsonnum::truncatedOr(row.value(QStringLiteral("id")));
+    invoice.seqId = jsonnum::truncatedOr(row.value(QStringLiteral("seqId")));
+    invoice.off = jsonnum::truncatedOr(row.value(QStringLiteral("off")));
+    invoice.clubOff = jsonnum::truncatedOr(row.value(QStringLiteral("clubOff")));
+    invoice.debt = jsonnum::truncatedOr(row.value(QStringLiteral("debt")));
+    invoice.time = row.value(QStringLiteral("time")).toString();
+    invoice.date = jalaliDate(row.value(QStringLiteral("date")).toString());
+    invoice.phone = phone;
+    invoice.allOrders = row.value(QStringLiteral("allOrders")).toString();
+    const std::optional<qint64> net = debtrules::netTotal(invoice.allOrders);
+    invoice.finalPrice = double(net.value_or(0));
+    invoice.hasDebt = rowvalue::toBool(row.value(QStringLiteral("hasDebt")));
+    invoice.paymentItems = row.value(QStringLiteral("paymentItems")).toString();
+    invoice.isRegistered = true;
+    invoice.deviceCode = row.value(QStringLiteral("deviceCode")).toString();
+    if (net) {
+        open.owed = debtrules::owedAmount(*net, invoice.debt, invoice.off, invoice.clubOff);
+    }
+    return open;
+}
+
+QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setToolTip(tip);
+    button->setIconSize(QSize(24, 24));
+    AppTheme::whenApplied(button, [button, icon](const ThemeColors& colours) {
+        button->setIcon(materialIcon(icon, IconStyle::Round, 24, colours.icon));
+    });
+    return button;
+}
+
+}  // namespace
+
+DebtInvoice::Ports DebtInvoice::defaultPorts() {
+    Ports ports;
+    ports.online = [](QWidget* screen) {
+        const RootHolderLookup& lookup = rootHolderLookup();
+        const ConnectingState* state =
+            lookup.connectingState ? lookup.connectingState(screen->window()) : nullptr;
+        return state && state->online();
+    };
+    ports.deviceId = [] { return constants::deviceId(); };
+    return ports;
+}
+
+DebtInvoice::DebtInvoice(QWidget* parent) : DebtInvoice(defaultPorts(), parent) {}
+
+DebtInvoice::DebtInvoice(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move(ports)) {
+    setObjectName(QStringLiteral("DebtInvoice"));
+    setLayoutDirection(Qt::RightToLeft);
+    _build();
+    SafeBackgroundService& bus = constants::newService();
+    _subscriptions.push_back(bus.on(
+        busevent::approvedPayMultiInvoice, [this](const QVariantMap& data) { _onSettled(data); },
+        this));
+    _subscriptions.push_back(bus.on(
+        busevent::approvedPayDocument, [this](const QVariantMap&) { _onPaymentApproved(); }, this));
+    _subscriptions.push_back(bus.on(
+        busevent::transactionSynced, [this](const QVariantMap&) { _reloadShown(); }, this));
+    _loadDebtors();
+    _refresh();
+}
+
+const QList<QVariantMap>& DebtInvoice::ledgerRows() const {
+    return _ledger->ledger()->rows();
+}
+
+void DebtInvoice::_build() {
+    AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
+        setStyleSheet(
+            QStringLiteral(
+                "QLabel#debtTitle { color: %1; font-weight: bold; }"
+                "QLabel#debtCaption, QLabel#debtCounts { color: %2; }"
+                "QLabel#debtMarked, QLabel#debtCardTotal { color: %3; font-weight: bold; }"
+                "QFrame#debtSummary, QFrame#debtCard { background: %4; border: 1px solid %5;"
+                " border-radius: 14px; }"
+                "QPushButton#debtTab { border: none; background: transparent; color: %2;"
+                " padding: 8px 14px; }"
+                "QPushButton#debtTab:checked { color: %6; font-weight: bold;"
+                " border-bottom: 2px solid %6; }"
+                "QToolButton#debtTag { color: %6; }")
+                .arg(colours.title.name(), colours.bodyMedium.name(), colours.success.name(),
+                     cssColor(colours.surface), cssColor(colours.divider), colours.primary.name()));
+    });
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 14, 20, 14);
+    column->setSpacing(10);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new PageBackButton(this, this));
+    auto* title = new QLabel(QStringLiteral("گزارش فروش نسیه"), this);
+    title->setObjectName(QStringLiteral("debtTitle"));
+    QFont font = title->font();
+    font = AppFonts::scaled(font, 1.3);
+    title->setFont(font);
+    bar->addWidget(title);
+    bar->addStretch(1);
+    bar->addWidget(
+        new HelpIconWidget(constants::siteAPI() + QStringLiteral("media/help/deptPricing.mp4"),
+                           QStringLiteral("آموزش گزارش فروش نسیه"), this));
+    column->addLayout(bar);
+
+    auto* captions = new QHBoxLayout;
+    auto* phoneCaption = new QLabel(QStringLiteral("شماره تلفن مشتری"), this);
+    phoneCaption->setObjectName(QStringLiteral("debtCaption"));
+    captions->addWidget(phoneCaption);
+    captions->addStretch(1);
+    _debtorCount = new QLabel(this);
+    _debtorCount->setObjectName(QStringLiteral("debtCaption"));
+    captions->addWidget(_debtorCount);
+    column->addLayout(captions);
+
+    auto* searchRow = new QHBoxLayout;
+    _field = new QLineEdit(this);
+    _field->setObjectName(QStringLiteral("debtSearch"));
+    _field->setPlaceholderText(QStringLiteral("شماره تلفن، نام یا کد مشتری"));
+    _field->setMinimumHeight(44);
+    connect(_field, &QLineEdit::returnPressed, this, [this] {
+        _suggestions->close();
+        getUserDetail();
+    });
+    connect(_field, &QLineEdit::textChanged, this, [this] { _refresh(); });
+    searchRow->addWidget(_field, 1);
+    auto* search = iconButton(QStringLiteral("search"), QStringLiteral("جستجو"), this);
+    search->setObjectName(QStringLiteral("debtSearchButton"));
+    connect(search, &QToolButton::clicked, this, [this] { getUserDetail(); });
+    searchRow->addWidget(search);
+    _menuButton =
+        iconButton(QStringLiteral("format_list_bulleted"), QStringLiteral("بدهکاران"), this);
+    _menuButton->setObjectName(QStringLiteral("debtorMenu"));
+    _menuButton->setPopupMode(QToolButton::InstantPopup);
+    searchRow->addWidget(_menuButton);
+    column->addLayout(searchRow);
+
+    _suggestions = new SuggestionList(
+        _field,
+        [this](const QString& query) {
+            _hits = suggestionsFor(query);
+            return int(_hits.size());
+        },
+        [this](int index) -> QWidget* {
+            const StoreUser& user = _hits.at(index);
+            auto* row = new QWidget;
+            row->setLayoutDirection(Qt::RightToLeft);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(10, 6, 10, 6);
+            line->addWidget(
+                new QLabel(user.name + QStringLiteral(" _ ") + QString::number(user.id)));
+            line->addStretch(1);
+            line->addWidget(new QLabel(user.phone));
+            return row;
+        },
+        QStringLiteral("مشتری یافت نشد"));
+    connect(_suggestions, &SuggestionList::picked, this, [this](int index) {
+        if (index >= 0 && index < _hits.size()) {
+            chooseCustomer(_hits.at(index).phone);
+        }
+    });
+
+    _tabs = new QWidget(this);
+    auto* tabRow = new QHBoxLayout(_tabs);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    _invoiceTab = new QPushButton(_tabs);
+    _ledgerTab = new QPushButton(_tabs);
+    for (QPushButton* tab : {_invoiceTab, _ledgerTab}) {
+        tab->setObjectName(QStringLiteral("debtTab"));
+        tab->setCheckable(true);
+        tab->setCursor(Qt::PointingHandCursor);
+        tabRow->addWidget(tab);
+    }
+    tabRow->addStretch(1);
+    connect(_invoiceTab, &QPushButton::clicked, this, [this] { setTab(Tab::OpenInvoices); });
+    connect(_ledgerTab, &QPushButton::clicked, this, [this] { setTab(Tab::Ledger); });
+    column->addWidget(_tabs);
+
+    _pages = new QStackedWidget(this);
+    // The open sales: heading, summary, cards.
+    auto* invoicePage = new QWidget(_pages);
+    auto* invoiceColumn = new QVBoxLayout(invoicePage);
+    invoiceColumn->setContentsMargins(0, 0, 0, 0);
+    _invoiceHeader = new QWidget(invoicePage);
+    auto* headerColumn = new QVBoxLayout(_invoiceHeader);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    auto* heading = new QHBoxLayout;
+    auto* headingText = new QLabel(QStringLiteral("فاکتورهای پرداخت نشده"), _invoiceHeader);
+    headingText->setObjectName(QStringLiteral("debtTitle"));
+    heading->addWidget(headingText);
+    heading->addStretch(1);
+    auto* all =
+        iconButton(QStringLiteral("select_all"), QStringLiteral("انتخاب همه"), _invoiceHeader);
+    connect(all, &QToolButton::clicked, this, &DebtInvoice::selectAll);
+    auto* none =
+        iconButton(QStringLiteral("deselect"), QStringLiteral("حذف انتخاب"), _invoiceHeader);
+    connect(none, &QToolButton::clicked, this, &DebtInvoice::clearSelection);
+    heading->addWidget(all);
+    heading->addWidget(none);
+    headerColumn->addLayout(heading);
+    auto* summaryBox = new QFrame(_invoiceHeader);
+    summaryBox->setObjectName(QStringLiteral("debtSummary"));
+    auto* summaryColumn = new QVBoxLayout(summaryBox);
+    summaryColumn->setContentsMargins(14, 10, 14, 10);
+    _summary = new QLabel(summaryBox);
+    _summary->setWordWrap(true);
+    _marked = new QLabel(summaryBox);
+    _marked->setObjectName(QStringLiteral("debtMarked"));
+    _marked->setWordWrap(true);
+    _counts = new QLabel(summaryBox);
+    _counts->setObjectName(QStringLiteral("debtCounts"));
+    summaryColumn->addWidget(_summary);
+    summaryColumn->addWidget(_marked);
+    summaryColumn->addWidget(_counts);
+    headerColumn->addWidget(summaryBox);
+    invoiceColumn->addWidget(_invoiceHeader);
+
+    _invoiceScroll = new QScrollArea(invoicePage);
+    _invoiceScroll->setObjectName(QStringLiteral("debtInvoiceList"));
+    _invoiceScroll->setWidgetResizable(true);
+    _invoiceScroll->setFrameShape(QFrame::NoFrame);
+    auto* cardHolder = new QWidget;
+    _cards = new QVBoxLayout(cardHolder);
+    _cards->setContentsMargins(0, 6, 0, 6);
+    _cards->setSpacing(8);
+    _cards->addStretch(1);
+    _invoiceScroll->setWidget(cardHolder);
+    connect(_invoiceScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &DebtInvoice::_onScroll);
+    invoiceColumn->addWidget(_invoiceScroll, 1);
+    _pageBusy = new QLabel(QStringLiteral("در حال بارگذاری..."), invoicePage);
+    _pageBusy->setAlignment(Qt::AlignCenter);
+    invoiceColumn->addWidget(_pageBusy);
+    _pages->addWidget(invoicePage);
+
+    auto* ledgerPage = new QWidget(_pages);
+    auto* ledgerColumn = new QVBoxLayout(ledgerPage);
+    ledgerColumn->setContentsMargins(0, 0, 0, 0);
+    _ledger = new CustomerLedger(ledgerPage);
+    connect(_ledger, &CustomerLedger::invoiceRequested, this, &DebtInvoice::openLedgerInvoice);
+    ledgerColumn->addWidget(_ledger, 1);
+    _ledgerEmpty = new QLabel(QStringLiteral("تراکنشی برای این مشتری یافت نشد."), ledgerPage);
+    _ledgerEmpty->setAlignment(Qt::AlignCenter);
+    ledgerColumn->addWidget(_ledgerEmpty);
+    _pages->addWidget(ledgerPage);
+    column->addWidget(_pages, 1);
+    // Holds the space while no customer is shown, so the bar stays at the top.
+    _filler = new QWidget(this);
+    column->addWidget(_filler, 1);
+
+    auto* bottom = new QHBoxLayout;
+    _settleButton = new QPushButton(QStringLiteral("ثبت پرداخت بدهی"), this);
+    _settleButton->setObjectName(QStringLiteral("debtSettle"));
+    _payButton = new QPushButton(QStringLiteral("ثبت پرداخت سند"), this);
+    _payButton->setObjectName(QStringLiteral("debtPayDocument"));
+    _payButton->setProperty("variant", QStringLiteral("outlined"));
+    for (QPushButton* button : {_settleButton, _payButton}) {
+        button->setFixedHeight(48);
+        bottom->addWidget(button, 1);
+    }
+    connect(_settleButton, &QPushButton::clicked, this, &DebtInvoice::settleMarked);
+    connect(_payButton, &QPushButton::clicked, this, &DebtInvoice::openPayment);
+    column->addLayout(bottom);
+}
+
+QList<StoreUser> DebtInvoice::suggestionsFor(const QString& text) const {
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() < kSuggestionMinimum) {
+        return {};
+    }
+    return DB::instance().getSuggestionsUsers(trimmed, kSuggestionLimit);
+}
+
+void DebtInvoice::_loadDebtors() {
+    _debtorsLoading = true;
+    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        _debtors = watcher->result().value;
+        _debtorsLoading = false;
+        auto* menu = new QMenu(_menuButton);
+        menu->setLayoutDirection(Qt::RightToLeft);
+        for (const QVariantMap& debtor : std::as_const(_debtors)) {
+            const QString phone = debtor.value(QStringLiteral("phone")).toString();
+            QAction* entry = menu->addAction(
+                debtor.value(QStringLiteral("id")).toString() + QStringLiteral(" - ") +
+                debtor.value(QStringLiteral("name")).toString() + QStringLiteral("    ") + phone);
+            connect(entry, &QAction::triggered, this, [this, phone] { chooseCustomer(phone); });
+        }
+        delete _menuButton->menu();
+        _menuButton->setMenu(menu);
+        _refresh();
+    });
+    watcher->setFuture(DB::instance().getUsersWithDebtAsync());
+}
+
+bool DebtInvoice::getUserDetail() {
+    const QString text = _field->text().trimmed();
+    if (const std::optional<QString> refusal = debtrules::phoneRefusal(text)) {
+        showError(this, *refusal, 3);
+        return false;
+    }
+    _reload(text);
+    return true;
+}
+
+void DebtInvoice::chooseCustomer(const QString& phone) {
+    _suggestions->close();
+    _field->setText(phone);
+    getUserDetail();
+}
+
+void DebtInvoice::_reload(const QString& phone) {
+    _suggestions->close();
+    ++_generation;
+    _shownPhone = phone;
+    _pagesLoaded = 0;
+    _hasMore = true;
+    _pageLoading = false;
+    _invoices.clear();
+    _loadedOwedTotal = 0;
+    _markedTotal = 0;
+    _totalCount = DB::instance().countTotalInvoicesWithDebt(phone);
+    _rebuildCards();
+    loadMoreInvoices();
+    _loadTransactions();
+}
+
+void DebtInvoice::_reloadShown() {
+    // A screen that shows nobody has nothing to reload (and no field to complain about).
+    if (!_shownPhone.isEmpty()) {
+        _reload(_shownPhone);
+    }
+}
+
+void DebtInvoice::loadMoreInvoices() {
+    if (_pageLoading || !_hasMore || _shownPhone.isEmpty()) {
+        return;
+    }
+    _pageLoading = true;
+    const QList<QVariantMap> rows =
+        DB::instance().getInvoicesWithDebtByPhone(_shownPhone, _pagesLoaded * kPageSize);
+    if (rows.size() < kPageSize) {
+        _hasMore = false;
+    }
+    qint64 pageOwed = 0;
+    for (const QVariantMap& row : rows) {
+        OpenInvoice open = openInvoiceOf(row, _shownPhone);
+        pageOwed += open.owed.value_or(0);
+        _invoices.append(std::move(open));
+        _cards->insertWidget(_cards->count() - 1, _card(int(_invoices.size()) - 1));
+    }
+    _loadedOwedTotal += pageOwed;
+    _pageLoading = false;
+    ++_pagesLoaded;
+    _refresh();
+}
+
+void DebtInvoice::_onScroll(int value) {
+    const QScrollBar* bar = _invoiceScroll->verticalScrollBar();
+    if (bar->maximum() > 0 && value >= 0.8 * bar->maximum()) {
+        loadMoreInvoices();
+    }
+}
+
+void DebtInvoice::_loadTransactions() {
+    if (_shownPhone.isEmpty()) {
+        _ledger->ledger()->setRows({});
+        return;
+    }
+    try {
+        _ledger->ledger()->setRows(
+            debtrules::buildLedger(DB::instance().getTransactionsByPhone(_shownPhone)));
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("خطا در بارگذاری گردش حساب: ") +
+                                    QString::fromUtf8(error.what());
+        _ledger->ledger()->setRows({});
+    }
+    _refresh();
+}
+
+void DebtInvoice::setTab(Tab tab) {
+    _tab = tab;
+    _refresh();
+}
+
+void DebtInvoice::toggleSelected(int index) {
+    if (index < 0 || index >= _invoices.size()) {
+        return;
+    }
+    _invoices[index].invoice.selected = !_invoices[index].invoice.selected;
+    _recomputeMarked();
+}
+
+void DebtInvoice::selectAll() {
+    for (OpenInvoice& open : _invoices) {
+        open.invoice.selected = true;
+    }
+    _recomputeMarked();
+}
+
+void DebtInvoice::clearSelection() {
+    for (OpenInvoice& open : _invoices) {
+        open.invoice.selected = false;
+    }
+    _recomputeMarked();
+}
+
+void DebtInvoice::_recomputeMarked() {
+    qint64 sum = 0;
+    for (const OpenInvoice& open : std::as_const(_invoices)) {
+        // A sale whose lines cannot be read owes an unknown amount: left out of the sum.
+        if (open.invoice.selected && open.owed) {
+            sum += *open.owed;
+        }
+    }
+    _markedTotal = sum;
+    const QList<QCheckBox*> boxes =
+        _invoiceScroll->widget()->findChildren<QCheckBox*>(QStringLiteral("debtCardCheck"));
+    for (QCheckBox* box : boxes) {
+        const int index = box->property("invoiceIndex").toInt();
+        if (index < _invoices.size()) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(_invoices.at(index).invoice.selected);
+        }
+    }
+    _refresh();
+}
+
+QWidget* DebtInvoice::_card(int index) {
+    const StoreMainInvoice& invoice = _invoices.at(index).invoice;
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("debtCard"));
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(12, 8, 12, 8);
+    auto* check = new QCheckBox(card);
+    check->setObjectName(QStringLiteral("debtCardCheck"));
+    check->setProperty("invoiceIndex", index);
+    check->setChecked(invoice.selected);
+    connect(check, &QCheckBox::toggled, this, [this, index] { toggleSelected(index); });
+    line->addWidget(check);
+    auto* texts = new QVBoxLayout;
+    auto* phone = new QLabel(invoice.phone, card);
+    texts->addWidget(phone);
+    auto* total = new QLabel(tomans(qint64(invoice.finalPrice)), card);
+    total->setObjectName(QStringLiteral("debtCardTotal"));
+    texts->addWidget(total);
+    auto* when = new QLabel(invoice.time + QStringLiteral("  ") + invoice.date, card);
+    when->setObjectName(QStringLiteral("debtCounts"));
+    texts->addWidget(when);
+    // Phone numbers and digits would otherwise follow their own direction to the far side.
+    for (QLabel* label : {phone, total, when}) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+    line->addLayout(texts, 1);
+    QString number = QStringLiteral("no: ");
+    if (!invoice.deviceCode.isEmpty()) {
+        number += invoice.deviceCode + QLatin1Char('-');
+    }
+    number +=
+        QString::number(invoice.seqId) + QStringLiteral("   db: ") + QString::number(invoice.id);
+    auto* tag = new QToolButton(card);
+    tag->setObjectName(QStringLiteral("debtTag"));
+    tag->setText(number);
+    tag->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tag->setAutoRaise(true);
+    tag->setCursor(Qt::PointingHandCursor);
+    AppTheme::whenApplied(tag, [tag](const ThemeColors& colours) {
+        tag->setIcon(
+            materialIcon(QStringLiteral("chevron_left"), IconStyle::Round, 20, colours.primary));
+    });
+    connect(tag, &QToolButton::clicked, this, [this, index] { openInvoice(index); });
+    line->addWidget(tag);
+    return card;
+}
+
+void DebtInvoice::_rebuildCards() {
+    while (_cards->count() > 1) {
+        QLayoutItem* item = _cards->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < _invoices.size(); ++i) {
+        _cards->insertWidget(_cards->count() - 1, _card(i));
+    }
+}
+
+QString DebtInvoice::summaryText() const {
+    return QStringLiteral("مجموع بدهی ") + QString::number(_totalCount) +
+           QStringLiteral("  فاکتور اول: ") + words(_loadedOwedTotal);
+}
+
+QString DebtInvoice::markedText() const {
+    return QStringLiteral("مجموع بدهی علامت زده شده: ") + words(_markedTotal);
+}
+
+void DebtInvoice::_refresh() {
+    _debtorCount->setText(QString::number(_debtors.size()) + QStringLiteral(" بدهکار"));
+    _menuButton->setEnabled(!_debtorsLoading);
+    const bool shown = !_field->text().trimmed().isEmpty();
+    _tabs->setVisible(shown);
+    _invoiceTab->setText(QStringLiteral("فاکتورهای باز (") + QString::number(_invoices.size()) +
+                         QLatin1Char(')'));
+    _ledgerTab->setText(QStringLiteral("دفتر معین (") +
+                        QString::number(_ledger->ledger()->rowCount()) +
+                        QStringLiteral(" تراکنش)"));
+    _invoiceTab->setChecked(_tab == Tab::OpenInvoices);
+    _ledgerTab->setChecked(_tab == Tab::Ledger);
+    _pages->setCurrentIndex(_tab == Tab::OpenInvoices ? 0 : 1);
+    _pages->setVisible(shown);
+    _filler->setVisible(!shown);
+    _invoiceHeader->setVisible(!_shownPhone.isEmpty());
+    _summary->setText(summaryText());
+    _marked->setText(markedText());
+    _counts->setText(QStringLiteral("تعداد کل: ") + QString::number(_totalCount) +
+                     QStringLiteral("      تعداد درحال نمایش: ") +
+                     QString::number(_invoices.size()));
+    _pageBusy->setVisible(_pageLoading);
+    _ledgerEmpty->setVisible(!_shownPhone.isEmpty() && _ledger->ledger()->rowCount() == 0);
+    _settleButton->setEnabled(!_settling);
+    _settleButton->setText(_settling ? QStringLiteral("در حال ارسال...")
+                                     : QStringLiteral("ثبت پرداخت بدهی"));
+    _payButton->setText(_paySending ? QStringLiteral("در حال ارسال...")
+                                    : QStringLiteral("ثبت پرداخت سند"));
+}
+
+void DebtInvoice::settleMarked() {
+    if (_settling) {
+        return;
+    }
+    QList<qint64> ids;
+    for (const OpenInvoice& open : std::as_const(_invoices)) {
+        if (open.invoice.selected) {
+            ids.append(open.invoice.id);
+        }
+    }
+    if (ids.isEmpty()) {
+        showError(this, QStringLiteral("حداقل یک فاکتور را جهت تسویه انتخاب کنید"), 3);
+        return;
+    }
+    auto* sheet = new ApproveDebtPay(ids, _markedTotal);
+    BottomSheetOptions options;
+    options.height = window()->height() * 0.6;
+    QPointer<DebtInvoice> self(this);
+    customModalBottomSheet(
+        this, sheet,
+        [self, ids](const QVariant& result) {
+            if (!self || !result.toMap().value(QStringLiteral("change")).toBool()) {
+                return;
+            }
+            if (self->_settling) {
+                return;
+            }
+            if (!self->_ports.online(self)) {
+                showError(self, QStringLiteral("ارتباط با سرور قطع می باشد"), 4);
+                return;
+            }
+            self->_settling = true;
+            self->_settleIds = ids;
+            self->_refresh();
+            try {
+                constants::newService().invoke(
+                    busevent::sendMessage,
+                    {{QStringLiteral("message"), debtrules::settlementMessage(ids)}});
+            } catch (const std::exception& error) {
+                self->_settling = false;
+                self->_refresh();
+                showError(self, QString::fromUtf8(error.what()), 3);
+            }
+        },
+        options);
+}
+
+void DebtInvoice::_onSettled(const QVariantMap& data) {
+    bool mine = false;
+    if (_settling) {
+        QSet<qint64> settled;
+        for (const QVariant& id : data.value(QStringLiteral("items")).toList()) {
+            settled.insert(jsonnum::truncatedOr(id));
+        }
+        mine = std::all_of(_settleIds.cbegin(), _settleIds.cend(),
+                           [&settled](qint64 id) { return settled.contains(id); });
+    }
+    if (mine) {
+        _settling = false;
+        _settleIds.clear();
+    }
+    _reloadShown();
+    if (mine) {
+        showSuccess(this, QStringLiteral("فاکتور های انتخاب شده تسویه شدند."), 4);
+    }
+}
+
+void DebtInvoice::openPayment() {
+    if (_shownPhone.isEmpty()) {
+        showError(this, QStringLiteral("مشتری انتخاب نشده است"), 3);
+        return;
+    }
+    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
+    const quint64 generation = _generation;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        const ReadResult<QList<QVariantMap>> read = watcher->result();
+        if (generation != _generation) {
+            return;  // another customer was shown meanwhile
+        }
+        if (!read.ok) {
+            showError(this, read.error, 3);
+            return;
+        }
+        qint64 total = 0;
+        for (const QVariantMap& row : read.value) {
+            total += std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0));
+        }
+        _paymentTotal = total;
+        _refresh();
+        auto* sheet = new DebtPaymentSheet(
+            total, [self = QPointer<DebtInvoice>(this)] { return self && self->_paySending; });
+        BottomSheetOptions options;
+        options.height = window()->height() * 0.6;
+        QPointer<DebtInvoice> self(this);
+        customModalBottomSheet(
+            this, sheet,
+            [self](const QVariant& result) {
+                if (!self) {
+                    return;
+                }
+                const QVariantMap answer = result.toMap();
+                if (answer.value(QStringLiteral("pay")).toBool()) {
+                    self->sendPayment(answer.value(QStringLiteral("amount")).toString(),
+                                      answer.value(QStringLiteral("description")).toString());
+                }
+            },
+            options);
+    });
+    watcher->setFuture(DB::instance().getUserDebtInvoicesAsync(_shownPhone));
+}
+
+void DebtInvoice::sendPayment(const QString& amount, const QString& description) {
+    if (_paySending || _shownPhone.isEmpty()) {
+        return;
+    }
+    if (!_ports.online(this)) {
+        showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 2);
+        return;
+    }
+    _paySending = true;
+    _refresh();
+    const QString phone = _shownPhone;
+    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
+    connect(
+        watcher, &QFutureWatcherBase::finished, this, [this, watcher, phone, amount, description] {
+            watcher->deleteLater();
+            const ReadResult<QList<QVariantMap>> read = watcher->result();
+            if (!read.ok) {
+                _paySending = false;
+                _refresh();
+                showError(this, read.error, 3);
+                return;
+            }
+            const QList<debtrules::PaymentEntry> entries =
+                debtrules::spreadPayment(read.value, asciiWholeNumber(amount).value_or(0));
+            const QString deviceId = _ports.deviceId();
+            try {
+                constants::newService().invoke(
+                    busevent::sendMessage, {{QStringLiteral("message"),
+                                             debtrules::paymentDocumentMessage(
+                                                 deviceId, amount, entries, phone, description)},
+                                            {QStringLiteral("deviceId"), deviceId}});
+                emit paymentSent();
+            } catch (const std::exception& error) {
+                _paySending = false;
+                _refresh();
+                showError(this, QString::fromUtf8(error.what()), 3);
+            }
+        });
+    watcher->setFuture(DB::instance().getUserDebtInvoicesAsync(phone));
+}
+
+void DebtInvoice::_onPaymentApproved() {
+    const bool mine = _paySending;
+    if (mine) {
+        _paySending = false;
+        _paymentTotal = 0;
+    }
+    _reloadShown();
+    if (mine) {
+        showSuccess(this, QStringLiteral("مبلغ وارد شده از بدهی کم شد."), 4);
+    }
+}
+
+void DebtInvoice::openInvoice(int index) {
+    if (index >= 0 && index < _invoices.size()) {
+        // The copy's date is already Jalali.
+        _openDetail(_invoices.at(index).invoice, _invoices.at(index).invoice.date);
+    }
+}
+
+void DebtInvoice::openLedgerInvoice(qint64 invoiceId) {
+    const std::optional<StoreMainInvoice> invoice =
+        DB::instance().getStoreMainInvoiceById(invoiceId);
+    if (!invoice) {
+        showError(this, QStringLiteral("فاکتور یافت نشد"), 3);
+        return;
+    }
+    StoreMainInvoice shown = *invoice;
+    shown.phone = _shownPhone;
+    _openDetail(shown, jalaliDate(invoice->date));
+}
+
+void DebtInvoice::_openDetail(const StoreMainInvoice& invoice, const QString& jalali) {
+    InvoiceDetailInput input = InvoiceDetailInput::fromInvoice(invoice);
+    input.date = jalali;
+    input.convertDate = false;
+    QPointer<DebtInvoice> self(this);
+    openStoreInvoiceDetail(this, input, 0.9, [self](std::optional<QVariantMap>) {
+        if (self) {
+            self->_refresh();
+        }
+    });
+}
+
+CustomModalBottomSheet* openCustomerLedger(QWidget* context, const QString& phone) {
+    auto* screen = new DebtInvoice;
+    screen->chooseCustomer(phone);
+    screen->setTab(DebtInvoice::Tab::Ledger);
+    return customModalBottomSheet(context, screen);
+}

@@ -1,0 +1,327 @@
+#include "screens/home/home_connection_check.h"
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
+#include "constants.h"
+#include "platform/platform_services.h"
+#include "platform/url_launcher.h"
+#include "route/navigator.h"
+#include "screens/auth/auth_ports.h"
+#include "screens/entry_point/entry_pages.h"
+#include "screens/invoice/searched_barcode.h"
+#include "screens/analytics/analytics_dashboard_screen.h"
+#include "screens/analytics/inventory_alerts_sheet.h"
+#include "screens/analytics/profit_loss_dashboard_screen.h"
+#include "screens/reminders/reminders_dashboard_screen.h"
+#include "screens/store_products/add_new_store_factor.h"
+#include "screens/store_products/add_new_store_product.h"
+#include "screens/store_products/edite_store_product.h"
+#include "db/db.h"
+#include "db/read_result.h"
+#include "platform/clock.h"
+#include "providers/connecting_state.h"
+#include "providers/invoice_state.h"
+#include "services/sync_service.h"
+#include "screens/entry_point/entry_point.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "services/http_client.h"
+#include "util/json_number.h"
+
+#include <QDebug>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+namespace {
+
+const QString kHomePath = QStringLiteral("apis/home");
+const QString kUpgradePath = QStringLiteral("media/upgrade.json");
+
+std::optional<bool> boolOf(const QJsonObject& object, const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isBool()) {
+        return std::nullopt;
+    }
+    return value.toBool();
+}
+
+std::optional<QString> textOf(const QJsonObject& object, const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+// Whole numbers arrive as 3 or 3.0 alike; a fraction or a text is no whole number.
+std::optional<qint64> wholeOf(const QJsonObject& object, const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    return jsonnum::readWhole(value);
+}
+
+}  // namespace
+
+HomePorts defaultHomePorts() {
+    HomePorts ports;
+    ports.http = []() -> HttpClient& { return HttpClient::instance(); };
+    ports.clearDatabase = [] { return DB::instance().clearDatabase(DB::UnsentSales::Keep); };
+    ports.updateDeviceInfo = [](qint64 userId, qint64 number, const QString& code) {
+        return DB::instance().updateUserDeviceInfo(userId, number, code);
+    };
+    ports.sessionChecked = [] { return constants::sessionChecked(); };
+    ports.setSessionChecked = [] { constants::setSessionChecked(); };
+    ports.statistics = [](QWidget* page) -> StatisticsProvider* {
+        if (!page) {
+            return nullptr;
+        }
+        const auto& lookup = rootHolderLookup().statistics;
+        StatisticsProvider* found = lookup ? lookup(page->window()) : nullptr;
+        return found ? found : page->window()->findChild<StatisticsProvider*>();
+    };
+    ports.connectingState = [](QWidget* page) -> ConnectingState* {
+        if (!page) {
+            return nullptr;
+        }
+        const auto& lookup = rootHolderLookup().connectingState;
+        ConnectingState* found = lookup ? lookup(page->window()) : nullptr;
+        return found ? found : page->window()->findChild<ConnectingState*>();
+    };
+    ports.products = [](QWidget* page) -> NotifierStoreProducts* {
+        if (!page) {
+            return nullptr;
+        }
+        const auto& lookup = rootHolderLookup().products;
+        NotifierStoreProducts* found = lookup ? lookup(page->window()) : nullptr;
+        return found ? found : page->window()->findChild<NotifierStoreProducts*>();
+    };
+    ports.invoiceState = [](QWidget* page) -> InvoiceState* {
+        if (!page) {
+            return nullptr;
+        }
+        const auto& lookup = rootHolderLookup().invoiceState;
+        InvoiceState* found = lookup ? lookup(page->window()) : nullptr;
+        return found ? found : page->window()->findChild<InvoiceState*>();
+    };
+    ports.loadStaff = [](QObject* guard, std::function<void(std::optional<staff::Summary>)> done) {
+        using Loaded = std::optional<staff::Summary>;
+        auto* watcher = new QFutureWatcher<Loaded>(guard);
+        QObject::connect(watcher, &QFutureWatcher<Loaded>::finished, guard,
+                         [watcher, done = std::move(done)] {
+                             watcher->deleteLater();
+                             done(watcher->result());
+                         });
+        const QDate today = Clock::system().now().date();
+        if (!DB::instance().isOpen()) {
+            watcher->setFuture(QtFuture::makeReadyFuture(Loaded{}));
+            return;
+        }
+        // The summary walks every attendance row: worked out on the worker beside the read.
+        watcher->setFuture(DB::instance().readStaffTablesAsync().then(
+            [today](ReadResult<DB::StaffTables> read) -> Loaded {
+                if (!read.ok) {
+                    return std::nullopt;
+                }
+                return staff::summarize(read.value, today);
+            }));
+    };
+    ports.syncService = [] { return &SyncService::instance(); };
+    ports.reconnect = [](QWidget* context) {
+        const DesktopShellPorts shell = defaultEntryPointPorts().shell;
+        if (shell.reconnect) {
+            shell.reconnect(context);
+        }
+    };
+    ports.openOnboarding = [](QWidget* page) {
+        Navigator* navigator = Navigator::root() ? Navigator::root() : Navigator::of(page);
+        if (navigator) {
+            navigator->pushNamed(QStringLiteral("onbording"));
+        }
+    };
+    ports.launchUrl = [](const QUrl& url) {
+        UrlLauncher* launcher = PlatformServices::instance().get<UrlLauncher>(
+            QString::fromLatin1(platform_service_names::urlLauncher));
+        DesktopUrlLauncher fallback;
+        return (launcher ? *launcher : static_cast<UrlLauncher&>(fallback)).launch(url);
+    };
+    ports.showError = [](QWidget* context, const QString& text, int seconds) {
+        showError(context, text, seconds);
+    };
+    ports.readFlag = [](AccessFlag flag) { return entry_pages::readAccessFlag(flag); };
+    ports.createView = [](const QString& viewName, const QString& barcode) -> QWidget* {
+        if (viewName == QLatin1String("SearchedBarcode")) {
+            return new SearchedBarcode(barcode);
+        }
+        // The sheets and dashboards of the home keys that are no page of the side panel.
+        if (viewName == QLatin1String("AddStoreProduct")) {
+            return new AddStoreProduct;
+        }
+        if (viewName == QLatin1String("EditeStoreProduct")) {
+            // The product's id comes as the text; a product no longer stored opens nothing.
+            const auto product = DB::instance().getProductById(barcode.toLongLong());
+            return product ? new EditeStoreProduct(*product) : nullptr;
+        }
+        if (viewName == QLatin1String("AddNewStoreFactor")) {
+            return new AddNewStoreFactor(QString(), 0);
+        }
+        if (viewName == QLatin1String("AnalyticsDashboardScreen")) {
+            return new AnalyticsDashboardScreen;
+        }
+        if (viewName == QLatin1String("ProfitLossDashboardScreen")) {
+            return new ProfitLossDashboardScreen;
+        }
+        if (viewName == QLatin1String("RemindersDashboardScreen")) {
+            return new RemindersDashboardScreen;
+        }
+        if (viewName == QLatin1String("InventoryAlertsSheet")) {
+            return new InventoryAlertsSheet;
+        }
+        return entry_pages::createPushedView(viewName);
+    };
+    ports.openPage = [](QWidget* context, const QString& viewName, QWidget* view) {
+        Navigator* navigator = Navigator::root() ? Navigator::root() : Navigator::of(context);
+        if (navigator) {
+            navigator->push(viewName, view);
+        } else {
+            view->deleteLater();
+        }
+    };
+    ports.openSheet = [](QWidget* context, QWidget* view, double heightFactor) {
+        BottomSheetOptions options;
+        if (context && context->window()) {
+            options.height = context->window()->height() * heightFactor;
+        }
+        customModalBottomSheet(context, view, {}, options);
+    };
+    ports.showSuccess = [](QWidget* context, const QString& text, int seconds) {
+        showSuccess(context, text, seconds);
+    };
+    return ports;
+}
+
+HomeConnectionCheck::HomeConnectionCheck(HomePorts ports, QObject* parent)
+    : QObject(parent), _ports(std::move(ports)) {}
+
+void HomeConnectionCheck::run() {
+    if ((_ports.sessionChecked && _ports.sessionChecked()) || !_ports.http) {
+        emit finished();
+        return;
+    }
+    const userModel& user = constants::user();
+    const FormFields fields{{QStringLiteral("code"), user.userCode},
+                            {QStringLiteral("phone"), user.userName},
+                            {QStringLiteral("deviceId"), constants::deviceId()}};
+    _ports.http().postForm(kHomePath, fields, this,
+                           [this](const HttpAnswer& answer) { _apply(answer.json, answer.ok); });
+}
+
+void HomeConnectionCheck::_apply(const QJsonObject& answer, bool answered) {
+    // Keys are read in order; the first missing or mistyped one ends the reading and what was
+    // applied before it stays.
+    auto fail = [this](const QString& why) {
+        qDebug() << "Home check failed:" << why;
+        emit redrawNeeded();
+        _readUpgradeNotice();
+    };
+    if (!answered) {
+        fail(QStringLiteral("no usable answer"));
+        return;
+    }
+    const std::optional<bool> check = boolOf(answer, "check");
+    if (!check) {
+        fail(QStringLiteral("check"));
+        return;
+    }
+    if (!*check) {
+        emit redrawNeeded();
+        emit finished();
+        return;
+    }
+    const std::optional<bool> userExists = boolOf(answer, "userExists");
+    if (!userExists) {
+        fail(QStringLiteral("userExists"));
+        return;
+    }
+    if (!*userExists) {
+        if (_ports.clearDatabase && !_ports.clearDatabase()) {
+            qDebug() << "Home check: clearing the local database failed";
+        }
+        emit accountGone();
+        emit finished();
+        return;
+    }
+    const std::optional<bool> activeProvider = boolOf(answer, "activeProvider");
+    if (!activeProvider) {
+        fail(QStringLiteral("activeProvider"));
+        return;
+    }
+    constants::setActiveProvider(*activeProvider);
+    const std::optional<QString> logo = textOf(answer, "storeLogo");
+    if (!logo) {
+        fail(QStringLiteral("storeLogo"));
+        return;
+    }
+    constants::setStoreLogo(*logo);
+    emit storeLogoChanged(*logo);
+    const std::optional<qint64> sms = wholeOf(answer, "smsCount");
+    if (!sms) {
+        fail(QStringLiteral("smsCount"));
+        return;
+    }
+    constants::setSmsCount(int(*sms));
+    if (answer.contains(QStringLiteral("deviceNumber"))) {
+        const std::optional<qint64> number = wholeOf(answer, "deviceNumber");
+        const std::optional<QString> code = textOf(answer, "deviceCode");
+        if (!number || !code) {
+            fail(QStringLiteral("deviceNumber/deviceCode"));
+            return;
+        }
+        userModel user = constants::user();
+        user.deviceNumber = *number;
+        user.deviceCode = *code;
+        constants::setUser(user);
+        if (user.id && _ports.updateDeviceInfo &&
+            !_ports.updateDeviceInfo(*user.id, *number, *code)) {
+            qDebug() << "Home check: storing the device number failed";
+        }
+    }
+    emit redrawNeeded();
+    if (_ports.setSessionChecked) {
+        _ports.setSessionChecked();
+    }
+    if (answer.contains(QStringLiteral("androidBuildNumber"))) {
+        const double build = jsonnum::realOr(answer.value(QStringLiteral("androidBuildNumber")));
+        if (build > kBuildNumber) {
+            const double minimum =
+                jsonnum::realOr(answer.value(QStringLiteral("minAndroidBuildNumber")));
+            emit updateAvailable(minimum > kBuildNumber);
+        }
+    }
+    emit finished();
+}
+
+void HomeConnectionCheck::_readUpgradeNotice() {
+    if (!_ports.http) {
+        emit finished();
+        return;
+    }
+    _ports.http().getJson(
+        kUpgradePath, _ports.upgradeTimeoutMs, this, [this](const HttpAnswer& answer) {
+            if (answer.status == 200 && answer.ok) {
+                const QJsonValue version = answer.json.value(QStringLiteral("versionCode"));
+                if (jsonnum::readReal(version).value_or(0) > kBuildNumber) {
+                    emit updateAvailable(
+                        answer.json.value(QStringLiteral("isMandatory")).toBool(false));
+                }
+            }
+            emit finished();
+        });
+}

@@ -1,0 +1,164 @@
+#include "screens/store_products/add_product_count.h"
+
+#include "bus/bus_events.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include "screens/store_products/product_form_kit.h"
+#include "services/product_edit.h"
+#include "theme/app_theme.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+AddProductCount::AddProductCount(qint64 productId, const QString& name, const QString& unit,
+                                 double count, qint64 salePrice, qint64 productionPrice,
+                                 ProductSheetPorts ports, QWidget* parent)
+    : QWidget(parent),
+      _productId(productId),
+      _unit(unit),
+      _current(count),
+      _resulting(count),
+      _ports(ports.filled()) {
+    setObjectName(QStringLiteral("AddProductCount"));
+    setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    column->addWidget(productform::sheetHeader(
+        QStringLiteral("افزایش موجودی کالا"), name, [this] { closeWithoutValue(); }, this));
+    auto* box = productform::card(this);
+    auto* fields = new QVBoxLayout(box);
+    fields->setContentsMargins(16, 12, 16, 12);
+    fields->setSpacing(8);
+
+    _amount = new QLineEdit(box);
+    _amount->setObjectName(QStringLiteral("amountField"));
+    _amount->setPlaceholderText(QStringLiteral("مثال: ۱۰"));
+    productform::keepDigitsInput(_amount);
+    connect(_amount, &QLineEdit::textChanged, this, [this] { _onAmountEdited(); });
+    fields->addWidget(productform::cleanField(_amount, QStringLiteral("add_box"),
+                                              QStringLiteral("تعداد افزایش موجودی")));
+    _result = new QLabel(box);
+    _result->setObjectName(QStringLiteral("resultLine"));
+    fields->addWidget(_result);
+
+    _productionPrice = new QLineEdit(box);
+    _productionPrice->setObjectName(QStringLiteral("productionPriceField"));
+    _productionPrice->setPlaceholderText(QStringLiteral("قیمت قبلی: ") +
+                                         QString::number(productionPrice) +
+                                         QStringLiteral(" تومان"));
+    productform::keepMoneyInput(_productionPrice);
+    fields->addWidget(productform::cleanField(_productionPrice, QStringLiteral("shopping_cart"),
+                                              QStringLiteral("قیمت خرید جدید (تومان)")));
+    _salePrice = new QLineEdit(box);
+    _salePrice->setObjectName(QStringLiteral("salePriceField"));
+    _salePrice->setPlaceholderText(QStringLiteral("قیمت قبلی: ") + QString::number(salePrice) +
+                                   QStringLiteral(" تومان"));
+    productform::keepMoneyInput(_salePrice);
+    fields->addWidget(productform::cleanField(_salePrice, QStringLiteral("sell"),
+                                              QStringLiteral("قیمت فروش جدید (تومان)")));
+    // The action key moves on and never submits.
+    connect(_amount, &QLineEdit::returnPressed, _productionPrice,
+            [this] { _productionPrice->setFocus(); });
+    connect(_productionPrice, &QLineEdit::returnPressed, _salePrice,
+            [this] { _salePrice->setFocus(); });
+    connect(_salePrice, &QLineEdit::returnPressed, _salePrice,
+            [this] { _salePrice->clearFocus(); });
+    column->addWidget(box);
+
+    auto* notice = productform::card(this);
+    auto* noticeLine = new QHBoxLayout(notice);
+    noticeLine->setContentsMargins(12, 10, 12, 10);
+    noticeLine->addWidget(productform::iconLabel(QStringLiteral("info"), 22, notice, true), 0,
+                          Qt::AlignTop);
+    auto* noticeText = new QLabel(
+        QStringLiteral(
+            "قیمت‌هایی که در این بخش وارد می‌کنید به عنوان "
+            "قیمت‌های جدید خرید و فروش محصول اعمال خواهد "
+            "شد."),
+        notice);
+    noticeText->setWordWrap(true);
+    noticeLine->addWidget(noticeText, 1);
+    column->addWidget(notice);
+    column->addStretch(1);
+
+    _button = new BusyButton(QStringLiteral("ثبت افزایش موجودی"), this);
+    _button->button()->setObjectName(QStringLiteral("submitButton"));
+    connect(_button->button(), &QPushButton::clicked, this, &AddProductCount::submit);
+    column->addWidget(_button);
+    AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
+        setStyleSheet(productform::styleSheet(colours));
+        productform::highlightFocused(this);
+    });
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        field->setAlignment(Qt::AlignRight);
+        field->installEventFilter(this);
+    }
+    // The amount is what the user came for: the caret waits there.
+    QTimer::singleShot(0, _amount, [amount = _amount] { amount->setFocus(); });
+    _onAmountEdited();
+    _subscription = busOf(_ports).on(
+        busevent::approvedEditProductCount,
+        [this](const QVariantMap& payload) { _onApplied(payload); }, this);
+}
+
+void AddProductCount::_onAmountEdited() {
+    _resulting = productedit::increasedStock(_current, _amount->text());
+    _result->setText(QStringLiteral("موجودی نهایی پس از افزایش: ") +
+                     productedit::countText(_resulting) + QLatin1Char(' ') + _unit);
+}
+
+void AddProductCount::submit() {
+    if (_waiting) {
+        return;
+    }
+    if (_productionPrice->text().isEmpty()) {
+        _ports.showError(this, QStringLiteral("قیمت خرید محصول را وارد کنید"), 4);
+        return;
+    }
+    if (_salePrice->text().isEmpty()) {
+        _ports.showError(this, QStringLiteral("قیمت فروش محصول را وارد کنید"), 3);
+        return;
+    }
+    if (!(_resulting > _current)) {
+        _ports.showError(this, QStringLiteral("افزایش موجودی اشتباه وارد شده است"), 3);
+        return;
+    }
+    if (!_ports.isOnline(this)) {
+        _ports.showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
+        return;
+    }
+    _waiting = true;
+    _button->setBusy(true);
+    busOf(_ports).invoke(
+        busevent::sendMessage,
+        {{QStringLiteral("message"),
+          productedit::increaseMessageText(_productId, _salePrice->text(), _productionPrice->text(),
+                                           _amount->text())}});
+}
+
+void AddProductCount::closeWithoutValue() {
+    CustomModalBottomSheet::closeEnclosing(this);
+}
+
+void AddProductCount::_onApplied(const QVariantMap& payload) {
+    // Another product's change, or a change this sheet did not send, does not end its wait.
+    if (!_waiting ||
+        !productedit::isAboutProduct(payload, QStringLiteral("storeProductId"), _productId)) {
+        return;
+    }
+    _waiting = false;
+    _subscription.cancel();
+    _ports.showSuccess(this, QStringLiteral("ویرایش موجودی با موفقیت اعمال شد"), 3);
+    CustomModalBottomSheet::closeEnclosing(this);
+}
+
+bool AddProductCount::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        productform::highlightFocused(this);
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "bus/safe_background_service.h"
+#include "screens/store_products/product_sheet_ports.h"
+
+#include <QWidget>
+
+class BusyButton;
+class QPushButton;
+
+// Confirms deleting one product: sends "deleteStoreProduct" and closes with
+// {"type": "delete", "productId"} once this product's deletion has been applied here.
+class DeleteStoreProductAlert : public QWidget {
+    Q_OBJECT
+public:
+    explicit DeleteStoreProductAlert(qint64 productId, ProductSheetPorts ports = {},
+                                     QWidget* parent = nullptr);
+
+    void press();
+    void closeWithoutValue();
+    bool isSending() const { return _sending; }
+    QPushButton* deleteButton() const;
+
+private:
+    void _onDeleted(const QVariantMap& payload);
+
+    qint64 _productId = 0;
+    ProductSheetPorts _ports;
+    BusSubscription _subscription;
+    BusyButton* _button = nullptr;
+    bool _sending = false;
+};

@@ -1,0 +1,172 @@
+#include "screens/store_products/minus_product_count.h"
+
+#include "bus/bus_events.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include "screens/store_products/product_form_kit.h"
+#include "services/product_edit.h"
+#include "theme/app_theme.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+MinusProductCount::MinusProductCount(qint64 productId, const QString& name, double count,
+                                     qint64 productionPrice, ProductSheetPorts ports,
+                                     QWidget* parent)
+    : QWidget(parent),
+      _productId(productId),
+      _current(count),
+      _productionPrice(productionPrice),
+      _remaining(count),
+      _ports(ports.filled()) {
+    setObjectName(QStringLiteral("MinusProductCount"));
+    setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    column->addWidget(productform::sheetHeader(
+        QStringLiteral("کاهش موجودی کالا"), name, [this] { closeWithoutValue(); }, this));
+    auto* box = productform::card(this);
+    auto* fields = new QVBoxLayout(box);
+    fields->setContentsMargins(16, 12, 16, 12);
+    fields->setSpacing(8);
+    _amount = new QLineEdit(box);
+    _amount->setObjectName(QStringLiteral("amountField"));
+    _amount->setPlaceholderText(QStringLiteral("مثال: ۵"));
+    productform::keepDigitsInput(_amount);
+    connect(_amount, &QLineEdit::textEdited, this, [this] { _onAmountEdited(); });
+    fields->addWidget(productform::cleanField(_amount, QStringLiteral("indeterminate_check_box"),
+                                              QStringLiteral("تعداد کاهش موجودی")));
+    _remainingLine = new QLabel(box);
+    _remainingLine->setObjectName(QStringLiteral("remainingLine"));
+    fields->addWidget(_remainingLine);
+    _expenseBox = new QCheckBox(QStringLiteral("ثبت در هزینه‌های جاری"), box);
+    _expenseBox->setObjectName(QStringLiteral("expenseBox"));
+    _expenseBox->setCursor(Qt::PointingHandCursor);
+    connect(_expenseBox, &QCheckBox::clicked, this, [this] { toggleExpense(); });
+    fields->addWidget(_expenseBox);
+    _expenseLine = new QLabel(box);
+    _expenseLine->setObjectName(QStringLiteral("expenseLine"));
+    _expenseLine->setWordWrap(true);
+    fields->addWidget(_expenseLine);
+    column->addWidget(box);
+    column->addStretch(1);
+    _button = new BusyButton(QStringLiteral("ثبت کاهش موجودی"), this);
+    _button->button()->setObjectName(QStringLiteral("submitButton"));
+    connect(_button->button(), &QPushButton::clicked, this, &MinusProductCount::submit);
+    column->addWidget(_button);
+    AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
+        setStyleSheet(productform::styleSheet(colours));
+        productform::highlightFocused(this);
+    });
+    for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        field->setAlignment(Qt::AlignRight);
+        field->installEventFilter(this);
+    }
+    // The amount is what the user came for: the caret waits there.
+    QTimer::singleShot(0, _amount, [amount = _amount] { amount->setFocus(); });
+    _refresh();
+    _subscription = busOf(_ports).on(
+        busevent::approvedEditProductCount,
+        [this](const QVariantMap& payload) { _onApplied(payload); }, this);
+}
+
+void MinusProductCount::_onAmountEdited() {
+    const productedit::DecreaseStep step =
+        productedit::decreaseStep(_current, _amount->text(), _productionPrice);
+    if (step.aboveStock) {
+        _ports.showError(
+            this, QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"),
+            2);
+        _amount->setText(QStringLiteral("0"));
+    }
+    _remaining = step.remaining;
+    _expenseAmount = step.expense;
+    _refresh();
+}
+
+void MinusProductCount::_refresh() {
+    _remainingLine->setText(QStringLiteral("موجودی باقیمانده پس از کسر: ") +
+                            productedit::countText(_remaining));
+    {
+        const QSignalBlocker quiet(_expenseBox);
+        _expenseBox->setChecked(_expense);
+    }
+    _expenseLine->setVisible(_expense);
+    _expenseLine->setText(
+        QStringLiteral("مبلغ ") + QString::number(_expenseAmount) +
+        QStringLiteral(
+            " تومان در هزینه‌های جاری شما ثبت می‌شود."));
+}
+
+void MinusProductCount::toggleExpense() {
+    _ports.showError(this,
+                     _expense ? QStringLiteral("این تغییر موجودی در هزینه‌های جاری شما ثبت "
+                                               "نمی‌شود")
+                              : QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری شما "
+                                               "اعمال می‌گردد"),
+                     3);
+    _expense = !_expense;
+    _refresh();
+}
+
+void MinusProductCount::submit() {
+    if (_waiting) {
+        return;
+    }
+    const QString amount = _amount->text();
+    if (amount.isEmpty()) {
+        _ports.showError(this, QStringLiteral("تعداد کاهش موجودی را وارد کنید"), 3);
+        return;
+    }
+    const productedit::DecreaseStep step =
+        productedit::decreaseStep(_current, amount, _productionPrice);
+    if (step.aboveStock) {
+        _ports.showError(this, QStringLiteral("موجودی شما نمی تواند کمتر از صفر باشد"), 3);
+        return;
+    }
+    if (!(step.remaining < _current)) {
+        _ports.showError(this, QStringLiteral("کاهش موجودی اشتباه وارد شده است"), 3);
+        return;
+    }
+    if (!_ports.isOnline(this)) {
+        _ports.showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
+        return;
+    }
+    _waiting = true;
+    _button->setBusy(true);
+    busOf(_ports).invoke(busevent::sendMessage,
+                         {{QStringLiteral("message"),
+                           productedit::decreaseMessageText(_productId, amount, _expense)}});
+}
+
+void MinusProductCount::closeWithoutValue() {
+    CustomModalBottomSheet::closeEnclosing(this);
+}
+
+void MinusProductCount::_onApplied(const QVariantMap& payload) {
+    // Only the change this sheet sent, for its own product, hands back a stock.
+    if (!_waiting ||
+        !productedit::isAboutProduct(payload, QStringLiteral("storeProductId"), _productId)) {
+        return;
+    }
+    bool ok = false;
+    const double count = payload.value(QStringLiteral("count")).toString().toDouble(&ok);
+    _waiting = false;
+    _subscription.cancel();
+    _ports.showSuccess(this, QStringLiteral("کاهش موجودی با موفقیت اعمال شد"), 3);
+    CustomModalBottomSheet::closeEnclosing(
+        this, ok ? QVariant(QVariantMap{{QStringLiteral("count"), count}}) : QVariant());
+}
+
+bool MinusProductCount::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        productform::highlightFocused(this);
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "bus/safe_background_service.h"
+#include "screens/store_products/product_sheet_ports.h"
+
+#include <QWidget>
+
+class BusyButton;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+// Takes units off one product's stock, optionally booked as a current expense
+// ("editStoreProductCount", "min"). Closes with {"count": the new stock} once this product's
+// change has been applied here.
+class MinusProductCount : public QWidget {
+    Q_OBJECT
+public:
+    MinusProductCount(qint64 productId, const QString& name, double count, qint64 productionPrice,
+                      ProductSheetPorts ports = {}, QWidget* parent = nullptr);
+
+    void submit();
+    void toggleExpense();
+    void closeWithoutValue();
+    bool isWaiting() const { return _waiting; }
+    bool booksExpense() const { return _expense; }
+    double remainingStock() const { return _remaining; }
+    qint64 expenseAmount() const { return _expenseAmount; }
+    QLineEdit* amountField() const { return _amount; }
+    QLabel* remainingLine() const { return _remainingLine; }
+    QLabel* expenseLine() const { return _expenseLine; }
+    QCheckBox* expenseBox() const { return _expenseBox; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _onAmountEdited();
+    void _refresh();
+    void _onApplied(const QVariantMap& payload);
+
+    qint64 _productId = 0;
+    double _current = 0;
+    qint64 _productionPrice = 0;
+    double _remaining = 0;
+    qint64 _expenseAmount = 0;
+    bool _expense = false;
+    ProductSheetPorts _ports;
+    BusSubscription _subscription;
+    QLineEdit* _amount = nullptr;
+    QLabel* _remainingLine = nullptr;
+    QCheckBox* _expenseBox = nullptr;
+    QLabel* _expenseLine = nullptr;
+    BusyButton* _button = nullptr;
+    bool _waiting = false;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QStackedWidget>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+class QFrame;
+class QPushButton;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QWidget;
+class SuggestionList;
+struct ThemeColors;
+
+// The pieces the add-product form and the edit-product sheet are both built from, so the two
+// look and behave alike: cards with titles, framed one-line fields with an icon and a caption,
+// the field highlight that follows the focus, and the style sheet that dresses them.
+namespace productform {
+
+QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent);
+QLabel* iconLabel(const QString& icon, int size, QWidget* parent, bool accent = false);
+QFrame* card(QWidget* parent);
+QLabel* cardTitle(const QString& text, QWidget* parent);
+// The field inside a frame with its icon, under its caption (none when `label` is empty), with
+// an optional widget at its end. Returns the holder to put in a layout.
+QWidget* cleanField(QLineEdit* field, const QString& icon, const QString& label,
+                    QWidget* end = nullptr);
+// The category box under `field`: as the user types it filters `categories()` into `*filtered`
+// and lists `*shown` (both owned by the form, which may read them); a picked row goes into the
+// field.
+SuggestionList* categorySuggestions(QLineEdit* field, std::function<QVariantList()> categories,
+                                    QStringList* filtered, QStringList* shown);
+// The online flag of the connection state of `context`'s window at this moment.
+bool windowIsOnline(QWidget* context);
+// Input rules kept on every edit: ASCII digits only; or money, digits grouped in threes by ","
+// (the caret at the end, an over-long number keeping the previous text). Left to right.
+void keepDigitsInput(QLineEdit* field);
+void keepMoneyInput(QLineEdit* field);
+// Sets a money field's text (grouped) as if typed.
+void setMoneyText(QLineEdit* field, const QString& text);
+// Draws the focused field of `root` highlighted (frame, caption and icon in the accent colour).
+void highlightFocused(QWidget* root);
+// A sheet's top bar: a back arrow that runs `onBack`, the title and, when not empty, a one-line
+// subtitle cut with an ellipsis.
+QWidget* sheetHeader(const QString& title, const QString& subtitle, std::function<void()> onBack,
+                     QWidget* parent);
+// The style sheet of a form built from these pieces ("formBody", "formCard", "headerCard",
+// "fieldBox", "submitBar", ...).
+QString styleSheet(const ThemeColors& colours);
+
+}  // namespace productform
+
+// A button that shows a loading animation in place of its label, and takes no taps, while busy.
+class BusyButton : public QStackedWidget {
+public:
+    BusyButton(const QString& label, QWidget* parent);
+    QPushButton* button() const { return _button; }
+    void setBusy(bool busy) { setCurrentIndex(busy ? 1 : 0); }
+    bool isBusy() const { return currentIndex() == 1; }
+
+private:
+    QPushButton* _button = nullptr;
+};

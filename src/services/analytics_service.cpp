@@ -1,0 +1,370 @@
+#include "services/analytics_service.h"
+
+#include <QCalendar>
+#include <QDebug>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+
+#include "db/db.h"
+#include "platform/clock.h"
+#include "services/period_rows.h"
+#include "services/worker_compute.h"
+#include "util/date_text.h"
+#include "util/digits.h"
+#include "util/json_number.h"
+
+namespace {
+
+const QCalendar& jalali() {
+    static const QCalendar calendar(QCalendar::System::Jalali);
+    return calendar;
+}
+
+constexpr qint64 kMicrosPerDay = 86'400'000'000LL;
+
+// Whole days from the day's midnight to now, truncated toward zero.
+qint64 wholeDaysSince(const QDate& date, const QDateTime& now) {
+    const QDateTime midnight(date, QTime(0, 0), now.timeSpec());
+    return midnight.msecsTo(now) * 1000 / kMicrosPerDay;
+}
+
+double real(const QVariant& value) {
+    return jsonnum::realOr(value, 0.0);
+}
+
+double real(const QJsonValue& value) {
+    return jsonnum::realOr(value, 0.0);
+}
+
+QString text(const QVariant& value) {
+    return value.isNull() ? QString() : value.toString();
+}
+
+// An expiry text that names a day at most 30 whole days from now (past days included).
+bool expiresSoon(const QString& expiry, const QDateTime& now, QHash<QString, QDate>* cache) {
+    if (expiry.isEmpty() || expiry == QLatin1String("0")) {
+        return false;
+    }
+    const std::optional<QDate> day = datetext::readStoredDate(expiry, cache);
+    return day && -wholeDaysSince(*day, now) <= 30;
+}
+
+}  // namespace
+
+AnalyticsService::AnalyticsService(DB& db, Clock* clock) : _db(db), _clock(clock) {}
+
+QDateTime AnalyticsService::_now() const {
+    return _clock ? _clock->now() : _db.clock().now();
+}
+
+AnalyticsService& AnalyticsService::instance() {
+    static AnalyticsService service(DB::instance());
+    return service;
+}
+
+bool AnalyticsService::_isDateInPeriod(const QDate& date, AnalyticsPeriod period,
+                                       const QDateTime& now) {
+    switch (period) {
+        case AnalyticsPeriod::today:
+            return date == now.date();
+        case AnalyticsPeriod::yesterday:
+            return date == now.addSecs(-86400).date();
+        case AnalyticsPeriod::last7Days: {
+            const qint64 days = wholeDaysSince(date, now);
+            return days >= 0 && days <= 7;
+        }
+        case AnalyticsPeriod::currentMonth: {
+            const auto d = jalali().partsFromDate(date);
+            const auto n = jalali().partsFromDate(now.date());
+            return d.year == n.year && d.month == n.month;
+        }
+        case AnalyticsPeriod::last30Days: {
+            const qint64 days = wholeDaysSince(date, now);
+            return days >= 0 && days <= 30;
+        }
+        case AnalyticsPeriod::allTime:
+            return true;
+    }
+    return false;
+}
+
+std::optional<AnalyticsService::DayBounds> AnalyticsService::candidateDays(AnalyticsPeriod period,
+                                                                           const QDateTime& now) {
+    const QDate today = now.date();
+    switch (period) {
+        case AnalyticsPeriod::today:
+        case AnalyticsPeriod::yesterday:
+            return DayBounds{today.addDays(-2), today.addDays(1)};
+        case AnalyticsPeriod::last7Days:
+            return DayBounds{today.addDays(-8), today.addDays(1)};
+        case AnalyticsPeriod::currentMonth:
+            return DayBounds{today.addDays(-32), today.addDays(32)};
+        case AnalyticsPeriod::last30Days:
+            return DayBounds{today.addDays(-31), today.addDays(1)};
+        case AnalyticsPeriod::allTime:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString AnalyticsService::periodLabel(AnalyticsPeriod period) {
+    switch (period) {
+        case AnalyticsPeriod::today:
+            return QStringLiteral("امروز");
+        case AnalyticsPeriod::yesterday:
+            return QStringLiteral("دیروز");
+        case AnalyticsPeriod::last7Days:
+            return QStringLiteral("۷ روز اخیر");
+        case AnalyticsPeriod::currentMonth:
+            return QStringLiteral("ماه جاری");
+        case AnalyticsPeriod::last30Days:
+            return QStringLiteral("۳۰ روز اخیر");
+        case AnalyticsPeriod::allTime:
+            return QStringLiteral("کل دوره");
+    }
+    return {};
+}
+
+namespace {
+
+// Calls `row` for each invoice whose date reads and lies in the period.
+void forEachInvoiceInPeriod(QSqlDatabase db, const QString& select, AnalyticsPeriod period,
+                            const QDateTime& now,
+                            const std::function<void(const QSqlQuery&)>& row) {
+    QHash<QString, QDate> cache;
+    std::optional<periodrows::Days> days;
+    if (const auto bounds = AnalyticsService::candidateDays(period, now)) {
+        days = periodrows::Days{bounds->first, bounds->last};
+    }
+    periodrows::forEachRow(
+        db, QStringLiteral("StoreMainInvoices"), select, days, [&](const QSqlQuery& query) {
+            const auto date = datetext::readStoredDate(text(query.value(0)), &cache);
+            if (date && AnalyticsService::_isDateInPeriod(*date, period, now)) {
+                row(query);
+            }
+        });
+}
+
+}  // namespace
+
+StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeriod period,
+                                                  const QDateTime& now) {
+    StoreAnalyticsSummary s;
+    try {
+        forEachInvoiceInPeriod(
+            db, QStringLiteral("date, finalPrice, off, allOrders"), period, now,
+            [&](const QSqlQuery& q) {
+                ++s.invoiceCount;
+                s.totalRevenue += real(q.value(1));
+                s.totalDiscounts += real(q.value(2));
+                for (const QJsonObject& line : periodrows::invoiceLines(q.value(3))) {
+                    const double count = real(line.value(QLatin1String("count")));
+                    s.totalCost += real(line.value(QLatin1String("productionPrice"))) * count;
+                    s.totalDiscounts += real(line.value(QLatin1String("off"))) * count;
+                }
+            });
+    } catch (const std::exception& e) {
+        qWarning() << "AnalyticsService: Error calculating summary: " << e.what();
+        return {};
+    }
+    s.grossProfit = s.totalRevenue - s.totalCost;
+    s.profitMargin = s.totalRevenue > 0 ? s.grossProfit / s.totalRevenue * 100 : 0;
+    s.averageInvoice = s.invoiceCount >= 1 ? s.totalRevenue / double(s.invoiceCount) : 0;
+    return s;
+}
+
+QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, AnalyticsPeriod period,
+                                                        int offset, const QDateTime& now) {
+    struct Aggregate {
+        QString name;
+        double quantity = 0;
+        double revenue = 0;
+        double profit = 0;
+    };
+    std::map<qint64, Aggregate> products;
+    try {
+        forEachInvoiceInPeriod(
+            db, QStringLiteral("date, allOrders"), period, now, [&](const QSqlQuery& q) {
+                for (const QJsonObject& line : periodrows::invoiceLines(q.value(1))) {
+                    const qint64 id =
+                        jsonnum::truncatedOr(line.value(QLatin1String("productId")).toVariant(), 0);
+                    auto found = products.find(id);
+                    if (found == products.end()) {
+                        const QJsonValue name = line.value(QLatin1String("name"));
+                        found = products
+                                    .emplace(id, Aggregate{name.isString()
+                                                               ? name.toString()
+                                                               : QStringLiteral("کالای نامشخص")})
+                                    .first;
+                    }
+                    const double count = real(line.value(QLatin1String("count")));
+                    const double unit = real(line.value(QLatin1String("basePrice"))) -
+                                        real(line.value(QLatin1String("off")));
+                    const double cost = real(line.value(QLatin1String("productionPrice")));
+                    found->second.quantity += count;
+                    found->second.revenue += unit * count;
+                    found->second.profit += unit * count - cost * count;
+                }
+            });
+    } catch (const std::exception& e) {
+        qWarning() << "AnalyticsService: Error calculating top products: " << e.what();
+        return {};
+    }
+    QList<Aggregate> sorted;
+    sorted.reserve(qsizetype(products.size()));
+    for (auto& entry : products) {
+        sorted.append(std::move(entry.second));
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Aggregate& a, const Aggregate& b) { return a.revenue > b.revenue; });
+    QList<TopProductInsight> page;
+    for (qsizetype i = std::max(0, offset); i < sorted.size() && page.size() < kTopPageSize; ++i) {
+        const Aggregate& a = sorted.at(i);
+        page.append({a.name, a.quantity, a.revenue, a.profit,
+                     a.revenue > 0 ? a.profit / a.revenue * 100 : 0});
+    }
+    return page;
+}
+
+QList<HourlySalesInsight> AnalyticsService::hourlyOn(QSqlDatabase db, AnalyticsPeriod period,
+                                                     const QDateTime& now) {
+    QList<HourlySalesInsight> hours;
+    for (int hour = 0; hour < 24; ++hour) {
+        hours.append({hour,
+                      QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) +
+                          persianDigits(QStringLiteral(":00")),
+                      0, 0});
+    }
+    try {
+        forEachInvoiceInPeriod(db, QStringLiteral("date, time, finalPrice"), period, now,
+                               [&](const QSqlQuery& q) {
+                                   const QString time = text(q.value(1));
+                                   const qsizetype colon = time.indexOf(u':');
+                                   if (colon < 0) {
+                                       return;
+                                   }
+                                   bool ok = false;
+                                   const int hour = time.left(colon).toInt(&ok);
+                                   if (!ok || hour < 0 || hour > 23) {
+                                       return;
+                                   }
+                                   hours[hour].sales += real(q.value(2));
+                                   ++hours[hour].count;
+                               });
+    } catch (const std::exception& e) {
+        qWarning() << "AnalyticsService: Error calculating hourly sales: " << e.what();
+        return {};
+    }
+    return hours;
+}
+
+QList<InventoryAlertItem> AnalyticsService::alertItemsOn(QSqlDatabase db, int offset,
+                                                         const QDateTime& now) {
+    QList<InventoryAlertItem> alerts;
+    QHash<QString, QDate> cache;
+    try {
+        periodrows::forEachRow(
+            db, QStringLiteral("StoreProducts"),
+            QStringLiteral("id, name, count, unit, category, price, expired"), std::nullopt,
+            [&](const QSqlQuery& q) {
+                const double stock = real(q.value(2));
+                const QString expiry = text(q.value(6));
+                AlertSeverity severity;
+                if (stock <= 0) {
+                    severity = AlertSeverity::critical;
+                } else if (stock <= 5) {
+                    severity = AlertSeverity::warning;
+                } else if (expiresSoon(expiry, now, &cache)) {
+                    severity = AlertSeverity::expired;
+                } else {
+                    return;
+                }
+                const QString unit = text(q.value(3));
+                alerts.append({q.value(0).toLongLong(), text(q.value(1)), stock,
+                               q.value(3).isNull() ? QStringLiteral("عدد") : unit, text(q.value(4)),
+                               jsonnum::truncatedOr(q.value(5), 0), severity, expiry});
+            },
+            QString());
+    } catch (const std::exception& e) {
+        qWarning() << "AnalyticsService: Error fetching inventory alert items: " << e.what();
+        return {};
+    }
+    // Lowest stock first, so the products that ran out lead.
+    std::stable_sort(
+        alerts.begin(), alerts.end(),
+        [](const InventoryAlertItem& a, const InventoryAlertItem& b) { return a.count < b.count; });
+    if (offset < 0 || offset >= alerts.size()) {
+        return {};
+    }
+    return alerts.mid(offset, kAlertPageSize);
+}
+
+InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const QDateTime& now) {
+    InventoryAlertsSummary s;
+    QHash<QString, QDate> cache;
+    try {
+        periodrows::forEachRow(db, QStringLiteral("StoreProducts"),
+                               QStringLiteral("count, price, productionPrice, expired"),
+                               std::nullopt, [&](const QSqlQuery& q) {
+                                   const double stock = real(q.value(0));
+                                   if (stock <= 0) {
+                                       ++s.criticalCount;
+                                   } else {
+                                       if (stock <= 5) {
+                                           ++s.warningCount;
+                                       }
+                                       s.stockSaleValue += stock * real(q.value(1));
+                                       s.stockCostValue += real(q.value(2)) * stock;
+                                   }
+                                   if (expiresSoon(text(q.value(3)), now, &cache)) {
+                                       ++s.expiringCount;
+                                   }
+                               });
+    } catch (const std::exception& e) {
+        qWarning() << "AnalyticsService: Error calculating inventory alerts summary: " << e.what();
+        return {};
+    }
+    s.potentialProfit = s.stockSaleValue - s.stockCostValue;
+    return s;
+}
+
+QFuture<StoreAnalyticsSummary> AnalyticsService::getSummary(AnalyticsPeriod period) {
+    const QDateTime now = _now();
+    return computeOnWorker(_db,
+                           "AnalyticsService: Error calculating summary: ", StoreAnalyticsSummary{},
+                           [=](QSqlDatabase& db) { return summaryOn(db, period, now); });
+}
+
+QFuture<QList<TopProductInsight>> AnalyticsService::getTopSellingProducts(AnalyticsPeriod period,
+                                                                          int offset) {
+    const QDateTime now = _now();
+    return computeOnWorker(
+        _db, "AnalyticsService: Error calculating top products: ", QList<TopProductInsight>{},
+        [=](QSqlDatabase& db) { return topSellingOn(db, period, offset, now); });
+}
+
+QFuture<QList<HourlySalesInsight>> AnalyticsService::getHourlySalesInsights(
+    AnalyticsPeriod period) {
+    const QDateTime now = _now();
+    return computeOnWorker(
+        _db, "AnalyticsService: Error calculating hourly sales: ", QList<HourlySalesInsight>{},
+        [=](QSqlDatabase& db) { return hourlyOn(db, period, now); });
+}
+
+QFuture<QList<InventoryAlertItem>> AnalyticsService::getInventoryAlertItems(int offset) {
+    const QDateTime now = _now();
+    return computeOnWorker(_db, "AnalyticsService: Error fetching inventory alert items: ",
+                           QList<InventoryAlertItem>{},
+                           [=](QSqlDatabase& db) { return alertItemsOn(db, offset, now); });
+}
+
+QFuture<InventoryAlertsSummary> AnalyticsService::getInventoryAlertsSummary() {
+    const QDateTime now = _now();
+    return computeOnWorker(_db, "AnalyticsService: Error calculating inventory alerts summary: ",
+                           InventoryAlertsSummary{},
+                           [=](QSqlDatabase& db) { return alertsSummaryOn(db, now); });
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+class Clock;
+class DB;
+
+// The periods the analytics and profit-and-loss pages choose from, in the pages' order.
+enum class AnalyticsPeriod { today, yesterday, last7Days, currentMonth, last30Days, allTime };
+
+enum class AlertSeverity { critical, warning, expired };
+
+// Amounts in toman.
+struct StoreAnalyticsSummary {
+    double totalRevenue = 0;
+    double totalCost = 0;
+    double grossProfit = 0;
+    double profitMargin = 0;  // percent
+    qint64 invoiceCount = 0;
+    double averageInvoice = 0;
+    double totalDiscounts = 0;
+};
+
+struct TopProductInsight {
+    QString name;
+    double quantity = 0;
+    double revenue = 0;
+    double profit = 0;
+    double profitMargin = 0;
+};
+
+struct HourlySalesInsight {
+    int hour = 0;
+    QString label;  // "09:۰۰"
+    double sales = 0;
+    qint64 count = 0;
+};
+
+struct InventoryAlertItem {
+    qint64 id = 0;
+    QString name;
+    double count = 0;
+    QString unit;
+    QString category;
+    qint64 price = 0;
+    AlertSeverity severity = AlertSeverity::critical;
+    QString expiryText;
+};
+
+struct InventoryAlertsSummary {
+    qint64 criticalCount = 0;
+    qint64 warningCount = 0;
+    qint64 expiringCount = 0;
+    double stockCostValue = 0;
+    double stockSaleValue = 0;
+    double potentialProfit = 0;
+};
+
+// The store's sales analytics. Each figure is computed on a worker connection and never fails
+// towards the caller: a failure is logged and gives the empty result. "Now" is read once per
+// call from the clock.
+class AnalyticsService {
+public:
+    static constexpr int kTopPageSize = 15;
+    static constexpr int kAlertPageSize = 20;
+
+    // "Now" comes from `clock`, or from the database's clock when none is given.
+    explicit AnalyticsService(DB& db, Clock* clock = nullptr);
+    static AnalyticsService& instance();
+
+    QFuture<StoreAnalyticsSummary> getSummary(AnalyticsPeriod period);
+    QFuture<QList<TopProductInsight>> getTopSellingProducts(AnalyticsPeriod period, int offset);
+    QFuture<QList<HourlySalesInsight>> getHourlySalesInsights(AnalyticsPeriod period);
+    QFuture<QList<InventoryAlertItem>> getInventoryAlertItems(int offset);
+    QFuture<InventoryAlertsSummary> getInventoryAlertsSummary();
+
+    // The computations themselves, over any connection (the worker's, or a test's).
+    static StoreAnalyticsSummary summaryOn(QSqlDatabase db, AnalyticsPeriod period,
+                                           const QDateTime& now);
+    static QList<TopProductInsight> topSellingOn(QSqlDatabase db, AnalyticsPeriod period,
+                                                 int offset, const QDateTime& now);
+    static QList<HourlySalesInsight> hourlyOn(QSqlDatabase db, AnalyticsPeriod period,
+                                              const QDateTime& now);
+    static QList<InventoryAlertItem> alertItemsOn(QSqlDatabase db, int offset,
+                                                  const QDateTime& now);
+    static InventoryAlertsSummary alertsSummaryOn(QSqlDatabase db, const QDateTime& now);
+
+    // Whether a stored day (midnight) lies in the period seen at `now`: today and yesterday by
+    // Jalali day, the current month by Jalali month, the last 7 and 30 days by whole days from
+    // the day to now (truncated, so a day less than 24 hours ahead counts as 0).
+    static bool _isDateInPeriod(const QDate& date, AnalyticsPeriod period, const QDateTime& now);
+
+    // The period's name as the pages write it ("امروز", "۷ روز اخیر", ...).
+    static QString periodLabel(AnalyticsPeriod period);
+
+    // The Gregorian days a period can reach at `now` (a day before and after as margin), for a
+    // date-bounded read; empty for all time.
+    struct DayBounds {
+        QDate first;
+        QDate last;
+    };
+    static std::optional<DayBounds> candidateDays(AnalyticsPeriod period, const QDateTime& now);
+
+private:
+    DB& _db;
+    Clock* _clock = nullptr;
+    QDateTime _now() const;
+};

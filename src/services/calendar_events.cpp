@@ -1,0 +1,189 @@
+#include "services/calendar_events.h"
+
+#include <QCalendar>
+#include <QDebug>
+#include <QSqlQuery>
+
+#include <exception>
+#include <stdexcept>
+
+#include "db/db.h"
+#include "services/period_rows.h"
+#include "services/worker_compute.h"
+#include "util/date_text.h"
+#include "util/json_number.h"
+#include "util/ordered_json.h"
+
+namespace calendarevents {
+
+namespace {
+
+const QCalendar& jalali() {
+    static const QCalendar calendar(QCalendar::System::Jalali);
+    return calendar;
+}
+
+QString text(const QVariant& value) {
+    return value.isNull() ? QString() : value.toString();
+}
+
+QString isoText(const QDateTime& moment) {
+    return moment.toString(Qt::ISODateWithMs);
+}
+
+}  // namespace
+
+bool isOwnReminder(const Reminder& reminder) {
+    return !reminder.id || *reminder.id >= 0;
+}
+
+Days pageDays(int jalaliYear, int jalaliMonth) {
+    const QDate first(jalaliYear, jalaliMonth, 1, jalali());
+    const QDate last(jalaliYear, jalaliMonth, jalali().daysInMonth(jalaliMonth, jalaliYear),
+                     jalali());
+    // Qt numbers Monday 1 .. Sunday 7; the week starts on Saturday (6).
+    const int before = (first.dayOfWeek() + 1) % 7;
+    const int after = (5 - last.dayOfWeek() + 7) % 7;
+    return {first.addDays(-before), last.addDays(after)};
+}
+
+CalendarEvents read(QSqlDatabase db, const Days& days, const QDateTime& now) {
+    CalendarEvents events;
+    QHash<QString, QDate> cache;
+    auto inDays = [&](const QString& stored) -> std::optional<QDate> {
+        const auto day = datetext::readStoredDate(stored, &cache);
+        if (day && *day >= days.first && *day <= days.last) {
+            return day;
+        }
+        return std::nullopt;
+    };
+    try {
+        // Purchase records, due dates written "2025/03/07": read whole (a store keeps few) and
+        // chosen by calendar day.
+        periodrows::forEachRow(
+            db, QStringLiteral("StoreCheck"),
+            QStringLiteral("date, id, storeProviderId, price, factorCode, code, description, "
+                           "allLogs, addedDate, isPassed, finalPrice, checkType"),
+            std::nullopt, [&](const QSqlQuery& q) {
+                const auto day = inDays(text(q.value(0)));
+                if (!day) {
+                    return;
+                }
+                QVariantMap row;
+                const QStringList names{"date",       "id",       "storeProviderId", "price",
+                                        "factorCode", "code",     "description",     "allLogs",
+                                        "addedDate",  "isPassed", "finalPrice",      "checkType"};
+                for (int i = 0; i < names.size(); ++i) {
+                    row.insert(names.at(i), q.value(i));
+                }
+                if (const auto check = StoreCheck::fromMap(row)) {
+                    events.chequesByDay[*day].append(*check);
+                }
+            });
+        periodrows::forEachRow(db, QStringLiteral("Reminders"),
+                               QStringLiteral("date, id, title, description, addedDate"),
+                               std::nullopt, [&](const QSqlQuery& q) {
+                                   const auto day = inDays(text(q.value(0)));
+                                   if (!day) {
+                                       return;
+                                   }
+                                   Reminder r;
+                                   r.id = q.value(1).toLongLong();
+                                   r.title = text(q.value(2));
+                                   r.description = text(q.value(3));
+                                   r.date = text(q.value(0));
+                                   r.addedDate = text(q.value(4));
+                                   events.remindersByDay[*day].append(r);
+                               });
+    } catch (const std::exception& e) {
+        qWarning() << "Calendar: reading the month failed: " << e.what();
+        events.ok = false;
+        return events;
+    }
+    try {
+        periodrows::forEachRow(
+            db, QStringLiteral("StoreMainInvoices"), QStringLiteral("date, id, phone, debt"),
+            periodrows::Days{days.first, days.last},
+            [&](const QSqlQuery& q) {
+                const auto day = inDays(text(q.value(0)));
+                if (!day) {
+                    return;
+                }
+                Reminder r;
+                r.id = -(q.value(1).toLongLong() + kCreditSaleBase);
+                r.title = QStringLiteral("بدهی فاکتور نسیه");
+                r.description =
+                    QStringLiteral("مشتری: ") + text(q.value(2)) + QStringLiteral(" | مبلغ: ") +
+                    QString::number(jsonnum::intOr(q.value(3), 0)) + QStringLiteral(" تومان");
+                r.date = text(q.value(0));
+                r.addedDate = r.date;
+                events.remindersByDay[*day].append(r);
+            },
+            QStringLiteral("hasDebt = 1"));
+    } catch (const std::exception& e) {
+        qWarning() << "Error fetching debt reminders: " << e.what();
+    }
+    const QDate today = now.date();
+    if (today >= days.first && today <= days.last) {
+        try {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral(
+                    "SELECT id, name, count FROM StoreProducts WHERE count <= 5 LIMIT 50"))) {
+                throw std::runtime_error("low stock query failed");
+            }
+            while (q.next()) {
+                Reminder r;
+                r.id = -(q.value(0).toLongLong() + kLowStockBase);
+                r.title = QStringLiteral("کاهش موجودی کالا");
+                r.description = QStringLiteral("کالا: ") + text(q.value(1)) +
+                                QStringLiteral(" | موجودی: ") +
+                                jsonnum::realText(jsonnum::realOr(q.value(2), 0.0));
+                r.date = isoText(now);
+                r.addedDate = r.date;
+                events.remindersByDay[today].append(r);
+            }
+        } catch (const std::exception& e) {
+            qWarning() << "Error fetching low stock reminders: " << e.what();
+        }
+    }
+    return events;
+}
+
+QFuture<CalendarEvents> load(DB& db, const Days& days, const QDateTime& now) {
+    CalendarEvents failed;
+    failed.ok = false;
+    return computeOnWorker(db, "Calendar: reading the month failed: ", failed,
+                           [=](QSqlDatabase& connection) { return read(connection, days, now); });
+}
+
+QString addMessage(const QString& title, const QString& description, const QDateTime& day,
+                   const QDateTime& savedAt) {
+    return orderedJsonObject({{QStringLiteral("title"), title.trimmed()},
+                              {QStringLiteral("description"), description.trimmed()},
+                              {QStringLiteral("date"), isoText(day)},
+                              {QStringLiteral("addedDate"), isoText(savedAt)},
+                              {QStringLiteral("type"), QStringLiteral("addNewReminder")}});
+}
+
+QString updateMessage(const Reminder& reminder, const QString& title, const QString& description) {
+    QDateTime stored = QDateTime::fromString(reminder.date, Qt::ISODateWithMs);
+    if (!stored.isValid()) {
+        const auto day = datetext::readStoredDate(reminder.date);
+        stored = day ? QDateTime(*day, QTime(0, 0)) : QDateTime();
+    }
+    return orderedJsonObject(
+        {{QStringLiteral("id"), reminder.id.value_or(0)},
+         {QStringLiteral("title"), title.trimmed()},
+         {QStringLiteral("description"), description.trimmed()},
+         {QStringLiteral("date"), stored.isValid() ? isoText(stored) : reminder.date},
+         {QStringLiteral("addedDate"), reminder.addedDate},
+         {QStringLiteral("type"), QStringLiteral("updateReminder")}});
+}
+
+QString deleteMessage(qint64 id) {
+    return orderedJsonObject(
+        {{QStringLiteral("type"), QStringLiteral("deleteReminder")}, {QStringLiteral("id"), id}});
+}
+
+}  // namespace calendarevents

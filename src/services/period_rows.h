@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Reads the rows of a dated table that can fall within a span of days: through the date index
+// for the rows whose date is written the usual way ("2025-03-07..."), plus the rows of the span's
+// Gregorian and Jalali years written in another form (Jalali, unpadded, "/"), which the caller
+// reads by the stored-date rule. Without a span
+// every row is read. `select` is a fixed column list whose first column is the date; `where`
+// an optional fixed condition. Throws std::runtime_error when a read fails.
+namespace periodrows {
+
+struct Days {
+    QDate first;
+    QDate last;
+};
+
+void forEachRow(QSqlDatabase db, const QString& table, const QString& select,
+                const std::optional<Days>& days, const std::function<void(const QSqlQuery&)>& row,
+                const QString& where = {});
+
+// The lines of a stored invoice: a JSON list (or nothing), its object items only.
+QList<QJsonObject> invoiceLines(const QVariant& allOrders);
+
+}  // namespace periodrows

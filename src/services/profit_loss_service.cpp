@@ -1,0 +1,332 @@
+#include "services/profit_loss_service.h"
+
+#include <QCalendar>
+#include <QDebug>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+
+#include "db/db.h"
+#include "platform/clock.h"
+#include "services/period_rows.h"
+#include "services/worker_compute.h"
+#include "util/date_text.h"
+#include "util/json_number.h"
+#include "util/money_text.h"
+
+namespace {
+
+const QCalendar& jalali() {
+    static const QCalendar calendar(QCalendar::System::Jalali);
+    return calendar;
+}
+
+// Payroll amounts are kept in rial; the statement is in toman.
+constexpr double kRialsPerToman = 10.0;
+
+const QString kGeneralCategory = QStringLiteral("عمومی و متفرقه");
+const QString kOtherExpense = QStringLiteral("هزینه متفرقه");
+const QString kSalaryGroup = QStringLiteral("حقوق و دستمزد پرسنل");
+
+QString text(const QVariant& value) {
+    return value.isNull() ? QString() : value.toString();
+}
+
+double real(const QVariant& value) {
+    return jsonnum::realOr(value, 0.0);
+}
+
+double real(const QJsonValue& value) {
+    return jsonnum::realOr(value, 0.0);
+}
+
+QString twoDigits(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString percent(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+struct Day {
+    QString label;
+    double revenue = 0;
+    double costOfGoods = 0;
+    double expenses = 0;
+};
+
+struct Category {
+    double revenue = 0;
+    double costOfGoods = 0;
+    qint64 unitsSold = 0;
+};
+
+struct ExpenseGroup {
+    double amount = 0;
+    qint64 count = 0;
+};
+
+// Keys in first-use order are not needed: every list is sorted before it is handed out.
+class Accumulators {
+public:
+    Day& day(const QDate& date) {
+        const auto j = jalali().partsFromDate(date);
+        const QString key =
+            QString::number(j.year) + u'/' + twoDigits(j.month) + u'/' + twoDigits(j.day);
+        auto found = _days.find(key);
+        if (found == _days.end()) {
+            found =
+                _days.emplace(key, Day{QString::number(j.month) + u'/' + QString::number(j.day)})
+                    .first;
+        }
+        return found->second;
+    }
+
+    std::map<QString, Day> _days;  // ordered by key: the calendar order
+    std::map<QString, Category> _categories;
+    std::map<QString, ExpenseGroup> _expenseGroups;
+};
+
+}  // namespace
+
+ProfitLossStatement ProfitLossStatement::empty(AnalyticsPeriod period) {
+    ProfitLossStatement statement;
+    statement.dateRangeText = AnalyticsService::periodLabel(period);
+    return statement;
+}
+
+ProfitLossService::ProfitLossService(DB& db, Clock* clock) : _db(db), _clock(clock) {}
+
+QDateTime ProfitLossService::_now() const {
+    return _clock ? _clock->now() : _db.clock().now();
+}
+
+ProfitLossService& ProfitLossService::instance() {
+    static ProfitLossService service(DB::instance());
+    return service;
+}
+
+QString ProfitLossService::_formatDateRangeDisplay(std::optional<QDate> rangeStart,
+                                                   std::optional<QDate> rangeEnd,
+                                                   AnalyticsPeriod period) {
+    if (!rangeStart || !rangeEnd) {
+        return AnalyticsService::periodLabel(period);
+    }
+    return datetext::writeJalaliUnpadded(*rangeStart) + QStringLiteral(" تا ") +
+           datetext::writeJalaliUnpadded(*rangeEnd);
+}
+
+QString ProfitLossService::_formatNumber(double value) {
+    const double whole = std::trunc(value);
+    if (!std::isfinite(whole) || std::fabs(whole) >= 9.0e18) {
+        return QStringLiteral("0");
+    }
+    return moneytext::groupDigits(qint64(whole));
+}
+
+ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPeriod period,
+                                                   std::optional<QDate> rangeStart,
+                                                   std::optional<QDate> rangeEnd,
+                                                   const QDateTime& now) {
+    const bool ranged = rangeStart && rangeEnd;
+    auto inRange = [&](const QDate& date) {
+        if (ranged) {
+            return date >= *rangeStart && date <= *rangeEnd;
+        }
+        return AnalyticsService::_isDateInPeriod(date, period, now);
+    };
+    std::optional<periodrows::Days> days;
+    if (ranged) {
+        days = periodrows::Days{*rangeStart, *rangeEnd};
+    } else if (const auto bounds = AnalyticsService::candidateDays(period, now)) {
+        days = periodrows::Days{bounds->first, bounds->last};
+    }
+
+    ProfitLossStatement s;
+    Accumulators acc;
+    QHash<QString, QDate> cache;
+    try {
+        periodrows::forEachRow(
+            db, QStringLiteral("StoreMainInvoices"),
+            QStringLiteral("date, finalPrice, off, clubOff, allOrders"), days,
+            [&](const QSqlQuery& q) {
+                const auto date = datetext::readStoredDate(text(q.value(0)), &cache);
+                if (!date || !inRange(*date)) {
+                    return;
+                }
+                const double finalPrice = real(q.value(1));
+                const double off = real(q.value(2));
+                const double clubOff = real(q.value(3));
+                Day& day = acc.day(*date);
+                double lineDiscounts = 0;
+                double cost = 0;
+                for (const QJsonObject& line : periodrows::invoiceLines(q.value(4))) {
+                    const double quantity = real(line.value(QLatin1String("count")));
+                    const QJsonValue price = line.value(QLatin1String("price"));
+                    const double unitPrice = price.isUndefined() || price.isNull()
+                                                 ? real(line.value(QLatin1String("basePrice")))
+                                                 : real(price);
+                    const double unitCost = real(line.value(QLatin1String("productionPrice")));
+                    const double unitOff = real(line.value(QLatin1String("off")));
+                    QString category =
+                        line.value(QLatin1String("category")).toVariant().toString().trimmed();
+                    if (category.isEmpty()) {
+                        category = kGeneralCategory;
+                    }
+                    lineDiscounts += unitOff * quantity;
+                    cost += unitCost * quantity;
+                    Category& c = acc._categories[category];
+                    c.revenue += unitPrice * quantity;
+                    c.costOfGoods += unitCost * quantity;
+                    c.unitsSold += qint64(std::trunc(quantity));
+                }
+                ++s.invoiceCount;
+                s.netRevenue += finalPrice;
+                s.costOfGoodsSold += cost;
+                s.totalDiscounts += off + clubOff + lineDiscounts;
+                s.grossSales += finalPrice + off + clubOff + lineDiscounts;
+                day.revenue += finalPrice;
+                day.costOfGoods += cost;
+            });
+
+        try {
+            periodrows::forEachRow(
+                db, QStringLiteral("Expenses"), QStringLiteral("date, name, price"), std::nullopt,
+                [&](const QSqlQuery& q) {
+                    const auto date = datetext::readStoredDate(text(q.value(0)), &cache);
+                    if (!date || !inRange(*date)) {
+                        return;
+                    }
+                    bool ok = false;
+                    const QString priceText =
+                        q.value(2).isNull() ? QStringLiteral("0") : text(q.value(2)).trimmed();
+                    const double amount = priceText.toDouble(&ok);
+                    if (!ok || !std::isfinite(amount) || amount <= 0) {
+                        return;
+                    }
+                    s.generalExpenses += amount;
+                    QString name = text(q.value(1)).trimmed();
+                    if (name.isEmpty()) {
+                        name = kOtherExpense;
+                    }
+                    ExpenseGroup& group = acc._expenseGroups[name];
+                    group.amount += amount;
+                    ++group.count;
+                    acc.day(*date).expenses += amount;
+                },
+                QStringLiteral("deleting = 0"));
+        } catch (const std::exception& e) {
+            qWarning() << "ProfitLossService: Error querying Expenses: " << e.what();
+        }
+
+        try {
+            periodrows::forEachRow(
+                db, QStringLiteral("EmployeeSalarySlips"),
+                QStringLiteral("paymentDate, addedDate, netSalary"), std::nullopt,
+                [&](const QSqlQuery& q) {
+                    const QString paid = text(q.value(0));
+                    const QString dateText = paid.isEmpty() ? text(q.value(1)) : paid;
+                    const auto date = datetext::readStoredDate(dateText, &cache);
+                    if (!date || !inRange(*date)) {
+                        return;
+                    }
+                    const double amount = real(q.value(2)) / kRialsPerToman;
+                    if (amount <= 0) {
+                        return;
+                    }
+                    s.salaryExpenses += amount;
+                    ExpenseGroup& group = acc._expenseGroups[kSalaryGroup];
+                    group.amount += amount;
+                    ++group.count;
+                    acc.day(*date).expenses += amount;
+                },
+                QStringLiteral("isPaid = 1"));
+        } catch (const std::exception& e) {
+            qWarning() << "ProfitLossService: Error querying Salary Slips: " << e.what();
+        }
+    } catch (const std::exception& e) {
+        qWarning() << "ProfitLossService: Critical error computing P&L statement: " << e.what();
+        return ProfitLossStatement::empty(period);
+    }
+
+    const double r = s.netRevenue;
+    const double c = s.costOfGoodsSold;
+    const double e = s.generalExpenses + s.salaryExpenses;
+    s.grossProfit = r - c;
+    s.netProfit = r - c - e;
+    s.totalExpenses = e;
+    if (r > 0) {
+        s.costOfGoodsRatio = c / r * 100;
+        s.grossMargin = (r - c) / r * 100;
+        s.expenseRatio = e / r * 100;
+        s.netMargin = s.netProfit / r * 100;
+    }
+    s.isProfitable = s.netProfit >= 0;
+    s.averageProfitPerInvoice = s.invoiceCount > 0 ? s.netProfit / double(s.invoiceCount) : 0;
+    if (s.grossMargin > 0) {
+        s.breakEvenRevenue = e / (s.grossMargin / 100);
+        s.breakEvenProgress = s.breakEvenRevenue > 0 ? r / s.breakEvenRevenue * 100 : 100;
+    } else {
+        s.breakEvenRevenue = e > 0 ? 2 * e : 0;
+        s.breakEvenProgress = 0;
+    }
+
+    for (const auto& [name, group] : acc._expenseGroups) {
+        s.expenseBreakdown.append(
+            {name, group.amount, e > 0 ? group.amount / e * 100 : 0, group.count});
+    }
+    std::stable_sort(s.expenseBreakdown.begin(), s.expenseBreakdown.end(),
+                     [](const auto& a, const auto& b) { return a.amount > b.amount; });
+    for (const auto& [key, day] : acc._days) {
+        s.dailyTrend.append({day.label, day.revenue, day.costOfGoods, day.expenses,
+                             day.revenue - day.costOfGoods,
+                             day.revenue - day.costOfGoods - day.expenses});
+    }
+    for (const auto& [name, category] : acc._categories) {
+        const double profit = category.revenue - category.costOfGoods;
+        s.categoryProfitability.append({name, category.revenue, category.costOfGoods, profit,
+                                        category.revenue > 0 ? profit / category.revenue * 100 : 0,
+                                        category.unitsSold});
+    }
+    std::stable_sort(s.categoryProfitability.begin(), s.categoryProfitability.end(),
+                     [](const auto& a, const auto& b) { return a.profit > b.profit; });
+    s.dateRangeText = _formatDateRangeDisplay(rangeStart, rangeEnd, period);
+    return s;
+}
+
+QFuture<ProfitLossStatement> ProfitLossService::getProfitLossStatement(
+    AnalyticsPeriod period, std::optional<QDate> rangeStart, std::optional<QDate> rangeEnd) {
+    const QDateTime now = _now();
+    return computeOnWorker(_db, "ProfitLossService: Critical error computing P&L statement: ",
+                           ProfitLossStatement::empty(period), [=](QSqlDatabase& db) {
+                               return statementOn(db, period, rangeStart, rangeEnd, now);
+                           });
+}
+
+QString ProfitLossService::summaryText(const ProfitLossStatement& s) {
+    const QString rule(40, u'-');
+    const QString toman = QStringLiteral(" تومان");
+    QString t;
+    t += QStringLiteral("صورت سود و زیان دوره مالی: ") + s.dateRangeText + u'\n';
+    t += rule + u'\n';
+    t += QStringLiteral("(+) فروش ناخالص: ") + _formatNumber(s.grossSales) + toman + u'\n';
+    t += QStringLiteral("(-) کل تخفیفات: ") + _formatNumber(s.totalDiscounts) + toman + u'\n';
+    t += QStringLiteral("(=) فروش خالص: ") + _formatNumber(s.netRevenue) + toman + u'\n';
+    t += QStringLiteral("(-) بهای تمام‌شده کالای فروش‌رفته: ") +
+         _formatNumber(s.costOfGoodsSold) + toman + u'\n';
+    t += QStringLiteral("(=) سود ناخالص: ") + _formatNumber(s.grossProfit) +
+         QStringLiteral(" تومان (حاشیه: ") + percent(s.grossMargin) + QStringLiteral("%)\n");
+    t += QStringLiteral("(-) هزینه‌های جاری عمومی: ") +
+         _formatNumber(s.generalExpenses) + toman + u'\n';
+    t += QStringLiteral("(-) حقوق و دستمزد پرسنل: ") + _formatNumber(s.salaryExpenses) + toman +
+         u'\n';
+    t += QStringLiteral("(=) سود خالص نهایی: ") + _formatNumber(s.netProfit) +
+         QStringLiteral(" تومان (حاشیه خالص: ") + percent(s.netMargin) + QStringLiteral("%)\n");
+    t += rule + u'\n';
+    t += QStringLiteral("تعداد کل فاکتورها: ") + QString::number(s.invoiceCount) + u'\n';
+    t += QStringLiteral("نقطه سربه سر فروش: ") + _formatNumber(s.breakEvenRevenue) + toman + u'\n';
+    return t;
+}

@@ -1,0 +1,172 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "db/db.h"
+#include "route/navigator.h"
+#include "screens/analytics/analytics_dashboard_screen.h"
+#include "screens/analytics/inventory_alerts_sheet.h"
+#include "screens/analytics/management_openers.h"
+#include "screens/analytics/profit_loss_dashboard_screen.h"
+#include "screens/components/management_ports.h"
+#include "support/test_env.h"
+
+// The analytics and profit-and-loss pages and the stock-alerts sheet on small stores: loading
+// then figures, the live reload and its stop, best-seller paging, the peak hour, the filter
+// cards, the copied statement and the report access check.
+class DashboardsTest : public QObject {
+    Q_OBJECT
+    FlagAnswer _reports = FlagAnswer::Granted;
+
+private slots:
+    void initTestCase() {
+        managementPorts().readAccessFlag = [this](AccessFlag) { return _reports; };
+    }
+    void init() {
+        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("dashboards"))));
+        _reports = FlagAnswer::Granted;
+    }
+    void cleanup() { DB::instance().close(); }
+
+    void liveReloadOnlyForToday();
+    void copiedStatement();
+    void bestSellersPageOn();
+    void peakHourPrefersTheLaterTie();
+    void alertFilterCardsToggle();
+    void reportsNeedTheirAccess();
+};
+
+namespace {
+
+void addInvoice(qint64 id, const QString& date, const QString& time, qint64 finalPrice,
+                const QString& lines = QStringLiteral("[]")) {
+    QVERIFY(DB::instance().exec(
+        QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "
+                       "allOrders, debt, hasDebt, finalPrice, remindPrice) VALUES "
+                       "(?, 0, '', '{}', ?, ?, ?, 0, 0, ?, 0)"),
+        {id, date, time, lines, finalPrice}));
+}
+
+QString today() {
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+}  // namespace
+
+void DashboardsTest::liveReloadOnlyForToday() {
+    addInvoice(1, today(), "10:00", 5000);
+    ProfitLossDashboardScreen::setLiveIntervalMilliseconds(50);
+    ProfitLossDashboardScreen page;
+    QVERIFY(page.isLoading());
+    QTRY_VERIFY(!page.isLoading());
+    QCOMPARE(page.statement().netRevenue, 5000.0);
+    QVERIFY(page.isLive());
+    // The timer reloads silently: the figures stay on screen.
+    const int loads = page.loadCount();
+    QTRY_VERIFY(page.loadCount() > loads);
+    QVERIFY(!page.isLoading() || page.loadCount() == loads + 1);
+    page.selectPeriod(AnalyticsPeriod::yesterday);
+    QVERIFY(!page.isLive());
+    QTRY_VERIFY(!page.isLoading());
+    QCOMPARE(page.statement().netRevenue, 0.0);
+    page.setCustomRange(QDate::currentDate(), QDate::currentDate());
+    QVERIFY(!page.isLive());
+    QTRY_VERIFY(!page.isLoading());
+    QCOMPARE(page.statement().netRevenue, 5000.0);
+    page.selectPeriod(AnalyticsPeriod::today);  // clears the range, live again
+    QVERIFY(page.isLive());
+    ProfitLossDashboardScreen::setLiveIntervalMilliseconds(30'000);
+}
+
+void DashboardsTest::copiedStatement() {
+    ProfitLossDashboardScreen page;
+    QTRY_VERIFY(!page.isLoading());
+    page.showPrintStatementDialog();
+    auto* copy = page.findChild<QPushButton*>(QStringLiteral("copyStatement"));
+    QVERIFY(copy);
+    copy->click();
+    QCOMPARE(QApplication::clipboard()->text(), ProfitLossService::summaryText(page.statement()));
+    QCOMPARE(QApplication::clipboard()->text().count(u'\n'), 13);
+}
+
+void DashboardsTest::bestSellersPageOn() {
+    QString lines = QStringLiteral("[");
+    for (int id = 1; id <= 16; ++id) {
+        lines += QStringLiteral(R"(%1{"productId":%2,"name":"p%2","count":1,"basePrice":%2})")
+                     .arg(id == 1 ? "" : ",")
+                     .arg(id);
+    }
+    lines += u']';
+    addInvoice(1, today(), "10:00", 100, lines);
+    AnalyticsDashboardScreen page;
+    QTRY_VERIFY(!page.isLoading());
+    QCOMPARE(page.selectedPeriod(), AnalyticsPeriod::last7Days);
+    QCOMPARE(page.topProducts().size(), 15);
+    QVERIFY(page.hasMoreProducts());
+    page.loadMoreTopProducts();
+    QTRY_COMPARE(page.topProducts().size(), 16);
+    QVERIFY(!page.hasMoreProducts());
+    // A chip already chosen loads nothing.
+    const int loads = page.loadCount();
+    page.changePeriod(AnalyticsPeriod::last7Days);
+    QCOMPARE(page.loadCount(), loads);
+}
+
+void DashboardsTest::peakHourPrefersTheLaterTie() {
+    QList<HourlySalesInsight> hours;
+    for (int h = 0; h < 24; ++h) {
+        hours.append({h, QString(), 0, 0});
+    }
+    hours[7].sales = 900;  // before 8:00, never shown
+    QCOMPARE(AnalyticsDashboardScreen::peakHour(hours), -1);
+    hours[9].sales = 300;
+    hours[14].sales = 300;
+    QCOMPARE(AnalyticsDashboardScreen::peakHour(hours), 14);
+}
+
+void DashboardsTest::alertFilterCardsToggle() {
+    QVERIFY(DB::instance().exec(
+        "INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, price, off, "
+        "productionPrice, finalPrice, saleCount, pSaleCount, kID, image, category) VALUES "
+        "(1, 'شیر', '', 0, 0, 'عدد', '', 10, 0, 5, 10, 0, 0, '', '', 'لبنیات'), "
+        "(2, 'نان', '', 3, 0, 'عدد', '', 10, 0, 5, 10, 0, 0, '', '', 'نانوایی')"));
+    InventoryAlertsSheet sheet;
+    QTRY_VERIFY(!sheet.isLoading());
+    QCOMPARE(sheet.items().size(), 2);
+    sheet.tapFilter(QStringLiteral("critical"));
+    QCOMPARE(sheet.filteredItems().size(), 1);
+    sheet.tapFilter(QStringLiteral("critical"));
+    QCOMPARE(sheet.filter(), QStringLiteral("all"));
+    // A search finds a product by its category; blanks alone are no search.
+    sheet.searchField()->setText(QStringLiteral("نانوا"));
+    QCOMPARE(sheet.filteredItems().size(), 1);
+    sheet.searchField()->setText(QStringLiteral("   "));
+    QCOMPARE(sheet.filteredItems().size(), 2);
+    QVERIFY(!sheet.hasMore());
+}
+
+void DashboardsTest::reportsNeedTheirAccess() {
+    QWidget window;
+    window.resize(1000, 700);
+    Navigator navigator(&window);
+    navigator.resize(window.size());
+    auto* home = new QWidget;
+    navigator.push(QStringLiteral("home"), home);
+    window.show();
+    _reports = FlagAnswer::Denied;
+    openProfitLossDashboard(home);
+    openInventoryAlertsSheet(home, 0.85);
+    QCOMPARE(navigator.currentPage(), home);
+    QVERIFY(CustomModalBottomSheet::openSheets(&window).isEmpty());
+    _reports = FlagAnswer::Granted;
+    openProfitLossDashboard(home);
+    QVERIFY(qobject_cast<ProfitLossDashboardScreen*>(navigator.currentPage()));
+}
+
+QTEST_MAIN(DashboardsTest)
+#include "dashboards_test.moc"

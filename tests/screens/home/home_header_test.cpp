@@ -1,0 +1,102 @@
+#include "constants.h"
+#include "providers/connecting_state.h"
+#include "providers/invoice_state.h"
+#include "providers/notifier_store_products.h"
+#include "screens/home/home_connection_check.h"
+#include "screens/home/home_screen.h"
+#include "screens/home/quick_actions.h"
+#include "screens/home/welcome_header.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QtTest>
+
+// The welcome header and the quick-action badges.
+class HomeHeaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectionChip_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("dot");
+
+        QTest::newRow("online") << ConnectingState::onlineText() << "آنلاین"
+                                << "green";
+        QTest::newRow("connecting") << ConnectingState::connectingText() << "در حال اتصال..."
+                                    << "amber";
+        QTest::newRow("updating") << ConnectingState::updatingText() << "در حال اتصال..."
+                                  << "amber";
+        QTest::newRow("empty status") << ""
+                                      << "در حال اتصال..."
+                                      << "red";
+        QTest::newRow("another text") << "قطع"
+                                      << "در حال اتصال..."
+                                      << "red";
+    }
+    void connectionChip() {
+        QFETCH(QString, status);
+        QFETCH(QString, word);
+        QFETCH(QString, dot);
+        ConnectingState state;
+        int reconnects = 0;
+        WelcomeHeaderActions actions;
+        actions.reconnect = [&] { ++reconnects; };
+        WelcomeHeader header(&state, nullptr, actions);
+        state.setTextMain(status);
+        QVERIFY(header.connectionChip()->text().endsWith(word));
+        QCOMPARE(header.connectionDot(), dot);
+        header.connectionChip()->click();
+        QCOMPARE(reconnects, 1);
+        QVERIFY(!header.offlineChip()->isVisibleTo(&header));
+    }
+
+    void storeNameAndNarrowChips() {
+        userModel user;
+        user.userName = QStringLiteral("09120000001");
+        constants::setUser(user);
+        QWidget window;
+        window.resize(1100, 700);
+        auto* header = new WelcomeHeader(nullptr, nullptr, {}, &window);
+        header->redraw();
+        // No store name: the word alone.
+        QCOMPARE(header->storeLine()->text(), QStringLiteral("فروشگاه "));
+        auto* chip = header->findChild<QToolButton*>(QStringLiteral("shortcutsChip"));
+        QCOMPARE(chip->text(), QStringLiteral("⌨"));
+        window.resize(1180, 700);
+        header->redraw();
+        QCOMPARE(chip->text(), QStringLiteral("⌨ F1 کلیدها"));
+        user.name = QStringLiteral("کافه نمونه");
+        constants::setUser(user);
+        header->redraw();
+        QCOMPARE(header->storeLine()->text(), QStringLiteral("فروشگاه کافه نمونه"));
+    }
+
+    void badgesFollowTheHolders() {
+        QWidget window;
+        auto* products = new NotifierStoreProducts(&window);
+        HomePorts p;
+        p.sessionChecked = [] { return true; };
+        p.products = [products](QWidget*) { return products; };
+        auto* page = new HomeScreen(p, &window);
+        window.resize(1400, 900);
+        window.show();
+        QTRY_VERIFY(page->quickActions());
+        QVERIFY(page->quickActions()->badge("F3")->isHidden());
+        QVERIFY(page->quickActions()->badge("F10")->isHidden());
+
+        QList<StoreProducts> list;
+        for (double count : {5.0, 5.01, 0.0, -2.0}) {
+            StoreProducts product;
+            product.count = count;
+            list.append(product);
+        }
+        products->setProducts(list);
+        // Stock 5 counts as low, 5.01 does not.
+        QTRY_COMPARE(page->quickActions()->badge("F10")->text(), QStringLiteral("3"));
+        QVERIFY(!page->quickActions()->badge("F10")->isHidden());
+    }
+};
+
+QTEST_MAIN(HomeHeaderTest)
+#include "home_header_test.moc"

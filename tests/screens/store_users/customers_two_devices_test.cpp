@@ -1,0 +1,152 @@
+#include "components/custom_modal_bottom_sheet.h"
+#include "db/db.h"
+#include "platform/random_source.h"
+#include "providers/connecting_state.h"
+#include "screens/store_users/add_new_user.h"
+#include "screens/store_users/customer_club.h"
+#include "screens/store_users/edite_store_user.h"
+#include "support/invoice_builder.h"
+#include "screens/store_users/customer_test_support.h"
+#include "support/two_devices.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+using customertest::customer;
+
+// Customers added, edited and given club prizes on this device reach the other program's
+// database alike; the other device's answers never close this device's waiting sheets.
+class CustomersTwoDevicesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void customersAndPrizesReachBothDevices() {
+        TwoDevices devices;
+        QVERIFY2(devices.start([] {
+            DB& db = DB::instance();
+            return db.insertStoreUser(customer(1, "09110000001")) &&
+                   db.insertStoreUser(customer(2, "09110000002")) &&
+                   db.insertStoreMainInvoice(InvoiceBuilder(10)
+                                                 .phone("09110000001")
+                                                 .date("2025-03-07")
+                                                 .finalPrice(900000)) &&
+                   db.insertStoreMainInvoice(InvoiceBuilder(11)
+                                                 .phone("09110000002")
+                                                 .date("2025-03-07")
+                                                 .finalPrice(900000));
+        }),
+                 qPrintable(devices.error()));
+        TestServer& server = devices.server();
+        ConnectingState link;
+        link.setTextMain(ConnectingState::onlineText());
+        InvoiceScreenServices services;
+        services.connection = &link;
+        QWidget window;
+        window.resize(1100, 900);
+        window.show();
+        QList<QVariant> results;
+        const auto open = [&](QWidget* sheet) {
+            customModalBottomSheet(&window, sheet,
+                                   [&results](const QVariant& r) { results.append(r); });
+        };
+        const auto lastNumber = [&] {
+            return server.storedBroadcasts(TwoDevices::kStore).last().id;
+        };
+        const auto otherRow = [&](const QString& sql, const QVariantList& values) {
+            bool ok = false;
+            const auto rows = devices.otherRows(sql, values, &ok);
+            return ok && !rows.isEmpty() ? rows.first() : QVariantMap();
+        };
+
+        // 1. A new customer; the other device's new customer arrives while this sheet waits.
+        server.setEchoMode(TestServer::EchoMode::Withhold);
+        auto* add = new AddNewUser(services);
+        open(add);
+        add->phoneField()->setText(QStringLiteral("09123334444"));
+        add->nameField()->setText(QStringLiteral("نگار"));
+        add->submit();
+        QTRY_COMPARE(server.withheldCount(), 1);
+        const qint64 foreign =
+            server.injectBroadcast(TwoDevices::kStore, {{"type", "addNewStoreUser"},
+                                                        {"id", 4001},
+                                                        {"name", "دیگری"},
+                                                        {"phone", "09125556666"},
+                                                        {"address", ""},
+                                                        {"deviceId", TwoDevices::kOtherDevice}});
+        QVERIFY(devices.waitAppliedHere(foreign));
+        QCOMPARE(results.size(), 0);
+        QVERIFY(add->isSending());
+        server.setEchoMode(TestServer::EchoMode::Normal);
+        server.releaseWithheld();
+        QTRY_COMPARE(results.size(), 1);
+        const qint64 newId = results.first().toMap().value("id").toLongLong();
+        QVERIFY(newId > 0 && newId != 4001);
+        QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
+        const QVariantMap added = otherRow(
+            QStringLiteral("SELECT name, phone, seqId FROM StoreUsers WHERE id = ?"), {newId});
+        QCOMPARE(added.value("phone").toString(), QStringLiteral("09123334444"));
+        QCOMPARE(added.value("name").toString(), QStringLiteral("نگار"));
+        // Numbered after the two stored customers and the other device's one.
+        QCOMPARE(added.value("seqId").toLongLong(), 4);
+        QCOMPARE(DB::instance().getStoreUserById(newId)->seqId, 4);
+
+        // 2. The profile's save: another device's edit of this customer does not close it.
+        server.setEchoMode(TestServer::EchoMode::Withhold);
+        auto* profile = new EditeStoreUser(QStringLiteral("نگار"), QStringLiteral("09123334444"),
+                                           QString(), newId, services);
+        open(profile);
+        profile->nameField()->setText(QStringLiteral("نگار نیک"));
+        profile->addressField()->setText(QStringLiteral("کرج"));
+        profile->save();
+        QTRY_COMPARE(server.withheldCount(), 1);
+        const qint64 otherEdit =
+            server.injectBroadcast(TwoDevices::kStore, {{"type", "editStoreUser"},
+                                                        {"userId", newId},
+                                                        {"name", "نام دیگر"},
+                                                        {"address", "قم"},
+                                                        {"deviceId", TwoDevices::kOtherDevice}});
+        QVERIFY(devices.waitAppliedHere(otherEdit));
+        QCOMPARE(results.size(), 1);
+        server.setEchoMode(TestServer::EchoMode::Normal);
+        server.releaseWithheld();
+        QTRY_COMPARE(results.size(), 2);
+        QCOMPARE(results.last().toMap().value("name").toString(), QStringLiteral("نگار نیک"));
+        QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
+        QCOMPARE(otherRow(QStringLiteral("SELECT address FROM StoreUsers WHERE id = ?"), {newId})
+                     .value("address")
+                     .toString(),
+                 QStringLiteral("کرج"));
+
+        // 3. A lottery: both buyers win; their credit and the club date move on both devices.
+        CustomerClub club(services);
+        club.setRandomSource(std::make_shared<SeededRandomSource>(3));
+        club.winnerCountField()->setText(QStringLiteral("2"));
+        club.startLottery();
+        QTRY_VERIFY(!club.isDrawing());
+        QCOMPARE(club.winners().size(), 2);
+        for (const auto& winner : club.winners()) {
+            winner.controller->setText(QStringLiteral("25,000"));
+        }
+        club.finalizePrizes();
+        QVERIFY(club.isFinalizing());
+        QTRY_VERIFY(!club.isFinalizing());
+        QVERIFY(club.winners().isEmpty());
+        QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
+        const QString today = DB::instance().getUser().first().lastClubDate;
+        QVERIFY(!today.isEmpty());
+        for (qint64 id : {1, 2}) {
+            QCOMPARE(DB::instance().getStoreUserById(id)->lottery.value_or(0), 25000);
+            QCOMPARE(otherRow(QStringLiteral("SELECT lottery FROM StoreUsers WHERE id = ?"), {id})
+                         .value("lottery")
+                         .toLongLong(),
+                     25000);
+        }
+        QCOMPARE(otherRow(QStringLiteral("SELECT lastClubDate FROM Users"), {})
+                     .value("lastClubDate")
+                     .toString(),
+                 today);
+        QVERIFY(devices.otherRunning());
+    }
+};
+
+QTEST_MAIN(CustomersTwoDevicesTest)
+#include "customers_two_devices_test.moc"
