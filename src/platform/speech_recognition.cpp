@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "platform/platform_services.h"
+
 const QString SpeechRecognition::statusListening = QStringLiteral("listening");
 const QString SpeechRecognition::statusNotListening = QStringLiteral("notListening");
 const QString SpeechRecognition::statusDone = QStringLiteral("done");
@@ -42,4 +44,13 @@ void UnavailableSpeechRecognition::listen(const QString&, ResultHandler, Failure
 
 void UnavailableSpeechRecognition::stop() {
     // Nothing was listening, so there is nothing to stop and no status to report.
+}
+
+SpeechRecognition& speechRecognition() {
+    if (auto* registered = PlatformServices::instance().get<SpeechRecognition>(
+            QString::fromLatin1(platform_service_names::speechRecognition))) {
+        return *registered;
+    }
+    static UnavailableSpeechRecognition none;
+    return none;
 }

@@ -63,3 +63,7 @@ private:
     QString _lastStatus;
     QString _lastError;
 };
+
+// The application's one speech service: the one registered with the platform services, else
+// one that is not available.
+SpeechRecognition& speechRecognition();

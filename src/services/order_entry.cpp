@@ -231,6 +231,27 @@ StoreProducts chosenCopy(const StoreProducts& hit, const QString& siteApi) {
                          hit.finalPrice, hit.saleCount, hit.kID, image);
 }
 
+QList<spokenorder::Message> addSpoken(TableCart& cart, const QList<StoreProducts>& products,
+                                      const QString& heard, OrderSheet sheet,
+                                      const QString& siteApi) {
+    spokenorder::AddOptions options;
+    options.announceAdded = true;
+    options.makeLine = [&](const StoreProducts& product) {
+        StoreProducts line = chosenCopy(product, siteApi);
+        // Nothing of a line added on the sheet is reserved by the stored order yet.
+        line.saleCount = 0;
+        if (sheet == OrderSheet::Checkout) {
+            line.isNew = 1;
+            line.addedCount = 0;
+        }
+        return line;
+    };
+    QList<spokenorder::Message> messages =
+        spokenorder::addToLines(cart.lines(), products, heard, options);
+    cart.calculateInvoice();
+    return messages;
+}
+
 bool customerSearchStarts(const QString& text, OrderSheet sheet) {
     if (sheet == OrderSheet::NewOrder) {
         return text.size() > 4;

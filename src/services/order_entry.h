@@ -11,6 +11,7 @@
 #include "models/store_products.h"
 #include "db/read_result.h"
 #include "models/store_user.h"
+#include "services/spoken_order.h"
 
 class QKeyEvent;
 class TableCart;
@@ -85,6 +86,13 @@ bool addChosen(TableCart& cart, const StoreProducts& product, OrderSheet sheet);
 // The copy of a suggestion that goes into the cart: the record's own fields, its picture as a
 // full address (`siteApi` with a relative stored path).
 StoreProducts chosenCopy(const StoreProducts& hit, const QString& siteApi);
+
+// A dictated list ("سه تا آبمیوه و دو تا رب") into the cart: each phrase raises its product's
+// line or adds a line (the checkout's marked as added there), then the totals are recomputed.
+// The messages, one per phrase, are for the caller to show.
+QList<spokenorder::Message> addSpoken(TableCart& cart, const QList<StoreProducts>& products,
+                                      const QString& heard, OrderSheet sheet,
+                                      const QString& siteApi);
 
 // Whether a customer field's text is long enough to search (new order: more than 4
 // characters; checkout: 3 or more, also after trimming).

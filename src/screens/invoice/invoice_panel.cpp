@@ -1,5 +1,7 @@
 #include "screens/invoice/invoice_panel.h"
 
+#include <QAction>
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
@@ -86,6 +88,11 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     _search->setToolTip(
         QStringLiteral("جستجوی کالا بر اساس نام یا بارکد (کلید میانبر: F6 یا Ctrl+F)"));
     _search->addAction(materialIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    _micAction =
+        _search->addAction(materialIcon(QStringLiteral("mic"), IconStyle::Round, 24, c.primary),
+                           QLineEdit::TrailingPosition);
+    _micAction->setObjectName(QStringLiteral("voiceEntry"));
+    connect(_micAction, &QAction::triggered, this, &InvoicePanel::voiceRequested);
     _search->installEventFilter(this);
     auto* entryRow = new QHBoxLayout;
     entryRow->addWidget(_search, 1);

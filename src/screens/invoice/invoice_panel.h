@@ -7,6 +7,7 @@
 
 #include "models/store_products.h"
 
+class QAction;
 class CustomModalBottomSheet;
 class CustomerCard;
 class InvoiceLineCard;
@@ -41,6 +42,8 @@ public:
 
     CustomerCard* customerCard() const { return _customerCard; }
     QToolButton* pickerButton() const { return _pickerButton; }
+    // The microphone at the end of the product search field.
+    QAction* micAction() const { return _micAction; }
     // Opens the catalogue picker; its picked products are added to the invoice.
     CustomModalBottomSheet* openPicker();
 
@@ -49,6 +52,10 @@ public:
     void chooseHit(int index);
     void _showOverlay();
     void _removeOverlay();
+
+signals:
+    // The microphone was tapped: voice entry over the shared product list.
+    void voiceRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +80,7 @@ private:
 
     CustomerCard* _customerCard = nullptr;
     QToolButton* _pickerButton = nullptr;
+    QAction* _micAction = nullptr;
     QLineEdit* _phoneField = nullptr;
     QLineEdit* _nameField = nullptr;
 

@@ -16,8 +16,10 @@
 
 #include "constants.h"
 #include "platform/camera_scanner.h"
+#include "platform/speech_recognition.h"
 #include "providers/notifier_store_products.h"
 #include "screens/invoice/all_product_for_order.h"
+#include "screens/invoice/voice_listening_dialog.h"
 #include "services/table_cart.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -71,6 +73,7 @@ OrderProductInputs::OrderProductInputs(OrderSheet sheetKind, TableCart& cart,
     _catalogueButton =
         squareButton(QStringLiteral("inventory_2"), QStringLiteral("openCatalogue"), this);
     _catalogueButton->setToolTip(QStringLiteral("انتخاب از کاتالوگ"));
+    _micButton = squareButton(QStringLiteral("mic"), QStringLiteral("voiceEntry"), this);
     _searchField = new QLineEdit(this);
     _searchField->setObjectName(QStringLiteral("productSearch"));
     _searchField->setFixedHeight(48);
@@ -80,10 +83,12 @@ OrderProductInputs::OrderProductInputs(OrderSheet sheetKind, TableCart& cart,
     _searchField->installEventFilter(this);
     row->addWidget(_cameraButton);
     row->addWidget(_catalogueButton);
+    row->addWidget(_micButton);
     row->addWidget(_searchField, 1);
 
     connect(_cameraButton, &QToolButton::clicked, this, &OrderProductInputs::scanWithCamera);
     connect(_catalogueButton, &QToolButton::clicked, this, &OrderProductInputs::openCatalogue);
+    connect(_micButton, &QToolButton::clicked, this, [this] { _listen(_shared()); });
     connect(_searchField, &QLineEdit::textChanged, this, &OrderProductInputs::_onSearchTextChanged);
     _productSearchTimer.setSingleShot(true);
     _productSearchTimer.setInterval(kSearchDelayMs);
@@ -335,4 +340,30 @@ void OrderProductInputs::scanWithCamera() {
                 self->_linesChanged();
             }
         });
+}
+
+void OrderProductInputs::_listen(const QList<StoreProducts>& products) {
+    if ((_voiceDialog && _voiceDialog->isOpen())) {
+        return;
+    }
+    QPointer<OrderProductInputs> self(this);
+    _voiceDialog = VoiceListeningDialog::open(this, products, speechRecognition(), _voiceSchedule,
+                                              [self, products](const QString& words) {
+                                                  if (self) {
+                                                      self->_parseAndAddProducts(words, products);
+                                                  }
+                                              });
+}
+
+void OrderProductInputs::_parseAndAddProducts(const QString& heard,
+                                              const QList<StoreProducts>& products) {
+    const QList<spokenorder::Message> messages =
+        orderentry::addSpoken(_cart, products, heard, _sheetKind, constants::siteAPI());
+    for (const spokenorder::Message& message : messages) {
+        _notify(message.error ? MessageType::error : MessageType::success, message.text,
+                message.seconds);
+    }
+    if (_linesChanged) {
+        _linesChanged();
+    }
 }

@@ -17,6 +17,7 @@ class QLineEdit;
 class QListWidget;
 class QToolButton;
 class TableCart;
+#include "screens/invoice/voice_listening_dialog.h"
 
 // The product input row of the two table order sheets: the camera scan, catalogue and search
 // inputs, and the sheet's scanner keys (a scanner types like a keyboard and ends with Enter).
@@ -35,6 +36,8 @@ public:
     QLineEdit* searchField() const { return _searchField; }
     QToolButton* cameraButton() const { return _cameraButton; }
     QToolButton* catalogueButton() const { return _catalogueButton; }
+    QToolButton* micButton() const { return _micButton; }
+    VoiceListeningDialog* voiceDialog() const { return _voiceDialog; }
     const OrderKeyBuffer& keyBuffer() const { return _keys; }
     const QList<StoreProducts>& productSuggestions() const { return _productSuggestions; }
     bool overlayShown() const;
@@ -50,6 +53,15 @@ public:
     // The picker's result: every product not yet in the cart, by product.
     void addCatalogueResult(const QVariant& result);
     void scanWithCamera();
+    // The microphone: opens the listening dialog over the given products; its final words go
+    // to _parseAndAddProducts with the same products.
+    void _listen(const QList<StoreProducts>& products);
+    // A dictated list into the cart, one message per phrase, then the totals.
+    void _parseAndAddProducts(const QString& heard, const QList<StoreProducts>& products);
+    // The listening dialog's delays (tests move the time on themselves).
+    void setVoiceScheduler(std::function<void(QWidget*, int, std::function<void()>)> schedule) {
+        _voiceSchedule = std::move(schedule);
+    }
 
     void _showOverlay();
     void _removeOverlay();
@@ -78,6 +90,9 @@ private:
 
     QToolButton* _cameraButton = nullptr;
     QToolButton* _catalogueButton = nullptr;
+    QToolButton* _micButton = nullptr;
+    QPointer<VoiceListeningDialog> _voiceDialog;
+    std::function<void(QWidget*, int, std::function<void()>)> _voiceSchedule;
     QLineEdit* _searchField = nullptr;
     QPointer<QFrame> _productOverlay;
     QListWidget* _list = nullptr;

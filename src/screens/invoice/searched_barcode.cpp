@@ -16,6 +16,17 @@
 #include "db/db.h"
 #include "route/navigator.h"
 #include "screens/invoice/invoice_panel.h"
+#include "screens/invoice/invoice_tabs_bar.h"
+#include "screens/invoice/held_invoices_sheet.h"
+#include "screens/invoice/full_screen_wave_painter.h"
+#include "screens/invoice/voice_listening_dialog.h"
+#include "platform/speech_recognition.h"
+#include "util/money_text.h"
+#include <QDialog>
+#include <cmath>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QMessageBox>
 #include "screens/invoice/catalogue_pane.h"
 #include "screens/invoice/counter_key_handler.h"
 #include "screens/invoice/customer_card.h"
@@ -31,6 +42,7 @@
 #include <QTextEdit>
 #include "screens/invoice/print_factor_stand_in.h"
 #include "services/sync_service.h"
+#include "providers/connecting_state.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "screens/auth/auth_ports.h"
@@ -71,9 +83,31 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     layout->setSpacing(8);
     layout->addWidget(_buildHeader());
     _buildScannerStatusBadge();
+    _tabs = new CounterTabs(*_state, _tabPrompts(), services.clock, this);
+    layout->removeWidget(_scannerBadge);
+    _tabsBar = new InvoiceTabsBar(*_tabs, _scannerBadge, this);
+    ConnectingState* connection = services.connection;
+    _tabsBar->isOnline = [connection] { return connection && connection->online(); };
+    _tabsBar->showError = [this](const QString& text) { showError(this, text, 2); };
+    layout->addWidget(_tabsBar);
+    connect(_tabs, &CounterTabs::notice, this,
+            [this](CounterNotice kind, const QString& text, int seconds) {
+                if (kind == CounterNotice::Error) {
+                    showError(this, text, seconds);
+                } else {
+                    showSuccess(this, text, seconds);
+                }
+            });
 
     auto* body = new QHBoxLayout;
     _panel = new InvoicePanel(*_state, this);
+    connect(_panel, &InvoicePanel::voiceRequested, this, [this] {
+        NotifierStoreProducts* products = nullptr;
+        if (const RootHolderLookup& holders = rootHolderLookup(); holders.products) {
+            products = holders.products(window());
+        }
+        _listen(products ? products->productList() : QList<StoreProducts>());
+    });
     body->addWidget(_panel, 3);
     // The catalogue grid takes the other two fifths.
     _catalogue = new CataloguePane(*_state, this);
@@ -100,7 +134,10 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
 
     CounterKeyActions keys;
     keys.showShortcuts = [this] { _showInvoiceShortcutsDialog(); };
-    // Parking and tabs answer their keys once the counter has tabs.
+    keys.holdInvoice = [this] { _tabs->_holdCurrentInvoice(); };
+    keys.addTab = [this] { _tabs->_addNewTab(); };
+    keys.showHeldInvoices = [this] { _showHeldInvoicesSheet(); };
+    keys.closeTab = [this] { _tabs->closeActiveTab(); };
     keys.isSubmitting = [this] { return _state->isSubmitting(); };
     keys.approve = [this] { _state->approveFactor(); };
     keys.sendPayment = [this] { _state->sendPayment(); };
@@ -170,6 +207,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     _state->_loadCategories();
     _state->_loadProducts(true);
     _startOfflineAnimationTimer();
+    _tabs->_loadPersistedTabs();
     _refresh();
     // On the first frame: the counter takes the keys, and an opening barcode enters as a scan.
     QTimer::singleShot(0, this, [this] {
@@ -181,6 +219,9 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
 }
 
 SearchedBarcode::~SearchedBarcode() {
+    // The tabs write the screen's invoice a last time, so they go before the state.
+    delete _tabsBar;
+    delete _tabs;
     counterShortcutsActive() = false;
     homeShortcutsActive() = true;
     _offlinePulseTimer.stop();
@@ -197,6 +238,7 @@ QWidget* SearchedBarcode::_buildHeader() {
     back->setIcon(materialIcon(QStringLiteral("arrow_forward"), IconStyle::Round, 24, c.icon));
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] {
+        _tabs->leaveScreen();
         if (Navigator* nav = Navigator::of(this)) {
             if (nav->canPop() && nav->isCurrent(this)) {
                 nav->pop();
@@ -326,10 +368,12 @@ void SearchedBarcode::_buildScannerStatusBadge() {
     if (!_scannerBadge) {
         _scannerBadge = new QLabel(this);
         _scannerBadge->setObjectName(QStringLiteral("scannerBadge"));
-        _scannerBadge->setToolTip(
-            QStringLiteral("بارکدخوان سخت‌افزاری فعال و آماده اسکن است (بدون نیاز "
-                           "به "
-                           "کلیک)"));
+        _scannerBadge->setToolTip(QStringLiteral(
+            "بارکدخوان سخت‌افزاری فعال و آماده اسکن است "
+            "(بدون "
+            "نیاز "
+            "به "
+            "کلیک)"));
         if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
             column->addWidget(_scannerBadge, 0, Qt::AlignRight);
         }
@@ -364,6 +408,35 @@ void SearchedBarcode::_openSmsTemplates() {
     BottomSheetOptions options;
     options.height = window()->height() * 0.92;
     customModalBottomSheet(this, new SmsTemplateSelectorPage, {}, options);
+}
+
+void SearchedBarcode::_listen(const QList<StoreProducts>& products) {
+    if ((_voiceDialog && _voiceDialog->isOpen()) || _state->invoiceFrozen()) {
+        return;
+    }
+    _voiceDialog = VoiceListeningDialog::open(this, products, speechRecognition(), _voiceSchedule);
+    connect(_voiceDialog, &VoiceListeningDialog::closedWith, this,
+            [this, products](const std::optional<QString>& heard) {
+                auto after = [self = QPointer<SearchedBarcode>(this), products, heard] {
+                    if (!self) {
+                        return;
+                    }
+                    // The wave plays however the dialog closed.
+                    if (self->isVisible()) {
+                        const QRect body =
+                            self->_panel->geometry().united(self->_catalogue->geometry());
+                        FullScreenWavePainter::play(self, body);
+                    }
+                    if (heard && !heard->isEmpty()) {
+                        self->_state->_parseAndAddProducts(*heard, products);
+                    }
+                };
+                if (_voiceSchedule) {
+                    _voiceSchedule(this, 300, std::move(after));
+                } else {
+                    QTimer::singleShot(300, this, std::move(after));
+                }
+            });
 }
 
 void SearchedBarcode::handOverCode(const QString& code, bool scan) {
@@ -420,4 +493,77 @@ void SearchedBarcode::_cleanAccidentallyFocusedField(const QString& code) {
             focused->clearFocus();
         }
     }
+}
+
+CounterTabsPrompts SearchedBarcode::_tabPrompts() {
+    CounterTabsPrompts prompts;
+    prompts.confirmClose = [this](const QString& title) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("بستن ") + title,
+                        QStringLiteral("این فاکتور دارای اقلام ثبت شده است. مایل به تعلیق (پارک "
+                                       "کردن) آن هستید یا حذف بدون ذخیره؟"),
+                        QMessageBox::NoButton, this);
+        box.setLayoutDirection(Qt::RightToLeft);
+        QAbstractButton* cancel = box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
+        QAbstractButton* discard =
+            box.addButton(QStringLiteral("حذف بدون ذخیره"), QMessageBox::DestructiveRole);
+        QAbstractButton* park =
+            box.addButton(QStringLiteral("تعلیق و پارک فاکتور"), QMessageBox::AcceptRole);
+        Q_UNUSED(cancel);
+        box.exec();
+        if (box.clickedButton() == discard) {
+            return CounterTabsPrompts::CloseAnswer::Discard;
+        }
+        if (box.clickedButton() == park) {
+            return CounterTabsPrompts::CloseAnswer::Park;
+        }
+        return CounterTabsPrompts::CloseAnswer::Cancel;
+    };
+    prompts.askPark = [this](const QString& defaultTitle, int lines,
+                             double total) -> std::optional<CounterTabsPrompts::ParkAnswer> {
+        QDialog dialog(this);
+        dialog.setLayoutDirection(Qt::RightToLeft);
+        dialog.setWindowTitle(QStringLiteral("تعلیق و پارک فاکتور"));
+        auto* column = new QVBoxLayout(&dialog);
+        column->addWidget(new QLabel(
+            QStringLiteral("این فاکتور با ") + QString::number(lines) +
+                QStringLiteral(" قلم کالا به ارزش ") + moneytext::groupDigits(qint64(total)) +
+                QStringLiteral(" تومان موقتاً پارک می‌شود."),
+            &dialog));
+        auto* form = new QFormLayout;
+        auto* title = new QLineEdit(defaultTitle, &dialog);
+        auto* note = new QLineEdit(&dialog);
+        form->addRow(QStringLiteral("عنوان فاکتور معلق"), title);
+        form->addRow(QStringLiteral("یادداشت (اختیاری، مثلا علت تعلیق)"), note);
+        column->addLayout(form);
+        auto* buttons = new QDialogButtonBox(&dialog);
+        buttons->addButton(QStringLiteral("تایید و تعلیق (Enter)"), QDialogButtonBox::AcceptRole)
+            ->setDefault(true);
+        buttons->addButton(QStringLiteral("انصراف (Esc)"), QDialogButtonBox::RejectRole);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        connect(title, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+        connect(note, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
+        column->addWidget(buttons);
+        title->setFocus();
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return CounterTabsPrompts::ParkAnswer{title->text(), note->text()};
+    };
+    prompts.confirmDelete = [this](const HeldInvoiceData& record) {
+        return HeldInvoicesSheet::askDelete(this, record, QStringLiteral("فاکتور معلق"));
+    };
+    return prompts;
+}
+
+void SearchedBarcode::_showHeldInvoicesSheet() {
+    BottomSheetOptions options;
+    options.height = window()->height() * 0.85;
+    QPointer<CounterTabs> tabs = _tabs;
+    customModalBottomSheet(this, new HeldInvoicesSheet([tabs](const HeldInvoiceData& record) {
+                               if (tabs) {
+                                   tabs->_restoreHeldInvoice(record);
+                               }
+                           }),
+                           {}, options);
 }

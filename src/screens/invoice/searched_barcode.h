@@ -5,14 +5,18 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "screens/invoice/counter_tabs.h"
 #include "screens/invoice/searched_barcode_state.h"
 
 #include "components/custom_modal_bottom_sheet.h"
 class CataloguePane;
 class CounterKeyHandler;
+class CounterTabs;
+class InvoiceTabsBar;
 class InvoicePanel;
 #include "screens/invoice/invoice_shortcuts_dialog.h"
 class MessageButton;
+#include "screens/invoice/voice_listening_dialog.h"
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -38,10 +42,23 @@ public:
     QPushButton* shortcutsButton() const { return _shortcutsButton; }
     MessageButton* smsButton() const { return _smsButton; }
     InvoiceShortcutsDialog* shortcutsDialog() const { return _shortcutsDialog; }
+    CounterTabs* tabs() const { return _tabs; }
+    InvoiceTabsBar* tabsBar() const { return _tabsBar; }
 
     // Removes a scanned code from the inputs it was typed into by accident.
     void _cleanAccidentallyFocusedField(const QString& code);
     void _showInvoiceShortcutsDialog();
+    // Ctrl+H: the parked invoices, restored into the counter's tabs.
+    void _showHeldInvoicesSheet();
+    // Voice entry: the listening dialog over the products; 300 ms after it closes the wave
+    // sweeps the body and the heard text becomes lines. Nothing opens while the invoice is
+    // frozen (a sale being sent or its print sheet open).
+    void _listen(const QList<StoreProducts>& products);
+    VoiceListeningDialog* voiceDialog() const { return _voiceDialog; }
+    // The dialog's and the wave's delays (tests move the time on themselves).
+    void setVoiceScheduler(std::function<void(QWidget*, int, std::function<void()>)> schedule) {
+        _voiceSchedule = std::move(schedule);
+    }
     // The bar code handed over by the keyboard (or a scanner) reaches the invoice.
     void handOverCode(const QString& code, bool scan);
 
@@ -56,6 +73,7 @@ private:
     QWidget* _buildBottomBar();
     void _buildScannerStatusBadge();
     void _openSmsTemplates();
+    CounterTabsPrompts _tabPrompts();
 
     QString _initialBarcode;
     SearchedBarcodeState* _state = nullptr;
@@ -67,6 +85,10 @@ private:
     QLabel* _onlineDot = nullptr;
     CataloguePane* _catalogue = nullptr;
     CounterKeyHandler* _keys = nullptr;
+    CounterTabs* _tabs = nullptr;
+    InvoiceTabsBar* _tabsBar = nullptr;
+    QPointer<VoiceListeningDialog> _voiceDialog;
+    std::function<void(QWidget*, int, std::function<void()>)> _voiceSchedule;
     QLabel* _scannerBadge = nullptr;
     QPushButton* _shortcutsButton = nullptr;
     MessageButton* _smsButton = nullptr;

@@ -16,6 +16,7 @@
 #include "providers/statistics_provider.h"
 #include "services/card_reader.h"
 #include "services/sync_service.h"
+#include "services/spoken_order.h"
 #include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
@@ -212,6 +213,7 @@ void SearchedBarcodeState::_resetInvoice() {
     _totalCount = 0;
     _hasDept = false;
     calculateInvoice();
+    emit invoiceReset();
 }
 
 QString SearchedBarcodeState::normalizePhone(const QString& text) {
@@ -856,6 +858,59 @@ void SearchedBarcodeState::printSheetClosed() {
         return;
     }
     _resetInvoice();
+    emit saleFinished();
+}
+
+HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) const {
+    HeldInvoiceData record;
+    record.id = slot.id;
+    record.title = slot.title;
+    record.createdAt = slot.createdAt;
+    record.items.reserve(_cartItems.size());
+    for (const StoreProducts& line : _cartItems) {
+        record.items.append(cloneStoreProduct(line));
+    }
+    const QString typedName = _customerNameText.trimmed();
+    record.customerName = typedName.isEmpty() ? _customerName : typedName;
+    record.customerPhone = _customerPhoneText.trimmed();
+    record.customerAddress = _customerAddress;
+    record.customerId = _customerId;
+    record.invoiceOff = _off;
+    record.clubOff = _clubOff;
+    record.deptPricing = _hasDept;
+    record.invoiceDebt = _cashPaid;
+    record.allOrdersFinalPrice = _totalPrice;
+    record.allOrdersCount = _totalCount;
+    record.remindPrice = _payable;
+    return record;
+}
+
+void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
+    _cartItems.clear();
+    _selectedProductIds.clear();
+    for (const StoreProducts& line : record.items) {
+        _cartItems.append(cloneStoreProduct(line));
+        _selectedProductIds.insert(line.id);
+    }
+    _customerNameText = record.customerName;
+    _customerName = record.customerName;
+    _customerPhoneText = record.customerPhone;
+    _customerPhone = record.customerPhone;
+    _customerAddress = record.customerAddress;
+    _customerId = record.customerId;
+    _customerChosen = record.customerId > 0;
+    _off = record.invoiceOff;
+    _offText = record.invoiceOff < 1 ? QString() : QString::number(record.invoiceOff);
+    _clubOff = record.clubOff;
+    _hasDept = record.deptPricing;
+    _cashPaid = record.invoiceDebt;
+    _cashPaidText = record.invoiceDebt < 1 ? QString() : QString::number(record.invoiceDebt);
+    _totalPrice = record.allOrdersFinalPrice;
+    _totalCount = record.allOrdersCount;
+    _payable = record.remindPrice;
+    emit customerChanged();
+    emit selectionChanged();
+    calculateInvoice();
 }
 
 void SearchedBarcodeState::sendPayment() {
@@ -1281,4 +1336,24 @@ void SearchedBarcodeState::sendInvoiceSms() {
     }
     const QStringList v = invoiceSmsValues(phone);
     SmsHelper::sendActiveInvoiceSms(v[2], v[0], v[4], v[5], phone, v[1], v[6], v[3]);
+}
+
+void SearchedBarcodeState::_parseAndAddProducts(const QString& heard,
+                                                const QList<StoreProducts>& products) {
+    if (invoiceFrozen()) {
+        return;
+    }
+    spokenorder::AddOptions options;
+    options.makeLine = [](const StoreProducts& p) {
+        // The record's own values; the previous-price flag is not carried over.
+        return StoreProducts(p.id, p.name, p.count, p.unit, p.expired, p.price, p.pastPrice, p.off,
+                             p.productionPrice, p.pastProductionPrice, p.finalPrice, p.saleCount,
+                             p.kID, p.image);
+    };
+    for (const spokenorder::Message& message :
+         spokenorder::addToLines(_cartItems, products, heard, options)) {
+        _notice(message.error ? CounterNotice::Error : CounterNotice::Success, message.text,
+                message.seconds);
+    }
+    calculateInvoice();
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "models/held_invoice_model.h"
 #include "models/store_products.h"
 #include "models/store_user.h"
 #include "bus/safe_background_service.h"
@@ -210,6 +211,18 @@ public:
     // The sale message as sent (JSON text, keys in the wire order), for the sale being sent.
     const QString& lastSentMessage() const { return _sent ? _sent->message : _noMessage; }
 
+    // ---- Voice entry ----
+    // Turns a spoken list ("دو تا شیر و سه تا نان") into lines: each named product's line grows
+    // by the spoken quantity or a new line enters (no stock check); a name matching nothing
+    // shows an error and the others are still added.
+    void _parseAndAddProducts(const QString& heard, const QList<StoreProducts>& products);
+
+    // ---- Tabs ----
+    // The screen's invoice as a new record in the slot's id, title and creation time.
+    HeldInvoiceData screenRecord(const HeldInvoiceData& slot) const;
+    // Puts a record's invoice on the screen (copies of its lines) and recalculates.
+    void showRecord(const HeldInvoiceData& record);
+
     // Drops a digit of any script but ASCII and every other character: the amount fields' filter.
     static QString asciiDigitsOnly(const QString& text);
 
@@ -224,6 +237,10 @@ signals:
     void scannerStatusChanged();
     // The customer fields were set from outside the fields (a choice, clearing).
     void customerChanged();
+    // The invoice was emptied (the tabs file is written at once).
+    void invoiceReset();
+    // A sale was finished and its print sheet closed; the invoice is already reset.
+    void saleFinished();
 
 private:
     // The sale as it went out: the offline commit of a time-out stores exactly this.

@@ -10,10 +10,14 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "components/animated_glass_message.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/lottery_confetti_dialog.h"
 #include "db/db.h"
 #include "platform/clock.h"
+#include "platform/documents_folder.h"
+#include "services/held_invoices_service.h"
+#include "support/test_env.h"
 #include "screens/components/message_button.h"
 #include "screens/invoice/all_product_for_order.h"
 #include "screens/invoice/catalogue_pane.h"
@@ -23,6 +27,13 @@
 #include "screens/invoice/invoice_shortcuts_dialog.h"
 #include "screens/invoice/product_picture.h"
 #include "screens/invoice/searched_barcode.h"
+#include "screens/invoice/counter_tabs.h"
+#include "screens/invoice/invoice_tabs_bar.h"
+#include "platform/platform_services.h"
+#include "screens/invoice/voice_listening_dialog.h"
+#include "support/fake_timeline.h"
+#include "support/recording_speech_recognition.h"
+#include "support/shown_message.h"
 #include "server/http_routes.h"
 #include "server/test_server.h"
 #include "support/broadcast_fixture.h"
@@ -84,6 +95,9 @@ private slots:
     }
     void init() {
         QVERIFY(bfix::openFresh(QStringLiteral("counter_screen")));
+        // Each test's counter starts with its own open-tabs file.
+        DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("counter_screen_docs")));
+        HeldInvoicesService::instance().resetForTests();
         QVERIFY(DB::instance().insertDefaultSettings());
         QVERIFY(bfix::seedAccount());
         DB& db = DB::instance();
@@ -106,6 +120,89 @@ private slots:
         ProductPictureCache::instance().reset();
     }
     void cleanup() { DB::instance().close(); }
+
+    void tabsBarAndKeys() {
+        {
+            auto counter = openCounter();
+            QVERIFY(counter);
+            InvoiceTabsBar* bar = counter->tabsBar();
+            QVERIFY(bar);
+            QCOMPARE(bar->findChildren<QPushButton*>("tabChip").size(), 1);
+            QVERIFY(bar->findChildren<QToolButton*>("tabClose").isEmpty());
+            counter->state().addProduct(*DB::instance().getProductById(1));
+            QTest::keyClick(counter->windowHandle(), Qt::Key_T, Qt::ControlModifier);
+            QTRY_COMPARE(bar->findChildren<QPushButton*>("tabChip").size(), 2);
+            QCOMPARE(counter->tabs()->activeTabIndex(), 1);
+            QVERIFY(counter->state().cartItems().isEmpty());
+            QVERIFY(bar->findChildren<QPushButton*>("tabChip")[0]->text().endsWith(
+                QStringLiteral("1 قلم")));
+            // Ctrl+W closes the empty active tab without a question.
+            QTest::keyClick(counter->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+            QTRY_COMPARE(counter->tabs()->invoiceTabs().size(), 1);
+            QCOMPARE(counter->state().cartItems().size(), 1);
+            // The offline badge while the link is down says so and starts nothing.
+            counter->tabsBar()->offlineBadge()->click();
+            QStringList texts;
+            for (auto* glass : counter->window()->findChildren<AnimatedGlassMessage*>()) {
+                texts << glass->text();
+            }
+            QVERIFY(texts.contains(QStringLiteral(
+                "سرور آفلاین است؛ امکان همگام‌سازی وجود "
+                "ندارد")));
+            // The back arrow writes the tabs file before the counter closes.
+            counter->findChild<QToolButton*>("backButton")->click();
+        }
+        auto again = openCounter();
+        QCOMPARE(again->state().cartItems().size(), 1);
+    }
+
+    // The microphone in the search field opens the dialog; the heard words become lines once it
+    // has closed and the wave has started over the body, taking no input.
+    void voiceEntry() {
+        auto* speech = new RecordingSpeechRecognition;
+        PlatformServices::instance().registerService<SpeechRecognition>(
+            QString::fromLatin1(platform_service_names::speechRecognition),
+            std::unique_ptr<SpeechRecognition>(speech));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        FakeTimeline time;
+        counter->setVoiceScheduler([&time](QWidget* c, int ms, std::function<void()> a) {
+            time.schedule(c, ms, std::move(a));
+        });
+        QAction* mic = counter->panel()->micAction();
+        QVERIFY(counter->panel()->productSearchField()->actions().contains(mic));
+        mic->trigger();
+        QPointer<VoiceListeningDialog> dialog = counter->voiceDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->cancel();
+        time.advance(300);
+        QTRY_VERIFY(!counter->findChild<QWidget*>("voiceWave"));  // the wave after a cancel too
+        QVERIFY(counter->state().cartItems().isEmpty());
+
+        StoreProducts milk = *DB::instance().getProductById(1);
+        milk.name = QStringLiteral("شیر");
+        StoreProducts bread = *DB::instance().getProductById(2);
+        bread.name = QStringLiteral("نان");
+        counter->_listen({milk, bread});
+        dialog = counter->voiceDialog();
+        speech->deliverResult(QStringLiteral("دو تا شیر و سه تا نان"), true);
+        QCOMPARE(dialog->statusText(), QStringLiteral("شنیده شد!"));
+        QVERIFY(counter->state().cartItems().isEmpty());  // handed over when it closes
+        time.advance(600);
+        QVERIFY(!dialog || !dialog->isOpen());
+        QVERIFY(counter->state().cartItems().isEmpty());
+        time.advance(300);
+        auto* wave = counter->findChild<QWidget*>("voiceWave");
+        QVERIFY(wave);
+        QVERIFY(wave->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(wave->geometry(), counter->panel()->geometry().united(
+                                       counter->findChild<CataloguePane*>()->geometry()));
+        QCOMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(counter->state().cartItems()[0].pSaleCount, 2.0);
+        QCOMPARE(counter->state().cartItems()[1].pSaleCount, 3.0);
+        QTRY_VERIFY(!counter->findChild<QWidget*>("voiceWave"));
+        PlatformServices::instance().clear();
+    }
 
     void layout() {
         auto counter = openCounter();

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,10 @@
 #include "screens/invoice/order_product_inputs.h"
 #include "screens/invoice/waiting_invoice_payment.h"
 #include "services/order_entry.h"
+#include "platform/platform_services.h"
+#include "screens/invoice/voice_listening_dialog.h"
+#include "support/fake_timeline.h"
+#include "support/recording_speech_recognition.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
@@ -258,6 +263,69 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(checkout.cart().lines().isEmpty());
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // ------------------------------------------------------------ voice
+
+    // The microphone sits between the catalogue button and the search field; a dictated list
+    // reaches the cart at the final result, one message per phrase, while the dialog still shows.
+    void dictationInBothSheets() {
+        Fixture f;
+        auto* speech = new RecordingSpeechRecognition;
+        PlatformServices::instance().registerService<SpeechRecognition>(
+            QString::fromLatin1(platform_service_names::speechRecognition),
+            std::unique_ptr<SpeechRecognition>(speech));
+        FakeTimeline time;
+        AddStoreNewInvoice sheet(f.services(), &f.window);
+        WaitingInvoicePayment checkout(QVariantMap(), "0", "", false, 12, f.services(), &f.window);
+        for (OrderProductInputs* inputs : {sheet.productInputs(), checkout.productInputs()}) {
+            auto* row = qobject_cast<QBoxLayout*>(inputs->layout());
+            QCOMPARE(row->indexOf(inputs->micButton()),
+                     row->indexOf(inputs->catalogueButton()) + 1);
+            QCOMPARE(row->indexOf(inputs->searchField()), row->indexOf(inputs->micButton()) + 1);
+            QCOMPARE(inputs->micButton()->size(), QSize(48, 48));
+            inputs->setVoiceScheduler([&time](QWidget* c, int ms, std::function<void()> a) {
+                time.schedule(c, ms, std::move(a));
+            });
+        }
+        typeKeys(&sheet, QStringLiteral("k2"));
+        sheet.productInputs()->micButton()->click();
+        QPointer<VoiceListeningDialog> dialog = sheet.productInputs()->voiceDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &f.window);
+        QVERIFY(speech->operations.contains("listen fa_IR"));
+        speech->deliverResult(QStringLiteral("دو تا کیک شکلاتی و"), false);
+        QCOMPARE(sheet.cart().lines().size(), 1);
+        speech->deliverResult(QStringLiteral("دو تا کیک شکلاتی و سه تا آب و یک ماست"), true);
+        QCOMPARE(lineIds(sheet.cart()), (QList<qint64>{2, 3}));
+        QCOMPARE(sheet.cart().lines()[0].pSaleCount, 3.0);
+        QCOMPARE(sheet.cart().lines()[1].quantityText, QStringLiteral("3"));
+        QVERIFY(!sheet.cart().lines()[1].isNew);
+        QCOMPARE(sheet.cart().sumPrice(), 6000.0);
+        QCOMPARE(f.shown,
+                 (QList<ShownMessage>{
+                     {"success", QStringLiteral("محصول کیک شکلاتی به تعداد 2 اضافه شد"), 2},
+                     {"success", QStringLiteral("محصول آب به تعداد 3 اضافه شد"), 2},
+                     {"error", QStringLiteral("محصولی با نام 'ماست' یافت نشد"), 3}}));
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(dialog->statusText(), QStringLiteral("شنیده شد!"));
+        time.advance(600);
+        QTRY_VERIFY(!dialog);
+
+        // The checkout marks its dictated lines as added there.
+        checkout.productInputs()->micButton()->click();
+        speech->deliverResult(QStringLiteral("چای"), true);
+        QCOMPARE(lineIds(checkout.cart()), (QList<qint64>{4}));
+        QCOMPARE(checkout.cart().lines().first().isNew, std::optional<qint64>(1));
+        QCOMPARE(checkout.cart().lines().first().addedCount, std::optional<qint64>(0));
+        QCOMPARE(checkout.cart().payable(), 1000.0);
+        // Silence after a start closes the dialog with nothing added.
+        time.advance(600);
+        checkout.productInputs()->micButton()->click();
+        time.advance(VoiceListeningDialog::kSilenceMs);
+        QTRY_VERIFY(!checkout.productInputs()->voiceDialog());
+        QCOMPARE(checkout.cart().lines().size(), 1);
+        PlatformServices::instance().clear();
     }
 
     // ------------------------------------------------------------ customers

@@ -1,0 +1,287 @@
+#include "services/held_invoices_service.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include "platform/documents_folder.h"
+
+namespace {
+
+// The file's text, or nothing when it is missing or holds only white space. Throws-free: a read
+// failure is reported through *error.
+std::optional<QByteArray> readText(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.exists()) {
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return QByteArray();
+    }
+    const QByteArray text = file.readAll();
+    if (text.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace
+
+HeldInvoicesService& HeldInvoicesService::instance() {
+    static HeldInvoicesService* service = [] {
+        auto* created = new HeldInvoicesService;
+        created->_tabsWriter.setMaxThreadCount(1);
+        created->_tabsWriter.setExpiryTimeout(-1);
+        // The last tabs written before the program ends.
+        if (QCoreApplication::instance()) {
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, created,
+                             [created] { created->flushActiveTabs(); });
+        }
+        return created;
+    }();
+    return *service;
+}
+
+QString HeldInvoicesService::_getFile() const {
+    return DocumentsFolder::path() + QLatin1Char('/') + heldFileName();
+}
+
+QString HeldInvoicesService::_getActiveTabsFile() const {
+    return DocumentsFolder::path() + QLatin1Char('/') + activeTabsFileName();
+}
+
+void HeldInvoicesService::_setCount() {
+    _heldCount = int(_held.size());
+    emit heldCountChanged(_heldCount);
+}
+
+void HeldInvoicesService::init() {
+    if (_isLoaded) {
+        return;
+    }
+    QString error;
+    const std::optional<QByteArray> text = readText(_getFile(), &error);
+    if (text) {
+        QJsonParseError parse;
+        const QJsonDocument document = QJsonDocument::fromJson(*text, &parse);
+        if (!error.isEmpty() || parse.error != QJsonParseError::NoError || !document.isArray()) {
+            if (error.isEmpty()) {
+                error = parse.error != QJsonParseError::NoError ? parse.errorString()
+                                                                : QStringLiteral("not a list");
+            }
+            qDebug().noquote() << "❌ خطا در بارگذاری فاکتورهای معلق: " + error;
+            _heldFileUnread = true;
+        } else {
+            QList<HeldInvoiceData> records;
+            for (const QJsonValue& element : document.array()) {
+                if (!element.isObject()) {
+                    continue;
+                }
+                QString recordError;
+                if (auto record = HeldInvoiceData::fromJson(element.toObject(), &recordError)) {
+                    records.append(*record);
+                } else {
+                    qDebug().noquote()
+                        << "⚠️ خطا در تبدیل فاکتور معلق: " + recordError;
+                }
+            }
+            _held = records;
+        }
+    }
+    _isLoaded = true;
+    _setCount();
+}
+
+void HeldInvoicesService::parkInvoice(const HeldInvoiceData& record) {
+    init();
+    auto same = std::find_if(_held.begin(), _held.end(),
+                             [&](const HeldInvoiceData& held) { return held.id == record.id; });
+    if (same != _held.end()) {
+        *same = record;
+    } else {
+        _held.prepend(record);
+    }
+    _setCount();
+    _saveToDisk();
+}
+
+void HeldInvoicesService::removeHeldInvoice(const QString& id) {
+    init();
+    _held.removeIf([&](const HeldInvoiceData& held) { return held.id == id; });
+    _setCount();
+    _saveToDisk();
+}
+
+namespace {
+
+QByteArray activeTabsText(int activeIndex, const QList<HeldInvoiceData>& tabs) {
+    QString list = QStringLiteral("[");
+    for (const HeldInvoiceData& tab : tabs) {
+        if (list.size() > 1) {
+            list += QLatin1Char(',');
+        }
+        list += tab.toJson();
+    }
+    list += QLatin1Char(']');
+    return (QStringLiteral("{\"activeIndex\":") + QString::number(activeIndex) +
+            QStringLiteral(",\"tabs\":") + list + QLatin1Char('}'))
+        .toUtf8();
+}
+
+}  // namespace
+
+bool HeldInvoicesService::_write(const QString& path, const QByteArray& text, bool* unread,
+                                 QString* error) {
+    if (*unread && QFile::exists(path)) {
+        // Keep what could not be read rather than writing over it.
+        const QString aside =
+            path + QStringLiteral(".unreadable-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (QFile::rename(path, aside)) {
+            qDebug().noquote() << "Unreadable file kept as " + aside;
+            *unread = false;
+        }
+    } else {
+        *unread = false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.write(text) != text.size() || !file.commit()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool HeldInvoicesService::_saveToDisk() {
+    QString text = QStringLiteral("[");
+    for (const HeldInvoiceData& record : _held) {
+        if (text.size() > 1) {
+            text += QLatin1Char(',');
+        }
+        text += record.toJson();
+    }
+    text += QLatin1Char(']');
+    QString error;
+    if (!_write(_getFile(), text.toUtf8(), &_heldFileUnread, &error)) {
+        qDebug().noquote() << "❌ خطا در ذخیره فاکتورهای معلق روی دیسک: " + error;
+        return false;
+    }
+    return true;
+}
+
+bool HeldInvoicesService::saveActiveTabs(int activeIndex, const QList<HeldInvoiceData>& tabs) {
+    flushActiveTabs();
+    const std::lock_guard<std::mutex> writing(_tabsWriteMutex);
+    bool unread = _tabsFileUnread;
+    QString error;
+    const bool written =
+        _write(_getActiveTabsFile(), activeTabsText(activeIndex, tabs), &unread, &error);
+    _tabsFileUnread = unread;
+    if (!written) {
+        qDebug().noquote() << "❌ خطا در ذخیره تبهای فعال روی دیسک: " + error;
+    }
+    return written;
+}
+
+void HeldInvoicesService::saveActiveTabsLater(int activeIndex, const QList<HeldInvoiceData>& tabs) {
+    bool start = false;
+    {
+        const std::lock_guard<std::mutex> lock(_tabsMutex);
+        start = !_waitingTabs.has_value();
+        _waitingTabs = TabsWrite{_getActiveTabsFile(), activeIndex, tabs};
+    }
+    if (start) {
+        _tabsWriter.start([this] { _writeWaitingTabs(); });
+    }
+}
+
+void HeldInvoicesService::_writeWaitingTabs() {
+    const std::lock_guard<std::mutex> writing(_tabsWriteMutex);
+    std::optional<TabsWrite> job;
+    {
+        const std::lock_guard<std::mutex> lock(_tabsMutex);
+        job.swap(_waitingTabs);
+    }
+    if (!job) {
+        return;
+    }
+    bool unread = _tabsFileUnread;
+    QString error;
+    if (!_write(job->path, activeTabsText(job->activeIndex, job->tabs), &unread, &error)) {
+        qDebug().noquote() << "❌ خطا در ذخیره تبهای فعال روی دیسک: " + error;
+    }
+    _tabsFileUnread = unread;
+}
+
+void HeldInvoicesService::flushActiveTabs() {
+    _tabsWriter.waitForDone();
+}
+
+std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadActiveTabs() {
+    flushActiveTabs();
+    QString error;
+    const std::optional<QByteArray> text = readText(_getActiveTabsFile(), &error);
+    if (!text) {
+        return std::nullopt;
+    }
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(*text, &parse);
+    if (error.isEmpty() && parse.error != QJsonParseError::NoError) {
+        error = parse.errorString();
+    } else if (error.isEmpty() && !document.isObject()) {
+        error = QStringLiteral("not an object");
+    }
+    const QJsonObject root = document.object();
+    const QJsonValue tabsValue = root.value(QStringLiteral("tabs"));
+    if (error.isEmpty() && !tabsValue.isUndefined() && !tabsValue.isArray()) {
+        error = QStringLiteral("tabs is not a list");
+    }
+    if (!error.isEmpty()) {
+        qDebug().noquote() << "❌ خطا در بارگذاری تبهای فعال: " + error;
+        _tabsFileUnread = true;
+        return std::nullopt;
+    }
+    const QJsonValue indexValue = root.value(QStringLiteral("activeIndex"));
+    int index = 0;
+    if (indexValue.isDouble() && indexValue.toVariant().typeId() != QMetaType::Double) {
+        index = int(std::clamp<qint64>(indexValue.toInteger(), INT_MIN, INT_MAX));
+    }
+    QList<HeldInvoiceData> tabs;
+    for (const QJsonValue& element : tabsValue.toArray()) {
+        if (!element.isObject()) {
+            continue;
+        }
+        QString recordError;
+        if (auto tab = HeldInvoiceData::fromJson(element.toObject(), &recordError)) {
+            tabs.append(*tab);
+        } else {
+            qDebug().noquote()
+                << "⚠️ خطا در تبدیل اطلاعات تب فاکتور: " + recordError;
+        }
+    }
+    if (tabs.isEmpty()) {
+        return std::nullopt;
+    }
+    return std::pair{std::clamp(index, 0, int(tabs.size()) - 1), tabs};
+}
+
+void HeldInvoicesService::resetForTests() {
+    flushActiveTabs();
+    _held.clear();
+    _isLoaded = false;
+    _heldCount = 0;
+    _heldFileUnread = false;
+    _tabsFileUnread = false;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "models/held_invoice_model.h"
+
+// The parked invoices (kept in memory, read once per process) and the files of the parked list
+// and of the counter's open tabs in the documents folder. Each save replaces its file whole
+// through a temporary file renamed into place, so a file always holds one complete save; saves
+// of a file run one after another, the latest content last. The open tabs are written often
+// (after every change of the counter's cart): saveActiveTabsLater writes them on a worker, a
+// newer save replacing one still waiting, and every reader or synchronous save of the tabs
+// first waits for it.
+class HeldInvoicesService : public QObject {
+    Q_OBJECT
+public:
+    static HeldInvoicesService& instance();
+
+    static QString heldFileName() { return QStringLiteral("solvanta_held_invoices.json"); }
+    static QString activeTabsFileName() { return QStringLiteral("solvanta_active_tabs.json"); }
+
+    // Loads the parked file once per process.
+    void init();
+    bool isLoaded() const { return _isLoaded; }
+    QList<HeldInvoiceData> heldInvoices() const { return _held; }
+    int heldCount() const { return _heldCount; }
+
+    // Replaces a parked record of the same id at its place, else puts it first; writes the file.
+    void parkInvoice(const HeldInvoiceData& record);
+    // Removes every parked record with the id (none is no failure); writes the file.
+    void removeHeldInvoice(const QString& id);
+
+    // Writes the open tabs now, after a write still running. False when it failed (logged).
+    bool saveActiveTabs(int activeIndex, const QList<HeldInvoiceData>& tabs);
+    // Writes the open tabs on the worker; returns at once (the records are shared, not copied).
+    void saveActiveTabsLater(int activeIndex, const QList<HeldInvoiceData>& tabs);
+    // Waits until no tabs write is waiting or running.
+    void flushActiveTabs();
+    // The active index (clamped) and the tabs, or nothing when the file holds none.
+    std::optional<std::pair<int, QList<HeldInvoiceData>>> loadActiveTabs();
+
+    QString _getFile() const;
+    QString _getActiveTabsFile() const;
+    bool _saveToDisk();
+
+    // Tests: forget everything as a new process would.
+    void resetForTests();
+
+signals:
+    // heldCountNotifier: the number of parked records, after every load, park and removal.
+    void heldCountChanged(int count);
+
+private:
+    HeldInvoicesService() = default;
+    void _setCount();
+    // Writes text into the file whole; moves aside a file that failed to read first.
+    bool _write(const QString& path, const QByteArray& text, bool* unread, QString* error);
+
+    void _writeWaitingTabs();
+
+    QList<HeldInvoiceData> _held;
+    bool _isLoaded = false;
+    int _heldCount = 0;
+    bool _heldFileUnread = false;
+    std::atomic<bool> _tabsFileUnread = false;
+    // The tabs write waiting for the worker (only the latest is kept).
+    std::mutex _tabsMutex;
+    std::mutex _tabsWriteMutex;  // one tabs write at a time
+    struct TabsWrite {
+        QString path;
+        int activeIndex = 0;
+        QList<HeldInvoiceData> tabs;
+    };
+    std::optional<TabsWrite> _waitingTabs;
+    QThreadPool _tabsWriter;
+};

@@ -1,0 +1,317 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "models/held_invoice_model.h"
+#include "platform/documents_folder.h"
+#include "services/held_invoices_service.h"
+#include "support/test_env.h"
+
+// The parked-invoice record, its lenient reading, and the two files in the documents folder.
+
+namespace {
+
+const QString kWeight = QStringLiteral("کیلو");
+
+StoreProducts line(qint64 id, const QString& unit, double quantity) {
+    StoreProducts p(id, QStringLiteral("کالا %1").arg(id), 10, unit, QString(), 1000, 900, 0, 500,
+                    450, 0, 0, QStringLiteral("626%1").arg(id), QString());
+    p.pSaleCount = quantity;
+    p.pCount = 10 - quantity;
+    p.finalPrice = 1000 * quantity;
+    p.quantityText = heldQuantityText(p);
+    return p;
+}
+
+HeldInvoiceData record(const QString& id, int lines = 1) {
+    HeldInvoiceData r;
+    r.id = id;
+    r.title = QStringLiteral("فاکتور ") + id;
+    r.createdAt = QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3, 120));
+    for (int i = 0; i < lines; ++i) {
+        r.items.append(line(i + 1, QStringLiteral("عدد"), 2));
+    }
+    r.allOrdersFinalPrice = 50;
+    r.allOrdersCount = 2;
+    r.remindPrice = 50;
+    return r;
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class HeldInvoicesServiceTest : public QObject {
+    Q_OBJECT
+    QString _dir;
+    HeldInvoicesService& service() { return HeldInvoicesService::instance(); }
+
+private slots:
+    void init() {
+        _dir = testenv::freshDir(QStringLiteral("held_invoices"));
+        DocumentsFolder::setOverride(_dir);
+        service().resetForTests();
+    }
+
+    void recordWritesKeysInOrderWithRealFractions() {
+        HeldInvoiceData r = record(QStringLiteral("held_1"));
+        r.items.append(line(7, kWeight, 2.75));
+        const QString text = r.toJson();
+        QVERIFY(!text.contains(QLatin1Char('\n')));
+        const QStringList keys{"id",
+                               "title",
+                               "createdAt",
+                               "customerName",
+                               "customerPhone",
+                               "customerAddress",
+                               "customerId",
+                               "invoiceOff",
+                               "clubOff",
+                               "deptPricing",
+                               "invoiceDebt",
+                               "allOrdersFinalPrice",
+                               "allOrdersCount",
+                               "remindPrice",
+                               "note",
+                               "items"};
+        qsizetype at = 0;
+        for (const QString& key : keys) {
+            const qsizetype found =
+                text.indexOf(QLatin1Char('"') + key + QStringLiteral("\":"), at);
+            QVERIFY2(found > at || (at == 0 && found == 1), qPrintable(key));
+            at = found;
+        }
+        QVERIFY(text.contains(QStringLiteral("\"allOrdersFinalPrice\":50.0")));
+        QVERIFY(text.contains(QStringLiteral("\"createdAt\":\"2024-03-07T09:05:03.120\"")));
+        QVERIFY(text.contains(QStringLiteral("\"deptPricing\":false")));
+        // A line keeps its stored key order and its cart fields.
+        QVERIFY(text.contains(QStringLiteral("{\"id\":1,\"name\":")));
+        QVERIFY(text.contains(QStringLiteral("\"pSaleCount\":2.75")));
+
+        const auto back =
+            HeldInvoiceData::fromJson(QJsonDocument::fromJson(text.toUtf8()).object());
+        QVERIFY(back);
+        QCOMPARE(back->items.size(), 2);
+        QCOMPARE(back->items[1].pSaleCount, 2.75);
+        // A weighed line rebuilt shows its quantity with its fraction, others their whole part.
+        QCOMPARE(back->items[1].quantityText, QStringLiteral("2.75"));
+        QCOMPARE(back->items[0].quantityText, QStringLiteral("2"));
+        QCOMPARE(back->createdAt, r.createdAt);
+    }
+
+    void lenientReadingTable_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no title") << QByteArray("{\"id\":\"a\"}") << true << "title"
+                                  << QStringLiteral("فاکتور معلق");
+        QTest::newRow("customerId text")
+            << QByteArray("{\"customerId\":\"12\"}") << true << "customerId"
+            << "12";
+        QTest::newRow("customerId junk")
+            << QByteArray("{\"customerId\":\"x\"}") << true << "customerId"
+            << "0";
+        QTest::newRow("dept number 1") << QByteArray("{\"deptPricing\":1}") << true << "deptPricing"
+                                       << "true";
+        QTest::newRow("dept text 1")
+            << QByteArray("{\"deptPricing\":\"1\"}") << true << "deptPricing"
+            << "false";
+        QTest::newRow("remind text")
+            << QByteArray("{\"remindPrice\":\"2500.5\"}") << true << "remindPrice"
+            << "2500.5";
+        QTest::newRow("createdAt number") << QByteArray("{\"createdAt\":5}") << false << ""
+                                          << "";
+        QTest::newRow("items not list") << QByteArray("{\"items\":{}}") << false << ""
+                                        << "";
+        QTest::newRow("line without id")
+            << QByteArray(
+                   "{\"items\":[{\"name\":\"x\"},{\"id\":3,\"name\":\"n\",\"count\":5,"
+                   "\"unit\":\"کیلو\",\"expired\":\"\",\"price\":10,\"productionPrice\":5,"
+                   "\"finalPrice\":15,\"saleCount\":0,\"kID\":\"\",\"image\":\"\","
+                   "\"pSaleCount\":1.5}]}")
+            << true << "lines"
+            << "1:1.5";
+    }
+    void lenientReadingTable() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, reads);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        const auto r = HeldInvoiceData::fromJson(QJsonDocument::fromJson(json).object());
+        QCOMPARE(bool(r), reads);
+        if (!r) {
+            return;
+        }
+        QString actual;
+        if (field == "title")
+            actual = r->title;
+        if (field == "customerId")
+            actual = QString::number(r->customerId);
+        if (field == "deptPricing")
+            actual = r->deptPricing ? "true" : "false";
+        if (field == "remindPrice")
+            actual = QString::number(r->remindPrice);
+        if (field == "lines")
+            actual = QString::number(r->items.size()) + ":" + r->items[0].quantityText;
+        QCOMPARE(actual, expected);
+    }
+
+    void parkedFileReadingTable_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("missing") << QByteArray() << QStringList{};
+        QTest::newRow("white space") << QByteArray("  \n ") << QStringList{};
+        QTest::newRow("not json") << QByteArray("{oops") << QStringList{};
+        QTest::newRow("object") << QByteArray("{\"a\":1}") << QStringList{};
+        QTest::newRow("bad middle record")
+            << QByteArray("[{\"id\":\"a\"},{\"id\":\"b\",\"createdAt\":5},7,{\"id\":\"c\"}]")
+            << QStringList{"a", "c"};
+    }
+    void parkedFileReadingTable() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, ids);
+        if (!content.isEmpty()) {
+            writeFile(service()._getFile(), content);
+        }
+        QSignalSpy count(&service(), &HeldInvoicesService::heldCountChanged);
+        service().init();
+        QVERIFY(service().isLoaded());
+        QStringList read;
+        for (const HeldInvoiceData& r : service().heldInvoices()) read << r.id;
+        QCOMPARE(read, ids);
+        QCOMPARE(count.size(), 1);
+        QCOMPARE(count.first().first().toInt(), ids.size());
+    }
+
+    void tabsFileReadingTable_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("index");  // -1: nothing returned
+        QTest::addColumn<int>("tabs");
+        const QByteArray three = "[{\"id\":\"a\"},{\"id\":\"b\"},{\"id\":\"c\"}]";
+        QTest::newRow("index past end") << "{\"activeIndex\":7,\"tabs\":" + three + "}" << 2 << 3;
+        QTest::newRow("negative") << "{\"activeIndex\":-3,\"tabs\":" + three + "}" << 0 << 3;
+        QTest::newRow("text index") << "{\"activeIndex\":\"1\",\"tabs\":" + three + "}" << 0 << 3;
+        QTest::newRow("empty tabs") << QByteArray("{\"activeIndex\":0,\"tabs\":[]}") << -1 << 0;
+        QTest::newRow("tabs not list") << QByteArray("{\"tabs\":5}") << -1 << 0;
+        QTest::newRow("array root") << QByteArray("[]") << -1 << 0;
+        QTest::newRow("not json") << QByteArray("nope") << -1 << 0;
+    }
+    void tabsFileReadingTable() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, index);
+        QFETCH(int, tabs);
+        writeFile(service()._getActiveTabsFile(), content);
+        const auto loaded = service().loadActiveTabs();
+        QCOMPARE(loaded.has_value(), index >= 0);
+        if (loaded) {
+            QCOMPARE(loaded->first, index);
+            QCOMPARE(loaded->second.size(), tabs);
+        }
+    }
+
+    void parkReplacesSameIdAndPutsNewFirst() {
+        service().parkInvoice(record("a"));
+        service().parkInvoice(record("b"));
+        HeldInvoiceData again = record("a");
+        again.note = QStringLiteral("دوباره");
+        service().parkInvoice(again);
+        QCOMPARE(service().heldCount(), 2);
+        QCOMPARE(service().heldInvoices()[0].id, QStringLiteral("b"));
+        QCOMPARE(service().heldInvoices()[1].note, QStringLiteral("دوباره"));
+        const QByteArray before = readFile(service()._getFile());
+        service().removeHeldInvoice("zzz");
+        QCOMPARE(service().heldCount(), 2);
+        QCOMPARE(readFile(service()._getFile()), before);
+        service().removeHeldInvoice("a");
+        QCOMPARE(service().heldCount(), 1);
+        // A new process reads what was written.
+        service().resetForTests();
+        service().init();
+        QCOMPARE(service().heldInvoices().size(), 1);
+        QCOMPARE(service().heldInvoices()[0].id, QStringLiteral("b"));
+    }
+
+    void unreadableFileIsKeptAsideBeforeTheFirstSave() {
+        writeFile(service()._getFile(), "not json at all");
+        service().init();
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Unreadable file kept as "));
+        service().parkInvoice(record("a"));
+        const QStringList aside =
+            QDir(_dir).entryList({HeldInvoicesService::heldFileName() + ".unreadable-*"});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(_dir + "/" + aside.first()), QByteArray("not json at all"));
+        QVERIFY(QJsonDocument::fromJson(readFile(service()._getFile())).isArray());
+    }
+
+    void unwritableFolderChangesNothingInMemoryAndRetries() {
+        DocumentsFolder::setOverride(_dir + "/missing/deeper");
+        service().init();
+        service().parkInvoice(record("a"));
+        QCOMPARE(service().heldCount(), 1);
+        QVERIFY(!service().saveActiveTabs(0, {record("t")}));
+        QVERIFY(QDir().mkpath(_dir + "/missing/deeper"));
+        service().parkInvoice(record("b"));
+        QCOMPARE(QJsonDocument::fromJson(readFile(service()._getFile())).array().size(), 2);
+    }
+
+    void rapidSavesLeaveOneCompleteFile() {
+        for (int i = 0; i < 100; ++i) {
+            QVERIFY(service().saveActiveTabs(i % 3, {record("a", i % 7), record("b", 3)}));
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(readFile(service()._getActiveTabsFile()));
+            QVERIFY(doc.isObject());
+        }
+        const auto loaded = service().loadActiveTabs();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->first, 99 % 3);
+        QCOMPARE(loaded->second[0].items.size(), 99 % 7);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(_dir).entryList(QDir::Files).size(), 1);
+    }
+
+    // The counter's writes on the worker: the file is always one complete save, the latest one
+    // once they are done, and a read or a synchronous save comes after every waiting write.
+    void writesOnTheWorkerKeepTheLatest() {
+        QList<HeldInvoiceData> big;
+        for (int t = 0; t < 10; ++t) {
+            big << record(QStringLiteral("tab_%1").arg(t), 100);
+        }
+        for (int i = 0; i < 100; ++i) {
+            QList<HeldInvoiceData> tabs = big;
+            tabs[0].title = QString::number(i);
+            service().saveActiveTabsLater(i % 10, tabs);
+            const QByteArray text = readFile(service()._getActiveTabsFile());
+            QVERIFY(text.isEmpty() || QJsonDocument::fromJson(text).isObject());
+        }
+        // Read straight after: the waiting write lands first.
+        const auto loaded = service().loadActiveTabs();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->first, 9);
+        QCOMPARE(loaded->second.size(), 10);
+        QCOMPARE(loaded->second[0].title, QStringLiteral("99"));
+        QCOMPARE(loaded->second[0].items.size(), 100);
+        // A synchronous save after a waiting one is the one that stays.
+        service().saveActiveTabsLater(1, big);
+        QVERIFY(service().saveActiveTabs(0, {record("last")}));
+        service().flushActiveTabs();
+        QCOMPARE(service().loadActiveTabs()->second.first().id, QStringLiteral("last"));
+        QCOMPARE(QDir(_dir).entryList(QDir::Files).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(HeldInvoicesServiceTest)
+#include "held_invoices_service_test.moc"
