@@ -23,38 +23,13 @@ void run(const std::function<void()>& action) {
 }  // namespace
 
 HomeKeyHandler::HomeKeyHandler(HomeKeyActions actions, const Clock* clock, QObject* parent)
-    : QObject(parent), _actions(std::move(actions)), _clock(clock) {}
-
-HomeKeyHandler::~HomeKeyHandler() {
-    if (_installed && QCoreApplication::instance()) {
-        QCoreApplication::instance()->removeEventFilter(this);
-    }
-}
-
-void HomeKeyHandler::install() {
-    if (!_installed && QCoreApplication::instance()) {
-        QCoreApplication::instance()->installEventFilter(this);
-        _installed = true;
-    }
-}
-
-bool HomeKeyHandler::eventFilter(QObject* watched, QEvent* event) {
-    // Taken at the window, which sees each press once before its focused widget does.
-    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
-        handleKey(*static_cast<QKeyEvent*>(event));
-    }
-    return false;
-}
-
-qint64 HomeKeyHandler::_nowMs() const {
-    return (_clock ? *_clock : Clock::system()).now().toMSecsSinceEpoch();
-}
+    : WindowKeyListener(clock, parent), _actions(std::move(actions)) {}
 
 void HomeKeyHandler::handleKey(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyPress || !homeShortcutsActive()) {
         return;
     }
-    const qint64 now = _nowMs();
+    const qint64 now = nowMs();
     if (_lastKeyTime > 0 && now - _lastKeyTime > kPauseMs) {
         _barcodeBuffer.clear();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/window_key_listener.h"
+
 #include <QObject>
 #include <QString>
 
@@ -39,31 +41,24 @@ struct HomeKeyActions {
 // The home page's application-wide keys: the function keys that open the main screens, and a
 // keyboard-wedge reader that collects characters typed without a pause of more than 350 ms and
 // hands them over at Enter. Key times come from the clock, so tests set them.
-class HomeKeyHandler : public QObject {
+class HomeKeyHandler : public WindowKeyListener {
     Q_OBJECT
 public:
     static constexpr qint64 kPauseMs = 350;
 
     HomeKeyHandler(HomeKeyActions actions, const Clock* clock = nullptr, QObject* parent = nullptr);
-    ~HomeKeyHandler() override;
-
-    // Listens to every key press of the application (removed again when destroyed).
-    void install();
     // One key press.
     void handleKey(const QKeyEvent& event);
 
     const QString& barcodeBuffer() const { return _barcodeBuffer; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void onKeyPress(const QKeyEvent& event) override { handleKey(event); }
 
 private:
     void _finish();
-    qint64 _nowMs() const;
 
     HomeKeyActions _actions;
-    const Clock* _clock;
     QString _barcodeBuffer;
     qint64 _lastKeyTime = 0;
-    bool _installed = false;
 };

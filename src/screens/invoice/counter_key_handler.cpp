@@ -22,33 +22,7 @@ void run(const std::function<void()>& action) {
 }  // namespace
 
 CounterKeyHandler::CounterKeyHandler(CounterKeyActions actions, const Clock* clock, QObject* parent)
-    : QObject(parent), _actions(std::move(actions)), _clock(clock) {}
-
-CounterKeyHandler::~CounterKeyHandler() {
-    if (_installed && QCoreApplication::instance()) {
-        QCoreApplication::instance()->removeEventFilter(this);
-    }
-}
-
-void CounterKeyHandler::install() {
-    if (!_installed && QCoreApplication::instance()) {
-        QCoreApplication::instance()->installEventFilter(this);
-        _installed = true;
-    }
-}
-
-bool CounterKeyHandler::eventFilter(QObject* watched, QEvent* event) {
-    // A key press is seen first by its window and then passed down to the focused widget (and up
-    // its parents): taking it at the window sees each press once.
-    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
-        _handleKey(*static_cast<QKeyEvent*>(event));
-    }
-    return false;
-}
-
-qint64 CounterKeyHandler::_nowMs() const {
-    return (_clock ? *_clock : Clock::system()).now().toMSecsSinceEpoch();
-}
+    : WindowKeyListener(clock, parent), _actions(std::move(actions)) {}
 
 void CounterKeyHandler::_clear() {
     _scanBuffer.clear();
@@ -76,7 +50,7 @@ void CounterKeyHandler::_handleKey(const QKeyEvent& event) {
         return;
     }
     const bool ctrl = event.modifiers().testFlag(Qt::ControlModifier);
-    const qint64 now = _nowMs();
+    const qint64 now = nowMs();
     if (_lastKeyTime > 0 && now - _lastKeyTime > kPauseMs) {
         _clear();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/window_key_listener.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,17 +38,13 @@ struct CounterKeyActions {
 // The counter's application-wide key handler: the shortcuts, and a buffer of the characters
 // typed since the last pause that Enter hands over as a barcode, so a scanner that types works
 // without any field having the focus. Key times come from the clock, so tests set them.
-class CounterKeyHandler : public QObject {
+class CounterKeyHandler : public WindowKeyListener {
     Q_OBJECT
 public:
     static constexpr qint64 kPauseMs = 350;
 
     CounterKeyHandler(CounterKeyActions actions, const Clock* clock = nullptr,
                       QObject* parent = nullptr);
-    ~CounterKeyHandler() override;
-
-    // Listens to every key press of the application (removed again when destroyed).
-    void install();
 
     // One key-down: the shortcut table, then the buffer.
     void _handleKey(const QKeyEvent& event);
@@ -60,17 +58,14 @@ public:
     const QList<qint64>& keyTimes() const { return _keyTimes; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void onKeyPress(const QKeyEvent& event) override { _handleKey(event); }
 
 private:
     void _handOver();
     void _clear();
-    qint64 _nowMs() const;
 
     CounterKeyActions _actions;
-    const Clock* _clock;
     QString _scanBuffer;
     qint64 _lastKeyTime = 0;
     QList<qint64> _keyTimes;
-    bool _installed = false;
 };
