@@ -82,9 +82,6 @@ const char* const kRecordIndexes[] = {
     "ON StoreMainInvoices(id) WHERE isRegistered = 0",
     "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_hasDebt_phone "
     "ON StoreMainInvoices(phone) WHERE hasDebt = 1",
-    // The dashboards' figures of a period read the invoices of its days, and the calendar a
-    // month's credit sales.
-    "CREATE INDEX IF NOT EXISTS idx_records_storeMainInvoices_date ON StoreMainInvoices(date)",
     "CREATE INDEX IF NOT EXISTS idx_records_storeUsers_seqId ON StoreUsers(seqId)",
     // The customer list's name order, and a phone's invoices newest first with their amounts
     // (the list's sums and the profile's pages and totals read only this index).
@@ -106,6 +103,9 @@ const char* const kRetiredIndexes[] = {
     "idx_records_storeProducts_category_count",
     "idx_records_storeProducts_category_off",
     "idx_records_storeProducts_category_name",
+    // The same columns as idx_storeMainInvoices_date, which the dashboards' periods and the
+    // calendar's month read as well: a second copy only cost every sale another index write.
+    "idx_records_storeMainInvoices_date",
 };
 
 }  // namespace

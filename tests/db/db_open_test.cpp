@@ -265,6 +265,10 @@ void DbOpenTest::reopenKeepsRowsAndRunsNothing() {
     QVERIFY(
         db.exec(QStringLiteral("CREATE INDEX idx_records_storeProducts_category_price ON "
                                "StoreProducts(category, price)")));
+    // So does the second index on the invoices' date an earlier build kept.
+    QVERIFY(
+        db.exec(QStringLiteral("CREATE INDEX idx_records_storeMainInvoices_date ON "
+                               "StoreMainInvoices(date)")));
     db.close();
     QVERIFY(db.open(folder));
     const auto indexCount = [&](const char* name) {
@@ -275,6 +279,8 @@ void DbOpenTest::reopenKeepsRowsAndRunsNothing() {
     };
     QCOMPARE(indexCount("idx_records_storeProducts_category_price"), 0);
     QCOMPARE(indexCount("idx_records_storeProducts_category"), 1);
+    QCOMPARE(indexCount("idx_records_storeMainInvoices_date"), 0);
+    QCOMPARE(indexCount("idx_storeMainInvoices_date"), 1);
 }
 
 void DbOpenTest::fileAboveCurrentVersionOpensUnchanged() {

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -50,6 +51,21 @@ void writeFile(const QString& path, const QByteArray& text) {
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const char kKeepWriting[] = "--keep-writing-tabs";
+
+// Run as a child process: saves large tab sets into the folder until it is killed.
+int keepWritingTabs(const QString& folder) {
+    DocumentsFolder::setOverride(folder);
+    QList<HeldInvoiceData> tabs;
+    for (int t = 0; t < 10; ++t) {
+        tabs << record(QStringLiteral("tab_%1").arg(t), 200);
+    }
+    for (qint64 round = 0;; ++round) {
+        tabs[0].title = QString::number(round);
+        HeldInvoicesService::instance().saveActiveTabs(int(round % 10), tabs);
+    }
 }
 
 }  // namespace
@@ -283,6 +299,29 @@ private slots:
         QCOMPARE(QDir(_dir).entryList(QDir::Files).size(), 1);
     }
 
+    // A process killed in the middle of its saves leaves the last complete file, never a torn
+    // one: the kill lands at a different point of the write each round.
+    void saveKilledHalfWayLeavesAParsableFile() {
+        const QString path = service()._getActiveTabsFile();
+        for (int round = 0; round < 8; ++round) {
+            QProcess writer;
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {QString::fromLatin1(kKeepWriting), _dir});
+            QVERIFY(writer.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+            QTest::qWait(7 + round * 13);
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+            const QJsonDocument doc = QJsonDocument::fromJson(readFile(path));
+            QVERIFY2(doc.isObject(), qPrintable(QStringLiteral("round %1").arg(round)));
+            QCOMPARE(doc.object().value("tabs").toArray().size(), 10);
+            service().resetForTests();
+            const auto loaded = service().loadActiveTabs();
+            QVERIFY(loaded);
+            QCOMPARE(loaded->second.last().items.size(), 200);
+        }
+    }
+
     // The counter's writes on the worker: the file is always one complete save, the latest one
     // once they are done, and a read or a synchronous save comes after every waiting write.
     void writesOnTheWorkerKeepTheLatest() {
@@ -313,5 +352,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(HeldInvoicesServiceTest)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], kKeepWriting) == 0) {
+        return keepWritingTabs(QString::fromLocal8Bit(argv[2]));
+    }
+    HeldInvoicesServiceTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "held_invoices_service_test.moc"

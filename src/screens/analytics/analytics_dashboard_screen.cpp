@@ -220,16 +220,11 @@ void AnalyticsDashboardScreen::_render() {
         _body->setCurrentIndex(0);
         return;
     }
-    const int current = _tabs->currentIndex();
-    while (_tabs->count() > 0) {
-        QWidget* page = _tabs->widget(0);
-        _tabs->removeTab(0);
-        page->deleteLater();
-    }
-    _tabs->addTab(_profitTab(), QStringLiteral("سودآوری و ساعات اوج"));
-    _tabs->addTab(_productsTab(), QStringLiteral("۱۰ کالای پرفروش"));
-    _tabs->addTab(_stockTab(), QStringLiteral("هشدارهای انبار"));
-    _tabs->setCurrentIndex(std::max(0, current));
+    dashboard::replaceTabs(_tabs, {
+                                      {_profitTab(), QStringLiteral("سودآوری و ساعات اوج")},
+                                      {_productsTab(), QStringLiteral("۱۰ کالای پرفروش")},
+                                      {_stockTab(), QStringLiteral("هشدارهای انبار")},
+                                  });
     _body->setCurrentIndex(1);
 }
 
@@ -275,10 +270,11 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
     auto* ph = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("ساعات اوج ترافیک و فروش"), 15, true, peakCard));
-    titles->addWidget(label(QStringLiteral("توزیع فروش بر حسب ساعات شبانه‌روز جهت "
-                                           "شیفت‌بندی "
-                                           "صندوق"),
-                            11, false, peakCard));
+    titles->addWidget(label(
+        QStringLiteral("توزیع فروش بر حسب ساعات شبانه‌روز جهت "
+                       "شیفت‌بندی "
+                       "صندوق"),
+        11, false, peakCard));
     ph->addLayout(titles, 1);
     const int peak = peakHour(_hours);
     double scale = 0;

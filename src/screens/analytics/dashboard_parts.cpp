@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -154,6 +155,19 @@ void clear(QLayout* layout) {
         }
         delete item;
     }
+}
+
+void replaceTabs(QTabWidget* tabs, const QList<std::pair<QWidget*, QString>>& pages) {
+    const int current = tabs->currentIndex();
+    while (tabs->count() > 0) {
+        QWidget* page = tabs->widget(0);
+        tabs->removeTab(0);
+        page->deleteLater();
+    }
+    for (const auto& [page, title] : pages) {
+        tabs->addTab(page, title);
+    }
+    tabs->setCurrentIndex(std::max(0, current));
 }
 
 }  // namespace dashboard

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -15,6 +16,7 @@ class QLayout;
 class QProgressBar;
 class QScrollArea;
 class QPushButton;
+class QTabWidget;
 class QToolButton;
 class QWidget;
 
@@ -42,6 +44,8 @@ QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* pa
 QBoxLayout* header(QWidget* page, const QString& icon, const QString& title,
                    const QString& subtitle, QWidget** titleBox = nullptr);
 void clear(QLayout* layout);
+// Puts fresh pages in the tabs, in order, keeping the tab the user had open.
+void replaceTabs(QTabWidget* tabs, const QList<std::pair<QWidget*, QString>>& pages);
 // A frameless scrolling area around `content`; `maxWidth` (when above 0) caps the content's width.
 QScrollArea* scrolling(QWidget* content, QWidget* parent, int maxWidth = 0);
 // Runs `reached` whenever the area is scrolled to within `margin` pixels of its end.

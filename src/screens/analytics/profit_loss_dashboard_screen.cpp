@@ -1,6 +1,7 @@
 #include "screens/analytics/profit_loss_dashboard_screen.h"
 
 #include "components/jalali_date_picker.h"
+#include "components/jalali_date_range_picker.h"
 #include "components/show_message.h"
 #include "route/navigator.h"
 #include "screens/analytics/dashboard_parts.h"
@@ -110,6 +111,7 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(
         chipRow->addWidget(chip);
     }
     _rangeChip = dashboard::chip(QStringLiteral("بازه دلخواه شمسی..."), this);
+    _rangeChip->setObjectName(QStringLiteral("customRangeChip"));
     connect(_rangeChip, &QPushButton::clicked, this,
             &ProfitLossDashboardScreen::_openCustomDateRangePicker);
     chipRow->addWidget(_rangeChip);
@@ -168,17 +170,12 @@ void ProfitLossDashboardScreen::_openCustomDateRangePicker() {
     const QDate today = managementPorts().today();
     const QDate first = JalaliDatePicker::fromJalali(1390, 1, 1);
     const QDate last = JalaliDatePicker::fromJalali(1450, 12, 1);
-    showJalaliDatePicker(this, today, first, last, [self, today, last](std::optional<QDate> start) {
-        if (!self || !start) {
-            return;
-        }
-        showJalaliDatePicker(self, std::max(today, *start), *start, last,
-                             [self, start](std::optional<QDate> end) {
-                                 if (self && end) {
-                                     self->setCustomRange(*start, *end);
-                                 }
-                             });
-    });
+    showJalaliDateRangePicker(this, today, today, first, last,
+                              [self](std::optional<QPair<QDate, QDate>> range) {
+                                  if (self && range) {
+                                      self->setCustomRange(range->first, range->second);
+                                  }
+                              });
 }
 
 void ProfitLossDashboardScreen::loadStatement(bool isSilent) {
@@ -260,18 +257,14 @@ void ProfitLossDashboardScreen::_render() {
         _body->setCurrentIndex(0);
         return;
     }
-    const int current = _tabs->currentIndex();
-    while (_tabs->count() > 0) {
-        QWidget* page = _tabs->widget(0);
-        _tabs->removeTab(0);
-        page->deleteLater();
-    }
-    _tabs->addTab(_statementTab(), QStringLiteral("صورت سود و زیان و نقطه سربه سر"));
-    _tabs->addTab(_dailyTab(), QStringLiteral("روند روزانه سود و زیان"));
-    _tabs->addTab(_expensesTab(), QStringLiteral("تفکیک هزینه‌های جاری"));
-    _tabs->addTab(_categoriesTab(),
-                  QStringLiteral("سودآوری دسته‌بندی کالاها"));
-    _tabs->setCurrentIndex(std::max(0, current));
+    dashboard::replaceTabs(
+        _tabs,
+        {
+            {_statementTab(), QStringLiteral("صورت سود و زیان و نقطه سربه سر")},
+            {_dailyTab(), QStringLiteral("روند روزانه سود و زیان")},
+            {_expensesTab(), QStringLiteral("تفکیک هزینه‌های جاری")},
+            {_categoriesTab(), QStringLiteral("سودآوری دسته‌بندی کالاها")},
+        });
     _body->setCurrentIndex(1);
 }
 
@@ -544,10 +537,12 @@ QWidget* ProfitLossDashboardScreen::_expensesTab() {
 QWidget* ProfitLossDashboardScreen::_categoriesTab() {
     const ProfitLossStatement& s = _statement;
     if (s.categoryProfitability.isEmpty()) {
-        return emptyText(QStringLiteral("داده‌ای از دسته‌بندی کالاها در این بازه "
-                                        "یافت "
-                                        "نشد."),
-                         _tabs);
+        return emptyText(
+            QStringLiteral(
+                "داده‌ای از دسته‌بندی کالاها در این بازه "
+                "یافت "
+                "نشد."),
+            _tabs);
     }
     const ThemeColors& c = AppTheme::current().colors;
     auto* content = new QWidget;

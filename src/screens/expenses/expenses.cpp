@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/jalali_date_picker.h"
+#include "components/jalali_date_range_picker.h"
 #include "components/show_message.h"
 #include "db/db.h"
 #include "screens/expenses/add_new_expense.h"
@@ -268,18 +269,12 @@ void Expenses::_openRangePicker() {
     const QDate today = managementPorts().today();
     const QDate first = JalaliDatePicker::fromJalali(1385, 8, 1);
     const QDate last = JalaliDatePicker::fromJalali(1450, 9, 1);
-    showJalaliDatePicker(this, _rangeStart.value_or(today), first, last,
-                         [self, today, first, last](std::optional<QDate> start) {
-                             if (!self || !start) {
-                                 return;
-                             }
-                             showJalaliDatePicker(self, self->_rangeEnd.value_or(today), *start,
-                                                  last, [self, start](std::optional<QDate> end) {
-                                                      if (self && end) {
-                                                          self->setRange(*start, *end);
-                                                      }
-                                                  });
-                         });
+    showJalaliDateRangePicker(this, _rangeStart.value_or(today), _rangeEnd.value_or(today), first,
+                              last, [self](std::optional<QPair<QDate, QDate>> range) {
+                                  if (self && range) {
+                                      self->setRange(range->first, range->second);
+                                  }
+                              });
 }
 
 void Expenses::_renderRange() {

@@ -79,7 +79,8 @@ RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(pa
     QBoxLayout* head = dashboard::header(
         this, QStringLiteral("alarm"),
         QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"),
-        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه و ارسال "
+        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه و "
+                       "ارسال "
                        "پیامک "
                        "یادآوری"));
     _urgent = label(QString(), 12, true, this);
@@ -365,19 +366,15 @@ void RemindersDashboardScreen::_render() {
         _body->setCurrentIndex(0);
         return;
     }
-    const int current = _tabs->currentIndex();
-    while (_tabs->count() > 0) {
-        QWidget* page = _tabs->widget(0);
-        _tabs->removeTab(0);
-        page->deleteLater();
-    }
-    _tabs->addTab(_chequesTab(), QStringLiteral("سررسید چک‌ها (") +
-                                     QString::number(_cheques.size()) + u')');
-    _tabs->addTab(_debtsTab(),
-                  QStringLiteral("بدهی نسیه مشتریان (") + QString::number(_debtors.size()) + u')');
-    _tabs->addTab(_forecastTab(),
-                  QStringLiteral("پیش‌بینی نقدینگی و تسویه‌ها"));
-    _tabs->setCurrentIndex(std::max(0, current));
+    dashboard::replaceTabs(
+        _tabs, {
+                   {_chequesTab(), QStringLiteral("سررسید چک‌ها (") +
+                                       QString::number(_cheques.size()) + u')'},
+                   {_debtsTab(), QStringLiteral("بدهی نسیه مشتریان (") +
+                                     QString::number(_debtors.size()) + u')'},
+                   {_forecastTab(),
+                    QStringLiteral("پیش‌بینی نقدینگی و تسویه‌ها")},
+               });
     _body->setCurrentIndex(1);
 }
 
@@ -631,7 +628,8 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     auto* tl = new QVBoxLayout(tips);
     tl->addWidget(label(QStringLiteral("راهنمای مدیریت سررسیدها و وصول مطالبات"), 14, true, tips));
     for (const QString& tip :
-         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را قبل از "
+         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را قبل "
+                         "از "
                          "ساعت "
                          "۱۰ "
                          "صبح کنترل فرمایید."),

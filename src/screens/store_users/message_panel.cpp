@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/help_icon_widget.h"
 #include "components/jalali_date_picker.h"
+#include "components/jalali_date_range_picker.h"
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
@@ -378,22 +379,16 @@ void MessagePanel::clearDates() {
 }
 
 void MessagePanel::_pickDates() {
-    // The start day, then the end day, each in the text-entry picker.
     const QDate first = JalaliDatePicker::fromJalali(1385, 8, 1);
     const QDate last = JalaliDatePicker::fromJalali(1450, 9, 1);
     const QDate today = _today();
     QPointer<MessagePanel> self(this);
-    showJalaliDatePicker(this, today, first, last, [self, first, last](std::optional<QDate> from) {
-        if (!self || !from) {
-            return;
-        }
-        showJalaliDatePicker(self, *from, *from, last, [self, from](std::optional<QDate> to) {
-            if (self && to) {
-                self->filterByDates(*from, *to);
-            }
-        });
-        Q_UNUSED(first);
-    });
+    showJalaliDateRangePicker(this, today, today, first, last,
+                              [self](std::optional<QPair<QDate, QDate>> range) {
+                                  if (self && range) {
+                                      self->filterByDates(range->first, range->second);
+                                  }
+                              });
 }
 
 void MessagePanel::filterByProduct(qint64 productId, int limit) {

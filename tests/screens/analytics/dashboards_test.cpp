@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/jalali_date_range_picker.h"
 #include "db/db.h"
 #include "route/navigator.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
@@ -34,6 +35,7 @@ private slots:
     void cleanup() { DB::instance().close(); }
 
     void liveReloadOnlyForToday();
+    void customRangeChosenInOnePicker();
     void copiedStatement();
     void bestSellersPageOn();
     void peakHourPrefersTheLaterTie();
@@ -81,6 +83,31 @@ void DashboardsTest::liveReloadOnlyForToday() {
     page.selectPeriod(AnalyticsPeriod::today);  // clears the range, live again
     QVERIFY(page.isLive());
     ProfitLossDashboardScreen::setLiveIntervalMilliseconds(30'000);
+}
+
+// The range chip asks for both days in one picker; the statement then covers only them.
+void DashboardsTest::customRangeChosenInOnePicker() {
+    addInvoice(1, QStringLiteral("2024-03-10"), "10:00", 7000);
+    addInvoice(2, QStringLiteral("2024-03-20"), "10:00", 3000);
+    QWidget window;
+    window.resize(1200, 800);
+    auto* page = new ProfitLossDashboardScreen(&window);
+    page->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!page->isLoading());
+    auto* chip = page->findChild<QPushButton*>(QStringLiteral("customRangeChip"));
+    QVERIFY(chip);
+    chip->click();
+    JalaliDateRangePicker* picker = nullptr;
+    QTRY_VERIFY((picker = window.findChild<JalaliDateRangePicker*>()) != nullptr);
+    picker->startField()->setText(QStringLiteral("۱۴۰۲/۱۲/۲۰"));  // 2024-03-10
+    picker->endField()->setText(QStringLiteral("1402/12/25"));
+    picker->confirmButton()->click();
+    QTRY_VERIFY(!page->isLoading());
+    QTRY_COMPARE(page->statement().netRevenue, 7000.0);
+    QVERIFY(!page->isLive());
+    QVERIFY(chip->isChecked());
 }
 
 void DashboardsTest::copiedStatement() {

@@ -7,16 +7,20 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
 #include "db/db.h"
+#include "platform/documents_folder.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
+#include "screens/invoice/counter_tabs.h"
 #include "screens/invoice/invoice_line_card.h"
 #include "screens/invoice/invoice_panel.h"
 #include "screens/invoice/print_factor_stand_in.h"
 #include "screens/invoice/searched_barcode.h"
 #include "screens/invoice/searched_barcode_state.h"
 #include "server/test_server.h"
+#include "services/held_invoices_service.h"
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
+#include "support/test_env.h"
 #include "support/two_devices.h"
 
 // Counter sales through the real link, the server double and the real broadcast handler, seen
@@ -187,6 +191,66 @@ private slots:
         QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 6.0);
 
         checkOtherDevice({1000, 1001}, 6.0);
+    }
+
+    // An invoice parked at the counter, kept across a restart in its file, restored and
+    // confirmed: the store gets it as one sale and the parked record is gone.
+    void parkedInvoiceRestoredAfterRestartSellsOnce() {
+        DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("parked_sale_docs")));
+        HeldInvoicesService& held = HeldInvoicesService::instance();
+        held.resetForTests();
+        StatisticsProvider statistics;
+        CounterTabsPrompts prompts;
+        prompts.askPark = [](const QString&, int, double) {
+            return CounterTabsPrompts::ParkAnswer{QStringLiteral("میز ۲"), QString()};
+        };
+        prompts.confirmClose = [](const QString&) {
+            return CounterTabsPrompts::CloseAnswer::Cancel;
+        };
+        prompts.confirmDelete = [](const HeldInvoiceData&) { return true; };
+        {
+            SearchedBarcodeState state(services(&statistics));
+            CounterTabs tabs(state, prompts);
+            state.getData();
+            tabs._loadPersistedTabs();
+            QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+            QVERIFY(state.addProduct(*DB::instance().getProductById(2)));
+            state.quantityTextEdited(0, QStringLiteral("3"));
+            tabs._holdCurrentInvoice();
+            QCOMPARE(held.heldCount(), 1);
+            QVERIFY(state.cartItems().isEmpty());
+        }
+        // Nothing was sold while it was parked.
+        QVERIFY(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).isEmpty());
+
+        held.resetForTests();  // as after a restart: the parked file is read again
+        SearchedBarcodeState state(services(&statistics));
+        CounterTabs tabs(state, prompts);
+        state.getData();
+        tabs._loadPersistedTabs();
+        held.init();
+        QCOMPARE(held.heldCount(), 1);
+        const HeldInvoiceData parked = held.heldInvoices().first();
+        QCOMPARE(parked.title, QStringLiteral("میز ۲"));
+        tabs._restoreHeldInvoice(parked);
+        QCOMPARE(held.heldCount(), 0);
+        QCOMPARE(state.cartItems().size(), 2);
+        QCOMPARE(state.totalPrice(), 3 * 1500.0 + 2000.0);
+
+        state.approveFactor();
+        QTRY_VERIFY(state.isPrinting());
+        state.printSheetClosed();
+        QCOMPARE(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).size(), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 1);
+        QCOMPARE(count("SELECT isRegistered FROM StoreMainInvoices WHERE id = 1000"), 1);
+        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 7.0);
+        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(2), 3.0);
+        // The parked file no longer holds it, for this process and the next.
+        held.resetForTests();
+        held.init();
+        QCOMPARE(held.heldCount(), 0);
+
+        checkOtherDevice({1000}, 7.0);
     }
 
     // The answer comes after the counter gave up waiting, comes after the upload, or comes twice:
