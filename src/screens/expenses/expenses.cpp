@@ -310,9 +310,12 @@ void Expenses::_renderList() {
                                      ? QString::number(e.id)
                                      : e.deviceCode + u'-' + QString::number(e.id);
             const auto day = storedDay(e);
-            auto* meta = new QLabel(QStringLiteral("کد: ") + code + QStringLiteral("   🕓 ") +
-                                        (day ? datetext::writeJalali(*day, u'-') : e.date),
-                                    row);
+            // A left-to-right mark before the day: after Persian text its dashes would otherwise
+            // show its parts in reverse.
+            auto* meta =
+                new QLabel(QStringLiteral("کد: ") + code + QStringLiteral("   🕓 ") + QChar(0x200E) +
+                               (day ? datetext::writeJalali(*day, u'-') : e.date),
+                           row);
             texts->addWidget(meta);
             line->addLayout(texts, 1);
             line->addWidget(boldLabel(moneytext::toman(double(amountOf(e))), 14, row));
