@@ -7,6 +7,7 @@
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QCalendar>
 #include <QDebug>
 #include <QJsonArray>
@@ -45,9 +46,17 @@ int digitsAt(const QString& text, qsizetype at, int count) {
     return value;
 }
 
+// A stored local moment as its day and time. Kept apart from a date-time object: making one
+// asks the system's time-zone rules under a process-wide lock, which held a long supplier's
+// detail to one thread.
+struct LocalParts {
+    QDate date;
+    QTime time;  // invalid for a day alone
+};
+
 // The common stored forms, "2024-04-27" and "2024-04-27T10:20:30.123" (or with a blank), read
 // without the general parser, which costs most of a long list's load.
-std::optional<QDateTime> quickLocalIso(const QString& text) {
+std::optional<LocalParts> quickLocalParts(const QString& text) {
     const int y = digitsAt(text, 0, 4), mo = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
     if (y < 0 || mo < 0 || d < 0 || text.at(4) != u'-' || text.at(7) != u'-')
         return std::nullopt;
@@ -55,7 +64,7 @@ std::optional<QDateTime> quickLocalIso(const QString& text) {
     if (!date.isValid())
         return std::nullopt;
     if (text.size() == 10)
-        return date.startOfDay();
+        return LocalParts{date, QTime()};
     if (text.size() < 16 || (text.at(10) != u'T' && text.at(10) != u' ') || text.at(13) != u':')
         return std::nullopt;
     const int h = digitsAt(text, 11, 2), mi = digitsAt(text, 14, 2);
@@ -84,7 +93,14 @@ std::optional<QDateTime> quickLocalIso(const QString& text) {
     const QTime time(h, mi, sec, ms);
     if (!time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    return LocalParts{date, time};
+}
+
+std::optional<QDateTime> quickLocalIso(const QString& text) {
+    const auto parts = quickLocalParts(text);
+    if (!parts)
+        return std::nullopt;
+    return parts->time.isValid() ? QDateTime(parts->date, parts->time) : parts->date.startOfDay();
 }
 
 QDateTime parseLocalIso(const QString& text) {
@@ -148,15 +164,40 @@ QList<StoreProvider> filterProviders(const QList<StoreProvider>& all, const QStr
 
 // ---- Chart points ----
 
-QDateTime readAddedMoment(const QString& addedDate) {
+namespace {
+
+// A registration moment in the one form the readers take: its parts joined by "-", the month
+// and day given two digits; empty when it has fewer than three parts.
+QString addedMomentText(const QString& addedDate) {
     const QChar sep = addedDate.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-');
     const QStringList parts = addedDate.split(sep);
     if (parts.size() < 3)
         return {};
-    const QString rebuilt = parts[0] + QLatin1Char('-') +
-                            parts[1].rightJustified(2, QLatin1Char('0')) + QLatin1Char('-') +
-                            parts[2].rightJustified(2, QLatin1Char('0'));
-    return parseLocalIso(rebuilt);
+    return parts[0] + QLatin1Char('-') + parts[1].rightJustified(2, QLatin1Char('0')) +
+           QLatin1Char('-') + parts[2].rightJustified(2, QLatin1Char('0'));
+}
+
+// The day and time readAddedMoment gives, read without a date-time object where the form allows.
+std::optional<LocalParts> addedParts(const QString& addedDate) {
+    const QString text = addedMomentText(addedDate);
+    if (text.isEmpty())
+        return std::nullopt;
+    if (auto quick = quickLocalParts(text)) {
+        if (!quick->time.isValid())
+            quick->time = QTime(0, 0);
+        return quick;
+    }
+    const QDateTime moment = parseLocalIso(text);
+    if (!moment.isValid())
+        return std::nullopt;
+    return LocalParts{moment.date(), moment.time()};
+}
+
+}  // namespace
+
+QDateTime readAddedMoment(const QString& addedDate) {
+    const QString text = addedMomentText(addedDate);
+    return text.isEmpty() ? QDateTime() : parseLocalIso(text);
 }
 
 QString monthDayLabel(const QDate& day) {
@@ -231,15 +272,16 @@ QList<NewChartData> detailPoints(const QList<StoreCheck>& records, const QDateTi
         --year;
     }
     const QDate cutOffDay = QDate(year, month, 1).addDays(today.day() - 1);
-    const QDateTime cutOff = cutOffDay.startOfDay();
     QMap<QDate, NewChartData> days;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const StoreCheck& record = records.at(i);
-        const QDateTime moment = readAddedMoment(record.addedDate);
-        if (!moment.isValid() || moment <= cutOff)
+        // Up to the cut-off day's first instant is left out.
+        const auto moment = addedParts(record.addedDate);
+        if (!moment || moment->date < cutOffDay ||
+            (moment->date == cutOffDay && moment->time <= QTime(0, 0)))
             continue;
-        NewChartData& point = days[moment.date()];
-        point.day = moment.date();
+        NewChartData& point = days[moment->date];
+        point.day = moment->date;
         point.label = monthDayLabel(point.day);
         point.sale += double(record.price);
         point.cost += costOf(i);
@@ -295,6 +337,8 @@ QString jalaliDayFirst(const QDate& date) {
 QDate readAddedDay(const QString& addedDate) {
     QString text = addedDate.trimmed();
     text.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (const auto quick = quickLocalParts(text))
+        return quick->date;
     const QDateTime moment = parseLocalIso(text);
     if (moment.isValid())
         return moment.date();
@@ -400,8 +444,8 @@ StatusChip statusChip(qint64 isPassed) {
 
 DetailData detailData(const QList<StoreCheck>& stored, const QDateTime& now) {
     DetailData data;
-    data.full.reserve(stored.size());
-    for (const StoreCheck& r : stored) data.full.append(detailDisplayCopy(r));
+    // Each copy reads its record's log: a long supplier's copies are made in parallel, in order.
+    data.full = QtConcurrent::blockingMapped<QList<StoreCheck>>(stored, &detailDisplayCopy);
     data.totals = totalsOf(data.full);
     // The line sums are in the copies already: each log is read once.
     data.chart = detailPoints(

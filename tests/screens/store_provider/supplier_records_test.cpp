@@ -120,6 +120,40 @@ private slots:
         const auto points = suppliers::detailChartPoints(records, kNow);
         QCOMPARE(points.size(), 2);
         QCOMPARE(points[1].cost, 10.0);
+        // The same window through the detail's own pass, with moments on the cut-off day and
+        // one only the general parser reads.
+        const QList<StoreCheck> timed = {record(1, "2025-03-10T00:00:00", 1),
+                                         record(2, "2025-03-10T00:00:01", 2),
+                                         record(3, "2025/3/9", 4), record(4, "2025-04-02T10:00", 8),
+                                         record(5, "2025-04-02", 16)};
+        const auto data = suppliers::detailData(timed, kNow);
+        QCOMPARE(data.chart.size(), 2);
+        QCOMPARE(data.chart[0].day, QDate(2025, 3, 10));
+        QCOMPARE(data.chart[0].sale, 2.0);
+        QCOMPARE(data.chart[1].sale, 24.0);
+        const auto alone = suppliers::detailChartPoints(timed, kNow);
+        QCOMPARE(alone.size(), data.chart.size());
+        for (qsizetype i = 0; i < alone.size(); ++i) {
+            QCOMPARE(alone[i].day, data.chart[i].day);
+            QCOMPARE(alone[i].sale, data.chart[i].sale);
+        }
+    }
+
+    // A long supplier's copies are made in parallel but stay in the stored order.
+    void detailKeepsTheStoredOrder() {
+        QList<StoreCheck> records;
+        for (int i = 0; i < 3000; ++i) {
+            records << record(i + 1, i % 2 ? "2025/4/1" : "2025-04-02T08:00:00", i,
+                              QStringLiteral(R"([{"count":1,"price":%1}])").arg(i));
+        }
+        const auto data = suppliers::detailData(records, kNow);
+        QCOMPARE(data.full.size(), records.size());
+        for (int i = 0; i < records.size(); ++i) {
+            QCOMPARE(data.full[i].id, records[i].id);
+            QCOMPARE(data.full[i].finalPrice.value_or(-1), double(i));
+        }
+        QCOMPARE(data.full[0].addedDate, QStringLiteral("1404-1-13"));
+        QCOMPARE(data.full[1].addedDate, QStringLiteral("1404-1-12"));
     }
 
     void labelsAndTooltip() {
