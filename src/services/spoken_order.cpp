@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -132,19 +133,46 @@ double score(const QString& productName, const QString& spokenName) {
 
 int bestMatch(const QList<StoreProducts>& products, const QString& spokenName) {
     const SpokenName spoken(spokenName);
-    int best = -1;
-    double bestScore = -1;
-    for (int i = 0; i < products.size(); ++i) {
-        const double s = score(products[i].name, spoken);
-        if (s > bestScore) {
-            bestScore = s;
-            best = i;
-            if (s >= 100) {
-                break;  // nothing later can beat an equal name
+    struct Best {
+        double score = -1;
+        int index = -1;
+    };
+    // The first of equal scores wins; nothing later can beat an equal name.
+    const auto scan = [&products, &spoken](int from, int to) {
+        Best best;
+        for (int i = from; i < to; ++i) {
+            const double s = score(products[i].name, spoken);
+            if (s > best.score) {
+                best = {s, i};
+                if (s >= 100) {
+                    break;
+                }
+            }
+        }
+        return best;
+    };
+    // A large list is scored in parallel chunks; taking the chunks in order keeps the first
+    // of equal scores, as one pass would.
+    constexpr int kChunk = 8192;
+    const int count = int(products.size());
+    Best best;
+    if (count <= kChunk) {
+        best = scan(0, count);
+    } else {
+        QList<int> starts;
+        for (int from = 0; from < count; from += kChunk) {
+            starts << from;
+        }
+        const QList<Best> parts = QtConcurrent::blockingMapped<QList<Best>>(
+            starts,
+            [&scan, count](int from) { return scan(from, std::min(from + kChunk, count)); });
+        for (const Best& part : parts) {
+            if (part.score > best.score) {
+                best = part;
             }
         }
     }
-    return bestScore >= 30 ? best : -1;
+    return best.score >= 30 ? best.index : -1;
 }
 
 QList<Message> addToLines(QList<StoreProducts>& lines, const QList<StoreProducts>& products,

@@ -92,6 +92,39 @@ private slots:
         QCOMPARE(spokenorder::bestMatch(list, "پنیر"), -1);
     }
 
+    // A long list is scored in pieces: the answer is still the first of the best, wherever the
+    // pieces end.
+    void longListKeepsTheFirstOfTheBest_data() {
+        QTest::addColumn<QList<int>>("places");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("equal names far apart")
+            << QList<int>{15000, 19000} << QStringList{"شیر", "شیر"} << "شیر" << 15000;
+        QTest::newRow("whole name after a containing one")
+            << QList<int>{3000, 15000} << QStringList{"شیر پرچرب", "شیر"} << "شیر" << 15000;
+        QTest::newRow("equal containing names in two pieces")
+            << QList<int>{9000, 12000} << QStringList{"شیر کم چرب", "شیر کم چرب"} << "شیر کم"
+            << 9000;
+        QTest::newRow("words only, last piece")
+            << QList<int>{19999} << QStringList{"چرب و شیر"} << "شیر چرب" << 19999;
+        QTest::newRow("nothing") << QList<int>{} << QStringList{} << "پنیر" << -1;
+    }
+    void longListKeepsTheFirstOfTheBest() {
+        QFETCH(QList<int>, places);
+        QFETCH(QStringList, names);
+        QFETCH(QString, spoken);
+        QFETCH(int, expected);
+        QList<StoreProducts> list;
+        for (int i = 0; i < 20000; ++i) {
+            list << product(i + 1, QStringLiteral("کالا ") + QString::number(i));
+        }
+        for (int i = 0; i < places.size(); ++i) {
+            list[places[i]].name = names[i];
+        }
+        QCOMPARE(spokenorder::bestMatch(list, spoken), expected);
+    }
+
     // The table sheets: one message per phrase, the checkout's lines marked as added there.
     void tableCart_data() {
         QTest::addColumn<bool>("checkout");
