@@ -4,14 +4,12 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
-#include "theme/app_theme.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
+#include <QFrame>
+#include <QHBoxLayout>
 
 AddProductCount::AddProductCount(qint64 productId, const QString& name, const QString& unit,
                                  double count, qint64 salePrice, qint64 productionPrice,
@@ -23,27 +21,16 @@ AddProductCount::AddProductCount(qint64 productId, const QString& name, const QS
       _resulting(count),
       _ports(ports.filled()) {
     setObjectName(QStringLiteral("AddProductCount"));
-    setLayoutDirection(Qt::RightToLeft);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(10);
-    column->addWidget(productform::sheetHeader(
-        QStringLiteral("افزایش موجودی کالا"), name, [this] { closeWithoutValue(); }, this));
-    auto* box = productform::card(this);
-    auto* fields = new QVBoxLayout(box);
-    fields->setContentsMargins(16, 12, 16, 12);
-    fields->setSpacing(8);
-
-    _amount = new QLineEdit(box);
-    _amount->setObjectName(QStringLiteral("amountField"));
-    _amount->setPlaceholderText(QStringLiteral("مثال: ۱۰"));
-    productform::keepDigitsInput(_amount);
+    const productform::StockSheetFrame frame = productform::stockSheetFrame(
+        this, QStringLiteral("افزایش موجودی کالا"), name, [this] { closeWithoutValue(); },
+        QStringLiteral("مثال: ۱۰"), QStringLiteral("add_box"),
+        QStringLiteral("تعداد افزایش موجودی"));
+    _amount = frame.amount;
+    QFrame* box = frame.box;
     connect(_amount, &QLineEdit::textChanged, this, [this] { _onAmountEdited(); });
-    fields->addWidget(productform::cleanField(_amount, QStringLiteral("add_box"),
-                                              QStringLiteral("تعداد افزایش موجودی")));
     _result = new QLabel(box);
     _result->setObjectName(QStringLiteral("resultLine"));
-    fields->addWidget(_result);
+    frame.fields->addWidget(_result);
 
     _productionPrice = new QLineEdit(box);
     _productionPrice->setObjectName(QStringLiteral("productionPriceField"));
@@ -51,15 +38,16 @@ AddProductCount::AddProductCount(qint64 productId, const QString& name, const QS
                                          QString::number(productionPrice) +
                                          QStringLiteral(" تومان"));
     productform::keepMoneyInput(_productionPrice);
-    fields->addWidget(productform::cleanField(_productionPrice, QStringLiteral("shopping_cart"),
-                                              QStringLiteral("قیمت خرید جدید (تومان)")));
+    frame.fields->addWidget(productform::cleanField(_productionPrice,
+                                                    QStringLiteral("shopping_cart"),
+                                                    QStringLiteral("قیمت خرید جدید (تومان)")));
     _salePrice = new QLineEdit(box);
     _salePrice->setObjectName(QStringLiteral("salePriceField"));
     _salePrice->setPlaceholderText(QStringLiteral("قیمت قبلی: ") + QString::number(salePrice) +
                                    QStringLiteral(" تومان"));
     productform::keepMoneyInput(_salePrice);
-    fields->addWidget(productform::cleanField(_salePrice, QStringLiteral("sell"),
-                                              QStringLiteral("قیمت فروش جدید (تومان)")));
+    frame.fields->addWidget(productform::cleanField(_salePrice, QStringLiteral("sell"),
+                                                    QStringLiteral("قیمت فروش جدید (تومان)")));
     // The action key moves on and never submits.
     connect(_amount, &QLineEdit::returnPressed, _productionPrice,
             [this] { _productionPrice->setFocus(); });
@@ -67,7 +55,6 @@ AddProductCount::AddProductCount(qint64 productId, const QString& name, const QS
             [this] { _salePrice->setFocus(); });
     connect(_salePrice, &QLineEdit::returnPressed, _salePrice,
             [this] { _salePrice->clearFocus(); });
-    column->addWidget(box);
 
     auto* notice = productform::card(this);
     auto* noticeLine = new QHBoxLayout(notice);
@@ -82,23 +69,10 @@ AddProductCount::AddProductCount(qint64 productId, const QString& name, const QS
         notice);
     noticeText->setWordWrap(true);
     noticeLine->addWidget(noticeText, 1);
-    column->addWidget(notice);
-    column->addStretch(1);
+    frame.column->addWidget(notice);
 
-    _button = new BusyButton(QStringLiteral("ثبت افزایش موجودی"), this);
-    _button->button()->setObjectName(QStringLiteral("submitButton"));
+    _button = productform::finishStockSheet(this, frame, QStringLiteral("ثبت افزایش موجودی"));
     connect(_button->button(), &QPushButton::clicked, this, &AddProductCount::submit);
-    column->addWidget(_button);
-    AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
-        setStyleSheet(productform::styleSheet(colours));
-        productform::highlightFocused(this);
-    });
-    for (QLineEdit* field : findChildren<QLineEdit*>()) {
-        field->setAlignment(Qt::AlignRight);
-        field->installEventFilter(this);
-    }
-    // The amount is what the user came for: the caret waits there.
-    QTimer::singleShot(0, _amount, [amount = _amount] { amount->setFocus(); });
     _onAmountEdited();
     _subscription = busOf(_ports).on(
         busevent::approvedEditProductCount,
@@ -154,11 +128,4 @@ void AddProductCount::_onApplied(const QVariantMap& payload) {
     _subscription.cancel();
     _ports.showSuccess(this, QStringLiteral("ویرایش موجودی با موفقیت اعمال شد"), 3);
     CustomModalBottomSheet::closeEnclosing(this);
-}
-
-bool AddProductCount::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        productform::highlightFocused(this);
-    }
-    return QWidget::eventFilter(watched, event);
 }

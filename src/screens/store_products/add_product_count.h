@@ -28,9 +28,6 @@ public:
     QLineEdit* salePriceField() const { return _salePrice; }
     QLabel* resultLine() const { return _result; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void _onAmountEdited();
     void _onApplied(const QVariantMap& payload);

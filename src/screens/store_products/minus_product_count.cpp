@@ -4,16 +4,13 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
-#include "theme/app_theme.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
+#include <QFrame>
 
 MinusProductCount::MinusProductCount(qint64 productId, const QString& name, double count,
                                      qint64 productionPrice, ProductSheetPorts ports,
@@ -25,51 +22,27 @@ MinusProductCount::MinusProductCount(qint64 productId, const QString& name, doub
       _remaining(count),
       _ports(ports.filled()) {
     setObjectName(QStringLiteral("MinusProductCount"));
-    setLayoutDirection(Qt::RightToLeft);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(10);
-    column->addWidget(productform::sheetHeader(
-        QStringLiteral("کاهش موجودی کالا"), name, [this] { closeWithoutValue(); }, this));
-    auto* box = productform::card(this);
-    auto* fields = new QVBoxLayout(box);
-    fields->setContentsMargins(16, 12, 16, 12);
-    fields->setSpacing(8);
-    _amount = new QLineEdit(box);
-    _amount->setObjectName(QStringLiteral("amountField"));
-    _amount->setPlaceholderText(QStringLiteral("مثال: ۵"));
-    productform::keepDigitsInput(_amount);
+    const productform::StockSheetFrame frame = productform::stockSheetFrame(
+        this, QStringLiteral("کاهش موجودی کالا"), name, [this] { closeWithoutValue(); },
+        QStringLiteral("مثال: ۵"), QStringLiteral("indeterminate_check_box"),
+        QStringLiteral("تعداد کاهش موجودی"));
+    _amount = frame.amount;
+    QFrame* box = frame.box;
     connect(_amount, &QLineEdit::textEdited, this, [this] { _onAmountEdited(); });
-    fields->addWidget(productform::cleanField(_amount, QStringLiteral("indeterminate_check_box"),
-                                              QStringLiteral("تعداد کاهش موجودی")));
     _remainingLine = new QLabel(box);
     _remainingLine->setObjectName(QStringLiteral("remainingLine"));
-    fields->addWidget(_remainingLine);
+    frame.fields->addWidget(_remainingLine);
     _expenseBox = new QCheckBox(QStringLiteral("ثبت در هزینه‌های جاری"), box);
     _expenseBox->setObjectName(QStringLiteral("expenseBox"));
     _expenseBox->setCursor(Qt::PointingHandCursor);
     connect(_expenseBox, &QCheckBox::clicked, this, [this] { toggleExpense(); });
-    fields->addWidget(_expenseBox);
+    frame.fields->addWidget(_expenseBox);
     _expenseLine = new QLabel(box);
     _expenseLine->setObjectName(QStringLiteral("expenseLine"));
     _expenseLine->setWordWrap(true);
-    fields->addWidget(_expenseLine);
-    column->addWidget(box);
-    column->addStretch(1);
-    _button = new BusyButton(QStringLiteral("ثبت کاهش موجودی"), this);
-    _button->button()->setObjectName(QStringLiteral("submitButton"));
+    frame.fields->addWidget(_expenseLine);
+    _button = productform::finishStockSheet(this, frame, QStringLiteral("ثبت کاهش موجودی"));
     connect(_button->button(), &QPushButton::clicked, this, &MinusProductCount::submit);
-    column->addWidget(_button);
-    AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
-        setStyleSheet(productform::styleSheet(colours));
-        productform::highlightFocused(this);
-    });
-    for (QLineEdit* field : findChildren<QLineEdit*>()) {
-        field->setAlignment(Qt::AlignRight);
-        field->installEventFilter(this);
-    }
-    // The amount is what the user came for: the caret waits there.
-    QTimer::singleShot(0, _amount, [amount = _amount] { amount->setFocus(); });
     _refresh();
     _subscription = busOf(_ports).on(
         busevent::approvedEditProductCount,
@@ -105,12 +78,17 @@ void MinusProductCount::_refresh() {
 }
 
 void MinusProductCount::toggleExpense() {
-    _ports.showError(this,
-                     _expense ? QStringLiteral("این تغییر موجودی در هزینه‌های جاری شما ثبت "
-                                               "نمی‌شود")
-                              : QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری شما "
-                                               "اعمال می‌گردد"),
-                     3);
+    _ports.showError(
+        this,
+        _expense
+            ? QStringLiteral(
+                  "این تغییر موجودی در هزینه‌های جاری شما ثبت "
+                  "نمی‌شود")
+            : QStringLiteral(
+                  "در این حالت تغییر موجودی در هزینه‌های جاری "
+                  "شما "
+                  "اعمال می‌گردد"),
+        3);
     _expense = !_expense;
     _refresh();
 }
@@ -162,11 +140,4 @@ void MinusProductCount::_onApplied(const QVariantMap& payload) {
     _ports.showSuccess(this, QStringLiteral("کاهش موجودی با موفقیت اعمال شد"), 3);
     CustomModalBottomSheet::closeEnclosing(
         this, ok ? QVariant(QVariantMap{{QStringLiteral("count"), count}}) : QVariant());
-}
-
-bool MinusProductCount::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        productform::highlightFocused(this);
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -31,9 +31,6 @@ public:
     QLabel* expenseLine() const { return _expenseLine; }
     QCheckBox* expenseBox() const { return _expenseBox; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void _onAmountEdited();
     void _refresh();

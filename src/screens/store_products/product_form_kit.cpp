@@ -8,12 +8,14 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -240,6 +242,68 @@ QString styleSheet(const ThemeColors& c) {
         .arg(cssColor(c.pageBackground), cssColor(c.surface), cssColor(c.divider),
              cssColor(c.title), cssColor(c.bodyMedium), cssColor(c.primary), cssColor(c.inputFill),
              cssColor(c.bodyLarge), cssColor(c.danger));
+}
+
+namespace {
+
+// Redraws a form's field highlight whenever one of its fields gains or loses the focus.
+class FocusHighlighter : public QObject {
+public:
+    explicit FocusHighlighter(QWidget* form) : QObject(form), _form(form) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            highlightFocused(_form);
+        }
+        return false;
+    }
+
+private:
+    QWidget* _form;
+};
+
+}  // namespace
+
+StockSheetFrame stockSheetFrame(QWidget* sheet, const QString& title, const QString& name,
+                                std::function<void()> onBack, const QString& amountHint,
+                                const QString& amountIcon, const QString& amountCaption) {
+    StockSheetFrame frame;
+    // The sheet's first child, so it is gone before the fields lose their focus on the way out.
+    frame.focusWatcher = new FocusHighlighter(sheet);
+    sheet->setLayoutDirection(Qt::RightToLeft);
+    frame.column = new QVBoxLayout(sheet);
+    frame.column->setContentsMargins(16, 12, 16, 12);
+    frame.column->setSpacing(10);
+    frame.column->addWidget(sheetHeader(title, name, std::move(onBack), sheet));
+    frame.box = card(sheet);
+    frame.fields = new QVBoxLayout(frame.box);
+    frame.fields->setContentsMargins(16, 12, 16, 12);
+    frame.fields->setSpacing(8);
+    frame.amount = new QLineEdit(frame.box);
+    frame.amount->setObjectName(QStringLiteral("amountField"));
+    frame.amount->setPlaceholderText(amountHint);
+    keepDigitsInput(frame.amount);
+    frame.fields->addWidget(cleanField(frame.amount, amountIcon, amountCaption));
+    frame.column->addWidget(frame.box);
+    return frame;
+}
+
+BusyButton* finishStockSheet(QWidget* sheet, const StockSheetFrame& frame,
+                             const QString& submitLabel) {
+    frame.column->addStretch(1);
+    auto* button = new BusyButton(submitLabel, sheet);
+    button->button()->setObjectName(QStringLiteral("submitButton"));
+    frame.column->addWidget(button);
+    AppTheme::whenApplied(sheet, [sheet](const ThemeColors& colours) {
+        sheet->setStyleSheet(styleSheet(colours));
+        highlightFocused(sheet);
+    });
+    for (QLineEdit* field : sheet->findChildren<QLineEdit*>()) {
+        field->setAlignment(Qt::AlignRight);
+        field->installEventFilter(frame.focusWatcher);
+    }
+    // The amount is what the user came for: the caret waits there.
+    QTimer::singleShot(0, frame.amount, [amount = frame.amount] { amount->setFocus(); });
+    return button;
 }
 
 }  // namespace productform

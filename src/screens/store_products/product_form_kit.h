@@ -7,11 +7,13 @@
 
 #include <functional>
 
+class BusyButton;
 class QFrame;
 class QPushButton;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 class SuggestionList;
 struct ThemeColors;
@@ -51,6 +53,24 @@ QWidget* sheetHeader(const QString& title, const QString& subtitle, std::functio
 // The style sheet of a form built from these pieces ("formBody", "formCard", "headerCard",
 // "fieldBox", "submitBar", ...).
 QString styleSheet(const ThemeColors& colours);
+
+// The frame of the stock sheets: the header, then a card whose layout (`fields`) starts with the
+// amount field (whole digits, its icon and caption). The sheet adds its own lines to `fields`
+// and anything below the card to `column`.
+struct StockSheetFrame {
+    QVBoxLayout* column = nullptr;
+    QFrame* box = nullptr;
+    QVBoxLayout* fields = nullptr;
+    QLineEdit* amount = nullptr;
+    QObject* focusWatcher = nullptr;  // highlights the focused field of the sheet
+};
+StockSheetFrame stockSheetFrame(QWidget* sheet, const QString& title, const QString& name,
+                                std::function<void()> onBack, const QString& amountHint,
+                                const QString& amountIcon, const QString& amountCaption);
+// Ends a stock sheet once its fields are made: the submit button at the bottom, the theme's
+// style, the fields right-aligned with the focused one highlighted, the caret in the amount.
+BusyButton* finishStockSheet(QWidget* sheet, const StockSheetFrame& frame,
+                             const QString& submitLabel);
 
 }  // namespace productform
 

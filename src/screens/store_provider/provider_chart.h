@@ -35,6 +35,7 @@ struct ProviderChartSpec {
     static ProviderChartSpec forDetail();
 };
 
-// The chart of the points, drawn as the spec says; the labels read left to right.
+// The chart of the points with the series, colours and axes `spec` names; the labels read left
+// to right.
 QChartView* buildProviderChart(const QList<suppliers::NewChartData>& points,
                                const ProviderChartSpec& spec, QWidget* parent = nullptr);
