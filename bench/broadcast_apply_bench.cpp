@@ -11,12 +11,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -138,7 +143,10 @@ QVariantMap sale(qint64 iteration) {
             {"allNewProductCount", counts}};
 }
 
-void applyBroadcasts(benchmark::State& state, Frame frame) {
+// pause: a wait between broadcasts, not timed (a store's devices sell at a human pace; the
+// checkpoints then run between them).
+void applyBroadcasts(benchmark::State& state, Frame frame,
+                     std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
     if (!openCopyOfLargeStore()) {
         state.SkipWithError("cannot copy or open the large store");
         return;
@@ -148,16 +156,27 @@ void applyBroadcasts(benchmark::State& state, Frame frame) {
     BroadcastHandler handler(database, outlet, QStringLiteral("WIN_bench_device"));
     qint64 iteration = 0;
     qint64 failed = 0;
+    // The longest single broadcast: how long the UI thread can be held by one.
+    qint64 slowestNs = 0;
+    QElapsedTimer timer;
     for (auto _ : state) {
+        timer.start();
         // Making the frame is counted too (a few microseconds): the figure errs low.
         const QVariantMap data = frame(iteration++);
         if (handler._processSocketMessage(data) != BroadcastHandler::Outcome::Applied) {
             ++failed;
         }
+        slowestNs = std::max(slowestNs, timer.nsecsElapsed());
+        if (pause.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(pause);
+            state.ResumeTiming();
+        }
     }
     if (failed > 0) {
         state.SkipWithError("a broadcast was not applied");
     }
+    state.counters["slowest_ms"] = double(slowestNs) / 1e6;
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(journalSettings().toStdString());
 }
@@ -171,10 +190,15 @@ void BM_ApplyProductEdit(benchmark::State& state) {
 void BM_ApplySale(benchmark::State& state) {
     applyBroadcasts(state, &sale);
 }
+void BM_ApplySaleEvery20ms(benchmark::State& state) {
+    applyBroadcasts(state, &sale, std::chrono::milliseconds(20));
+}
 
 BENCHMARK(BM_ApplyNewProduct)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ApplyProductEdit)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ApplySale)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+// Past one checkpoint's worth of log (some 400 sales).
+BENCHMARK(BM_ApplySaleEvery20ms)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "db/db.h"
 
+#include "db/wal_checkpointer.h"
 #include "platform/clock.h"
 
 #include <QDir>
@@ -20,7 +21,8 @@ const char* const kOpenStep[] = {
     // broadcast more than it sped the pages of the lists.
     "PRAGMA cache_size = -16000;",
     // Each broadcast touches some fifty index pages; checkpointing after every ~4 MB of them
-    // wrote and synced the same hot pages again every few sales.
+    // wrote and synced the same hot pages again every few sales. WalCheckpointer takes this
+    // over after the open step where it can, with the same bound for the writer.
     "PRAGMA wal_autocheckpoint = 10000;",
     "CREATE INDEX IF NOT EXISTS idx_waitingInvoices_address ON WaitingInvoices(address)",
 };
@@ -78,6 +80,10 @@ WriteResult SqlResult::written() const {
     return rowsAffected > 0 ? WriteResult::Written : WriteResult::NothingToChange;
 }
 
+DB::DB() : _checkpointer(std::make_unique<WalCheckpointer>()) {}
+
+DB::~DB() = default;
+
 DB& DB::instance() {
     static DB db;
     return db;
@@ -100,6 +106,7 @@ bool DB::open(const QString& folder, SoldLinesBuild soldLines) {
 }
 
 void DB::close() {
+    _checkpointer->stop();
     _statements.clear();
     if (_db.isValid()) {
         _db.close();
@@ -172,6 +179,10 @@ bool DB::openFile(const QString& path, SoldLinesBuild soldLines) {
         return false;
     }
     runOpenStep();
+    // Checkpoints off this thread; SQLite's own (set by the open step) stay if it cannot.
+    if (!_checkpointer->start(_db, path)) {
+        qWarning("DB: checkpoints stay on the writing thread");
+    }
     // The record queries' own indexes (db_products.cpp) and the sold lines derived from the
     // invoices' lines (db_sold_lines.cpp): without them some queries are slower or answer with a
     // read failure, but the store's own tables are right, so the file stays open.

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "db/read_result.h"
@@ -31,6 +32,7 @@
 #include "models/waiting_invoice.h"
 
 class Clock;
+class WalCheckpointer;
 class QDateTime;
 
 // The answer of one statement run through DB::run.
@@ -682,7 +684,8 @@ public:
         const QList<StoreInitProductFormula>& formulas);
 
 private:
-    DB() = default;
+    DB();
+    ~DB();
     DB(const DB&) = delete;
     DB& operator=(const DB&) = delete;
 
@@ -713,4 +716,6 @@ private:
     QHash<QString, QStringList> _columnCache;
     static constexpr qsizetype kKeptStatements = 200;
     QHash<QString, QSqlQuery> _statements;  // prepared statements by their text (DB::run)
+    // Last, so that at exit its thread ends before the connection goes.
+    std::unique_ptr<WalCheckpointer> _checkpointer;
 };

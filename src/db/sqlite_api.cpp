@@ -26,6 +26,24 @@ void* SqliteApi::symbol(const char* name) {
 #endif
 }
 
+void* SqliteApi::holdLibrary() {
+#if defined(Q_OS_UNIX)
+    return dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+#else
+    return nullptr;
+#endif
+}
+
+void SqliteApi::releaseLibrary(void* held) {
+#if defined(Q_OS_UNIX)
+    if (held != nullptr) {
+        dlclose(held);
+    }
+#else
+    Q_UNUSED(held);
+#endif
+}
+
 void* SqliteApi::handle(const QSqlDatabase& connection) {
     const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
@@ -59,6 +77,12 @@ const SqliteApi* SqliteApi::get() {
         take(found.bindText16, "sqlite3_bind_text16");
         take(found.clearBindings, "sqlite3_clear_bindings");
         take(found.errorMessage, "sqlite3_errmsg");
+        take(found.walHook, "sqlite3_wal_hook");
+        take(found.walAutoCheckpoint, "sqlite3_wal_autocheckpoint");
+        take(found.walCheckpoint, "sqlite3_wal_checkpoint_v2");
+        take(found.open, "sqlite3_open_v2");
+        take(found.close, "sqlite3_close");
+        take(found.exec, "sqlite3_exec");
         complete = all;
     }
     return complete ? &found : nullptr;

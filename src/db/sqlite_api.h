@@ -4,7 +4,8 @@ class QSqlDatabase;
 
 // SQLite's own C functions, reached through the library the Qt driver loaded (the same copy of
 // SQLite, no build dependency of its own). For the few paths where QSqlQuery's cost per value is
-// most of the work: a bulk build of millions of rows, the update hook of the name index.
+// most of the work: a bulk build of millions of rows, the update hook of the name index,
+// checkpoints off the writing thread.
 class SqliteApi {
 public:
     using Statement = void;
@@ -29,12 +30,23 @@ public:
                       Destructor destructor) = nullptr;
     int (*clearBindings)(Statement*) = nullptr;
     const char* (*errorMessage)(void* db) = nullptr;
+    // For checkpoints on a thread of their own (WalCheckpointer).
+    using CommitCallback = int (*)(void* argument, void* db, const char* database, int frames);
+    void* (*walHook)(void* db, CommitCallback callback, void* argument) = nullptr;
+    int (*walAutoCheckpoint)(void* db, int frames) = nullptr;
+    int (*walCheckpoint)(void* db, const char* database, int mode, int* logFrames,
+                         int* copiedFrames) = nullptr;
+    int (*open)(const char* path, void** db, int flags, const char* vfs) = nullptr;
+    int (*close)(void* db) = nullptr;
+    int (*exec)(void* db, const char* sql, void* callback, void* argument, char** error) = nullptr;
 
-    static constexpr int kRow = 100;    // SQLITE_ROW
-    static constexpr int kDone = 101;   // SQLITE_DONE
-    static constexpr int kInteger = 1;  // SQLITE_INTEGER
-    static constexpr int kText = 3;     // SQLITE_TEXT
-    static constexpr int kOk = 0;       // SQLITE_OK
+    static constexpr int kRow = 100;              // SQLITE_ROW
+    static constexpr int kDone = 101;             // SQLITE_DONE
+    static constexpr int kInteger = 1;            // SQLITE_INTEGER
+    static constexpr int kText = 3;               // SQLITE_TEXT
+    static constexpr int kOk = 0;                 // SQLITE_OK
+    static constexpr int kCheckpointPassive = 0;  // SQLITE_CHECKPOINT_PASSIVE
+    static constexpr int kOpenReadWrite = 0x2;    // SQLITE_OPEN_READWRITE (never creates)
     // SQLITE_TRANSIENT: SQLite copies the bound text before the call returns.
     static inline const Destructor kTransient = reinterpret_cast<Destructor>(-1);
 
@@ -44,4 +56,8 @@ public:
     static void* handle(const QSqlDatabase& connection);
     // One function of the library by its C name, or nullptr.
     static void* symbol(const char* name);
+    // Keeps the library loaded until released, for a thread that may outlive the driver's use
+    // of it (the program's exit); nullptr when it is not loaded.
+    static void* holdLibrary();
+    static void releaseLibrary(void* held);
 };

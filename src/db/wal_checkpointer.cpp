@@ -1,0 +1,191 @@
+#include "db/wal_checkpointer.h"
+
+#include "db/sqlite_api.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <system_error>
+
+WalCheckpointer::~WalCheckpointer() {
+    stop();
+}
+
+bool WalCheckpointer::start(const QSqlDatabase& connection, const QString& filePath) {
+    stop();
+    const SqliteApi* api = SqliteApi::get();
+    void* handle = SqliteApi::handle(connection);
+    if (api == nullptr || handle == nullptr) {
+        return false;
+    }
+    _library = SqliteApi::holdLibrary();
+    if (_library == nullptr) {
+        return false;
+    }
+    _connection = handle;
+    _path = filePath.toUtf8();
+    _pending = false;
+    _stopping = false;
+    _caughtUp = true;
+    _committedSinceCheckpoint = false;
+    _framesAtWake = 0;
+    _framesAtLastCommit = 0;
+    _writerCheckpointDue = false;
+    _backgroundCheckpoints = 0;
+    _writerCheckpoints = 0;
+    // Replaces the connection's own automatic checkpoint, which is a hook of the same kind.
+    api->walHook(_connection, &WalCheckpointer::onCommit, this);
+    return true;
+}
+
+void WalCheckpointer::stop() {
+    if (_connection == nullptr) {
+        return;
+    }
+    // The connection checkpoints by itself again, with the writer's bound, for as long as it
+    // stays open.
+    if (const SqliteApi* api = SqliteApi::get()) {
+        api->walAutoCheckpoint(_connection, _writerFrames);
+    }
+    _connection = nullptr;
+    if (_thread.joinable()) {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wakeUp.notify_one();
+        _thread.join();
+    }
+    SqliteApi::releaseLibrary(_library);
+    _library = nullptr;
+}
+
+// Runs on the writer's thread inside its commit: it must stay short.
+int WalCheckpointer::onCommit(void* self, void* connection, const char* database, int frames) {
+    auto* checkpointer = static_cast<WalCheckpointer*>(self);
+    const SqliteApi* api = SqliteApi::get();
+    const bool main = qstrcmp(database, "main") == 0;
+    if (main) {
+        if (frames < checkpointer->_framesAtLastCommit) {
+            // The log started again from its beginning.
+            checkpointer->_framesAtWake = 0;
+            checkpointer->_writerCheckpointDue = false;
+        }
+        checkpointer->_framesAtLastCommit = frames;
+        checkpointer->_committedSinceCheckpoint = true;
+    }
+    if (frames >= checkpointer->_writerFrames) {
+        // From here the thread starts no checkpoint of its own: one running when the writer's
+        // begins makes the writer's give up, and under a steady stream that could go on forever.
+        if (main) {
+            checkpointer->_writerCheckpointDue = true;
+        }
+        if (api != nullptr &&
+            api->walCheckpoint(connection, database, SqliteApi::kCheckpointPassive, nullptr,
+                               nullptr) == SqliteApi::kOk) {
+            ++checkpointer->_writerCheckpoints;
+        }
+    } else if (main && frames - checkpointer->_framesAtWake >= checkpointer->_backgroundFrames) {
+        // Once per so many frames of new log, not after every commit: each checkpoint syncs the
+        // files and copies the same hot index pages again.
+        checkpointer->_framesAtWake = frames;
+        checkpointer->wake();
+    }
+    return SqliteApi::kOk;
+}
+
+void WalCheckpointer::wake() {
+    {
+        std::lock_guard lock(_mutex);
+        _pending = true;
+        _caughtUp = false;
+    }
+    // Made on first need: most files never reach a thousand pages between checkpoints.
+    if (!_thread.joinable()) {
+        try {
+            _thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No exception may cross SQLite's commit; the writer's own bound still holds.
+            std::lock_guard lock(_mutex);
+            _pending = false;
+            _caughtUp = true;
+            return;
+        }
+    }
+    _wakeUp.notify_one();
+}
+
+void WalCheckpointer::run() {
+    const SqliteApi* api = SqliteApi::get();
+    void* own = nullptr;
+    // After a checkpoint: the writes that came during it are still to be copied once they pause,
+    // so that the next write can start the log again from its beginning.
+    bool followingUp = false;
+    bool copiedAll = true;
+    for (;;) {
+        {
+            std::unique_lock lock(_mutex);
+            const auto called = [this] { return _pending || _stopping; };
+            bool due = false;
+            if (followingUp) {
+                due = _wakeUp.wait_for(lock, kQuietTime, called) || _committedSinceCheckpoint ||
+                      !copiedAll;
+                if (!due) {
+                    followingUp = false;
+                    _caughtUp = true;
+                }
+            }
+            if (!due) {
+                _wakeUp.wait(lock, called);
+            }
+            if (_stopping) {
+                break;
+            }
+            _pending = false;
+            _caughtUp = false;
+        }
+        _committedSinceCheckpoint = false;
+        if (_writerCheckpointDue) {
+            // The writer copies the rest; woken again once the log has started afresh.
+            followingUp = false;
+            std::lock_guard lock(_mutex);
+            _caughtUp = true;
+            continue;
+        }
+        if (own == nullptr) {
+            // A connection finds the log on its first read; before that its checkpoint does
+            // nothing.
+            if (api->open(_path.constData(), &own, SqliteApi::kOpenReadWrite, nullptr) !=
+                    SqliteApi::kOk ||
+                api->exec(own, "PRAGMA schema_version", nullptr, nullptr, nullptr) !=
+                    SqliteApi::kOk) {
+                // The writer's own checkpoint still bounds the log.
+                api->close(own);
+                own = nullptr;
+                followingUp = false;
+                std::lock_guard lock(_mutex);
+                _caughtUp = true;
+                continue;
+            }
+        }
+        // Busy (the writer checkpointing itself) or a reader still using old pages leave part
+        // of the log uncopied: tried again once the writes pause.
+        int logFrames = -1;
+        int copiedFrames = -1;
+        const int result = api->walCheckpoint(own, "main", SqliteApi::kCheckpointPassive,
+                                              &logFrames, &copiedFrames);
+        if (result == SqliteApi::kOk) {
+            ++_backgroundCheckpoints;
+        }
+        copiedAll = result == SqliteApi::kOk && copiedFrames == logFrames;
+        followingUp = true;
+    }
+    if (own != nullptr) {
+        api->close(own);
+    }
+}
+
+bool WalCheckpointer::isCaughtUp() {
+    std::lock_guard lock(_mutex);
+    return _caughtUp && !_pending;
+}

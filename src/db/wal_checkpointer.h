@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class QSqlDatabase;
+
+// Copies the write-ahead log back into the database file on a thread and connection of its own.
+// Done by the writer, as SQLite does by default, every few hundred sales held the UI thread for
+// 100-300 ms while thousands of pages were copied and the file synced. Here the writer's commit
+// only wakes the checkpointer. Should the log still grow past the writer's bound (a stream of
+// writes that never lets a checkpoint finish), the writer checkpoints what is left itself: by then
+// nearly all of it is copied, and only a checkpoint that ends with no write in between lets the
+// next write start the log again from its beginning.
+class WalCheckpointer {
+public:
+    // SQLite's own default for checkpointing, in pages.
+    static constexpr int kBackgroundFrames = 1000;
+    // The writer's own checkpoint, as the connection was set to before this took over.
+    static constexpr int kWriterFrames = 10000;
+    // How long the writes must pause before the end of the log is copied.
+    static constexpr std::chrono::milliseconds kQuietTime{50};
+
+    // The thresholds in pages of log; smaller ones only for tests.
+    explicit WalCheckpointer(int backgroundFrames = kBackgroundFrames,
+                             int writerFrames = kWriterFrames)
+        : _backgroundFrames(backgroundFrames), _writerFrames(writerFrames) {}
+    WalCheckpointer(const WalCheckpointer&) = delete;
+    WalCheckpointer& operator=(const WalCheckpointer&) = delete;
+    ~WalCheckpointer();
+
+    // Takes over the checkpoints of this connection to the file at filePath. False when SQLite's
+    // functions cannot be reached; the connection then keeps checkpointing by itself.
+    bool start(const QSqlDatabase& connection, const QString& filePath);
+    // Hands the checkpoints back to nobody and waits for a running one to end; call it before
+    // the connection closes.
+    void stop();
+
+    // Checkpoints finished by the thread and by the writer since start.
+    int backgroundCheckpoints() const { return _backgroundCheckpoints.load(); }
+    int writerCheckpoints() const { return _writerCheckpoints.load(); }
+    // Nothing asked of the thread is left undone (the log may still hold the writes that came
+    // after its last wake).
+    bool isCaughtUp();
+
+private:
+    static int onCommit(void* self, void* connection, const char* database, int frames);
+    void wake();
+    void run();
+
+    const int _backgroundFrames;
+    const int _writerFrames;
+    void* _connection = nullptr;
+    QByteArray _path;
+    void* _library = nullptr;  // keeps SQLite loaded while the thread may call it
+    // The log's length at the last wake and at the last commit (writer's thread only).
+    int _framesAtWake = 0;
+    int _framesAtLastCommit = 0;
+    std::atomic<bool> _writerCheckpointDue{false};
+
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _wakeUp;
+    bool _pending = false;
+    bool _stopping = false;
+    bool _caughtUp = true;
+    std::atomic<bool> _committedSinceCheckpoint{false};
+    std::atomic<int> _backgroundCheckpoints{0};
+    std::atomic<int> _writerCheckpoints{0};
+};

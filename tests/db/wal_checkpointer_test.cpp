@@ -1,0 +1,156 @@
+#include "db/db.h"
+#include "db/wal_checkpointer.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// A page of the log and its frame header.
+constexpr qint64 kFrameBytes = 4096 + 24;
+// Small bounds, so that a few megabytes of writes cross them many times.
+constexpr int kBackgroundFrames = 100;
+constexpr int kWriterFrames = 1000;
+// Rows of nearly a page each: a commit of them adds about as many pages to the log.
+constexpr int kRowsPerCommit = 20;
+const QString kBody(1900, QChar(0x0645));  // 3,800 bytes of UTF-8
+
+bool commitRows(QSqlDatabase& connection, const QString& table = QStringLiteral("T")) {
+    if (!connection.transaction()) {
+        return false;
+    }
+    QSqlQuery insert(connection);
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (body) VALUES (?)").arg(table))) {
+        return false;
+    }
+    for (int row = 0; row < kRowsPerCommit; ++row) {
+        insert.bindValue(0, kBody);
+        if (!insert.exec()) {
+            return false;
+        }
+    }
+    return connection.commit();
+}
+
+qint64 rowCount(QSqlDatabase& connection) {
+    QSqlQuery count(connection);
+    return count.exec(QStringLiteral("SELECT COUNT(*) FROM T")) && count.next()
+               ? count.value(0).toLongLong()
+               : -1;
+}
+
+}  // namespace
+
+// The log's pages are copied back on a thread of the checkpointer's own; the writer only does it
+// when writes never pause, and nothing written is lost whenever the connection closes.
+class WalCheckpointerTest : public QObject {
+    Q_OBJECT
+
+    QString _path;
+    QSqlDatabase _connection;
+
+    qint64 logFrames() const {
+        return QFileInfo(_path + QStringLiteral("-wal")).size() / kFrameBytes;
+    }
+
+private slots:
+    void init() {
+        _path = QDir(testenv::freshDir(QStringLiteral("wal_checkpointer"))).filePath("t.db");
+        _connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "wal_checkpointer");
+        _connection.setDatabaseName(_path);
+        QVERIFY(_connection.open());
+        QSqlQuery setUp(_connection);
+        for (const char* statement :
+             {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+              "CREATE TABLE T (id INTEGER PRIMARY KEY, body TEXT NOT NULL)"}) {
+            QVERIFY2(setUp.exec(QString::fromLatin1(statement)),
+                     qPrintable(setUp.lastError().text()));
+        }
+    }
+    void cleanup() {
+        _connection.close();
+        _connection = QSqlDatabase();
+        QSqlDatabase::removeDatabase("wal_checkpointer");
+    }
+
+    // Writes in bursts with pauses between them, as a store's broadcasts come: the thread copies
+    // each burst, the log starts again from its beginning and the writer never checkpoints.
+    void pausesLetTheThreadKeepTheLogShort() {
+        WalCheckpointer checkpointer(kBackgroundFrames, kWriterFrames);
+        QVERIFY(checkpointer.start(_connection, _path));
+        constexpr int kBursts = 30;
+        constexpr int kCommitsPerBurst = 6;  // some 130 pages, past the thread's bound
+        for (int burst = 0; burst < kBursts; ++burst) {
+            for (int commit = 0; commit < kCommitsPerBurst; ++commit) {
+                QVERIFY(commitRows(_connection));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(checkpointer.isCaughtUp(), 20000);
+        }
+        QCOMPARE(checkpointer.writerCheckpoints(), 0);
+        QVERIFY(checkpointer.backgroundCheckpoints() >= kBursts / 3);
+        // About 3,900 pages were written; the log never held more than a few bursts of them.
+        QVERIFY2(logFrames() < 4 * kBackgroundFrames, qPrintable(QString::number(logFrames())));
+        QCOMPARE(rowCount(_connection), qint64(kBursts * kCommitsPerBurst * kRowsPerCommit));
+        checkpointer.stop();
+    }
+
+    // With no pause the thread never copies the whole log, so it could only grow: past its
+    // bound the writer copies the rest itself (once a checkpoint of the thread that may still be
+    // running has ended), and the log starts again from its beginning.
+    void aStreamWithoutPausesIsBoundedByTheWriter() {
+        WalCheckpointer checkpointer(kBackgroundFrames, kWriterFrames);
+        QVERIFY(checkpointer.start(_connection, _path));
+        // Far more than any one checkpoint of the thread can take, even on a busy machine.
+        constexpr int kMostCommits = 2000;
+        int commits = 0;
+        while (checkpointer.writerCheckpoints() == 0 && commits < kMostCommits) {
+            QVERIFY(commitRows(_connection));
+            ++commits;
+        }
+        QVERIFY2(checkpointer.writerCheckpoints() >= 1, "the writer never checkpointed");
+        for (int more = 0; more < 10; ++more) {
+            QVERIFY(commitRows(_connection));
+        }
+        checkpointer.stop();
+        // The live log: only what came after the writer's checkpoint.
+        QSqlQuery log(_connection);
+        QVERIFY(log.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && log.next());
+        QVERIFY2(log.value(1).toInt() < kWriterFrames, qPrintable(log.value(1).toString()));
+        QCOMPARE(rowCount(_connection), qint64(commits + 10) * kRowsPerCommit);
+    }
+
+    // The program's own database: closed while its thread may be copying, opened again, several
+    // times over; every row is there and the file is sound.
+    void closingWhileItCopiesLosesNothing() {
+        cleanup();
+        const QString folder = testenv::freshDir(QStringLiteral("wal_checkpointer_db"));
+        DB& db = DB::instance();
+        qint64 written = 0;
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(db.open(folder));
+            QVERIFY(db.exec("CREATE TABLE IF NOT EXISTS T (id INTEGER PRIMARY KEY, body TEXT)"));
+            {
+                QSqlDatabase connection = db.database();
+                // Past the thread's bound of the program (1,000 pages), then closed at once.
+                for (int commit = 0; commit < 60; ++commit) {
+                    QVERIFY(commitRows(connection));
+                }
+            }
+            written += 60 * kRowsPerCommit;
+            db.close();
+        }
+        QVERIFY(db.open(folder));
+        QCOMPARE(db.selectValue("SELECT COUNT(*) FROM T").toLongLong(), written);
+        QCOMPARE(db.selectValue("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        db.close();
+        init();
+    }
+};
+
+QTEST_GUILESS_MAIN(WalCheckpointerTest)
+#include "wal_checkpointer_test.moc"
