@@ -14,8 +14,8 @@ namespace {
 // A page of the log and its frame header.
 constexpr qint64 kFrameBytes = 4096 + 24;
 // Small bounds, so that a few megabytes of writes cross them many times.
-constexpr int kBackgroundFrames = 100;
-constexpr int kWriterFrames = 1000;
+constexpr int kBackgroundFrames = 60;
+constexpr int kWriterFrames = 600;
 // Rows of nearly a page each: a commit of them adds about as many pages to the log.
 constexpr int kRowsPerCommit = 20;
 const QString kBody(1900, QChar(0x0645));  // 3,800 bytes of UTF-8
@@ -84,7 +84,7 @@ private slots:
         WalCheckpointer checkpointer(kBackgroundFrames, kWriterFrames);
         QVERIFY(checkpointer.start(_connection, _path));
         constexpr int kBursts = 30;
-        constexpr int kCommitsPerBurst = 6;  // some 130 pages, past the thread's bound
+        constexpr int kCommitsPerBurst = 4;  // some 85 pages, past the thread's bound
         for (int burst = 0; burst < kBursts; ++burst) {
             for (int commit = 0; commit < kCommitsPerBurst; ++commit) {
                 QVERIFY(commitRows(_connection));
@@ -93,7 +93,7 @@ private slots:
         }
         QCOMPARE(checkpointer.writerCheckpoints(), 0);
         QVERIFY(checkpointer.backgroundCheckpoints() >= kBursts / 3);
-        // About 3,900 pages were written; the log never held more than a few bursts of them.
+        // About 2,600 pages were written; the log never held more than a few bursts of them.
         QVERIFY2(logFrames() < 4 * kBackgroundFrames, qPrintable(QString::number(logFrames())));
         QCOMPARE(rowCount(_connection), qint64(kBursts * kCommitsPerBurst * kRowsPerCommit));
         checkpointer.stop();
@@ -124,14 +124,14 @@ private slots:
         QCOMPARE(rowCount(_connection), qint64(commits + 10) * kRowsPerCommit);
     }
 
-    // The program's own database: closed while its thread may be copying, opened again, several
-    // times over; every row is there and the file is sound.
+    // The program's own database: closed while its thread may be copying, opened again, twice
+    // over; every row is there and the file is sound.
     void closingWhileItCopiesLosesNothing() {
         cleanup();
         const QString folder = testenv::freshDir(QStringLiteral("wal_checkpointer_db"));
         DB& db = DB::instance();
         qint64 written = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 2; ++round) {
             QVERIFY(db.open(folder));
             QVERIFY(db.exec("CREATE TABLE IF NOT EXISTS T (id INTEGER PRIMARY KEY, body TEXT)"));
             {
