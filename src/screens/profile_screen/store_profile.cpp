@@ -483,15 +483,20 @@ void StoreProfile::getData() {
         return;
     }
     const userModel& user = constants::user();
+    const QString askedProvince = _province;
     storeProfilePorts().http().sendMultipart(
         "GET", QStringLiteral("apis/get-provinces-d"),
         {{QStringLiteral("code"), user.userCode}, {QStringLiteral("phone"), user.userName}}, {},
-        this, [this](const HttpAnswer& answer) {
+        this, [this, askedProvince](const HttpAnswer& answer) {
+            // Counties of the stored province: once another province was chosen, its own answer
+            // holds the list, and these would be mixed into it.
+            QStringList staleCounties;
+            QStringList* counties = _province == askedProvince ? &_cityList : &staleCounties;
             // Each list is filled in turn; the first thing that is not as expected ends the
             // filling and what was appended stays.
             const std::pair<const char*, QStringList*> lists[] = {
                 {"provinces", &constants::allProvince()},
-                {"city", &_cityList},
+                {"city", counties},
                 {"area", &constants::allArea()},
                 {"status", &constants::allStatus()},
             };

@@ -538,8 +538,7 @@ void StoreProfileTest::incompleteProfileEndsInTheNoticeAndRestart() {
     page->save();
     QCOMPARE(shownTexts(), QStringList{QStringLiteral("استان خود را انتخاب کنید")});
     page->provinceDropdown()->choose(QStringLiteral("فارس"));
-    // The double's answer; a loaded machine running the whole suite was seen to take over 5 s.
-    QTRY_COMPARE_WITH_TIMEOUT(page->cityList().size(), 3, 15000);
+    QTRY_COMPARE(page->cityList().size(), 3);
     page->cityDropdown()->choose(QStringLiteral("شیراز"));
     page->statusDropdown()->choose(QStringLiteral("کافه"));
     page->areaDropdown()->choose(QStringLiteral("منطقه 1"));
