@@ -8,6 +8,7 @@
 #include "db/db.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
+#include "link/server_stock.h"
 #include "bus/bus_events.h"
 #include "util/json_number.h"
 
@@ -148,7 +149,7 @@ void raiseStock(const QVariantMap& data, qint64 productId, double newCount) {
     need(db.updatePastProductionPrice(productId, product->productionPrice),
          "updatePastProductionPrice");
     need(db.updatePastSalePrice(productId, product->price), "updatePastSalePrice");
-    need(db.updateProductCount(productId, newCount), "updateProductCount");
+    ServerStock().store(productId, newCount);
     need(db.updateProductSalePrice(productId, newSalePrice), "updateProductSalePrice");
     need(db.updateProductProductionCount(productId, newProductionPrice),
          "updateProductProductionCount");
@@ -308,8 +309,8 @@ BranchResult deleteCheck(const BroadcastContext& ctx) {
     const QVariantList newCount = requireList(ctx.data, QStringLiteral("newCount"));
     const QList<ProductAmount> stock = readLines(newCount, "newCount");
     DB& db = DB::instance();
-    for (const ProductAmount& s : stock)
-        need(db.updateProductCount(s.productId, s.count), "updateProductCount");
+    ServerStock serverStock;
+    for (const ProductAmount& s : stock) serverStock.store(s.productId, s.count);
     need(db.deleteStoreCheck(checkId), "deleteStoreCheck");
     ctx.service.invoke(busevent::editDeleteCheck, {{"newCount", newCount}});
     ctx.service.invoke(busevent::approvedDeleteCheck, {{"checkId", checkId}});
@@ -440,7 +441,7 @@ BranchResult editStoreProductCountByFormula(const BroadcastContext& ctx) {
     if (isAddChange(data))
         raiseStock(data, productId, newCount);
     else
-        need(db.updateProductCount(productId, newCount), "updateProductCount");
+        ServerStock().store(productId, newCount);
     ctx.service.invoke(busevent::approvedEditInitProductCount, payload);
     return BranchResult::Applied;
 }
@@ -474,7 +475,7 @@ BranchResult editStoreProductCount(const BroadcastContext& ctx) {
             expense.deviceCode = QString();
             need(db.insertExpense(expense), "insertExpense");
         }
-        need(db.updateProductCount(productId, newCount), "updateProductCount");
+        ServerStock().store(productId, newCount);
     }
     ctx.service.invoke(busevent::editStoreProductCount, payload);
     // The product's id lets an open sheet tell its own product's change from another's.

@@ -9,6 +9,7 @@
 #include "db/db.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
+#include "link/server_stock.h"
 #include "bus/bus_events.h"
 #include "util/date_text.h"
 
@@ -134,8 +135,9 @@ double saleTotal(const QVariantList& lines, bool bothRequired) {
     return total;
 }
 
-// The stock items of a sale carry the server's new stock: set it, raise "changeProductCount".
-// Read whole before the first write, so a bad item fails before anything changed.
+// The stock items of a sale carry the server's new stock: set it (less what this device's unsent
+// sales still take), raise "changeProductCount" with what was stored. Read whole before the first
+// write, so a bad item fails before anything changed.
 void applyStockItems(const BroadcastContext& ctx, const QVariantList& items) {
     QList<std::pair<qint64, double>> stock;
     for (const QVariant& item : items) {
@@ -145,8 +147,9 @@ void applyStockItems(const BroadcastContext& ctx, const QVariantList& items) {
         stock.append({requireInt(m, QStringLiteral("productId")),
                       numberFromText(m.value(QStringLiteral("count")), QStringLiteral("count"))});
     }
-    for (const auto& [productId, count] : stock) {
-        need(DB::instance().updateProductCount(productId, count), "updateProductCount");
+    ServerStock serverStock;
+    for (const auto& [productId, serverCount] : stock) {
+        const double count = serverStock.store(productId, serverCount);
         ctx.service.invoke(busevent::changeProductCount,
                            {{"productId", productId}, {"count", count}});
     }
@@ -205,6 +208,25 @@ QVariant valueOf(const QVariantMap& data, const QString& key) {
     return data.value(key);
 }
 
+// This device's offline copy of a sale becomes the registered sale the server answered with: it
+// takes the server's id, the figures every other device stores for it (the copy kept what the
+// counter showed, which the other devices never see) and the server's stock, which now counts it.
+void registerOfflineCopy(const BroadcastContext& ctx, const StoreMainInvoice& local,
+                         const QString& payId, qint64 invoiceId, const SaleHeader* header) {
+    DB& db = DB::instance();
+    if (local.id != invoiceId)
+        need(db.deleteStoreMainInvoiceById(invoiceId), "deleteStoreMainInvoiceById");
+    if (db.updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
+        throw BroadcastWriteError(QStringLiteral("offline sale was not registered"));
+    if (!header)
+        return;
+    need(db.updateStoreMainInvoiceById(invoiceId, header->off, header->clubOff, header->phone,
+                                       header->lines.text, header->debt, header->hasDebt,
+                                       header->total, header->remaining, QStringLiteral("{}")),
+         "updateStoreMainInvoiceById");
+    applyStockItems(ctx, header->stockItems);
+}
+
 }  // namespace
 
 BranchResult addMainOrder(const BroadcastContext& ctx) {
@@ -246,11 +268,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
     qint64 turn = 0;
     qint64 seqId = tolerantInt(data.value(QStringLiteral("seqId")));
     if (local) {
-        if (local->id != invoiceId && stored)
-            need(db.deleteStoreMainInvoiceById(invoiceId), "deleteStoreMainInvoiceById");
-        applyStockItems(ctx, header.stockItems);
-        if (db.updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
-            throw BroadcastWriteError(QStringLiteral("offline sale was not registered"));
+        registerOfflineCopy(ctx, *local, payId, invoiceId, &header);
         turn = local->turn;
         seqId = local->seqId;
     } else if (stored && stored->isRegistered) {
@@ -556,10 +574,12 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
     }
 
     if (local) {
-        if (local->id != invoiceId)
-            need(db.deleteStoreMainInvoiceById(invoiceId), "deleteStoreMainInvoiceById");
-        if (db.updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
-            throw BroadcastWriteError(QStringLiteral("offline sale was not registered"));
+        // A registration that names only the ids still registers the copy; one that carries the
+        // sale brings its figures and stock, as on every other device.
+        std::optional<SaleHeader> header;
+        if (!isAbsent(data, QStringLiteral("allOrders")))
+            header = readSaleHeader(data);
+        registerOfflineCopy(ctx, *local, payId, invoiceId, header ? &*header : nullptr);
     } else if (!ctx.sentByThisDevice()) {
         const SaleHeader header = readSaleHeader(data);
         const auto stored = db.getStoreMainInvoiceById(invoiceId);
@@ -656,16 +676,17 @@ BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
     DB& db = DB::instance();
     const QVariant productCount = data.value(QStringLiteral("productCount"));
     if (productCount.typeId() == QMetaType::QVariantList) {
+        ServerStock serverStock;
         for (const QVariant& item : productCount.toList()) {
             // An item that cannot be read is skipped; the others are applied.
             if (item.typeId() != QMetaType::QVariantMap)
                 continue;
             const QVariantMap m = item.toMap();
             const qint64 productId = tolerantInt(m.value(QStringLiteral("productId")));
-            const double count = numberOr0(m.value(QStringLiteral("count")));
+            const double serverCount = numberOr0(m.value(QStringLiteral("count")));
             if (productId <= 0)
                 continue;
-            need(db.updateProductCount(productId, count), "updateProductCount");
+            const double count = serverStock.store(productId, serverCount);
             ctx.service.invoke(busevent::changeProductCount,
                                {{"productId", productId}, {"count", count}});
         }

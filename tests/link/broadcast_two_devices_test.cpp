@@ -181,7 +181,8 @@ private slots:
         const QString sale =
             "{\"type\":\"addPreMainInvoiceToMainInvoices\",\"deviceId\":\"device-A\","
             "\"payId\":\"ABC-123456-1\",\"seqId\":8,\"deviceCode\":\"D1\",\"off\":0,"
-            "\"phone\":\"\",\"debt\":0,\"allOrders\":[]}";
+            "\"phone\":\"\",\"debt\":0,\"allOrders\":[{\"productId\":1,\"basePrice\":700,"
+            "\"count\":1}]}";
         for (int send = 1; send <= 2; ++send) {
             a.bus.invoke(QStringLiteral("sendMessage"), {{QStringLiteral("message"), sale}});
             QTRY_COMPARE(a.handled->count(), 1 + send);

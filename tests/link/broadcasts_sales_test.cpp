@@ -452,7 +452,8 @@ private slots:
                                  "1\",\"invoiceId\":"
                                  "600,\"payId\":\"ABC-123456-1\",\"seqId\":8,\"deviceCode\":\"D1\","
                                  "\"off\":0,\"phone\":"
-                                 "\"\",\"debt\":0,\"allOrders\":[],\"allNewProductCount\":[{"
+                                 "\"\",\"debt\":0,\"allOrders\":[{\"productId\":1,"
+                                 "\"basePrice\":700,\"count\":1}],\"allNewProductCount\":[{"
                                  "\"productId\":1,\"count\":5}]}")
                                  .arg(sender);
         for (int round = 0; round < 2; ++round) {
@@ -470,8 +471,8 @@ private slots:
                      QString("1"));
             QCOMPARE(bfix::value("SELECT finalPrice FROM StoreMainInvoices WHERE id=600"),
                      QString("700"));
-            // Its stock was lowered when the sale was kept offline.
-            QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id=1"), QString("9"));
+            // The server's count, which now includes the sale.
+            QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id=1"), QString("5"));
         }
     }
 

@@ -1,5 +1,7 @@
 #include "server/broadcast_answers.h"
 
+#include "server/store_keeping_answers.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -98,6 +100,8 @@
 //   for it (a new "id", "phone", "date" as the double's local time "YYYY-MM-DD HH:MM:SS",
 //   "amount", "transactionType" as sent ("document"), "invoiceIds" 0, "description") with the sent
 //   "invoice_ids". "payMultiInvoice" comes back as sent.
+// - The stock of table orders, the "productCount" of a deleted sale and the customer transactions
+//   of credit sales and settlements: store_keeping_answers.h.
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -908,13 +912,19 @@ QList<Outgoing> answerPaymentDocument(const QVariantMap& received, AnswerContext
 
 const QHash<QString, Answer>& broadcastAnswers() {
     static const QHash<QString, Answer> answers = {
-        {QStringLiteral("addMainOrder"), answerSale},
-        {QStringLiteral("addPreMainInvoiceToMainInvoices"), answerOfflineSale},
+        {QStringLiteral("addMainOrder"), recordingTransactions(answerSale)},
+        {QStringLiteral("addPreMainInvoiceToMainInvoices"),
+         recordingTransactions(answerOfflineSale)},
         {QStringLiteral("editMainOrder"), answerEditSale},
-        {QStringLiteral("payMainStoreInvoice"), answerPaySale},
-        {QStringLiteral("addOrder"), withNewId(QStringLiteral("invoiceId"))},
-        {QStringLiteral("addOrderToInvoices"), answerTableSale},
-        {QStringLiteral("addNewWaitingInvoice"), answerNewTableOrder},
+        {QStringLiteral("payMainStoreInvoice"), recordingTransactions(answerPaySale)},
+        {QStringLiteral("payMultiInvoice"), recordingTransactions(echoAnswer)},
+        {QStringLiteral("deleteMainStoreInvoice"), answerDeleteSale},
+        {QStringLiteral("addOrder"), keepingOrderStock(withNewId(QStringLiteral("invoiceId")))},
+        {QStringLiteral("addOrderToInvoices"),
+         recordingTransactions(keepingOrderStock(answerTableSale))},
+        {QStringLiteral("addNewWaitingInvoice"), keepingOrderStock(answerNewTableOrder)},
+        {QStringLiteral("editInvoiceOrders"), keepingOrderStock(echoAnswer)},
+        {QStringLiteral("deleteOrder"), keepingOrderStock(echoAnswer)},
         {QStringLiteral("addCheck"), withNewId(QStringLiteral("checkId"))},
         {QStringLiteral("addFactorCheck"), answerNewPurchase},
         {QStringLiteral("editFactorCheck"), answerEditPurchase},
@@ -936,7 +946,7 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("addNewReminder"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("addNewStoreUser"), withNewId(QStringLiteral("id"))},
         {QStringLiteral("storeEmployeeAction"), answerStaffAction},
-        {QStringLiteral("payDocument"), answerPaymentDocument},
+        {QStringLiteral("payDocument"), recordingTransactions(answerPaymentDocument)},
     };
     return answers;
 }

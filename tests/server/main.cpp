@@ -31,6 +31,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption sampleTilesOption(
         QStringLiteral("sample-tiles"),
         QStringLiteral("Fill the tiles folder with drawn tiles around Tehran first."));
+    const QCommandLineOption holdOption(
+        QStringLiteral("hold"),
+        QStringLiteral("Hold back the answers to a sent type for MS milliseconds, as TYPE:MS "
+                       "(addMainOrder:6000 lets the counter's 4-second fall-back run)."),
+        QStringLiteral("TYPE:MS"));
+    parser.addOption(holdOption);
     parser.addOption(portOption);
     parser.addOption(accountOption);
     parser.addOption(tilesOption);
@@ -55,6 +61,14 @@ int main(int argc, char** argv) {
         accounts.append(*account);
     }
     TestServer server;
+    for (const QString& text : parser.values(holdOption)) {
+        const std::optional<testserver::AnswerHold> hold = testserver::parseAnswerHold(text);
+        if (!hold) {
+            std::fprintf(stderr, "solvanta_test_server: --hold needs TYPE:MS\n");
+            return 2;
+        }
+        server.setAnswerDelay(hold->type, hold->milliseconds);
+    }
     // A demo store to sign in with by hand; the accounts given here win over its own.
     const StoreFixture demo =
         testserver::setUpProgramServer(server, accounts, QDate::currentDate());
@@ -92,7 +106,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     // Controls typed on standard input, one a line: "cut" drops every link and refuses new ones
     // (the line is down), "restore" accepts links again, "media-fail N" answers every picture
-    // with status N (0: serve them again).
+    // with status N (0: serve them again), "hold TYPE MS" holds back the answers to TYPE for MS
+    // milliseconds (0: at once again).
     QSocketNotifier commands(0, QSocketNotifier::Read);
     QObject::connect(&commands, &QSocketNotifier::activated, [&] {
         char line[256];
@@ -108,6 +123,16 @@ int main(int argc, char** argv) {
         } else if (words.value(0) == QLatin1String("restore")) {
             server.setRefuseLinks(false);
             std::printf("links accepted again\n");
+        } else if (words.value(0) == QLatin1String("hold")) {
+            const std::optional<testserver::AnswerHold> hold =
+                testserver::parseAnswerHold(words.value(1) + QLatin1Char(':') + words.value(2));
+            if (hold) {
+                server.setAnswerDelay(hold->type, hold->milliseconds);
+                std::printf("answers to %s held back %d ms\n", qPrintable(hold->type),
+                            hold->milliseconds);
+            } else {
+                std::printf("hold needs: hold TYPE MS\n");
+            }
         } else if (words.value(0) == QLatin1String("media-fail")) {
             http.mediaFailureStatus = words.value(1).toInt();
             std::printf("media status: %d\n", http.mediaFailureStatus);

@@ -15,6 +15,17 @@ std::optional<ProgramAccount> parseProgramAccount(const QString& text) {
     return ProgramAccount{id, text.mid(colon + 1)};
 }
 
+std::optional<AnswerHold> parseAnswerHold(const QString& text) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    bool msOk = false;
+    const int milliseconds = text.mid(colon + 1).trimmed().toInt(&msOk);
+    const QString type = text.left(colon).trimmed();
+    if (colon <= 0 || type.isEmpty() || !msOk || milliseconds < 0 || milliseconds > 600000) {
+        return std::nullopt;
+    }
+    return AnswerHold{type, milliseconds};
+}
+
 StoreFixture setUpProgramServer(TestServer& server, const QList<ProgramAccount>& accounts,
                                 const QDate& today) {
     StoreFixture demo = StoreFixture::small(today);

@@ -1,6 +1,7 @@
 #include "server/test_server.h"
 
 #include "server/http_routes.h"
+#include "server/store_keeping_answers.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -280,6 +281,23 @@ void TestServer::setBulkRefused(const QString& type, bool on) {
     _refusedBulk.insert(type, on);
 }
 
+void TestServer::setAnswerDelay(const QString& type, int milliseconds) {
+    if (milliseconds > 0)
+        _answerDelays.insert(type, milliseconds);
+    else
+        _answerDelays.remove(type);
+}
+
+int TestServer::answerDelay(const QString& type) const {
+    return _answerDelays.value(type, _echoDelayMs);
+}
+
+QVariantList TestServer::customerTransactions(qint64 storeId) const {
+    const auto found = _stores.constFind(storeId);
+    return found == _stores.constEnd() ? QVariantList()
+                                       : testserver::customerTransactions(found->memory);
+}
+
 void TestServer::answerChange(const Link& link, const QVariantMap& message) {
     if (_echoMode == EchoMode::Drop) {
         return;
@@ -297,10 +315,11 @@ void TestServer::answerChange(const Link& link, const QVariantMap& message) {
             number(link.accountId, outgoing.broadcast);
         }
         Pending pending{link.accountId, link.id, outgoing};
+        const int delayMs = answerDelay(message.value(QStringLiteral("type")).toString());
         if (_echoMode == EchoMode::Withhold) {
             _withheld << pending;
-        } else if (_echoDelayMs > 0) {
-            QTimer::singleShot(_echoDelayMs, this, [this, pending] { deliver(pending); });
+        } else if (delayMs > 0) {
+            QTimer::singleShot(delayMs, this, [this, pending] { deliver(pending); });
         } else {
             deliver(pending);
         }

@@ -106,6 +106,15 @@ public:
     void setEchoDelay(int milliseconds) { _echoDelayMs = milliseconds; }
     // Every answer is sent twice, with the same running number.
     void setDuplicateEchoes(bool on) { _duplicateEchoes = on; }
+    // Holds back the answers to one received "type" for this many milliseconds (0: the echo
+    // delay again), so a device's time-out path runs: the counter's sale after 4 s, say.
+    void setAnswerDelay(const QString& type, int milliseconds);
+    int answerDelay(const QString& type) const;
+
+    // ---- Customer transactions ----
+    // The transactions the double booked for the store (credit sales, settlements, payment
+    // documents), oldest first.
+    QVariantList customerTransactions(qint64 storeId) const;
 
     // ---- Products ----
     // Products the double holds for the store (rows with "id", "price", "count"), which bulk
@@ -194,4 +203,5 @@ private:
     bool _silenced = false;
     bool _refuseLinks = false;
     QHash<QString, bool> _refusedBulk;
+    QHash<QString, int> _answerDelays;
 };

@@ -1,0 +1,57 @@
+#include "link/server_stock.h"
+
+#include "db/db.h"
+#include "link/broadcast_reading.h"
+#include "util/json_number.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace broadcast {
+
+namespace {
+
+// What the unsent sales take of each product, from their lines; none when the read failed.
+// They are few (the partial index of unregistered sales serves the read).
+std::optional<QHash<qint64, double>> unsentSaleQuantities() {
+    bool ok = false;
+    const auto rows = DB::instance().selectRows(
+        QStringLiteral("SELECT allOrders FROM StoreMainInvoices WHERE isRegistered = 0"), {}, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    QHash<qint64, double> taken;
+    for (const QVariantMap& row : rows) {
+        const QJsonArray lines =
+            QJsonDocument::fromJson(row.value(QStringLiteral("allOrders")).toString().toUtf8())
+                .array();
+        for (const QJsonValue& value : lines) {
+            const QJsonObject line = value.toObject();
+            const auto productId = jsonnum::readWhole(line.value(QStringLiteral("productId")));
+            const auto count = jsonnum::readReal(line.value(QStringLiteral("count")));
+            if (productId && count) {
+                taken[*productId] += *count;
+            }
+        }
+    }
+    return taken;
+}
+
+}  // namespace
+
+double ServerStock::localCount(qint64 productId, double serverCount) {
+    if (!_unsent) {
+        _unsent = unsentSaleQuantities();
+        need(_unsent.has_value(), "unsentSaleQuantities");
+    }
+    return serverCount - _unsent->value(productId, 0.0);
+}
+
+double ServerStock::store(qint64 productId, double serverCount) {
+    const double count = localCount(productId, serverCount);
+    need(DB::instance().updateProductCount(productId, count), "updateProductCount");
+    return count;
+}
+
+}  // namespace broadcast

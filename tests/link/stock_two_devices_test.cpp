@@ -1,0 +1,191 @@
+#include <QtTest>
+
+#include "constants.h"
+#include "db/db.h"
+#include "providers/connecting_state.h"
+#include "providers/statistics_provider.h"
+#include "screens/invoice/print_factor_stand_in.h"
+#include "screens/invoice/searched_barcode_state.h"
+#include "server/test_server.h"
+#include "services/sync_service.h"
+#include "support/broadcast_fixture.h"
+#include "support/two_devices.h"
+
+// Stock while this device holds sales it could not send yet: whatever reaches it from the server
+// in the meantime (its own online sale, a late answer, another device's sale, live or from the
+// backlog) leaves it at the server's count less its unsent sales, and once they are uploaded
+// this device, the other one and the double agree, on the stock and on every stored sale.
+
+namespace {
+
+constexpr double kStart = 40.0;
+constexpr qint64 kCoffee = 1;
+
+bool seedStore() {
+    return DB::instance().exec(
+               QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
+           DB::instance().updateOnlineApp(true) == WriteResult::Written &&
+           bfix::seedProduct(kCoffee, kStart, 1500, 900, QStringLiteral("قهوه"));
+}
+
+SyncTimings fastSync() {
+    SyncTimings timings;
+    timings.pollMs = 5;
+    timings.confirmTimeoutMs = 5000;
+    timings.periodicMs = 3'600'000;
+    timings.onlineDelayMs = 3'600'000;
+    return timings;
+}
+
+double hereStock() {
+    return DB::instance().getProductCount(kCoffee).value_or(-1.0);
+}
+
+const QString kSales = QStringLiteral(
+    "SELECT id, isRegistered, finalPrice, remindPrice, debt, hasDebt, off, clubOff, allOrders "
+    "FROM StoreMainInvoices ORDER BY id");
+
+// A sale of coffee by another device of the store, as the server broadcasts it.
+QVariantMap otherDeviceSale(double units, double serverCount) {
+    return {{"type", "addMainOrder"},
+            {"deviceId", TwoDevices::kOtherDevice},
+            {"invoiceId", 900},
+            {"off", 0},
+            {"phone", ""},
+            {"debt", 0},
+            {"seqId", 1},
+            {"deviceCode", "D2"},
+            {"allOrders", QVariantList{QVariantMap{
+                              {"productId", kCoffee}, {"basePrice", 1500}, {"count", units}}}},
+            {"allNewProductCount",
+             QVariantList{QVariantMap{{"productId", kCoffee}, {"count", serverCount}}}}};
+}
+
+}  // namespace
+
+class StockTwoDevicesTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TwoDevices> _devices;
+    ConnectingState _connection;
+    StatisticsProvider _statistics;
+
+    CounterServices services(int timeoutMs = 4000) {
+        CounterServices s;
+        s.connection = &_connection;
+        s.statistics = &_statistics;
+        s.responseTimeoutMs = timeoutMs;
+        return s;
+    }
+    TestServer& server() { return _devices->server(); }
+    double serverStock() { return server().storeStock(TwoDevices::kStore).value(kCoffee, -1.0); }
+    qint64 lastNumber() { return server().storedBroadcasts(TwoDevices::kStore).last().id; }
+
+    // One counter sale of coffee; waits until the print sheet opens (answered, or kept offline).
+    void sell(double units, int timeoutMs = 4000) {
+        SearchedBarcodeState state(services(timeoutMs));
+        state.getData();
+        QVERIFY(state.addProduct(*DB::instance().getProductById(kCoffee)));
+        state.quantityTextEdited(0, QString::number(units));
+        state.approveFactor();
+        QTRY_VERIFY_WITH_TIMEOUT(state.isPrinting(), 10000);
+        state.printSheetClosed();
+    }
+    void upload() {
+        _connection.setTextMain(ConnectingState::onlineText());
+        SyncService sync(defaultSyncBackend(), fastSync());
+        std::optional<SyncResult> result;
+        sync.syncAllPending([&](const SyncResult& r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
+        QVERIFY2(result->success, qPrintable(result->message));
+        QCOMPARE(DB::instance().countUnregisteredInvoices(), 0);
+    }
+
+private slots:
+    void init() {
+        _devices = std::make_unique<TwoDevices>();
+        QVERIFY2(_devices->start(seedStore), qPrintable(_devices->error()));
+        server().setStoreStock(TwoDevices::kStore, {{kCoffee, kStart}});
+        _connection.setTextMain(ConnectingState::onlineText());
+        PrintFactorStandIn::recorded().clear();
+    }
+    void cleanup() {
+        _devices.reset();
+        _connection.setTextMain(ConnectingState::connectingText());
+        constants::clearUser();
+        DB::instance().close();
+    }
+
+    void stockIsServerCountLessUnsentSales_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<double>("expected");
+        // Two units are kept offline first; then one of these reaches this device.
+        QTest::newRow("own sale answered online") << "online" << 37.0;
+        QTest::newRow("own sale answered after the fall-back") << "late" << 37.0;
+        QTest::newRow("another device's sale") << "other" << 35.0;
+        QTest::newRow("another device's sale from the backlog") << "backlog" << 35.0;
+    }
+    void stockIsServerCountLessUnsentSales() {
+        QFETCH(QString, meanwhile);
+        QFETCH(double, expected);
+
+        _connection.setTextMain(ConnectingState::connectingText());
+        sell(2);
+        QCOMPARE(hereStock(), 38.0);
+        QCOMPARE(DB::instance().countUnregisteredInvoices(), 1);
+        _connection.setTextMain(ConnectingState::onlineText());
+
+        if (meanwhile == QLatin1String("online")) {
+            sell(1);
+        } else if (meanwhile == QLatin1String("late")) {
+            // The answer comes after the counter gave up waiting and kept the sale offline too.
+            server().setAnswerDelay(QStringLiteral("addMainOrder"), 1500);
+            sell(1, 200);
+            QCOMPARE(DB::instance().countUnregisteredInvoices(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(DB::instance().countUnregisteredInvoices(), 1, 10000);
+            server().setAnswerDelay(QStringLiteral("addMainOrder"), 0);
+        } else if (meanwhile == QLatin1String("other")) {
+            server().setStoreStock(TwoDevices::kStore, {{kCoffee, kStart - 3}});
+            QVERIFY(_devices->waitAppliedHere(
+                server().injectBroadcast(TwoDevices::kStore, otherDeviceSale(3, kStart - 3))));
+        } else {
+            server().setStoreStock(TwoDevices::kStore, {{kCoffee, kStart - 3}});
+            const qint64 missed =
+                server().addMissedBroadcast(TwoDevices::kStore, otherDeviceSale(3, kStart - 3));
+            server().closeLinks(TwoDevices::kStore);
+            QVERIFY(_devices->waitAppliedHere(missed, 30000));
+        }
+        QCOMPARE(DB::instance().countUnregisteredInvoices(), 1);
+        QCOMPARE(hereStock(), serverStock() - 2);
+        QCOMPARE(hereStock(), expected);
+
+        upload();
+        QCOMPARE(serverStock(), expected);
+        QCOMPARE(hereStock(), expected);
+        QVERIFY(_devices->waitAppliedHere(lastNumber()));
+        QVERIFY2(_devices->waitAppliedOnOther(lastNumber()), qPrintable(_devices->otherOutput()));
+        const auto otherStock = _devices->otherRows(
+            QStringLiteral("SELECT count FROM StoreProducts WHERE id = ?"), {kCoffee});
+        QCOMPARE(otherStock.value(0).value("count").toDouble(), expected);
+
+        // Every sale is stored with the same figures here and there.
+        bool ok = false;
+        const QList<QVariantMap> there = _devices->otherRows(kSales, {}, &ok);
+        QVERIFY(ok);
+        const QList<QVariantMap> here = DB::instance().selectRows(kSales);
+        QCOMPARE(here.size(), 2);
+        QCOMPARE(there.size(), here.size());
+        for (qsizetype i = 0; i < here.size(); ++i) {
+            for (const QString& column : here.at(i).keys()) {
+                QVERIFY2(
+                    here.at(i).value(column).toString() == there.at(i).value(column).toString(),
+                    qPrintable(QStringLiteral("%1 of sale %2: %3 here, %4 there")
+                                   .arg(column, here.at(i).value("id").toString(),
+                                        here.at(i).value(column).toString(),
+                                        there.at(i).value(column).toString())));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(StockTwoDevicesTest)
+#include "stock_two_devices_test.moc"

@@ -1,0 +1,325 @@
+#include "server/store_keeping_answers.h"
+
+#include "models/order_lines.h"
+#include "util/json_number.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace testserver {
+
+namespace {
+
+const QString kStock = QStringLiteral("stock");
+const QString kProducts = QStringLiteral("products");
+const QString kOrders = QStringLiteral("tableOrders");
+const QString kSales = QStringLiteral("sales");
+const QString kTransactions = QStringLiteral("transactions");
+const QString kOwed = QStringLiteral("owed");
+
+QString typeOf(const QVariantMap& message) {
+    return message.value(QStringLiteral("type")).toString();
+}
+
+qint64 idIn(const QVariant& value) {
+    return jsonnum::readWhole(value).value_or(0);
+}
+
+double realIn(const QVariant& value) {
+    return jsonnum::readReal(value).value_or(0.0);
+}
+
+// Adds `delta` to a product's kept stock; a product the double keeps no count of (neither in its
+// stock nor among its products) is left alone. Returns whether it is kept.
+bool moveKept(AnswerContext& context, qint64 productId, double delta) {
+    const QString key = QString::number(productId);
+    QVariantMap stock = context.storeMemory.value(kStock).toMap();
+    double before = 0.0;
+    if (stock.contains(key)) {
+        before = stock.value(key).toDouble();
+    } else {
+        const QVariantMap products = context.storeMemory.value(kProducts).toMap();
+        if (!products.contains(key))
+            return false;
+        before = products.value(key).toMap().value(QStringLiteral("count")).toDouble();
+    }
+    stock.insert(key, before + delta);
+    context.storeMemory.insert(kStock, stock);
+    return true;
+}
+
+double keptCount(const AnswerContext& context, qint64 productId) {
+    return context.storeMemory.value(kStock).toMap().value(QString::number(productId)).toDouble();
+}
+
+// The lines of a table order in any form a message carries them (a map, a list, or text of
+// either), as a map keyed by line.
+QVariantMap orderLinesOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QVariantMap)
+        return value.toMap();
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantMap byPosition;
+        const QVariantList list = value.toList();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            byPosition.insert(QString::number(i), list.at(i));
+        return byPosition;
+    }
+    if (value.typeId() == QMetaType::QString)
+        return orderlines::parseAllOrders(value.toString());
+    return {};
+}
+
+// Quantity per product of some lines (order lines or sale lines).
+QHash<qint64, double> quantitiesOf(const QList<QVariantMap>& lines, const QString& key) {
+    QHash<qint64, double> out;
+    for (const QVariantMap& line : lines) {
+        if (const auto id = orderlines::productIdOf(line))
+            out[*id] += realIn(line.value(key));
+    }
+    return out;
+}
+
+QList<QVariantMap> saleLinesOf(const QVariant& value) {
+    QVariantList list = value.toList();
+    if (value.typeId() == QMetaType::QString)
+        list = QJsonDocument::fromJson(value.toString().toUtf8()).array().toVariantList();
+    QList<QVariantMap> lines;
+    for (const QVariant& item : std::as_const(list)) lines << item.toMap();
+    return lines;
+}
+
+void rememberOrder(AnswerContext& context, qint64 orderId, const QVariantMap& lines) {
+    QVariantMap orders = context.storeMemory.value(kOrders).toMap();
+    orders.insert(QString::number(orderId), lines);
+    context.storeMemory.insert(kOrders, orders);
+}
+
+QVariantMap takeOrder(AnswerContext& context, qint64 orderId) {
+    QVariantMap orders = context.storeMemory.value(kOrders).toMap();
+    const QVariantMap lines = orders.take(QString::number(orderId)).toMap();
+    context.storeMemory.insert(kOrders, orders);
+    return lines;
+}
+
+// Lowers the kept stock by each line's "addCount", as the order branches lower a device's.
+void reserveAdded(AnswerContext& context, const QVariantMap& lines) {
+    for (const QVariantMap& line : orderlines::orderedLines(lines)) {
+        if (const auto id = orderlines::productIdOf(line))
+            moveKept(context, *id, -realIn(line.value(QStringLiteral("addCount"))));
+    }
+}
+
+void followOrder(const QVariantMap& broadcast, AnswerContext& context) {
+    const QString type = typeOf(broadcast);
+    const qint64 orderId = idIn(broadcast.value(QStringLiteral("invoiceId")));
+    if (orderId < 1)
+        return;
+    if (type == QLatin1String("addOrder")) {
+        const QVariantMap lines = orderLinesOf(broadcast.value(QStringLiteral("orders")));
+        reserveAdded(context, lines);
+        rememberOrder(context, orderId, lines);
+    } else if (type == QLatin1String("editInvoiceOrders")) {
+        const QVariantMap lines = orderLinesOf(broadcast.value(QStringLiteral("allOrders")));
+        reserveAdded(context, lines);
+        rememberOrder(context, orderId, lines);
+    } else if (type == QLatin1String("deleteOrder")) {
+        const QVariantMap lines = takeOrder(context, orderId);
+        const auto given = quantitiesOf(orderlines::orderedLines(lines), QStringLiteral("count"));
+        for (auto it = given.cbegin(); it != given.cend(); ++it)
+            moveKept(context, it.key(), it.value());
+    } else if (type == QLatin1String("addOrderToInvoices")) {
+        const QList<QVariantMap> reservedLines =
+            orderlines::orderedLines(takeOrder(context, orderId));
+        const bool soldGiven = broadcast.contains(QStringLiteral("allOrders"));
+        const QList<QVariantMap> soldLines =
+            soldGiven ? saleLinesOf(broadcast.value(QStringLiteral("allOrders"))) : reservedLines;
+        const auto reserved = quantitiesOf(reservedLines, QStringLiteral("count"));
+        const auto sold = quantitiesOf(soldLines, QStringLiteral("count"));
+        QSet<qint64> products(reserved.keyBegin(), reserved.keyEnd());
+        for (auto it = sold.cbegin(); it != sold.cend(); ++it) products.insert(it.key());
+        for (const qint64 id : std::as_const(products))
+            moveKept(context, id, reserved.value(id) - sold.value(id));
+        // Kept like a counter sale, so a later deletion gives its lines back.
+        QVariantList kept;
+        for (const QVariantMap& line : soldLines) kept << line;
+        QVariantMap sales = context.storeMemory.value(kSales).toMap();
+        QVariantMap sale =
+            sales.value(QString::number(idIn(broadcast.value(QStringLiteral("newInvoiceId")))))
+                .toMap();
+        sale.insert(QStringLiteral("lines"), kept);
+        sale.insert(QStringLiteral("phone"), broadcast.value(QStringLiteral("phone")).toString());
+        sales.insert(QString::number(idIn(broadcast.value(QStringLiteral("newInvoiceId")))), sale);
+        context.storeMemory.insert(kSales, sales);
+    }
+}
+
+// ---- Customer transactions ----
+
+QVariantList transactions(const AnswerContext& context) {
+    return context.storeMemory.value(kTransactions).toList();
+}
+
+qint64 nextTransactionId(AnswerContext& context) {
+    const qint64 id =
+        context.storeMemory.value(QStringLiteral("nextTransactionId"), 5000).toLongLong();
+    context.storeMemory.insert(QStringLiteral("nextTransactionId"), id + 1);
+    return id;
+}
+
+void keepTransaction(AnswerContext& context, const QVariantMap& transaction) {
+    QVariantList list = transactions(context);
+    list << transaction;
+    context.storeMemory.insert(kTransactions, list);
+}
+
+// What a sale leaves owing: its lines after their percent discounts, each rounded to whole toman
+// (halves away from zero), less the part paid now and both discounts; never below 0.
+qint64 owedBySale(const QVariantMap& sale) {
+    qint64 lines = 0;
+    for (const QVariantMap& line : saleLinesOf(sale.value(QStringLiteral("allOrders")))) {
+        const double off = std::clamp(realIn(line.value(QStringLiteral("off"))), 0.0, 100.0);
+        lines += jsonnum::roundToInt(realIn(line.value(QStringLiteral("basePrice"))) *
+                                     realIn(line.value(QStringLiteral("count"))) * (100.0 - off) /
+                                     100.0);
+    }
+    const qint64 owed = lines - jsonnum::intOr(sale.value(QStringLiteral("debt"))) -
+                        jsonnum::intOr(sale.value(QStringLiteral("off"))) -
+                        jsonnum::intOr(sale.value(QStringLiteral("clubOff")));
+    return std::max<qint64>(owed, 0);
+}
+
+bool flagIn(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed().toLower();
+    return text == QLatin1String("true") || text == QLatin1String("1");
+}
+
+QVariantMap owedMemory(const AnswerContext& context) {
+    return context.storeMemory.value(kOwed).toMap();
+}
+
+Outgoing booked(AnswerContext& context, const QString& phone, qint64 amount, const QString& type,
+                qint64 invoiceId, const QString& description) {
+    const QVariantMap transaction{
+        {"id", nextTransactionId(context)},
+        {"phone", phone},
+        {"date", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+        {"amount", amount},
+        {"transactionType", type},
+        {"invoiceIds", invoiceId},
+        {"description", description}};
+    keepTransaction(context, transaction);
+    QVariantMap broadcast = transaction;
+    broadcast.insert(QStringLiteral("type"), QStringLiteral("addStoreUserTransaction"));
+    return Outgoing{broadcast};
+}
+
+// A registered credit sale books its debt once, whichever of its messages registers it.
+void bookSaleDebt(const QVariantMap& broadcast, qint64 saleId, AnswerContext& context,
+                  QList<Outgoing>& out) {
+    const QString phone = broadcast.value(QStringLiteral("phone")).toString();
+    if (saleId < 1 || phone.isEmpty() || !flagIn(broadcast.value(QStringLiteral("hasDebt"))))
+        return;
+    QVariantMap owed = owedMemory(context);
+    if (owed.contains(QString::number(saleId)))
+        return;
+    const qint64 amount = owedBySale(broadcast);
+    if (amount < 1)
+        return;  // paid in full at the sale: nothing owed, nothing to settle
+    owed.insert(QString::number(saleId), QVariantMap{{"phone", phone}, {"amount", amount}});
+    context.storeMemory.insert(kOwed, owed);
+    out << booked(context, phone, amount, QStringLiteral("debt"), saleId,
+                  QStringLiteral("فروش نسیه"));
+}
+
+// A settled sale books what it still owed as a payment; a sale without a debt books nothing.
+void bookSettlement(qint64 saleId, AnswerContext& context, QList<Outgoing>& out) {
+    QVariantMap owed = owedMemory(context);
+    const QVariantMap entry = owed.value(QString::number(saleId)).toMap();
+    if (entry.isEmpty() || entry.value(QStringLiteral("settled")).toBool())
+        return;
+    QVariantMap settled = entry;
+    settled.insert(QStringLiteral("settled"), true);
+    owed.insert(QString::number(saleId), settled);
+    context.storeMemory.insert(kOwed, owed);
+    out << booked(context, entry.value(QStringLiteral("phone")).toString(),
+                  entry.value(QStringLiteral("amount")).toLongLong(), QStringLiteral("payment"),
+                  saleId, QStringLiteral("تسویه فاکتور"));
+}
+
+}  // namespace
+
+Answer keepingOrderStock(Answer inner) {
+    return [inner](const QVariantMap& received, AnswerContext& context) {
+        const QList<Outgoing> out = inner(received, context);
+        for (const Outgoing& o : out) followOrder(o.broadcast, context);
+        return out;
+    };
+}
+
+QList<Outgoing> answerDeleteSale(const QVariantMap& received, AnswerContext& context) {
+    QVariantMap broadcast = received;
+    const qint64 saleId = idIn(received.value(QStringLiteral("invoiceId")));
+    QVariantMap sales = context.storeMemory.value(kSales).toMap();
+    const QVariantMap sale = sales.take(QString::number(saleId)).toMap();
+    context.storeMemory.insert(kSales, sales);
+    if (broadcast.contains(QStringLiteral("productCount")))
+        return {Outgoing{broadcast}};
+    QVariantList counts;
+    const auto given =
+        quantitiesOf(saleLinesOf(sale.value(QStringLiteral("lines"))), QStringLiteral("count"));
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        if (moveKept(context, it.key(), it.value()))
+            counts << QVariantMap{{"productId", it.key()}, {"count", keptCount(context, it.key())}};
+    }
+    broadcast.insert(QStringLiteral("productCount"), counts);
+    return {Outgoing{broadcast}};
+}
+
+Answer recordingTransactions(Answer inner) {
+    return [inner](const QVariantMap& received, AnswerContext& context) {
+        QList<Outgoing> out = inner(received, context);
+        QList<Outgoing> bookedNow;
+        for (const Outgoing& o : std::as_const(out)) {
+            const QVariantMap& broadcast = o.broadcast;
+            const QString type = typeOf(broadcast);
+            const QVariant check = broadcast.value(QStringLiteral("check"));
+            if (check.typeId() == QMetaType::Bool && !check.toBool())
+                continue;
+            if (type == QLatin1String("addMainOrder") ||
+                type == QLatin1String("addPreMainInvoiceToMainInvoices")) {
+                bookSaleDebt(broadcast, idIn(broadcast.value(QStringLiteral("invoiceId"))), context,
+                             bookedNow);
+            } else if (type == QLatin1String("addOrderToInvoices")) {
+                QVariantMap sale = broadcast;
+                sale.insert(QStringLiteral("off"),
+                            broadcast.value(QStringLiteral("newInvoiceOff")));
+                bookSaleDebt(sale, idIn(broadcast.value(QStringLiteral("newInvoiceId"))), context,
+                             bookedNow);
+            } else if (type == QLatin1String("payMainStoreInvoice")) {
+                bookSettlement(idIn(broadcast.value(QStringLiteral("invoiceId"))), context,
+                               bookedNow);
+            } else if (type == QLatin1String("payMultiInvoice")) {
+                for (const QVariant& id : broadcast.value(QStringLiteral("invoices")).toList())
+                    bookSettlement(idIn(id), context, bookedNow);
+            } else if (type == QLatin1String("payDocument")) {
+                // The document's own transaction, which its broadcast already carries.
+                keepTransaction(context, broadcast.value(QStringLiteral("details")).toMap());
+            }
+        }
+        return out + bookedNow;
+    };
+}
+
+QVariantList customerTransactions(const QVariantMap& storeMemory) {
+    return storeMemory.value(kTransactions).toList();
+}
+
+}  // namespace testserver

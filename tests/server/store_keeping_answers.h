@@ -1,0 +1,36 @@
+#pragma once
+
+#include "server/broadcast_answers.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+// What the double keeps of a store beyond the answers of broadcast_answers: the stock that table
+// orders reserve and sell, the stock a deleted sale gives back, and the customer transactions of
+// credit sales and their settlements. Each is a wrapper or an answer the table there names.
+namespace testserver {
+
+// Table orders move the kept stock as their branches move a device's: a placed or edited order
+// lowers it by each line's "addCount", a deleted order gives its lines' counts back, and a sold
+// order moves it by reserved less sold. The double remembers each order's lines for that.
+Answer keepingOrderStock(Answer inner);
+
+// "deleteMainStoreInvoice": the sale's lines go back to the kept stock and the answer carries
+// "productCount" [{productId, count}], the new count of each product the double keeps (empty
+// for a sale it never registered); a "productCount" the sender gave is passed on.
+QList<Outgoing> answerDeleteSale(const QVariantMap& received, AnswerContext& context);
+
+// Credit sales and settlements become customer transactions: a registered sale with "hasDebt"
+// and a phone books a "debt" of what it leaves owing (its lines after their percent discounts,
+// each rounded to whole toman, less the part paid, the invoice and the club discount), once per
+// sale and only when something is owed; "payMainStoreInvoice" and "payMultiInvoice" book a
+// "payment" of what each named sale still owed; "payDocument" books the transaction its answer
+// carries. A "debt" or "payment" goes to the store as an "addStoreUserTransaction" broadcast after
+// the answer.
+Answer recordingTransactions(Answer inner);
+
+// The customer transactions booked for a store, oldest first (maps with "id", "phone", "date",
+// "amount", "transactionType", "invoiceIds", "description").
+QVariantList customerTransactions(const QVariantMap& storeMemory);
+
+}  // namespace testserver
