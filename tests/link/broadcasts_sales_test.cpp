@@ -524,7 +524,10 @@ private slots:
         QVariantMap memory;
         testserver::AnswerContext context{7, memory};
         const auto answers = testserver::answerFor(bfix::json(message), context);
-        QCOMPARE(answers.size(), 1);
+        // The sale, then the customer's debt the server books for it.
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers.at(1).broadcast.value("type").toString(),
+                 QString("addStoreUserTransaction"));
         // Over the wire, as the devices read it.
         const QVariantMap broadcast = bfix::json(
             QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(answers.first().broadcast))

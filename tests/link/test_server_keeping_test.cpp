@@ -72,6 +72,7 @@ private slots:
         _device->socket.open(
             QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(_server->port()).arg(kPath)));
         QTRY_COMPARE(_server->openLinkCount(), 1);
+        QTRY_COMPARE(_device->socket.state(), QAbstractSocket::ConnectedState);
     }
     void cleanup() {
         _device.reset();
