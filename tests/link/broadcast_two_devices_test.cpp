@@ -96,6 +96,8 @@ private slots:
                                                  {14, QStringLiteral("providerId")},
                                                  {34, QString()},
                                                  {40, QStringLiteral("id")}};
+            // One broadcast per message here: no customer transactions booked beside them.
+            server.setTransactionsBooked(kStore, false);
             const QList<QVariantMap> samples = bfix::sampleBroadcasts();
             int frames = 1;
             for (int i = 0; i < samples.size(); ++i) {

@@ -286,6 +286,8 @@ QList<Outgoing> answerDeleteSale(const QVariantMap& received, AnswerContext& con
 Answer recordingTransactions(Answer inner) {
     return [inner](const QVariantMap& received, AnswerContext& context) {
         QList<Outgoing> out = inner(received, context);
+        if (context.storeMemory.value(QStringLiteral("transactionsOff")).toBool())
+            return out;
         QList<Outgoing> bookedNow;
         for (const Outgoing& o : std::as_const(out)) {
             const QVariantMap& broadcast = o.broadcast;

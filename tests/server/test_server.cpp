@@ -292,6 +292,10 @@ int TestServer::answerDelay(const QString& type) const {
     return _answerDelays.value(type, _echoDelayMs);
 }
 
+void TestServer::setTransactionsBooked(qint64 storeId, bool on) {
+    store(storeId).memory.insert(QStringLiteral("transactionsOff"), !on);
+}
+
 QVariantList TestServer::customerTransactions(qint64 storeId) const {
     const auto found = _stores.constFind(storeId);
     return found == _stores.constEnd() ? QVariantList()

@@ -115,6 +115,9 @@ public:
     // The transactions the double booked for the store (credit sales, settlements, payment
     // documents), oldest first.
     QVariantList customerTransactions(qint64 storeId) const;
+    // Whether the store's credit sales and settlements book transactions (default on); off for
+    // a test that counts one broadcast per message.
+    void setTransactionsBooked(qint64 storeId, bool on);
 
     // ---- Products ----
     // Products the double holds for the store (rows with "id", "price", "count"), which bulk
