@@ -493,8 +493,6 @@ public:
                                                                  const QString& startDate,
                                                                  int pageSize, int offset);
     std::optional<StoreMainInvoice> getInvoiceByPaymentItem(const QString& paymentId);
-    // The invoices a device numbered `seqId` (registered or not).
-    QList<StoreMainInvoice> getInvoicesByDeviceSeq(const QString& deviceCode, qint64 seqId);
     // The sales report: one pass over the invoices and expenses of `query` (rows as keys,
     // totals, the recent window of `now`, chart points). Reads the whole range: use the Async
     // form on the UI thread.

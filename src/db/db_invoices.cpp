@@ -95,14 +95,6 @@ std::optional<StoreMainInvoice> DB::getInvoiceByPaymentItem(const QString& payme
     return rows.first();
 }
 
-QList<StoreMainInvoice> DB::getInvoicesByDeviceSeq(const QString& deviceCode, qint64 seqId) {
-    // The same expression as the device index, so the look-up stays small among many invoices.
-    return readCareful(selectRows(QStringLiteral("SELECT * FROM StoreMainInvoices WHERE "
-                                                 "deviceCode = ? AND CAST(seqId AS INTEGER) = ?"),
-                                  {deviceCode, seqId}),
-                       "getInvoicesByDeviceSeq");
-}
-
 int DB::countUnregisteredInvoices() {
     bool ok = false;
     const QVariant count = selectValue(

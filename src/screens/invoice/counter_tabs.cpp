@@ -88,9 +88,11 @@ void CounterTabs::_loadPersistedTabs() {
         emit notice(CounterNotice::Info,
                     QStringLiteral("فاکتور ") + quoted(_invoiceTabs[_activeTabIndex].title) +
                         QStringLiteral(" پیش از بسته شدن برنامه فرستاده شده بود و پاسخ آن "
-                                       "نرسید؛ ثبت دوباره همان فاکتور را می‌فرستد و دو "
+                                       "نرسید؛ ثبت دوباره همان فاکتور را می‌فرستد و "
+                                       "دو "
                                        "بار "
-                                       "ثبت نمی‌شود. برای کنار گذاشتن آن، فاکتور را "
+                                       "ثبت نمی‌شود. برای کنار گذاشتن آن، فاکتور "
+                                       "را "
                                        "ببندید."),
                     8);
     }
@@ -100,14 +102,13 @@ bool CounterTabs::_settleSentTab(HeldInvoiceData& record) {
     if (record.payId.isEmpty()) {
         return false;
     }
-    const auto stored =
-        SearchedBarcodeState::storedSaleOf(record.payId, record.sentSeqId, record.items);
-    if (!stored) {
+    const auto number =
+        SearchedBarcodeState::storedSaleNumber(record.payId, record.sentSeqId, record.items);
+    if (!number) {
         return false;
     }
     emit notice(CounterNotice::Info,
-                QStringLiteral("فاکتور شماره ") +
-                    QString::number(SearchedBarcodeState::invoiceNumber(*stored)) +
+                QStringLiteral("فاکتور شماره ") + QString::number(*number) +
                     QStringLiteral(" پیش‌تر ثبت شده بود؛ سبد ") +
                     quoted(record.title) + QStringLiteral(" خالی شد"),
                 5);

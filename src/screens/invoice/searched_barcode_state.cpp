@@ -963,28 +963,40 @@ void SearchedBarcodeState::printSheetClosed() {
     emit saleFinished();
 }
 
-std::optional<StoreMainInvoice> SearchedBarcodeState::storedSaleOf(
-    const QString& payId, qint64 sentSeqId, const QList<StoreProducts>& lines) {
+std::optional<qint64> SearchedBarcodeState::storedSaleNumber(const QString& payId, qint64 sentSeqId,
+                                                             const QList<StoreProducts>& lines) {
     if (payId.isEmpty()) {
         return std::nullopt;
     }
+    // Local ids of offline sales are far above any server id; those are known by their number.
+    constexpr qint64 kLocalIdsFrom = 10'000'000'000LL;
+    auto numberOf = [](qint64 id, qint64 seqId) {
+        return id > 0 && id < kLocalIdsFrom ? id : seqId;
+    };
     DB& db = DB::instance();
-    if (auto kept = db.getInvoiceByPaymentItem(payId)) {
-        return kept;
+    if (const auto kept = db.getInvoiceByPaymentItem(payId)) {
+        return numberOf(kept->id, kept->seqId);
     }
     if (sentSeqId <= 0) {
         return std::nullopt;
     }
     // Registration drops the pay id from the row; the device's sequence number and the same
     // products in the same quantities tell the sale apart from a later one that took the number.
+    // The condition is the device index's expression, so the look-up stays small.
     QHash<qint64, double> wanted;
     for (const StoreProducts& line : lines) {
         wanted[line.id] += line.pSaleCount;
     }
     const QString deviceCode = constants::user().deviceCode.value_or(QString());
-    for (const StoreMainInvoice& invoice : db.getInvoicesByDeviceSeq(deviceCode, sentSeqId)) {
+    const QList<QVariantMap> rows = db.selectRows(
+        QStringLiteral("SELECT id, seqId, allOrders FROM StoreMainInvoices WHERE deviceCode = ? "
+                       "AND CAST(seqId AS INTEGER) = ?"),
+        {deviceCode, sentSeqId});
+    for (const QVariantMap& row : rows) {
         QHash<qint64, double> stored;
-        const QJsonArray sold = QJsonDocument::fromJson(invoice.allOrders.toUtf8()).array();
+        const QJsonArray sold =
+            QJsonDocument::fromJson(row.value(QStringLiteral("allOrders")).toString().toUtf8())
+                .array();
         for (const QJsonValue& item : sold) {
             const QJsonObject line = item.toObject();
             stored[jsonnum::intOr(line.value(QStringLiteral("productId")).toVariant(), 0)] +=
@@ -996,16 +1008,11 @@ std::optional<StoreMainInvoice> SearchedBarcodeState::storedSaleOf(
                 stored.contains(it.key()) && std::abs(stored.value(it.key()) - it.value()) < 1e-6;
         }
         if (same) {
-            return invoice;
+            return numberOf(jsonnum::intOr(row.value(QStringLiteral("id")), 0),
+                            jsonnum::intOr(row.value(QStringLiteral("seqId")), 0));
         }
     }
     return std::nullopt;
-}
-
-qint64 SearchedBarcodeState::invoiceNumber(const StoreMainInvoice& invoice) {
-    // Local ids of offline sales are far above any server id; those are known by their number.
-    constexpr qint64 kLocalIdsFrom = 10'000'000'000LL;
-    return invoice.id > 0 && invoice.id < kLocalIdsFrom ? invoice.id : invoice.seqId;
 }
 
 void SearchedBarcodeState::settleSentSale(qint64 number) {

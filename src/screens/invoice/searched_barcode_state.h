@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "models/held_invoice_model.h"
-#include "models/store_main_invoice.h"
 #include "models/store_products.h"
 #include "models/store_user.h"
 #include "bus/safe_background_service.h"
@@ -218,14 +217,12 @@ public:
     void sendPayment();
     // The print sheet of the last sale closed, by whatever means.
     void printSheetClosed();
-    // The invoice stored for a sale that went out with this invoice's pay id, if any: its
+    // The number of the invoice stored for a sale that went out under this pay id, if any: its
     // unregistered copy, or the invoice of this device with its sequence number and the same
-    // products and quantities.
-    static std::optional<StoreMainInvoice> storedSaleOf(const QString& payId, qint64 sentSeqId,
-                                                        const QList<StoreProducts>& lines);
-    // The number the shop knows an invoice by: the server's id, or an offline one's sequence
+    // products and quantities. The number is the server's id, or an offline sale's sequence
     // number.
-    static qint64 invoiceNumber(const StoreMainInvoice& invoice);
+    static std::optional<qint64> storedSaleNumber(const QString& payId, qint64 sentSeqId,
+                                                  const QList<StoreProducts>& lines);
     // Ends a sale that went out before the program stopped and was found registered: the
     // invoice is emptied with a notice naming its number.
     void settleSentSale(qint64 number);

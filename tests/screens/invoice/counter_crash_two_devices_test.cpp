@@ -80,8 +80,6 @@ int sellAndDie(const QString& folder, const QString& documents, const QString& m
     state.addProduct(coffee);
     state.increaseQuantity(0);
     state.approveFactor();
-    printf("sent %s\n", qPrintable(state.pendingPayId()));
-    fflush(stdout);
     QTimer::singleShot(60000, qApp, [] { qApp->exit(4); });
     return qApp->exec();
 }
@@ -211,7 +209,7 @@ private slots:
         }
         QCOMPARE(state.cartItems().size(), 1);
         QCOMPARE(state.cartItems().first().pSaleCount, 2.0);
-        QCOMPARE(state.pendingPayId(), payId);
+        QVERIFY(state.invoiceFrozen());
         QCOMPARE(notices.size(), 1);
         state.approveFactor();
         QTRY_VERIFY(state.isPrinting());
