@@ -323,7 +323,7 @@ private slots:
             c->state->quantityTextEdited(0, QStringLiteral("2"));
             c->state->approveFactor();
             QVERIFY(c->state->isSubmitting());
-            QCOMPARE(sent.size(), 1);
+            QTRY_COMPARE(sent.size(), 1);
             payId = c->state->pendingPayId();
             QVERIFY(!payId.isEmpty());
             QVERIFY(sent.first().contains(payId));
@@ -370,7 +370,7 @@ private slots:
                                                                       : QStringLiteral("1000");
             QCOMPARE(_notices.size(), 1);
             QVERIFY2(_notices.first().contains(number), qPrintable(_notices.first()));
-            QCOMPARE(sent.size(), 1);
+            QTRY_COMPARE(sent.size(), 1);
             return;
         }
         // Fate unknown: the sale as it went, closed to edits, with a notice.
@@ -384,7 +384,7 @@ private slots:
             // Its answer comes after the restart: registered, so emptied.
             _bus->emitLocal(busevent::approvedAddMainProductSales,
                             {{"invoiceId", 1000}, {"payId", payId}, {"turn", 1}});
-            QVERIFY(c->state->cartItems().isEmpty());
+            QTRY_VERIFY(c->state->cartItems().isEmpty());
             QVERIFY(c->state->pendingPayId().isEmpty());
             QVERIFY(_notices.last().contains(QStringLiteral("1000")));
             return;
@@ -394,17 +394,17 @@ private slots:
             QVERIFY(c->state->cartItems().isEmpty());
             QVERIFY(c->state->pendingPayId().isEmpty());
             QVERIFY(c->tabs->invoiceTabs().first().payId.isEmpty());
-            QCOMPARE(sent.size(), 1);
+            QTRY_COMPARE(sent.size(), 1);
             return;
         }
         c->state->approveFactor();
-        QCOMPARE(sent.size(), 2);
+        QTRY_COMPARE(sent.size(), 2);
         QVERIFY(
             sent.last().contains(QStringLiteral("\"payId\":\"") + payId + QStringLiteral("\"")));
         // Refused this time: the invoice may be corrected and goes out as a new sale.
         _bus->emitLocal(busevent::wrongAddMainProductSales,
                         {{"newMessage", QStringLiteral("رد شد")}, {"payId", payId}});
-        QVERIFY(!c->state->isSubmitting());
+        QTRY_VERIFY(!c->state->isSubmitting());
         QVERIFY(c->state->pendingPayId().isEmpty());
         QCOMPARE(c->state->cartItems().size(), 2);
     }
@@ -466,11 +466,11 @@ private slots:
             addLine(*c, 1);
             QCOMPARE(c->state->cartItems()[0].pCount, 9.0);
             _bus->emitLocal(busevent::changeProductCount, {{"productId", 1}, {"count", 8.0}});
-            QCOMPARE(c->state->cartItems()[0].pCount, 7.0);
+            QTRY_COMPARE(c->state->cartItems()[0].pCount, 7.0);
             QCOMPARE(c->state->cartItems()[0].count, 8.0);
             _bus->emitLocal(busevent::editStoreProductCount,
                             {{"storeProductId", 1}, {"newCount", QStringLiteral("5")}});
-            QCOMPARE(c->state->cartItems()[0].pCount, 4.0);
+            QTRY_COMPARE(c->state->cartItems()[0].pCount, 4.0);
             // Another product's change leaves the line alone.
             _bus->emitLocal(busevent::changeProductCount, {{"productId", 2}, {"count", 1.0}});
             QCOMPARE(c->state->cartItems()[0].pCount, 4.0);
