@@ -6,6 +6,7 @@ build="${SOLVANTA_BUILD_DIR:-$here/build}"
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
 "$here/scripts/check_layers.sh"
+"$here/scripts/check_stand_ins.sh"
 if [ -x "$here/scripts/check_windows.sh" ]; then
     "$here/scripts/check_windows.sh"
 fi

@@ -149,7 +149,7 @@ QString HeldInvoiceData::toJson() const {
     }
     lines += QLatin1Char(']');
     auto value = [](const QVariant& v) { return jsonValueText(v); };
-    return orderedJsonObjectOfTexts({
+    QList<QPair<QString, QString>> members = {
         {QStringLiteral("id"), value(id)},
         {QStringLiteral("title"), value(title)},
         {QStringLiteral("createdAt"), value(isoLocal(createdAt))},
@@ -165,8 +165,13 @@ QString HeldInvoiceData::toJson() const {
         {QStringLiteral("allOrdersCount"), value(allOrdersCount)},
         {QStringLiteral("remindPrice"), value(remindPrice)},
         {QStringLiteral("note"), value(note)},
-        {QStringLiteral("items"), lines},
-    });
+    };
+    if (!payId.isEmpty()) {
+        members.append({QStringLiteral("payId"), value(payId)});
+        members.append({QStringLiteral("sentSeqId"), value(sentSeqId)});
+    }
+    members.append({QStringLiteral("items"), lines});
+    return orderedJsonObjectOfTexts(members);
 }
 
 std::optional<HeldInvoiceData> HeldInvoiceData::fromJson(const QJsonObject& json, QString* error) {
@@ -192,6 +197,8 @@ std::optional<HeldInvoiceData> HeldInvoiceData::fromJson(const QJsonObject& json
     record.customerPhone = textOr(json, QStringLiteral("customerPhone"), {});
     record.customerAddress = textOr(json, QStringLiteral("customerAddress"), {});
     record.note = textOr(json, QStringLiteral("note"), {});
+    record.payId = textOr(json, QStringLiteral("payId"), {});
+    record.sentSeqId = lenientInt(json.value(QStringLiteral("sentSeqId")));
     record.customerId = lenientInt(json.value(QStringLiteral("customerId")));
     record.invoiceOff = lenientInt(json.value(QStringLiteral("invoiceOff")));
     record.clubOff = lenientInt(json.value(QStringLiteral("clubOff")));

@@ -29,8 +29,13 @@ public:
     double allOrdersCount = 0;
     double remindPrice = 0;
     QString note;
+    // A tab whose sale went out and whose fate is not known yet: the sale's pay id and the
+    // sequence number it was sent with (empty and 0 otherwise). A second send reuses the pay id.
+    QString payId;
+    qint64 sentSeqId = 0;
 
-    // The sixteen keys in the file's order ("items" last), as compact JSON text.
+    // The keys in the file's order ("items" last), as compact JSON text; "payId" and
+    // "sentSeqId" are written only for a tab whose sale went out.
     QString toJson() const;
     // Reads leniently; fails (nullopt, reason in *error) only for a "createdAt" that is not text
     // or "items" that is not an array. A damaged line is dropped with a debug line.

@@ -109,6 +109,24 @@ bool TwoDevices::start(const std::function<bool()>& seed) {
     return startOther();
 }
 
+QString TwoDevices::thisFolder() const {
+    return _folder + QStringLiteral("/this");
+}
+
+bool TwoDevices::dropThisLink(int timeoutMs) {
+    const int before = _server->openLinkCount(kStore);
+    if (ServerLink* link = desktopLink()) {
+        link->closeForLogout();
+    }
+    return QTest::qWaitFor([&] { return _server->openLinkCount(kStore) < before; }, timeoutMs);
+}
+
+bool TwoDevices::reopenThisLink(int timeoutMs) {
+    const int before = _server->openLinkCount(kStore);
+    initDesktopWebSocket(linkDatabase(), kThisDevice);
+    return QTest::qWaitFor([&] { return _server->openLinkCount(kStore) > before; }, timeoutMs);
+}
+
 bool TwoDevices::startOther() {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/solvanta");
     if (!QFile::exists(program)) {

@@ -39,6 +39,13 @@ public:
 
     TestServer& server() { return *_server; }
 
+    // This device's database folder (another process may play this device from it).
+    QString thisFolder() const;
+    // Closes this device's link, as when its program stops; true once the double saw it go.
+    bool dropThisLink(int timeoutMs = 10000);
+    // Opens this device's link again, as its program does on start; true once it is open.
+    bool reopenThisLink(int timeoutMs = 10000);
+
     // Sends a change message as a screen does (bus "sendMessage"; "deviceId" is this device's
     // when the message has none) and waits until the double has numbered its broadcast. The
     // running number, or 0 when none came within the wait.

@@ -30,6 +30,7 @@ CounterTabs::CounterTabs(SearchedBarcodeState& state, CounterTabsPrompts prompts
         emit tabsChanged();
     });
     connect(&_state, &SearchedBarcodeState::invoiceReset, this, &CounterTabs::_persistTabs);
+    connect(&_state, &SearchedBarcodeState::saleLeaving, this, &CounterTabs::_persistTabsNow);
     connect(&_state, &SearchedBarcodeState::saleFinished, this, [this] {
         if (_invoiceTabs.size() >= 2) {
             _executeCloseTab(_activeTabIndex);
@@ -71,6 +72,52 @@ void CounterTabs::_loadPersistedTabs() {
     _invoiceTabs = saved->second;
     _activeTabIndex = std::clamp(saved->first, 0, int(_invoiceTabs.size()) - 1);
     _loadTabToScreen(_activeTabIndex);
+    // Sales that went out before the program stopped: those stored are done, the others wait
+    // to be confirmed again under the same pay id.
+    bool settled = false;
+    for (int i = 0; i < _invoiceTabs.size(); ++i) {
+        if (i != _activeTabIndex) {
+            settled = _settleSentTab(_invoiceTabs[i]) || settled;
+        }
+    }
+    if (settled) {
+        _persistTabs();
+        emit tabsChanged();
+    }
+    if (!_state.pendingPayId().isEmpty()) {
+        emit notice(CounterNotice::Info,
+                    QStringLiteral("فاکتور ") + quoted(_invoiceTabs[_activeTabIndex].title) +
+                        QStringLiteral(" پیش از بسته شدن برنامه فرستاده شده بود و پاسخ آن "
+                                       "نرسید؛ ثبت دوباره همان فاکتور را می‌فرستد و "
+                                       "دو "
+                                       "بار "
+                                       "ثبت نمی‌شود. برای کنار گذاشتن آن، فاکتور "
+                                       "را "
+                                       "ببندید."),
+                    8);
+    }
+}
+
+bool CounterTabs::_settleSentTab(HeldInvoiceData& record) {
+    if (record.payId.isEmpty()) {
+        return false;
+    }
+    const auto number =
+        SearchedBarcodeState::storedSaleNumber(record.payId, record.sentSeqId, record.items);
+    if (!number) {
+        return false;
+    }
+    emit notice(CounterNotice::Info,
+                QStringLiteral("فاکتور شماره ") + QString::number(*number) +
+                    QStringLiteral(" پیش‌تر ثبت شده بود؛ سبد ") +
+                    quoted(record.title) + QStringLiteral(" خالی شد"),
+                5);
+    HeldInvoiceData empty;
+    empty.id = record.id;
+    empty.title = record.title;
+    empty.createdAt = record.createdAt;
+    record = empty;
+    return true;
 }
 
 void CounterTabs::_saveCurrentScreenToTab(int index) {
@@ -85,7 +132,10 @@ void CounterTabs::_loadTabToScreen(int index) {
         return;
     }
     _activeTabIndex = index;
-    const HeldInvoiceData record = _invoiceTabs[index];
+    HeldInvoiceData record = _invoiceTabs[index];
+    // Its sale may have been registered meanwhile (before a restart, or while another tab was
+    // shown): then the tab is emptied rather than offering the sale again.
+    _settleSentTab(record);
     _state.showRecord(record);
     emit tabsChanged();
 }
@@ -100,6 +150,12 @@ void CounterTabs::_persistTabs() {
     // Written on the worker: a switch or a cart change never waits for the disk. The last state
     // is written for sure when the counter goes (the destructor) and before the program ends.
     HeldInvoicesService::instance().saveActiveTabsLater(_activeTabIndex, _invoiceTabs);
+}
+
+void CounterTabs::_persistTabsNow() {
+    _tabsPersistTimer.stop();
+    _saveCurrentScreenToTab(_activeTabIndex);
+    HeldInvoicesService::instance().saveActiveTabs(_activeTabIndex, _invoiceTabs);
 }
 
 void CounterTabs::_switchTab(int index) {
@@ -175,7 +231,8 @@ void CounterTabs::_executeCloseTab(int index) {
 }
 
 void CounterTabs::closeActiveTab() {
-    if (_invoiceTabs.size() > 1) {
+    // A sale sent before a restart can always be discarded, also from the only tab.
+    if (_invoiceTabs.size() > 1 || !_state.pendingPayId().isEmpty()) {
         _closeTab(_activeTabIndex);
     }
 }

@@ -74,8 +74,15 @@ signals:
 
 private:
     QDateTime _now() const;
-    bool _frozen() const { return _state.invoiceFrozen(); }
+    // Tabs stay put while a sale is under way; a tab whose sale went out may still be left,
+    // closed or discarded.
+    bool _frozen() const { return _state.saleUnderWay(); }
     void _parkTabFromDialog(int index);
+    // A tab whose sale went out and is found stored is emptied (same id and title) with a
+    // notice naming the invoice. True when it was.
+    bool _settleSentTab(HeldInvoiceData& record);
+    // Writes the tabs now, waiting for the disk.
+    void _persistTabsNow();
 
     SearchedBarcodeState& _state;
     CounterTabsPrompts _prompts;

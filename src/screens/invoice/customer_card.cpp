@@ -100,6 +100,14 @@ CustomerCard::CustomerCard(SearchedBarcodeState& state, QWidget* parent)
     });
     connect(_profile, &QToolButton::clicked, this, &CustomerCard::_openProfile);
     connect(&_state, &SearchedBarcodeState::changed, this, &CustomerCard::refresh);
+    // The hits belong to the invoice they were typed for; a click must not put that customer on
+    // the next one.
+    connect(&_state, &SearchedBarcodeState::suggestionsClosed, this, [this] {
+        _customerSearchDebounce.stop();
+        _pendingText.clear();
+        _results.clear();
+        _removeUserOverlay();
+    });
     refresh();
 }
 

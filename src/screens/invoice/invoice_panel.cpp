@@ -108,6 +108,11 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     _productSearchDebounce.setSingleShot(true);
     _productSearchDebounce.setInterval(250);
     connect(&_productSearchDebounce, &QTimer::timeout, this, &InvoicePanel::runSearchNow);
+    connect(&_state, &SearchedBarcodeState::suggestionsClosed, this, [this] {
+        _productSearchDebounce.stop();
+        _productSearchResults.clear();
+        _removeOverlay();
+    });
     connect(_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (text.size() > 2) {
             _productSearchDebounce.start();

@@ -131,7 +131,7 @@ void InvoiceTabsBar::rebuild() {
         chip->setStyleSheet(chipStyle(active));
         connect(chip, &QPushButton::clicked, this, [this, i] { _tabs._switchTab(i); });
         _tabsLayout->addWidget(chip);
-        if (tabs.size() > 1) {
+        if (tabs.size() > 1 || !tabs[i].payId.isEmpty()) {
             auto* close = new QToolButton(_row);
             close->setObjectName(QStringLiteral("tabClose"));
             close->setIcon(materialIcon(QStringLiteral("close"), IconStyle::Round, 14, c.icon));

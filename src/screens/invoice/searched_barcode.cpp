@@ -40,7 +40,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include "screens/invoice/print_factor_stand_in.h"
+#include "screens/invoice/print_factor.h"
 #include "services/sync_service.h"
 #include "providers/connecting_state.h"
 #include "theme/app_theme.h"
@@ -333,7 +333,7 @@ void SearchedBarcode::_refresh() {
     const ThemeColors& c = AppTheme::current().colors;
     _panel->refresh();
     const bool submitting = _state->isSubmitting();
-    _approve->setEnabled(!_state->invoiceFrozen());
+    _approve->setEnabled(!_state->saleUnderWay());
     _approve->setText(submitting ? QStringLiteral("در حال ارسال...")
                                  : QStringLiteral("ثبت فاکتور"));
     const bool online = _state->onlineApp();
@@ -354,8 +354,30 @@ void SearchedBarcode::_openPrintSheet(const PrintFactorArgs& args) {
     BottomSheetOptions options;
     options.height = window()->height() / 2.0;
     QPointer<SearchedBarcodeState> state = _state;
+    PrintFactorData data;
+    for (const StoreProducts& line : args.cartItems) {
+        data.products.append(line);
+    }
+    data.productCount = args.totalCount;
+    data.userName = args.customerName;
+    data.userPhone = args.customerPhone;
+    data.off = args.off;
+    data.hasDept = args.hasDept;
+    data.sendFactor = args.sendFactor;
+    data.clubOff = args.clubOff;
+    data.debt = args.cashPaid;
+    data.remindPrice = args.remindPrice;
+    data.finalPrice = args.finalPrice;
+    data.invoiceId = args.invoiceId;
+    data.allOrders = args.allOrders;
+    data.turn = args.turn;
+    data.seqId = args.seqId;
+    PrintFactorServices sheetServices;
+    sheetServices.bus = _state->services().bus;
+    sheetServices.connection = _state->services().connection;
+    sheetServices.clock = _state->services().clock;
     _printSheet = customModalBottomSheet(
-        this, new PrintFactorStandIn(args),
+        this, new PrintFactor(data, sheetServices),
         [state](const QVariant&) {
             if (state) {
                 state->printSheetClosed();

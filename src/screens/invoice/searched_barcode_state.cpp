@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -123,6 +125,26 @@ SearchedBarcodeState::SearchedBarcodeState(CounterServices services, QObject* pa
     _rejectedSubscription = _bus().on(
         busevent::wrongAddMainProductSales, [this](const QVariantMap& data) { _onRejected(data); },
         this);
+    _stockSubscription = _bus().on(
+        busevent::changeProductCount,
+        [this](const QVariantMap& data) {
+            const QVariant count = data.value(QStringLiteral("count"));
+            if (count.isValid()) {
+                _followStock(jsonnum::intOr(data.value(QStringLiteral("productId")), 0),
+                             jsonnum::realOr(count, 0));
+            }
+        },
+        this);
+    _countedSubscription = _bus().on(
+        busevent::editStoreProductCount,
+        [this](const QVariantMap& data) {
+            const QVariant count = data.value(QStringLiteral("newCount"));
+            if (count.isValid()) {
+                _followStock(jsonnum::intOr(data.value(QStringLiteral("storeProductId")), 0),
+                             jsonnum::realOr(count, 0));
+            }
+        },
+        this);
     _scannerStatusText = scannerReadyText();
     _scannerStatusTimer.setSingleShot(true);
     _scannerStatusTimer.setInterval(3000);
@@ -184,15 +206,70 @@ void SearchedBarcodeState::calculateInvoice() {
     emit changed();
 }
 
+void SearchedBarcodeState::_followStock(qint64 productId, double count) {
+    if (productId == 0) {
+        return;
+    }
+    bool lines = false;
+    for (StoreProducts& line : _cartItems) {
+        if (line.id == productId) {
+            line.count = count;
+            line.pCount = count - line.pSaleCount;
+            lines = true;
+        }
+    }
+    bool grid = false;
+    for (StoreProducts& product : _gridProducts) {
+        if (product.id == productId) {
+            product.count = count;
+            product.pCount = count;
+            grid = true;
+        }
+    }
+    if (lines) {
+        emit changed();
+    }
+    if (grid) {
+        emit gridChanged();
+    }
+}
+
+bool SearchedBarcodeState::_dropDeletedProducts() {
+    DB& db = DB::instance();
+    QStringList gone;
+    for (qsizetype row = _cartItems.size() - 1; row >= 0; --row) {
+        StoreProducts& line = _cartItems[row];
+        if (const auto stock = db.getProductCount(line.id)) {
+            line.count = *stock;
+            line.pCount = *stock - line.pSaleCount;
+            continue;
+        }
+        gone.prepend(line.name);
+        _selectedProductIds.remove(line.id);
+        _cartItems.removeAt(row);
+    }
+    if (gone.isEmpty()) {
+        return false;
+    }
+    _notice(CounterNotice::Error,
+            QStringLiteral("این کالا از فهرست کالاها حذف شده و از فاکتور برداشته شد: ") +
+                gone.join(QStringLiteral("، ")),
+            5);
+    return true;
+}
+
 void SearchedBarcodeState::_changed() {
     calculateInvoice();
 }
 
 void SearchedBarcodeState::_resetInvoice() {
+    emit suggestionsClosed();
     _responseTimer.stop();
     _isSubmitting = false;
     _isPrinting = false;
     _sent.reset();
+    _pendingPayId.clear();
+    _pendingSeqId = 0;
     _cartItems.clear();
     _allOrders.clear();
     _selectedProductIds.clear();
@@ -588,11 +665,17 @@ void SearchedBarcodeState::_saveCustomerLocally(const QString& phone, const QStr
 }
 
 void SearchedBarcodeState::approveFactor() {
-    if (invoiceFrozen()) {
+    if (saleUnderWay()) {
         return;
     }
     if (_cartItems.isEmpty()) {
         _notice(CounterNotice::Error, kEmptyCart, 2);
+        return;
+    }
+    // A product deleted since it entered the invoice is never sold; the cashier sees what left.
+    if (_pendingPayId.isEmpty() && _dropDeletedProducts()) {
+        emit selectionChanged();
+        calculateInvoice();
         return;
     }
     try {
@@ -644,8 +727,10 @@ void SearchedBarcodeState::approveFactor() {
         sale.customerName = name;
         sale.totalCount = _totalCount;
         sale.cartItems = _cartItems;
-        sale.payId = _services.generateUniqueId ? _services.generateUniqueId()
-                                                : constants::generateUniqueId();
+        // A sale that went out before keeps its pay id: the server registers a pay id once.
+        sale.payId = !_pendingPayId.isEmpty()     ? _pendingPayId
+                     : _services.generateUniqueId ? _services.generateUniqueId()
+                                                  : constants::generateUniqueId();
         sale.message = orderedObject({
             {"user", jsonText(phone)},
             {"userName", jsonText(name)},
@@ -666,6 +751,9 @@ void SearchedBarcodeState::approveFactor() {
             {"payId", jsonText(sale.payId)},
         });
         _sent = sale;
+        _pendingPayId = sale.payId;
+        _pendingSeqId = sale.seqId;
+        emit saleLeaving();
 
         const bool online = _services.connection && _services.connection->online();
         if (online && _onlineApp) {
@@ -750,6 +838,11 @@ void SearchedBarcodeState::_commitInvoiceOffline(const SentSale& sale, bool time
     });
     if (!written) {
         _isSubmitting = false;
+        if (!timedOut) {
+            // Nothing went out and nothing was kept: the invoice is as before the confirmation.
+            _pendingPayId.clear();
+            _pendingSeqId = 0;
+        }
         _notice(CounterNotice::Error,
                 kOfflineFailed + (failure.isEmpty() ? db.lastError() : failure), 3);
         emit changed();
@@ -786,6 +879,12 @@ bool SearchedBarcodeState::_isThisSale(const QVariantMap& data) const {
 }
 
 void SearchedBarcodeState::_onApproved(const QVariantMap& data) {
+    if (!_isSubmitting && !_isPrinting && !_pendingPayId.isEmpty() &&
+        data.value(QStringLiteral("payId")).toString() == _pendingPayId) {
+        // The answer to a sale sent before the program stopped: it stands registered.
+        settleSentSale(jsonnum::intOr(data.value(QStringLiteral("invoiceId")), 0));
+        return;
+    }
     if (!_isSubmitting || !_isThisSale(data)) {
         return;
     }
@@ -826,6 +925,9 @@ void SearchedBarcodeState::_onRejected(const QVariantMap& data) {
     if (waiting) {
         _isSubmitting = false;
         _sent.reset();
+        // Refused, so not registered: the corrected invoice goes out as a new sale.
+        _pendingPayId.clear();
+        _pendingSeqId = 0;
         emit changed();
     }
 }
@@ -861,6 +963,66 @@ void SearchedBarcodeState::printSheetClosed() {
     emit saleFinished();
 }
 
+std::optional<qint64> SearchedBarcodeState::storedSaleNumber(const QString& payId, qint64 sentSeqId,
+                                                             const QList<StoreProducts>& lines) {
+    if (payId.isEmpty()) {
+        return std::nullopt;
+    }
+    // Local ids of offline sales are far above any server id; those are known by their number.
+    constexpr qint64 kLocalIdsFrom = 10'000'000'000LL;
+    auto numberOf = [](qint64 id, qint64 seqId) {
+        return id > 0 && id < kLocalIdsFrom ? id : seqId;
+    };
+    DB& db = DB::instance();
+    if (const auto kept = db.getInvoiceByPaymentItem(payId)) {
+        return numberOf(kept->id, kept->seqId);
+    }
+    if (sentSeqId <= 0) {
+        return std::nullopt;
+    }
+    // Registration drops the pay id from the row; the device's sequence number and the same
+    // products in the same quantities tell the sale apart from a later one that took the number.
+    // The condition is the device index's expression, so the look-up stays small.
+    QHash<qint64, double> wanted;
+    for (const StoreProducts& line : lines) {
+        wanted[line.id] += line.pSaleCount;
+    }
+    const QString deviceCode = constants::user().deviceCode.value_or(QString());
+    const QList<QVariantMap> rows = db.selectRows(
+        QStringLiteral("SELECT id, seqId, allOrders FROM StoreMainInvoices WHERE deviceCode = ? "
+                       "AND CAST(seqId AS INTEGER) = ?"),
+        {deviceCode, sentSeqId});
+    for (const QVariantMap& row : rows) {
+        QHash<qint64, double> stored;
+        const QJsonArray sold =
+            QJsonDocument::fromJson(row.value(QStringLiteral("allOrders")).toString().toUtf8())
+                .array();
+        for (const QJsonValue& item : sold) {
+            const QJsonObject line = item.toObject();
+            stored[jsonnum::intOr(line.value(QStringLiteral("productId")).toVariant(), 0)] +=
+                jsonnum::realOr(line.value(QStringLiteral("count")).toVariant(), 0);
+        }
+        bool same = stored.size() == wanted.size();
+        for (auto it = wanted.cbegin(); same && it != wanted.cend(); ++it) {
+            same =
+                stored.contains(it.key()) && std::abs(stored.value(it.key()) - it.value()) < 1e-6;
+        }
+        if (same) {
+            return numberOf(jsonnum::intOr(row.value(QStringLiteral("id")), 0),
+                            jsonnum::intOr(row.value(QStringLiteral("seqId")), 0));
+        }
+    }
+    return std::nullopt;
+}
+
+void SearchedBarcodeState::settleSentSale(qint64 number) {
+    _resetInvoice();
+    _notice(CounterNotice::Info,
+            QStringLiteral("فاکتور شماره ") + QString::number(number) +
+                QStringLiteral(" پیش‌تر ثبت شده بود؛ سبد آن خالی شد"),
+            5);
+}
+
 HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) const {
     HeldInvoiceData record;
     record.id = slot.id;
@@ -882,10 +1044,13 @@ HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) 
     record.allOrdersFinalPrice = _totalPrice;
     record.allOrdersCount = _totalCount;
     record.remindPrice = _payable;
+    record.payId = _pendingPayId;
+    record.sentSeqId = _pendingPayId.isEmpty() ? 0 : _pendingSeqId;
     return record;
 }
 
 void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
+    emit suggestionsClosed();
     _cartItems.clear();
     _selectedProductIds.clear();
     for (const StoreProducts& line : record.items) {
@@ -908,6 +1073,13 @@ void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
     _totalPrice = record.allOrdersFinalPrice;
     _totalCount = record.allOrdersCount;
     _payable = record.remindPrice;
+    _pendingPayId = record.payId;
+    _pendingSeqId = record.sentSeqId;
+    // A sale that went out stays as it went; any other invoice loses the products deleted since
+    // it was kept and shows the stock of now.
+    if (_pendingPayId.isEmpty()) {
+        _dropDeletedProducts();
+    }
     emit customerChanged();
     emit selectionChanged();
     calculateInvoice();

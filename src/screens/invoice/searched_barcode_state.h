@@ -64,6 +64,9 @@ public:
     explicit SearchedBarcodeState(CounterServices services = {}, QObject* parent = nullptr);
     ~SearchedBarcodeState() override;
 
+    // The bus, link state and clock the counter works with (the print sheet takes the same).
+    const CounterServices& services() const { return _services; }
+
     // ---- Invoice and totals ----
     const QList<StoreProducts>& cartItems() const { return _cartItems; }
     double totalPrice() const { return _totalPrice; }
@@ -92,7 +95,14 @@ public:
     bool isSubmitting() const { return _isSubmitting; }
     // The print sheet of a sale is open.
     bool isPrinting() const { return _isPrinting; }
-    bool invoiceFrozen() const { return _isSubmitting || _isPrinting; }
+    // The sale is on its way or its print sheet is open: it cannot be confirmed again.
+    bool saleUnderWay() const { return _isSubmitting || _isPrinting; }
+    // The invoice's sale went out (pay id kept in its tab) and its fate is not known yet.
+    const QString& pendingPayId() const { return _pendingPayId; }
+    // Lines, amounts and customer stay as they are: while a sale is under way, and while a sale
+    // that went out may stand registered (confirming again re-sends the same sale; the cashier
+    // may still discard it).
+    bool invoiceFrozen() const { return saleUnderWay() || !_pendingPayId.isEmpty(); }
 
     static bool isWeighed(const StoreProducts& line) { return line.unit == kWeightUnit; }
     // The unit sale and purchase prices in force on a line.
@@ -207,6 +217,15 @@ public:
     void sendPayment();
     // The print sheet of the last sale closed, by whatever means.
     void printSheetClosed();
+    // The number of the invoice stored for a sale that went out under this pay id, if any: its
+    // unregistered copy, or the invoice of this device with its sequence number and the same
+    // products and quantities. The number is the server's id, or an offline sale's sequence
+    // number.
+    static std::optional<qint64> storedSaleNumber(const QString& payId, qint64 sentSeqId,
+                                                  const QList<StoreProducts>& lines);
+    // Ends a sale that went out before the program stopped and was found registered: the
+    // invoice is emptied with a notice naming its number.
+    void settleSentSale(qint64 number);
 
     // The sale message as sent (JSON text, keys in the wire order), for the sale being sent.
     const QString& lastSentMessage() const { return _sent ? _sent->message : _noMessage; }
@@ -239,8 +258,14 @@ signals:
     void customerChanged();
     // The invoice was emptied (the tabs file is written at once).
     void invoiceReset();
+    // Another invoice takes the screen (a reset, a tab loaded): the product and customer hit
+    // lists of the old one close and forget their hits.
+    void suggestionsClosed();
     // A sale was finished and its print sheet closed; the invoice is already reset.
     void saleFinished();
+    // A sale is about to go out: its pay id is on the invoice and must be on disk before it
+    // leaves, so that a crash never turns it into a second sale.
+    void saleLeaving();
 
 private:
     // The sale as it went out: the offline commit of a time-out stores exactly this.
@@ -282,6 +307,12 @@ private:
     QString _customerNameForSale() const;
 
     void _dropChoiceIfPhoneDiffers();
+    // A product's stock changed (a sale here or elsewhere, a count): lines and grid cards of it
+    // show the new stock.
+    void _followStock(qint64 productId, double count);
+    // Takes out the lines whose product no longer exists (with a notice naming them) and gives
+    // the others the stock stored now. True when a line was taken out.
+    bool _dropDeletedProducts();
     void _markSelected(qint64 productId);
 
     CounterServices _services;
@@ -328,11 +359,15 @@ private:
 
     bool _isSubmitting = false;
     bool _isPrinting = false;
+    QString _pendingPayId;
+    qint64 _pendingSeqId = 0;
     std::optional<SentSale> _sent;
     QString _noMessage;
     QTimer _responseTimer;
     BusSubscription _approvedSubscription;
     BusSubscription _rejectedSubscription;
+    BusSubscription _stockSubscription;
+    BusSubscription _countedSubscription;
 };
 
 Q_DECLARE_METATYPE(PrintFactorArgs)

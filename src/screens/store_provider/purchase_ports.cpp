@@ -9,7 +9,7 @@
 #include "route/navigator.h"
 #include "screens/entry_point/entry_pages.h"
 #include "screens/auth/auth_ports.h"
-#include "screens/store_products/later_sheet.h"
+#include "screens/store_products/add_new_store_product.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -23,6 +23,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The add-product form's height as a share of the window, as the product list opens it.
+constexpr qreal kAddProductHeightShare = 0.92;
 
 void confirmSheet(QWidget* context, const QString& icon, const QString& title, const QString& text,
                   const QString& confirmText, std::function<void(bool)> done) {
@@ -89,14 +92,9 @@ PurchasePorts PurchasePorts::completed() const {
     if (!p.storeType)
         p.storeType = [] { return constants::user().status.value_or(QString()); };
     if (!p.openAddProduct)
-        // The add-product form's own opener goes here once it exists (it checks the device's
-        // add-product flag); until then the same check and its stand-in sheet.
+        // The add form through its one opener, which checks the device's add-product right.
         p.openAddProduct = [](QWidget* c, std::function<void(const QVariant&)> done) {
-            if (entry_pages::readAccessFlag(AccessFlag::AddProduct) != FlagAnswer::Granted) {
-                ::showError(c, accessflag::refusalMessage(AccessFlag::AddProduct), 5);
-                return;
-            }
-            openLaterSheet(c, QStringLiteral("AddStoreProduct"), std::move(done));
+            openAddStoreProduct(c, kAddProductHeightShare, std::move(done));
         };
     if (!p.pickDate)
         p.pickDate = [](QWidget* c, std::function<void(std::optional<QDate>)> done) {

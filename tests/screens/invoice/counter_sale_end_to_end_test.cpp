@@ -13,7 +13,7 @@
 #include "screens/invoice/counter_tabs.h"
 #include "screens/invoice/invoice_line_card.h"
 #include "screens/invoice/invoice_panel.h"
-#include "screens/invoice/print_factor_stand_in.h"
+#include "screens/invoice/print_factor.h"
 #include "screens/invoice/searched_barcode.h"
 #include "screens/invoice/searched_barcode_state.h"
 #include "server/test_server.h"
@@ -100,7 +100,6 @@ private slots:
         QVERIFY2(_devices->start(seedStore), qPrintable(_devices->error()));
         _devices->server().setStoreStock(TwoDevices::kStore, {{1, 10.0}, {2, 4.0}});
         _connection.setTextMain(ConnectingState::onlineText());
-        PrintFactorStandIn::recorded().clear();
     }
     void cleanup() {
         _devices.reset();
@@ -109,7 +108,7 @@ private slots:
         DB::instance().close();
     }
 
-    // This device's counter confirms a two-line sale: the stand-in shows the server's id, and
+    // This device's counter confirms a two-line sale: the print sheet shows the server's id, and
     // the other device holds the invoice under that id with its stock lowered.
     void onlineSaleReachesTheOtherDevice() {
         StatisticsProvider statistics;
@@ -137,20 +136,21 @@ private slots:
 
         QTest::mouseClick(counter->approveButton(), Qt::LeftButton);
         QTRY_VERIFY(counter->printSheet());
-        auto* idLabel = counter->printSheet()->findChild<QLabel*>(QStringLiteral("invoiceIdLabel"));
+        auto* sheet = counter->printSheet()->findChild<PrintFactor*>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->data().invoiceId, qint64(1000));
+        QCOMPARE(sheet->data().products.size(), 2);
+        QCOMPARE(sheet->data().finalPrice, 4500.0 + 1800.0);
+        auto* idLabel = sheet->findChild<QLabel*>(QStringLiteral("invoiceNumber"));
         QVERIFY(idLabel);
-        QVERIFY2(idLabel->text().contains(QStringLiteral("1000")), qPrintable(idLabel->text()));
-        QCOMPARE(PrintFactorStandIn::recorded().size(), 1);
-        QVERIFY(PrintFactorStandIn::recorded().first().sendFactor == false ||
-                PrintFactorStandIn::recorded().first().sendFactor == true);
+        QTRY_VERIFY2(idLabel->text().contains(QStringLiteral("1000")), qPrintable(idLabel->text()));
         QTRY_COMPARE(statistics.refreshCount(), 1);
         // On A: the invoice under the server's id, the stock the double computed.
         QCOMPARE(count("SELECT isRegistered FROM StoreMainInvoices WHERE id = 1000"), 1);
         QCOMPARE(DB::instance().getProductCount(1).value(), 7.0);
         QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 7.0);
         // The sheet closes: the invoice is emptied for the next sale.
-        auto* close = counter->printSheet()->findChild<QPushButton*>(QStringLiteral("closeButton"));
-        QTest::mouseClick(close, Qt::LeftButton);
+        counter->printSheet()->closeWith();
         QTRY_VERIFY(counter->state().cartItems().isEmpty());
         QVERIFY(!counter->state().invoiceFrozen());
 

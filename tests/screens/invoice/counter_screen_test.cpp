@@ -25,6 +25,7 @@
 #include "screens/invoice/customer_card.h"
 #include "screens/invoice/invoice_panel.h"
 #include "screens/invoice/invoice_shortcuts_dialog.h"
+#include "screens/invoice/print_factor.h"
 #include "screens/invoice/product_picture.h"
 #include "screens/invoice/searched_barcode.h"
 #include "screens/invoice/counter_tabs.h"
@@ -376,6 +377,78 @@ private slots:
         // A narrow card puts the name field under the phone field.
         card->resize(400, card->height());
         QVERIFY(!card->inputsInOneRow());
+    }
+
+    // The hits typed for one invoice never reach the next: the reset after a sale and a tab
+    // switch close the list, and a click in the phone field does not bring the old hits back.
+    void customerHitsEndWithTheirInvoice_data() {
+        QTest::addColumn<bool>("bySale");
+        QTest::newRow("sale finished") << true;
+        QTest::newRow("tab switched") << false;
+    }
+    void customerHitsEndWithTheirInvoice() {
+        QFETCH(bool, bySale);
+        StoreUser user;
+        user.id = 21;
+        user.seqId = 4;
+        user.name = QStringLiteral("نیما");
+        user.phone = QStringLiteral("09121234567");
+        QVERIFY(DB::instance().insertStoreUser(user));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        counter->state().addProduct(*DB::instance().getProductById(4));
+        CustomerCard* card = counter->panel()->customerCard();
+        card->phoneField()->setFocus();
+        QTest::keyClicks(card->phoneField(), user.phone);
+        QTRY_VERIFY(card->hitsList());
+        if (bySale) {
+            counter->state().approveFactor();
+            QTRY_VERIFY(counter->printSheet());
+            counter->printSheet()->closeWith();
+            QTRY_VERIFY(counter->state().cartItems().isEmpty());
+        } else {
+            counter->tabs()->_addNewTab();
+            QCOMPARE(counter->tabs()->activeTabIndex(), 1);
+        }
+        QTRY_VERIFY(!card->hitsList());
+        QTest::qWait(0);  // the list's deferred deletion
+        for (QListWidget* list :
+             counter->window()->findChildren<QListWidget*>(QStringLiteral("customerSearchHits"))) {
+            QVERIFY(!list->isVisible());
+        }
+        QTest::mouseClick(card->phoneField(), Qt::LeftButton);
+        QVERIFY(!card->hitsList());
+        QVERIFY(card->customerSearchResults().isEmpty());
+        QVERIFY(!counter->state().customerChosen());
+    }
+
+    // Every sale at the counter ends in the print sheet itself, with its print, card-reader and
+    // SMS actions; an offline sale is shown by its sequence number, not by its long local id.
+    void printSheetAfterOfflineSale() {
+        auto counter = openCounter();
+        QVERIFY(counter);
+        counter->state().addProduct(*DB::instance().getProductById(1));
+        counter->state().approveFactor();
+        QTRY_VERIFY(counter->printSheet());
+        auto* sheet = counter->printSheet()->findChild<PrintFactor*>();
+        QVERIFY(sheet);
+        for (const char* name : {"quickPrintButton", "dialogPrintButton", "posPrintButton",
+                                 "posPaymentButton", "invoiceSmsButton"}) {
+            QVERIFY2(sheet->findChild<QWidget*>(QString::fromLatin1(name)), name);
+        }
+        const qint64 seqId =
+            bfix::value(QStringLiteral("SELECT seqId FROM StoreMainInvoices")).toLongLong();
+        QVERIFY(seqId > 0);
+        QVERIFY(sheet->data().invoiceId > 10'000'000'000LL);
+        QCOMPARE(sheet->data().sendFactor, false);
+        QTRY_COMPARE(sheet->effectiveFactorId(), QString::number(seqId));
+        auto* number = sheet->findChild<QLabel*>(QStringLiteral("invoiceNumber"));
+        QVERIFY(number);
+        QTRY_VERIFY(number->text().endsWith(QString::number(seqId)));
+        QVERIFY(!number->text().contains(QString::number(sheet->data().invoiceId)));
+        counter->printSheet()->closeWith();
+        QTRY_VERIFY(counter->state().cartItems().isEmpty());
+        QVERIFY(!counter->state().invoiceFrozen());
     }
 
     // The card menu: its labels follow the mark, the copies report, and the chosen-quantity

@@ -1,9 +1,13 @@
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
+#include "bus/bus_events.h"
 #include "constants.h"
 #include "db/db.h"
+#include "providers/connecting_state.h"
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
 #include "screens/invoice/counter_tabs.h"
@@ -26,16 +30,18 @@ class CounterTabsTest : public QObject {
     QStringList _closeAsked;
     std::optional<CounterTabsPrompts::ParkAnswer> _parkAnswer;
     QString _defaultParkTitle;
+    QStringList _notices;
 
     struct Counter {
         std::unique_ptr<SearchedBarcodeState> state;
         std::unique_ptr<CounterTabs> tabs;
         ~Counter() { tabs.reset(); }
     };
-    std::unique_ptr<Counter> open() {
+    std::unique_ptr<Counter> open(ConnectingState* connection = nullptr) {
         auto counter = std::make_unique<Counter>();
         CounterServices services;
         services.bus = _bus.get();
+        services.connection = connection;
         services.clock = &_clock;
         services.refreshPendingCount = [] {};
         counter->state = std::make_unique<SearchedBarcodeState>(services);
@@ -50,6 +56,9 @@ class CounterTabsTest : public QObject {
         };
         prompts.confirmDelete = [](const HeldInvoiceData&) { return true; };
         counter->tabs = std::make_unique<CounterTabs>(*counter->state, prompts, &_clock);
+        auto keep = [this](CounterNotice, const QString& text, int) { _notices << text; };
+        QObject::connect(counter->state.get(), &SearchedBarcodeState::notice, keep);
+        QObject::connect(counter->tabs.get(), &CounterTabs::notice, keep);
         counter->state->getData();
         counter->tabs->_loadPersistedTabs();
         return counter;
@@ -92,6 +101,7 @@ private slots:
         _closeAnswer = Answer::Cancel;
         _closeAsked.clear();
         _parkAnswer.reset();
+        _notices.clear();
     }
 
     void newTabsAreNumberedAndTheFirstUsesPersianDigit() {
@@ -280,6 +290,197 @@ private slots:
                                        c->state->cartItems());
         QCOMPARE(c->state->cartItems().size(), lines);
         QCOMPARE(c->state->cartItems()[0].pSaleCount, 1.0);
+    }
+
+    // A sale that went out keeps its pay id in the tabs file, on disk before it leaves, until
+    // its fate is known. After a restart a tab found stored (its offline copy, or the invoice
+    // registered under the device's number with the same lines) is emptied with a notice naming
+    // the invoice; one not found stays as it went, is confirmed again under the same pay id, and
+    // can be discarded; its answer arriving late empties it too.
+    void sentSaleSurvivesARestart_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nothing stored, answer comes") << "none";
+        QTest::newRow("nothing stored, discarded") << "discard";
+        QTest::newRow("kept offline") << "offline";
+        QTest::newRow("registered") << "registered";
+        QTest::newRow("another sale took the number") << "other";
+    }
+    void sentSaleSurvivesARestart() {
+        QFETCH(QString, stored);
+        ConnectingState link;
+        link.setTextMain(ConnectingState::onlineText());
+        QStringList sent;
+        const BusSubscription listening =
+            _bus->on(busevent::sendMessage, [&sent](const QVariantMap& data) {
+                sent << data.value(QStringLiteral("message")).toString();
+            });
+        QString payId;
+        qint64 seqId = 0;
+        {
+            auto c = open(&link);
+            addLine(*c, 1);
+            addLine(*c, 2);
+            c->state->quantityTextEdited(0, QStringLiteral("2"));
+            c->state->approveFactor();
+            QVERIFY(c->state->isSubmitting());
+            QTRY_COMPARE(sent.size(), 1);
+            payId = c->state->pendingPayId();
+            QVERIFY(!payId.isEmpty());
+            QVERIFY(sent.first().contains(payId));
+            // Already in the file, before any answer or later write.
+            QFile file(HeldInvoicesService::instance()._getActiveTabsFile());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QJsonObject tab = QJsonDocument::fromJson(file.readAll())
+                                        .object()
+                                        .value(QStringLiteral("tabs"))
+                                        .toArray()
+                                        .at(0)
+                                        .toObject();
+            QCOMPARE(tab.value(QStringLiteral("payId")).toString(), payId);
+            seqId = tab.value(QStringLiteral("sentSeqId")).toInteger();
+            QVERIFY(seqId > 0);
+        }
+        StoreMainInvoice row;
+        row.seqId = seqId;
+        row.deviceCode = constants::user().deviceCode.value_or(QString());
+        row.date = QStringLiteral("2024-03-07");
+        row.allOrders = QStringLiteral(R"([{"productId":1,"count":2},{"productId":2,"count":1}])");
+        if (stored == QLatin1String("offline")) {
+            row.id = 1'709'800'000'000'000;
+            row.paymentItems = payId;
+            row.isRegistered = false;
+            QVERIFY(DB::instance().insertStoreMainInvoice(row));
+        } else if (stored == QLatin1String("registered") || stored == QLatin1String("other")) {
+            row.id = 1000;
+            row.paymentItems = QStringLiteral("{}");
+            if (stored == QLatin1String("other")) {
+                row.allOrders = QStringLiteral(R"([{"productId":3,"count":1}])");
+            }
+            QVERIFY(DB::instance().insertStoreMainInvoice(row));
+        }
+
+        HeldInvoicesService::instance().resetForTests();  // a new process
+        _notices.clear();
+        auto c = open(&link);
+        if (stored == QLatin1String("offline") || stored == QLatin1String("registered")) {
+            QVERIFY(c->state->cartItems().isEmpty());
+            QVERIFY(c->state->pendingPayId().isEmpty());
+            QVERIFY(!c->state->invoiceFrozen());
+            const QString number = stored == QLatin1String("offline") ? QString::number(seqId)
+                                                                      : QStringLiteral("1000");
+            QCOMPARE(_notices.size(), 1);
+            QVERIFY2(_notices.first().contains(number), qPrintable(_notices.first()));
+            QTRY_COMPARE(sent.size(), 1);
+            return;
+        }
+        // Fate unknown: the sale as it went, closed to edits, with a notice.
+        QCOMPARE(c->state->cartItems().size(), 2);
+        QCOMPARE(c->state->pendingPayId(), payId);
+        QVERIFY(c->state->invoiceFrozen());
+        QCOMPARE(_notices.size(), 1);
+        c->state->addProduct(*DB::instance().getProductById(3));
+        QCOMPARE(c->state->cartItems().size(), 2);
+        if (stored == QLatin1String("none")) {
+            // Its answer comes after the restart: registered, so emptied.
+            _bus->emitLocal(busevent::approvedAddMainProductSales,
+                            {{"invoiceId", 1000}, {"payId", payId}, {"turn", 1}});
+            QTRY_VERIFY(c->state->cartItems().isEmpty());
+            QVERIFY(c->state->pendingPayId().isEmpty());
+            QVERIFY(_notices.last().contains(QStringLiteral("1000")));
+            return;
+        }
+        if (stored == QLatin1String("discard")) {
+            c->tabs->closeActiveTab();
+            QVERIFY(c->state->cartItems().isEmpty());
+            QVERIFY(c->state->pendingPayId().isEmpty());
+            QVERIFY(c->tabs->invoiceTabs().first().payId.isEmpty());
+            QTRY_COMPARE(sent.size(), 1);
+            return;
+        }
+        c->state->approveFactor();
+        QTRY_COMPARE(sent.size(), 2);
+        QVERIFY(
+            sent.last().contains(QStringLiteral("\"payId\":\"") + payId + QStringLiteral("\"")));
+        // Refused this time: the invoice may be corrected and goes out as a new sale.
+        _bus->emitLocal(busevent::wrongAddMainProductSales,
+                        {{"newMessage", QStringLiteral("رد شد")}, {"payId", payId}});
+        QTRY_VERIFY(!c->state->isSubmitting());
+        QVERIFY(c->state->pendingPayId().isEmpty());
+        QCOMPARE(c->state->cartItems().size(), 2);
+    }
+
+    // A kept invoice whose product was deleted since loses that line with a notice naming it,
+    // from a tab after a restart and from a parked invoice; what remains follows today's stock,
+    // and a confirmation never sends the deleted product.
+    void deletedProductsLeaveKeptInvoices() {
+        {
+            auto c = open();
+            addLine(*c, 1);
+            addLine(*c, 2);
+            c->tabs->_addNewTab();
+            addLine(*c, 2);
+            addLine(*c, 3);
+            _parkAnswer = CounterTabsPrompts::ParkAnswer{QStringLiteral("میز"), QString()};
+            c->tabs->_holdCurrentInvoice();
+        }
+        QVERIFY(DB::instance().exec(QStringLiteral("DELETE FROM StoreProducts WHERE id = 2")));
+        QVERIFY(DB::instance().updateProductCount(1, 7));
+        HeldInvoicesService::instance().resetForTests();
+        _notices.clear();
+        auto c = open();
+        QCOMPARE(c->state->cartItems().size(), 1);
+        QCOMPARE(c->state->cartItems()[0].id, qint64(1));
+        QCOMPARE(c->state->cartItems()[0].pCount, 6.0);
+        QVERIFY(!c->state->isMarked(2));
+        QCOMPARE(_notices.size(), 1);
+        QVERIFY(_notices.first().contains(QStringLiteral("کالا 2")));
+
+        HeldInvoicesService::instance().init();
+        QCOMPARE(HeldInvoicesService::instance().heldCount(), 1);
+        c->tabs->_restoreHeldInvoice(HeldInvoicesService::instance().heldInvoices().first());
+        QCOMPARE(c->state->cartItems().size(), 1);
+        QCOMPARE(c->state->cartItems()[0].id, qint64(3));
+        QVERIFY(_notices.contains(
+            QStringLiteral("این کالا از فهرست کالاها حذف شده و از فاکتور برداشته شد: کالا 2")));
+
+        // Deleted while on the screen: the confirmation takes it out instead of selling it.
+        addLine(*c, 1);
+        QVERIFY(DB::instance().exec(QStringLiteral("DELETE FROM StoreProducts WHERE id = 3")));
+        c->state->approveFactor();
+        QVERIFY(!c->state->isPrinting());
+        QCOMPARE(c->state->cartItems().size(), 1);
+        QCOMPARE(c->state->cartItems()[0].id, qint64(1));
+        QCOMPARE(bfix::value(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")),
+                 QStringLiteral("0"));
+        c->state->approveFactor();
+        QTRY_VERIFY(c->state->isPrinting());
+        QVERIFY(!bfix::value(QStringLiteral("SELECT allOrders FROM StoreMainInvoices"))
+                     .contains(QStringLiteral("\"productId\":3")));
+    }
+
+    // Lines and grid cards show the stock as it changes: a sale here or on another device, a
+    // count, and the stock of now after a restart through the saved tabs.
+    void linesFollowTheStock() {
+        {
+            auto c = open();
+            addLine(*c, 1);
+            QCOMPARE(c->state->cartItems()[0].pCount, 9.0);
+            _bus->emitLocal(busevent::changeProductCount, {{"productId", 1}, {"count", 8.0}});
+            QTRY_COMPARE(c->state->cartItems()[0].pCount, 7.0);
+            QCOMPARE(c->state->cartItems()[0].count, 8.0);
+            _bus->emitLocal(busevent::editStoreProductCount,
+                            {{"storeProductId", 1}, {"newCount", QStringLiteral("5")}});
+            QTRY_COMPARE(c->state->cartItems()[0].pCount, 4.0);
+            // Another product's change leaves the line alone.
+            _bus->emitLocal(busevent::changeProductCount, {{"productId", 2}, {"count", 1.0}});
+            QCOMPARE(c->state->cartItems()[0].pCount, 4.0);
+            c->tabs->_persistTabs();
+        }
+        QVERIFY(DB::instance().updateProductCount(1, 3));
+        HeldInvoicesService::instance().resetForTests();
+        auto c = open();
+        QCOMPARE(c->state->cartItems().size(), 1);
+        QCOMPARE(c->state->cartItems()[0].pCount, 2.0);
     }
 
     void finishedSaleClosesItsTab() {
