@@ -62,6 +62,12 @@ Toman lineGross(Toman unitPrice, double quantity, Rounding rule) {
     return divide(boundedPrice(unitPrice) * quantityMillionths(quantity), kMillionth, rule);
 }
 
+double exactGross(Toman unitPrice, double quantity) {
+    const Wide product = boundedPrice(unitPrice) * quantityMillionths(quantity);
+    return double(qint64(product / kMillionth)) +
+           double(qint64(product % kMillionth)) / double(kMillionth);
+}
+
 Toman lineAmount(Toman unitPrice, double quantity, double discountPercent) {
     const Wide kept = kPercentScale - percentHundredths(discountPercent);
     return divide(boundedPrice(unitPrice) * quantityMillionths(quantity) * kept,

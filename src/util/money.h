@@ -31,6 +31,11 @@ double clampedPercent(double percent);
 // Price × quantity, made whole by the given rule. The product is exact before it is rounded.
 Toman lineGross(Toman unitPrice, double quantity, Rounding rule = Rounding::HalfAwayFromZero);
 
+// Price × quantity with its fraction of a toman kept, for the few figures defined as a real (a
+// stored sale's total at list price, the tax report's line values): exact to the millionth, then
+// the nearest real. 1.5 kg at 33,333 gives 49,999.5.
+double exactGross(Toman unitPrice, double quantity);
+
 // What a line comes to: price × quantity less its discount percent (clamped to 0–100), worked
 // out exactly and rounded once, halves away from zero. 2 kg at 2,000 with 5 % gives 3,800.
 Toman lineAmount(Toman unitPrice, double quantity, double discountPercent);

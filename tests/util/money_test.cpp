@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 class MoneyTest : public QObject {
@@ -96,6 +97,9 @@ void MoneyTest::costsDropTheFractionOfAnExactProduct() {
     QFETCH(qint64, cost);
 
     QCOMPARE(money::lineGross(price, quantity, money::Rounding::TowardZero), cost);
+    // The exact product, kept as a real, has nothing to lose below the toman either.
+    QCOMPARE(money::lineGross(price, quantity, money::Rounding::TowardZero),
+             qint64(std::trunc(money::exactGross(price, quantity))));
 }
 
 void MoneyTest::payableNeverGoesBelowNothing_data() {
@@ -149,6 +153,8 @@ void MoneyTest::sumsNeverWrap() {
     QVERIFY(below.overflowed());
     QCOMPARE(below.value(), std::numeric_limits<qint64>::min());
 
+    QCOMPARE(money::exactGross(33333, 1.5), 49999.5);
+    QCOMPARE(money::exactGross(800000, 0.018), 14400.0);
     QCOMPARE(money::whole(1e30), kTop);
     QCOMPARE(money::whole(std::numeric_limits<double>::quiet_NaN()), qint64(0));
     QCOMPARE(money::whole(-2.5), qint64(-3));
