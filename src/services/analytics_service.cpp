@@ -157,28 +157,37 @@ StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeri
     StoreAnalyticsSummary s;
     try {
         forEachInvoiceInPeriod(
-            db, QStringLiteral("date, finalPrice, off, allOrders"), period, now,
+            db, QStringLiteral("date, finalPrice, off, clubOff, allOrders"), period, now,
             [&](const QSqlQuery& q) {
                 ++s.invoiceCount;
-                s.totalRevenue += real(q.value(1));
-                s.totalDiscounts += real(q.value(2));
-                for (const QJsonObject& line : periodrows::invoiceLines(q.value(3))) {
+                money::Total listed;
+                money::Total discounts(money::whole(real(q.value(2))));
+                discounts.add(money::whole(real(q.value(3))));
+                bool anyLine = false;
+                for (const QJsonObject& line : periodrows::invoiceLines(q.value(4))) {
+                    anyLine = true;
                     const double count = real(line.value(QLatin1String("count")));
                     const money::Toman cost =
                         money::whole(real(line.value(QLatin1String("productionPrice"))));
                     const money::Toman price =
                         money::whole(real(line.value(QLatin1String("basePrice"))));
+                    listed.add(money::lineGross(price, count));
                     s.totalCost += double(money::lineGross(cost, count));
                     // A line's "off" is a percent of the line, as the counter applied it.
-                    s.totalDiscounts += double(
+                    discounts.add(
                         money::lineDiscount(price, count, real(line.value(QLatin1String("off")))));
                 }
+                // Sales at list price, from the lines, so a sale counts the same whichever
+                // device stored it; unreadable lines leave the stored total.
+                s.totalRevenue += anyLine ? double(listed.value()) : real(q.value(1));
+                s.totalDiscounts += double(discounts.value());
             });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating summary: " << e.what();
         return {};
     }
-    s.grossProfit = s.totalRevenue - s.totalCost;
+    // Revenue is at list price, so what the discounts took off is no profit either.
+    s.grossProfit = s.totalRevenue - s.totalCost - s.totalDiscounts;
     s.profitMargin = s.totalRevenue > 0 ? s.grossProfit / s.totalRevenue * 100 : 0;
     s.averageInvoice = s.invoiceCount >= 1 ? s.totalRevenue / double(s.invoiceCount) : 0;
     return s;
