@@ -112,11 +112,12 @@ void ProfitLossServiceTest::salesExpensesAndSalaries() {
     QCOMPARE(s.expenseBreakdown.at(2).name, QStringLiteral("هزینه متفرقه"));
 
     QCOMPARE(s.categoryProfitability.size(), 2);
-    const CategoryProfitItem& dairy = s.categoryProfitability.at(0);
+    // The general category (6,150) now sells more than dairy (5,000).
+    QCOMPARE(s.categoryProfitability.at(0).category, QStringLiteral("عمومی و متفرقه"));
+    const CategoryProfitItem& dairy = s.categoryProfitability.at(1);
     QCOMPARE(dairy.category, QStringLiteral("لبنیات"));
     QCOMPARE(dairy.unitsSold, 2);
     QCOMPARE(dairy.revenue, 5000.0);
-    QCOMPARE(s.categoryProfitability.at(1).category, QStringLiteral("عمومی و متفرقه"));
 
     // One point per Jalali day holding the invoices, expenses and salary of that day.
     QCOMPARE(s.dailyTrend.size(), 2);
