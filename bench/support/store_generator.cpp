@@ -1,6 +1,7 @@
 #include "support/store_generator.h"
 
 #include "db/db.h"
+#include "util/money.h"
 
 #include <QDate>
 #include <QDir>
@@ -139,7 +140,8 @@ bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
                        "?)"),
         counts.products, [&](QSqlQuery& q, int i) {
             const int price = 1000 * (5 + int(random.bounded(500)));
-            const int off = random.bounded(4) == 0 ? price / 10 : 0;
+            // A line discount is a percent, as the counter reads it.
+            const int off = random.bounded(4) == 0 ? 10 : 0;
             q.bindValue(0, i + 1);
             q.bindValue(1, kProductWords[i % kProductWords.size()] + QLatin1Char(' ') +
                                QString::number(i + 1));
@@ -148,8 +150,10 @@ bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
             q.bindValue(4, price);
             q.bindValue(5, off);
             q.bindValue(6, price * 7 / 10);
-            q.bindValue(7, price - off);
-            q.bindValue(8, double(random.bounded(1000)));
+            q.bindValue(7, double(money::lineAmount(price, 1.0, off)));
+            // No table order holds these products: a cart line starts from this quantity, so
+            // anything else would sell more than the stock on the first scan.
+            q.bindValue(8, 0.0);
             q.bindValue(9, QStringLiteral("626%1").arg(i + 1, 10, 10, QLatin1Char('0')));
             q.bindValue(10, QStringLiteral("دسته %1").arg(i % 40));
         });

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "theme/app_fonts.h"
 #include "util/date_text.h"
+#include "util/money.h"
 #include "util/json_number.h"
 
 namespace {
@@ -150,7 +151,8 @@ double chooseQuantity(const QList<std::optional<double>>& candidates) {
 
 InvoiceRow rowOf(const QString& name, double price, double quantity, double percent,
                  std::optional<double> total) {
-    const double lineTotal = total ? *total : price * quantity - price * quantity * percent / 100.0;
+    const double lineTotal =
+        total ? *total : double(money::lineAmount(money::whole(price), quantity, percent));
     return {name, invoiceAmountText(price), quantityText(quantity),
             percent > 0 ? decimalText(percent) + QLatin1Char('%') : QStringLiteral("-"),
             invoiceAmountText(lineTotal)};

@@ -12,6 +12,7 @@
 #include "link/server_stock.h"
 #include "bus/bus_events.h"
 #include "util/date_text.h"
+#include "util/money.h"
 
 #include <QDebug>
 #include <QMap>
@@ -130,7 +131,8 @@ double saleTotal(const QVariantList& lines, bool bothRequired) {
             }
             return numberFromText(line.value(key), key);
         };
-        total += factor(QStringLiteral("basePrice")) * factor(QStringLiteral("count"));
+        total += money::exactGross(money::whole(factor(QStringLiteral("basePrice"))),
+                                   factor(QStringLiteral("count")));
     }
     return total;
 }
@@ -483,8 +485,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
                 numberOr0(line.value(QStringLiteral("count")));
         }
         QSet<qint64> products(reserved.keyBegin(), reserved.keyEnd());
-        for (auto it = sold.cbegin(); it != sold.cend(); ++it)
-            products.insert(it.key());
+        for (auto it = sold.cbegin(); it != sold.cend(); ++it) products.insert(it.key());
         for (const qint64 productId : std::as_const(products)) {
             const double change = reserved.value(productId) - sold.value(productId);
             if (change == 0.0)
@@ -507,7 +508,9 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
                                          {"basePrice", product->price},
                                          {"off", product->off},
                                          {"productionPrice", product->productionPrice}});
-            total += std::trunc(product->price * numberOr0(line.value(QStringLiteral("count"))));
+            total += double(money::lineGross(product->price,
+                                             numberOr0(line.value(QStringLiteral("count"))),
+                                             money::Rounding::TowardZero));
         }
     }
 

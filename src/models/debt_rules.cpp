@@ -3,6 +3,7 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 #include <QTime>
 #include <QJsonArray>
@@ -49,14 +50,11 @@ std::optional<QJsonArray> linesOf(const QString& allOrders) {
 }
 
 qint64 lineTotal(const QJsonObject& line) {
-    const double price = jsonnum::realOr(line.value(QStringLiteral("basePrice")));
+    const money::Toman price =
+        money::whole(jsonnum::realOr(line.value(QStringLiteral("basePrice"))));
     const double count = jsonnum::realOr(line.value(QStringLiteral("count")));
     const qint64 discount = jsonnum::intOr(line.value(QStringLiteral("off")));
-    double total = price * count;
-    if (discount >= 1) {
-        total *= 1.0 - double(discount) / 100.0;
-    }
-    return jsonnum::roundToInt(total);
+    return money::lineAmount(price, count, double(discount));
 }
 
 }  // namespace
@@ -66,17 +64,17 @@ std::optional<qint64> netTotal(const QString& allOrders) {
     if (!lines) {
         return std::nullopt;
     }
-    qint64 sum = 0;
+    money::Total sum;
     for (const QJsonValue& line : *lines) {
         if (line.isObject()) {
-            sum += lineTotal(line.toObject());
+            sum.add(lineTotal(line.toObject()));
         }
     }
-    return sum;
+    return sum.value();
 }
 
 qint64 owedAmount(qint64 net, qint64 debt, qint64 off, qint64 clubOff) {
-    return net - debt - off - clubOff;
+    return money::payable(net, off, clubOff, true, debt);
 }
 
 std::optional<qint64> owedOfRow(const QVariantMap& row) {

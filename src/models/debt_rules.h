@@ -17,7 +17,7 @@ namespace debtrules {
 std::optional<qint64> netTotal(const QString& allOrders);
 
 // Net total less the part paid (`debt`), the invoice discount and the club discount: what the
-// counter's payable leaves open.
+// counter's payable leaves open; never below 0.
 qint64 owedAmount(qint64 netTotal, qint64 debt, qint64 off, qint64 clubOff);
 
 // The owed amount of a stored sale row (allOrders, debt, off, clubOff read tolerantly); nothing

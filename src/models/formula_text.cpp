@@ -1,6 +1,7 @@
 #include "models/formula_text.h"
 
 #include "util/json_number.h"
+#include "util/money.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,21 +90,19 @@ std::optional<QString> saveFormulaMessage(qint64 mainProductId, const QList<Form
 }
 
 qint64 formulaCost(const FormulaReading& reading, const QHash<qint64, qint64>& materialPrices) {
-    qint64 total = 0;
+    money::Total total;
     for (const FormulaEntry& entry : reading.entries) {
-        if (!entry.initProductId || !entry.count) {
+        if (!entry.initProductId || !entry.count || !std::isfinite(*entry.count)) {
             continue;
         }
         const auto price = materialPrices.constFind(*entry.initProductId);
         if (price == materialPrices.constEnd()) {
             continue;
         }
-        const double amount = double(*price) * *entry.count;
-        if (std::isfinite(amount)) {
-            total += jsonnum::roundToInt(std::trunc(amount));
-        }
+        // A material's share is the whole part of its exact cost.
+        total.add(money::lineGross(*price, *entry.count, money::Rounding::TowardZero));
     }
-    return total;
+    return total.value();
 }
 
 QList<qint64> materialIds(const FormulaReading& reading) {

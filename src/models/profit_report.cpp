@@ -3,6 +3,7 @@
 #include "models/store_main_invoice.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,10 +14,6 @@
 namespace profitreport {
 
 namespace {
-
-qint64 cut(double value) {
-    return jsonnum::roundToInt(std::trunc(value));
-}
 
 qint64 wholePrice(const QJsonValue& value) {
     return value.isUndefined() || value.isNull() ? 0 : jsonnum::intOr(value, 0);
@@ -37,10 +34,11 @@ QList<Line> readLines(const QString& allOrders, bool* ok) {
         line.count = jsonnum::realOr(object.value(QLatin1String("count")), 0.0);
         line.purchasePrice = wholePrice(object.value(QLatin1String("productionPrice")));
         line.salePrice = wholePrice(object.value(QLatin1String("basePrice")));
-        line.purchaseValue = double(line.purchasePrice) * line.count;
-        line.saleValue = double(line.salePrice) * line.count;
-        line.purchaseAmount = cut(line.purchaseValue);
-        line.saleAmount = cut(line.saleValue);
+        line.purchaseValue = money::exactGross(line.purchasePrice, line.count);
+        line.saleValue = money::exactGross(line.salePrice, line.count);
+        line.purchaseAmount =
+            money::lineGross(line.purchasePrice, line.count, money::Rounding::TowardZero);
+        line.saleAmount = money::lineGross(line.salePrice, line.count, money::Rounding::TowardZero);
         lines.append(line);
     }
     return lines;

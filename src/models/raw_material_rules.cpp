@@ -1,6 +1,7 @@
 #include "models/raw_material_rules.h"
 
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/ordered_json.h"
 
 #include <QJsonArray>
@@ -21,10 +22,6 @@ bool sameAmount(double a, double b) {
 // A count as the applying side reads it: a number, or 0.
 double countAsApplied(const QVariant& value) {
     return jsonnum::readReal(value).value_or(0.0);
-}
-
-qint64 truncated(double value) {
-    return std::isfinite(value) ? jsonnum::roundToInt(std::trunc(value)) : 0;
 }
 
 QVariantList listOf(const QVariant& value) {
@@ -111,15 +108,17 @@ bool approvalMatches(const QVariantMap& event, const MaterialChange& change) {
 }
 
 qint64 lineAmount(const ProductCheckModel& line) {
-    return truncated(double(line.productionPrice) * line.count);
+    return money::lineGross(line.productionPrice, line.count, money::Rounding::TowardZero);
 }
 
 PurchaseTotals purchaseTotals(const QList<ProductCheckModel>& lines) {
     PurchaseTotals totals;
+    money::Total total;
     for (const ProductCheckModel& line : lines) {
-        totals.total += lineAmount(line);
+        total.add(lineAmount(line));
         totals.quantity += line.count;
     }
+    totals.total = total.value();
     return totals;
 }
 
@@ -160,19 +159,20 @@ QString storedDueDate(int year, int month, int day) {
 }
 
 qint64 unitCost(const QList<StoreInitProduct>& lines) {
-    qint64 cost = 0;
+    money::Total cost;
     for (const StoreInitProduct& line : lines) {
-        cost += truncated(double(line.price) * line.inFormulaCount);
+        cost.add(money::lineGross(line.price, line.inFormulaCount, money::Rounding::TowardZero));
     }
-    return cost;
+    return cost.value();
 }
 
 qint64 productionCost(const QList<StoreInitProduct>& lines, double count) {
-    qint64 cost = 0;
+    money::Total cost;
     for (const StoreInitProduct& line : lines) {
-        cost += truncated(line.inFormulaCount * double(line.price) * count);
+        cost.add(
+            money::lineGross(line.price, line.inFormulaCount * count, money::Rounding::TowardZero));
     }
-    return cost;
+    return cost.value();
 }
 
 qint64 saleProfit(double count, const QString& salePriceText, qint64 cost) {
@@ -185,7 +185,7 @@ qint64 saleProfit(double count, const QString& salePriceText, qint64 cost) {
     if (!ok) {
         return 0;
     }
-    const qint64 profit = truncated(count * double(salePrice) - double(cost));
+    const qint64 profit = money::lineGross(salePrice, count, money::Rounding::TowardZero) - cost;
     return profit > 0 ? profit : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/store_main_invoice.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 #include <QCalendar>
 #include <QJsonArray>
@@ -62,11 +63,12 @@ LineSums sumLines(const QString& allOrders, double finalPrice) {
         const double unitPrice = firstPresent(line, {"price", "basePrice", "salePrice"});
         const double discount = lineNumber(line.value(QLatin1String("off")));
         const double unitCost = firstPresent(line, {"production_price", "productionPrice"});
-        const double gross = unitPrice * count;
-        const double net = discount > 0 ? gross * (1 - discount / 100) : gross;
-        sums.itemsTotal += net;
-        sums.productionCost += unitCost * count;
-        sums.productDiscounts += gross - net;
+        const money::Toman price = money::whole(unitPrice);
+        const money::Toman gross = money::lineGross(price, count);
+        const money::Toman net = money::lineAmount(price, count, discount);
+        sums.itemsTotal += double(net);
+        sums.productionCost += double(money::lineGross(money::whole(unitCost), count));
+        sums.productDiscounts += double(gross - net);
     }
     return sums;
 }

@@ -16,6 +16,7 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 namespace {
 
@@ -156,22 +157,37 @@ StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeri
     StoreAnalyticsSummary s;
     try {
         forEachInvoiceInPeriod(
-            db, QStringLiteral("date, finalPrice, off, allOrders"), period, now,
+            db, QStringLiteral("date, finalPrice, off, clubOff, allOrders"), period, now,
             [&](const QSqlQuery& q) {
                 ++s.invoiceCount;
-                s.totalRevenue += real(q.value(1));
-                s.totalDiscounts += real(q.value(2));
-                for (const QJsonObject& line : periodrows::invoiceLines(q.value(3))) {
+                money::Total listed;
+                money::Total discounts(money::whole(real(q.value(2))));
+                discounts.add(money::whole(real(q.value(3))));
+                bool anyLine = false;
+                for (const QJsonObject& line : periodrows::invoiceLines(q.value(4))) {
+                    anyLine = true;
                     const double count = real(line.value(QLatin1String("count")));
-                    s.totalCost += real(line.value(QLatin1String("productionPrice"))) * count;
-                    s.totalDiscounts += real(line.value(QLatin1String("off"))) * count;
+                    const money::Toman cost =
+                        money::whole(real(line.value(QLatin1String("productionPrice"))));
+                    const money::Toman price =
+                        money::whole(real(line.value(QLatin1String("basePrice"))));
+                    listed.add(money::lineGross(price, count));
+                    s.totalCost += double(money::lineGross(cost, count));
+                    // A line's "off" is a percent of the line, as the counter applied it.
+                    discounts.add(
+                        money::lineDiscount(price, count, real(line.value(QLatin1String("off")))));
                 }
+                // Sales at list price, from the lines, so a sale counts the same whichever
+                // device stored it; unreadable lines leave the stored total.
+                s.totalRevenue += anyLine ? double(listed.value()) : real(q.value(1));
+                s.totalDiscounts += double(discounts.value());
             });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating summary: " << e.what();
         return {};
     }
-    s.grossProfit = s.totalRevenue - s.totalCost;
+    // Revenue is at list price, so what the discounts took off is no profit either.
+    s.grossProfit = s.totalRevenue - s.totalCost - s.totalDiscounts;
     s.profitMargin = s.totalRevenue > 0 ? s.grossProfit / s.totalRevenue * 100 : 0;
     s.averageInvoice = s.invoiceCount >= 1 ? s.totalRevenue / double(s.invoiceCount) : 0;
     return s;
@@ -202,12 +218,14 @@ QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, Analyti
                                     .first;
                     }
                     const double count = real(line.value(QLatin1String("count")));
-                    const double unit = real(line.value(QLatin1String("basePrice"))) -
-                                        real(line.value(QLatin1String("off")));
-                    const double cost = real(line.value(QLatin1String("productionPrice")));
+                    const money::Toman sold = money::lineAmount(
+                        money::whole(real(line.value(QLatin1String("basePrice")))), count,
+                        real(line.value(QLatin1String("off"))));
+                    const money::Toman cost = money::lineGross(
+                        money::whole(real(line.value(QLatin1String("productionPrice")))), count);
                     found->second.quantity += count;
-                    found->second.revenue += unit * count;
-                    found->second.profit += unit * count - cost * count;
+                    found->second.revenue += double(sold);
+                    found->second.profit += double(sold - cost);
                 }
             });
     } catch (const std::exception& e) {
@@ -307,23 +325,26 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
     InventoryAlertsSummary s;
     QHash<QString, QDate> cache;
     try {
-        periodrows::forEachRow(db, QStringLiteral("StoreProducts"),
-                               QStringLiteral("count, price, productionPrice, expired"),
-                               std::nullopt, [&](const QSqlQuery& q) {
-                                   const double stock = real(q.value(0));
-                                   if (stock <= 0) {
-                                       ++s.criticalCount;
-                                   } else {
-                                       if (stock <= 5) {
-                                           ++s.warningCount;
-                                       }
-                                       s.stockSaleValue += stock * real(q.value(1));
-                                       s.stockCostValue += real(q.value(2)) * stock;
-                                   }
-                                   if (expiresSoon(text(q.value(3)), now, &cache)) {
-                                       ++s.expiringCount;
-                                   }
-                               });
+        periodrows::forEachRow(
+            db, QStringLiteral("StoreProducts"),
+            QStringLiteral("count, price, productionPrice, expired"), std::nullopt,
+            [&](const QSqlQuery& q) {
+                const double stock = real(q.value(0));
+                if (stock <= 0) {
+                    ++s.criticalCount;
+                } else {
+                    if (stock <= 5) {
+                        ++s.warningCount;
+                    }
+                    s.stockSaleValue +=
+                        double(money::lineGross(money::whole(real(q.value(1))), stock));
+                    s.stockCostValue +=
+                        double(money::lineGross(money::whole(real(q.value(2))), stock));
+                }
+                if (expiresSoon(text(q.value(3)), now, &cache)) {
+                    ++s.expiringCount;
+                }
+            });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating inventory alerts summary: " << e.what();
         return {};

@@ -1,5 +1,7 @@
 #include "services/card_reader.h"
 
+#include "util/money.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -12,11 +14,8 @@ qint64 amountDueNow(double totalPrice, qint64 off, qint64 clubOff, bool credit, 
     if (credit) {
         return std::max<qint64>(cashPart, 0);
     }
-    const double due = std::trunc(totalPrice) - double(off) - double(clubOff);
-    if (!(due > 0.0)) {
-        return 0;
-    }
-    return static_cast<qint64>(std::min(due, 9.0e18));
+    return money::payable(money::whole(totalPrice, money::Rounding::TowardZero), off, clubOff,
+                          false, 0);
 }
 
 std::optional<QString> message(qint64 amount) {

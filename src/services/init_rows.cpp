@@ -2,6 +2,7 @@
 
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,14 +155,8 @@ QString attendanceDate(const QString& text) {
 qint64 invoiceLineAmount(const QJsonObject& line) {
     const qint64 basePrice = intOf(line.value(QStringLiteral("basePrice")));
     const double count = realOf(line.value(QStringLiteral("count")));
-    qint64 amount = jsonnum::roundToInt(static_cast<double>(basePrice) * count);
     const qint64 off = intOf(line.value(QStringLiteral("off")));
-    if (off > 0) {
-        amount =
-            jsonnum::roundToInt(static_cast<double>(amount) -
-                                static_cast<double>(off) * static_cast<double>(amount) / 100.0);
-    }
-    return amount;
+    return money::lineAmount(basePrice, count, double(off));
 }
 
 namespace {
@@ -231,10 +226,11 @@ QVariantList products(const QJsonObject& row, RowContext& context) {
 
 QVariantList invoices(const QJsonObject& row, RowContext& context) {
     const QJsonArray orders = listOf(row.value(QStringLiteral("orders")));
-    qint64 total = 0;
+    money::Total lines;
     for (const QJsonValue& line : orders) {
-        total += invoiceLineAmount(line.toObject());
+        lines.add(invoiceLineAmount(line.toObject()));
     }
+    const qint64 total = lines.value();
     const qint64 turn = intOf(row.value(QStringLiteral("turn")));
     context.queueNumber = std::max(context.queueNumber, turn);
     const bool hasDebt = flagOf(row.value(QStringLiteral("hasDebt")));

@@ -2,6 +2,7 @@
 
 #include "util/date_text.h"
 #include "util/digits.h"
+#include "util/money.h"
 #include "util/ordered_json.h"
 
 #include <QCalendar>
@@ -157,7 +158,7 @@ DecreaseStep decreaseStep(double current, const QString& amount, qint64 producti
         return step;
     }
     step.remaining = current - n;
-    step.expense = qint64(std::llround(double(productionPrice) * n));  // halves away from zero
+    step.expense = money::lineGross(productionPrice, n);
     return step;
 }
 

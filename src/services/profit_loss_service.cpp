@@ -15,6 +15,7 @@
 #include "services/worker_compute.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 
 namespace {
@@ -161,35 +162,49 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                 const double off = real(q.value(2));
                 const double clubOff = real(q.value(3));
                 Day& day = acc.day(*date);
-                double lineDiscounts = 0;
-                double cost = 0;
+                money::Total listed;
+                money::Total lineDiscounts;
+                money::Total cost;
+                bool anyLine = false;
                 for (const QJsonObject& line : periodrows::invoiceLines(q.value(4))) {
+                    anyLine = true;
                     const double quantity = real(line.value(QLatin1String("count")));
                     const QJsonValue price = line.value(QLatin1String("price"));
-                    const double unitPrice = price.isUndefined() || price.isNull()
-                                                 ? real(line.value(QLatin1String("basePrice")))
-                                                 : real(price);
-                    const double unitCost = real(line.value(QLatin1String("productionPrice")));
-                    const double unitOff = real(line.value(QLatin1String("off")));
+                    const money::Toman unitPrice =
+                        money::whole(price.isUndefined() || price.isNull()
+                                         ? real(line.value(QLatin1String("basePrice")))
+                                         : real(price));
+                    const money::Toman unitCost =
+                        money::whole(real(line.value(QLatin1String("productionPrice"))));
+                    // A line's "off" is a percent of the line, as the counter applied it.
+                    const double percentOff = real(line.value(QLatin1String("off")));
                     QString category =
                         line.value(QLatin1String("category")).toVariant().toString().trimmed();
                     if (category.isEmpty()) {
                         category = kGeneralCategory;
                     }
-                    lineDiscounts += unitOff * quantity;
-                    cost += unitCost * quantity;
+                    const money::Toman gross = money::lineGross(unitPrice, quantity);
+                    const money::Toman lineCost = money::lineGross(unitCost, quantity);
+                    listed.add(gross);
+                    lineDiscounts.add(money::lineDiscount(unitPrice, quantity, percentOff));
+                    cost.add(lineCost);
                     Category& c = acc._categories[category];
-                    c.revenue += unitPrice * quantity;
-                    c.costOfGoods += unitCost * quantity;
+                    c.revenue += double(gross);
+                    c.costOfGoods += double(lineCost);
                     c.unitsSold += qint64(std::trunc(quantity));
                 }
+                // A sale keeps its lines at list price; what came in is that less every discount.
+                // Lines that cannot be read leave the stored total as the best figure there is.
+                const double gross = anyLine ? double(listed.value()) : finalPrice;
+                const double discounts = off + clubOff + double(lineDiscounts.value());
+                const double revenue = gross - discounts;
                 ++s.invoiceCount;
-                s.netRevenue += finalPrice;
-                s.costOfGoodsSold += cost;
-                s.totalDiscounts += off + clubOff + lineDiscounts;
-                s.grossSales += finalPrice + off + clubOff + lineDiscounts;
-                day.revenue += finalPrice;
-                day.costOfGoods += cost;
+                s.netRevenue += revenue;
+                s.costOfGoodsSold += double(cost.value());
+                s.totalDiscounts += discounts;
+                s.grossSales += gross;
+                day.revenue += revenue;
+                day.costOfGoods += double(cost.value());
             });
 
         try {

@@ -5,6 +5,7 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 
@@ -22,11 +23,6 @@ namespace purchase {
 namespace {
 
 const QString kKilo = QStringLiteral("کیلو");
-
-// Products that are truncated towards zero (the totals) and rounded (the detail's line total).
-qint64 truncated(double value) {
-    return std::isfinite(value) ? qint64(std::trunc(value)) : 0;
-}
 
 QString withoutCommas(QString text) {
     return text.remove(QLatin1Char(','));
@@ -177,8 +173,8 @@ double minusStep(double count, const QString& unit) {
 Totals totals(const QList<ProductCheckModel>& lines) {
     Totals t;
     for (const ProductCheckModel& line : lines) {
-        t.sale += truncated(double(line.salePrice) * line.count);
-        t.cost += truncated(double(line.productionPrice) * line.count);
+        t.sale += money::lineGross(line.salePrice, line.count, money::Rounding::TowardZero);
+        t.cost += money::lineGross(line.productionPrice, line.count, money::Rounding::TowardZero);
         t.quantity += line.count;
     }
     t.profit = t.sale - t.cost;
@@ -498,7 +494,7 @@ StoredLines detailLines(const QString& allLogs) {
             rounded(purchaselog::toDouble(firstPresent(entry, "productionPrice", "price")));
         line.salePrice =
             rounded(purchaselog::toDouble(firstPresent(entry, "salePrice", "basePrice")));
-        line.finalPrice = rounded(double(line.productionPrice) * line.count);
+        line.finalPrice = money::lineGross(line.productionPrice, line.count);
         line.productName =
             product ? product->name : textOr(entry, "productName", QStringLiteral("بدون نام"));
         line.productUnit =
@@ -533,7 +529,8 @@ StoredLines editLines(const QString& allLogs) {
         line.productionPrice =
             rounded(purchaselog::toDouble(entry.value(QStringLiteral("productionPrice"))));
         line.count = purchaselog::toDouble(entry.value(QStringLiteral("count")));
-        line.finalPrice = truncated(line.count * double(line.productionPrice));
+        line.finalPrice =
+            money::lineGross(line.productionPrice, line.count, money::Rounding::TowardZero);
         line.pastSalePrice = product ? product->pastPrice : 0;
         line.pastProductionPrice = product ? product->pastProductionPrice : 0;
         line.newSerial.reset();

@@ -4,6 +4,7 @@
 #include "services/purchase_invoice.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 
@@ -502,8 +503,7 @@ InitLines initLines(const QString& allLogs, const InitProductLookup& lookup) {
         line.count = countValue.toDouble();
         line.productCount = line.count;
         line.productionPrice = *price;
-        const double total = std::trunc(double(*price) * line.count);
-        line.finalPrice = std::isfinite(total) ? qint64(total) : 0;
+        line.finalPrice = money::lineGross(*price, line.count, money::Rounding::TowardZero);
         line.kID = QString();
         out.totalCount += line.count;
         out.totalAmount += line.finalPrice;

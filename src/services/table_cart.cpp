@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "util/money.h"
 #include "util/ordered_json.h"
 
 namespace {
@@ -45,31 +46,21 @@ qint64 TableCart::unitProductionPrice(const StoreProducts& line) const {
 
 void TableCart::calculateInvoice() {
     _totalCount = 0;
-    _sumPrice = 0;
+    money::Total sum;
     for (StoreProducts& line : _lines) {
-        double total = double(unitPrice(line)) * line.pSaleCount;
-        if (line.off > 0) {
-            const double discount = double(line.off) * total / 100.0;
-            // The checkout takes whole toman off a line; the new-order sheet keeps the fraction.
-            total -= _rules == CartRules::Checkout ? std::trunc(discount) : discount;
-        }
-        line.finalPrice = total;
+        const money::Toman amount = money::lineAmount(unitPrice(line), line.pSaleCount, line.off);
+        line.finalPrice = double(amount);
         _totalCount += line.pSaleCount;
-        _sumPrice += total;
+        sum.add(amount);
     }
+    _sumPrice = double(sum.value());
     if (_rules == CartRules::NewOrder) {
         _payable = _sumPrice;
         return;
     }
     _cashPaid = cashFieldAmount();
-    double payable = _sumPrice - double(_invoiceOff);
-    if (_hasDept && !_cashText.isEmpty()) {
-        payable -= double(_cashPaid);
-    }
-    if (_clubOff > 0) {
-        payable -= double(_clubOff);
-    }
-    _payable = payable;
+    _payable = double(money::payable(sum.value(), _invoiceOff, _clubOff,
+                                     _hasDept && !_cashText.isEmpty(), _cashPaid));
 }
 
 qint64 TableCart::cashFieldAmount() const {

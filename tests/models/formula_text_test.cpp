@@ -97,7 +97,8 @@ void FormulaTextTest::saveMessageKeepsItsKeyOrderAndNestedList() {
 void FormulaTextTest::costsTruncateEachLine_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("cost");
-    // Prices: material 1 costs 3,333, material 2 costs 1,000, material 9 is not stored.
+    // Prices: material 1 costs 3,333, material 2 costs 1,000, material 3 800,000, material 9
+    // is not stored.
     QTest::newRow("half of 3,333 is cut to 1,666")
         << R"([{"initProductId":1,"count":0.5}])" << qint64(1666);
     QTest::newRow("each line is cut before the sum")
@@ -109,12 +110,16 @@ void FormulaTextTest::costsTruncateEachLine_data() {
         << R"([{"initProductId":9,"count":4},{"initProductId":2,"count":1.0}])" << qint64(1000);
     QTest::newRow("missing count adds nothing") << R"([{"initProductId":2}])" << qint64(0);
     QTest::newRow("not JSON costs 0") << "not json" << qint64(0);
+    // 18 grams at 800,000 a kilo is 14,400 exactly; as a binary real it was 14,399.99…, cut to
+    // 14,399.
+    QTest::newRow("18 grams of a costly material")
+        << R"([{"initProductId":3,"count":0.018}])" << qint64(14400);
 }
 
 void FormulaTextTest::costsTruncateEachLine() {
     QFETCH(QString, text);
     QFETCH(qint64, cost);
-    const QHash<qint64, qint64> prices{{1, 3333}, {2, 1000}};
+    const QHash<qint64, qint64> prices{{1, 3333}, {2, 1000}, {3, 800000}};
     QCOMPARE(formulaCost(readFormulaText(text), prices), cost);
 }
 

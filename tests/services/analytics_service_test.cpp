@@ -83,7 +83,9 @@ void AnalyticsServiceTest::periodsAtTheEdges() {
 }
 
 void AnalyticsServiceTest::summaryOfLines() {
-    // Cost comes from each line's recorded cost; the invoice's and the lines' discounts are summed.
+    // Cost comes from each line's recorded cost; the invoice's and the lines' discounts are summed,
+    // a line's "off" taken as the percent the counter applied (10 % of 600 is 60, not 10 × 2).
+    // Revenue is at list price, so gross profit is what is left after cost and discounts.
     addInvoice(1, "2025-03-21", 900, "09:00",
                R"([{"productId":1,"count":2,"basePrice":300,"off":10,"productionPrice":200},
                    {"productId":2,"count":"1.5","basePrice":200,"productionPrice":100}])",
@@ -94,9 +96,9 @@ void AnalyticsServiceTest::summaryOfLines() {
     QCOMPARE(s.invoiceCount, 2);
     QCOMPARE(s.totalRevenue, 1000.0);
     QCOMPARE(s.totalCost, 550.0);
-    QCOMPARE(s.totalDiscounts, 70.0);
-    QCOMPARE(s.grossProfit, 450.0);
-    QCOMPARE(s.profitMargin, 45.0);
+    QCOMPARE(s.totalDiscounts, 50.0 + 60.0);
+    QCOMPARE(s.grossProfit, 1000.0 - 550.0 - 110.0);
+    QCOMPARE(s.profitMargin, 34.0);
     QCOMPARE(s.averageInvoice, 500.0);
 }
 
@@ -127,7 +129,8 @@ void AnalyticsServiceTest::bestSellersPageAndMerge() {
         lines +=
             QStringLiteral(R"({"productId":%1,"name":"p%1","count":1,"basePrice":%1},)").arg(id);
     }
-    lines += QStringLiteral(R"({"name":"first","count":1,"basePrice":0.5},)"
+    // Prices are whole toman: a price below half a toman comes to nothing.
+    lines += QStringLiteral(R"({"name":"first","count":1,"basePrice":0.4},)"
                             R"({"name":"second","count":1,"basePrice":0.25}])");
     addInvoice(1, "2025-03-21", 0, "10:00", lines);
     QSqlDatabase db = DB::instance().database();
@@ -140,7 +143,7 @@ void AnalyticsServiceTest::bestSellersPageAndMerge() {
     QCOMPARE(third.size(), 6);
     QCOMPARE(third.last().name, QStringLiteral("first"));
     QCOMPARE(third.last().quantity, 2.0);
-    QCOMPARE(third.last().revenue, 0.75);
+    QCOMPARE(third.last().revenue, 0.0);
     QVERIFY(AnalyticsService::topSellingOn(db, AnalyticsPeriod::today, 21, kNewYearHalfPastMidnight)
                 .isEmpty());
 }

@@ -70,13 +70,15 @@ void ProfitLossServiceTest::emptyPeriod() {
 }
 
 void ProfitLossServiceTest::salesExpensesAndSalaries() {
-    // 10,000 of sales costing 4,000; a weighed line of 2.5 units counts 2 units.
+    // 10,000 of sales costing 4,000; a weighed line of 2.5 units counts 2 units. A sale keeps
+    // its lines at list price (5,000 and 6,150); the first sold for 5,000 less 20 % of the line
+    // (1,000, never 20 × 2.5), the invoice discount and the club discount: 3,850.
     addInvoice(
-        1, "2025-03-07", 6000,
-        R"([{"count":2.5,"price":2000,"productionPrice":1000,"off":40,"category":"لبنیات"}])", 100,
+        1, "2025-03-07", 5000,
+        R"([{"count":2.5,"price":2000,"productionPrice":1000,"off":20,"category":"لبنیات"}])", 100,
         50);
-    addInvoice(2, "2025-03-06", 4000,
-               R"([{"count":3,"basePrice":1000,"productionPrice":500,"category":"  "}])");
+    addInvoice(2, "2025-03-06", 6150,
+               R"([{"count":3,"basePrice":2050,"productionPrice":500,"category":"  "}])");
     addInvoice(3, "2025-03-06", 0, "not json");
     addExpense(1, "اجاره", "2025-03-06", "1000");
     addExpense(2, "", "2025-3-7", "500");
@@ -93,8 +95,8 @@ void ProfitLossServiceTest::salesExpensesAndSalaries() {
     QCOMPARE(s.invoiceCount, 3);
     QCOMPARE(s.netRevenue, 10000.0);
     QCOMPARE(s.costOfGoodsSold, 4000.0);
-    QCOMPARE(s.totalDiscounts, 100.0 + 50 + 100);
-    QCOMPARE(s.grossSales, 10250.0);
+    QCOMPARE(s.totalDiscounts, 100.0 + 50 + 1000);
+    QCOMPARE(s.grossSales, 5000.0 + 6150);
     QCOMPARE(s.generalExpenses, 1500.0);
     QCOMPARE(s.salaryExpenses, 1500.0);  // in toman
     QCOMPARE(s.totalExpenses, 3000.0);
@@ -110,18 +112,19 @@ void ProfitLossServiceTest::salesExpensesAndSalaries() {
     QCOMPARE(s.expenseBreakdown.at(2).name, QStringLiteral("هزینه متفرقه"));
 
     QCOMPARE(s.categoryProfitability.size(), 2);
-    const CategoryProfitItem& dairy = s.categoryProfitability.at(0);
+    // The general category (6,150) now sells more than dairy (5,000).
+    QCOMPARE(s.categoryProfitability.at(0).category, QStringLiteral("عمومی و متفرقه"));
+    const CategoryProfitItem& dairy = s.categoryProfitability.at(1);
     QCOMPARE(dairy.category, QStringLiteral("لبنیات"));
     QCOMPARE(dairy.unitsSold, 2);
     QCOMPARE(dairy.revenue, 5000.0);
-    QCOMPARE(s.categoryProfitability.at(1).category, QStringLiteral("عمومی و متفرقه"));
 
     // One point per Jalali day holding the invoices, expenses and salary of that day.
     QCOMPARE(s.dailyTrend.size(), 2);
     QCOMPARE(s.dailyTrend.at(0).label, QStringLiteral("12/16"));
     QCOMPARE(s.dailyTrend.at(1).label, QStringLiteral("12/17"));
     QCOMPARE(s.dailyTrend.at(1).expenses, 500.0 + 1500);
-    QCOMPARE(s.dailyTrend.at(1).netProfit, 6000.0 - 2500 - 2000);
+    QCOMPARE(s.dailyTrend.at(1).netProfit, 3850.0 - 2500 - 2000);
 }
 
 void ProfitLossServiceTest::expensesWithoutSales() {

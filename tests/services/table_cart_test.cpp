@@ -37,11 +37,11 @@ private slots:
         QTest::addColumn<double>("lineTotal");
         const int checkout = int(CartRules::Checkout);
         const int newOrder = int(CartRules::NewOrder);
-        // 299.85 off is taken as 299 in the checkout.
-        QTest::newRow("checkout truncates the discount")
-            << checkout << qint64(1999) << 1.0 << qint64(15) << "عدد" << 1700.0;
-        QTest::newRow("new order keeps the fraction")
-            << newOrder << qint64(1999) << 1.0 << qint64(15) << "عدد" << 1699.15;
+        // 1,999 less 15 % is 1,699.15: both sheets (and the counter) show the same whole toman.
+        QTest::newRow("checkout rounds the line once")
+            << checkout << qint64(1999) << 1.0 << qint64(15) << "عدد" << 1699.0;
+        QTest::newRow("new order rounds the line alike")
+            << newOrder << qint64(1999) << 1.0 << qint64(15) << "عدد" << 1699.0;
         QTest::newRow("new order 3 x 15,000 at 10 %")
             << newOrder << qint64(15000) << 3.0 << qint64(10) << "عدد" << 40500.0;
         QTest::newRow("2.5 kg at 1,000 with 10 %")
@@ -89,12 +89,13 @@ private slots:
         QCOMPARE(cart.payable(), payable);
     }
 
-    void emptyCartOwesMinusTheDiscount() {
+    // A discount on an empty cart leaves nothing to pay, never a negative amount.
+    void emptyCartOwesNothing() {
         TableCart cart;
         cart.setOffText("500");
         QCOMPARE(cart.totalCount(), 0.0);
         QCOMPARE(cart.sumPrice(), 0.0);
-        QCOMPARE(cart.payable(), -500.0);
+        QCOMPARE(cart.payable(), 0.0);
     }
 
     void cashAboveTheSumIsReset() {

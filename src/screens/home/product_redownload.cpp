@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "services/http_client.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -78,7 +79,8 @@ void ProductReDownload::start() {
     if (const auto& last = lastProductSync(); last) {
         const qint64 passed = last->msecsTo(now);
         if (passed < kWaitMs) {
-            emit refused(QStringLiteral("به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار مجاز "
+            emit refused(QStringLiteral("به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار "
+                                        "مجاز "
                                         "است "
                                         "(") +
                          waitText(kWaitMs - passed) + QStringLiteral(" دیگر صبر کنید)."));
@@ -217,7 +219,7 @@ bool ProductReDownload::writeProduct(const QJsonObject& object, QString* error) 
         for (const auto& column : columns) {
             write.addBindValue(column.second);
         }
-        write.addBindValue(price - (price * off) / 100);
+        write.addBindValue(money::lineAmount(price, 1.0, double(off)));
     }
     if (!write.exec()) {
         *error = write.lastError().text();

@@ -1,6 +1,7 @@
 #include "screens/home/stock_summary_card.h"
 
 #include "models/store_products.h"
+#include "util/money.h"
 #include "util/money_text.h"
 
 #include <QDialog>
@@ -15,10 +16,6 @@
 
 namespace {
 
-qint64 truncated(double value) {
-    return std::isfinite(value) && std::fabs(value) < 9.0e18 ? qint64(std::trunc(value)) : 0;
-}
-
 QString tomanText(qint64 amount) {
     return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
 }
@@ -29,12 +26,9 @@ StockFigures StockFigures::of(const QList<StoreProducts>& products) {
     StockFigures f;
     for (const StoreProducts& p : products) {
         f.totalCount += p.count;
-        f.totalCost += truncated(double(p.productionPrice) * p.count);
-        qint64 value = truncated(double(p.price) * p.count);
-        if (p.off > 0) {
-            value -= truncated(double(p.price) * p.count * double(p.off) / 100.0);
-        }
-        f.totalValue += value;
+        f.totalCost += money::lineGross(p.productionPrice, p.count, money::Rounding::TowardZero);
+        // Stock is valued as the counter would sell it, discount and all.
+        f.totalValue += money::lineAmount(p.price, p.count, double(p.off));
     }
     return f;
 }

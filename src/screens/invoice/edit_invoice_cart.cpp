@@ -8,6 +8,7 @@
 
 #include "components/decimal_field.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/ordered_json.h"
 
 const QString EditInvoiceCart::emptyCartText = QStringLiteral("محصولی در سبد فروش ثبت نشده است");
@@ -204,22 +205,18 @@ bool EditInvoiceCart::addProduct(const StoreProducts& product) {
 
 void EditInvoiceCart::calculate() {
     _totalCount = 0;
-    _sumPrice = 0;
+    money::Total sum;
     for (StoreProducts& line : _lines) {
         const qint64 unit = linesUsePastPrice(line) ? line.pastPrice : line.price;
-        double amount = double(unit) * line.pSaleCount;
-        if (line.off > 0) {
-            amount -= double(line.off) * amount / 100.0;
-        }
-        line.finalPrice = amount;
+        const money::Toman amount = money::lineAmount(unit, line.pSaleCount, line.off);
+        line.finalPrice = double(amount);
         _totalCount += line.pSaleCount;
-        _sumPrice += amount;
+        sum.add(amount);
     }
+    _sumPrice = double(sum.value());
     _cashPaid = digitsValue(_cashText).value_or(0);
-    _payable = _sumPrice - double(_invoiceOff);
-    if (_credit && !_cashText.isEmpty()) {
-        _payable -= double(_cashPaid);
-    }
+    _payable = double(
+        money::payable(sum.value(), _invoiceOff, 0, _credit && !_cashText.isEmpty(), _cashPaid));
 }
 
 std::optional<QString> EditInvoiceCart::refusal(const QString& storedOrders) const {

@@ -10,6 +10,7 @@
 #include "screens/store_products/form_creator.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 
@@ -114,16 +115,11 @@ DetailLines readLines(const QString& allOrders) {
 }
 
 qint64 rowAmount(const StoreOrder& order) {
-    const qint64 gross = jsonnum::roundToInt(double(order.price) * order.count);
-    if (order.off < 1) {
-        return gross;
-    }
-    return gross - jsonnum::roundToInt(double(gross) * double(order.off) / 100.0);
+    return money::lineAmount(order.price, order.count, double(order.off));
 }
 
 qint64 payable(qint64 total, qint64 off, qint64 clubOff, bool credit, qint64 debt) {
-    const qint64 due = total - off - clubOff - (credit ? debt : 0);
-    return std::max<qint64>(due, 0);
+    return money::payable(total, off, clubOff, credit, debt);
 }
 
 QString shownDate(const QString& date, std::optional<bool> convertDate) {

@@ -21,6 +21,7 @@
 #include "services/spoken_order.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "screens/components/sms_helper.h"
 
@@ -182,27 +183,18 @@ void SearchedBarcodeState::getData() {
 }
 
 void SearchedBarcodeState::calculateInvoice() {
-    _totalPrice = 0;
     _totalCount = 0;
+    money::Total total;
     for (StoreProducts& line : _cartItems) {
-        line.finalPrice = double(unitPrice(line)) * line.pSaleCount;
-        if (line.off > 0) {
-            // A percentage: more than all of the line is never taken off.
-            line.finalPrice -= double(std::min<qint64>(line.off, 100)) * line.finalPrice / 100.0;
-        }
+        const money::Toman amount = money::lineAmount(unitPrice(line), line.pSaleCount, line.off);
+        line.finalPrice = double(amount);
         _totalCount += line.pSaleCount;
-        _totalPrice += line.finalPrice;
+        total.add(amount);
     }
+    _totalPrice = double(total.value());
     _cashPaid = _cashPaidText.isEmpty() ? 0 : asciiWholeNumber(_cashPaidText).value_or(_cashPaid);
-    double payable = _totalPrice - double(_off);
-    if (_hasDept && !_cashPaidText.isEmpty()) {
-        payable -= double(_cashPaid);
-    }
-    if (_clubOff > 0) {
-        payable -= double(_clubOff);
-    }
-    // What is still to pay is never below nothing.
-    _payable = std::max(payable, 0.0);
+    _payable = double(money::payable(total.value(), _off, _clubOff,
+                                     _hasDept && !_cashPaidText.isEmpty(), _cashPaid));
     emit changed();
 }
 

@@ -27,6 +27,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/digits.h"
+#include "util/money.h"
 #include "util/ordered_json.h"
 
 namespace {
@@ -193,7 +194,7 @@ OrderDetails TablesOrder::_calculateOrderDetails(const QVariantMap& lines,
             continue;
         }
         const double count = orderlines::countOf(line).value_or(0.0);
-        const double price = double(product->price) * count;
+        const double price = double(money::lineGross(product->price, count));
         details.totalPrice += price;
         details.totalQuantity += count;
         details.productItems.append(QVariantMap{{"name", product->name},

@@ -30,6 +30,7 @@
 #include "services/card_reader.h"
 #include "theme/app_theme.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/ordered_json.h"
@@ -245,7 +246,7 @@ void WaitingInvoicePayment::_loadInitialOrders() {
         line.addedCount = orderlines::intFieldOf(entry, QStringLiteral("addedCount"));
         line.isNew = orderlines::intFieldOf(entry, QStringLiteral("isNew"));
         line.pCount = line.count;
-        line.finalPrice = double(line.price) * quantity;
+        line.finalPrice = double(money::lineGross(line.price, quantity));
         line.quantityText = TableCart::isWeighed(line)
                                 ? QString::number(quantity, 'f', 2)
                                 : QString::number(qint64(std::trunc(quantity)));

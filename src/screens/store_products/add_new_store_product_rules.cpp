@@ -2,6 +2,7 @@
 
 #include "components/thousands_separator_input_formatter.h"
 #include "services/http_client.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 
@@ -81,7 +82,8 @@ QString filterMoney(const QString& edited, const QString& previous) {
 qint64 discountedPrice(const QString& priceText, const QString& discountText) {
     const qint64 price = wholeNumber(withoutCommas(priceText)).value_or(0);
     const qint64 discount = wholeNumber(discountText).value_or(0);
-    return qint64(std::trunc(double(price) - double(price) * double(discount) / 100.0));
+    // One unit as the counter sells it.
+    return money::lineAmount(price, 1.0, double(discount));
 }
 
 std::optional<qint64> previewAfterPriceEdit(const QString& priceText, const QString& discountText) {

@@ -2,6 +2,7 @@
 
 #include "components/thousands_separator_input_formatter.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 #include <QCalendar>
 #include <QMap>
@@ -56,7 +57,8 @@ void appendLines(const QList<DB::ProductTradeLine>& lines, QList<Entry>& into, i
             ++skipped;
             continue;
         }
-        into.append({date, formatJalali(date), line.count, line.price, line.count * line.price});
+        into.append({date, formatJalali(date), line.count, line.price,
+                     money::exactGross(money::whole(line.price), line.count)});
     }
 }
 

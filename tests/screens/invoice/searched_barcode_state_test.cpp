@@ -141,8 +141,10 @@ private slots:
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("payable");
         // Product 1: price 333, past price 300.
-        QTest::newRow("3 x 333 at 10 % is 899.1")
-            << true << 3.0 << qint64(10) << qint64(0) << "" << false << "" << 899.1 << 899.1;
+        // 899.1 exactly: the line is whole toman, as the print sheet, the stored row and the
+        // reports have it.
+        QTest::newRow("3 x 333 at 10 % is 899")
+            << true << 3.0 << qint64(10) << qint64(0) << "" << false << "" << 899.0 << 899.0;
         QTest::newRow("100 % off is free")
             << true << 2.0 << qint64(100) << qint64(0) << "" << false << "" << 0.0 << 0.0;
         QTest::newRow("past price in force")
@@ -558,7 +560,7 @@ private slots:
         QCOMPARE(row.seqId, qint64(1));
         QCOMPARE(row.turn, qint64(1));
         QCOMPARE(row.deviceCode, QStringLiteral("D1"));
-        QCOMPARE(row.finalPrice, 899.1 + 90000.0);
+        QCOMPARE(row.finalPrice, 899.0 + 90000.0);
         QVERIFY(row.allOrders.startsWith(QStringLiteral("[{\"count\":3.0,\"name\":\"نان\"")));
         QCOMPARE(DB::instance().getProductCount(1).value(), 1.0);
         QCOMPARE(DB::instance().getProductCount(2).value(), 4.25);

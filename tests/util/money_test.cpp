@@ -1,0 +1,165 @@
+#include "util/amount_bounds.h"
+#include "util/money.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+class MoneyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void linesComeToTheSameAmountEverywhere_data();
+    void linesComeToTheSameAmountEverywhere();
+    void costsDropTheFractionOfAnExactProduct_data();
+    void costsDropTheFractionOfAnExactProduct();
+    void payableNeverGoesBelowNothing_data();
+    void payableNeverGoesBelowNothing();
+    void sumsNeverWrap();
+};
+
+void MoneyTest::linesComeToTheSameAmountEverywhere_data() {
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<qint64>("gross");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("discount");
+
+    // 2 kg of sugar at 2,000 with 5 % off: 200 toman off, never 10 (5 read as toman per unit).
+    QTest::newRow("5 % of 2 kg") << qint64(2000) << 2.0 << 5.0 << qint64(4000) << qint64(3800)
+                                 << qint64(200);
+    QTest::newRow("no discount") << qint64(12500) << 3.0 << 0.0 << qint64(37500) << qint64(37500)
+                                 << qint64(0);
+    QTest::newRow("100 % takes the whole line")
+        << qint64(9000) << 2.0 << 100.0 << qint64(18000) << qint64(0) << qint64(18000);
+    QTest::newRow("150 % takes no more than the line")
+        << qint64(9000) << 2.0 << 150.0 << qint64(18000) << qint64(0) << qint64(18000);
+    QTest::newRow("a negative percent is no discount")
+        << qint64(9000) << 2.0 << -10.0 << qint64(18000) << qint64(18000) << qint64(0);
+    QTest::newRow("1.5 kg") << qint64(33333) << 1.5 << 0.0 << qint64(50000) << qint64(50000)
+                            << qint64(0);
+    QTest::newRow("0.25 kg with 10 %")
+        << qint64(48000) << 0.25 << 10.0 << qint64(12000) << qint64(10800) << qint64(1200);
+    // 3 × 333 = 999, 10 % off leaves 899.1: one rounding, to the nearest toman.
+    QTest::newRow("fraction below half")
+        << qint64(333) << 3.0 << 10.0 << qint64(999) << qint64(899) << qint64(100);
+    // 0.5 kg at 1,001 is 500.5: halves go away from zero.
+    QTest::newRow("half a toman rounds up")
+        << qint64(1001) << 0.5 << 0.0 << qint64(501) << qint64(501) << qint64(0);
+    // 150 × (1 − 0.07) is 139.49999… in binary reals and would round down; exactly it is 139.5.
+    QTest::newRow("binary noise does not decide a half")
+        << qint64(150) << 1.0 << 7.0 << qint64(150) << qint64(140) << qint64(10);
+    QTest::newRow("a fractional percent")
+        << qint64(1000) << 1.0 << 12.5 << qint64(1000) << qint64(875) << qint64(125);
+    QTest::newRow("a gram") << qint64(800000) << 0.001 << 0.0 << qint64(800) << qint64(800)
+                            << qint64(0);
+    // The largest price on the largest quantity still comes out exact, no wrap in between.
+    QTest::newRow("near the bound")
+        << amountbounds::kMaxToman << amountbounds::kMaxQuantity << 5.0
+        << qint64(1'000'000'000'000'000'000LL) << qint64(950'000'000'000'000'000LL)
+        << qint64(50'000'000'000'000'000LL);
+    QTest::newRow("a price beyond the bound is held at it")
+        << amountbounds::kMaxToman * 5 << 1.0 << 0.0 << amountbounds::kMaxToman
+        << amountbounds::kMaxToman << qint64(0);
+    QTest::newRow("nothing weighed yet")
+        << qint64(2000) << 0.0 << 5.0 << qint64(0) << qint64(0) << qint64(0);
+}
+
+void MoneyTest::linesComeToTheSameAmountEverywhere() {
+    QFETCH(qint64, price);
+    QFETCH(double, quantity);
+    QFETCH(double, percent);
+    QFETCH(qint64, gross);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, discount);
+
+    QCOMPARE(money::lineGross(price, quantity), gross);
+    QCOMPARE(money::lineAmount(price, quantity, percent), amount);
+    QCOMPARE(money::lineDiscount(price, quantity, percent), discount);
+}
+
+void MoneyTest::costsDropTheFractionOfAnExactProduct_data() {
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<qint64>("cost");
+
+    // 0.018 × 800,000 is 14,400; in binary reals it is 14,399.999… and truncation lost a toman.
+    QTest::newRow("0.018 kg at 800,000") << qint64(800000) << 0.018 << qint64(14400);
+    QTest::newRow("0.1 × 3 units") << qint64(3) << 0.1 << qint64(0);
+    QTest::newRow("a real fraction is dropped") << qint64(999) << 0.5 << qint64(499);
+    QTest::newRow("0.29 kg at 100") << qint64(100) << 0.29 << qint64(29);
+}
+
+void MoneyTest::costsDropTheFractionOfAnExactProduct() {
+    QFETCH(qint64, price);
+    QFETCH(double, quantity);
+    QFETCH(qint64, cost);
+
+    QCOMPARE(money::lineGross(price, quantity, money::Rounding::TowardZero), cost);
+    // The exact product, kept as a real, has nothing to lose below the toman either.
+    QCOMPARE(money::lineGross(price, quantity, money::Rounding::TowardZero),
+             qint64(std::trunc(money::exactGross(price, quantity))));
+}
+
+void MoneyTest::payableNeverGoesBelowNothing_data() {
+    QTest::addColumn<qint64>("lines");
+    QTest::addColumn<qint64>("off");
+    QTest::addColumn<qint64>("clubOff");
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<qint64>("cashPart");
+    QTest::addColumn<qint64>("payable");
+
+    QTest::newRow("cash sale") << qint64(50000) << qint64(0) << qint64(0) << false << qint64(0)
+                               << qint64(50000);
+    QTest::newRow("both discounts")
+        << qint64(50000) << qint64(5000) << qint64(2000) << false << qint64(0) << qint64(43000);
+    QTest::newRow("cash part counts only on credit")
+        << qint64(50000) << qint64(0) << qint64(0) << false << qint64(20000) << qint64(50000);
+    QTest::newRow("credit with a cash part")
+        << qint64(50000) << qint64(5000) << qint64(0) << true << qint64(20000) << qint64(25000);
+    QTest::newRow("discounts above the total")
+        << qint64(1000) << qint64(800) << qint64(800) << false << qint64(0) << qint64(0);
+    QTest::newRow("negative discounts take nothing")
+        << qint64(1000) << qint64(-500) << qint64(-1) << true << qint64(-20) << qint64(1000);
+}
+
+void MoneyTest::payableNeverGoesBelowNothing() {
+    QFETCH(qint64, lines);
+    QFETCH(qint64, off);
+    QFETCH(qint64, clubOff);
+    QFETCH(bool, credit);
+    QFETCH(qint64, cashPart);
+    QFETCH(qint64, payable);
+
+    QCOMPARE(money::payable(lines, off, clubOff, credit, cashPart), payable);
+}
+
+void MoneyTest::sumsNeverWrap() {
+    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    money::Total total;
+    total.add(kTop - 10).add(5);
+    QCOMPARE(total.value(), kTop - 5);
+    QVERIFY(!total.overflowed());
+    total.add(6);
+    QVERIFY(total.overflowed());
+    QCOMPARE(total.value(), kTop);
+    // Once past the bound the sum stays there: a later amount must not bring it back in range.
+    total.subtract(100);
+    QCOMPARE(total.value(), kTop);
+
+    money::Total below;
+    below.subtract(kTop).subtract(10);
+    QVERIFY(below.overflowed());
+    QCOMPARE(below.value(), std::numeric_limits<qint64>::min());
+
+    QCOMPARE(money::exactGross(33333, 1.5), 49999.5);
+    QCOMPARE(money::exactGross(800000, 0.018), 14400.0);
+    QCOMPARE(money::whole(1e30), kTop);
+    QCOMPARE(money::whole(std::numeric_limits<double>::quiet_NaN()), qint64(0));
+    QCOMPARE(money::whole(-2.5), qint64(-3));
+    QCOMPARE(money::whole(-2.5, money::Rounding::TowardZero), qint64(-2));
+}
+
+QTEST_GUILESS_MAIN(MoneyTest)
+#include "money_test.moc"
