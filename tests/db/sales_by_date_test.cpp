@@ -47,7 +47,7 @@ QString writtenDate(const QDate& day, int form) {
             return QStringLiteral(" ") + day.toString(QStringLiteral("yyyy-MM-dd"));
         default: {
             static const QStringList odd = {
-                QStringLiteral("today"),      QString(),
+                QStringLiteral("today"),      QStringLiteral(""),
                 QStringLiteral("20250301"),   QStringLiteral("1402-12-30"),
                 QStringLiteral("۱۴۰۳/۰۱/۰۵"), QStringLiteral("2025-3")};
             return odd.at(day.day() % odd.size());
