@@ -6,6 +6,7 @@
 #include "support/bench_main.h"
 #include "db/db.h"
 #include "link/broadcast_handler.h"
+#include "db/product_name_index.h"
 #include "link/db_link_database.h"
 #include "providers/notifier_store_products.h"
 #include "screens/store_products/all_store_products.h"
@@ -82,14 +83,47 @@ BENCHMARK(BM_LastPage)
     ->ArgNames({"order", "byKey"})
     ->Unit(benchmark::kMicrosecond);
 
+// Waits until the name index (read on a worker) answers searches.
+void waitForNameIndex(DB& db) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ProductNameIndex::instance().searchPage(db.database(), QStringLiteral("9999"),
+                                                    std::nullopt, DB::ProductOrder::PriceAsc, 50, 0,
+                                                    20000) &&
+           clock.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// The first keystroke of a search right after the store is opened (as at the counter after a
+// start): the CPU time of that one search on the UI thread, whatever the name index does.
+void BM_FirstSearchAfterOpen(benchmark::State& state) {
+    DB& db = store(Store::Large);
+    const QString folder = StoreGenerator::largeStoreFolder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.close();
+        db.open(folder);
+        ProductNameIndex::instance().buildInBackground(db.database());  // as the start does
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(db.searchProductsByNamePaginated(QStringLiteral("9999"), 50, 0,
+                                                                  DB::ProductOrder::PriceAsc)
+                                     .size());
+        state.PauseTiming();
+        waitForNameIndex(db);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSearchAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Search pages: a word a twelfth of the names hold (about 8,300 matches), the last page of it,
 // and a rare text; price order.
 void BM_SearchPage(benchmark::State& state) {
     DB& db = store(Store::Large);
     const QString text = state.range(0) == 2 ? QStringLiteral("9999") : QStringLiteral("کیک");
     const int offset = state.range(0) == 1 ? 8300 : 0;
-    // The first search builds the name index once; that is not a page's cost.
-    db.searchProductsByNamePaginated(text, 50, 0, DB::ProductOrder::PriceAsc);
+    // The name index is read once on a worker; that is not a page's cost.
+    waitForNameIndex(db);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             db.searchProductsByNamePaginated(text, 50, offset, DB::ProductOrder::PriceAsc).size());

@@ -1,5 +1,6 @@
-// Time from the splash's end (the start gate replaces it) to the desktop shell shown with all
-// nineteen pages built and the start-up loads done, on the large store.
+// Time from the splash's end (the start gate replaces it) to the desktop shell shown with its
+// home page built (the other pages wait until first shown) and the start-up loads done, on the
+// large store.
 #include "support/bench_main.h"
 #include "db/db.h"
 #include "route/navigator.h"

@@ -42,7 +42,24 @@ HelpIconWidget::HelpIconWidget(const QString& url, const QString& title, QWidget
         _angle = -0.4 + 0.8 * eased;
         update();
     });
-    _controller->start();
+}
+
+// The wobble runs only while the icon is on screen: on a hidden page it would keep a timer
+// firing sixty times a second for nothing.
+void HelpIconWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_controller->state() == QAbstractAnimation::Paused) {
+        _controller->resume();
+    } else {
+        _controller->start();
+    }
+}
+
+void HelpIconWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (_controller->state() == QAbstractAnimation::Running) {
+        _controller->pause();
+    }
 }
 
 void HelpIconWidget::paintEvent(QPaintEvent*) {

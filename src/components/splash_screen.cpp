@@ -21,7 +21,17 @@ LoadingSpinner::LoadingSpinner(QWidget* parent, int diameter)
         _angle = v.toInt();
         update();
     });
+}
+
+// Turns only while on screen: a spinner left on a hidden page would keep the timers running.
+void LoadingSpinner::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     _turn->start();
+}
+
+void LoadingSpinner::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    _turn->stop();
 }
 
 QSize LoadingSpinner::sizeHint() const {

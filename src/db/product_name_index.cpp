@@ -4,7 +4,10 @@
 
 #include "db/sqlite_api.h"
 
+#include <QCoreApplication>
+#include <QFuture>
 #include <QSqlQuery>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr int kMaxDirtyRows = 2000;
+// Up to this many products the names are read on the spot (a few milliseconds).
+constexpr qint64 kBuildOnTheSpotLimit = 5000;
 
 // SQLite's update hook, reached through the library the Qt driver loaded.
 using UpdateCallback = void (*)(void*, int, const char*, const char*, long long);
@@ -75,17 +80,15 @@ bool ProductNameIndex::attach(QSqlDatabase& connection) {
     void* previous = hook(handle, &onUpdate, this);
     if (previous != this) {
         _built = false;
+        _building = false;
+        _dirty.clear();
+        _overflow = false;
+        ++_generation;
     }
     return true;
 }
 
-bool ProductNameIndex::rebuild(QSqlDatabase& connection) {
-    _entries.clear();
-    _slotOf.clear();
-    _dirty.clear();
-    _overflow = false;
-    _built = false;
-    _haystackStale = true;
+bool ProductNameIndex::readEntries(QSqlDatabase& connection, std::vector<Entry>* entries) {
     QSqlQuery query(connection);
     query.setForwardOnly(true);
     if (!query.exec(
@@ -93,12 +96,75 @@ bool ProductNameIndex::rebuild(QSqlDatabase& connection) {
         return false;
     }
     while (query.next()) {
-        put({query.value(0).toLongLong(), fold(query.value(1).toString()),
-             query.value(2).toString(), jsonnum::realOr(query.value(3)),
-             jsonnum::realOr(query.value(4)), jsonnum::realOr(query.value(5))});
+        entries->push_back({query.value(0).toLongLong(), fold(query.value(1).toString()),
+                            query.value(2).toString(), jsonnum::realOr(query.value(3)),
+                            jsonnum::realOr(query.value(4)), jsonnum::realOr(query.value(5))});
+    }
+    return true;
+}
+
+void ProductNameIndex::install(std::vector<Entry> entries) {
+    _entries.clear();
+    _slotOf.clear();
+    _haystackStale = true;
+    for (Entry& entry : entries) {
+        put(std::move(entry));
     }
     _built = true;
+}
+
+bool ProductNameIndex::rebuild(QSqlDatabase& connection) {
+    _dirty.clear();
+    _overflow = false;
+    _built = false;
+    ++_generation;  // a build under way would be older than this one
+    _building = false;
+    std::vector<Entry> entries;
+    if (!readEntries(connection, &entries)) {
+        return false;
+    }
+    install(std::move(entries));
     return true;
+}
+
+void ProductNameIndex::buildInBackground(QSqlDatabase connection) {
+    if (_building || !attach(connection) || (_built && !_overflow)) {
+        return;
+    }
+    _building = true;
+    // Rows marked from here on are read again once the names are in; those marked before stay
+    // marked (one may belong to a transaction the worker's snapshot does not see yet).
+    _overflow = false;
+    const quint64 generation = _generation;
+    struct Built {
+        bool ok = false;
+        std::vector<Entry> entries;
+    };
+    QtConcurrent::run([filePath = connection.databaseName()] {
+        Built built;
+        DB::withWorkerConnection(
+            filePath, [&](QSqlDatabase& worker) { built.ok = readEntries(worker, &built.entries); },
+            nullptr);
+        return built;
+    }).then(QCoreApplication::instance(), [this, generation](Built built) {
+        if (generation != _generation) {
+            return;  // another file, or built meanwhile on the spot
+        }
+        _building = false;
+        if (!built.ok || _overflow) {
+            _built = false;  // the next search starts again
+            return;
+        }
+        install(std::move(built.entries));
+    });
+}
+
+bool ProductNameIndex::buildNowIfSmall(QSqlDatabase& connection, qint64 rowCount) {
+    if (rowCount > kBuildOnTheSpotLimit) {
+        buildInBackground(connection);
+        return false;
+    }
+    return rebuild(connection);
 }
 
 void ProductNameIndex::put(Entry entry) {
@@ -157,12 +223,7 @@ bool ProductNameIndex::ready(QSqlDatabase& connection) {
     if (!attach(connection)) {
         return false;
     }
-    if (!_built || _overflow) {
-        if (!rebuild(connection)) {
-            return false;
-        }
-    } else if (!_dirty.isEmpty() && !refreshDirty(connection)) {
-        _built = false;
+    if (_building) {
         return false;
     }
     // A whole-table delete skips the hook: the row count tells.
@@ -170,8 +231,18 @@ bool ProductNameIndex::ready(QSqlDatabase& connection) {
     if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM StoreProducts")) || !count.next()) {
         return false;
     }
-    if (count.value(0).toLongLong() != qint64(_entries.size())) {
-        return rebuild(connection);
+    const qint64 rowCount = count.value(0).toLongLong();
+    if (!_built || _overflow) {
+        if (!buildNowIfSmall(connection, rowCount)) {
+            return false;
+        }
+    } else if (!_dirty.isEmpty() && !refreshDirty(connection)) {
+        _built = false;
+        return false;
+    }
+    if (rowCount != qint64(_entries.size())) {
+        _built = false;
+        return buildNowIfSmall(connection, rowCount);
     }
     return true;
 }

@@ -17,7 +17,7 @@
 // walks an ordering index past thousands of rows that do not match (each about 10 ms for 100k
 // products, too slow for a search box on the UI thread). The index follows every change to
 // StoreProducts on the main connection through SQLite's update hook; where the hook cannot be
-// reached the index stays unused and the search runs in SQL as before.
+// reached, and while a large catalogue is read on a worker, the search runs in SQL.
 class ProductNameIndex {
 public:
     // The one index of the main connection.
@@ -36,6 +36,10 @@ public:
     // Called by the update hook: the row changed, was added or was deleted.
     void markDirty(qint64 rowId);
 
+    // Starts reading the names on a worker connection, so that the first search at the counter
+    // after a start does not read 100k names on the UI thread; searches go to SQL until it is in.
+    void buildInBackground(QSqlDatabase connection);
+
     // UTF-8 with ASCII capitals folded to lower case: the comparison of LIKE and of
     // COLLATE NOCASE.
     static QByteArray fold(const QString& text);
@@ -53,6 +57,10 @@ private:
     ProductNameIndex() = default;
     bool attach(QSqlDatabase& connection);
     bool rebuild(QSqlDatabase& connection);
+    // Builds now on a small catalogue; on a large one starts the worker and answers false.
+    bool buildNowIfSmall(QSqlDatabase& connection, qint64 rowCount);
+    static bool readEntries(QSqlDatabase& connection, std::vector<Entry>* entries);
+    void install(std::vector<Entry> entries);
     bool refreshDirty(QSqlDatabase& connection);
     bool ready(QSqlDatabase& connection);
     void put(Entry entry);
@@ -69,5 +77,7 @@ private:
     QHash<qint64, size_t> _slotOf;
     QSet<qint64> _dirty;
     bool _built = false;
-    bool _overflow = false;  // too many changes to follow one by one: rebuild
+    bool _overflow = false;   // too many changes to follow one by one: rebuild
+    bool _building = false;   // a worker reads the names
+    quint64 _generation = 0;  // a build for an earlier connection is not installed
 };

@@ -1,7 +1,12 @@
 #include "db/sales_by_date.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include "util/date_text.h"
 
 namespace {
 
@@ -13,9 +18,13 @@ const char* const kRealAmount =
     "trim(finalPrice) NOT GLOB '*[^0-9.eE+-]*' AND json_valid(trim(finalPrice)) "
     "THEN CAST(trim(finalPrice) AS REAL) ELSE 0 END) ELSE 0 END)";
 
-}  // namespace
+// More distinct date texts than this (times written into the date, say) make the walk slower
+// than one pass over every invoice.
+constexpr int kMaxWalkedDateTexts = 50000;
 
-ReadResult<QList<DateTextSales>> readSalesByDateText(QSqlDatabase& connection) {
+// The sums per date text of the invoices that `where` keeps (bound to `values`).
+ReadResult<QList<DateTextSales>> sumByDateText(QSqlDatabase& connection, const QString& where,
+                                               const QVariantList& values) {
     QSqlQuery query(connection);
     query.setForwardOnly(true);
     const QString real = QString::fromLatin1(kRealAmount);
@@ -27,9 +36,15 @@ ReadResult<QList<DateTextSales>> readSalesByDateText(QSqlDatabase& connection) {
             .arg(real);
     const QString sql = QStringLiteral(
                             "SELECT date, SUM(%1), TOTAL(%2), COUNT(*) FROM StoreMainInvoices "
-                            "WHERE date IS NOT NULL GROUP BY date")
-                            .arg(whole, real);
-    if (!query.exec(sql)) {
+                            "WHERE %3 GROUP BY date")
+                            .arg(whole, real, where);
+    if (!query.prepare(sql)) {
+        return ReadResult<QList<DateTextSales>>::failure(query.lastError().text());
+    }
+    for (const QVariant& value : values) {
+        query.addBindValue(value);
+    }
+    if (!query.exec()) {
         return ReadResult<QList<DateTextSales>>::failure(query.lastError().text());
     }
     QList<DateTextSales> rows;
@@ -38,4 +53,62 @@ ReadResult<QList<DateTextSales>> readSalesByDateText(QSqlDatabase& connection) {
                      query.value(2).toDouble(), query.value(3).toLongLong()});
     }
     return ReadResult<QList<DateTextSales>>::success(std::move(rows));
+}
+
+}  // namespace
+
+ReadResult<QList<DateTextSales>> readSalesByDateText(QSqlDatabase& connection) {
+    return sumByDateText(connection, QStringLiteral("date IS NOT NULL"), {});
+}
+
+ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connection,
+                                                           const QDate& first, const QDate& last) {
+    // Each step seeks the next larger text in the date index.
+    QSqlQuery walk(connection);
+    walk.setForwardOnly(true);
+    if (!walk.prepare(QStringLiteral(
+            "WITH RECURSIVE texts(value) AS ("
+            "SELECT MIN(date) FROM StoreMainInvoices "
+            "UNION ALL SELECT (SELECT MIN(date) FROM StoreMainInvoices WHERE date > texts.value) "
+            "FROM texts WHERE texts.value IS NOT NULL) "
+            "SELECT value FROM texts WHERE value IS NOT NULL LIMIT ?"))) {
+        return ReadResult<QList<DateTextSales>>::failure(walk.lastError().text());
+    }
+    walk.addBindValue(kMaxWalkedDateTexts + 1);
+    if (!walk.exec()) {
+        return ReadResult<QList<DateTextSales>>::failure(walk.lastError().text());
+    }
+    QJsonArray chosen;
+    int walked = 0;
+    QHash<QString, QDate> cache;
+    while (walk.next()) {
+        if (++walked > kMaxWalkedDateTexts) {
+            break;
+        }
+        const QString text = walk.value(0).toString();
+        const std::optional<QDate> date = datetext::readStoredDate(text, &cache);
+        if (date && *date >= first && *date <= last) {
+            chosen.append(text);
+        }
+    }
+    walk.finish();
+    if (walked > kMaxWalkedDateTexts) {
+        const ReadResult<QList<DateTextSales>> all = readSalesByDateText(connection);
+        if (!all.ok) {
+            return all;
+        }
+        QList<DateTextSales> kept;
+        for (const DateTextSales& group : all.value) {
+            const std::optional<QDate> date = datetext::readStoredDate(group.date, &cache);
+            if (date && *date >= first && *date <= last) {
+                kept.append(group);
+            }
+        }
+        return ReadResult<QList<DateTextSales>>::success(std::move(kept));
+    }
+    if (chosen.isEmpty()) {
+        return ReadResult<QList<DateTextSales>>::success({});
+    }
+    return sumByDateText(connection, QStringLiteral("date IN (SELECT value FROM json_each(?))"),
+                         {QString::fromUtf8(QJsonDocument(chosen).toJson(QJsonDocument::Compact))});
 }

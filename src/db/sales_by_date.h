@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -20,3 +21,10 @@ struct DateTextSales {
 // as it is, a real as it is (cut for the whole sum), a text read as a number (0 when it is none),
 // anything else 0. Rows without a date are left out. Meant for a worker connection.
 ReadResult<QList<DateTextSales>> readSalesByDateText(QSqlDatabase& connection);
+
+// The same sums, only for the date texts that read as a day from `first` to `last` (as
+// datetext::readStoredDate reads them, whatever their form). The distinct texts are walked along
+// the date index, one seek each, and only the chosen ones' invoices are summed: a dashboard's two
+// months cost a few thousand seeks and their own invoices, not a pass over every invoice.
+ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connection,
+                                                           const QDate& first, const QDate& last);

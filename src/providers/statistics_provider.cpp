@@ -106,6 +106,14 @@ public:
         }
     }
 
+    // The days the four periods cover: the previous Jalali month's first to the current one's
+    // last (today and yesterday lie within).
+    QDate firstDay() const { return kJalali.dateFromParts(_previous.year, _previous.month, 1); }
+    QDate lastDay() const {
+        return kJalali.dateFromParts(_current.year, _current.month,
+                                     kJalali.daysInMonth(_current.month, _current.year));
+    }
+
     SalesFigures figures() const {
         SalesFigures f = _f;
         f.currentMonthInvoiceCount = double(_currentCount);
@@ -167,12 +175,13 @@ void StatisticsProvider::refresh() {
         return;
     }
     watcher->setFuture(dbrecords::readOnWorker(DB::instance(), [now](QSqlDatabase connection) {
-        // Summed per date text by SQLite: the pass parses a few thousand texts, not a million.
-        const ReadResult<QList<DateTextSales>> grouped = readSalesByDateText(connection);
+        // Summed per date text by SQLite, and only the texts of the two months.
+        PeriodCounter counter(now);
+        const ReadResult<QList<DateTextSales>> grouped =
+            readSalesByDateTextWithin(connection, counter.firstDay(), counter.lastDay());
         if (!grouped.ok) {
             return ReadResult<SalesFigures>::failure(grouped.error);
         }
-        PeriodCounter counter(now);
         for (const DateTextSales& group : grouped.value) {
             counter.addGroup(group.date, group.wholeSum, group.count);
         }

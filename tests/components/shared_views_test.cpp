@@ -49,6 +49,23 @@ private slots:
         HelpIconWidget::setUrlOpener({});
     }
 
+    // The wobble moves only while the icon is on screen; a hidden one keeps still.
+    void helpIconMovesOnlyWhileShown() {
+        QWidget page;
+        auto* icon = new HelpIconWidget(QStringLiteral("https://example.test/learn"),
+                                        QStringLiteral("آموزش کلی"), &page);
+        QTest::qWait(120);
+        QCOMPARE(icon->angle(), 0.0);  // built on a page never shown
+        page.show();
+        QTRY_VERIFY(icon->angle() != 0);
+        page.hide();
+        const qreal still = icon->angle();
+        QTest::qWait(120);
+        QCOMPARE(icon->angle(), still);
+        page.show();
+        QTRY_VERIFY(icon->angle() != still);
+    }
+
     void networkImageStates() {
         NetworkImageWithLoader good(ImageFit::Cover, _pictureUrl);
         NetworkImageWithLoader missing(ImageFit::Contain,

@@ -51,6 +51,7 @@ private slots:
     void categoryListsAndSearch();
     void searchAgreesWithSqlLikeAndFollowsChanges();
     void searchOfATextMostProductsHaveAgreesInBothPaths();
+    void aLargeCatalogueIsIndexedOnAWorker();
     void searchPagesInTheSameOrderAsSql_data();
     void searchPagesInTheSameOrderAsSql();
     void barcodeLookUp();
@@ -361,6 +362,42 @@ void ProductsTest::searchOfATextMostProductsHaveAgreesInBothPaths() {
             fill(2101, 21000);
         }
     }
+}
+
+void ProductsTest::aLargeCatalogueIsIndexedOnAWorker() {
+    // 6,000 products: too many to read on the UI thread at the first keystroke. The search goes
+    // to SQL while a worker reads the names; changes made meanwhile reach the index.
+    DB& db = DB::instance();
+    QVERIFY(db.transaction([&]() {
+        for (int i = 1; i <= 6000; ++i) {
+            if (!db.exec("INSERT INTO StoreProducts (id, name, items, count, pCount, unit, "
+                         "expired, price, off, productionPrice, finalPrice, saleCount, "
+                         "pSaleCount, kID, image) VALUES (?, ?, '{}', 1, 1, '', '', ?, 0, 0, "
+                         "0, 0, 0, '', '')",
+                         {i, QStringLiteral("item %1").arg(i), i % 7})) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    ProductNameIndex& index = ProductNameIndex::instance();
+    auto indexed = [&](const QString& text) {
+        return index.searchPage(db.database(), text, std::nullopt, DB::ProductOrder::IdAsc, 50, 0,
+                                100);
+    };
+    // Not built on the spot: the first search is answered by SQL, the worker starts.
+    QVERIFY(!indexed("item 5999"));
+    QCOMPARE(ids(db.searchProductsByNamePaginated("item 5999", 50, 0, DB::ProductOrder::IdAsc)),
+             (QList<qint64>{5999}));
+    QVERIFY(db.updateProductName(17, QStringLiteral("item 59990")));
+    QVERIFY(db.deleteStoreProduct(5999));
+    QVERIFY(db.insertProduct(product(7000, QStringLiteral("ITEM 59991"))));
+#if defined(Q_OS_UNIX)
+    QTRY_VERIFY(indexed("item 5999").has_value());
+    QCOMPARE(*indexed("item 5999"), (QList<qint64>{17, 7000}));
+#endif
+    QCOMPARE(ids(db.searchProductsByNamePaginated("item 5999", 50, 0, DB::ProductOrder::IdAsc)),
+             (QList<qint64>{17, 7000}));
 }
 
 void ProductsTest::searchPagesInTheSameOrderAsSql_data() {

@@ -16,7 +16,8 @@ Q_DECLARE_METATYPE(FlagAnswer)
 namespace {
 
 const QString kReports = QStringLiteral(
-    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید و "
+    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید "
+    "و "
     "سطح "
     "دسترسی خود را تعیین کنید.");
 
@@ -31,9 +32,14 @@ struct EntryFixture {
     std::vector<bool> notSaveInvoice;
     int uploaderStarts = 0;
     int windowCloses = 0;
+    std::vector<int> built;  // the pages created, in order
 
     EntryPointPorts ports() {
         EntryPointPorts p;
+        p.createPage = [this](int index) -> QWidget* {
+            built.push_back(index);
+            return nullptr;  // the program's own page
+        };
         p.readAccessFlag = [this](AccessFlag f) {
             flagReads.push_back(f);
             auto it = flags.find(f);
@@ -62,7 +68,7 @@ QString titleOf(EntryPoint& entry) {
 class EntryPointTest : public QObject {
     Q_OBJECT
 private slots:
-    void ninetenPagesAreBuiltAtOnceAndHomeIsSelected() {
+    void nineteenPagesHaveTheirPlacesAndHomeIsSelected() {
         EntryFixture fixture;
         EntryPoint entry(fixture.ports());
         auto* stack = entry.findChild<QStackedWidget*>("pageStack");
@@ -72,6 +78,34 @@ private slots:
         QCOMPARE(stack->currentWidget(), entry.page(0));
         QCOMPARE(entry.page(0)->objectName(), QString("HomeScreen"));
         QCOMPARE(entry.page(18)->objectName(), QString("HelpScreen"));
+    }
+
+    // Only home is built at start; a page is built once, when first shown, and a refused page
+    // is never built. Whatever was shown stays shown while another page is built.
+    void pagesAreBuiltWhenFirstShown() {
+        EntryFixture fixture;
+        fixture.flags[AccessFlag::ViewReports] = FlagAnswer::Denied;
+        EntryPoint entry(fixture.ports());
+        QCOMPARE(fixture.built, std::vector<int>{0});
+        auto* stack = entry.findChild<QStackedWidget*>("pageStack");
+        QCOMPARE(stack->currentWidget()->objectName(), QString("HomeScreen"));
+
+        entry.selectPage(5);  // refused
+        entry.selectPage(11);
+        entry.selectPage(3);
+        entry.selectPage(11);
+        QCOMPARE(fixture.built, (std::vector<int>{0, 11, 3}));
+        QCOMPARE(stack->count(), 19);
+        QCOMPARE(stack->currentWidget(), entry.page(11));
+        QCOMPARE(stack->indexOf(entry.page(3)), 3);
+        QCOMPARE(entry.page(3)->objectName(), QString("TablesOrder"));
+
+        // Reaching a page from outside builds it in its place, without showing it.
+        QCOMPARE(entry.page(16)->objectName(), QString("StoreProfile"));
+        QCOMPARE(fixture.built, (std::vector<int>{0, 11, 3, 16}));
+        QCOMPARE(stack->indexOf(entry.page(16)), 16);
+        QCOMPARE(stack->currentWidget(), entry.page(11));
+        QCOMPARE(entry.selectedIndex(), 11);
     }
 
     void accessGates_data() {

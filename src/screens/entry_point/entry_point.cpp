@@ -15,14 +15,13 @@ EntryPoint::EntryPoint(EntryPointPorts ports, QWidget* parent)
 
     _stack = new QStackedWidget(this);
     _stack->setObjectName(QStringLiteral("pageStack"));
+    // An empty slot holds each page's place until the page is first shown: building all of them
+    // (and their first loads) at start kept a large store's home waiting for seconds.
     for (int i = 0; i < entry_pages::kCount; ++i) {
-        QWidget* page = _ports.createPage ? _ports.createPage(i) : nullptr;
-        if (!page) {
-            page = entry_pages::createPage(i);
-        }
-        _desktopPages.append(page);
-        _stack->addWidget(page);
+        _desktopPages.append(nullptr);
+        _stack->addWidget(new QWidget(_stack));
     }
+    ensurePage(_selectedIndex);
     _stack->setCurrentIndex(_selectedIndex);
 
     _shell = new DesktopShell(
@@ -34,8 +33,32 @@ EntryPoint::EntryPoint(EntryPointPorts ports, QWidget* parent)
     QTimer::singleShot(0, this, &EntryPoint::loadData);
 }
 
-QWidget* EntryPoint::page(int index) const {
-    return _desktopPages.value(index);
+QWidget* EntryPoint::page(int index) {
+    return ensurePage(index);
+}
+
+QWidget* EntryPoint::ensurePage(int index) {
+    if (index < 0 || index >= _desktopPages.size()) {
+        return nullptr;
+    }
+    if (QWidget* built = _desktopPages.at(index)) {
+        return built;
+    }
+    QWidget* page = _ports.createPage ? _ports.createPage(index) : nullptr;
+    if (!page) {
+        page = entry_pages::createPage(index);
+    }
+    _desktopPages[index] = page;
+    // The page takes its slot's place; the shown page stays shown.
+    QWidget* shown = _stack->currentWidget();
+    QWidget* slot = _stack->widget(index);
+    _stack->insertWidget(index, page);
+    _stack->removeWidget(slot);
+    if (shown != slot) {
+        _stack->setCurrentWidget(shown);
+    }
+    slot->deleteLater();
+    return page;
 }
 
 bool EntryPoint::isShown() const {
@@ -45,6 +68,9 @@ bool EntryPoint::isShown() const {
 }
 
 void EntryPoint::loadData() {
+    if (_ports.prepareProductSearch) {
+        _ports.prepareProductSearch();
+    }
     const std::optional<bool> unsent =
         _ports.readHasUnsentInvoices ? _ports.readHasUnsentInvoices() : std::nullopt;
     if (!unsent) {
@@ -80,6 +106,7 @@ void EntryPoint::selectPage(int index) {
         return;
     }
     _selectedIndex = index;
+    ensurePage(index);
     _stack->setCurrentIndex(index);
     _shell->setSelectedIndex(index);
 }

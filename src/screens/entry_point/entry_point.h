@@ -22,6 +22,8 @@ struct EntryPointPorts {
     std::function<std::optional<bool>()> readHasUnsentInvoices;
     std::function<void(QWidget* entryPoint, bool unsent)> setNotSaveInvoice;
     std::function<void()> startUploader;
+    // Reads the product names for the search on a worker, so the counter's first search is quick.
+    std::function<void()> prepareProductSearch;
     std::function<void(QWidget* context, const QString& text, int seconds)> showError;
     std::function<QDateTime()> now;
     std::function<QWidget*(int index)> createPage;
@@ -32,9 +34,9 @@ struct EntryPointPorts {
 
 EntryPointPorts defaultEntryPointPorts();
 
-// The main page once a store account is stored ("entry_point"): the nineteen pages, all built
-// at start and kept alive, the selected one shown inside the desktop shell; the access gates in
-// front of seven of them; the back rule; and the start-up loads.
+// The main page once a store account is stored ("entry_point"): the nineteen pages, each built
+// when first shown and then kept alive, the selected one shown inside the desktop shell; the access
+// gates in front of seven of them; the back rule; and the start-up loads.
 class EntryPoint : public QWidget, public BackHandler {
     Q_OBJECT
 public:
@@ -46,7 +48,8 @@ public:
     int selectedIndex() const { return _selectedIndex; }
     // The selection operation: opens the page unless its access gate refuses.
     void selectPage(int index);
-    QWidget* page(int index) const;
+    // The page of the index, built now when it has not been shown yet.
+    QWidget* page(int index);
     DesktopShell* shell() const { return _shell; }
 
     // A back request: home first; on the home page, a second request within 3 s closes.
@@ -56,6 +59,7 @@ public:
 
 private:
     void loadData();
+    QWidget* ensurePage(int index);
     bool isShown() const;
 
     EntryPointPorts _ports;

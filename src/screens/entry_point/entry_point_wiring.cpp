@@ -5,6 +5,7 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "db/product_name_index.h"
 #include "link/server_link.h"
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
@@ -146,6 +147,11 @@ EntryPointPorts defaultEntryPointPorts() {
         }
     };
     ports.startUploader = [] { SyncService::instance().initialize(); };
+    ports.prepareProductSearch = [] {
+        if (DB::instance().isOpen()) {
+            ProductNameIndex::instance().buildInBackground(DB::instance().database());
+        }
+    };
     ports.showError = [](QWidget* context, const QString& text, int seconds) {
         showError(context, text, seconds);
     };

@@ -275,30 +275,46 @@ void SalesTrendCard::fetchSalesData(bool force) {
     _isLoading = true;
     _redraw();
     using Result = ReadResult<QList<DateTextSales>>;
+    // Only the days the chart and the period before it cover are read.
+    auto daysRead = [this] {
+        const qint64 dayCount = _startDate.daysTo(_endDate) + 1;
+        return std::pair(_startDate.addDays(-std::max<qint64>(dayCount, 0)), _endDate);
+    };
+    const auto [first, last] = daysRead();
     auto* watcher = new QFutureWatcher<Result>(this);
-    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher] {
-        const Result outcome = watcher->result();
-        watcher->deleteLater();
-        if (outcome.ok) {
-            // The range is read only now: one chosen while the query ran is the one charted.
-            _trend = salestrend::compute(outcome.value, _startDate, _endDate);
-            _hasTrend = true;
-        } else {
-            qDebug().noquote() << QStringLiteral("❌ Error loading sales trend line chart: ") +
-                                      outcome.error;
-        }
-        _running = std::max(0, _running - 1);
-        _isLoading = _running > 0;
-        _redraw();
-        emit fetched();
-    });
+    connect(
+        watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, daysRead, first, last] {
+            const Result outcome = watcher->result();
+            watcher->deleteLater();
+            const auto [wantedFirst, wantedLast] = daysRead();
+            if (outcome.ok && (wantedFirst < first || wantedLast > last)) {
+                // A range chosen while the query ran reaches beyond the days read: read again.
+                _running = std::max(0, _running - 1);
+                fetchSalesData(true);
+                return;
+            }
+            if (outcome.ok) {
+                // The range is read only now: one chosen while the query ran is the one charted.
+                _trend = salestrend::compute(outcome.value, _startDate, _endDate);
+                _hasTrend = true;
+            } else {
+                qDebug().noquote()
+                    << QStringLiteral("❌ Error loading sales trend line chart: ") + outcome.error;
+            }
+            _running = std::max(0, _running - 1);
+            _isLoading = _running > 0;
+            _redraw();
+            emit fetched();
+        });
     if (!DB::instance().isOpen()) {
         watcher->setFuture(QtConcurrent::run(
             [] { return Result::failure(QStringLiteral("no database is open")); }));
         return;
     }
-    watcher->setFuture(dbrecords::readOnWorker(
-        DB::instance(), [](QSqlDatabase connection) { return readSalesByDateText(connection); }));
+    watcher->setFuture(
+        dbrecords::readOnWorker(DB::instance(), [first, last](QSqlDatabase connection) {
+            return readSalesByDateTextWithin(connection, first, last);
+        }));
 }
 
 void SalesTrendCard::changeSettings(const SalesTrendSettings& settings) {

@@ -1,0 +1,198 @@
+#include <QCalendar>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "db/db.h"
+#include "db/sales_by_date.h"
+#include "providers/statistics_provider.h"
+#include "support/broadcast_fixture.h"
+#include "util/date_text.h"
+
+namespace {
+
+const QCalendar kJalali(QCalendar::System::Jalali);
+
+// A date written in one of the forms stored invoices carry, well formed or not.
+QString writtenDate(const QDate& day, int form) {
+    const QCalendar::YearMonthDay j = kJalali.partsFromDate(day);
+    switch (form) {
+        case 0:
+            return day.toString(QStringLiteral("yyyy-MM-dd"));
+        case 1:
+            return day.toString(QStringLiteral("yyyy-M-d"));
+        case 2:
+            return day.toString(QStringLiteral("yyyy/MM/dd"));
+        case 3:
+            return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T10:15:00");
+        case 4:
+            return QStringLiteral("%1/%2/%3")
+                .arg(j.year)
+                .arg(j.month, 2, 10, QLatin1Char('0'))
+                .arg(j.day, 2, 10, QLatin1Char('0'));
+        case 5:
+            return QStringLiteral("%1-%2-%3 10:20").arg(j.year).arg(j.month).arg(j.day);
+        case 6:  // the month written past December
+            return QStringLiteral("%1-%2-%3")
+                .arg(day.year() - 1)
+                .arg(day.month() + 12)
+                .arg(day.day(), 2, 10, QLatin1Char('0'));
+        case 7:  // the day written past the month's end
+            return QStringLiteral("%1-%2-%3")
+                .arg(day.addMonths(-1).year())
+                .arg(day.addMonths(-1).month(), 2, 10, QLatin1Char('0'))
+                .arg(day.addMonths(-1).daysInMonth() + day.day());
+        case 8:
+            return QStringLiteral(" ") + day.toString(QStringLiteral("yyyy-MM-dd"));
+        default: {
+            static const QStringList odd = {
+                QStringLiteral("today"),      QStringLiteral(""),
+                QStringLiteral("20250301"),   QStringLiteral("1402-12-30"),
+                QStringLiteral("۱۴۰۳/۰۱/۰۵"), QStringLiteral("2025-3")};
+            return odd.at(day.day() % odd.size());
+        }
+    }
+}
+
+// Amounts of every kind a column may hold; `plain` keeps to those read alike everywhere.
+QVariant writtenAmount(QRandomGenerator& random, bool plain) {
+    const int kind = int(random.bounded(plain ? 3 : 7));
+    const qint64 whole = random.bounded(1, 500000);
+    switch (kind) {
+        case 0:
+            return whole;
+        case 1:
+            return double(whole) + 0.75;
+        case 2:
+            return QString::number(whole);
+        case 3:
+            return QStringLiteral("12abc");
+        case 4:
+            return QStringLiteral("1.");
+        case 5:
+            return 1.0e20;
+        default:
+            return QStringLiteral(" -250.5 ");
+    }
+}
+
+// About 4,000 invoices over eight months around the Persian new year of 1404, in every form.
+bool seedInvoices(bool plainAmounts) {
+    QRandomGenerator random(20250321);
+    QSqlQuery insert(DB::instance().database());
+    insert.prepare(QStringLiteral(
+        "INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, allOrders, debt, "
+        "hasDebt, finalPrice, remindPrice) VALUES (?, 0, '', '[]', ?, '10:00', '[]', 0, 0, ?, 0)"));
+    const QDate start(2024, 11, 1);
+    DB::instance().database().transaction();
+    for (int i = 0; i < 4000; ++i) {
+        const QDate day = start.addDays(random.bounded(240));
+        insert.addBindValue(i + 1);
+        insert.addBindValue(writtenDate(day, int(random.bounded(11))));
+        insert.addBindValue(writtenAmount(random, plainAmounts));
+        if (!insert.exec()) {
+            return false;
+        }
+    }
+    return DB::instance().database().commit();
+}
+
+bool sameGroups(QList<DateTextSales> a, QList<DateTextSales> b) {
+    auto byText = [](const DateTextSales& x, const DateTextSales& y) { return x.date < y.date; };
+    std::sort(a.begin(), a.end(), byText);
+    std::sort(b.begin(), b.end(), byText);
+    if (a.size() != b.size()) {
+        qWarning() << "groups" << a.size() << "against" << b.size();
+        return false;
+    }
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i].date != b[i].date || a[i].wholeSum != b[i].wholeSum ||
+            a[i].realSum != b[i].realSum || a[i].count != b[i].count) {
+            qWarning() << "differs at" << a[i].date << b[i].date;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// The invoices summed per date text over a range of days, against the pass over every invoice.
+class SalesByDateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { DB::instance().close(); }
+
+    void withinMatchesThePassOverEveryInvoice_data() {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::newRow("Esfand and Farvardin") << QDate(2025, 2, 19) << QDate(2025, 4, 20);
+        QTest::newRow("one day") << QDate(2025, 3, 20) << QDate(2025, 3, 20);
+        QTest::newRow("across the new year") << QDate(2024, 12, 1) << QDate(2025, 1, 31);
+        QTest::newRow("before every invoice") << QDate(2020, 1, 1) << QDate(2020, 2, 1);
+        QTest::newRow("everything") << QDate(2000, 1, 1) << QDate(2030, 1, 1);
+    }
+    void withinMatchesThePassOverEveryInvoice() {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QVERIFY(bfix::openFresh(QStringLiteral("sales-by-date")));
+        QVERIFY(seedInvoices(false));
+        QSqlDatabase connection = DB::instance().database();
+
+        const auto all = readSalesByDateText(connection);
+        QVERIFY(all.ok);
+        QList<DateTextSales> expected;
+        for (const DateTextSales& group : all.value) {
+            const auto date = datetext::readStoredDate(group.date);
+            if (date && *date >= first && *date <= last) {
+                expected.append(group);
+            }
+        }
+        const auto within = readSalesByDateTextWithin(connection, first, last);
+        QVERIFY(within.ok);
+        QVERIFY(sameGroups(within.value, expected));
+    }
+
+    // The dashboard's four figures, on the days where its months turn, against every invoice
+    // counted one by one.
+    void figuresMatchEveryInvoiceCounted_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::newRow("1 Farvardin") << QDate(2025, 3, 21);
+        QTest::newRow("last of Esfand") << QDate(2025, 3, 20);
+        QTest::newRow("mid month") << QDate(2025, 1, 5);
+        QTest::newRow("1 Dey") << QDate(2024, 12, 21);
+    }
+    void figuresMatchEveryInvoiceCounted() {
+        QFETCH(QDate, today);
+        QVERIFY(bfix::openFresh(QStringLiteral("sales-by-date-figures")));
+        QVERIFY(seedInvoices(true));
+        const QDateTime now(today, QTime(12, 0));
+        QList<std::pair<QVariant, QVariant>> rows;
+        QSqlQuery read(DB::instance().database());
+        QVERIFY(read.exec(QStringLiteral("SELECT date, finalPrice FROM StoreMainInvoices")));
+        while (read.next()) {
+            rows.append({read.value(0), read.value(1)});
+        }
+        const SalesFigures expected = StatisticsProvider::compute(rows, now);
+        QVERIFY(expected.currentMonthInvoiceCount > 0 && expected.previousMonthInvoiceCount > 0);
+
+        StatisticsProvider provider;
+        provider.setNow([now] { return now; });
+        QSignalSpy refreshed(&provider, &StatisticsProvider::refreshed);
+        provider.refresh();
+        QTRY_COMPARE(refreshed.size(), 1);
+        const SalesFigures& f = provider.figures();
+        QCOMPARE(f.todaySales, expected.todaySales);
+        QCOMPARE(f.todayInvoiceCount, expected.todayInvoiceCount);
+        QCOMPARE(f.yesterdaySales, expected.yesterdaySales);
+        QCOMPARE(f.yesterdayInvoiceCount, expected.yesterdayInvoiceCount);
+        QCOMPARE(f.currentMonthSales, expected.currentMonthSales);
+        QCOMPARE(f.currentMonthInvoiceCount, expected.currentMonthInvoiceCount);
+        QCOMPARE(f.previousMonthSales, expected.previousMonthSales);
+        QCOMPARE(f.previousMonthInvoiceCount, expected.previousMonthInvoiceCount);
+    }
+};
+
+QTEST_GUILESS_MAIN(SalesByDateTest)
+#include "sales_by_date_test.moc"
