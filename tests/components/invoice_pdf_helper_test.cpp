@@ -257,7 +257,8 @@ private slots:
             << QStringList{"0", "1", "-", "0", ""};
         QTest::newRow("nothing at all") << map({}) << QStringList{"0", "0", "-", "0", ""};
         QTest::newRow("negative count stands when nothing is positive")
-            << map({{"price", 100}, {"count", -2}}) << QStringList{"-200", "-2", "-", "100", ""};
+            << map({{"price", 100}, {"count", -2}})
+            << QStringList{QStringLiteral("\u2066-200\u2069"), "-2", "-", "100", ""};
         StoreProducts typed;
         typed.name = QStringLiteral("نان");
         typed.price = 12000;
@@ -289,7 +290,11 @@ private slots:
     void amountsAreGroupedAndRoundedAwayFromZero() {
         const QList<std::pair<double, QString>> cases{
             {0, "0"},           {999, "999"}, {1000, "1,000"},    {1234567, "1,234,567"},
-            {2.5, "3"},         {-2.5, "-3"}, {1499.49, "1,499"}, {-1234567.5, "-1,234,568"},
+            // A negative amount is kept left to right, its minus before the digits.
+            {2.5, "3"},
+            {-2.5, QStringLiteral("\u2066-3\u2069")},
+            {1499.49, "1,499"},
+            {-1234567.5, QStringLiteral("\u2066-1,234,568\u2069")},
             {100000, "100,000"}};
         for (const auto& [value, text] : cases) {
             QCOMPARE(invoiceAmountText(value), text);

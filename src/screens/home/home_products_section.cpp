@@ -32,7 +32,7 @@ QString stockForm(double count) {
 }
 
 QString toman(qint64 amount) {
-    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
+    return moneytext::toman(double(amount));
 }
 
 }  // namespace

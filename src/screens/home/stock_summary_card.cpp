@@ -20,7 +20,7 @@ qint64 truncated(double value) {
 }
 
 QString tomanText(qint64 amount) {
-    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
+    return moneytext::toman(double(amount));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
+#include "components/digit_field_validator.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QScopeGuard>
@@ -52,7 +52,7 @@ QLineEdit* amountField(const QString& hint, QWidget* parent) {
     field->setMinimumHeight(42);
     // ASCII digits and the separators the formatter writes; everything else is dropped as typed.
     field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
     ThousandsSeparatorInputFormatter::attach(field);
     return field;
 }

@@ -17,13 +17,13 @@
 #include "theme/material_icon.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
+#include "components/digit_field_validator.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -224,7 +224,7 @@ void AddProductCountFromInit::_buildReady() {
     _price->setObjectName(QStringLiteral("salePrice"));
     _price->setMinimumHeight(42);
     _price->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _price));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _price));
     ThousandsSeparatorInputFormatter::attach(_price);
     connect(_price, &QLineEdit::textChanged, this, [this] { calculateInvoice(); });
     saleColumn->addWidget(_price);

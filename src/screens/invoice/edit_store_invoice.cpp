@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +26,7 @@
 #include "theme/material_icon.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
+#include "components/digit_field_validator.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
     _linesBox->setSpacing(8);
     column->addLayout(_linesBox);
 
-    const auto digitsOnly = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
+    const auto digitsOnly = new DigitFieldValidator(QRegularExpression("[0-9]*"), this);
     column->addWidget(invoiceLabel(QStringLiteral("تخفیف فاکتور (تومان)"), body, 0, true));
     _offField = new QLineEdit(body);
     _offField->setObjectName(QStringLiteral("discountField"));

@@ -34,6 +34,7 @@
 #include "theme/material_icon.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
+#include "util/bidi_text.h"
 
 namespace {
 
@@ -754,7 +755,7 @@ QWidget* StoreInvoiceDetail::_buildAppBarActions() {
     menuButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menuButton);
     menu->setLayoutDirection(Qt::RightToLeft);
-    menu->addAction(QStringLiteral("چاپ در pos"), this, [this] { printInPos(); });
+    menu->addAction(biditext::rightToLeft(QStringLiteral("چاپ در pos")), this, [this] { printInPos(); });
     menu->addAction(QStringLiteral("ارسال به پرداخت"), this, [this] { sendToPos(); });
     menu->addAction(QStringLiteral("چاپ با نام مشتری"), this,
                     [this] { _showCustomerNamePrintModal(); });

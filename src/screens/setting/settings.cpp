@@ -20,6 +20,7 @@
 #include "screens/setting/tables.h"
 #include "theme/app_theme.h"
 #include "theme/theme_mode_selector.h"
+#include "util/bidi_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -586,7 +587,8 @@ void Settings::_build() {
         body->addWidget(line);
         _paperCombo = new QComboBox;
         for (const PaperSize& size : paperSizes()) {
-            _paperCombo->addItem(size.label, size.value);
+            // "A4" inside a Persian label would otherwise split it in the pop-up.
+            _paperCombo->addItem(biditext::rightToLeft(size.label), size.value);
         }
         connect(_paperCombo, &QComboBox::activated, this,
                 [this](int index) { choosePaperSize(_paperCombo->itemData(index).toString()); });

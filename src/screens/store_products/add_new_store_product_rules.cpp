@@ -4,6 +4,7 @@
 #include "services/http_client.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
+#include "util/digits.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -56,14 +57,7 @@ QString jsonText(const QJsonValue& value) {
 }  // namespace
 
 QString asciiDigitsOnly(const QString& text) {
-    QString digits;
-    digits.reserve(text.size());
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9') {
-            digits += c;
-        }
-    }
-    return digits;
+    return digitsOnly(text);
 }
 
 QString filterDiscount(const QString& text) {
