@@ -8,7 +8,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-charts-dev qt6-svg-dev
     qt6-httpserver-dev libqt6sql6-sqlite libqt6opengl6-dev qt6-qpa-plugins libgl-dev
-    qt6-image-formats-plugins
+    qt6-image-formats-plugins qt6-translations-l10n
     libzxing-dev libbenchmark-dev
     xvfb xauth fonts-noto-core fonts-symbola poppler-utils sqlite3
     mingw-w64

@@ -20,6 +20,7 @@
 #include "util/json_number.h"
 #include "util/money_text.h"
 #include "components/digit_field_validator.h"
+#include "theme/app_fonts.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -115,7 +116,7 @@ AddNewStoreInitFactor::AddNewStoreInitFactor(ConnectingState* connection, QWidge
     title->setObjectName(QStringLiteral("factorTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font = AppFonts::scaled(font, 1.2);
     title->setFont(font);
     auto* addMaterial = new QToolButton(this);
     addMaterial->setObjectName(QStringLiteral("defineMaterial"));

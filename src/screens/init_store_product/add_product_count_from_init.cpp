@@ -18,6 +18,7 @@
 #include "util/json_number.h"
 #include "util/money_text.h"
 #include "components/digit_field_validator.h"
+#include "theme/app_fonts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ AddProductCountFromInit::AddProductCountFromInit(qint64 productId, ConnectingSta
     title->setObjectName(QStringLiteral("productionTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font = AppFonts::scaled(font, 1.2);
     title->setFont(font);
     column->addWidget(title);
 
