@@ -71,6 +71,14 @@ ApproveStoreInvoicePayment::ApproveStoreInvoicePayment(QWidget* parent) : QWidge
     _rebuildCards();
 }
 
+FormTexts ApproveStoreInvoicePayment::paymentDetailTexts() {
+    FormTexts texts;
+    texts.keyHint = QStringLiteral("عنوان (مثال: شماره پیگیری)");
+    texts.valueHint = QStringLiteral("مقدار (مثال: ۱۲۳۴۵۶)");
+    texts.addLabel = QStringLiteral("ردیف جدید");
+    return texts;
+}
+
 void ApproveStoreInvoicePayment::openDetailsForm() {
     QPointer<ApproveStoreInvoicePayment> self(this);
     openDynamicFormPage(this, _form, kMaxDetails, kFormHeightShare,
@@ -79,7 +87,8 @@ void ApproveStoreInvoicePayment::openDetailsForm() {
                             if (self && entries) {
                                 self->_setForm(*entries);
                             }
-                        });
+                        },
+                        paymentDetailTexts());
 }
 
 void ApproveStoreInvoicePayment::confirm() {

@@ -420,9 +420,12 @@ void EditStoreInvoice::_refreshTotals() {
         _remainWords->setText(QStringLiteral("باقی مانده نسیه: ") + wholeWords(_cart.payable()));
     }
     _countValue->setText(plainCount(_cart.totalCount()));
-    _sumWords->setText(wholeWords(_cart.sumPrice()));
+    // The figure first, as the detail sheet shows it; the words under it.
+    _sumWords->setText(moneytext::toman(_cart.sumPrice()) + QLatin1Char('\n') +
+                       wholeWords(_cart.sumPrice()));
     _offValue->setText(moneytext::groupDigits(_cart.invoiceOff()) + QStringLiteral(" تومان"));
-    _payableWords->setText(wholeWords(_cart.payable()));
+    _payableWords->setText(moneytext::toman(_cart.payable()) + QLatin1Char('\n') +
+                           wholeWords(_cart.payable()));
     _submit->setText(_cart.canEdit() ? (_isLoading ? QStringLiteral("...")
                                                    : QStringLiteral("ویرایش فاکتور فروش"))
                                      : QStringLiteral("ویرایش فاکتور (غیرفعال)"));

@@ -489,7 +489,8 @@ void Settings::_showInfo(const QString& description) {
 }
 
 void Settings::_build() {
-    const ThemeColors& c = AppTheme::current().colors;
+    // Again at every change of theme: the page outlives a switch to the dark one.
+    AppTheme::whenApplied(this, [this](const ThemeColors& c) {
     setStyleSheet(
         QStringLiteral("#Settings { background: %1; }"
                        "#settingsCard { background: %2; border-radius: 14px; }"
@@ -501,6 +502,7 @@ void Settings::_build() {
                        " padding: 2px 10px; }")
             .arg(c.pageBackground.name(), c.surface.name(), c.title.name(), c.bodyMedium.name(),
                  c.danger.name(), c.primary.name(), c.onPrimary.name()));
+    });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

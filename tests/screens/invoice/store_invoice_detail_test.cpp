@@ -461,6 +461,20 @@ private slots:
         QVERIFY(f.nothingSent());
         QVERIFY(!edit.isLoading());
     }
+
+    // The edit sheet's total and payable read as figures, as on the detail sheet, words under.
+    void editSheetShowsTheFigures() {
+        Fixture f(QStringLiteral("detail_edit_figures"));
+        StoreMainInvoice invoice = InvoiceBuilder(6).lines(
+            R"([{"productId":2,"name":"برنج","basePrice":80000,"productionPrice":60000,"count":3,"off":0}])");
+        EditStoreInvoice edit(invoice, f.services());
+        for (const char* name : {"sumWords", "payableWords"}) {
+            auto* value = edit.findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(value);
+            QVERIFY2(value->text().startsWith(QStringLiteral("240,000 تومان")),
+                     qPrintable(value->text()));
+        }
+    }
 };
 
 QTEST_MAIN(StoreInvoiceDetailTest)
