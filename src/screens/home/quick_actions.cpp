@@ -99,7 +99,8 @@ QWidget* QuickActions::_card(const QuickAction& action) {
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
 
-    // The key chip at the bottom-left corner and the badge at the top-left, over the card.
+    // The key chip in the row's last place, at its foot, so the texts make room for it; the
+    // badge at the top-left, over the card.
     auto* key = new QLabel(action.key, card);
     key->setObjectName(QStringLiteral("keyChip"));
     QFont mono = AppFonts::scaled(small, 0.9);
@@ -107,8 +108,7 @@ QWidget* QuickActions::_card(const QuickAction& action) {
     key->setFont(mono);
     key->setStyleSheet(
         QStringLiteral("background:rgba(0,0,0,0.25);color:white;border-radius:4px;padding:0 3px;"));
-    key->adjustSize();
-    key->move(4, kCardHeight - key->height() - 3);
+    row->addWidget(key, 0, Qt::AlignBottom);
     auto* badge = new QLabel(card);
     badge->setObjectName(QStringLiteral("badge"));
     badge->setStyleSheet(QStringLiteral(
