@@ -21,7 +21,7 @@ const QImage& measureSurface() {
 }
 
 QFont fontOf(double size, bool bold) {
-    QFont font(AppFonts::textFamily());
+    QFont font(AppFonts::printFamily());
     font.setPointSizeF(size);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setHintingPreference(QFont::PreferNoHinting);
