@@ -129,9 +129,7 @@ int findByCode(const QList<StoreProducts>& products, const QString& code) {
     // Compared in place, character by character: a scan walks the whole list when the code is
     // only in the database, so no barcode is copied.
     const QString wanted = code.toLower();
-    const auto fold = [](QChar c) {
-        return asciiDigit(c).toLower();
-    };
+    const auto fold = [](QChar c) { return asciiDigit(c).toLower(); };
     for (int i = 0; i < products.size(); ++i) {
         const QString& kid = products.at(i).kID;
         qsizetype first = 0;

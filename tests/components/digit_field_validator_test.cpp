@@ -26,8 +26,8 @@ std::unique_ptr<QLineEdit> makeField(Field kind) {
     }
     auto field = std::make_unique<QLineEdit>();
     if (kind == Field::Phone) {
-        field->setValidator(
-            new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]{0,11}")), field.get()));
+        field->setValidator(new DigitFieldValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,11}")), field.get()));
     } else {
         field->setValidator(
             new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field.get()));
@@ -50,10 +50,10 @@ void DigitFieldValidatorTest::fieldsTakeEveryFormOfDigit_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("phone, Persian") << int(Field::Phone) << QStringLiteral("۰۹۱۲۳۴۵۶۷۸۹")
-                                    << QStringLiteral("09123456789");
-    QTest::newRow("phone, Arabic-Indic") << int(Field::Phone) << QStringLiteral("٠٩١٢")
-                                         << QStringLiteral("0912");
+    QTest::newRow("phone, Persian")
+        << int(Field::Phone) << QStringLiteral("۰۹۱۲۳۴۵۶۷۸۹") << QStringLiteral("09123456789");
+    QTest::newRow("phone, Arabic-Indic")
+        << int(Field::Phone) << QStringLiteral("٠٩١٢") << QStringLiteral("0912");
     QTest::newRow("phone, mixed, letters refused")
         << int(Field::Phone) << QStringLiteral("0۹a١2") << QStringLiteral("0912");
     QTest::newRow("phone, length still bounded")
@@ -62,10 +62,10 @@ void DigitFieldValidatorTest::fieldsTakeEveryFormOfDigit_data() {
         << int(Field::GroupedAmount) << QStringLiteral("۱۲۵۰۰۰۰") << QStringLiteral("1,250,000");
     QTest::newRow("amount, Arabic-Indic, grouped")
         << int(Field::GroupedAmount) << QStringLiteral("٤٥٠٠") << QStringLiteral("4,500");
-    QTest::newRow("decimal, Persian") << int(Field::Decimal) << QStringLiteral("۱.۲۵")
-                                      << QStringLiteral("1.25");
-    QTest::newRow("decimal, Arabic-Indic") << int(Field::Decimal) << QStringLiteral("٣٠")
-                                           << QStringLiteral("30");
+    QTest::newRow("decimal, Persian")
+        << int(Field::Decimal) << QStringLiteral("۱.۲۵") << QStringLiteral("1.25");
+    QTest::newRow("decimal, Arabic-Indic")
+        << int(Field::Decimal) << QStringLiteral("٣٠") << QStringLiteral("30");
 }
 
 void DigitFieldValidatorTest::fieldsTakeEveryFormOfDigit() {

@@ -289,7 +289,10 @@ private slots:
 
     void amountsAreGroupedAndRoundedAwayFromZero() {
         const QList<std::pair<double, QString>> cases{
-            {0, "0"},           {999, "999"}, {1000, "1,000"},    {1234567, "1,234,567"},
+            {0, "0"},
+            {999, "999"},
+            {1000, "1,000"},
+            {1234567, "1,234,567"},
             // A negative amount is kept left to right, its minus before the digits.
             {2.5, "3"},
             {-2.5, QStringLiteral("\u2066-3\u2069")},
@@ -426,8 +429,8 @@ private slots:
                 line << QString(first) + second << QStringLiteral("ب") + first + second;
             }
             words << line;
-            args.orders.append(QVariantMap{{"name", line.join(QLatin1Char(' '))}, {"price", 1000},
-                                           {"count", 1}});
+            args.orders.append(
+                QVariantMap{{"name", line.join(QLatin1Char(' '))}, {"price", 1000}, {"count", 1}});
         }
         const QString digits = QStringLiteral("۰۱۲۳۴۵۶۷۸۹");
         words << digits;
@@ -440,10 +443,10 @@ private slots:
                 lost << word;
             }
         }
-        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 words lost: ")
-                                                .arg(lost.size())
-                                                .arg(words.size()) +
-                                            lost.mid(0, 40).join(QLatin1Char(' '))));
+        QVERIFY2(
+            lost.isEmpty(),
+            qPrintable(QStringLiteral("%1 of %2 words lost: ").arg(lost.size()).arg(words.size()) +
+                       lost.mid(0, 40).join(QLatin1Char(' '))));
     }
 
     void noLinesGiveHeaderOnlyTable() {

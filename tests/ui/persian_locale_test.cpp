@@ -79,8 +79,7 @@ void PersianLocaleTest::qtsOwnTextsArePersian() {
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     for (QAbstractButton* button : buttons.buttons()) {
         const QString text = button->text().remove(QLatin1Char('&'));
-        QVERIFY2(text != QLatin1String("OK") && text != QLatin1String("Cancel"),
-                 qPrintable(text));
+        QVERIFY2(text != QLatin1String("OK") && text != QLatin1String("Cancel"), qPrintable(text));
     }
     // The file dialog's own labels, as the restore and export dialogs show them.
     QVERIFY(QCoreApplication::translate("QFileDialog", "Open") != QLatin1String("Open"));

@@ -46,14 +46,15 @@ void RightToLeftTextTest::signedAmounts_data() {
     const QString pdi(QChar(0x2069));
 
     QTest::newRow("zero") << moneytext::signedAmount(0) << QStringLiteral("0");
-    QTest::newRow("positive grouped") << moneytext::signedAmount(1485000)
-                                      << QStringLiteral("1,485,000");
+    QTest::newRow("positive grouped")
+        << moneytext::signedAmount(1485000) << QStringLiteral("1,485,000");
     QTest::newRow("negative kept left to right")
         << moneytext::signedAmount(-1485000) << lri + QStringLiteral("-1,485,000") + pdi;
-    QTest::newRow("small negative") << moneytext::signedAmount(-3) << lri + QStringLiteral("-3") + pdi;
+    QTest::newRow("small negative")
+        << moneytext::signedAmount(-3) << lri + QStringLiteral("-3") + pdi;
     QTest::newRow("toman negative")
-        << moneytext::toman(-1485000.7) << lri + QStringLiteral("-1,485,000") + pdi +
-                                               QStringLiteral(" تومان");
+        << moneytext::toman(-1485000.7)
+        << lri + QStringLiteral("-1,485,000") + pdi + QStringLiteral(" تومان");
     QTest::newRow("toman positive") << moneytext::toman(12500) << QStringLiteral("12,500 تومان");
     QTest::newRow("rial grouped") << moneytext::rial(1200) << QStringLiteral("1,200 ریال");
     QTest::newRow("rial large") << moneytext::rial(1234567) << QStringLiteral("1,234,567 ریال");

@@ -67,4 +67,3 @@ RootHolderLookup& rootHolderLookup();
 AuthPorts& authPorts();
 // The wiring to the real program.
 AuthPorts defaultAuthPorts();
-

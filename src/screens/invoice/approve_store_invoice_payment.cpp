@@ -81,14 +81,15 @@ FormTexts ApproveStoreInvoicePayment::paymentDetailTexts() {
 
 void ApproveStoreInvoicePayment::openDetailsForm() {
     QPointer<ApproveStoreInvoicePayment> self(this);
-    openDynamicFormPage(this, _form, kMaxDetails, kFormHeightShare,
-                        [self](std::optional<FormEntries> entries) {
-                            // Dismissed: the details stay as they were.
-                            if (self && entries) {
-                                self->_setForm(*entries);
-                            }
-                        },
-                        paymentDetailTexts());
+    openDynamicFormPage(
+        this, _form, kMaxDetails, kFormHeightShare,
+        [self](std::optional<FormEntries> entries) {
+            // Dismissed: the details stay as they were.
+            if (self && entries) {
+                self->_setForm(*entries);
+            }
+        },
+        paymentDetailTexts());
 }
 
 void ApproveStoreInvoicePayment::confirm() {

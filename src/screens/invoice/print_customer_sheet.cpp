@@ -78,8 +78,8 @@ PrintCustomerSheet::PrintCustomerSheet(PrintFactor* owner, std::function<void()>
     _phone->setObjectName(QStringLiteral("customerPhone"));
     _phone->setPlaceholderText(QStringLiteral("مثال: 09123456789"));
     _phone->setInputMethodHints(Qt::ImhDigitsOnly);
-    _phone->setValidator(new DigitFieldValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,11}")), _phone));
+    _phone->setValidator(
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]{0,11}")), _phone));
     _phone->setLayoutDirection(Qt::LeftToRight);
     column->addWidget(_phone);
     connect(_name, &QLineEdit::returnPressed, _phone, qOverload<>(&QWidget::setFocus));

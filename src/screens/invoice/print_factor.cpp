@@ -549,12 +549,14 @@ void PrintFactor::_build() {
 
     _quickPrint = bigButton(QStringLiteral("چاپ سریع"), QStringLiteral("print"), this);
     _quickPrint->setObjectName(QStringLiteral("quickPrintButton"));
-    _posPayment = bigButton(biditext::rightToLeft(QStringLiteral("پرداخت در pos")), QStringLiteral("credit_card"), this);
+    _posPayment = bigButton(biditext::rightToLeft(QStringLiteral("پرداخت در pos")),
+                            QStringLiteral("credit_card"), this);
     _posPayment->setObjectName(QStringLiteral("posPaymentButton"));
     _dialogPrint =
         bigButton(QStringLiteral("دریافت خروجی"), QStringLiteral("picture_as_pdf"), this);
     _dialogPrint->setObjectName(QStringLiteral("dialogPrintButton"));
-    _posPrint = bigButton(biditext::rightToLeft(QStringLiteral("چاپ در pos")), QStringLiteral("point_of_sale"), this);
+    _posPrint = bigButton(biditext::rightToLeft(QStringLiteral("چاپ در pos")),
+                          QStringLiteral("point_of_sale"), this);
     _posPrint->setObjectName(QStringLiteral("posPrintButton"));
     connect(_quickPrint, &QPushButton::clicked, this,
             [this] { _checkCustomerAndProceed([this] { PCP(); }); });

@@ -755,7 +755,8 @@ QWidget* StoreInvoiceDetail::_buildAppBarActions() {
     menuButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menuButton);
     menu->setLayoutDirection(Qt::RightToLeft);
-    menu->addAction(biditext::rightToLeft(QStringLiteral("چاپ در pos")), this, [this] { printInPos(); });
+    menu->addAction(biditext::rightToLeft(QStringLiteral("چاپ در pos")), this,
+                    [this] { printInPos(); });
     menu->addAction(QStringLiteral("ارسال به پرداخت"), this, [this] { sendToPos(); });
     menu->addAction(QStringLiteral("چاپ با نام مشتری"), this,
                     [this] { _showCustomerNamePrintModal(); });

@@ -263,8 +263,8 @@ void IncreaseMessageCount::_build() {
     customLayout->addWidget(new QLabel(QStringLiteral("تعداد پیامک دلخواه خود را وارد کنید:")));
     _customField = new QLineEdit;
     _customField->setPlaceholderText(QStringLiteral("مثال: ۵۰۰"));
-    _customField->setValidator(new DigitFieldValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,7}")), _customField));
+    _customField->setValidator(
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), _customField));
     connect(_customField, &QLineEdit::textChanged, this, [this] { _calculatePrice(); });
     customLayout->addWidget(_customField);
     customLayout->addWidget(

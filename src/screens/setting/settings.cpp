@@ -491,17 +491,17 @@ void Settings::_showInfo(const QString& description) {
 void Settings::_build() {
     // Again at every change of theme: the page outlives a switch to the dark one.
     AppTheme::whenApplied(this, [this](const ThemeColors& c) {
-    setStyleSheet(
-        QStringLiteral("#Settings { background: %1; }"
-                       "#settingsCard { background: %2; border-radius: 14px; }"
-                       "#settingsSection { font-weight: bold; color: %3; font-size: 15px; }"
-                       "#settingsTitle { color: %3; }"
-                       "#settingsMuted { color: %4; }"
-                       "#settingsDanger { color: %5; font-weight: bold; }"
-                       "#settingsChip { background: %6; color: %7; border-radius: 8px;"
-                       " padding: 2px 10px; }")
-            .arg(c.pageBackground.name(), c.surface.name(), c.title.name(), c.bodyMedium.name(),
-                 c.danger.name(), c.primary.name(), c.onPrimary.name()));
+        setStyleSheet(
+            QStringLiteral("#Settings { background: %1; }"
+                           "#settingsCard { background: %2; border-radius: 14px; }"
+                           "#settingsSection { font-weight: bold; color: %3; font-size: 15px; }"
+                           "#settingsTitle { color: %3; }"
+                           "#settingsMuted { color: %4; }"
+                           "#settingsDanger { color: %5; font-weight: bold; }"
+                           "#settingsChip { background: %6; color: %7; border-radius: 8px;"
+                           " padding: 2px 10px; }")
+                .arg(c.pageBackground.name(), c.surface.name(), c.title.name(), c.bodyMedium.name(),
+                     c.danger.name(), c.primary.name(), c.onPrimary.name()));
     });
 
     auto* outer = new QVBoxLayout(this);

@@ -129,8 +129,8 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
                                             QStringLiteral("تعداد برندگان"), QString(),
                                             QStringLiteral("emoji_events"));
     _winnerCount->setObjectName(QStringLiteral("clubWinnerCount"));
-    _winnerCount->setValidator(new DigitFieldValidator(
-        QRegularExpression(QStringLiteral("[0-9]*")), _winnerCount));
+    _winnerCount->setValidator(
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _winnerCount));
     _winnerCount->setText(QStringLiteral("3"));
     _start = new CustomerActionButton(QStringLiteral("casino"),
                                       QStringLiteral("شروع فرآیند قرعه‌کشی"),

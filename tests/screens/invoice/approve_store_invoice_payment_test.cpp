@@ -57,9 +57,9 @@ private slots:
         // A payment's details, not a product's properties: no colour or new-property hints.
         for (const QString& shown :
              {form->keyField(0)->placeholderText(), form->valueField(0)->placeholderText()}) {
-            QVERIFY2(!shown.contains(QStringLiteral("رنگ")) &&
-                         !shown.contains(QStringLiteral("مشکی")),
-                     qPrintable(shown));
+            QVERIFY2(
+                !shown.contains(QStringLiteral("رنگ")) && !shown.contains(QStringLiteral("مشکی")),
+                qPrintable(shown));
         }
         for (QPushButton* button : form->findChildren<QPushButton*>()) {
             QVERIFY(!button->text().contains(QStringLiteral("ویژگی")));
