@@ -167,8 +167,9 @@ private slots:
         QCOMPARE(detail.turn(), qint64(7));       // from the table order, its turn stored as text
         QCOMPARE(detail.total(), qint64(48000));  // 30,000 + 18,000
         QCOMPARE(detail.payableAmount(), qint64(42000));
+        // The deduction's minus kept before its digits, left to right, in the Persian row.
         QCOMPARE(priceRow(detail, QStringLiteral("تخفیف قرعه کشی")),
-                 QStringLiteral("- 5,000 تومان"));
+                 QStringLiteral("\u2066- 5,000\u2069 تومان"));
         QVERIFY(!detail.findChild<QLabel*>(QStringLiteral("buyerHeading")));
         QCOMPARE(detail.findChild<QLabel*>(QStringLiteral("headerTurn"))->text(),
                  QStringLiteral("نوبت: 7"));
