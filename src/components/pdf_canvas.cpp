@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "theme/app_fonts.h"
+#include "theme/print_font.h"
 
 namespace pdfcanvas {
 

@@ -1,5 +1,7 @@
 #include "theme/app_fonts.h"
 
+#include "theme/print_font.h"
+
 #include <algorithm>
 
 #include <QDebug>

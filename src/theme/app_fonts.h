@@ -13,9 +13,6 @@ bool load();
 
 QString textFamily();  // "Vazirmatn" (or the system's default when the file is missing)
 QFont textFont(int pixelSize = 14, int weight = QFont::Normal);
-// The same face for printed documents, without its contextual alternates: Qt's PDF writer gives
-// those shapes no text, so a copied or searched PDF would lose the letters drawn with them.
-QString printFamily();
 
 // `font` made `factor` times larger in the unit it was given in: the application's font is set
 // in pixels, and then its point size reads -1.

@@ -29,7 +29,7 @@ struct ThemeColors {
     QColor bodyMedium;      // secondary text
     QColor icon;            // icons on pages
     QColor appBar, appBarIcon, appBarTitle;
-    QColor inputFill, inputHint, inputBorder;
+    QColor inputFill, inputHint, inputBorder;  // inputBorder transparent in light until focused
     QColor inputFocused, inputError;
     QColor outlinedButtonBorder;
     QColor textButton;
