@@ -864,13 +864,11 @@ QWidget* StoreInvoiceDetail::_buildPriceRow(const QString& labelText, qint64 amo
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(invoiceLabel(labelText, row, isTotal ? 2 : 0, isTotal));
     layout->addStretch(1);
-    auto* value =
-        invoiceLabel(isDeduction ? biditext::leftToRight(QStringLiteral("- ") +
-                                                        moneytext::groupDigits(amount)) +
-                                     QStringLiteral(" تومان")
-                               : amountText(amount),
-                     row,
-                     isTotal ? 3 : 0, true);
+    auto* value = invoiceLabel(
+        isDeduction ? biditext::leftToRight(QStringLiteral("- ") + moneytext::groupDigits(amount)) +
+                          QStringLiteral(" تومان")
+                    : amountText(amount),
+        row, isTotal ? 3 : 0, true);
     value->setObjectName(QStringLiteral("priceValue"));
     value->setProperty("rowLabel", labelText);
     const QString tone = isDeduction ? QStringLiteral("danger") : color;
