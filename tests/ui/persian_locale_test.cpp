@@ -31,6 +31,9 @@ void PersianLocaleTest::popUpsOpenRightToLeft_data() {
     QTest::addColumn<bool>("fieldLeftToRight");  // a number field set left to right on purpose
     for (const char* kind : {"drop-down list", "menu", "field's context menu", "dialog"}) {
         QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+    }
+    // A drop-down list or a menu follows the widget it opens from; these are windows of their own.
+    for (const char* kind : {"field's context menu", "dialog"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1 of a left-to-right widget").arg(kind)))
             << QString::fromLatin1(kind) << true;
     }
