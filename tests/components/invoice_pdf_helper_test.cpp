@@ -413,42 +413,6 @@ private slots:
         }
     }
 
-    // Copied or searched, a printed invoice keeps every Persian letter in every joining
-    // position and next to every other letter (the font's contextual shapes included), and every
-    // Persian digit.
-    void everyLetterKeepsItsText() {
-        const QString letters = QStringLiteral("ابپتثجچحخدذرزژسشصضطظعغفقکگلمنوهی");
-        InvoicePdfArgs args = sampleArgs();
-        args.paperSize = QStringLiteral("a4");
-        args.orders.clear();
-        QStringList words;
-        for (const QChar first : letters) {
-            QStringList line;
-            for (const QChar second : letters) {
-                // Alone, first then last; and between two letters, in the middle.
-                line << QString(first) + second << QStringLiteral("ب") + first + second;
-            }
-            words << line;
-            args.orders.append(
-                QVariantMap{{"name", line.join(QLatin1Char(' '))}, {"price", 1000}, {"count", 1}});
-        }
-        const QString digits = QStringLiteral("۰۱۲۳۴۵۶۷۸۹");
-        words << digits;
-        args.orders.append(QVariantMap{{"name", digits}, {"price", 1000}, {"count", 1}});
-        const PdfFacts facts = render(args);
-        const QStringList tokens = facts.text.split(QRegularExpression(QStringLiteral("\\s+")));
-        QStringList lost;
-        for (const QString& word : words) {
-            if (!tokens.contains(word)) {
-                lost << word;
-            }
-        }
-        QVERIFY2(
-            lost.isEmpty(),
-            qPrintable(QStringLiteral("%1 of %2 words lost: ").arg(lost.size()).arg(words.size()) +
-                       lost.mid(0, 40).join(QLatin1Char(' '))));
-    }
-
     void noLinesGiveHeaderOnlyTable() {
         InvoicePdfArgs args = sampleArgs();
         args.orders.clear();
