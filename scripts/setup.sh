@@ -8,9 +8,9 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-charts-dev qt6-svg-dev
     qt6-httpserver-dev libqt6sql6-sqlite libqt6opengl6-dev qt6-qpa-plugins libgl-dev
-    qt6-image-formats-plugins
+    qt6-image-formats-plugins qt6-translations-l10n
     libzxing-dev libbenchmark-dev
-    xvfb xauth fonts-noto-core fonts-symbola poppler-utils sqlite3
+    xvfb xauth fonts-noto-core fonts-symbola poppler-utils sqlite3 python3-fonttools
     mingw-w64
 )
 
@@ -53,3 +53,10 @@ if [ "$font_missing" -eq 1 ]; then
     cp "$tmp"/package/iconfont/material-icons{,-outlined,-round}.woff2 "$fonts/"
     rm -rf "$tmp"
 fi
+
+# The printed documents' copy of the text font: every letter it draws maps back to text in a PDF.
+for style in Regular Bold; do
+    [ -f "$fonts/SolvantaPrint-$style.ttf" ] ||
+        python3 "$here/scripts/print_font.py" "$fonts/Vazirmatn-$style.ttf" \
+            "$fonts/SolvantaPrint-$style.ttf"
+done

@@ -8,6 +8,7 @@
 #include "platform/notification_service.h"
 #include "platform/platform_services.h"
 #include "ui/desktop_notification_service.h"
+#include "ui/persian_locale.h"
 #include "ui/preparing_store_view.h"
 #include "ui/root_view.h"
 #include "ui/startup_failure.h"
@@ -75,6 +76,7 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
     if (!window) {
         return 1;
     }
+    installPersianLocale();
     // Every HTTP request and WebSocket connection keeps Qt's standard certificate check: no
     // host and no certificate is exempted anywhere.
 

@@ -1,6 +1,7 @@
 #include "components/decimal_field.h"
 
 #include "util/json_number.h"
+#include "util/digits.h"
 
 #include <QRegularExpression>
 
@@ -49,7 +50,7 @@ QString DecimalField::startingText(double amount) {
 }
 
 void DecimalField::_onTextEdited(const QString& text) {
-    const QString kept = keepDecimalPrefix(text);
+    const QString kept = keepDecimalPrefix(asciiDigits(text));
     if (kept != text) {
         const int caret = std::min(cursorPosition(), int(kept.size()));
         setText(kept);

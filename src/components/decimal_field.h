@@ -4,9 +4,9 @@
 #include <QString>
 
 // A field for an amount with a fraction (kilos of a raw material, a formula's amount). After each
-// edit it keeps only the longest beginning of its text that reads "-", ASCII digits, one point and
-// ASCII digits, so letters, blanks and Persian digits cannot be entered; typed in front of the
-// text they empty it. The value follows every change.
+// edit it writes Persian and Arabic-Indic digits as ASCII digits, then keeps only the longest
+// beginning of its text that reads "-", digits, one point and digits, so letters and blanks cannot
+// be entered; typed in front of the text they empty it. The value follows every change.
 class DecimalField : public QLineEdit {
     Q_OBJECT
 public:

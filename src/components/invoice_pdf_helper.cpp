@@ -23,6 +23,7 @@
 #include "util/date_text.h"
 #include "util/money.h"
 #include "util/json_number.h"
+#include "util/money_text.h"
 
 namespace {
 
@@ -268,12 +269,7 @@ Piece gapPiece(double height) {
 }  // namespace
 
 QString invoiceAmountText(double value) {
-    const qint64 whole = jsonnum::roundToInt(value);
-    QString digits = QString::number(whole < 0 ? -whole : whole);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
-        digits.insert(at, QLatin1Char(','));
-    }
-    return whole < 0 ? QLatin1Char('-') + digits : digits;
+    return moneytext::signedAmount(jsonnum::roundToInt(value));
 }
 
 InvoicePageFormat InvoicePdfHelper::getPageFormat(const QString& paperSize) {
@@ -503,7 +499,7 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
                        true};
         addPair(number);
         const QFont info = fontOf(size.info, false);
-        addPair(PairRow{QStringLiteral("تاریخ: ") + date, info,
+        addPair(PairRow{QStringLiteral("تاریخ: ") + datetext::forRightToLeft(date), info,
                         time.isEmpty() ? QString() : QStringLiteral("ساعت: ") + time, info, 6.0,
                         false});
         if (!args.phone.isEmpty()) {

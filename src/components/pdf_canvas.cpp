@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "theme/app_fonts.h"
+#include "theme/print_font.h"
 
 namespace pdfcanvas {
 
@@ -21,7 +22,7 @@ const QImage& measureSurface() {
 }
 
 QFont fontOf(double size, bool bold) {
-    QFont font(AppFonts::textFamily());
+    QFont font(AppFonts::printFamily());
     font.setPointSizeF(size);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setHintingPreference(QFont::PreferNoHinting);

@@ -1,5 +1,7 @@
 #include "components/thousands_separator_input_formatter.h"
 
+#include "util/digits.h"
+
 #include <QLineEdit>
 
 #include <algorithm>
@@ -21,7 +23,7 @@ QString ThousandsSeparatorInputFormatter::formatNumber(qint64 number) {
 
 TextEditingValue ThousandsSeparatorInputFormatter::formatEditUpdate(
     const TextEditingValue& oldValue, const TextEditingValue& newValue) {
-    QString bare = newValue.text;
+    QString bare = asciiDigits(newValue.text);
     bare.remove(QLatin1Char(','));
     if (bare.isEmpty()) {
         return {QString(), 0};

@@ -129,16 +129,7 @@ int findByCode(const QList<StoreProducts>& products, const QString& code) {
     // Compared in place, character by character: a scan walks the whole list when the code is
     // only in the database, so no barcode is copied.
     const QString wanted = code.toLower();
-    const auto fold = [](QChar c) {
-        const char16_t u = c.unicode();
-        if (u >= 0x06F0 && u <= 0x06F9) {
-            return QChar(u'0' + (u - 0x06F0));
-        }
-        if (u >= 0x0660 && u <= 0x0669) {
-            return QChar(u'0' + (u - 0x0660));
-        }
-        return c.toLower();
-    };
+    const auto fold = [](QChar c) { return asciiDigit(c).toLower(); };
     for (int i = 0; i < products.size(); ++i) {
         const QString& kid = products.at(i).kID;
         qsizetype first = 0;
@@ -268,15 +259,9 @@ std::optional<std::pair<QString, QVariantList>> customerQuery(const QString& tex
     QString idColumn = QStringLiteral("id");
     int limit = 20;
     if (sheet == OrderSheet::Checkout) {
-        wanted = text.trimmed();
+        wanted = asciiDigits(text.trimmed());
         if (wanted.size() < 3) {
             return std::nullopt;
-        }
-        // Persian digits only: Arabic-Indic digits are searched as typed.
-        for (QChar& c : wanted) {
-            if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9) {
-                c = QChar(u'0' + (c.unicode() - 0x06F0));
-            }
         }
         idColumn = QStringLiteral("CAST(id AS TEXT)");
         limit = 10;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "models/held_invoice_model.h"
+#include "util/digits.h"
 
 namespace spokenorder {
 
@@ -30,12 +31,7 @@ bool isQuantityWord(const QString& word) {
 }  // namespace
 
 QList<Segment> segments(const QString& heard) {
-    QString text = heard;
-    for (QChar& c : text) {
-        if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9) {
-            c = QChar(u'0' + (c.unicode() - 0x06F0));
-        }
-    }
+    QString text = asciiDigits(heard);
     static const QRegularExpression andWord(QStringLiteral("\\s+و(?=\\s)\\s+"));
     // Repeated so that "x و و y" loses both.
     for (QString before; before != text;) {

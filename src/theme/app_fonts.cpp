@@ -1,5 +1,7 @@
 #include "theme/app_fonts.h"
 
+#include "theme/print_font.h"
+
 #include <algorithm>
 
 #include <QDebug>
@@ -11,13 +13,15 @@ namespace {
 struct LoadedFonts {
     bool textLoaded = false;
     QString textFamily;
+    QString printFamily;
 };
 
 LoadedFonts loadOnce() {
     LoadedFonts fonts;
     const char* const files[] = {
         ":/fonts/Vazirmatn-Regular.ttf",      ":/fonts/Vazirmatn-Medium.ttf",
-        ":/fonts/Vazirmatn-Bold.ttf",         ":/fonts/material-icons-outlined.woff2",
+        ":/fonts/Vazirmatn-Bold.ttf",         ":/fonts/SolvantaPrint-Regular.ttf",
+        ":/fonts/SolvantaPrint-Bold.ttf",     ":/fonts/material-icons-outlined.woff2",
         ":/fonts/material-icons-round.woff2", ":/fonts/material-icons.woff2",
     };
     for (const char* file : files) {
@@ -30,10 +34,15 @@ LoadedFonts loadOnce() {
         if (QByteArray(file).contains("Vazirmatn") && !families.isEmpty()) {
             fonts.textLoaded = true;
             fonts.textFamily = families.first();
+        } else if (QByteArray(file).contains("SolvantaPrint") && !families.isEmpty()) {
+            fonts.printFamily = families.first();
         }
     }
     if (!fonts.textLoaded) {
         fonts.textFamily = QGuiApplication::font().family();
+    }
+    if (fonts.printFamily.isEmpty()) {
+        fonts.printFamily = fonts.textFamily;
     }
     return fonts;
 }
@@ -51,6 +60,10 @@ bool AppFonts::load() {
 
 QString AppFonts::textFamily() {
     return loaded().textFamily;
+}
+
+QString AppFonts::printFamily() {
+    return loaded().printFamily;
 }
 
 QFont AppFonts::textFont(int pixelSize, int weight) {

@@ -91,7 +91,8 @@ ThemeColors lightColors() {
     c.appBarTitle = argb(0xFF16161E);
     c.inputFill = argb(0xFFF8F8F9);
     c.inputHint = argb(0xFF858294);
-    c.inputBorder = QColor(0, 0, 0, 0);
+    // A faint edge: an empty field on a white dialog must still show where it is.
+    c.inputBorder = argb(0xFFDCDCE3);
     c.inputFocused = argb(0xFF7B61FF);
     c.inputError = argb(0xFFEA5B5B);
     c.outlinedButtonBorder = argb(0xFFE8E8E9);

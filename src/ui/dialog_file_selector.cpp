@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace {
 
@@ -14,6 +16,12 @@ QWidget* dialogParent() {
 
 QStringList runDialog(QFileDialog& dialog) {
     dialog.setLayoutDirection(Qt::RightToLeft);
+    // The size column whole ("167 MiB"): at its default width the figure was cut.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        constexpr int kSizeColumn = 1;
+        constexpr int kSizeWidth = 110;
+        details->header()->resizeSection(kSizeColumn, kSizeWidth);
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }

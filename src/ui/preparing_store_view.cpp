@@ -1,4 +1,5 @@
 #include "ui/preparing_store_view.h"
+#include "theme/app_fonts.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -16,7 +17,7 @@ QWidget* createPreparingStoreView(QWidget* parent) {
                             view);
     text->setAlignment(Qt::AlignCenter);
     QFont font = text->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font = AppFonts::scaled(font, 1.3);
     text->setFont(font);
     layout->addWidget(text);
     auto* busy = new QProgressBar(view);

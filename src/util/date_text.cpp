@@ -1,5 +1,7 @@
 #include "util/date_text.h"
 
+#include "util/bidi_text.h"
+
 #include <QCalendar>
 #include <QDateTime>
 #include <QStringList>
@@ -196,6 +198,10 @@ std::optional<QDate> readStoredDate(const QString& text, QHash<QString, QDate>* 
         return remember(isoDate);
     }
     return std::nullopt;
+}
+
+QString forRightToLeft(const QString& writtenDate) {
+    return writtenDate.isEmpty() ? writtenDate : biditext::leftToRight(writtenDate);
 }
 
 }  // namespace datetext

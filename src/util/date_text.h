@@ -54,5 +54,8 @@ std::optional<QDate> readStoredDate(const QString& text, QHash<QString, QDate>* 
 QString writeJalali(const QDate& date, QChar separator = QLatin1Char('/'));
 // The Jalali date as printed invoices and the card reader write it, without padding: "1403/7/9".
 QString writeJalaliUnpadded(const QDate& date, QChar separator = QLatin1Char('/'));
+// A written date ("1405-9-24") kept in its order, year first, when it stands in right-to-left
+// text: on screen, in a chart and in a PDF alike.
+QString forRightToLeft(const QString& writtenDate);
 
 }  // namespace datetext

@@ -1,5 +1,7 @@
 #include "util/money_text.h"
 
+#include "util/bidi_text.h"
+
 #include <cmath>
 
 namespace moneytext {
@@ -16,10 +18,19 @@ QString groupDigits(qint64 value) {
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
+QString signedAmount(qint64 value) {
+    const QString grouped = groupDigits(value);
+    return value < 0 ? biditext::leftToRight(grouped) : grouped;
+}
+
 QString toman(double amount) {
     const double whole = std::trunc(amount);
     const qint64 value = std::isfinite(whole) && std::fabs(whole) < 9.0e18 ? qint64(whole) : 0;
-    return groupDigits(value) + QStringLiteral(" تومان");
+    return signedAmount(value) + QStringLiteral(" تومان");
+}
+
+QString rial(qint64 amount) {
+    return signedAmount(amount) + QStringLiteral(" ریال");
 }
 
 QString quantity(double value) {

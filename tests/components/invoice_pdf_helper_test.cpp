@@ -257,7 +257,8 @@ private slots:
             << QStringList{"0", "1", "-", "0", ""};
         QTest::newRow("nothing at all") << map({}) << QStringList{"0", "0", "-", "0", ""};
         QTest::newRow("negative count stands when nothing is positive")
-            << map({{"price", 100}, {"count", -2}}) << QStringList{"-200", "-2", "-", "100", ""};
+            << map({{"price", 100}, {"count", -2}})
+            << QStringList{QStringLiteral("\u2066-200\u2069"), "-2", "-", "100", ""};
         StoreProducts typed;
         typed.name = QStringLiteral("نان");
         typed.price = 12000;
@@ -288,8 +289,15 @@ private slots:
 
     void amountsAreGroupedAndRoundedAwayFromZero() {
         const QList<std::pair<double, QString>> cases{
-            {0, "0"},           {999, "999"}, {1000, "1,000"},    {1234567, "1,234,567"},
-            {2.5, "3"},         {-2.5, "-3"}, {1499.49, "1,499"}, {-1234567.5, "-1,234,568"},
+            {0, "0"},
+            {999, "999"},
+            {1000, "1,000"},
+            {1234567, "1,234,567"},
+            // A negative amount is kept left to right, its minus before the digits.
+            {2.5, "3"},
+            {-2.5, QStringLiteral("\u2066-3\u2069")},
+            {1499.49, "1,499"},
+            {-1234567.5, QStringLiteral("\u2066-1,234,568\u2069")},
             {100000, "100,000"}};
         for (const auto& [value, text] : cases) {
             QCOMPARE(invoiceAmountText(value), text);
@@ -397,7 +405,7 @@ private slots:
 
     void bothFacesEmbedded() {
         const PdfFacts facts = render(sampleArgs());
-        for (const QString& face : {"Vazirmatn-Regular", "Vazirmatn-Bold"}) {
+        for (const QString& face : {"SolvantaPrint-Regular", "SolvantaPrint-Bold"}) {
             const QStringList line = facts.fonts.split('\n').filter(face);
             QCOMPARE(line.size(), 1);
             QVERIFY2(line.first().contains(QRegularExpression("Identity-H\\s+yes")),

@@ -9,6 +9,7 @@
 #include "screens/components/management_ports.h"
 #include "screens/expenses/add_new_expense.h"
 #include "theme/app_theme.h"
+#include "util/bidi_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -251,7 +252,8 @@ void ProfitLossDashboardScreen::_render() {
         _chips[i]->setChecked(!_customStart && kChips.at(i).first == _selectedPeriod);
     }
     _rangeChip->setChecked(_customStart.has_value());
-    _rangeChip->setText(_customStart ? _statement.dateRangeText
+    // Two dates around a Persian word: read right to left whatever the button's direction.
+    _rangeChip->setText(_customStart ? biditext::rightToLeft(_statement.dateRangeText)
                                      : QStringLiteral("بازه دلخواه شمسی..."));
     if (_isLoading) {
         _body->setCurrentIndex(0);

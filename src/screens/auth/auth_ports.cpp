@@ -55,22 +55,6 @@ AuthPorts& authPorts() {
     return ports;
 }
 
-QString digitsOnly(const QString& text) {
-    QString digits;
-    digits.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9') {
-            digits += c;
-        } else if (u >= 0x06F0 && u <= 0x06F9) {  // Persian digits
-            digits += QChar(u'0' + (u - 0x06F0));
-        } else if (u >= 0x0660 && u <= 0x0669) {  // Arabic-Indic digits
-            digits += QChar(u'0' + (u - 0x0660));
-        }
-    }
-    return digits;
-}
-
 AuthPorts defaultAuthPorts() {
     AuthPorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };

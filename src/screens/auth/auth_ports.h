@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/digits.h"  // digitsOnly, for the typed phone numbers and codes
+
 #include "models/user_model.h"
 #include "services/init_download.h"
 
@@ -65,7 +67,3 @@ RootHolderLookup& rootHolderLookup();
 AuthPorts& authPorts();
 // The wiring to the real program.
 AuthPorts defaultAuthPorts();
-
-// Keeps only digits in a typed number: ASCII digits stay, Persian and Arabic-Indic digits
-// become ASCII, everything else is dropped.
-QString digitsOnly(const QString& text);

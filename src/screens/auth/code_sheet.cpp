@@ -212,6 +212,7 @@ void CodeSheet::resendCode() {
 
 void CodeSheet::failCheck() {
     setVerifying(false);
+    _code->startOver();
     authPorts().showError(this, QStringLiteral("خطا در بررسی کد تایید"), 4);
 }
 
@@ -229,6 +230,7 @@ bool CodeSheet::codeAccepted(const HttpAnswer& answer, const char* failureLog) {
             return false;
         }
         setVerifying(false);
+        _code->startOver();
         authPorts().showError(this, message.toString(), 4);
         return false;
     }

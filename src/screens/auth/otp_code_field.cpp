@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 OtpCodeField::OtpCodeField(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("otpCodeField"));
@@ -58,6 +59,25 @@ void OtpCodeField::focusFirstEmpty() {
         }
     }
     _boxes.last()->setFocus();
+}
+
+void OtpCodeField::startOver() {
+    for (QLineEdit* box : _boxes) {
+        box->clear();
+    }
+    _lastFull.clear();
+    _boxes.first()->setFocus();
+    restyle();
+}
+
+void OtpCodeField::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the sheet that holds the field has set its own focus.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) {
+            focusFirstEmpty();
+        }
+    });
 }
 
 void OtpCodeField::onEdited(int index, const QString& text) {

@@ -6,7 +6,8 @@
 
 class QLineEdit;
 
-// Four one-character boxes for a one-time code, left to right. Typing moves on to the next
+// Four one-character boxes for a one-time code, left to right; the first empty box takes the
+// keyboard focus whenever the field is shown. Typing moves on to the next
 // box, Backspace on an empty box goes back; Persian digits become ASCII and other characters
 // are dropped. Each time the four boxes become full, or a full code changes (a box typed over),
 // completed() carries the code.
@@ -22,12 +23,16 @@ public:
     void setCode(const QString& text);
     QLineEdit* box(int index) const { return _boxes.value(index); }
     void focusFirstEmpty();
+    // After a refused code: the boxes emptied and the first one focused, so the next code is
+    // typed from its first digit and checked once, when whole.
+    void startOver();
 
 signals:
     void completed(const QString& code);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void onEdited(int index, const QString& text);

@@ -16,7 +16,7 @@ constexpr int kDescriptionHeight = 22;
 constexpr int kGap = 8;
 
 QString tomans(qint64 amount) {
-    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
+    return moneytext::toman(double(amount));
 }
 
 }  // namespace

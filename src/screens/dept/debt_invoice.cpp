@@ -24,6 +24,7 @@
 #include "util/json_number.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
+#include "util/bidi_text.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -43,7 +44,7 @@
 namespace {
 
 QString tomans(qint64 amount) {
-    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
+    return moneytext::toman(double(amount));
 }
 
 QString words(qint64 amount) {
@@ -513,12 +514,13 @@ QWidget* DebtInvoice::_card(int index) {
         label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
     line->addLayout(texts, 1);
-    QString number = QStringLiteral("no: ");
+    QString sequence = QString::number(invoice.seqId);
     if (!invoice.deviceCode.isEmpty()) {
-        number += invoice.deviceCode + QLatin1Char('-');
+        // The device's Latin code and the number read as one, in their own order.
+        sequence = biditext::leftToRight(invoice.deviceCode + QLatin1Char('-') + sequence);
     }
-    number +=
-        QString::number(invoice.seqId) + QStringLiteral("   db: ") + QString::number(invoice.id);
+    const QString number = QStringLiteral("شماره: ") + sequence + QStringLiteral("   شناسه: ") +
+                           QString::number(invoice.id);
     auto* tag = new QToolButton(card);
     tag->setObjectName(QStringLiteral("debtTag"));
     tag->setText(number);

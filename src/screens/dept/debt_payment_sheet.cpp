@@ -16,7 +16,7 @@
 namespace {
 
 QString tomans(qint64 amount) {
-    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
+    return moneytext::toman(double(amount));
 }
 
 }  // namespace

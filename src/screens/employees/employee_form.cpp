@@ -8,12 +8,12 @@
 #include "screens/employees/staff_records.h"
 #include "screens/employees/staff_sheet.h"
 #include "util/json_number.h"
+#include "components/digit_field_validator.h"
 
 #include <QEvent>
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -45,7 +45,7 @@ EmployeeForm::EmployeeForm(std::optional<QVariantMap> employee, QWidget* parent)
                                      this);
     ThousandsSeparatorInputFormatter::attach(_salary);
     _salary->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _salary));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _salary));
     _hireDate = staffsheet::inputField(QStringLiteral("تاریخ استخدام"),
                                        QStringLiteral("calendar_month"), this);
     _hireDate->setReadOnly(true);

@@ -9,6 +9,7 @@
 #include "screens/employees/staff_sheet.h"
 #include "theme/app_theme.h"
 #include "util/json_number.h"
+#include "components/digit_field_validator.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -92,7 +92,7 @@ SalarySlipForm::SalarySlipForm(const QList<QVariantMap>& activeEmployees, QWidge
     for (int i = 0; i < labels.size(); ++i) {
         QLineEdit* field = staffsheet::inputField(labels.at(i), QStringLiteral("payments"), body);
         field->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
+            new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
         ThousandsSeparatorInputFormatter::attach(field);
         field->setText(QStringLiteral("0"));
         connect(field, &QLineEdit::textChanged, this, &SalarySlipForm::_updateNet);

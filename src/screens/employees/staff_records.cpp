@@ -4,6 +4,7 @@
 #include "util/digits.h"
 #include "util/json_number.h"
 #include "util/ordered_json.h"
+#include "util/money_text.h"
 
 #include <QCalendar>
 
@@ -153,7 +154,7 @@ QString grouped(qint64 amount) {
 }
 
 QString rialText(qint64 amount) {
-    return grouped(amount) + QStringLiteral(" ریال");
+    return moneytext::rial(amount);
 }
 
 double readAmount(const QString& text) {

@@ -10,13 +10,13 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "components/digit_field_validator.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,7 +51,7 @@ AddNewExpense::AddNewExpense(QWidget* parent) : QWidget(parent) {
     _amount->setObjectName(QStringLiteral("expenseAmount"));
     _amount->setLayoutDirection(Qt::LeftToRight);
     _amount->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _amount));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _amount));
     ThousandsSeparatorInputFormatter::attach(_amount);
     layout->addWidget(_amount);
 

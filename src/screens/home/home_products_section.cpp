@@ -32,7 +32,7 @@ QString stockForm(double count) {
 }
 
 QString toman(qint64 amount) {
-    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
+    return moneytext::toman(double(amount));
 }
 
 }  // namespace
@@ -88,6 +88,8 @@ HomeProductsSection::HomeProductsSection(QLineEdit* searchField, ProductReDownlo
     column->addLayout(_cards);
     auto* viewAll = new QPushButton(QStringLiteral("▦  مشاهده همه محصولات من"));
     viewAll->setObjectName(QStringLiteral("viewAllProducts"));
+    // A text button: filled with the primary colour, its primary-coloured label would vanish.
+    viewAll->setProperty("variant", QStringLiteral("text"));
     viewAll->setStyleSheet(QStringLiteral("color:%1;").arg(c.primary.name()));
     connect(viewAll, &QPushButton::clicked, this, [this] {
         if (_actions.viewAll) {

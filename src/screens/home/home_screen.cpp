@@ -96,7 +96,16 @@ void HomeScreen::_installKeys(const Clock* clock) {
     keys.openTablesOrder = [this] { openTablesOrder(); };
     keys.openAddProduct = [this] { openAddProduct(); };
     keys.openPurchaseInvoice = [this] { openPurchaseInvoice(); };
-    keys.focusSearch = [this] { _searchField->setFocus(Qt::ShortcutFocusReason); };
+    keys.focusSearch = [this] {
+        _searchField->setFocus(Qt::ShortcutFocusReason);
+        // The field sits low in the scrolling column: bring it into view with the focus.
+        for (QWidget* up = _searchField->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureWidgetVisible(_searchField);
+                break;
+            }
+        }
+    };
     keys.refreshAll = [this] { refreshAllStatsAndCharts(); };
     keys.showChartSettings = [this] { showChartSettingsSheet(); };
     keys.openAnalytics = [this] { openAnalyticsDashboard(); };
@@ -472,11 +481,10 @@ void HomeScreen::showShortcutsDialog() {
         {"F9 / Ctrl+A", "ثبت و تایید نهایی فاکتور"},
         {"F10 / Ctrl+S", "ارسال مبلغ به کارتخوان پوز"}};
 
-    auto* dialog = new QDialog(window());
+    // A sheet over a dimmed window, framed like every other one, rather than a bare window.
+    auto* dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("shortcutsDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowTitle(QStringLiteral("کلیدهای میانبر سریع کیبورد"));
     auto* column = new QVBoxLayout(dialog);
     auto* title = new QLabel(QStringLiteral("⌨  کلیدهای میانبر سریع کیبورد"));
     QFont bold = title->font();
@@ -488,7 +496,9 @@ void HomeScreen::showShortcutsDialog() {
     auto addRows = [rows](const QList<QPair<QString, QString>>& keys) {
         for (const auto& [key, text] : keys) {
             auto* row = new QHBoxLayout;
-            row->addWidget(new QLabel(text), 1);
+            auto* description = new QLabel(text);
+            description->setWordWrap(true);  // a long line wraps instead of leaving the sheet
+            row->addWidget(description, 1);
             auto* chip = new QLabel(key);
             chip->setFont(QFont(QStringLiteral("monospace")));
             chip->setStyleSheet(
@@ -506,14 +516,16 @@ void HomeScreen::showShortcutsDialog() {
     rows->addWidget(counterHeading);
     addRows(counterKeys);
     auto* area = scrollColumn(list);
-    area->setFixedWidth(480);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(area, 1);
     auto* understood = new QPushButton(QStringLiteral("متوجه شدم"));
-    connect(understood, &QPushButton::clicked, dialog, &QDialog::accept);
+    connect(understood, &QPushButton::clicked, dialog,
+            [dialog] { CustomModalBottomSheet::closeEnclosing(dialog); });
     column->addWidget(understood);
-    dialog->resize(520, std::min(640, window()->height() - 40));
-    dialog->open();
+    BottomSheetOptions options;
+    options.width = std::min(640, window()->width());
+    options.height = std::min(720, window()->height() - 40);
+    customModalBottomSheet(this, dialog, {}, options);
 }
 
 QDialog* HomeScreen::updateDialog() const {

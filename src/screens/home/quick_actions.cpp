@@ -1,6 +1,7 @@
 #include "screens/home/quick_actions.h"
 
 #include "components/app_context_menu_region.h"
+#include "theme/app_fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,21 +94,21 @@ QWidget* QuickActions::_card(const QuickAction& action) {
     texts->addWidget(title);
     auto* subtitle = new QLabel(action.subtitle);
     QFont small = subtitle->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    small = AppFonts::scaled(small, 0.85);
     subtitle->setFont(small);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
 
-    // The key chip at the bottom-left corner and the badge at the top-left, over the card.
+    // The key chip in the row's last place, at its foot, so the texts make room for it; the
+    // badge at the top-left, over the card.
     auto* key = new QLabel(action.key, card);
     key->setObjectName(QStringLiteral("keyChip"));
-    QFont mono(QStringLiteral("monospace"));
-    mono.setPointSizeF(small.pointSizeF() * 0.9);
+    QFont mono = AppFonts::scaled(small, 0.9);
+    mono.setFamily(QStringLiteral("monospace"));
     key->setFont(mono);
     key->setStyleSheet(
         QStringLiteral("background:rgba(0,0,0,0.25);color:white;border-radius:4px;padding:0 3px;"));
-    key->adjustSize();
-    key->move(4, kCardHeight - key->height() - 3);
+    row->addWidget(key, 0, Qt::AlignBottom);
     auto* badge = new QLabel(card);
     badge->setObjectName(QStringLiteral("badge"));
     badge->setStyleSheet(QStringLiteral(

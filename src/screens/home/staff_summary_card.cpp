@@ -1,6 +1,7 @@
 #include "screens/home/staff_summary_card.h"
 
 #include "util/money_text.h"
+#include "theme/app_fonts.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -102,7 +103,7 @@ QLabel* StaffSummaryCard::_column(QWidget* row, const QString& icon, const QColo
     auto* value = new QLabel;
     QFont big = value->font();
     big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.2);
+    big = AppFonts::scaled(big, 1.2);
     value->setFont(big);
     layout->addWidget(value, 0, Qt::AlignHCenter);
     row->layout()->addWidget(cell);

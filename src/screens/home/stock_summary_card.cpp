@@ -17,7 +17,7 @@
 namespace {
 
 QString tomanText(qint64 amount) {
-    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
+    return moneytext::toman(double(amount));
 }
 
 }  // namespace

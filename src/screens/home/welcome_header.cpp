@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "providers/connecting_state.h"
 #include "services/sync_service.h"
+#include "theme/app_fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +61,7 @@ WelcomeHeader::WelcomeHeader(ConnectingState* connection, SyncService* sync,
     auto* greeting = new QLabel(QStringLiteral("سلام، وقت بخیر! 👋"));
     QFont bold = greeting->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    bold = AppFonts::scaled(bold, 1.15);
     greeting->setFont(bold);
     texts->addWidget(greeting);
     _storeLine = new QLabel;

@@ -18,6 +18,7 @@
 #include "bus/safe_background_service.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "theme/app_fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,7 +102,7 @@ AddInitStoreProductFormula::AddInitStoreProductFormula(Clock* clock, QWidget* pa
     auto* title = new QLabel(QStringLiteral("فرمول تولید"), this);
     title->setObjectName(QStringLiteral("listTitle"));
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font = AppFonts::scaled(font, 1.2);
     title->setFont(font);
     auto* menuButton = new QToolButton(this);
     menuButton->setObjectName(QStringLiteral("formulaMenu"));

@@ -19,6 +19,8 @@
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
+#include "components/digit_field_validator.h"
+#include "theme/app_fonts.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -27,7 +29,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QScopeGuard>
@@ -52,7 +53,7 @@ QLineEdit* amountField(const QString& hint, QWidget* parent) {
     field->setMinimumHeight(42);
     // ASCII digits and the separators the formatter writes; everything else is dropped as typed.
     field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
     ThousandsSeparatorInputFormatter::attach(field);
     return field;
 }
@@ -115,7 +116,7 @@ AddNewStoreInitFactor::AddNewStoreInitFactor(ConnectingState* connection, QWidge
     title->setObjectName(QStringLiteral("factorTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font = AppFonts::scaled(font, 1.2);
     title->setFont(font);
     auto* addMaterial = new QToolButton(this);
     addMaterial->setObjectName(QStringLiteral("defineMaterial"));

@@ -17,13 +17,14 @@
 #include "theme/material_icon.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
+#include "components/digit_field_validator.h"
+#include "theme/app_fonts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,7 +84,7 @@ AddProductCountFromInit::AddProductCountFromInit(qint64 productId, ConnectingSta
     title->setObjectName(QStringLiteral("productionTitle"));
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font = AppFonts::scaled(font, 1.2);
     title->setFont(font);
     column->addWidget(title);
 
@@ -224,7 +225,7 @@ void AddProductCountFromInit::_buildReady() {
     _price->setObjectName(QStringLiteral("salePrice"));
     _price->setMinimumHeight(42);
     _price->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _price));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _price));
     ThousandsSeparatorInputFormatter::attach(_price);
     connect(_price, &QLineEdit::textChanged, this, [this] { calculateInvoice(); });
     saleColumn->addWidget(_price);

@@ -8,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"
+#include "theme/app_fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -317,7 +318,7 @@ FormFrame buildFormFrame(QWidget* form, const QString& title, const QString& act
     auto* heading = new QLabel(title, form);
     heading->setObjectName(QStringLiteral("formTitle"));
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font = AppFonts::scaled(font, 1.2);
     font.setBold(true);
     heading->setFont(font);
     bar->addWidget(back);

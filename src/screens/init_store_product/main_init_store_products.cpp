@@ -14,6 +14,7 @@
 #include "theme/material_icon.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
+#include "theme/app_fonts.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -108,7 +109,7 @@ MainInitStoreProducts::MainInitStoreProducts(ConnectingState* connection, QWidge
     auto* title = new QLabel(QStringLiteral("انبار مواد اولیه"), this);
     title->setObjectName(QStringLiteral("warehouseTitle"));
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
+    font = AppFonts::scaled(font, 1.25);
     title->setFont(font);
     bar->addWidget(title, 1);
     auto* formulas = new QToolButton(this);

@@ -11,6 +11,7 @@
 #include "screens/auth/busy_indicator.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "theme/app_fonts.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -73,7 +74,7 @@ RawMaterialForm::RawMaterialForm(const QString& title, const QString& action, bo
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("materialTitle"));
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font = AppFonts::scaled(font, 1.2);
     heading->setFont(font);
     if (closable) {
         auto* close = new QToolButton(this);

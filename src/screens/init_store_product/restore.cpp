@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "theme/app_theme.h"
+#include "theme/app_fonts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -89,7 +90,7 @@ Restore::Restore(const QJsonValue& formulas, QWidget* parent)
         QStringLiteral("انتخاب حالت بازگردانی فرمول‌ها"), this);
     title->setObjectName(QStringLiteral("restoreTitle"));
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.15);
+    font = AppFonts::scaled(font, 1.15);
     title->setFont(font);
     column->addWidget(title);
     _replaceCard = new ModeCard(

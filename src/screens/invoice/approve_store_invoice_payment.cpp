@@ -71,15 +71,25 @@ ApproveStoreInvoicePayment::ApproveStoreInvoicePayment(QWidget* parent) : QWidge
     _rebuildCards();
 }
 
+FormTexts ApproveStoreInvoicePayment::paymentDetailTexts() {
+    FormTexts texts;
+    texts.keyHint = QStringLiteral("عنوان (مثال: شماره پیگیری)");
+    texts.valueHint = QStringLiteral("مقدار (مثال: ۱۲۳۴۵۶)");
+    texts.addLabel = QStringLiteral("ردیف جدید");
+    return texts;
+}
+
 void ApproveStoreInvoicePayment::openDetailsForm() {
     QPointer<ApproveStoreInvoicePayment> self(this);
-    openDynamicFormPage(this, _form, kMaxDetails, kFormHeightShare,
-                        [self](std::optional<FormEntries> entries) {
-                            // Dismissed: the details stay as they were.
-                            if (self && entries) {
-                                self->_setForm(*entries);
-                            }
-                        });
+    openDynamicFormPage(
+        this, _form, kMaxDetails, kFormHeightShare,
+        [self](std::optional<FormEntries> entries) {
+            // Dismissed: the details stay as they were.
+            if (self && entries) {
+                self->_setForm(*entries);
+            }
+        },
+        paymentDetailTexts());
 }
 
 void ApproveStoreInvoicePayment::confirm() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QVBoxLayout;
+struct FormTexts;
 
 // Asks to confirm that a credit sale's debt has been paid and records up to four free details of
 // the payment (receipt or card number and the like). Sends and stores nothing: it closes with
@@ -26,6 +27,8 @@ public:
     // The details as the result carries them (a list of [key, value] pairs, order kept).
     static QVariant formToVariant(const Details& form);
     static Details formFromVariant(const QVariant& value);
+    // The details form's hints: a payment's, not a product's.
+    static FormTexts paymentDetailTexts();
 
 private:
     void _setForm(const Details& form);

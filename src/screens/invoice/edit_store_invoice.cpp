@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +26,7 @@
 #include "theme/material_icon.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
+#include "components/digit_field_validator.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
     _linesBox->setSpacing(8);
     column->addLayout(_linesBox);
 
-    const auto digitsOnly = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
+    const auto digitsOnly = new DigitFieldValidator(QRegularExpression("[0-9]*"), this);
     column->addWidget(invoiceLabel(QStringLiteral("تخفیف فاکتور (تومان)"), body, 0, true));
     _offField = new QLineEdit(body);
     _offField->setObjectName(QStringLiteral("discountField"));
@@ -420,9 +420,12 @@ void EditStoreInvoice::_refreshTotals() {
         _remainWords->setText(QStringLiteral("باقی مانده نسیه: ") + wholeWords(_cart.payable()));
     }
     _countValue->setText(plainCount(_cart.totalCount()));
-    _sumWords->setText(wholeWords(_cart.sumPrice()));
+    // The figure first, as the detail sheet shows it; the words under it.
+    _sumWords->setText(moneytext::toman(_cart.sumPrice()) + QLatin1Char('\n') +
+                       wholeWords(_cart.sumPrice()));
     _offValue->setText(moneytext::groupDigits(_cart.invoiceOff()) + QStringLiteral(" تومان"));
-    _payableWords->setText(wholeWords(_cart.payable()));
+    _payableWords->setText(moneytext::toman(_cart.payable()) + QLatin1Char('\n') +
+                           wholeWords(_cart.payable()));
     _submit->setText(_cart.canEdit() ? (_isLoading ? QStringLiteral("...")
                                                    : QStringLiteral("ویرایش فاکتور فروش"))
                                      : QStringLiteral("ویرایش فاکتور (غیرفعال)"));

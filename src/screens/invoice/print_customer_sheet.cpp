@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +18,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/digits.h"
+#include "components/digit_field_validator.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ PrintCustomerSheet::PrintCustomerSheet(PrintFactor* owner, std::function<void()>
     _phone->setObjectName(QStringLiteral("customerPhone"));
     _phone->setPlaceholderText(QStringLiteral("مثال: 09123456789"));
     _phone->setInputMethodHints(Qt::ImhDigitsOnly);
-    _phone->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9\u06F0-\u06F9]{0,11}")), _phone));
+    _phone->setValidator(
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]{0,11}")), _phone));
     _phone->setLayoutDirection(Qt::LeftToRight);
     column->addWidget(_phone);
     connect(_name, &QLineEdit::returnPressed, _phone, qOverload<>(&QWidget::setFocus));

@@ -31,6 +31,7 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/bidi_text.h"
 
 namespace {
 
@@ -548,12 +549,14 @@ void PrintFactor::_build() {
 
     _quickPrint = bigButton(QStringLiteral("چاپ سریع"), QStringLiteral("print"), this);
     _quickPrint->setObjectName(QStringLiteral("quickPrintButton"));
-    _posPayment = bigButton(QStringLiteral("پرداخت در pos"), QStringLiteral("credit_card"), this);
+    _posPayment = bigButton(biditext::rightToLeft(QStringLiteral("پرداخت در pos")),
+                            QStringLiteral("credit_card"), this);
     _posPayment->setObjectName(QStringLiteral("posPaymentButton"));
     _dialogPrint =
         bigButton(QStringLiteral("دریافت خروجی"), QStringLiteral("picture_as_pdf"), this);
     _dialogPrint->setObjectName(QStringLiteral("dialogPrintButton"));
-    _posPrint = bigButton(QStringLiteral("چاپ در pos"), QStringLiteral("point_of_sale"), this);
+    _posPrint = bigButton(biditext::rightToLeft(QStringLiteral("چاپ در pos")),
+                          QStringLiteral("point_of_sale"), this);
     _posPrint->setObjectName(QStringLiteral("posPrintButton"));
     connect(_quickPrint, &QPushButton::clicked, this,
             [this] { _checkCustomerAndProceed([this] { PCP(); }); });

@@ -46,6 +46,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "screens/auth/auth_ports.h"
+#include "theme/app_fonts.h"
 
 namespace {
 
@@ -546,6 +547,12 @@ CounterTabsPrompts SearchedBarcode::_tabPrompts() {
         dialog.setLayoutDirection(Qt::RightToLeft);
         dialog.setWindowTitle(QStringLiteral("تعلیق و پارک فاکتور"));
         auto* column = new QVBoxLayout(&dialog);
+        // The window's title bar may be hidden: the dialog names itself.
+        auto* heading = new QLabel(dialog.windowTitle(), &dialog);
+        QFont headingFont = AppFonts::scaled(heading->font(), 1.2);
+        headingFont.setBold(true);
+        heading->setFont(headingFont);
+        column->addWidget(heading);
         column->addWidget(new QLabel(
             QStringLiteral("این فاکتور با ") + QString::number(lines) +
                 QStringLiteral(" قلم کالا به ارزش ") + moneytext::groupDigits(qint64(total)) +

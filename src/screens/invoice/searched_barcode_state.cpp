@@ -286,17 +286,7 @@ void SearchedBarcodeState::_resetInvoice() {
 }
 
 QString SearchedBarcodeState::normalizePhone(const QString& text) {
-    QString digits;
-    for (const QChar c : text.trimmed()) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9') {
-            digits += c;
-        } else if (u >= 0x06F0 && u <= 0x06F9) {
-            digits += QChar(u'0' + (u - 0x06F0));
-        } else if (u >= 0x0660 && u <= 0x0669) {
-            digits += QChar(u'0' + (u - 0x0660));
-        }
-    }
+    const QString digits = digitsOnly(text);
     if (digits.size() == 14 && digits.startsWith(QStringLiteral("0098"))) {
         return QLatin1Char('0') + digits.mid(4);
     }
@@ -310,13 +300,7 @@ QString SearchedBarcodeState::normalizePhone(const QString& text) {
 }
 
 QString SearchedBarcodeState::asciiDigitsOnly(const QString& text) {
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9') {
-            digits += c;
-        }
-    }
-    return digits;
+    return digitsOnly(text);
 }
 
 // ---- Lines ----

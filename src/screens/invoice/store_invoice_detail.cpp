@@ -34,6 +34,7 @@
 #include "theme/material_icon.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
+#include "util/bidi_text.h"
 
 namespace {
 
@@ -754,7 +755,8 @@ QWidget* StoreInvoiceDetail::_buildAppBarActions() {
     menuButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menuButton);
     menu->setLayoutDirection(Qt::RightToLeft);
-    menu->addAction(QStringLiteral("چاپ در pos"), this, [this] { printInPos(); });
+    menu->addAction(biditext::rightToLeft(QStringLiteral("چاپ در pos")), this,
+                    [this] { printInPos(); });
     menu->addAction(QStringLiteral("ارسال به پرداخت"), this, [this] { sendToPos(); });
     menu->addAction(QStringLiteral("چاپ با نام مشتری"), this,
                     [this] { _showCustomerNamePrintModal(); });
@@ -862,9 +864,11 @@ QWidget* StoreInvoiceDetail::_buildPriceRow(const QString& labelText, qint64 amo
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(invoiceLabel(labelText, row, isTotal ? 2 : 0, isTotal));
     layout->addStretch(1);
-    auto* value =
-        invoiceLabel((isDeduction ? QStringLiteral("- ") : QString()) + amountText(amount), row,
-                     isTotal ? 3 : 0, true);
+    auto* value = invoiceLabel(
+        isDeduction ? biditext::leftToRight(QStringLiteral("- ") + moneytext::groupDigits(amount)) +
+                          QStringLiteral(" تومان")
+                    : amountText(amount),
+        row, isTotal ? 3 : 0, true);
     value->setObjectName(QStringLiteral("priceValue"));
     value->setProperty("rowLabel", labelText);
     const QString tone = isDeduction ? QStringLiteral("danger") : color;

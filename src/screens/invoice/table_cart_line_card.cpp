@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
+#include "components/digit_field_validator.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ TableCartLineCard::TableCartLineCard(const TableCart& cart, CartRules rules, int
     _quantity->setAlignment(Qt::AlignCenter);
     // Digits only; a decimal point only where a weight is typed.
     const bool weighed = TableCart::isWeighed(line);
-    _quantity->setValidator(new QRegularExpressionValidator(
+    _quantity->setValidator(new DigitFieldValidator(
         QRegularExpression(weighed ? QStringLiteral("[0-9]*\\.?[0-9]*") : QStringLiteral("[0-9]*")),
         _quantity));
     auto* plus = iconButton(QStringLiteral("add_circle_outline"), QStringLiteral("linePlus"), this);

@@ -22,8 +22,12 @@ UpdateDefaultInvoiceText::UpdateDefaultInvoiceText(QWidget* parent) : QWidget(pa
     titleFont.setPixelSize(18);
     title->setFont(titleFont);
     column->addWidget(title);
+    auto* caption = new QLabel(QStringLiteral("متن پایان فاکتور"), this);
+    column->addWidget(caption);
     _input = new QLineEdit(this);
     _input->setObjectName(QStringLiteral("defaultInvoiceText"));
+    _input->setPlaceholderText(QStringLiteral("مثال: از خرید شما سپاسگزاریم"));
+    caption->setBuddy(_input);
     column->addWidget(_input);
     column->addStretch(1);
     _button = new QPushButton(QStringLiteral("ویرایش اطلاعات"), this);

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,6 +33,7 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/ordered_json.h"
+#include "components/digit_field_validator.h"
 
 namespace {
 
@@ -681,7 +681,7 @@ void WaitingInvoicePayment::_build() {
     _offField->setObjectName(QStringLiteral("offField"));
     _offField->setPlaceholderText(QStringLiteral("تخفیف فاکتور (تومان)"));
     _offField->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _offField));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _offField));
     payment->layout()->addWidget(_offField);
     _offWords = label(QString(), payment, "offWords");
     payment->layout()->addWidget(_offWords);
@@ -702,7 +702,7 @@ void WaitingInvoicePayment::_build() {
     _cashField->setObjectName(QStringLiteral("cashField"));
     _cashField->setPlaceholderText(QStringLiteral("مبلغ پرداخت نقدی (تومان)"));
     _cashField->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _cashField));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _cashField));
     creditLayout->addWidget(_cashField);
     _cashWords = label(QString(), _creditBox, "cashWords");
     _remainWords = label(QString(), _creditBox, "remainWords");

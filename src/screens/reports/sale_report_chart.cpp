@@ -103,6 +103,9 @@ QWidget* buildChart(const QList<salereport::ChartPoint>& points,
                     QWidget* parent) {
     const ThemeColors& c = AppTheme::current().colors;
     auto* chart = new QChart();
+    // Axis figures grouped by thousands with ASCII digits, as every amount is written.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->legend()->setAlignment(Qt::AlignTop);

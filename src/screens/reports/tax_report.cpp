@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "util/money_text.h"
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -283,15 +284,17 @@ void TaxReport::_redrawSummary() {
                QStringLiteral("مجموع خرید (ت)"), QStringLiteral("مجموع فروش (ت)"),
                QStringLiteral("سود (ت)")},
               {{QString::number(_summary.invoiceCount), profitreport::realText(_summary.itemCount),
-                QString::number(_summary.purchase), QString::number(_summary.sale),
-                QString::number(_summary.profit())}},
+                moneytext::signedAmount(_summary.purchase), moneytext::signedAmount(_summary.sale),
+                moneytext::signedAmount(_summary.profit())}},
               _summaryHost);
     view->setObjectName(QStringLiteral("summaryTable"));
     if (QTableWidgetItem* profit = view->item(0, 4)) {
         QFont bold = profit->font();
         bold.setBold(true);
         profit->setFont(bold);
-        profit->setForeground(QColor(0x2E, 0x7D, 0x32));
+        // A loss is no good news.
+        profit->setForeground(_summary.profit() < 0 ? QColor(0xC6, 0x28, 0x28)
+                                                    : QColor(0x2E, 0x7D, 0x32));
     }
     _summaryHost->layout()->addWidget(view);
 }
@@ -308,7 +311,8 @@ bool TaxReport::generatePdf() {
     input.fromField = _fromField->text();
     input.toField = _toField->text();
     input.invoices = _allInvoices;
-    const PrintDocument document = taxreportpdf::document(input);
+    QString error;
+    const PrintDocument document = taxreportpdf::document(input, &error);
     const bool ok = document.isValid();
     if (ok) {
         // A cancelled dialog is no failure.
@@ -319,7 +323,8 @@ bool TaxReport::generatePdf() {
     _pdfButton->setEnabled(true);
     _pdfButton->setText(QStringLiteral("دریافت خروجی PDF"));
     if (!ok) {
-        showError(this, QStringLiteral("خطای نامشخصی رخ داد"), 3);
+        // Say what is missing where it is known, so the owner knows what to do.
+        showError(this, error.isEmpty() ? QStringLiteral("خطای نامشخصی رخ داد") : error, 3);
     }
     return ok;
 }

@@ -13,7 +13,7 @@ PrintDocument document(const Input& input, QString* error, int* pageCount) {
     const QString to = profitreport::jalaliSlashText(input.toField);
     if (from.isEmpty() || to.isEmpty()) {
         if (error != nullptr) {
-            *error = QStringLiteral("the range is not set");
+            *error = QStringLiteral("ابتدا بازه تاریخ گزارش را انتخاب کنید");
         }
         return {};
     }

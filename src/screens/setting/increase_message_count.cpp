@@ -8,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
+#include "components/digit_field_validator.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -25,7 +25,7 @@ namespace {
 const QString kCustom = QStringLiteral("custom");
 
 QString tomans(qint64 amount) {
-    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
+    return moneytext::toman(double(amount));
 }
 
 }  // namespace
@@ -263,8 +263,8 @@ void IncreaseMessageCount::_build() {
     customLayout->addWidget(new QLabel(QStringLiteral("تعداد پیامک دلخواه خود را وارد کنید:")));
     _customField = new QLineEdit;
     _customField->setPlaceholderText(QStringLiteral("مثال: ۵۰۰"));
-    _customField->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,7}")), _customField));
+    _customField->setValidator(
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), _customField));
     connect(_customField, &QLineEdit::textChanged, this, [this] { _calculatePrice(); });
     customLayout->addWidget(_customField);
     customLayout->addWidget(

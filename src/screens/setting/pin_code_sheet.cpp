@@ -3,6 +3,7 @@
 #include "screens/auth/busy_indicator.h"
 #include "screens/auth/otp_code_field.h"
 #include "theme/app_theme.h"
+#include "theme/app_fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,7 @@ PinCodeSheet::PinCodeSheet(std::function<void(const QString&)> onCode, QWidget* 
     heading->setAlignment(Qt::AlignCenter);
     QFont bold = heading->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    bold = AppFonts::scaled(bold, 1.2);
     heading->setFont(bold);
     layout->addWidget(heading);
     _field = new OtpCodeField;
@@ -53,6 +54,9 @@ PinCodeSheet::PinCodeSheet(std::function<void(const QString&)> onCode, QWidget* 
 }
 
 void PinCodeSheet::setBusy(bool busy) {
+    if (_busy && !busy) {
+        _field->startOver();  // the check ended without opening the next page: type again
+    }
     _busy = busy;
     _bottom->setCurrentIndex(busy ? 1 : 0);
 }

@@ -20,6 +20,7 @@
 #include "screens/setting/tables.h"
 #include "theme/app_theme.h"
 #include "theme/theme_mode_selector.h"
+#include "util/bidi_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -488,18 +489,20 @@ void Settings::_showInfo(const QString& description) {
 }
 
 void Settings::_build() {
-    const ThemeColors& c = AppTheme::current().colors;
-    setStyleSheet(
-        QStringLiteral("#Settings { background: %1; }"
-                       "#settingsCard { background: %2; border-radius: 14px; }"
-                       "#settingsSection { font-weight: bold; color: %3; font-size: 15px; }"
-                       "#settingsTitle { color: %3; }"
-                       "#settingsMuted { color: %4; }"
-                       "#settingsDanger { color: %5; font-weight: bold; }"
-                       "#settingsChip { background: %6; color: %7; border-radius: 8px;"
-                       " padding: 2px 10px; }")
-            .arg(c.pageBackground.name(), c.surface.name(), c.title.name(), c.bodyMedium.name(),
-                 c.danger.name(), c.primary.name(), c.onPrimary.name()));
+    // Again at every change of theme: the page outlives a switch to the dark one.
+    AppTheme::whenApplied(this, [this](const ThemeColors& c) {
+        setStyleSheet(
+            QStringLiteral("#Settings { background: %1; }"
+                           "#settingsCard { background: %2; border-radius: 14px; }"
+                           "#settingsSection { font-weight: bold; color: %3; font-size: 15px; }"
+                           "#settingsTitle { color: %3; }"
+                           "#settingsMuted { color: %4; }"
+                           "#settingsDanger { color: %5; font-weight: bold; }"
+                           "#settingsChip { background: %6; color: %7; border-radius: 8px;"
+                           " padding: 2px 10px; }")
+                .arg(c.pageBackground.name(), c.surface.name(), c.title.name(), c.bodyMedium.name(),
+                     c.danger.name(), c.primary.name(), c.onPrimary.name()));
+    });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -586,7 +589,8 @@ void Settings::_build() {
         body->addWidget(line);
         _paperCombo = new QComboBox;
         for (const PaperSize& size : paperSizes()) {
-            _paperCombo->addItem(size.label, size.value);
+            // "A4" inside a Persian label would otherwise split it in the pop-up.
+            _paperCombo->addItem(biditext::rightToLeft(size.label), size.value);
         }
         connect(_paperCombo, &QComboBox::activated, this,
                 [this](int index) { choosePaperSize(_paperCombo->itemData(index).toString()); });

@@ -13,6 +13,7 @@
 #include "screens/components/qr_modal_widget.h"
 #include "theme/app_theme.h"
 #include "util/qr_code.h"
+#include "components/digit_field_validator.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -285,7 +285,7 @@ void Tables::_build() {
     _field = new QLineEdit;
     _field->setPlaceholderText(QStringLiteral("شماره میز جدید را وارد کنید..."));
     _field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _field));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _field));
     connect(_field, &QLineEdit::textChanged, this, [this](const QString& text) { _typed(text); });
     inputLayout->addWidget(_field);
     _chipsLabel = new QLabel(QStringLiteral("میزهای ثبت شده (برای مشاهده بارکد انتخاب کنید):"));

@@ -23,6 +23,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "theme/app_fonts.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -774,7 +775,7 @@ void AddStoreProduct::openPictureChoice() {
     auto* title = new QLabel(QStringLiteral("انتخاب تصویر محصول"), chooser);
     QFont bold = title->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.1);
+    bold = AppFonts::scaled(bold, 1.1);
     title->setFont(bold);
     column->addWidget(title);
     AppTheme::whenApplied(chooser, [chooser](const ThemeColors& colours) {

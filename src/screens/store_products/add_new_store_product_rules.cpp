@@ -5,6 +5,7 @@
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
+#include "util/digits.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -57,14 +58,7 @@ QString jsonText(const QJsonValue& value) {
 }  // namespace
 
 QString asciiDigitsOnly(const QString& text) {
-    QString digits;
-    digits.reserve(text.size());
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9') {
-            digits += c;
-        }
-    }
-    return digits;
+    return digitsOnly(text);
 }
 
 QString filterDiscount(const QString& text) {

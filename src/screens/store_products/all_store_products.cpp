@@ -395,7 +395,8 @@ void AllStoreProducts::_refreshChrome() {
     } else {
         _body->setCurrentIndex(2);
     }
-    _footer->setVisible(loaded > 0 && _model->hasMore());
+    // Only while a page is being read: more pages waiting is no loading.
+    _footer->setVisible(loaded > 0 && _model->isLoading());
     _selectionBar->setVisible(mode);
     _selectedCount->setText(QString::number(_bulk.selectedCount()) +
                             QStringLiteral(" کالا انتخاب شده"));

@@ -86,8 +86,9 @@ QString valueAsText(const QJsonValue& value) {
 
 }  // namespace
 
-DynamicFormPage::DynamicFormPage(const FormEntries& initial, int maxRows, QWidget* parent)
-    : QWidget(parent), _maxRows(maxRows) {
+DynamicFormPage::DynamicFormPage(const FormEntries& initial, int maxRows, QWidget* parent,
+                                 FormTexts texts)
+    : QWidget(parent), _maxRows(maxRows), _texts(std::move(texts)) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -127,7 +128,7 @@ DynamicFormPage::DynamicFormPage(const FormEntries& initial, int maxRows, QWidge
 
     auto* bottom = new QHBoxLayout();
     bottom->setSpacing(12);
-    auto* add = new QPushButton(QStringLiteral("ویژگی جدید"), this);
+    auto* add = new QPushButton(_texts.addLabel, this);
     add->setObjectName(QStringLiteral("addButton"));
     add->setProperty("variant", QStringLiteral("outlined"));
     auto* save = new QPushButton(QStringLiteral("ثبت مشخصات"), this);
@@ -158,11 +159,11 @@ void DynamicFormPage::_appendRow(const QString& key, const QString& value) {
     cardLayout->setContentsMargins(12, 10, 12, 10);
     cardLayout->setSpacing(10);
     row.key = new QLineEdit(row.card);
-    row.key->setPlaceholderText(QStringLiteral("عنوان ویژگی (مثال: رنگ)"));
+    row.key->setPlaceholderText(_texts.keyHint);
     row.key->setMaxLength(kKeyLength);
     row.key->setText(key.left(kKeyLength));
     row.value = new QLineEdit(row.card);
-    row.value->setPlaceholderText(QStringLiteral("مقدار (مثال: مشکی)"));
+    row.value->setPlaceholderText(_texts.valueHint);
     row.value->setMaxLength(kValueLength);
     row.value->setText(value.left(kValueLength));
     auto* remove = new QToolButton(row.card);
@@ -272,13 +273,14 @@ void DynamicFormPage::_restyle() {
 
 CustomModalBottomSheet* openDynamicFormPage(QWidget* context, const FormEntries& initial,
                                             int maxRows, qreal heightShare,
-                                            std::function<void(std::optional<FormEntries>)> done) {
+                                            std::function<void(std::optional<FormEntries>)> done,
+                                            FormTexts texts) {
     BottomSheetOptions options;
     if (context && context->window()) {
         options.height = context->window()->height() * heightShare;
     }
     return customModalBottomSheet(
-        context, new DynamicFormPage(initial, maxRows),
+        context, new DynamicFormPage(initial, maxRows, nullptr, std::move(texts)),
         [done = std::move(done)](const QVariant& result) {
             if (!done) {
                 return;

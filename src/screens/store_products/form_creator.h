@@ -16,13 +16,22 @@ class QVBoxLayout;
 // Free key/value properties of a product or a payment, in row order.
 using FormEntries = QList<QPair<QString, QString>>;
 
+// The hints of the form's rows and the label of its add button: a product's properties by
+// default; another caller (a payment's details) names its own.
+struct FormTexts {
+    QString keyHint = QStringLiteral("عنوان ویژگی (مثال: رنگ)");
+    QString valueHint = QStringLiteral("مقدار (مثال: مشکی)");
+    QString addLabel = QStringLiteral("ویژگی جدید");
+};
+
 // The properties form: one card per key/value row, a button that adds a row up to a maximum and
 // one that closes the sheet with the filled rows. It stores and sends nothing; the caller keeps
 // the result and sends it with its own message.
 class DynamicFormPage : public QWidget {
     Q_OBJECT
 public:
-    DynamicFormPage(const FormEntries& initial, int maxRows, QWidget* parent = nullptr);
+    DynamicFormPage(const FormEntries& initial, int maxRows, QWidget* parent = nullptr,
+                    FormTexts texts = {});
 
     int rowCount() const { return static_cast<int>(_rows.size()); }
     QLineEdit* keyField(int row) const { return _rows.at(row).key; }
@@ -53,6 +62,7 @@ private:
     void _restyle();
 
     int _maxRows;
+    FormTexts _texts;
     QList<Row> _rows;
     QVBoxLayout* _rowsLayout = nullptr;
     QScrollArea* _scroll = nullptr;
@@ -62,7 +72,8 @@ private:
 // nothing when the user dismissed the sheet (the caller then keeps what it had).
 CustomModalBottomSheet* openDynamicFormPage(QWidget* context, const FormEntries& initial,
                                             int maxRows, qreal heightShare,
-                                            std::function<void(std::optional<FormEntries>)> done);
+                                            std::function<void(std::optional<FormEntries>)> done,
+                                            FormTexts texts = {});
 
 // The rows as a JSON object text with the keys in row order ("{}" when there are none).
 QString formEntriesToJsonText(const FormEntries& entries);

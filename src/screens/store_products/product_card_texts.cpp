@@ -1,6 +1,7 @@
 #include "screens/store_products/product_card_texts.h"
 
-#include "components/thousands_separator_input_formatter.h"
+#include "util/bidi_text.h"
+#include "util/money_text.h"
 
 #include <QStringList>
 
@@ -9,14 +10,16 @@
 namespace product_card {
 
 QString amountText(qint64 amount) {
-    return ThousandsSeparatorInputFormatter::formatNumber(amount) + QStringLiteral(" تومان");
+    return moneytext::toman(double(amount));
 }
 
 QString countText(double count) {
-    if (std::isfinite(count) && count == std::floor(count) && std::abs(count) < 9.0e15) {
-        return QString::number(qint64(count));
-    }
-    return QString::number(count, 'g', 15);
+    const QString text =
+        std::isfinite(count) && count == std::floor(count) && std::abs(count) < 9.0e15
+            ? QString::number(qint64(count))
+            : QString::number(count, 'g', 15);
+    // A stock below zero keeps its minus before the digits in Persian text.
+    return count < 0 ? biditext::leftToRight(text) : text;
 }
 
 StockBadge stockBadge(double count, const QString& unit) {

@@ -416,6 +416,9 @@ void StoreProductChart::_rebuild() {
 void StoreProductChart::_rebuildChart() {
     const ThemeColors& c = AppTheme::current().colors;
     auto* chart = new QChart();
+    // Axis figures grouped by thousands with ASCII digits, as every amount is written.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setAlignment(Qt::AlignBottom);

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kKilo = QStringLiteral("کیلو");
@@ -390,10 +392,15 @@ void EditCheck::_appendCard(int i) {
     QLineEdit* sale = purchaseui::moneyField(QStringLiteral("قیمت فروش"), card);
     buy->setText(purchaseui::moneyStart(line.productionPrice));
     sale->setText(purchaseui::moneyStart(line.salePrice));
-    for (QLineEdit* e : {buy, sale}) {
+    // A filled box hides its hint: each box keeps its caption above it.
+    for (const auto& [e, caption] : {std::pair{buy, QStringLiteral("قیمت خرید (تومان)")},
+                                     std::pair{sale, QStringLiteral("قیمت فروش (تومان)")}}) {
         e->setAlignment(Qt::AlignCenter);
         e->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
-        row->addWidget(e, 1);
+        auto* captioned = new QVBoxLayout;
+        captioned->addWidget(purchaseui::mutedLabel(caption, card));
+        captioned->addWidget(e);
+        row->addLayout(captioned, 1);
     }
     connect(buy, &QLineEdit::textChanged, this, [this, buy] {
         const int li = _lineOfCard(sender());

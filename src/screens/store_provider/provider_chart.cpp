@@ -72,6 +72,9 @@ QChartView* buildProviderChart(const QList<suppliers::NewChartData>& points,
                                const ProviderChartSpec& spec, QWidget* parent) {
     const ThemeColors& c = AppTheme::current().colors;
     auto* chart = new QChart();
+    // Axis figures grouped by thousands with ASCII digits, as every amount is written.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
     chart->setMargins(QMargins(10, 10, 10, 10));

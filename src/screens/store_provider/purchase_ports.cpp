@@ -12,6 +12,7 @@
 #include "screens/store_products/add_new_store_product.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "components/digit_field_validator.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -160,7 +160,7 @@ QLineEdit* moneyField(const QString& hint, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(hint);
     field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     ThousandsSeparatorInputFormatter::attach(field);
     return field;

@@ -5,11 +5,11 @@
 #include "db/db.h"
 #include "screens/store_users/customer_parts.h"
 #include "util/ordered_json.h"
+#include "components/digit_field_validator.h"
 
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 AddNewUser::AddNewUser(const InvoiceScreenServices& services, QWidget* parent)
@@ -32,7 +32,7 @@ AddNewUser::AddNewUser(const InvoiceScreenServices& services, QWidget* parent)
     _phone->setObjectName(QStringLiteral("newUserPhone"));
     // ASCII digits only: any other character, Persian digits included, never reaches the field.
     _phone->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _phone));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _phone));
     _name = customerparts::captioned(
         fields, new QLineEdit(card), QStringLiteral("نام و نام خانوادگی مشتری"),
         QStringLiteral("نام مشتری را وارد کنید"), QStringLiteral("person"));

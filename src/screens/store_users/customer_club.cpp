@@ -15,6 +15,8 @@
 #include "util/date_text.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
+#include "util/digits.h"
+#include "components/digit_field_validator.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -23,7 +25,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,7 +48,7 @@ QString rankColour(int rank) {
 QLineEdit* digitsField(QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
     return field;
 }
 
@@ -128,8 +129,8 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
                                             QStringLiteral("تعداد برندگان"), QString(),
                                             QStringLiteral("emoji_events"));
     _winnerCount->setObjectName(QStringLiteral("clubWinnerCount"));
-    _winnerCount->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*")), _winnerCount));
+    _winnerCount->setValidator(
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _winnerCount));
     _winnerCount->setText(QStringLiteral("3"));
     _start = new CustomerActionButton(QStringLiteral("casino"),
                                       QStringLiteral("شروع فرآیند قرعه‌کشی"),
@@ -174,16 +175,7 @@ QPushButton* CustomerClub::finalButton() const {
 }
 
 QString CustomerClub::fixPersianNumber(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u >= 0x06F0 && u <= 0x06F9) {
-            c = QChar(u'0' + (u - 0x06F0));
-        } else if (u >= 0x0660 && u <= 0x0669) {
-            c = QChar(u'0' + (u - 0x0660));
-        }
-    }
-    return out;
+    return asciiDigits(text);
 }
 
 QString CustomerClub::cleanNumber(const QString& text) {

@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"
+#include "util/money_text.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -106,7 +107,7 @@ QWidget* detailsSheet(const SMSReportModel& report) {
         }
         line->addLayout(who, 1);
         line->addWidget(new QLabel(
-            recipient.value(QStringLiteral("cost")).toString() + QStringLiteral(" ریال"), row));
+            moneytext::rial(jsonnum::truncatedOr(recipient.value(QStringLiteral("cost")))), row));
         rowColumn->addWidget(row);
     }
     rowColumn->addStretch(1);

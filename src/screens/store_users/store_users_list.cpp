@@ -9,6 +9,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"
+#include "util/digits.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -234,13 +235,7 @@ void StoreUsersList::_onScroll(int value) {
 }
 
 QString StoreUsersList::convertPersianToEnglishNumbers(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9) {
-            c = QChar(u'0' + (c.unicode() - 0x06F0));
-        }
-    }
-    return out;
+    return asciiDigits(text);
 }
 
 void StoreUsersList::_onSearchChanged(const QString& text) {

@@ -365,28 +365,23 @@ void SignInTest::refusedCodeLeavesDatabaseAlone() {
     QTRY_VERIFY(!sheet->isVerifying());
     QCOMPARE(_shown.size(), 1);
     QCOMPARE(_shown[0].text, QStringLiteral("کد تایید اشتباه است"));
-    QCOMPARE(sheet->codeField()->code(), QStringLiteral("1111"));
+    // The refused code is gone and the first box has the focus: the next code is typed whole.
+    QCOMPARE(sheet->codeField()->code(), QString());
+    QTRY_VERIFY(sheet->codeField()->box(0)->hasFocus());
     QCOMPARE(
         DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProviders")).toInt(),
         1);
 
-    // Changing one box to complete the code again sends a new check.
-    sheet->codeField()->box(3)->setText(QString());
-    sheet->codeField()->setCode(QStringLiteral("111"));
-    sheet->codeField()->setCode(QStringLiteral("1112"));
+    // Typed key by key where the focus is, the new code is checked once, when whole.
+    for (const QChar digit : QStringLiteral("1112")) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        typeText(focused, QString(digit));
+    }
     QTRY_COMPARE(_state->requestsTo(QStringLiteral("apis/checkOtp-d")).size(), 2);
-    QTRY_VERIFY(!sheet->isVerifying());
-
-    // Typing over one box of the full code (it never drops below four) is a new code as well.
-    QLineEdit* last = sheet->codeField()->box(3);
-    last->setFocus();
-    last->setCursorPosition(1);
-    typeText(last, QStringLiteral("3"));
-    QCOMPARE(sheet->codeField()->code(), QStringLiteral("1113"));
-    QTRY_COMPARE(_state->requestsTo(QStringLiteral("apis/checkOtp-d")).size(), 3);
     QCOMPARE(
         _state->requestsTo(QStringLiteral("apis/checkOtp-d")).last().field(QStringLiteral("pin")),
-        QStringLiteral("1113"));
+        QStringLiteral("1112"));
     QTRY_VERIFY(!sheet->isVerifying());
 
     // A refusal without a message text is a failed check.
@@ -395,6 +390,21 @@ void SignInTest::refusedCodeLeavesDatabaseAlone() {
     QTRY_VERIFY(!sheet->isVerifying());
     QCOMPARE(_shown.last().text, QStringLiteral("خطا در بررسی کد تایید"));
     QCOMPARE(_shellOpened, 0);
+
+    // The field itself: typing over one box of a full code (it never drops below four) is a new
+    // code as well.
+    OtpCodeField field;
+    QStringList completed;
+    connect(&field, &OtpCodeField::completed, this,
+            [&completed](const QString& code) { completed << code; });
+    field.show();
+    field.setCode(QStringLiteral("1112"));
+    QLineEdit* last = field.box(3);
+    last->setFocus();
+    last->setCursorPosition(1);
+    typeText(last, QStringLiteral("3"));
+    QCOMPARE(field.code(), QStringLiteral("1113"));
+    QCOMPARE(completed, (QStringList{QStringLiteral("1112"), QStringLiteral("1113")}));
 }
 
 void SignInTest::failedDownloadKeepsSheetOpen() {

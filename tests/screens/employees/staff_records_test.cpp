@@ -96,7 +96,8 @@ private slots:
                  8800000.0);
         QCOMPARE(netSalary({"", "", "", "", "", "", ""}), 0.0);
         QCOMPARE(netSalary({"100", "0", "0", "0", "0", "0", "300"}), -200.0);
-        QCOMPARE(rialText(-200), QStringLiteral("-200 ریال"));
+        // Kept left to right, so the minus is drawn before the digits in Persian text.
+        QCOMPARE(rialText(-200), QStringLiteral("\u2066-200\u2069 ریال"));
         QCOMPARE(slipYears(1404), (QList<int>{1402, 1403, 1404, 1405, 1406}));
         QCOMPARE(slipYears(1408), (QList<int>{1402, 1403, 1404, 1405, 1406, 1408}));
     }

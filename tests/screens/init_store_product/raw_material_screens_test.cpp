@@ -314,8 +314,8 @@ void RawMaterialScreensTest::materialFormSendsWhatWasTyped() {
     SheetHost host;
     auto* add = host.open(new AddInitStoreProduct(&_link));
     typeText(add->nameField(), QStringLiteral("  آرد  "));
-    typeText(add->priceField(), QStringLiteral("12۳4567"));  // a Persian digit is refused
-    QCOMPARE(add->priceField()->text(), QStringLiteral("124,567"));
+    typeText(add->priceField(), QStringLiteral("12۳4567"));  // a Persian digit is taken as such
+    QCOMPARE(add->priceField()->text(), QStringLiteral("1,234,567"));
     add->priceField()->clear();
     typeText(add->priceField(), QStringLiteral("1234567"));
     QCOMPARE(add->priceField()->text(), QStringLiteral("1,234,567"));

@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include "components/custom_modal_bottom_sheet.h"
@@ -53,6 +54,16 @@ private slots:
         Fixture f;
         DynamicFormPage* form = f.openForm();
         QVERIFY(form);
+        // A payment's details, not a product's properties: no colour or new-property hints.
+        for (const QString& shown :
+             {form->keyField(0)->placeholderText(), form->valueField(0)->placeholderText()}) {
+            QVERIFY2(
+                !shown.contains(QStringLiteral("رنگ")) && !shown.contains(QStringLiteral("مشکی")),
+                qPrintable(shown));
+        }
+        for (QPushButton* button : form->findChildren<QPushButton*>()) {
+            QVERIFY(!button->text().contains(QStringLiteral("ویژگی")));
+        }
         form->keyField(0)->setText(QStringLiteral(" رسید "));
         form->valueField(0)->setText(QStringLiteral("88"));
         form->keyField(1)->setText(QStringLiteral("بانک"));

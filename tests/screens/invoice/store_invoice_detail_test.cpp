@@ -167,8 +167,9 @@ private slots:
         QCOMPARE(detail.turn(), qint64(7));       // from the table order, its turn stored as text
         QCOMPARE(detail.total(), qint64(48000));  // 30,000 + 18,000
         QCOMPARE(detail.payableAmount(), qint64(42000));
+        // The deduction's minus kept before its digits, left to right, in the Persian row.
         QCOMPARE(priceRow(detail, QStringLiteral("تخفیف قرعه کشی")),
-                 QStringLiteral("- 5,000 تومان"));
+                 QStringLiteral("\u2066- 5,000\u2069 تومان"));
         QVERIFY(!detail.findChild<QLabel*>(QStringLiteral("buyerHeading")));
         QCOMPARE(detail.findChild<QLabel*>(QStringLiteral("headerTurn"))->text(),
                  QStringLiteral("نوبت: 7"));
@@ -460,6 +461,20 @@ private slots:
                  QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد."));
         QVERIFY(f.nothingSent());
         QVERIFY(!edit.isLoading());
+    }
+
+    // The edit sheet's total and payable read as figures, as on the detail sheet, words under.
+    void editSheetShowsTheFigures() {
+        Fixture f(QStringLiteral("detail_edit_figures"));
+        StoreMainInvoice invoice = InvoiceBuilder(6).lines(
+            R"([{"productId":2,"name":"برنج","basePrice":80000,"productionPrice":60000,"count":3,"off":0}])");
+        EditStoreInvoice edit(invoice, f.services());
+        for (const char* name : {"sumWords", "payableWords"}) {
+            auto* value = edit.findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(value);
+            QVERIFY2(value->text().startsWith(QStringLiteral("240,000 تومان")),
+                     qPrintable(value->text()));
+        }
     }
 };
 

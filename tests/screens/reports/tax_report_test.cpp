@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -168,11 +169,22 @@ void TaxReportTest::rangePagingAndSummary() {
     QCOMPARE(page->summary().purchase, 108000);
     QCOMPARE(page->summary().sale, 120000);
     QCOMPARE(page->summary().profit(), 12000);
+    const auto profitCell = [page] {
+        auto* table = page->findChild<QTableWidget*>(QStringLiteral("summaryTable"));
+        return table ? table->item(0, 4) : nullptr;
+    };
+    QVERIFY(profitCell());
+    QCOMPARE(profitCell()->text(), QStringLiteral("12,000"));
+    QCOMPARE(profitCell()->foreground().color(), QColor(0x2E, 0x7D, 0x32));
 
     page->pickRange(QDate(2025, 3, 4), QDate(2025, 3, 4));
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(page->summary().invoiceCount, 1);
     QCOMPARE(page->summary().profit(), -4000);  // purchases above sales
+    // A loss: its minus kept before the digits in the Persian table, and not drawn green.
+    QVERIFY(profitCell());
+    QCOMPARE(profitCell()->text(), QStringLiteral("\u2066-4,000\u2069"));
+    QVERIFY(profitCell()->foreground().color() != QColor(0x2E, 0x7D, 0x32));
 
     page->pickRange(QDate(2025, 3, 5), QDate(2025, 3, 6));
     QTRY_VERIFY(!page->isLoading());
@@ -189,9 +201,10 @@ void TaxReportTest::badRangeShowsTheMessage() {
 
 void TaxReportTest::failedExportLeavesTheButtonUsable() {
     TaxReport* page = openPage();
-    // No range picked yet: no document, the message, and the button back to normal.
+    // No range picked yet: no document, a message that asks for the range, and the button back
+    // to normal.
     QVERIFY(!page->generatePdf());
-    QCOMPARE(lastMessage(_window.get()), QStringLiteral("خطای نامشخصی رخ داد"));
+    QCOMPARE(lastMessage(_window.get()), QStringLiteral("ابتدا بازه تاریخ گزارش را انتخاب کنید"));
     QVERIFY(!page->isGeneratingPdf());
     QVERIFY(page->pdfButton()->isEnabled());
     QVERIFY(_print->jobs.isEmpty());

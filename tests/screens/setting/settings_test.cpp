@@ -6,6 +6,7 @@
 #include "screens/setting/settings_rules.h"
 #include "support/fake_answers.h"
 #include "support/test_env.h"
+#include "theme/app_theme.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -83,6 +84,23 @@ private slots:
             {QStringLiteral("EPSON TM-T20 Receipt"), QString()},
             {QStringLiteral("Kitchen"), QStringLiteral("ipp://10.0.0.5/q")}};
         QCOMPARE(matchPrinter(printers, stored), chosen);
+    }
+
+    // Switched to the dark look while the page is open, its cards turn dark with it.
+    void cardsFollowASwitchToTheDarkLook() {
+        AppTheme::apply(AppTheme::lightTheme());
+        Settings page(ports());
+        page.resize(900, 1200);
+        page.show();
+        auto* card = page.findChild<QWidget*>(QStringLiteral("settingsCard"));
+        QVERIFY(card);
+        const auto cardColour = [card] {
+            return card->grab().toImage().pixelColor(card->width() / 2, 3);
+        };
+        QCOMPARE(cardColour(), AppTheme::lightTheme().colors.surface);
+        AppTheme::apply(AppTheme::darkTheme());
+        QCOMPARE(cardColour(), AppTheme::darkTheme().colors.surface);
+        AppTheme::apply(AppTheme::lightTheme());
     }
 
     void pageTexts() {

@@ -443,6 +443,11 @@ private slots:
             found = found || label->text() == QStringLiteral("50 کالا بارگذاری شده");
         }
         QVERIFY(found);
+        // 50 of 120 shown and no page being read: the list's foot says nothing is loading.
+        QVERIFY(page.model().hasMore() && !page.model().isLoading());
+        for (QLabel* label : page.findChildren<QLabel*>()) {
+            QVERIFY(!(label->isVisible() && label->text() == QStringLiteral("در حال بارگذاری...")));
+        }
     }
 };
 

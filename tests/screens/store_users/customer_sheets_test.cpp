@@ -104,16 +104,18 @@ private slots:
         QVERIFY(!sheet->isSending());
     }
 
-    void phoneFieldTakesAsciiDigitsOnly() {
+    // Persian and Arabic-Indic digits are taken as the ASCII digits they stand for; anything
+    // else is refused.
+    void phoneFieldTakesDigitsInEveryForm() {
         Fixture f(QStringLiteral("new-customer-digits"));
         auto* sheet = new AddNewUser(f.services());
         f.open(sheet);
         // Typed key by key, as a keyboard in any layout sends them.
-        for (const QChar c : QStringLiteral("۰۹۱2a-3")) {
+        for (const QChar c : QStringLiteral("۰۹۱2a-3٤")) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QApplication::sendEvent(sheet->phoneField(), &press);
         }
-        QCOMPARE(sheet->phoneField()->text(), QStringLiteral("23"));
+        QCOMPARE(sheet->phoneField()->text(), QStringLiteral("091234"));
     }
 
     // The message goes as typed; another device's new customer never closes the sheet.
