@@ -21,4 +21,10 @@ struct CupsPdf {
 };
 CupsPdf findCupsPdf();
 
+// CUPS-PDF names its file after the job's title (and may add to it), so a later job of the same
+// title replaces an earlier file: a test removes its title's old files before it prints, then
+// waits for the file of its own title. Empty when none was written within the time.
+void forgetJob(const CupsPdf& cups, const QString& jobName);
+QByteArray waitForJob(const CupsPdf& cups, const QString& jobName, int timeoutMs = 30000);
+
 }  // namespace printedpdf

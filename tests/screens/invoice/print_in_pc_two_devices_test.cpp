@@ -28,12 +28,11 @@ private slots:
         DB& db = DB::instance();
         const printedpdf::CupsPdf cups = printedpdf::findCupsPdf();
         std::shared_ptr<RecordingPrintService> recording;
-        QStringList before;
         if (cups.present) {
             qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
             PrintService::setInstance(std::make_shared<QtPrintService>());
             QCOMPARE(db.updateFirstPrinterName(cups.queue.name), WriteResult::Written);
-            before = QDir(cups.folder).entryList({"*.pdf"}, QDir::Files);
+            printedpdf::forgetJob(cups, QStringLiteral("invoice_4821.pdf"));
         } else {
             qInfo() << "no CUPS-PDF queue here: printing through the recording printer";
             recording = std::make_shared<RecordingPrintService>();
@@ -68,13 +67,8 @@ private slots:
 
         QByteArray printed;
         if (cups.present) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                QDir(cups.folder).entryList({"*.pdf"}, QDir::Files).size() > before.size(), 30000);
-            QFileInfoList files =
-                QDir(cups.folder).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time);
-            QFile file(files.first().absoluteFilePath());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            printed = file.readAll();
+            printed = printedpdf::waitForJob(cups, QStringLiteral("invoice_4821.pdf"));
+            QVERIFY2(!printed.isEmpty(), "the queue wrote no file for this job");
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(recording->jobs.size(), 1, 10000);
             QCOMPARE(recording->jobs[0].kind, QString("direct"));

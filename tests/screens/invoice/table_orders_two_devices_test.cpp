@@ -65,12 +65,12 @@ private slots:
         QList<QPointer<QWidget>> sheets;
         std::shared_ptr<RecordingPrintService> recording;
         const printedpdf::CupsPdf cups = printedpdf::findCupsPdf();
-        QStringList before;
         if (cups.present) {
             qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
             PrintService::setInstance(std::make_shared<QtPrintService>());
             QCOMPARE(DB::instance().updateFirstPrinterName(cups.queue.name), WriteResult::Written);
-            before = QDir(cups.folder).entryList({"*.pdf"}, QDir::Files);
+            // The sale's number is known only once it is made: clear every earlier invoice job.
+            printedpdf::forgetJob(cups, QStringLiteral("invoice_"));
         } else {
             qInfo() << "no CUPS-PDF queue here: printing through the recording printer";
             recording = std::make_shared<RecordingPrintService>();
@@ -203,14 +203,9 @@ private slots:
         // ---- The printout.
         QByteArray printed;
         if (cups.present) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                QDir(cups.folder).entryList({"*.pdf"}, QDir::Files).size() > before.size(), 30000);
-            QFile file(QDir(cups.folder)
-                           .entryInfoList({"*.pdf"}, QDir::Files, QDir::Time)
-                           .first()
-                           .absoluteFilePath());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            printed = file.readAll();
+            printed = printedpdf::waitForJob(
+                cups, QStringLiteral("invoice_") + here.value("id").toString() + ".pdf");
+            QVERIFY2(!printed.isEmpty(), "the queue wrote no file for this job");
         } else {
             QCOMPARE(recording->jobs.size(), 1);
             QCOMPARE(recording->jobs.first().printerName, QStringLiteral("Kitchen"));
