@@ -62,6 +62,12 @@ QByteArray waitForJob(const CupsPdf& cups, const QString& jobName, int timeoutMs
     return {};
 }
 
+bool KeepingPrintService::directPrint(const PrinterInfo& printer, const PrintDocument& document,
+                                      const QString& jobName) {
+    jobs.append({QStringLiteral("direct"), printer.name, jobName, document.toPdf(jobName)});
+    return QtPrintService::directPrint(printer, document, jobName);
+}
+
 QStringList rowsOf(const QByteArray& pdf) {
     const QString path = testenv::freshDir(QStringLiteral("printed_pdf_text")) + "/printed.pdf";
     QFile file(path);

@@ -28,9 +28,11 @@ private slots:
         DB& db = DB::instance();
         const printedpdf::CupsPdf cups = printedpdf::findCupsPdf();
         std::shared_ptr<RecordingPrintService> recording;
+        std::shared_ptr<printedpdf::KeepingPrintService> keeping;
         if (cups.present) {
             qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
-            PrintService::setInstance(std::make_shared<QtPrintService>());
+            keeping = std::make_shared<printedpdf::KeepingPrintService>();
+            PrintService::setInstance(keeping);
             QCOMPARE(db.updateFirstPrinterName(cups.queue.name), WriteResult::Written);
             printedpdf::forgetJob(cups, QStringLiteral("invoice_4821.pdf"));
         } else {
@@ -67,8 +69,13 @@ private slots:
 
         QByteArray printed;
         if (cups.present) {
-            printed = printedpdf::waitForJob(cups, QStringLiteral("invoice_4821.pdf"));
-            QVERIFY2(!printed.isEmpty(), "the queue wrote no file for this job");
+            const QByteArray fromQueue =
+                printedpdf::waitForJob(cups, QStringLiteral("invoice_4821.pdf"));
+            QVERIFY2(!fromQueue.isEmpty(), "the queue wrote no file for this job");
+            QCOMPARE(keeping->jobs.size(), 1);
+            QCOMPARE(keeping->jobs[0].jobName, QString("invoice_4821.pdf"));
+            QVERIFY(fromQueue.startsWith("%PDF-"));
+            printed = keeping->jobs[0].pdf;
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(recording->jobs.size(), 1, 10000);
             QCOMPARE(recording->jobs[0].kind, QString("direct"));

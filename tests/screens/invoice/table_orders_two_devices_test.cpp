@@ -64,10 +64,12 @@ private slots:
         window.resize(1200, 800);
         QList<QPointer<QWidget>> sheets;
         std::shared_ptr<RecordingPrintService> recording;
+        std::shared_ptr<printedpdf::KeepingPrintService> keeping;
         const printedpdf::CupsPdf cups = printedpdf::findCupsPdf();
         if (cups.present) {
             qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
-            PrintService::setInstance(std::make_shared<QtPrintService>());
+            keeping = std::make_shared<printedpdf::KeepingPrintService>();
+            PrintService::setInstance(keeping);
             QCOMPARE(DB::instance().updateFirstPrinterName(cups.queue.name), WriteResult::Written);
             // The sale's number is known only once it is made: clear every earlier invoice job.
             printedpdf::forgetJob(cups, QStringLiteral("invoice_"));
@@ -203,9 +205,14 @@ private slots:
         // ---- The printout.
         QByteArray printed;
         if (cups.present) {
-            printed = printedpdf::waitForJob(
-                cups, QStringLiteral("invoice_") + here.value("id").toString() + ".pdf");
-            QVERIFY2(!printed.isEmpty(), "the queue wrote no file for this job");
+            const QString jobName =
+                QStringLiteral("invoice_") + here.value("id").toString() + ".pdf";
+            const QByteArray fromQueue = printedpdf::waitForJob(cups, jobName);
+            QVERIFY2(!fromQueue.isEmpty(), "the queue wrote no file for this job");
+            QCOMPARE(keeping->jobs.size(), 1);
+            QCOMPARE(keeping->jobs.first().jobName, jobName);
+            QVERIFY(fromQueue.startsWith("%PDF-"));
+            printed = keeping->jobs.first().pdf;
         } else {
             QCOMPARE(recording->jobs.size(), 1);
             QCOMPARE(recording->jobs.first().printerName, QStringLiteral("Kitchen"));
