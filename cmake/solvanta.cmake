@@ -1,6 +1,9 @@
 # Shared compile settings for every target of the project.
 function(solvanta_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(SOLVANTA_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # moc must run again when the globbed file set changes (new Q_OBJECT headers). The autogen step

@@ -4,6 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SOLVANTA_BUILD_DIR:-$here/build}"
 "$here/scripts/setup.sh"
+"$here/scripts/print_queue.sh"
 "$here/scripts/build.sh"
 "$here/scripts/check_layers.sh"
 "$here/scripts/check_stand_ins.sh"

@@ -1,6 +1,10 @@
 #include "support/printed_pdf.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -18,7 +22,51 @@ QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+QFileInfoList filesOfJob(const CupsPdf& cups, const QString& jobName) {
+    QString stem = jobName;
+    if (stem.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        stem.chop(4);
+    }
+    QFileInfoList files;
+    for (const QFileInfo& file : QDir(cups.folder).entryInfoList({"*.pdf"}, QDir::Files)) {
+        if (file.fileName().startsWith(stem)) {
+            files.append(file);
+        }
+    }
+    return files;
+}
+
 }  // namespace
+
+void forgetJob(const CupsPdf& cups, const QString& jobName) {
+    for (const QFileInfo& file : filesOfJob(cups, jobName)) {
+        QFile::remove(file.absoluteFilePath());
+    }
+}
+
+QByteArray waitForJob(const CupsPdf& cups, const QString& jobName, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    qint64 lastSize = -1;
+    while (!deadline.hasExpired()) {
+        const QFileInfoList files = filesOfJob(cups, jobName);
+        // The backend writes the file in pieces: take it once its size holds still.
+        if (!files.isEmpty() && files.first().size() > 0 && files.first().size() == lastSize) {
+            QFile file(files.first().absoluteFilePath());
+            if (file.open(QIODevice::ReadOnly)) {
+                return file.readAll();
+            }
+        }
+        lastSize = files.isEmpty() ? -1 : files.first().size();
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+bool KeepingPrintService::directPrint(const PrinterInfo& printer, const PrintDocument& document,
+                                      const QString& jobName) {
+    jobs.append({QStringLiteral("direct"), printer.name, jobName, document.toPdf(jobName)});
+    return QtPrintService::directPrint(printer, document, jobName);
+}
 
 QStringList rowsOf(const QByteArray& pdf) {
     const QString path = testenv::freshDir(QStringLiteral("printed_pdf_text")) + "/printed.pdf";

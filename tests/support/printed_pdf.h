@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "platform/print_service.h"
+#include "ui/qt_print_service.h"
 
 // Reading back what the end-to-end tests print.
 namespace printedpdf {
@@ -20,5 +21,21 @@ struct CupsPdf {
     bool present = false;
 };
 CupsPdf findCupsPdf();
+
+// CUPS-PDF names its file after the job's title (and may add to it), so a later job of the same
+// title replaces an earlier file: a test removes its title's old files before it prints, then
+// waits for the file of its own title. Empty when none was written within the time.
+void forgetJob(const CupsPdf& cups, const QString& jobName);
+QByteArray waitForJob(const CupsPdf& cups, const QString& jobName, int timeoutMs = 30000);
+
+// Prints for real on the machine's queues and keeps, as the recording printer does, the PDF the
+// program drew for each direct print. Through CUPS a page may arrive as one picture, so the words
+// are read from the program's own drawing, and the queue's file is checked to be that job's page.
+class KeepingPrintService : public QtPrintService {
+public:
+    QList<RecordingPrintService::Job> jobs;
+    [[nodiscard]] bool directPrint(const PrinterInfo& printer, const PrintDocument& document,
+                                   const QString& jobName) override;
+};
 
 }  // namespace printedpdf

@@ -28,12 +28,13 @@ private slots:
         DB& db = DB::instance();
         const printedpdf::CupsPdf cups = printedpdf::findCupsPdf();
         std::shared_ptr<RecordingPrintService> recording;
-        QStringList before;
+        std::shared_ptr<printedpdf::KeepingPrintService> keeping;
         if (cups.present) {
             qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
-            PrintService::setInstance(std::make_shared<QtPrintService>());
+            keeping = std::make_shared<printedpdf::KeepingPrintService>();
+            PrintService::setInstance(keeping);
             QCOMPARE(db.updateFirstPrinterName(cups.queue.name), WriteResult::Written);
-            before = QDir(cups.folder).entryList({"*.pdf"}, QDir::Files);
+            printedpdf::forgetJob(cups, QStringLiteral("invoice_4821.pdf"));
         } else {
             qInfo() << "no CUPS-PDF queue here: printing through the recording printer";
             recording = std::make_shared<RecordingPrintService>();
@@ -68,13 +69,13 @@ private slots:
 
         QByteArray printed;
         if (cups.present) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                QDir(cups.folder).entryList({"*.pdf"}, QDir::Files).size() > before.size(), 30000);
-            QFileInfoList files =
-                QDir(cups.folder).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time);
-            QFile file(files.first().absoluteFilePath());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            printed = file.readAll();
+            const QByteArray fromQueue =
+                printedpdf::waitForJob(cups, QStringLiteral("invoice_4821.pdf"));
+            QVERIFY2(!fromQueue.isEmpty(), "the queue wrote no file for this job");
+            QCOMPARE(keeping->jobs.size(), 1);
+            QCOMPARE(keeping->jobs[0].jobName, QString("invoice_4821.pdf"));
+            QVERIFY(fromQueue.startsWith("%PDF-"));
+            printed = keeping->jobs[0].pdf;
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(recording->jobs.size(), 1, 10000);
             QCOMPARE(recording->jobs[0].kind, QString("direct"));

@@ -64,13 +64,15 @@ private slots:
         window.resize(1200, 800);
         QList<QPointer<QWidget>> sheets;
         std::shared_ptr<RecordingPrintService> recording;
+        std::shared_ptr<printedpdf::KeepingPrintService> keeping;
         const printedpdf::CupsPdf cups = printedpdf::findCupsPdf();
-        QStringList before;
         if (cups.present) {
             qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
-            PrintService::setInstance(std::make_shared<QtPrintService>());
+            keeping = std::make_shared<printedpdf::KeepingPrintService>();
+            PrintService::setInstance(keeping);
             QCOMPARE(DB::instance().updateFirstPrinterName(cups.queue.name), WriteResult::Written);
-            before = QDir(cups.folder).entryList({"*.pdf"}, QDir::Files);
+            // The sale's number is known only once it is made: clear every earlier invoice job.
+            printedpdf::forgetJob(cups, QStringLiteral("invoice_"));
         } else {
             qInfo() << "no CUPS-PDF queue here: printing through the recording printer";
             recording = std::make_shared<RecordingPrintService>();
@@ -203,14 +205,14 @@ private slots:
         // ---- The printout.
         QByteArray printed;
         if (cups.present) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                QDir(cups.folder).entryList({"*.pdf"}, QDir::Files).size() > before.size(), 30000);
-            QFile file(QDir(cups.folder)
-                           .entryInfoList({"*.pdf"}, QDir::Files, QDir::Time)
-                           .first()
-                           .absoluteFilePath());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            printed = file.readAll();
+            const QString jobName =
+                QStringLiteral("invoice_") + here.value("id").toString() + ".pdf";
+            const QByteArray fromQueue = printedpdf::waitForJob(cups, jobName);
+            QVERIFY2(!fromQueue.isEmpty(), "the queue wrote no file for this job");
+            QCOMPARE(keeping->jobs.size(), 1);
+            QCOMPARE(keeping->jobs.first().jobName, jobName);
+            QVERIFY(fromQueue.startsWith("%PDF-"));
+            printed = keeping->jobs.first().pdf;
         } else {
             QCOMPARE(recording->jobs.size(), 1);
             QCOMPARE(recording->jobs.first().printerName, QStringLiteral("Kitchen"));

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# A real print queue for the tests: CUPS with a CUPS-PDF queue named "PDF", which writes each job
+# as a PDF file into ~/PDF. Installs the driver when missing and starts the scheduler when it is not
+# running (a container does not start it). Safe to run again.
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+for p in cups cups-client printer-driver-cups-pdf; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        $SUDO apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+            cups cups-client printer-driver-cups-pdf
+        break
+    fi
+done
+if ! lpstat -r >/dev/null 2>&1; then
+    $SUDO /usr/sbin/cupsd
+    for _ in $(seq 1 50); do
+        lpstat -r >/dev/null 2>&1 && break
+        sleep 0.2
+    done
+fi
+if ! lpstat -p PDF >/dev/null 2>&1; then
+    $SUDO lpadmin -p PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null
+fi
+lpstat -p PDF
