@@ -55,8 +55,9 @@ if [ "$font_missing" -eq 1 ]; then
 fi
 
 # The printed documents' copy of the text font: every letter it draws maps back to text in a PDF.
+# Debian's own Python: python3-fonttools is installed for it, not for another python3 on PATH.
 for style in Regular Bold; do
     [ -f "$fonts/SolvantaPrint-$style.ttf" ] ||
-        python3 "$here/scripts/print_font.py" "$fonts/Vazirmatn-$style.ttf" \
+        /usr/bin/python3 "$here/scripts/print_font.py" "$fonts/Vazirmatn-$style.ttf" \
             "$fonts/SolvantaPrint-$style.ttf"
 done
