@@ -1,4 +1,5 @@
 #include "bus/safe_background_service.h"
+#include "components/wheel_focus_guard.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/print_service.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QWheelEvent>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -225,6 +227,33 @@ private slots:
         page.show();
         QVERIFY(shown(QStringLiteral("120 پیامک")));
         QCOMPARE(page.turnLineText(), QStringLiteral("شماره نوبت فعلی: 1 (نوبت بعدی: 2)"));
+    }
+
+    // Scrolling the page over the paper-size box scrolls the page: nothing is stored, nothing
+    // is announced.
+    void wheelOverThePaperBoxStoresNothing() {
+        WheelFocusGuard::install();
+        QVERIFY(DB::instance().insertDefaultSettings());
+        const QString before = DB::instance().getPrinterPaperSize();
+        Settings page(ports());
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QComboBox* paper = nullptr;
+        for (QComboBox* box : page.findChildren<QComboBox*>()) {
+            if (box->findData(QStringLiteral("A5")) >= 0) {
+                paper = box;
+            }
+        }
+        QVERIFY(paper);
+        const QPointF centre = QRectF(paper->rect()).center();
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(centre, paper->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(paper, &wheel);
+        }
+        QCOMPARE(DB::instance().getPrinterPaperSize(), before);
+        QCOMPARE(lastShownMessage(&page), QString());
     }
 
     // A failed write is an error, and nothing goes to the other devices.
