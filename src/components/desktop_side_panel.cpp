@@ -382,8 +382,8 @@ void DesktopSidePanel::_buildFoot(QWidget* foot) {
     const ThemeColors& c = AppTheme::current().colors;
     auto* v = static_cast<QVBoxLayout*>(foot->layout());
     if (_expanded) {
-        auto* version = new QLabel(
-            QStringLiteral("نسخه ویندوز ") + persianDigits(appVersion()), foot);
+        auto* version =
+            new QLabel(QStringLiteral("نسخه ویندوز ") + persianDigits(appVersion()), foot);
         version->setObjectName(QStringLiteral("versionLabel"));
         version->setAlignment(Qt::AlignCenter);
         version->setStyleSheet(

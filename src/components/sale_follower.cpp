@@ -6,8 +6,7 @@
 #include <QEvent>
 #include <QWidget>
 
-SaleFollower::SaleFollower(QWidget* page, std::function<void()> refresh,
-                           SafeBackgroundService* bus)
+SaleFollower::SaleFollower(QWidget* page, std::function<void()> refresh, SafeBackgroundService* bus)
     : QObject(page), _page(page), _refresh(std::move(refresh)) {
     _burst.setSingleShot(true);
     _burst.setInterval(kBurstMs);
@@ -27,8 +26,8 @@ SaleFollower::SaleFollower(QWidget* page, std::function<void()> refresh,
           busevent::editMainProductSalesApprove, busevent::approvedDeleteMainStoreInvoice,
           busevent::approvedPayMainStoreInvoice, busevent::approvedPayMultiInvoice,
           busevent::removeInvoice, busevent::changeProductCount, busevent::socketActivity}) {
-        _subscriptions.push_back(
-            service.on(name, [this](const QVariantMap&) { _changed(); }, this));
+        _subscriptions.push_back(service.on(
+            name, [this](const QVariantMap&) { _changed(); }, this));
     }
     page->installEventFilter(this);
 }

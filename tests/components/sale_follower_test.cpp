@@ -23,7 +23,8 @@ private slots:
         SafeBackgroundService bus;
         QWidget page;
         int refreshes = 0;
-        new SaleFollower(&page, [&refreshes] { ++refreshes; }, &bus);
+        new SaleFollower(
+            &page, [&refreshes] { ++refreshes; }, &bus);
         page.show();
 
         for (int i = 0; i < 3; ++i) {
@@ -49,7 +50,8 @@ private slots:
         SafeBackgroundService bus;
         QWidget page;
         int refreshes = 0;
-        new SaleFollower(&page, [&refreshes] { ++refreshes; }, &bus);
+        new SaleFollower(
+            &page, [&refreshes] { ++refreshes; }, &bus);
         page.show();
         bus.emitLocal(busevent::approvedUpdateStoreProduct);
         QTest::qWait(2 * SaleFollower::kBurstMs);

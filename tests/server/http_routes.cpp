@@ -530,7 +530,8 @@ QHttpServerResponse smsReports(const LoggedRequest& request, HttpState& state) {
     if (!store) {
         return json({{QStringLiteral("check"), false}});
     }
-    return json({{QStringLiteral("check"), true}, {QStringLiteral("allReports"), store->smsBatches}});
+    return json(
+        {{QStringLiteral("check"), true}, {QStringLiteral("allReports"), store->smsBatches}});
 }
 
 // ---- The add-product form's look-ups: categories and the central catalogue ----------------

@@ -152,16 +152,16 @@ public:
         setObjectName(QStringLiteral("reportTotalsTip"));
         setLayoutDirection(Qt::RightToLeft);
         setAlignment(Qt::AlignRight);
-        setStyleSheet(QStringLiteral(
-            "background: black; color: white; padding: 12px; border-radius: 8px;"));
+        setStyleSheet(
+            QStringLiteral("background: black; color: white; padding: 12px; border-radius: 8px;"));
         QWidget* host = parentWidget();
         setMaximumWidth(std::max(1, host->width() - 2 * kMargin));
         adjustSize();
         const QPoint below = anchor->mapTo(host, QPoint(0, anchor->height()));
         const int x = std::clamp(below.x() - width(), kMargin,
                                  std::max(kMargin, host->width() - width() - kMargin));
-        const int y = std::clamp(below.y(), kMargin,
-                                 std::max(kMargin, host->height() - height() - kMargin));
+        const int y =
+            std::clamp(below.y(), kMargin, std::max(kMargin, host->height() - height() - kMargin));
         move(x, y);
         show();
         raise();

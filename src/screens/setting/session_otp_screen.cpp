@@ -47,13 +47,12 @@ bool restoreAfterReset(DB& db, const KeptThroughReset& kept) {
     account.latitude = kept.account.latitude;
     account.longitude = kept.account.longitude;
     account.lastClubDate = kept.account.lastClubDate;
-    if (account.id &&
-        !db.updateMap(QStringLiteral("Users"),
-                      {{QStringLiteral("latitude"), orNull(account.latitude)},
-                       {QStringLiteral("longitude"), orNull(account.longitude)},
-                       {QStringLiteral("lastClubDate"), account.lastClubDate}},
-                      QStringLiteral("id = ?"), {*account.id})
-             .ok) {
+    if (account.id && !db.updateMap(QStringLiteral("Users"),
+                                    {{QStringLiteral("latitude"), orNull(account.latitude)},
+                                     {QStringLiteral("longitude"), orNull(account.longitude)},
+                                     {QStringLiteral("lastClubDate"), account.lastClubDate}},
+                                    QStringLiteral("id = ?"), {*account.id})
+                           .ok) {
         return false;
     }
     constants::setUser(account);

@@ -85,8 +85,8 @@ MessagePanel::MessagePanel(Ports ports, QWidget* parent)
 }
 
 void MessagePanel::_followStoredUser(qint64 id) {
-    const std::optional<StoreUser> stored = id > 0 ? DB::instance().getStoreUserById(id)
-                                                   : std::nullopt;
+    const std::optional<StoreUser> stored =
+        id > 0 ? DB::instance().getStoreUserById(id) : std::nullopt;
     if (!stored) {
         return;
     }

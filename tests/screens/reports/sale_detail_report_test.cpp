@@ -108,7 +108,9 @@ void SaleDetailReportTest::totalsPopUpStaysInTheWindowAndCloses() {
     QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
     auto* info = page->findChild<QToolButton*>(QStringLiteral("reportInfo"));
     QVERIFY(info);
-    const auto tip = [this] { return _window->findChild<QLabel*>(QStringLiteral("reportTotalsTip")); };
+    const auto tip = [this] {
+        return _window->findChild<QLabel*>(QStringLiteral("reportTotalsTip"));
+    };
 
     for (const bool byEscape : {false, true}) {
         info->click();
@@ -126,7 +128,8 @@ void SaleDetailReportTest::totalsPopUpStaysInTheWindowAndCloses() {
         if (byEscape) {
             QTest::keyClick(_window->windowHandle(), Qt::Key_Escape);
         } else {
-            QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() - 5, page->height() - 5));
+            QTest::mouseClick(page, Qt::LeftButton, {},
+                              QPoint(page->width() - 5, page->height() - 5));
         }
         QTRY_VERIFY(!tip());
     }

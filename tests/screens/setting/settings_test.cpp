@@ -151,7 +151,8 @@ private slots:
     // a link; the sent maps carry the device id as texts.
     void resetTurnAndResetTimeAreWrittenThenSent() {
         QVERIFY(DB::instance().insertDefaultSettings());
-        QVERIFY(DB::instance().updateCurrentTurnIfGreater(7, DB::instance().currentTurnCycleDate()));
+        QVERIFY(
+            DB::instance().updateCurrentTurnIfGreater(7, DB::instance().currentTurnCycleDate()));
         Settings page(ports());
         QCOMPARE(page.currentTurn(), 7);
 
@@ -198,13 +199,14 @@ private slots:
         QFETCH(int, next);
         DB& db = DB::instance();
         QVERIFY(db.insertDefaultSettings(21));
-        const QString cycle =
-            cycleDaysAgo < 0 ? QString()
-                             : QDate::fromString(db.currentTurnCycleDate(), Qt::ISODate)
-                                   .addDays(-cycleDaysAgo)
-                                   .toString(Qt::ISODate);
-        QVERIFY(db.exec(QStringLiteral("UPDATE Settings SET currentTurn = 21, lastTurnResetDate = ?"),
-                        {cycle}));
+        const QString cycle = cycleDaysAgo < 0
+                                  ? QString()
+                                  : QDate::fromString(db.currentTurnCycleDate(), Qt::ISODate)
+                                        .addDays(-cycleDaysAgo)
+                                        .toString(Qt::ISODate);
+        QVERIFY(
+            db.exec(QStringLiteral("UPDATE Settings SET currentTurn = 21, lastTurnResetDate = ?"),
+                    {cycle}));
         Settings page(ports());
         QCOMPARE(page.turnLineText(), line);
         QCOMPARE(db.getNextTurn(), next);

@@ -152,9 +152,8 @@ private slots:
     // ticked, as the list runs newest first) and the new details of one it edits.
     void groupSmsListFollowsTheOtherDevicesCustomers() {
         TwoDevices devices;
-        QVERIFY2(devices.start([] {
-            return DB::instance().insertStoreUser(customer(1, "09110000001"));
-        }),
+        QVERIFY2(devices.start(
+                     [] { return DB::instance().insertStoreUser(customer(1, "09110000001")); }),
                  qPrintable(devices.error()));
         TestServer& server = devices.server();
         MessagePanel::Ports ports;
