@@ -1,5 +1,6 @@
 #include "components/wheel_focus_guard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>

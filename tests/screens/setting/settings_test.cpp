@@ -8,6 +8,7 @@
 #include "support/fake_answers.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
