@@ -261,7 +261,9 @@ private slots:
 
     // A failed write is an error, and nothing goes to the other devices.
     void failedTurnWritesSendNothing() {
-        QVERIFY(DB::instance().insertDefaultSettings(3));
+        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(
+            DB::instance().updateCurrentTurnIfGreater(3, DB::instance().currentTurnCycleDate()));
         Settings page(ports());
         QSqlQuery trigger(DB::instance().database());
         QVERIFY(trigger.exec(QStringLiteral(
