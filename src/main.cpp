@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "components/wheel_focus_guard.h"
 #include "constants.h"
 #include "db/db.h"
 #include "link/db_link_database.h"
@@ -77,6 +78,7 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
         return 1;
     }
     installPersianLocale();
+    WheelFocusGuard::install();
     // Every HTTP request and WebSocket connection keeps Qt's standard certificate check: no
     // host and no certificate is exempted anywhere.
 

@@ -4,6 +4,8 @@
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/app_version.h"
+#include "util/digits.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -380,7 +382,8 @@ void DesktopSidePanel::_buildFoot(QWidget* foot) {
     const ThemeColors& c = AppTheme::current().colors;
     auto* v = static_cast<QVBoxLayout*>(foot->layout());
     if (_expanded) {
-        auto* version = new QLabel(QStringLiteral("نسخه ویندوز ۱.۶.۸"), foot);
+        auto* version =
+            new QLabel(QStringLiteral("نسخه ویندوز ") + persianDigits(appVersion()), foot);
         version->setObjectName(QStringLiteral("versionLabel"));
         version->setAlignment(Qt::AlignCenter);
         version->setStyleSheet(

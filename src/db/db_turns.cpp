@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "db/turn_cycle.h"
 
 #include "platform/clock.h"
 #include "util/date_text.h"
@@ -22,6 +23,12 @@ struct TurnRow {
     QString lastDate;
     int current = 0;
 };
+
+// The last number given out in the cycle of `cycleDate`: a stored number of an older cycle is
+// spent, the daily reset having passed since.
+int turnOfCycle(const TurnRow& stored, const QString& cycleDate) {
+    return stored.lastDate == cycleDate ? stored.current : 0;
+}
 
 TurnRow readTurnRow(const QVariantMap& row) {
     TurnRow turn;
@@ -97,7 +104,7 @@ int DB::getNextTurn(bool* ok) {
         }
         const TurnRow stored = row ? readTurnRow(*row) : TurnRow{};
         const QString cycleDate = _getCurrentTurnCycleDate(stored.resetTime);
-        next = stored.lastDate == cycleDate ? stored.current + 1 : 1;
+        next = turnOfCycle(stored, cycleDate) + 1;
         return exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, lastTurnResetDate = ? "
                                    "WHERE ") +
                         kFirstRow,
@@ -169,6 +176,16 @@ bool DB::updateCurrentTurnIfGreater(int turn, const QString& cycleDate) {
         qDebug("Error updating currentTurn if greater: %s", qPrintable(lastError()));
     }
     return ok;
+}
+
+int turnOfCurrentCycle(DB& db) {
+    // Without the turn columns the read fails, and no number was given out yet.
+    const std::optional<QVariantMap> row = db.selectFirst(kTurnRowQuery);
+    if (!row) {
+        return 0;
+    }
+    const TurnRow stored = readTurnRow(*row);
+    return turnOfCycle(stored, db._getCurrentTurnCycleDate(stored.resetTime));
 }
 
 int DB::getCurrentTurn() {

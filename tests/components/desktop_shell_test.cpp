@@ -6,6 +6,8 @@
 #include "support/test_env.h"
 #include "theme/app_theme.h"
 #include "theme/theme_switch_button.h"
+#include "util/app_version.h"
+#include "util/digits.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -202,6 +204,10 @@ private slots:
         QVERIFY(child(shell.get(), "storeCard"));
         QVERIFY(child(shell.get(), "productName"));
         QVERIFY(child(shell.get(), "versionLabel"));
+        // The program's one version number, as the settings page and the version block give it.
+        QCOMPARE(child<QLabel>(shell.get(), "versionLabel")->text(),
+                 QStringLiteral("نسخه ویندوز ") + persianDigits(appVersion()));
+        QCOMPARE(appVersion(), QStringLiteral("1.7.3"));
 
         child<QPushButton>(shell.get(), "collapseButton")->click();
         QVERIFY(!shell->isExpanded());

@@ -465,6 +465,13 @@ QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
 
 const QString kHome = QStringLiteral("apis/home");
 
+// The store's own SMS credit, unless the test set the home answer itself.
+void reportSmsCredit(QJsonObject& answer, const StoreFixture* store) {
+    if (store && store->home.isEmpty()) {
+        answer.insert(QStringLiteral("smsCount"), store->smsCredit);
+    }
+}
+
 QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
     StoreFixture* store = signedStore(request, state);
     // A link account without a store of these routes (the two-device harness) exists too.
@@ -483,6 +490,7 @@ QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         answer.insert(it.key(), it.value());
     }
+    reportSmsCredit(answer, store);
     return json(answer);
 }
 
@@ -522,7 +530,8 @@ QHttpServerResponse smsReports(const LoggedRequest& request, HttpState& state) {
     if (!store) {
         return json({{QStringLiteral("check"), false}});
     }
-    return json({{QStringLiteral("check"), true}, {QStringLiteral("allReports"), store->smsBatches}});
+    return json(
+        {{QStringLiteral("check"), true}, {QStringLiteral("allReports"), store->smsBatches}});
 }
 
 // ---- The add-product form's look-ups: categories and the central catalogue ----------------

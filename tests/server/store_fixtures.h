@@ -28,6 +28,8 @@ struct StoreFixture {
     // The home check's answer after "check" and "userExists" (the double's usual values when
     // empty: supplier orders on, no logo, 250 SMS, device number 3 with code "D3").
     QJsonObject home;
+    // The store's SMS credit, which the home check reports when `home` is empty.
+    int smsCredit = 250;
     // The group SMS batches the double recorded, newest first, as its report lists them.
     QJsonArray smsBatches;
 

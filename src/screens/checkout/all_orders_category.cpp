@@ -125,7 +125,12 @@ AllOrdersCategory::AllOrdersCategory(QWidget* parent) : QWidget(parent) {
     getData();
 }
 
-AllOrdersCategory::~AllOrdersCategory() = default;
+AllOrdersCategory::~AllOrdersCategory() {
+    // The pages are deleted after this body, when the hub is half gone: none may reach it then.
+    for (const QMetaObject::Connection& recount : _pageCloseRecounts) {
+        disconnect(recount);
+    }
+}
 
 QWidget* AllOrdersCategory::_buildHeader() {
     _header = new QWidget(_hubPage);
@@ -485,7 +490,7 @@ QWidget* AllOrdersCategory::_buildCategoryCard(const _CategoryData& data) {
 void AllOrdersCategory::_openCategoryPage(OrderState state) {
     QWidget* page = OrderListPage::create(state);
     // Whatever the page returns, its closing recounts the states.
-    connect(page, &QObject::destroyed, this, &AllOrdersCategory::getData);
+    _pageCloseRecounts << connect(page, &QObject::destroyed, this, &AllOrdersCategory::getData);
     _pages->push(page->objectName(), page);
 }
 

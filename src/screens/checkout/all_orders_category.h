@@ -90,6 +90,9 @@ private:
     std::array<int, 6> _counts{};
     QList<_CategoryData> _shown;
     quint64 _loadSerial = 0;
+    // The recounts a closing category page asks for; cut when the hub itself goes, as its pages
+    // then close with it.
+    QList<QMetaObject::Connection> _pageCloseRecounts;
 
     Navigator* _pages = nullptr;
     QWidget* _hubPage = nullptr;

@@ -211,7 +211,7 @@ HomeConnectionCheck::HomeConnectionCheck(HomePorts ports, QObject* parent)
     : QObject(parent), _ports(std::move(ports)) {}
 
 void HomeConnectionCheck::run() {
-    if ((_ports.sessionChecked && _ports.sessionChecked()) || !_ports.http) {
+    if (!_ports.http) {
         emit finished();
         return;
     }
@@ -219,8 +219,30 @@ void HomeConnectionCheck::run() {
     const FormFields fields{{QStringLiteral("code"), user.userCode},
                             {QStringLiteral("phone"), user.userName},
                             {QStringLiteral("deviceId"), constants::deviceId()}};
+    if (_ports.sessionChecked && _ports.sessionChecked()) {
+        // A sign-in confirmed the account but brought no SMS credit: without this the whole
+        // first session would count it as none and refuse every group SMS.
+        if (!constants::smsCount()) {
+            _ports.http().postForm(kHomePath, fields, this, [this](const HttpAnswer& answer) {
+                _applyCreditOnly(answer.json, answer.ok);
+            });
+            return;
+        }
+        emit finished();
+        return;
+    }
     _ports.http().postForm(kHomePath, fields, this,
                            [this](const HttpAnswer& answer) { _apply(answer.json, answer.ok); });
+}
+
+void HomeConnectionCheck::_applyCreditOnly(const QJsonObject& answer, bool answered) {
+    const std::optional<qint64> sms = wholeOf(answer, "smsCount");
+    if (answered && boolOf(answer, "check").value_or(false) &&
+        boolOf(answer, "userExists").value_or(false) && sms) {
+        constants::setSmsCount(int(*sms));
+        emit redrawNeeded();
+    }
+    emit finished();
 }
 
 void HomeConnectionCheck::_apply(const QJsonObject& answer, bool answered) {

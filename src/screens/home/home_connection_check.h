@@ -80,7 +80,8 @@ public:
 
     explicit HomeConnectionCheck(HomePorts ports, QObject* parent = nullptr);
 
-    // Starts the check; does nothing once the session is checked. Never fails towards the caller.
+    // Starts the check; once the session is checked (a sign-in in this process does that) it
+    // only asks for the SMS credit when none was read yet. Never fails towards the caller.
     void run();
 
 signals:
@@ -97,6 +98,7 @@ signals:
 
 private:
     void _apply(const class QJsonObject& answer, bool answered);
+    void _applyCreditOnly(const class QJsonObject& answer, bool answered);
     void _readUpgradeNotice();
 
     HomePorts _ports;

@@ -167,6 +167,8 @@ void HomeProductsSection::_searchNow(const QString& text) {
 }
 
 void HomeProductsSection::showResults(bool searching, const QList<StoreProducts>& results) {
+    // What is shown now stands: a name search the same keys started must not replace it later.
+    _debounce->stop();
     _isSearching = searching;
     _searchResults = searching ? results : QList<StoreProducts>{};
     _rebuild();

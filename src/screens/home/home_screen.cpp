@@ -4,6 +4,7 @@
 #include "providers/notifier_store_products.h"
 #include "providers/invoice_state.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/sale_follower.h"
 #include "screens/home/chart_settings_sheet.h"
 #include "screens/home/home_key_handler.h"
 #include "screens/home/home_products_section.h"
@@ -87,6 +88,13 @@ HomeScreen::HomeScreen(HomePorts ports, QWidget* parent, const Clock* clock)
     });
     _check->run();
     _installKeys(clock);
+    // Sales made here or on another device after the page was built show in its figures.
+    new SaleFollower(this, [this] {
+        SalesTrendCard::refreshTrendChart();
+        if (StatisticsProvider* stats = _ports.statistics ? _ports.statistics(this) : nullptr) {
+            stats->refresh();
+        }
+    });
 }
 
 void HomeScreen::_installKeys(const Clock* clock) {

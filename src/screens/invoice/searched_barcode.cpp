@@ -152,22 +152,8 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
             focused->clearFocus();
         }
     };
-    keys.covered = [this] {
-        // Keys typed into a sheet or dialog above the counter are theirs.
-        if (!isVisible() || QApplication::activeModalWidget()) {
-            return true;
-        }
-        if (QWidget* popup = QApplication::activePopupWidget(); popup) {
-            return true;
-        }
-        if (!CustomModalBottomSheet::openSheets(window()).isEmpty()) {
-            return true;
-        }
-        if (Navigator* nav = Navigator::of(this); nav && !nav->isCurrent(this)) {
-            return true;
-        }
-        return false;
-    };
+    // Keys typed into a sheet, dialog or page above the counter are theirs.
+    keys.covered = [this] { return !WindowKeyListener::isInFront(this); };
     keys.inputFocused = [] {
         QWidget* focused = QApplication::focusWidget();
         return qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused) ||

@@ -4,6 +4,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
 #include "components/jalali_date_range_picker.h"
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
@@ -23,12 +24,14 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QCursor>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -41,6 +44,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -138,6 +142,63 @@ private:
     std::function<void()> _action;
 };
 
+// The totals pop-up: drawn inside the window beside its icon (to its left, as it opens towards
+// the page), kept within the window's edges, and closed by any click outside it or by Escape.
+class TotalsTip : public QLabel {
+public:
+    static constexpr int kMargin = 8;
+
+    TotalsTip(const QString& text, QWidget* anchor) : QLabel(text, anchor->window()) {
+        setObjectName(QStringLiteral("reportTotalsTip"));
+        setLayoutDirection(Qt::RightToLeft);
+        setAlignment(Qt::AlignRight);
+        setStyleSheet(
+            QStringLiteral("background: black; color: white; padding: 12px; border-radius: 8px;"));
+        QWidget* host = parentWidget();
+        setMaximumWidth(std::max(1, host->width() - 2 * kMargin));
+        adjustSize();
+        const QPoint below = anchor->mapTo(host, QPoint(0, anchor->height()));
+        const int x = std::clamp(below.x() - width(), kMargin,
+                                 std::max(kMargin, host->width() - width() - kMargin));
+        const int y =
+            std::clamp(below.y(), kMargin, std::max(kMargin, host->height() - height() - kMargin));
+        move(x, y);
+        show();
+        raise();
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (_closing || !watched->isWidgetType()) {
+            return false;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            if (!rect().contains(mapFromGlobal(at))) {
+                _close();
+            }
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            _close();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void _close() {
+        _closing = true;
+        qApp->removeEventFilter(this);
+        hide();
+        deleteLater();
+    }
+
+    bool _closing = false;
+};
+
 }  // namespace
 
 SaleDetailReport::SaleDetailReport(QWidget* parent, Clock* clock)
@@ -165,6 +226,9 @@ SaleDetailReport::SaleDetailReport(QWidget* parent, Clock* clock)
         },
         this));
     _buildUi();
+    // Sales made, edited or deleted on any device after the page was built show in its lists
+    // and totals, with the filters as they are.
+    new SaleFollower(this, [this] { _runPass(true); });
     firstData();
 }
 
@@ -527,15 +591,11 @@ void SaleDetailReport::_showPoint(int index) {
 }
 
 void SaleDetailReport::_showInfo() {
-    auto* popup = new QLabel(infoText(), this, Qt::Popup);
-    popup->setLayoutDirection(Qt::RightToLeft);
-    popup->setAlignment(Qt::AlignRight);
-    popup->setStyleSheet(
-        QStringLiteral("background: black; color: white; padding: 12px; border-radius: 8px;"));
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->adjustSize();
-    popup->move(QCursor::pos() - QPoint(popup->width(), 0));
-    popup->show();
+    if (QWidget* open = window()->findChild<QWidget*>(QStringLiteral("reportTotalsTip"))) {
+        open->deleteLater();
+    }
+    auto* anchor = findChild<QToolButton*>(QStringLiteral("reportInfo"));
+    new TotalsTip(infoText(), anchor ? static_cast<QWidget*>(anchor) : this);
 }
 
 // ---- Drawing ----

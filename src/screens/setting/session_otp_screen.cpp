@@ -12,6 +12,55 @@
 #include <QDebug>
 #include <QVBoxLayout>
 
+namespace {
+
+// What the device had before a reset that neither the server's answer nor the download brings
+// again: its own settings and rights (the download brings the queue number and its reset
+// time), and the account's place on the map and its last club draw.
+struct KeptThroughReset {
+    std::optional<QVariantMap> settings;
+    userModel account;
+};
+
+QVariant orNull(const std::optional<QString>& text) {
+    return text ? QVariant(*text) : QVariant();
+}
+
+KeptThroughReset keepThroughReset(DB& db) {
+    return {db.selectFirst(QStringLiteral("SELECT * FROM Settings ORDER BY id LIMIT 1")),
+            constants::user()};
+}
+
+bool restoreAfterReset(DB& db, const KeptThroughReset& kept) {
+    if (kept.settings) {
+        QVariantMap row = *kept.settings;
+        for (const char* brought : {"id", "currentTurn", "turnResetTime", "lastTurnResetDate"}) {
+            row.remove(QLatin1String(brought));
+        }
+        if (!db.updateMap(QStringLiteral("Settings"), row,
+                          QStringLiteral("id = (SELECT id FROM Settings ORDER BY id LIMIT 1)"), {})
+                 .ok) {
+            return false;
+        }
+    }
+    userModel account = constants::user();
+    account.latitude = kept.account.latitude;
+    account.longitude = kept.account.longitude;
+    account.lastClubDate = kept.account.lastClubDate;
+    if (account.id && !db.updateMap(QStringLiteral("Users"),
+                                    {{QStringLiteral("latitude"), orNull(account.latitude)},
+                                     {QStringLiteral("longitude"), orNull(account.longitude)},
+                                     {QStringLiteral("lastClubDate"), account.lastClubDate}},
+                                    QStringLiteral("id = ?"), {*account.id})
+                           .ok) {
+        return false;
+    }
+    constants::setUser(account);
+    return true;
+}
+
+}  // namespace
+
 SessionOTPScreen::SessionOTPScreen(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,6 +115,17 @@ void SessionOTPScreen::checkCode(const QString& code) {
             values->userId = kept.id;
             values->deviceNumber = kept.deviceNumber;
             values->deviceCode = kept.deviceCode;
+            // The store's name, address and manager stay unless the answer names new ones.
+            if (!values->storeName) {
+                values->storeName = kept.name;
+            }
+            if (!values->address) {
+                values->address = kept.address;
+            }
+            if (!values->managerName) {
+                values->managerName = kept.managerName;
+            }
+            const KeptThroughReset device = keepThroughReset(DB::instance());
             if (!ports.clearDatabase || !ports.clearDatabase()) {
                 _setBusy(false);
                 ports.showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
@@ -80,12 +140,17 @@ void SessionOTPScreen::checkCode(const QString& code) {
                 _download->setDeviceId(ports.deviceId());
             }
             connect(_download, &InitDownload::finished, this,
-                    [this](bool ok, const QString& message) {
+                    [this, device](bool ok, const QString& message) {
                         AuthPorts& ports = authPorts();
                         _setBusy(false);
                         if (!ok) {
                             ports.showError(this, message, 4);
                             return;
+                        }
+                        if (!restoreAfterReset(DB::instance(), device)) {
+                            qWarning().noquote()
+                                << "The device's settings could not be kept through the reset: " +
+                                       DB::instance().lastError();
                         }
                         if (ports.openShell) {
                             ports.openShell(this);

@@ -5,6 +5,7 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "db/turn_cycle.h"
 #include "link/server_link.h"
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
@@ -19,6 +20,7 @@
 #include "screens/setting/sms_template_selector_page.h"
 #include "screens/setting/tables.h"
 #include "theme/app_theme.h"
+#include "util/app_version.h"
 #include "theme/theme_mode_selector.h"
 #include "util/bidi_text.h"
 
@@ -44,7 +46,6 @@ using namespace settings_rules;
 namespace {
 
 const QString kUnknownError = QStringLiteral("خطای نامشخصی رخ داد.");
-const QString kVersion = QStringLiteral("1.7.3");
 
 // A row that answers a click anywhere on it.
 class TapRow : public QWidget {
@@ -160,6 +161,8 @@ SafeBackgroundService& Settings::_bus() const {
 
 void Settings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Sales, another device and the home check change what the page shows while it is away.
+    setData();
     if (!_printersRequested) {
         _printersRequested = true;
         // After the first paint: a slow print system must not hold the page.
@@ -176,7 +179,7 @@ void Settings::setData() {
     }
     _paperSize = db.getPrinterPaperSize();
     _resetTime = db.getTurnResetTime();
-    _currentTurn = db.getCurrentTurn();
+    _currentTurn = turnOfCurrentCycle(db);
     _refresh();
 }
 
@@ -266,7 +269,7 @@ void Settings::resetTurn() {
         return;
     }
     _bus().invoke(QStringLiteral("sendMessage"), resetTurnMessage(constants::deviceId()));
-    _currentTurn = db.getCurrentTurn();
+    _currentTurn = turnOfCurrentCycle(db);
     _refresh();
     showSuccess(this, QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: ۱"), 2);
 }
@@ -686,7 +689,7 @@ void Settings::_build() {
 
     // About.
     column->addWidget(_sectionCard(QStringLiteral("درباره برنامه"), &body));
-    body->addWidget(_versionRow(QStringLiteral("شماره نسخه"), kVersion));
+    body->addWidget(_versionRow(QStringLiteral("شماره نسخه"), appVersion()));
     const QString device = deviceRow();
     if (!device.isEmpty()) {
         body->addWidget(_versionRow(QStringLiteral("شماره دستگاه"), device));

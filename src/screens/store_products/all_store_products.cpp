@@ -194,6 +194,9 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
     follow(busevent::approvedUpdateProductSerial, QStringLiteral("productId"));
     follow(busevent::approvedEditProductCount, QStringLiteral("storeProductId"));
     follow(busevent::approvedDeleteStoreProduct, QStringLiteral("productId"));
+    // A product added on any device takes its place in the list's order and search at once.
+    _subscriptions.push_back(bus.on(
+        busevent::addNewStoreProduct, [this](const QVariantMap&) { _model->reload(); }, this));
 
     _model->reload();
     AppTheme::whenApplied(this, [this](const ThemeColors&) { _restyle(); });

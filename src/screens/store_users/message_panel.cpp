@@ -1,5 +1,6 @@
 #include "screens/store_users/message_panel.h"
 
+#include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/help_icon_widget.h"
 #include "components/jalali_date_picker.h"
@@ -67,7 +68,45 @@ MessagePanel::MessagePanel(Ports ports, QWidget* parent)
         _ports.balance = [] { return constants::smsCount(); };
     }
     _build();
+    SafeBackgroundService& bus = constants::newService();
+    _addedUsers = bus.on(
+        busevent::approvedAddNewStoreUser,
+        [this](const QVariantMap& data) {
+            _followStoredUser(data.value(QStringLiteral("id")).toLongLong());
+        },
+        this);
+    _editedUsers = bus.on(
+        busevent::approvedUpdateStoreUser,
+        [this](const QVariantMap& data) {
+            _followStoredUser(data.value(QStringLiteral("userId")).toLongLong());
+        },
+        this);
     fetchInitialUsers();
+}
+
+void MessagePanel::_followStoredUser(qint64 id) {
+    const std::optional<StoreUser> stored =
+        id > 0 ? DB::instance().getStoreUserById(id) : std::nullopt;
+    if (!stored) {
+        return;
+    }
+    for (StoreUser& user : _users) {
+        if (user.id == id) {
+            user.name = stored->name;
+            user.phone = stored->phone;
+            user.address = stored->address;
+            _rebuildRows();
+            return;
+        }
+    }
+    if (_filtered) {
+        return;
+    }
+    // The full list runs newest first; the page reader skips ids already held.
+    StoreUser user = *stored;
+    user.selected = true;
+    _users.prepend(user);
+    _rebuildRows();
 }
 
 QDate MessagePanel::_today() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus/safe_background_service.h"
 #include "db/read_result.h"
 #include "models/group_sms_rules.h"
 #include "models/store_user.h"
@@ -78,6 +79,9 @@ private:
     void _runQuery(QFuture<ReadResult<QList<QVariantMap>>> query, const QString& failure,
                    const QString& labelAfter);
     void _addUserRows(const QList<QVariantMap>& rows);
+    // A customer stored by any device: a listed one shows its new details, a new one joins the
+    // full list (an audience keeps to its own rule).
+    void _followStoredUser(qint64 id);
     void _rebuildRows();
     void _refresh();
     void _pickDates();
@@ -94,6 +98,8 @@ private:
     QString _startText;
     QString _endText;
     groupsms::Length _length;
+    BusSubscription _addedUsers;
+    BusSubscription _editedUsers;
 
     QComboBox* _presets = nullptr;
     QLabel* _startBox = nullptr;

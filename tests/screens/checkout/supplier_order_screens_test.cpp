@@ -16,6 +16,7 @@
 #include "services/http_client.h"
 #include "support/test_env.h"
 
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QLayout>
 #include <QLineEdit>
@@ -187,6 +188,21 @@ private slots:
         QCOMPARE(order.size(), 4);
         QCOMPARE(order[1], hub->searchField()->parentWidget());
         QCOMPARE(order[3], static_cast<QWidget*>(hub->cardGrid()));
+    }
+
+    // The hub going while a category page and an order's detail are open above it (as the
+    // removal of an order's last line does) closes those pages without calling back into it.
+    void theHubGoesWithItsPagesOpen() {
+        QVERIFY(DB::instance().insertInvoiceModel(row(1, kWaiting)));
+        auto* hub = new AllOrdersCategory(_window.get());
+        QTRY_VERIFY(!hub->isLoading());
+        hub->_openCategoryPage(OrderState::Waiting);
+        auto* list = qobject_cast<OrderListPage*>(hub->pages()->currentPage());
+        QVERIFY(list);
+        QTRY_VERIFY(!list->isLoading());
+        const int readsBefore = int(qApp->findChildren<QFutureWatcherBase*>().size());
+        delete hub;
+        QCOMPARE(int(qApp->findChildren<QFutureWatcherBase*>().size()), readsBefore);
     }
 
     void hubSearchNarrowsTheCards_data() {

@@ -180,6 +180,32 @@ private slots:
         QCOMPARE(_state->requestsTo(kHome).size(), 0);
     }
 
+    // A sign-in in this process checked the account but read no SMS credit: the check asks
+    // the server for the credit alone, and applies nothing else of the answer. A credit known
+    // already is left as it is, and nothing is asked.
+    void checkedSessionReadsAMissingCredit_data() {
+        QTest::addColumn<bool>("known");
+        QTest::newRow("no credit read yet") << false;
+        QTest::newRow("credit known") << true;
+    }
+    void checkedSessionReadsAMissingCredit() {
+        QFETCH(bool, known);
+        StoreFixture* store = _state->storeByPhone(_store.phone);
+        QVERIFY(store);
+        store->smsCredit = 120;
+        _checked = true;
+        constants::setSmsCount(known ? std::optional<int>(7) : std::nullopt);
+        HomeConnectionCheck check(ports());
+        QSignalSpy finished(&check, &HomeConnectionCheck::finished);
+        check.run();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(_state->requestsTo(kHome).size(), known ? 0 : 1);
+        QCOMPARE(constants::smsCount().value_or(-1), known ? 7 : 120);
+        QCOMPARE(constants::storeLogo(), QStringLiteral("old.png"));
+        QVERIFY(_stored.isEmpty());
+        QCOMPARE(_state->requestsTo(kUpgrade).size(), 0);
+    }
+
     // ---- the upgrade notice when the server cannot be asked ----
 
     void upgradeNoticeAfterAFailure_data() {

@@ -1,13 +1,17 @@
+#include "components/custom_modal_bottom_sheet.h"
 #include "models/access_flag.h"
 #include "platform/clock.h"
 #include "screens/home/home_connection_check.h"
 #include "screens/home/home_key_handler.h"
 #include "screens/home/home_screen.h"
 #include "providers/notifier_store_products.h"
+#include "route/navigator.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
 
@@ -299,6 +303,94 @@ private slots:
         QVERIFY(!page->isSearching());
         QVERIFY(page->searchResults().isEmpty());
         QVERIFY(!page->searchField()->hasFocus());
+    }
+
+    // A scan typed into the search field shows its product, and the name search the same keys
+    // started does not replace it half a second later.
+    void aScannedHitInTheSearchStands() {
+        QStringList views;
+        QStringList errors;
+        HomePorts p = recordingPorts(&views, &errors);
+        QWidget window;
+        auto* products = new NotifierStoreProducts(&window);
+        StoreProducts cola;
+        cola.id = 1;
+        cola.name = QStringLiteral("Cola 330");
+        cola.kID = QStringLiteral("6260000123456");
+        products->setProducts({cola});
+        p.products = [products](QWidget*) { return products; };
+        FakeClock clock;
+        auto* page = new HomeScreen(p, &window, &clock);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        page->searchField()->setFocus();
+        QTRY_VERIFY(page->searchField()->hasFocus());
+        for (const char c : QByteArray("6260000123456")) {
+            QTest::keyClick(window.windowHandle(), c);
+        }
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        QCOMPARE(page->searchResults().size(), 1);
+        QTest::qWait(700);
+        QVERIFY(page->isSearching());
+        QCOMPARE(page->searchResults().size(), 1);
+        QVERIFY(!page->findChild<QLabel*>(QStringLiteral("noProductFound")));
+    }
+
+    // Keys and scans reach the home page only while nothing covers it: a sheet above it, or a
+    // page pushed over it, takes them, and the page acts again once it is in front.
+    void keysReachTheHomePageOnlyInFront_data() {
+        QTest::addColumn<QString>("cover");
+        QTest::newRow("a sheet above it") << "sheet";
+        QTest::newRow("a page pushed over it") << "page";
+    }
+    void keysReachTheHomePageOnlyInFront() {
+        QFETCH(QString, cover);
+        QStringList views;
+        QStringList errors;
+        HomePorts p = recordingPorts(&views, &errors);
+        p.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+        FakeClock clock;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* pages = new Navigator;
+        layout->addWidget(pages);
+        auto* page = new HomeScreen(p, nullptr, &clock);
+        pages->push(QStringLiteral("home"), page);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWindow* handle = window.windowHandle();
+        auto scan = [handle] {
+            for (const char c : QByteArray("6260001")) {
+                QTest::keyClick(handle, c);
+            }
+            QTest::keyClick(handle, Qt::Key_Return);
+        };
+
+        QPointer<QWidget> above;
+        if (cover == QLatin1String("sheet")) {
+            auto* view = new QWidget;
+            view->setFocusPolicy(Qt::StrongFocus);
+            above = customModalBottomSheet(page, view);
+        } else {
+            above = pages->push(QStringLiteral("other"), new QWidget);
+        }
+        QVERIFY(above);
+        scan();
+        QCOMPARE(views, QStringList{});
+        QVERIFY(page->keyHandler()->barcodeBuffer().isEmpty());
+
+        if (cover == QLatin1String("sheet")) {
+            CustomModalBottomSheet::closeEnclosing(
+                static_cast<CustomModalBottomSheet*>(above.data())->view());
+        } else {
+            QVERIFY(pages->pop());
+        }
+        QTRY_VERIFY(page->isVisible());
+        window.setFocus();
+        scan();
+        QCOMPARE(views, QStringList{"SearchedBarcode"});
     }
 
 private:

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QLabel>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -59,6 +61,7 @@ private slots:
     void failedReadLeavesTheLoadingState();
     void chartSettingsFile();
     void pdfHoldsTheRowsAndTotalsOfTheFilter();
+    void totalsPopUpStaysInTheWindowAndCloses();
 
 private:
     SaleDetailReport* openPage();
@@ -93,6 +96,43 @@ SaleDetailReport* SaleDetailReportTest::openPage() {
     _window->show();
     [page] { QTRY_VERIFY(!page->isLoading()); }();
     return page;
+}
+
+// The totals pop-up opens inside the window, whole, even with its icon near the window's left
+// edge; a click anywhere outside it closes it, and so does Escape.
+void SaleDetailReportTest::totalsPopUpStaysInTheWindowAndCloses() {
+    addInvoices(3);
+    _window->resize(420, 850);
+    SaleDetailReport* page = openPage();
+    page->resize(_window->size());
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    auto* info = page->findChild<QToolButton*>(QStringLiteral("reportInfo"));
+    QVERIFY(info);
+    const auto tip = [this] {
+        return _window->findChild<QLabel*>(QStringLiteral("reportTotalsTip"));
+    };
+
+    for (const bool byEscape : {false, true}) {
+        info->click();
+        QLabel* shown = tip();
+        QVERIFY(shown);
+        QVERIFY(!shown->isWindow());
+        QVERIFY(shown->isVisible());
+        QVERIFY2(_window->rect().contains(shown->geometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(shown->x())
+                                .arg(shown->y())
+                                .arg(shown->width())
+                                .arg(shown->height())));
+        QCOMPARE(shown->text(), page->infoText());
+        if (byEscape) {
+            QTest::keyClick(_window->windowHandle(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(page, Qt::LeftButton, {},
+                              QPoint(page->width() - 5, page->height() - 5));
+        }
+        QTRY_VERIFY(!tip());
+    }
 }
 
 void SaleDetailReportTest::addInvoices(int count) {

@@ -74,6 +74,43 @@ private slots:
         QCOMPARE(page->totals().invoiceCount, before);
         DocumentsFolder::setOverride({});
     }
+
+    // The page open since before follows the other device's sales with no reload or date
+    // range: a new sale joins the list and the totals, and its edit changes them.
+    void otherDevicesSalesShowWithoutAReload() {
+        DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("report_follow_docs")));
+        TwoDevices devices;
+        QVERIFY2(devices.start(), qPrintable(devices.error()));
+        TestServer& server = devices.server();
+        server.setStoreStock(TwoDevices::kStore, {{1, 100.0}});
+
+        FakeClock clock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
+        QWidget window;
+        window.resize(1200, 850);
+        auto* page = new SaleDetailReport(&window, &clock);
+        page->resize(window.size());
+        window.show();
+        QTRY_VERIFY(!page->isLoading());
+        const int before = page->totals().invoiceCount;
+
+        const qint64 sold = server.injectBroadcast(TwoDevices::kStore, saleFromOther(902));
+        QVERIFY(devices.waitAppliedHere(sold));
+        QTRY_COMPARE(page->totals().invoiceCount, before + 1);
+        QTRY_VERIFY(!page->visibleRows().isEmpty());
+        QCOMPARE(page->visibleRows().first().invoice.id, 902);
+        const double soldTotal = page->visibleRows().first().invoice.finalPrice;
+
+        QVariantMap edit = saleFromOther(902);
+        edit.insert("message", "editMainOrder");
+        const QString lines = QStringLiteral(
+            R"([{"productId":1,"name":"قهوه","basePrice":15000,"productionPrice":9000,"count":3,"off":0}])");
+        edit.insert("allOrders", QJsonDocument::fromJson(lines.toUtf8()).array().toVariantList());
+        const qint64 edited = server.injectBroadcast(TwoDevices::kStore, edit);
+        QVERIFY(devices.waitAppliedHere(edited));
+        QTRY_VERIFY(page->visibleRows().first().invoice.finalPrice > soldTotal);
+        QCOMPARE(page->totals().invoiceCount, before + 1);
+        DocumentsFolder::setOverride({});
+    }
 };
 
 QTEST_MAIN(SaleDetailReportTwoDevicesTest)

@@ -145,6 +145,49 @@ private slots:
         QCOMPARE(DB::instance().unsentInvoiceCount(), 1);  // the offline sale is kept
     }
 
+    // Through the reset the device keeps what the answer and the download do not bring again:
+    // the store's name, address and manager, the map point and club date, this device's rights,
+    // switches and paper size; the queue number is the download's.
+    void resetKeepsWhatTheDownloadDoesNotBring() {
+        DB& db = DB::instance();
+        userModel user = constants::user();
+        user.name = QStringLiteral("کافه نارنج");
+        user.address = QStringLiteral("تهران، خیابان ولیعصر");
+        user.managerName = QStringLiteral("مریم احمدی");
+        user.latitude = QStringLiteral("35.7");
+        user.longitude = QStringLiteral("51.4");
+        user.lastClubDate = QStringLiteral("2025-03-01");
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM Users")));
+        QVERIFY(db.insertUser(user));
+        constants::setUser(user);
+        QVERIFY(db.updatePrinterPaperSize(QStringLiteral("A5")) == WriteResult::Written);
+        QVERIFY(db.updateViewReport(false) == WriteResult::Written);
+        QVERIFY(db.updateSendSMS(false) == WriteResult::Written);
+
+        DeleteSession sessions;
+        sessions.requestRemoval();
+        QTRY_COMPARE(_sheets.size(), 1);
+        auto* codeSheet = qobject_cast<SessionOTPScreen*>(_sheets.first().data());
+        QVERIFY(codeSheet);
+        codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("4821"));
+        QTRY_COMPARE(_shellOpened, 1);
+
+        const QList<userModel> users = db.getUser();
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users[0].name, user.name);
+        QCOMPARE(users[0].address, user.address);
+        QCOMPARE(users[0].managerName, user.managerName);
+        QCOMPARE(users[0].latitude, user.latitude);
+        QCOMPARE(users[0].longitude, user.longitude);
+        QCOMPARE(users[0].lastClubDate, user.lastClubDate);
+        QCOMPARE(users[0].status, _store.account.value("storeStatus").toString());
+        QCOMPARE(constants::user().name, user.name);
+        QCOMPARE(db.getPrinterPaperSize(), QStringLiteral("A5"));
+        QCOMPARE(db.getViewReports(), std::optional<bool>(false));
+        QCOMPARE(db.getSendSMS(), std::optional<bool>(false));
+        QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 1);
+    }
+
     void refusedRemovals_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<ShownMessage>("shown");

@@ -1,4 +1,5 @@
 #include "bus/safe_background_service.h"
+#include "components/wheel_focus_guard.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/print_service.h"
@@ -8,9 +9,12 @@
 #include "support/test_env.h"
 #include "theme/app_theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QWheelEvent>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -165,7 +169,9 @@ private slots:
     // The queue-number reset and the reset time are written here first, then sent even without
     // a link; the sent maps carry the device id as texts.
     void resetTurnAndResetTimeAreWrittenThenSent() {
-        QVERIFY(DB::instance().insertDefaultSettings(7));
+        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(
+            DB::instance().updateCurrentTurnIfGreater(7, DB::instance().currentTurnCycleDate()));
         Settings page(ports());
         QCOMPARE(page.currentTurn(), 7);
 
@@ -196,9 +202,86 @@ private slots:
                                                  {"deviceId", "dev-1"}}));
     }
 
+    // The page's turn is the one the next sale follows: a number stored in an earlier cycle
+    // (the daily reset has passed since) is spent, and the next sale gets 1.
+    void shownTurnIsTheOneTheNextSaleFollows_data() {
+        QTest::addColumn<int>("cycleDaysAgo");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("next");
+        QTest::newRow("this cycle") << 0 << "شماره نوبت فعلی: 21 (نوبت بعدی: 22)" << 22;
+        QTest::newRow("an earlier cycle") << 1 << "هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)" << 1;
+        QTest::newRow("never a cycle") << -1 << "هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)" << 1;
+    }
+    void shownTurnIsTheOneTheNextSaleFollows() {
+        QFETCH(int, cycleDaysAgo);
+        QFETCH(QString, line);
+        QFETCH(int, next);
+        DB& db = DB::instance();
+        QVERIFY(db.insertDefaultSettings(21));
+        const QString cycle = cycleDaysAgo < 0
+                                  ? QString()
+                                  : QDate::fromString(db.currentTurnCycleDate(), Qt::ISODate)
+                                        .addDays(-cycleDaysAgo)
+                                        .toString(Qt::ISODate);
+        QVERIFY(
+            db.exec(QStringLiteral("UPDATE Settings SET currentTurn = 21, lastTurnResetDate = ?"),
+                    {cycle}));
+        Settings page(ports());
+        QCOMPARE(page.turnLineText(), line);
+        QCOMPARE(db.getNextTurn(), next);
+    }
+
+    // The SMS credit and the turn are read again each time the page is shown: the home check
+    // and sales change them while it is away.
+    void showingThePageReadsItsFiguresAgain() {
+        QVERIFY(DB::instance().insertDefaultSettings());
+        constants::setSmsCount(std::nullopt);
+        Settings page(ports());
+        const auto shown = [&page](const QString& text) {
+            const QList<QLabel*> labels = page.findChildren<QLabel*>();
+            return std::any_of(labels.cbegin(), labels.cend(),
+                               [&text](const QLabel* label) { return label->text() == text; });
+        };
+        QVERIFY(shown(QStringLiteral("0 پیامک")));
+        constants::setSmsCount(120);
+        QCOMPARE(DB::instance().getNextTurn(), 1);
+        page.show();
+        QVERIFY(shown(QStringLiteral("120 پیامک")));
+        QCOMPARE(page.turnLineText(), QStringLiteral("شماره نوبت فعلی: 1 (نوبت بعدی: 2)"));
+    }
+
+    // Scrolling the page over the paper-size box scrolls the page: nothing is stored, nothing
+    // is announced.
+    void wheelOverThePaperBoxStoresNothing() {
+        WheelFocusGuard::install();
+        QVERIFY(DB::instance().insertDefaultSettings());
+        const QString before = DB::instance().getPrinterPaperSize();
+        Settings page(ports());
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QComboBox* paper = nullptr;
+        for (QComboBox* box : page.findChildren<QComboBox*>()) {
+            if (box->findData(QStringLiteral("A5")) >= 0) {
+                paper = box;
+            }
+        }
+        QVERIFY(paper);
+        const QPointF centre = QRectF(paper->rect()).center();
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(centre, paper->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(paper, &wheel);
+        }
+        QCOMPARE(DB::instance().getPrinterPaperSize(), before);
+        QCOMPARE(lastShownMessage(&page), QString());
+    }
+
     // A failed write is an error, and nothing goes to the other devices.
     void failedTurnWritesSendNothing() {
-        QVERIFY(DB::instance().insertDefaultSettings(3));
+        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(
+            DB::instance().updateCurrentTurnIfGreater(3, DB::instance().currentTurnCycleDate()));
         Settings page(ports());
         QSqlQuery trigger(DB::instance().database());
         QVERIFY(trigger.exec(QStringLiteral(

@@ -3,6 +3,8 @@
 #include "db/db.h"
 #include "providers/connecting_state.h"
 #include "screens/store_products/add_new_store_product.h"
+#include "screens/store_products/all_store_products.h"
+#include "screens/store_products/product_list_model.h"
 #include "server/http_routes.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
@@ -24,6 +26,7 @@ class AddProductTwoDevicesTest : public QObject {
 private slots:
     void productAddedHereReachesTheOtherDevice();
     void catalogueProductCarriesTheCataloguePicture();
+    void productAddedOnTheOtherDeviceShowsInTheOpenList();
 };
 
 void AddProductTwoDevicesTest::productAddedHereReachesTheOtherDevice() {
@@ -174,6 +177,48 @@ void AddProductTwoDevicesTest::catalogueProductCarriesTheCataloguePicture() {
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
     QCOMPARE(QImage::fromData(reply->readAll(), "jpeg").size(), QSize(240, 180));
     reply->deleteLater();
+}
+
+// The product list open here, unsearched, shows a product the other device adds without any
+// typing, as it shows the other device's edits.
+void AddProductTwoDevicesTest::productAddedOnTheOtherDeviceShowsInTheOpenList() {
+    TwoDevices devices;
+    QVERIFY2(devices.start(), qPrintable(devices.error()));
+    QWidget window;
+    window.resize(1280, 900);
+    new ConnectingState(&window);
+    AllStoreProductsPorts ports;
+    ports.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+    auto* list = new AllStoreProducts(ports, &window);
+    window.show();
+    QTRY_VERIFY(!list->model().isLoading());
+    const int before = list->model().rowCount();
+
+    const qint64 number = devices.send({
+        {"type", "addStoreProduct"},
+        {"deviceId", TwoDevices::kOtherDevice},
+        {"name", "دمنوش به"},
+        {"price", "52000"},
+        {"productionPrice", "41000"},
+        {"count", "4"},
+        {"unit", "بسته"},
+        {"expired", ""},
+        {"serial", "6260100200777"},
+        {"category", "نوشیدنی"},
+        {"off", "0"},
+        {"hasMainImage", "false"},
+        {"mainImageUrl", ""},
+        {"image_base64", ""},
+        {"image_filename", ""},
+        {"items", QVariantMap()},
+    });
+    QVERIFY(number > 0);
+    QVERIFY(devices.waitAppliedHere(number));
+    const QList<QVariantMap> added = DB::instance().selectRows(
+        QStringLiteral("SELECT id FROM StoreProducts WHERE kID = '6260100200777'"));
+    QCOMPARE(added.size(), 1);
+    QTRY_VERIFY(list->model().rowOf(added.first().value("id").toLongLong()) >= 0);
+    QCOMPARE(list->model().rowCount(), before + 1);
 }
 
 QTEST_MAIN(AddProductTwoDevicesTest)

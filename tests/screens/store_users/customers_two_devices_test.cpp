@@ -5,6 +5,7 @@
 #include "screens/store_users/add_new_user.h"
 #include "screens/store_users/customer_club.h"
 #include "screens/store_users/edite_store_user.h"
+#include "screens/store_users/message_panel.h"
 #include "support/invoice_builder.h"
 #include "screens/store_users/customer_test_support.h"
 #include "support/two_devices.h"
@@ -145,6 +146,51 @@ private slots:
                      .toString(),
                  today);
         QVERIFY(devices.otherRunning());
+    }
+
+    // The group-SMS list, open since before, takes in the customer the other device adds (first,
+    // ticked, as the list runs newest first) and the new details of one it edits.
+    void groupSmsListFollowsTheOtherDevicesCustomers() {
+        TwoDevices devices;
+        QVERIFY2(devices.start(
+                     [] { return DB::instance().insertStoreUser(customer(1, "09110000001")); }),
+                 qPrintable(devices.error()));
+        TestServer& server = devices.server();
+        MessagePanel::Ports ports;
+        ports.pageDelayMs = 0;
+        ports.balance = [] { return std::optional<int>(100); };
+        MessagePanel panel(ports);
+        QTRY_VERIFY(!panel.isLoading());
+        QCOMPARE(panel.users().size(), 1);
+
+        const qint64 added =
+            server.injectBroadcast(TwoDevices::kStore, {{"type", "addNewStoreUser"},
+                                                        {"id", 4001},
+                                                        {"name", "دیگری"},
+                                                        {"phone", "09125556666"},
+                                                        {"address", ""},
+                                                        {"deviceId", TwoDevices::kOtherDevice}});
+        QVERIFY(devices.waitAppliedHere(added));
+        QTRY_COMPARE(panel.users().size(), 2);
+        QCOMPARE(panel.users().first().id, qint64(4001));
+        QCOMPARE(panel.users().first().phone, QStringLiteral("09125556666"));
+        QVERIFY(panel.users().first().selected);
+        QCOMPARE(panel.selectedCount(), 2);
+
+        const qint64 edited =
+            server.injectBroadcast(TwoDevices::kStore, {{"type", "editStoreUser"},
+                                                        {"userId", 1},
+                                                        {"name", "نام تازه"},
+                                                        {"address", "خیابان"},
+                                                        {"deviceId", TwoDevices::kOtherDevice}});
+        QVERIFY(devices.waitAppliedHere(edited));
+        QTRY_COMPARE(panel.users().last().name, QStringLiteral("نام تازه"));
+        QCOMPARE(panel.users().size(), 2);
+
+        // More pages read afterwards hold each customer once.
+        panel.fetchInitialUsers();
+        QTRY_VERIFY(!panel.isLoading());
+        QCOMPARE(panel.users().size(), 2);
     }
 };
 

@@ -1,0 +1,46 @@
+#include "components/sale_follower.h"
+
+#include "bus/bus_events.h"
+#include "constants.h"
+
+#include <QEvent>
+#include <QWidget>
+
+SaleFollower::SaleFollower(QWidget* page, std::function<void()> refresh, SafeBackgroundService* bus)
+    : QObject(page), _page(page), _refresh(std::move(refresh)) {
+    _burst.setSingleShot(true);
+    _burst.setInterval(kBurstMs);
+    connect(&_burst, &QTimer::timeout, this, [this] {
+        if (_page->isVisible()) {
+            _stale = false;
+            _refresh();
+        } else {
+            _stale = true;
+        }
+    });
+    SafeBackgroundService& service = bus ? *bus : constants::newService();
+    // The events of this device's sales, and every applied broadcast: another device's sale
+    // raises no event of its own here (its stock event comes only with stock).
+    for (const QString& name :
+         {busevent::approvedAddMainProductSales, busevent::approveAddPreMainInvoiceToMainInvoices,
+          busevent::editMainProductSalesApprove, busevent::approvedDeleteMainStoreInvoice,
+          busevent::approvedPayMainStoreInvoice, busevent::approvedPayMultiInvoice,
+          busevent::removeInvoice, busevent::changeProductCount, busevent::socketActivity}) {
+        _subscriptions.push_back(service.on(
+            name, [this](const QVariantMap&) { _changed(); }, this));
+    }
+    page->installEventFilter(this);
+}
+
+void SaleFollower::_changed() {
+    // The branch that raised the event has not committed yet: the refresh reads after it.
+    _burst.start();
+}
+
+bool SaleFollower::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _page && event->type() == QEvent::Show && _stale) {
+        _stale = false;
+        _refresh();
+    }
+    return false;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "bus/safe_background_service.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+// Keeps a page's sales figures current: after the store's sales change (a sale stored, edited,
+// paid or deleted, on this device or by another device's broadcast) it runs the page's refresh
+// once per burst while the page is shown, and once when a hidden page is shown again.
+class SaleFollower : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kBurstMs = 400;
+
+    // `bus` nullptr: the application's bus.
+    SaleFollower(QWidget* page, std::function<void()> refresh,
+                 SafeBackgroundService* bus = nullptr);
+
+    bool isStale() const { return _stale; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _changed();
+
+    QWidget* _page;
+    std::function<void()> _refresh;
+    QTimer _burst;
+    bool _stale = false;
+    std::vector<BusSubscription> _subscriptions;
+};

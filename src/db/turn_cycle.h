@@ -1,0 +1,7 @@
+#pragma once
+
+class DB;
+
+// The last queue number given out in the running cycle, 0 when none yet (or on error): the next
+// sale gets this number + 1, as DB::getNextTurn hands it out.
+int turnOfCurrentCycle(DB& db);

@@ -1,0 +1,63 @@
+#include "bus/bus_events.h"
+#include "bus/safe_background_service.h"
+#include "components/sale_follower.h"
+
+#include <QWidget>
+#include <QtTest>
+
+// A page's figures follow the store's sales: one refresh per burst of sale events while the
+// page is shown, none while it is hidden, and one when it is shown again.
+class SaleFollowerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refreshesOncePerBurstAndWhenShownAgain_data() {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("a sale of this device") << busevent::approvedAddMainProductSales;
+        QTest::newRow("an edited sale") << busevent::editMainProductSalesApprove;
+        QTest::newRow("a deleted sale") << busevent::approvedDeleteMainStoreInvoice;
+        QTest::newRow("another device's broadcast") << busevent::socketActivity;
+    }
+    void refreshesOncePerBurstAndWhenShownAgain() {
+        QFETCH(QString, event);
+        SafeBackgroundService bus;
+        QWidget page;
+        int refreshes = 0;
+        new SaleFollower(
+            &page, [&refreshes] { ++refreshes; }, &bus);
+        page.show();
+
+        for (int i = 0; i < 3; ++i) {
+            bus.emitLocal(event);
+        }
+        QCOMPARE(refreshes, 0);  // after the burst, never inside the raising branch
+        QTRY_COMPARE(refreshes, 1);
+        QTest::qWait(2 * SaleFollower::kBurstMs);
+        QCOMPARE(refreshes, 1);
+
+        page.hide();
+        bus.emitLocal(event);
+        QTest::qWait(2 * SaleFollower::kBurstMs);
+        QCOMPARE(refreshes, 1);
+        page.show();
+        QCOMPARE(refreshes, 2);
+        page.hide();
+        page.show();
+        QCOMPARE(refreshes, 2);  // nothing new since
+    }
+
+    void otherEventsLeaveThePageAlone() {
+        SafeBackgroundService bus;
+        QWidget page;
+        int refreshes = 0;
+        new SaleFollower(
+            &page, [&refreshes] { ++refreshes; }, &bus);
+        page.show();
+        bus.emitLocal(busevent::approvedUpdateStoreProduct);
+        QTest::qWait(2 * SaleFollower::kBurstMs);
+        QCOMPARE(refreshes, 0);
+    }
+};
+
+QTEST_MAIN(SaleFollowerTest)
+#include "sale_follower_test.moc"
