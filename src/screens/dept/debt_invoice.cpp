@@ -19,6 +19,7 @@
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/amount_bounds.h"
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -698,6 +699,11 @@ void DebtInvoice::openPayment() {
 
 void DebtInvoice::sendPayment(const QString& amount, const QString& description) {
     if (_paySending || _shownPhone.isEmpty()) {
+        return;
+    }
+    // Whatever the sheet let through, no document goes out for an amount that is no payment.
+    if (amountbounds::boundedToman(amount).value_or(0) <= 0) {
+        showError(this, QStringLiteral("مبلغ پرداختی نامعتبر است"), 2);
         return;
     }
     if (!_ports.online(this)) {
