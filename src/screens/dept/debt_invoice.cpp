@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString tomans(qint64 amount) {
@@ -121,6 +123,18 @@ DebtInvoice::DebtInvoice(Ports ports, QWidget* parent) : QWidget(parent), _ports
         busevent::approvedPayDocument, [this](const QVariantMap&) { _onPaymentApproved(); }, this));
     _subscriptions.push_back(bus.on(
         busevent::transactionSynced, [this](const QVariantMap&) { _reloadShown(); }, this));
+    // A shown sale deleted anywhere is no longer owed: the list and its totals are read again.
+    _subscriptions.push_back(bus.on(
+        busevent::approvedDeleteMainStoreInvoice,
+        [this](const QVariantMap& data) {
+            const qint64 id =
+                invoicedetail::eventInvoiceId(data.value(QStringLiteral("invoiceId")));
+            if (id != 0 && std::any_of(_invoices.cbegin(), _invoices.cend(),
+                                       [id](const OpenInvoice& i) { return i.invoice.id == id; })) {
+                _reloadShown();
+            }
+        },
+        this));
     _loadDebtors();
     _refresh();
 }
