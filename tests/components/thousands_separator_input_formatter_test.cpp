@@ -57,7 +57,7 @@ private slots:
             << "1000000000000" << 13 << "1,000,000,000,000" << 17;
         QTest::newRow("one toman beyond refused")
             << "100,000,000,000"
-            << "1,000,000,000,0001" << 18 << "100,000,000,000" << 15;
+            << "100,000,000,0001" << 16 << "100,000,000,000" << 15;
         QTest::newRow("pasted 20 digits refused") << "5"
                                                   << "12345678901234567890" << 20 << "5" << 1;
         QTest::newRow("largest negative refused") << ""
@@ -87,8 +87,9 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("1,234"));
         const auto messages = window.findChildren<AnimatedGlassMessage*>();
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages.first()->text(), QStringLiteral("مبلغ نمی‌تواند بیشتر از "
-                                                          "۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان باشد"));
+        QCOMPARE(messages.first()->text(),
+                 QStringLiteral("مبلغ نمی‌تواند بیشتر از "
+                                "۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان باشد"));
         QVERIFY(
             ThousandsSeparatorInputFormatter::isBeyondBound(QStringLiteral("1,000,000,000,001")));
         QVERIFY(
