@@ -178,7 +178,8 @@ private slots:
         QCOMPARE(DB::instance().deleteStoreMainInvoiceById(saleId), WriteResult::Written);
 
         edit->submit();
-        QTRY_VERIFY(!edit);
+        QTRY_VERIFY(!top<EditStoreInvoice>());
+        QVERIFY(top<StoreInvoiceDetail>());
         QCOMPARE(_notices.last(), invoicedetail::kSaleDeletedText);
 
         // Payment, then a second deletion, each from a detail opened on the old copy.
@@ -188,7 +189,8 @@ private slots:
         detail->payDebt();
         sheets().last()->closeWith(QVariantMap{{"approve", true}, {"form", QVariantList{}}});
         QTRY_VERIFY(sheets().isEmpty());
-        QCOMPARE(result, std::optional<QVariantMap>(invoicedetail::deleteResult(saleId)));
+        QVERIFY(result);
+        QCOMPARE(*result, invoicedetail::deleteResult(saleId));
         QCOMPARE(_notices.last(), invoicedetail::kSaleDeletedText);
 
         detail = openDetail(*sale, &result);
