@@ -97,9 +97,9 @@ void DecimalFieldTest::refusesAmountsBeyondTheLargestQuantity_data() {
     QTest::newRow("one more digit") << "12"
                                     << "0000000"
                                     << "12" << true;
-    QTest::newRow("pasted 20 digits") << "2.5"
+    QTest::newRow("pasted 20 digits") << "25"
                                       << "12345678901234567890"
-                                      << "2.5" << true;
+                                      << "25" << true;
     QTest::newRow("hundreds of digits") << "" << QString(400, QLatin1Char('9')) << "" << true;
     QTest::newRow("negative beyond") << ""
                                      << "-1000001"

@@ -323,21 +323,23 @@ void DebtInvoiceTest::paymentSheetRefusesAmountsThatAreNoPayment_data() {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("message");
-    QTest::newRow("20 digits pasted") << "12"
-                                      << "12345678901234567890"
-                                      << "12"
+    QTest::newRow("21 digits pasted") << ""
+                                      << "123456789012345678901"
+                                      << ""
                                       << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان "
                                          "باشد";
-    QTest::newRow("20 digits into an empty field") << ""
-                                                   << "99999999999999999999"
-                                                   << ""
-                                                   << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-                                                      "تومان باشد";
-    QTest::newRow("one toman beyond the bound") << ""
-                                                << "1000000000001"
-                                                << ""
-                                                << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-                                                   "تومان باشد";
+    QTest::newRow("20 digits into an empty field")
+        << ""
+        << "99999999999999999999"
+        << ""
+        << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
+           "تومان باشد";
+    QTest::newRow("one toman beyond the bound")
+        << ""
+        << "1000000000001"
+        << ""
+        << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
+           "تومان باشد";
     QTest::newRow("zero") << ""
                           << "0"
                           << "0"

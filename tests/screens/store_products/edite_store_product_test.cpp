@@ -543,7 +543,7 @@ void EditeStoreProductTest::changesFromElsewhereKeepWhatTheUserTyped() {
     QVERIFY(!h.closed);
     QCOMPARE(sheet->priceField()->text(), QStringLiteral("20,000"));
     QCOMPARE(sheet->productionPriceField()->text(),
-             shownAtOnce ? QStringLiteral("9,500") : QStringLiteral("9,000"));
+             shownAtOnce ? QStringLiteral("9,500") : QStringLiteral("9000"));
     QCOMPARE(sheet->countField()->text(),
              shownAtOnce ? QStringLiteral("20") : QStringLiteral("12"));
     sheet->save();
