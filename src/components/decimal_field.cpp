@@ -1,5 +1,7 @@
 #include "components/decimal_field.h"
 
+#include "components/show_message.h"
+#include "util/amount_bounds.h"
 #include "util/json_number.h"
 #include "util/digits.h"
 
@@ -14,6 +16,16 @@ DecimalField::DecimalField(QWidget* parent) : QLineEdit(parent) {
     // Numbers read left to right inside the right-to-left form.
     setLayoutDirection(Qt::LeftToRight);
     connect(this, &QLineEdit::textEdited, this, &DecimalField::_onTextEdited);
+    // The last text within the bound, whoever set it: a refused edit goes back to it.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (isWithinBound(text)) {
+            _withinBound = text;
+        }
+    });
+}
+
+bool DecimalField::isWithinBound(const QString& text) {
+    return std::abs(readDecimal(text)) <= amountbounds::kMaxQuantity;
 }
 
 void DecimalField::setValue(double amount) {
@@ -50,7 +62,12 @@ QString DecimalField::startingText(double amount) {
 }
 
 void DecimalField::_onTextEdited(const QString& text) {
-    const QString kept = keepDecimalPrefix(asciiDigits(text));
+    QString kept = keepDecimalPrefix(asciiDigits(text));
+    if (!isWithinBound(kept)) {
+        // A slip or a wrong paste: keep the amount there was and say why.
+        kept = _withinBound;
+        showError(this, amountbounds::quantityBeyondMessage(), 3);
+    }
     if (kept != text) {
         const int caret = std::min(cursorPosition(), int(kept.size()));
         setText(kept);

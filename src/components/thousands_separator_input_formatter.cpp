@@ -1,5 +1,7 @@
 #include "components/thousands_separator_input_formatter.h"
 
+#include "components/show_message.h"
+#include "util/amount_bounds.h"
 #include "util/digits.h"
 
 #include <QLineEdit>
@@ -30,7 +32,7 @@ TextEditingValue ThousandsSeparatorInputFormatter::formatEditUpdate(
     }
     bool ok = false;
     const qint64 number = bare.toLongLong(&ok);
-    if (!ok) {
+    if (!ok || number > amountbounds::kMaxToman || number < -amountbounds::kMaxToman) {
         return oldValue;
     }
     const QString text = formatNumber(number);
@@ -46,8 +48,23 @@ ThousandsSeparatorInputFormatter* ThousandsSeparatorInputFormatter::attach(QLine
     return formatter;
 }
 
+bool ThousandsSeparatorInputFormatter::isBeyondBound(const QString& text) {
+    QString bare = asciiDigits(text);
+    bare.remove(QLatin1Char(','));
+    if (bare.startsWith(QLatin1Char('-'))) {
+        bare.remove(0, 1);
+    }
+    return !bare.isEmpty() && std::all_of(bare.cbegin(), bare.cend(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    }) && !amountbounds::boundedToman(bare);
+}
+
 void ThousandsSeparatorInputFormatter::_onTextEdited(const QString& text) {
     const TextEditingValue kept = formatEditUpdate(_last, {text, _edit->cursorPosition()});
+    if (isBeyondBound(text)) {
+        // A figure this large is a slip or a wrong paste: keep the old amount and say why.
+        showError(_edit, amountbounds::tomanBeyondMessage(), 3);
+    }
     if (kept.text != text) {
         _edit->setText(kept.text);
     }

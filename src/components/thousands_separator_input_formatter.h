@@ -13,7 +13,8 @@ struct TextEditingValue {
 };
 
 // Puts thousands separators into an amount while it is typed: 1234 -> "1,234". A change that is
-// not a whole number (a letter, a number beyond 64 bits) is refused: the old value stays. The
+// not a whole number (a letter) or beyond the largest amount a shop takes is refused: the old
+// value stays, and a field formatted by attach() says why a too-large figure was refused. The
 // caret goes to the end after every accepted change.
 class ThousandsSeparatorInputFormatter : public QObject {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     static TextEditingValue formatEditUpdate(const TextEditingValue& oldValue,
                                              const TextEditingValue& newValue);
     static QString formatNumber(qint64 number);
+    // Whether `text` is a whole number (separators allowed) beyond the largest amount.
+    static bool isBeyondBound(const QString& text);
 
     // Formats `edit` on every change of its text; the formatter lives as the edit's child.
     static ThousandsSeparatorInputFormatter* attach(QLineEdit* edit);

@@ -1,6 +1,9 @@
 #include "services/formula_backup.h"
 
 #include "db/db.h"
+#include "models/formula_text.h"
+#include "util/amount_bounds.h"
+#include "util/digits.h"
 #include "util/json_number.h"
 
 #include <QDir>
@@ -20,6 +23,23 @@ namespace {
 QByteArray jsonString(const QString& text) {
     const QByteArray list = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return list.mid(1, list.size() - 2);
+}
+
+// Whether a material list can be produced from: a JSON list of at least one material, each with
+// its id and an amount above zero and within the largest quantity. Anything else would add stock
+// from nothing, or at no cost, when produced from.
+bool isProducibleFormula(const QString& text) {
+    const formulatext::FormulaReading reading = formulatext::readFormulaText(text);
+    if (!reading.complete || reading.entries.isEmpty()) {
+        return false;
+    }
+    for (const formulatext::FormulaEntry& entry : reading.entries) {
+        if (!entry.initProductId || *entry.initProductId <= 0 || !entry.count ||
+            !(*entry.count > 0.0 && *entry.count <= amountbounds::kMaxQuantity)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -47,20 +67,20 @@ QByteArray backupContent(const QList<StoreInitProductFormula>& formulas, const Q
 WriteOutcome writeBackup(const QList<StoreInitProductFormula>& formulas, const QDate& date,
                          const QString& documentsFolder) {
     if (documentsFolder.isEmpty()) {
-        return {{}, QStringLiteral("no documents folder")};
+        return {{}, QStringLiteral("پوشه اسناد پیدا نشد")};
     }
     const QString folder = documentsFolder + QLatin1Char('/') + kFolderName;
     if (!QDir().mkpath(folder)) {
-        return {{}, QStringLiteral("cannot make the folder ") + folder};
+        return {{}, QStringLiteral("پوشه %1 ساخته نشد").arg(folder)};
     }
     const QString path = folder + QLatin1Char('/') + backupFileName(date);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return {{}, file.errorString()};
+        return {{}, QStringLiteral("فایل %1 برای نوشتن باز نشد").arg(path)};
     }
     const QByteArray content = backupContent(formulas, date);
     if (file.write(content) != content.size() || !file.commit()) {
-        return {{}, file.errorString()};
+        return {{}, QStringLiteral("نوشتن فایل کامل نشد؛ جای خالی دیسک را بررسی کنید")};
     }
     return {path, {}};
 }
@@ -69,17 +89,26 @@ OpenedBackup readBackupFile(const QString& path) {
     OpenedBackup opened;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        opened.error = file.errorString();
+        opened.error = QStringLiteral("فایل باز نشد");
+        return opened;
+    }
+    // Checked before reading: a wrong file chosen by mistake must not be read whole into memory.
+    if (file.size() > kMaxBackupBytes) {
+        opened.error = QStringLiteral(
+                           "حجم فایل بیشتر از %1 مگابایت است و پشتیبان فرمول‌ها "
+                           "نیست")
+                           .arg(persianDigits(QString::number(kMaxBackupBytes / (1024 * 1024))));
         return opened;
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
-        opened.error = error.errorString();
+        opened.error = QStringLiteral("متن فایل خراب است یا فایل پشتیبان نیست");
         return opened;
     }
     if (!document.isObject()) {
-        opened.error = QStringLiteral("the file holds no JSON object");
+        opened.error =
+            QStringLiteral("این فایل، پشتیبان فرمول‌ها نیست");
         return opened;
     }
     const QJsonValue formulas = document.object().value(QStringLiteral("formulas"));
@@ -97,7 +126,8 @@ std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue
     if (!formulas.isArray()) {
         if (problem) {
             *problem = QStringLiteral(
-                "فهرست فرمول‌ها در فایل پشتیبان معتبر نیست؛ چیزی "
+                "فهرست فرمول‌ها در فایل پشتیبان معتبر نیست؛ "
+                "چیزی "
                 "بازگردانی "
                 "نشد.");
         }
@@ -110,11 +140,20 @@ std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue
         const std::optional<qint64> productId =
             jsonnum::readWhole(object.value(QStringLiteral("mainProductId")));
         const QJsonValue text = object.value(QStringLiteral("allInitProduct"));
-        if (!array.at(i).isObject() || !productId || !text.isString()) {
+        if (!array.at(i).isObject() || !productId || *productId <= 0 || !text.isString()) {
             if (problem) {
                 *problem = QStringLiteral(
                                "فرمول شماره %1 در فایل پشتیبان ناقص است؛ چیزی "
                                "بازگردانی نشد.")
+                               .arg(i + 1);
+            }
+            return std::nullopt;
+        }
+        if (!isProducibleFormula(text.toString())) {
+            if (problem) {
+                *problem = QStringLiteral(
+                               "مواد اولیه فرمول شماره %1 در فایل پشتیبان معتبر نیست؛ "
+                               "چیزی بازگردانی نشد.")
                                .arg(i + 1);
             }
             return std::nullopt;

@@ -17,6 +17,8 @@
 namespace formulabackup {
 
 inline const QString kFolderName = QStringLiteral("SolvantaBackup");
+// Far above the backup of a large store's formulas; a larger file is a wrong choice.
+inline constexpr qint64 kMaxBackupBytes = 64LL * 1024 * 1024;
 
 QString backupDateText(const QDate& date);  // "2025-3-21"
 QString backupFileName(const QDate& date);  // "formulas_2025-3-21.json"
@@ -37,13 +39,16 @@ struct OpenedBackup {
     QJsonValue formulas;  // the top object's "formulas", when Read
     QString error;        // the reader's text, when Unreadable
 };
-// Reads a chosen file: Unreadable when it cannot be read, is not JSON or its top value is no
-// object; NoFormulas when "formulas" is missing or null.
+// Reads a chosen file: Unreadable, with the reason in Persian, when it cannot be read, is larger
+// than kMaxBackupBytes, is not JSON or its top value is no object; NoFormulas when "formulas" is
+// missing or null.
 OpenedBackup readBackupFile(const QString& path);
 
 // The formulas to write, built whole before anything is written: absent, with *problem set to a
-// message for the user, when the value is no list or one of its objects lacks a whole
-// "mainProductId" or a text "allInitProduct".
+// message for the user, when the value is no list or one of its objects lacks a whole positive
+// "mainProductId" or a text "allInitProduct" that is a material list to produce from (a JSON list
+// of one or more materials, each with its id and an amount above zero within the largest
+// quantity).
 std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue& formulas,
                                                                 QString* problem);
 

@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "models/purchase_log.h"
+#include "util/amount_bounds.h"
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -148,9 +149,15 @@ std::optional<double> readQuantity(const QString& text) {
         return std::nullopt;
     bool ok = false;
     const double value = ascii.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    if (!ok || !std::isfinite(value) || std::abs(value) > amountbounds::kMaxQuantity)
         return std::nullopt;
     return value;
+}
+
+bool isBeyondQuantityBound(const QString& text) {
+    bool ok = false;
+    const double value = asciiDigits(text).trimmed().toDouble(&ok);
+    return ok && !(std::abs(value) <= amountbounds::kMaxQuantity);
 }
 
 QString quantityText(double count) {

@@ -44,8 +44,10 @@ private:
 
 // ---- Quantities ----
 // The quantity box's text as a count: Persian and Arabic-Indic digits read as ASCII ones;
-// nothing when it does not read as a number.
+// nothing when it does not read as a number or is beyond the largest quantity.
 std::optional<double> readQuantity(const QString& text);
+// Whether the text reads as a number that is beyond the largest quantity.
+bool isBeyondQuantityBound(const QString& text);
 // A count as the boxes and chips show it: whole without decimals, else two decimals.
 QString quantityText(double count);
 // Minus on the stepper: "کیلو" goes down by 1 while above 1, by 0.1 down to 0.1, never to 0

@@ -1,5 +1,7 @@
 #include "components/decimal_field.h"
 
+#include "components/animated_glass_message.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -11,6 +13,8 @@ private slots:
     void keepsTheLongestDecimalBeginning();
     void startingTexts();
     void typingFollowsTheValue();
+    void refusesAmountsBeyondTheLargestQuantity_data();
+    void refusesAmountsBeyondTheLargestQuantity();
 };
 
 void DecimalFieldTest::keepsTheLongestDecimalBeginning_data() {
@@ -77,6 +81,52 @@ void DecimalFieldTest::typingFollowsTheValue() {
     QTest::sendKeyEvent(QTest::Click, &field, Qt::Key_unknown, QStringLiteral("ب"), Qt::NoModifier);
     QCOMPARE(field.text(), QString());
     QCOMPARE(values.last(), 0.0);
+}
+
+void DecimalFieldTest::refusesAmountsBeyondTheLargestQuantity_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("the largest") << ""
+                                 << "1000000"
+                                 << "1000000" << false;
+    QTest::newRow("a fraction beyond") << ""
+                                       << "1000000.5"
+                                       << "" << true;
+    QTest::newRow("one more digit") << "12"
+                                    << "0000000"
+                                    << "12" << true;
+    QTest::newRow("pasted 20 digits") << "25"
+                                      << "12345678901234567890"
+                                      << "25" << true;
+    QTest::newRow("hundreds of digits") << "" << QString(400, QLatin1Char('9')) << "" << true;
+    QTest::newRow("negative beyond") << ""
+                                     << "-1000001"
+                                     << "" << true;
+}
+
+void DecimalFieldTest::refusesAmountsBeyondTheLargestQuantity() {
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    QFETCH(bool, told);
+    QWidget window;
+    window.resize(600, 400);
+    auto* field = new DecimalField(&window);
+    field->setText(before);
+    window.show();
+    field->setCursorPosition(int(before.size()));
+    field->insert(pasted);
+    QCOMPARE(field->text(), kept);
+    QVERIFY(std::abs(field->value()) <= 1'000'000.0);
+    const auto messages = window.findChildren<AnimatedGlassMessage*>();
+    QCOMPARE(messages.size(), told ? 1 : 0);
+    if (told) {
+        QCOMPARE(messages.first()->text(),
+                 QStringLiteral(
+                     "مقدار نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰ باشد"));
+    }
 }
 
 QTEST_MAIN(DecimalFieldTest)

@@ -1,5 +1,7 @@
 #include "components/thousands_separator_input_formatter.h"
 
+#include "components/animated_glass_message.h"
+
 #include <QLineEdit>
 #include <QtTest>
 
@@ -50,9 +52,16 @@ private slots:
         QTest::newRow("beyond 64 bits refused")
             << "922,337,203,685,477,580"
             << "9,223,372,036,854,775,809" << 25 << "922,337,203,685,477,580" << 23;
-        QTest::newRow("largest accepted")
+        QTest::newRow("largest amount accepted")
             << ""
-            << "9223372036854775807" << 19 << "9,223,372,036,854,775,807" << 25;
+            << "1000000000000" << 13 << "1,000,000,000,000" << 17;
+        QTest::newRow("one toman beyond refused")
+            << "100,000,000,000"
+            << "100,000,000,0001" << 16 << "100,000,000,000" << 15;
+        QTest::newRow("pasted 20 digits refused") << "5"
+                                                  << "12345678901234567890" << 20 << "5" << 1;
+        QTest::newRow("largest negative refused") << ""
+                                                  << "-1000000000001" << 14 << "" << 0;
     }
     void editUpdates() {
         QFETCH(QString, oldText);
@@ -64,6 +73,28 @@ private slots:
             {oldText, int(oldText.size())}, {newText, newCaret});
         QCOMPARE(kept.text, keptText);
         QCOMPARE(kept.caret, keptCaret);
+    }
+
+    // A paste beyond the largest amount leaves the field as it was and says why.
+    void lineEditRefusesAPasteBeyondTheBound() {
+        QWidget window;
+        window.resize(600, 400);
+        auto* edit = new QLineEdit(&window);
+        ThousandsSeparatorInputFormatter::attach(edit);
+        window.show();
+        QTest::keyClicks(edit, QStringLiteral("1234"));
+        edit->insert(QStringLiteral("12345678901234567890"));
+        QCOMPARE(edit->text(), QStringLiteral("1,234"));
+        const auto messages = window.findChildren<AnimatedGlassMessage*>();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first()->text(),
+                 QStringLiteral("مبلغ نمی‌تواند بیشتر از "
+                                "۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان باشد"));
+        QVERIFY(
+            ThousandsSeparatorInputFormatter::isBeyondBound(QStringLiteral("1,000,000,000,001")));
+        QVERIFY(
+            !ThousandsSeparatorInputFormatter::isBeyondBound(QStringLiteral("1,000,000,000,000")));
+        QVERIFY(!ThousandsSeparatorInputFormatter::isBeyondBound(QStringLiteral("12a")));
     }
 
     void lineEditFormatsWhileTyping() {

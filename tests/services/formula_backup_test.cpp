@@ -2,6 +2,7 @@
 #include "services/formula_backup.h"
 #include "support/test_env.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace formulabackup;
@@ -47,6 +48,7 @@ private slots:
     void secondBackupOfADayReplacesTheFirst();
     void readsChosenFiles_data();
     void readsChosenFiles();
+    void refusesAFileBeyondTheLargestBackup();
     void refusesFormulaListsThatDoNotFit_data();
     void refusesFormulaListsThatDoNotFit();
     void restoreModes();
@@ -97,6 +99,8 @@ void FormulaBackupTest::readsChosenFiles_data() {
                               << int(OpenedBackup::Status::Unreadable);
     QTest::newRow("a list at the top")
         << QByteArray("[1,2]") << int(OpenedBackup::Status::Unreadable);
+    QTest::newRow("not JSON at all")
+        << QByteArray("formulas,mainProductId\n5,x") << int(OpenedBackup::Status::Unreadable);
 }
 
 void FormulaBackupTest::readsChosenFiles() {
@@ -107,8 +111,27 @@ void FormulaBackupTest::readsChosenFiles() {
     const OpenedBackup opened = readBackupFile(path);
     QCOMPARE(int(opened.status), status);
     QCOMPARE(opened.error.isEmpty(), status != int(OpenedBackup::Status::Unreadable));
-    QCOMPARE(int(readBackupFile(path + QStringLiteral(".missing")).status),
-             int(OpenedBackup::Status::Unreadable));
+    QVERIFY2(!opened.error.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+             qPrintable(opened.error));
+    const OpenedBackup missing = readBackupFile(path + QStringLiteral(".missing"));
+    QCOMPARE(int(missing.status), int(OpenedBackup::Status::Unreadable));
+    QCOMPARE(missing.error, QStringLiteral("فایل باز نشد"));
+}
+
+// A file far larger than any backup is refused before it is read, and the user is told why.
+void FormulaBackupTest::refusesAFileBeyondTheLargestBackup() {
+    const QString folder = testenv::freshDir(QStringLiteral("chosen_large"));
+    const QString path = writeFile(folder, QStringLiteral("f.json"), R"({"formulas":[]})");
+    QFile file(path);
+    QVERIFY(file.resize(kMaxBackupBytes));  // sparse: costs no disk
+    QCOMPARE(int(readBackupFile(path).status), int(OpenedBackup::Status::Unreadable));
+    // At the limit it is still read (and its trailing zeros are no JSON).
+    QCOMPARE(readBackupFile(path).error, QStringLiteral("متن فایل خراب است یا فایل پشتیبان نیست"));
+    QVERIFY(file.resize(kMaxBackupBytes + 1));
+    const OpenedBackup opened = readBackupFile(path);
+    QCOMPARE(int(opened.status), int(OpenedBackup::Status::Unreadable));
+    QCOMPARE(opened.error, QStringLiteral("حجم فایل بیشتر از ۶۴ مگابایت است و پشتیبان فرمول‌ها "
+                                          "نیست"));
 }
 
 void FormulaBackupTest::refusesFormulaListsThatDoNotFit_data() {
@@ -117,7 +140,12 @@ void FormulaBackupTest::refusesFormulaListsThatDoNotFit_data() {
     QTest::newRow("empty list") << QByteArray("[]") << true;
     QTest::newRow("ids written as text or real")
         << QByteArray(
-               R"([{"mainProductId":"5","allInitProduct":"[]"},{"mainProductId":6.0,"allInitProduct":"x"}])")
+               R"([{"mainProductId":"5","allInitProduct":"[{\"initProductId\":7,\"count\":2.0}]"},)"
+               R"({"mainProductId":6.0,"allInitProduct":"[{\"initProductId\":\"8\",\"count\":\"0.5\"}]"}])")
+        << true;
+    QTest::newRow("the largest amount of a material")
+        << QByteArray(
+               R"([{"mainProductId":5,"allInitProduct":"[{\"initProductId\":7,\"count\":1000000}]"}])")
         << true;
     QTest::newRow("not a list") << QByteArray(R"({"mainProductId":5})") << false;
     QTest::newRow("an element that is no object")
@@ -127,6 +155,31 @@ void FormulaBackupTest::refusesFormulaListsThatDoNotFit_data() {
     QTest::newRow("material list not a text")
         << QByteArray(R"([{"mainProductId":5,"allInitProduct":[]}])") << false;
     QTest::newRow("no id") << QByteArray(R"([{"allInitProduct":"[]"}])") << false;
+    QTest::newRow("product id 0")
+        << QByteArray(
+               R"([{"mainProductId":0,"allInitProduct":"[{\"initProductId\":7,\"count\":1}]"}])")
+        << false;
+    // The material list itself: producing from any of these would add stock from nothing.
+    const auto list = [](const char* materials) {
+        return QByteArray(
+                   R"([{"mainProductId":5,"allInitProduct":"[{\"initProductId\":7,\"count\":1}]"},)") +
+               R"({"mainProductId":6,"allInitProduct":")" + QByteArray(materials) + "\"}]";
+    };
+    QTest::newRow("material list not JSON") << list("not json") << false;
+    QTest::newRow("material list cut short") << list("[{\\\"initProductId\\\":7") << false;
+    QTest::newRow("material list an object") << list("{}") << false;
+    QTest::newRow("no materials") << list("[]") << false;
+    QTest::newRow("a material that is no object") << list("[7]") << false;
+    QTest::newRow("material without id") << list("[{\\\"count\\\":1}]") << false;
+    QTest::newRow("material id 0") << list("[{\\\"initProductId\\\":0,\\\"count\\\":1}]") << false;
+    QTest::newRow("material without amount") << list("[{\\\"initProductId\\\":7}]") << false;
+    QTest::newRow("amount 0") << list("[{\\\"initProductId\\\":7,\\\"count\\\":0}]") << false;
+    QTest::newRow("negative amount")
+        << list("[{\\\"initProductId\\\":7,\\\"count\\\":-2}]") << false;
+    QTest::newRow("amount a word")
+        << list("[{\\\"initProductId\\\":7,\\\"count\\\":\\\"two\\\"}]") << false;
+    QTest::newRow("amount beyond the largest quantity")
+        << list("[{\\\"initProductId\\\":7,\\\"count\\\":1000001}]") << false;
 }
 
 void FormulaBackupTest::refusesFormulaListsThatDoNotFit() {
@@ -181,7 +234,7 @@ void FormulaBackupTest::backupRestoresTheSameFormulas() {
     const QString documents = testenv::freshDir(QStringLiteral("round_trip"));
     const QList<StoreInitProductFormula> formulas{
         formula(5, QStringLiteral(R"([{"initProductId":7,"count":2.0}])")),
-        formula(8, QStringLiteral("[\"quote \\\" and صابون\"]"))};
+        formula(8, QStringLiteral(R"([{"initProductId":"9","count":"0.5"}])"))};
     const QString path = writeBackup(formulas, QDate(2025, 3, 21), documents).path;
     const OpenedBackup opened = readBackupFile(path);
     QCOMPARE(int(opened.status), int(OpenedBackup::Status::Read));

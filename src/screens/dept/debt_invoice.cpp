@@ -19,6 +19,7 @@
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/amount_bounds.h"
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -40,6 +41,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -121,6 +124,18 @@ DebtInvoice::DebtInvoice(Ports ports, QWidget* parent) : QWidget(parent), _ports
         busevent::approvedPayDocument, [this](const QVariantMap&) { _onPaymentApproved(); }, this));
     _subscriptions.push_back(bus.on(
         busevent::transactionSynced, [this](const QVariantMap&) { _reloadShown(); }, this));
+    // A shown sale deleted anywhere is no longer owed: the list and its totals are read again.
+    _subscriptions.push_back(bus.on(
+        busevent::approvedDeleteMainStoreInvoice,
+        [this](const QVariantMap& data) {
+            const qint64 id =
+                invoicedetail::eventInvoiceId(data.value(QStringLiteral("invoiceId")));
+            if (id != 0 && std::any_of(_invoices.cbegin(), _invoices.cend(),
+                                       [id](const OpenInvoice& i) { return i.invoice.id == id; })) {
+                _reloadShown();
+            }
+        },
+        this));
     _loadDebtors();
     _refresh();
 }
@@ -700,6 +715,11 @@ void DebtInvoice::openPayment() {
 
 void DebtInvoice::sendPayment(const QString& amount, const QString& description) {
     if (_paySending || _shownPhone.isEmpty()) {
+        return;
+    }
+    // Whatever the sheet let through, no document goes out for an amount that is no payment.
+    if (amountbounds::boundedToman(amount).value_or(0) <= 0) {
+        showError(this, QStringLiteral("مبلغ پرداختی نامعتبر است"), 2);
         return;
     }
     if (!_ports.online(this)) {

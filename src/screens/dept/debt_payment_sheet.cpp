@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "theme/app_theme.h"
+#include "util/amount_bounds.h"
 #include "util/digits.h"
 #include "util/money_text.h"
 
@@ -94,10 +95,15 @@ void DebtPaymentSheet::_onAmountEdited(const QString& text) {
             digits.append(c);
         }
     }
+    if (!digits.isEmpty() && !amountbounds::boundedToman(digits)) {
+        // A slip or a wrong paste: the amount typed before stays.
+        digits = _amountValue > 0 ? QString::number(_amountValue) : QString();
+        showError(this, amountbounds::tomanBeyondMessage(), 2);
+    }
     if (digits != text) {
         _amount->setText(digits);
     }
-    _amountValue = asciiWholeNumber(digits).value_or(0);
+    _amountValue = amountbounds::boundedToman(digits).value_or(0);
     if (_total < _amountValue) {
         _amount->setText(QStringLiteral("0"));
         _amount->setCursorPosition(1);
@@ -118,6 +124,10 @@ void DebtPaymentSheet::submit() {
     }
     if (_amount->text().isEmpty()) {
         showError(this, QStringLiteral("مبلغ پرداختی را وارد کنید"), 2);
+        return;
+    }
+    if (_amountValue <= 0) {
+        showError(this, QStringLiteral("مبلغ پرداختی باید بیشتر از صفر باشد"), 2);
         return;
     }
     CustomModalBottomSheet::closeEnclosing(

@@ -172,6 +172,9 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
     _approveSubscription =
         _services.busOrShared().on(busevent::editMainProductSalesApprove,
                                    [this](const QVariantMap& data) { _onApproved(data); });
+    _deleteSubscription =
+        _services.busOrShared().on(busevent::approvedDeleteMainStoreInvoice,
+                                   [this](const QVariantMap& data) { _onDeleted(data); });
     getData();
 }
 
@@ -264,6 +267,11 @@ void EditStoreInvoice::submit() {
         _notify(MessageType::error, QStringLiteral("ارتباط با سرور بر قرار نیست"), 3);
         return;
     }
+    // Its echo would move stock for a sale that exists nowhere.
+    if (!invoicedetail::saleIsStored(_invoice.id)) {
+        _closeAsDeleted(true);
+        return;
+    }
     _isLoading = true;
     _refreshTotals();
     // The club discount stays the invoice's own: an edit never wipes it.
@@ -288,6 +296,25 @@ void EditStoreInvoice::_onApproved(const QVariantMap& data) {
     _approveSubscription = BusSubscription();
     emit finished(result);
     CustomModalBottomSheet::closeEnclosing(this, result);
+}
+
+void EditStoreInvoice::_onDeleted(const QVariantMap& data) {
+    const qint64 id = invoicedetail::eventInvoiceId(data.value(QStringLiteral("invoiceId")));
+    if (_closed || id == 0 || id != _invoice.id) {
+        return;
+    }
+    // The invoice's detail underneath closes on the same event and tells the user.
+    _closeAsDeleted(false);
+}
+
+void EditStoreInvoice::_closeAsDeleted(bool tell) {
+    _closed = true;
+    _approveSubscription = BusSubscription();
+    _deleteSubscription = BusSubscription();
+    if (tell) {
+        _notify(MessageType::error, invoicedetail::kSaleDeletedText, 4);
+    }
+    CustomModalBottomSheet::closeEnclosing(this);
 }
 
 void EditStoreInvoice::_notify(MessageType type, const QString& text, int seconds) {

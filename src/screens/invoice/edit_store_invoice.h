@@ -49,6 +49,9 @@ signals:
 private:
     void getData();
     void _onApproved(const QVariantMap& data);
+    // The sale was deleted (here or on another device): nothing is left to edit.
+    void _onDeleted(const QVariantMap& data);
+    void _closeAsDeleted(bool tell);
     void _notify(MessageType type, const QString& text, int seconds);
     void _rebuildLines();
     void _refreshTotals();
@@ -60,6 +63,7 @@ private:
     bool _isLoading = false;
     bool _closed = false;
     BusSubscription _approveSubscription;
+    BusSubscription _deleteSubscription;
     QList<StoreProducts> _suggestions;
 
     QVBoxLayout* _linesBox = nullptr;

@@ -2,11 +2,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDebug>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
 
+#include "db/db.h"
 #include "screens/store_products/form_creator.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
@@ -214,6 +216,19 @@ QString registrationMessage(const Registration& r) {
         {QStringLiteral("time"), r.row.time},
         {QStringLiteral("type"), QStringLiteral("addPreMainInvoiceToMainInvoices")},
     });
+}
+
+const QString kSaleDeletedText = QStringLiteral(
+    "این فاکتور حذف شده است و دیگر در فهرست فروش‌ها "
+    "نیست");
+
+bool saleIsStored(qint64 id) {
+    try {
+        return DB::instance().getStoreMainInvoiceById(id).has_value();
+    } catch (const std::exception& error) {
+        qWarning() << "Invoice detail: reading the invoice failed:" << error.what();
+        return false;
+    }
 }
 
 QVariantMap deleteResult(qint64 id) {

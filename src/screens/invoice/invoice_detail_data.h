@@ -101,6 +101,12 @@ struct Registration {
 QString registrationMessage(const Registration& registration);
 
 // The maps the sheet closes with.
+// Said when a sheet finds its sale deleted (by another device, or before an action is sent).
+extern const QString kSaleDeletedText;
+// Whether the sale is still in this device's database; an edit, payment or deletion of one that
+// is not would act on nothing, so it is refused before anything is sent.
+bool saleIsStored(qint64 id);
+
 QVariantMap deleteResult(qint64 id);
 QVariantMap payResult(const QVariant& invoiceId, const QVariant& paymentItems);
 QVariantMap editResult(qint64 storedId, const QVariantMap& edited);

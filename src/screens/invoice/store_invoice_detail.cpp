@@ -229,15 +229,29 @@ void StoreInvoiceDetail::_subscribe() {
                                     [this](const QVariantMap& data) { _onRegistered(data); }));
 }
 
-// Each event is taken only while this sheet's own request waits, and only when it names this
-// invoice: another device's payment or deletion of some other sale never closes the sheet.
+// Each event is taken only when it names this invoice: another device's payment or deletion of
+// some other sale never closes the sheet. A deletion of this sale closes it whoever made it, so
+// nothing is edited, paid or deleted again on a sale that no longer exists.
 void StoreInvoiceDetail::_onDeleted(const QVariantMap& data) {
     const qint64 id = invoicedetail::eventInvoiceId(data.value(QStringLiteral("invoiceId")));
-    if (_closed || !_isDeleting || id == 0 || id != _input.id) {
+    if (_closed || id == 0 || id != _input.id) {
         return;
     }
-    _notify(MessageType::success, QStringLiteral("فاکتور حذف شد"), 4);
+    if (_isDeleting) {
+        _notify(MessageType::success, QStringLiteral("فاکتور حذف شد"), 4);
+    } else {
+        _notify(MessageType::info, invoicedetail::kSaleDeletedText, 4);
+    }
     _close(invoicedetail::deleteResult(_input.id));
+}
+
+bool StoreInvoiceDetail::_refusedAsDeleted() {
+    if (!_input.isRegistered || invoicedetail::saleIsStored(_input.id)) {
+        return false;
+    }
+    _notify(MessageType::error, invoicedetail::kSaleDeletedText, 4);
+    _close(invoicedetail::deleteResult(_input.id));
+    return true;
 }
 
 void StoreInvoiceDetail::_onPaid(const QVariantMap& data) {
@@ -471,6 +485,9 @@ void StoreInvoiceDetail::openEditGate() {
                 QStringLiteral("دسترسی شما به بخش ویرایش فاکتور محدود شده است."), 5);
         return;
     }
+    if (_refusedAsDeleted()) {
+        return;
+    }
     StoreMainInvoice invoice;
     invoice.id = _input.id;
     invoice.seqId = _input.seqId;
@@ -528,6 +545,9 @@ void StoreInvoiceDetail::payDebt() {
                 self->_notify(MessageType::error, kLinkDown, 4);
                 return;
             }
+            if (self->_refusedAsDeleted()) {
+                return;
+            }
             self->_isPaying = true;
             self->_rebuild();
             self->_send(invoicedetail::payMessage(self->_input.id, self->_form));
@@ -567,6 +587,9 @@ void StoreInvoiceDetail::deleteInvoice() {
         this, confirm,
         [self](const QVariant& result) {
             if (!self || !result.toMap().value(QStringLiteral("delete")).toBool()) {
+                return;
+            }
+            if (self->_refusedAsDeleted()) {
                 return;
             }
             self->_isDeleting = true;

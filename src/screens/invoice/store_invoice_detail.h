@@ -81,6 +81,9 @@ private:
     void _takeCustomer(const QString& phone, bool keepGivenPhone);
     void _subscribe();
     void _onDeleted(const QVariantMap& data);
+    // Refuses an action on a registered sale that is no longer stored: says so and closes the
+    // sheet with the deletion result, so the list that opened it drops the sale.
+    bool _refusedAsDeleted();
     void _onPaid(const QVariantMap& data);
     void _onRegistrationRefused(const QVariantMap& data);
     void _onRegistered(const QVariantMap& data);

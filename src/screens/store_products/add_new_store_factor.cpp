@@ -11,6 +11,7 @@
 #include "screens/entry_point/entry_pages.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/amount_bounds.h"
 #include "util/money_text.h"
 
 #include <QApplication>
@@ -426,6 +427,8 @@ QWidget* AddNewStoreFactor::_buildProductCard(int index) {
         if (const auto count = purchase::readQuantity(text)) {
             _lines[i].count = *count;
             _updateFactor();
+        } else if (purchase::isBeyondQuantityBound(text)) {
+            showError(this, amountbounds::quantityBeyondMessage(), 3);
         }
     });
     connect(w.buy, &QLineEdit::textChanged, this, [this] {

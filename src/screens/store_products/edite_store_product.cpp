@@ -67,6 +67,20 @@ EditeStoreProduct::EditeStoreProduct(const StoreProducts& product, ProductSheetP
     _subscription = busOf(_ports).on(
         busevent::approvedUpdateStoreProduct,
         [this](const QVariantMap& payload) { _onUpdated(payload); }, this);
+    // Changes of this product applied meanwhile, from here or another device, show at once.
+    for (const auto& [event, key] :
+         {std::pair{busevent::approvedEditInitProductCount, QStringLiteral("storeProductId")},
+          std::pair{busevent::approvedEditProductCount, QStringLiteral("storeProductId")},
+          std::pair{busevent::approvedUpdateProductSerial, QStringLiteral("productId")}}) {
+        _storedChanges.push_back(busOf(_ports).on(
+            event,
+            [this, key = key](const QVariantMap& payload) {
+                if (productedit::isAboutProduct(payload, key, _product.id)) {
+                    _reloadStored(StoredChange::Elsewhere);
+                }
+            },
+            this));
+    }
     _expired = productedit::expiryShown(product.expired);
     _unitText = product.unit;
     _currentCount = product.count;
@@ -603,29 +617,64 @@ void EditeStoreProduct::increase() {
 }
 
 void EditeStoreProduct::_onIncreaseClosed() {
-    // The increase set new prices and stock; the sheet shows them, so a later save does not
-    // send the old prices back.
-    if (const std::optional<StoreProducts> stored = _ports.readProduct(_product.id)) {
-        const bool priceChanged = stored->price != _product.price;
-        const bool costChanged = stored->productionPrice != _product.productionPrice;
-        _product.price = stored->price;
-        _product.productionPrice = stored->productionPrice;
-        _product.pastPrice = stored->pastPrice;
-        _product.pastProductionPrice = stored->pastProductionPrice;
-        _currentCount = stored->count;
-        _product.count = stored->count;
-        if (priceChanged) {
-            productform::setMoneyText(_price, QString::number(stored->price));
-            _price->setPlaceholderText(QString::number(stored->price));
-        }
-        if (costChanged) {
-            productform::setMoneyText(_productionPrice, QString::number(stored->productionPrice));
-            _productionPrice->setPlaceholderText(QString::number(stored->productionPrice));
-        }
-        _showCount();
+    _reloadStored(StoredChange::Own);
+}
+
+void EditeStoreProduct::_reloadStored(StoredChange change) {
+    const std::optional<StoreProducts> stored = _ports.readProduct(_product.id);
+    if (!stored) {
+        return;
     }
-    if (!_price->text().isEmpty() && !_discount->text().isEmpty()) {
-        _setFinalPrice(addproduct::discountedPrice(_price->text(), _discount->text()));
+    // A field takes the stored value when that is newer than what the sheet opened with and the
+    // user has not typed over it, or the user's own tool just set it; a save then sends it.
+    const bool own = change == StoredChange::Own;
+    const auto untouchedMoney = [](const QLineEdit* field, qint64 shown) {
+        return QString(field->text()).remove(QLatin1Char(',')).trimmed() == QString::number(shown);
+    };
+    if (stored->name != _product.name && (own || _name->text() == _product.name)) {
+        _name->setText(stored->name);
+    }
+    _name->setPlaceholderText(stored->name);
+    if (stored->price != _product.price && (own || untouchedMoney(_price, _product.price))) {
+        productform::setMoneyText(_price, QString::number(stored->price));
+    }
+    _price->setPlaceholderText(QString::number(stored->price));
+    if (stored->productionPrice != _product.productionPrice &&
+        (own || untouchedMoney(_productionPrice, _product.productionPrice))) {
+        productform::setMoneyText(_productionPrice, QString::number(stored->productionPrice));
+    }
+    _productionPrice->setPlaceholderText(QString::number(stored->productionPrice));
+    if (stored->off != _product.off &&
+        (own || _discount->text() == QString::number(_product.off))) {
+        _discount->setText(QString::number(stored->off));
+    }
+    if (stored->unit != _product.unit && (own || _unitText == _product.unit)) {
+        _unitText = stored->unit;
+        if (_unit->findText(_unitText) < 0) {
+            _unit->addItem(_unitText);
+        }
+        _unit->setCurrentIndex(_unit->findText(_unitText));
+    }
+    _serial->setPlaceholderText(stored->kID.isEmpty() ? QStringLiteral("فاقد سریال") : stored->kID);
+    // The stock is never typed: a newer stored count always wins.
+    if (stored->count != _product.count) {
+        _currentCount = stored->count;
+    }
+    // What the sheet compares against from now on; the other fields keep their own state.
+    _product.name = stored->name;
+    _product.price = stored->price;
+    _product.productionPrice = stored->productionPrice;
+    _product.pastPrice = stored->pastPrice;
+    _product.pastProductionPrice = stored->pastProductionPrice;
+    _product.off = stored->off;
+    _product.unit = stored->unit;
+    _product.kID = stored->kID;
+    _product.count = stored->count;
+    _showCount();
+    if (!_price->text().isEmpty()) {
+        _setFinalPrice(_discount->text().isEmpty()
+                           ? plainNumber(_price->text())
+                           : addproduct::discountedPrice(_price->text(), _discount->text()));
     }
 }
 
@@ -661,6 +710,8 @@ void EditeStoreProduct::produce() {
                        }
                        edit->_currentCount += *made;
                        edit->_showCount();
+                       // Production also set the product's price and cost.
+                       edit->_reloadStored(StoredChange::Own);
                    });
 }
 
@@ -746,6 +797,8 @@ void EditeStoreProduct::save() {
         _ports.showError(this, *refusal, 4);
         return;
     }
+    // A change applied since the last reload must not be written back with the old values.
+    _reloadStored(StoredChange::Elsewhere);
     _saving = true;
     _saveButton->setBusy(true);
     productedit::EditForm current = form();
@@ -782,8 +835,11 @@ void EditeStoreProduct::_send(productedit::EditForm form) {
 void EditeStoreProduct::_onUpdated(const QVariantMap& payload) {
     // Only this sheet's own save of its own product closes it; another product's update, or
     // one made elsewhere while the user is still typing, does not.
-    if (!_saving ||
-        !productedit::isAboutProduct(payload, QStringLiteral("productId"), _product.id)) {
+    if (!productedit::isAboutProduct(payload, QStringLiteral("productId"), _product.id)) {
+        return;
+    }
+    if (!_saving) {
+        _reloadStored(StoredChange::Elsewhere);
         return;
     }
     _saving = false;

@@ -101,10 +101,15 @@ private:
     void _send(productedit::EditForm form);
     void _onUpdated(const QVariantMap& payload);
     void _onIncreaseClosed();
+    // Whose change of the stored product the sheet is catching up with: the user's own tool
+    // (its values replace the shown ones) or another (typed fields are kept).
+    enum class StoredChange { Own, Elsewhere };
+    void _reloadStored(StoredChange change);
 
     StoreProducts _product;
     ProductSheetPorts _ports;
     BusSubscription _subscription;
+    std::vector<BusSubscription> _storedChanges;
 
     QLineEdit* _name = nullptr;
     QLineEdit* _price = nullptr;

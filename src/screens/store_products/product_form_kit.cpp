@@ -1,12 +1,16 @@
 #include "screens/store_products/product_form_kit.h"
 
+#include "components/show_message.h"
 #include "components/splash_screen.h"
+#include "components/thousands_separator_input_formatter.h"
 #include "components/suggestion_list.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/store_products/add_new_store_product_rules.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/amount_bounds.h"
+#include "util/digits.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -81,6 +85,9 @@ void keepMoneyInput(QLineEdit* field) {
     QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
         const QString kept =
             addproduct::filterMoney(text, field->property(kPreviousText).toString());
+        if (ThousandsSeparatorInputFormatter::isBeyondBound(asciiDigits(text))) {
+            showError(field, amountbounds::tomanBeyondMessage(), 3);
+        }
         if (kept != text) {
             field->setText(kept);
         }

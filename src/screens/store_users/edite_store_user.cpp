@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* textLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
@@ -66,6 +68,18 @@ EditeStoreUser::EditeStoreUser(const QString& name, const QString& phone, const 
     _build();
     _approval = _services.busOrShared().on(
         busevent::approvedUpdateStoreUser, [this](const QVariantMap& data) { _onApproval(data); },
+        this);
+    // A sale deleted anywhere leaves the customer's list (and totals) at once.
+    _deletion = _services.busOrShared().on(
+        busevent::approvedDeleteMainStoreInvoice,
+        [this](const QVariantMap& data) {
+            const qint64 id =
+                invoicedetail::eventInvoiceId(data.value(QStringLiteral("invoiceId")));
+            if (id != 0 && std::any_of(_invoices.cbegin(), _invoices.cend(),
+                                       [id](const StoreMainInvoice& i) { return i.id == id; })) {
+                removeInvoiceById(id);
+            }
+        },
         this);
     getData();
     _readTotals();

@@ -86,6 +86,7 @@ private:
     // The name and address of each save sent, in order; an approval must name one of them.
     QList<QPair<QString, QString>> _sent;
     BusSubscription _approval;
+    BusSubscription _deletion;
 
     QVBoxLayout* _root = nullptr;
     QWidget* _loadingView = nullptr;

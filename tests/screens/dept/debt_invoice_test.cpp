@@ -10,6 +10,7 @@
 #include "screens/dept/debt_test_support.h"
 #include "screens/init_store_product/formula_test_support.h"
 #include "support/test_env.h"
+#include "util/digits.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -53,6 +54,8 @@ private slots:
     void screenShowingNobodyIgnoresSyncs();
     void eachScreenKeepsItsOwnList();
     void paymentSheetChecksTheAmount();
+    void paymentSheetRefusesAmountsThatAreNoPayment_data();
+    void paymentSheetRefusesAmountsThatAreNoPayment();
     void paymentGoesToTheShownCustomer();
     void ledgerShowsBalancesAndOpensInvoices();
 
@@ -311,6 +314,61 @@ void DebtInvoiceTest::paymentSheetChecksTheAmount() {
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.first().toMap(),
              (QVariantMap{{"pay", true}, {"description", "نقدی"}, {"amount", "1500"}}));
+}
+
+// A pasted figure beyond the largest amount, or nothing to pay, never closes the sheet with a
+// payment: it used to book a 0-toman document for 20 pasted digits.
+void DebtInvoiceTest::paymentSheetRefusesAmountsThatAreNoPayment_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("21 digits pasted") << ""
+                                      << "123456789012345678901"
+                                      << ""
+                                      << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان "
+                                         "باشد";
+    QTest::newRow("20 digits into an empty field")
+        << ""
+        << "99999999999999999999"
+        << ""
+        << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
+           "تومان باشد";
+    QTest::newRow("one toman beyond the bound")
+        << ""
+        << "1000000000001"
+        << ""
+        << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
+           "تومان باشد";
+    QTest::newRow("zero") << ""
+                          << "0"
+                          << "0"
+                          << "مبلغ پرداختی باید بیشتر از صفر باشد";
+}
+
+void DebtInvoiceTest::paymentSheetRefusesAmountsThatAreNoPayment() {
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    auto* sheet = new DebtPaymentSheet(5'000'000'000'000LL, [] { return false; });
+    QList<QVariant> results;
+    customModalBottomSheet(_window, sheet, [&results](const QVariant& r) { results.append(r); });
+    QTest::keyClicks(sheet->amountField(), typed);
+    sheet->amountField()->insert(pasted);
+    QCOMPARE(sheet->amountField()->text(), shown);
+    QCOMPARE(sheet->amount(), asciiWholeNumber(shown).value_or(0));
+    sheet->payButton()->click();
+    QCOMPARE(lastMessage(_window).text,
+             shown.isEmpty() ? QStringLiteral("مبلغ پرداختی را وارد کنید") : message);
+    QVERIFY(results.isEmpty());
+    // The screen refuses such an amount too, whoever hands it over.
+    DebtInvoice* screen = makeScreen(true);
+    screen->chooseCustomer(kPhone);
+    screen->sendPayment(pasted, {});
+    QVERIFY(!screen->isSendingPayment());
+    QVERIFY(_sent.isEmpty());
+    CustomModalBottomSheet::closeEnclosing(sheet, {});
 }
 
 void DebtInvoiceTest::paymentGoesToTheShownCustomer() {

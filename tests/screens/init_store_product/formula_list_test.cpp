@@ -259,8 +259,13 @@ void FormulaListTest::restoreRefusesFilesThatDoNotFit_data() {
     QTest::newRow("cancelled") << QByteArray() << QStringLiteral("هیچ فایلی انتخاب نشد.");
     QTest::newRow("no formulas") << QByteArray(R"({"backup_date":"2025-3-21"})")
                                  << QStringLiteral("فیلد 'formulas' یافت نشد.");
-    QTest::newRow("not JSON") << QByteArray("{oops")
-                              << QStringLiteral("خطا در انتخاب یا خواندن فایل: ");
+    QTest::newRow("not JSON")
+        << QByteArray("{oops")
+        << QStringLiteral("خطا در انتخاب یا خواندن فایل: متن فایل خراب است یا فایل پشتیبان نیست");
+    QTest::newRow("a list at the top") << QByteArray("[]")
+                                       << QStringLiteral(
+                                              "خطا در انتخاب یا خواندن فایل: این فایل، پشتیبان "
+                                              "فرمول‌ها نیست");
 }
 
 void FormulaListTest::restoreRefusesFilesThatDoNotFit() {
@@ -288,19 +293,23 @@ void FormulaListTest::restoreRefusesFilesThatDoNotFit() {
 
 void FormulaListTest::restoreSheetWritesTheChosenMode() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreInitProductFormula(formula(1, "old1")) > 0);
+    const QString old1 = QStringLiteral(R"([{"initProductId":7,"count":1.0}])");
+    const QString new1 = QStringLiteral(R"([{"initProductId":7,"count":2.0}])");
+    const QString new2 = QStringLiteral(R"([{"initProductId":8,"count":0.5}])");
+    QVERIFY(db.insertStoreInitProductFormula(formula(1, old1)) > 0);
     const QString path = _documents + QStringLiteral("/chosen.json");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"formulas":[{"mainProductId":1,"allInitProduct":"new1"},)"
-               R"({"mainProductId":2,"allInitProduct":"new2"}]})");
+    file.write(
+        R"({"formulas":[{"mainProductId":1,"allInitProduct":"[{\"initProductId\":7,\"count\":2.0}]"},)"
+        R"({"mainProductId":2,"allInitProduct":"[{\"initProductId\":8,\"count\":0.5}]"}]})");
     file.close();
 
     for (const auto& [chosen, expected] :
          {std::pair{formulabackup::RestoreMode::NewInstance,
-                    QMap<qint64, QString>{{1, "old1"}, {2, "new2"}}},
+                    QMap<qint64, QString>{{1, old1}, {2, new2}}},
           std::pair{formulabackup::RestoreMode::Replace,
-                    QMap<qint64, QString>{{1, "new1"}, {2, "new2"}}}}) {
+                    QMap<qint64, QString>{{1, new1}, {2, new2}}}}) {
         // The list is itself in a sheet, as the warehouse opens it; the restore closes it.
         auto* list = new AddInitStoreProductFormula(nullptr);
         customModalBottomSheet(_window, list);
@@ -323,14 +332,24 @@ void FormulaListTest::restoreSheetWritesTheChosenMode() {
 }
 
 void FormulaListTest::restoreSheetStaysOpenWhenNothingWasWritten() {
-    QVERIFY(DB::instance().insertStoreInitProductFormula(formula(1, "old1")) > 0);
-    for (const bool failingWrite : {false, true}) {
+    const QString old1 = QStringLiteral(R"([{"initProductId":7,"count":1.0}])");
+    QVERIFY(DB::instance().insertStoreInitProductFormula(formula(1, old1)) > 0);
+    // A good formula beside one whose material list is no JSON: neither is written.
+    const QJsonValue garbage =
+        QJsonDocument::fromJson(
+            R"([{"mainProductId":2,"allInitProduct":"[{\"initProductId\":7,\"count\":1}]"},)"
+            R"({"mainProductId":1,"allInitProduct":"not json"}])")
+            .array();
+    QVERIFY(garbage.toArray().size() == 2);
+    for (const int failingWrite : {0, 2, 1}) {
         const QJsonValue value =
-            failingWrite
-                ? QJsonDocument::fromJson(R"([{"mainProductId":1,"allInitProduct":"new1"}])")
+            failingWrite == 1
+                ? QJsonDocument::fromJson(
+                      R"([{"mainProductId":1,"allInitProduct":"[{\"initProductId\":7,\"count\":2}]"}])")
                       .array()
-                : QJsonValue(QStringLiteral("not a list"));
-        if (failingWrite) {
+            : failingWrite == 2 ? garbage
+                                : QJsonValue(QStringLiteral("not a list"));
+        if (failingWrite == 1) {
             QVERIFY(DB::instance().exec(
                 QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON StoreInitProductFormula "
                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -342,12 +361,18 @@ void FormulaListTest::restoreSheetStaysOpenWhenNothingWasWritten() {
         const Shown shown = lastMessage(_window);
         QCOMPARE(shown.type, MessageType::error);
         QVERIFY(shown.text != kRestored);
-        if (failingWrite) {
-            QCOMPARE(shown.text, QStringLiteral("بازگردانی انجام نشد؛ فرمول‌ها تغییری "
-                                                "نکردند"));
+        if (failingWrite == 1) {
+            QCOMPARE(shown.text,
+                     QStringLiteral(
+                         "بازگردانی انجام نشد؛ فرمول‌ها تغییری "
+                         "نکردند"));
+        }
+        if (failingWrite == 2) {
+            QCOMPARE(shown.text, QStringLiteral("مواد اولیه فرمول شماره 2 در فایل پشتیبان معتبر "
+                                                "نیست؛ چیزی بازگردانی نشد."));
         }
         QCOMPARE(CustomModalBottomSheet::openSheets(_window).size(), 1);
-        QCOMPARE(storedFormulas(), (QMap<qint64, QString>{{1, "old1"}}));
+        QCOMPARE(storedFormulas(), (QMap<qint64, QString>{{1, old1}}));
         CustomModalBottomSheet::openSheets(_window).first()->closeWith();
         QTRY_VERIFY(CustomModalBottomSheet::openSheets(_window).isEmpty());
     }

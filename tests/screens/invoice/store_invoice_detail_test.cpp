@@ -259,7 +259,8 @@ private slots:
     }
 
     // A sheet takes only the echo of its own waiting request: another invoice's payment or
-    // deletion, a deletion naming id 0 and another sale's registration leave it open.
+    // deletion, a deletion naming id 0 and another sale's registration leave it open. (The
+    // deletion of its own sale, by whoever, closes it.)
     void acceptsOnlyItsOwnEvents() {
         Fixture f(QStringLiteral("detail_events"));
         f.goOnline();
@@ -276,7 +277,7 @@ private slots:
                                               R"("type":"payMainStoreInvoice"})"));
         f.bus.emitLocal(busevent::approvedPayMainStoreInvoice, {{"invoiceId", 6}});
         f.bus.emitLocal(busevent::approvedDeleteMainStoreInvoice, {{"invoiceId", 0}});
-        f.bus.emitLocal(busevent::approvedDeleteMainStoreInvoice, {{"invoiceId", 5}});
+        f.bus.emitLocal(busevent::approvedDeleteMainStoreInvoice, {{"invoiceId", 7}});
         QCoreApplication::processEvents();
         QVERIFY(f.isOpen());
         f.bus.emitLocal(busevent::approvedPayMainStoreInvoice,

@@ -143,6 +143,10 @@ private slots:
         QTest::newRow("arabic-indic digits") << "٣.٥" << 3.5;
         QTest::newRow("letters") << "abc" << -1.0;
         QTest::newRow("empty") << "" << -1.0;
+        QTest::newRow("the largest") << "1000000" << 1e6;
+        QTest::newRow("beyond the largest") << "1000000.5" << -1.0;
+        QTest::newRow("pasted 20 digits") << "12345678901234567890" << -1.0;
+        QTest::newRow("persian digits beyond") << "۲۰۰۰۰۰۰" << -1.0;
     }
     void quantityText() {
         QFETCH(QString, text);

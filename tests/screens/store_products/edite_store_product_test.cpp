@@ -154,6 +154,9 @@ private slots:
     void decreaseNeedsItsRightAndHandsBackTheStock();
     void productionAddsToTheStock();
     void increaseReReadsTheProductSoASaveSendsTheNewPrices();
+    void productionThenSaveSendsTheProducedPrices();
+    void changesFromElsewhereKeepWhatTheUserTyped_data();
+    void changesFromElsewhereKeepWhatTheUserTyped();
     void deletionClosesTheSheet();
 
 private:
@@ -471,6 +474,84 @@ void EditeStoreProductTest::increaseReReadsTheProductSoASaveSendsTheNewPrices() 
     QCOMPARE(sent.value("salePrice").toLongLong(), 18000);
     QCOMPARE(sent.value("productionPrice").toLongLong(), 11000);
     QCOMPARE(sent.value("count").toDouble(), 15.0);
+}
+
+// Production sets the product's price and cost; a save right after must not write the prices
+// the sheet opened with back over them.
+void EditeStoreProductTest::productionThenSaveSendsTheProducedPrices() {
+    Harness h;
+    StoreProducts product = espresso();
+    product.price = 45000;
+    product.productionPrice = 30000;
+    product.count = 4;
+    EditeStoreProduct* sheet = h.open(product);
+    h.produced = 3.0;
+    StoreProducts produced = product;
+    produced.price = 60000;
+    produced.productionPrice = 34000;
+    produced.count = 7;
+    h.stored = produced;
+    sheet->produce();
+    QCOMPARE(sheet->priceField()->text(), QStringLiteral("60,000"));
+    QCOMPARE(sheet->productionPriceField()->text(), QStringLiteral("34,000"));
+    QCOMPARE(sheet->countField()->text(), QStringLiteral("7"));
+    QCOMPARE(sheet->finalPrice(), 54000);
+    sheet->save();
+    const QVariantMap sent = messageOf(h.sent.value(0));
+    QCOMPARE(sent.value("salePrice").toLongLong(), 60000);
+    QCOMPARE(sent.value("productionPrice").toLongLong(), 34000);
+    QCOMPARE(sent.value("count").toDouble(), 7.0);
+}
+
+// Another device changes the product while the sheet is open: what the user typed stays, every
+// other field shows and sends the newer stored value, with or without an event telling so.
+void EditeStoreProductTest::changesFromElsewhereKeepWhatTheUserTyped_data() {
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint64>("eventProduct");
+    QTest::addColumn<bool>("shownAtOnce");
+    QTest::newRow("production elsewhere")
+        << busevent::approvedEditInitProductCount << "storeProductId" << qint64(101) << true;
+    QTest::newRow("stock increase elsewhere")
+        << busevent::approvedEditProductCount << "storeProductId" << qint64(101) << true;
+    QTest::newRow("product edited elsewhere")
+        << busevent::approvedUpdateStoreProduct << "productId" << qint64(101) << true;
+    QTest::newRow("another product's production")
+        << busevent::approvedEditInitProductCount << "storeProductId" << qint64(55) << false;
+    QTest::newRow("no event at all") << QString() << QString() << qint64(0) << false;
+}
+
+void EditeStoreProductTest::changesFromElsewhereKeepWhatTheUserTyped() {
+    QFETCH(QString, event);
+    QFETCH(QString, key);
+    QFETCH(qint64, eventProduct);
+    QFETCH(bool, shownAtOnce);
+    Harness h;
+    EditeStoreProduct* sheet = h.open();
+    sheet->priceField()->selectAll();
+    QTest::keyClicks(sheet->priceField(), QStringLiteral("20000"));
+    QCOMPARE(sheet->priceField()->text(), QStringLiteral("20,000"));
+    StoreProducts newer = espresso();
+    newer.price = 17000;
+    newer.productionPrice = 9500;
+    newer.count = 20;
+    newer.name = QStringLiteral("اسپرسو دوبل");
+    h.stored = newer;
+    if (!event.isEmpty()) {
+        h.raise(event, {{key, eventProduct}});
+    }
+    QVERIFY(!h.closed);
+    QCOMPARE(sheet->priceField()->text(), QStringLiteral("20,000"));
+    QCOMPARE(sheet->productionPriceField()->text(),
+             shownAtOnce ? QStringLiteral("9,500") : QStringLiteral("9000"));
+    QCOMPARE(sheet->countField()->text(),
+             shownAtOnce ? QStringLiteral("20") : QStringLiteral("12"));
+    sheet->save();
+    const QVariantMap sent = messageOf(h.sent.value(0));
+    QCOMPARE(sent.value("salePrice").toLongLong(), 20000);
+    QCOMPARE(sent.value("productionPrice").toLongLong(), 9500);
+    QCOMPARE(sent.value("count").toDouble(), 20.0);
+    QCOMPARE(sent.value("name").toString(), QStringLiteral("اسپرسو دوبل"));
 }
 
 void EditeStoreProductTest::deletionClosesTheSheet() {
