@@ -7,7 +7,7 @@
 #include "constants.h"
 #include "providers/connecting_state.h"
 #include "route/navigator.h"
-#include "screens/entry_point/entry_pages.h"
+#include "providers/access_gate.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/store_products/later_sheet.h"
 #include "theme/app_theme.h"
@@ -92,8 +92,7 @@ PurchasePorts PurchasePorts::completed() const {
         // The add-product form's own opener goes here once it exists (it checks the device's
         // add-product flag); until then the same check and its stand-in sheet.
         p.openAddProduct = [](QWidget* c, std::function<void(const QVariant&)> done) {
-            if (entry_pages::readAccessFlag(AccessFlag::AddProduct) != FlagAnswer::Granted) {
-                ::showError(c, accessflag::refusalMessage(AccessFlag::AddProduct), 5);
+            if (!accessgate::allow(c, GatedAction::PurchaseNewProduct)) {
                 return;
             }
             openLaterSheet(c, QStringLiteral("AddStoreProduct"), std::move(done));
