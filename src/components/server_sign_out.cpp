@@ -1,10 +1,12 @@
 #include "components/server_sign_out.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "link/server_link.h"
 #include "route/navigator.h"
+#include "services/http_client.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -29,3 +31,28 @@ bool signOutToStart(QWidget* context) {
     }
     return cleared;
 }
+
+bool signOutEndedSession(QObject* context) {
+    if (!constants::hasUser()) {
+        return false;
+    }
+    QWidget* widget = qobject_cast<QWidget*>(context);
+    if (!widget) {
+        widget = Navigator::root();
+    }
+    QWidget* window = widget ? widget->window() : nullptr;
+    showError(window, QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"), 4);
+    signOutToStart(window);
+    return true;
+}
+
+namespace {
+
+// The HTTP client sits in the core, below every window: it reaches the sign-out through this
+// handler, installed as soon as this routine is linked in.
+const bool kSessionEndHandled = [] {
+    HttpClient::setSessionEndedHandler(signOutEndedSession);
+    return true;
+}();
+
+}  // namespace

@@ -8,3 +8,8 @@ class QWidget;
 // and only then the start route "/" becomes the only page. False when the clear failed (the way
 // to the start still runs, and the start gate deals with what is left).
 bool signOutToStart(QWidget* context);
+
+// What the window does when the server ends this device's session (a "logout" answer to any
+// request, which the HTTP client hands here): the sign-in message for 4 seconds, then
+// signOutToStart. False when no account is signed in (the caller then reads the answer itself).
+bool signOutEndedSession(QObject* context);

@@ -1,6 +1,7 @@
 #include "components/show_message.h"
 
 #include "components/animated_glass_message.h"
+#include "providers/access_gate.h"
 
 #include <QWidget>
 
@@ -26,3 +27,16 @@ void showSuccess(QWidget* context, const QString& text, int seconds) {
 void showInfo(QWidget* context, const QString& text, int seconds) {
     showGlassMessage(context, seconds, text, MessageType::info);
 }
+
+namespace {
+
+// The access gate sits in the core, below every widget: it shows its refusals through this
+// service's error card, installed as soon as the service is linked in.
+const bool kGateRefusalsShown = [] {
+    accessgate::setRefusalPresenter([](QObject* context, const QString& text, int seconds) {
+        showError(qobject_cast<QWidget*>(context), text, seconds);
+    });
+    return true;
+}();
+
+}  // namespace

@@ -36,6 +36,8 @@ QString refusalMessage(AccessFlag flag) {
             return restricted(QStringLiteral("ویرایش محصول"));
         case AccessFlag::DecreaseCount:
             return restricted(QStringLiteral("کاهش موجودی"));
+        case AccessFlag::UpdateInvoice:
+            return QStringLiteral("دسترسی شما به بخش ویرایش فاکتور محدود شده است.");
     }
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 
+#include <QDebug>
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,26 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
+
+namespace {
+
+HttpClient::SessionEndedHandler& sessionEndedHandler() {
+    static HttpClient::SessionEndedHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+bool HttpClient::endsSession(const QJsonObject& answer) {
+    return answer.value(QStringLiteral("check")) != QJsonValue(true) &&
+           answer.value(QStringLiteral("logout")) == QJsonValue(true);
+}
+
+HttpClient::SessionEndedHandler HttpClient::setSessionEndedHandler(SessionEndedHandler handler) {
+    return std::exchange(sessionEndedHandler(), std::move(handler));
+}
 
 HttpClient::HttpClient(QObject* parent)
     : QObject(parent), _network(new QNetworkAccessManager(this)) {}
@@ -193,6 +214,12 @@ void HttpClient::_answer(QNetworkReply* reply, const QString& path, QObject* con
                     } else {
                         answer.ok = true;
                         answer.json = document.object();
+                    }
+                }
+                if (answer.ok && endsSession(answer.json)) {
+                    qWarning() << "The server ended this device's session:" << path;
+                    if (sessionEndedHandler() && sessionEndedHandler()(guard.data())) {
+                        return;
                     }
                 }
                 if (done) {

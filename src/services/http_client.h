@@ -85,6 +85,16 @@ public:
     // The URL-encoded body of the fields ("a=1&b=%D8%A7"); "+" and "&" in values are escaped.
     static QByteArray encodeForm(const FormFields& fields);
 
+    // An answer whose "check" is not true and whose "logout" is true: the server no longer
+    // accepts this account on this device (another device ended its sessions, or the account is
+    // gone). The client hands such an answer to the one session-ended handler, with the caller's
+    // context, whatever the request was; the caller is called back only when the handler did not
+    // take it (no account was signed in).
+    static bool endsSession(const QJsonObject& answer);
+    using SessionEndedHandler = std::function<bool(QObject* context)>;
+    // Installed by the sign-out routine of the window layer; returns the one it replaces.
+    static SessionEndedHandler setSessionEndedHandler(SessionEndedHandler handler);
+
     // Requests sent since the start (tests read it).
     int requestCount() const { return _requestCount; }
 

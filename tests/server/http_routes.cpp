@@ -57,6 +57,11 @@ QDate rowDate(const QString& text) {
 // Runs the request through the log and the queued overrides; then the handler proper.
 using Handler = std::function<QHttpServerResponse(const LoggedRequest&, HttpState&)>;
 
+// A device whose session another device ended is signed out by any request it makes.
+bool sessionEnded(HttpState& state) {
+    return state.server().isEndedCode(state.requests().constLast().field(QStringLiteral("code")));
+}
+
 HttpRoute route(const QString& path, Handler handler) {
     return {path, QHttpServerRequest::Method::Post,
             [path, handler](const QHttpServerRequest& request, TestServer& server) {
@@ -65,6 +70,10 @@ HttpRoute route(const QString& path, Handler handler) {
                 if (std::optional<QByteArray> body = state.takeOverride(path)) {
                     return QHttpServerResponse(QByteArrayLiteral("application/json"),
                                                std::move(*body));
+                }
+                if (sessionEnded(state)) {
+                    return json({{QStringLiteral("check"), false},
+                                 {QStringLiteral("logout"), true}});
                 }
                 return handler(state.requests().constLast(), state);
             }};
@@ -661,6 +670,8 @@ QHttpServerResponse deleteSessionsOtp(const LoggedRequest& request, HttpState& s
     if (!store || code.isEmpty() || request.field(QStringLiteral("pin")) != code) {
         return refused(QStringLiteral("کد تایید اشتباه است"));
     }
+    // Every other device of the account is signed out; the asker gets the new code.
+    store->userCode = state.server().endSessions(store->userId);
     const QJsonObject& account = store->account;
     return json({{QStringLiteral("check"), true},
                  {QStringLiteral("userCode"), store->userCode},

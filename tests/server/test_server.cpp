@@ -82,6 +82,30 @@ bool TestServer::hasAccountCode(const QString& code) const {
            std::find(_accounts.cbegin(), _accounts.cend(), code) != _accounts.cend();
 }
 
+QString TestServer::endSessions(qint64 accountId) {
+    const QString ended = _accounts.value(accountId);
+    const QString fresh = QStringLiteral("%1-s%2").arg(ended).arg(++_sessionEnds);
+    if (!ended.isEmpty()) {
+        _endedCodes.insert(ended);
+    }
+    _accounts.insert(accountId, fresh);
+    closeLinks(accountId);
+    return fresh;
+}
+
+bool TestServer::isEndedCode(const QString& code) const {
+    return !code.isEmpty() && _endedCodes.contains(code);
+}
+
+qint64 TestServer::accountOfCode(const QString& code) const {
+    for (auto it = _accounts.cbegin(); it != _accounts.cend(); ++it) {
+        if (!code.isEmpty() && it.value() == code) {
+            return it.key();
+        }
+    }
+    return 0;
+}
+
 void TestServer::setStoreTurn(qint64 storeId, int currentTurn, const QString& turnResetTime) {
     store(storeId).currentTurn = currentTurn;
     store(storeId).turnResetTime = turnResetTime;

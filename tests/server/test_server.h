@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QAbstractHttpServer>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -148,6 +149,16 @@ public:
     // Links refused for an unknown account or a wrong code.
     int refusedLinkCount() const { return _refusedLinks; }
 
+    // ---- Sessions ----
+    // Ends every session of the account, as when one device asks to remove the others: the
+    // account's code is replaced by a new one (returned; only the asking device learns it, from
+    // its answer), the account's links are closed, and from then on a link with the old code is
+    // refused and an HTTP request with it is answered "logout".
+    QString endSessions(qint64 accountId);
+    bool isEndedCode(const QString& code) const;
+    // The account whose links sign in with this code (0: none).
+    qint64 accountOfCode(const QString& code) const;
+
     // ---- What the devices sent ----
     const QList<ReceivedFrame>& receivedFrames() const { return _received; }
     QList<QVariantMap> receivedOfType(const QString& type) const;
@@ -159,6 +170,9 @@ signals:
     void frameReceived(qint64 accountId, const QVariantMap& frame);
 
 private:
+    QSet<QString> _endedCodes;
+    int _sessionEnds = 0;
+
     struct Link {
         QWebSocket* socket = nullptr;
         qint64 accountId = 0;

@@ -127,6 +127,20 @@ bool TwoDevices::reopenThisLink(int timeoutMs) {
     return QTest::qWaitFor([&] { return _server->openLinkCount(kStore) > before; }, timeoutMs);
 }
 
+bool TwoDevices::restartOther() {
+    if (_other.state() != QProcess::NotRunning) {
+        _other.kill();
+        _other.waitForFinished(10000);
+    }
+    (void)otherOutput();  // keep what it printed before it went
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/solvanta");
+    _other.start(program, {});
+    if (!_other.waitForStarted(10000)) {
+        return fail(QStringLiteral("the program did not start again: ") + _other.errorString());
+    }
+    return true;
+}
+
 bool TwoDevices::startOther() {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/solvanta");
     if (!QFile::exists(program)) {

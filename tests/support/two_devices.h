@@ -59,6 +59,9 @@ public:
     // (`ok` says which).
     QList<QVariantMap> otherRows(const QString& sql, const QVariantList& values = {},
                                  bool* ok = nullptr) const;
+    // Kills the other program (SIGKILL) and starts it again on the database it left, as a
+    // device switched off and on; returns once it runs, without waiting for its link.
+    bool restartOther();
     // Everything the other program printed so far (for failure messages).
     QString otherOutput();
     bool otherRunning() const;

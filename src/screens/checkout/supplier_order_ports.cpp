@@ -40,11 +40,6 @@ SupplierOrderPorts defaultSupplierOrderPorts() {
             nav->pushNamedAndRemoveUntil(QStringLiteral("entry_point"), QStringLiteral("login"));
         }
     };
-    ports.openStart = [] {
-        if (Navigator* nav = Navigator::root()) {
-            nav->pushNamedAndRemoveAll(QStringLiteral("/"));
-        }
-    };
     return ports;
 }
 

@@ -20,8 +20,6 @@ struct SupplierOrderPorts {
     std::function<void(QWidget* context, std::function<void()> closed)> openAddAddress;
     // After the last line of an order went: a fresh desktop shell.
     std::function<void()> openShell;
-    // After the server said the account is no longer valid: the start route alone.
-    std::function<void()> openStart;
 };
 
 namespace checkout {

@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
-#include "screens/entry_point/entry_pages.h"
+#include "providers/access_gate.h"
 
 #include <QWidget>
 
@@ -22,7 +22,7 @@ ManagementPorts ManagementPorts::defaults() {
     ports.bus = []() -> SafeBackgroundService& { return constants::newService(); };
     ports.deviceCode = [] { return constants::user().deviceCode.value_or(QString()); };
     ports.today = [] { return DB::instance().clock().now().date(); };
-    ports.readAccessFlag = entry_pages::readAccessFlag;
+    ports.readAccessFlag = accessgate::read;
     return ports;
 }
 

@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "models/debt_rules.h"
+#include "providers/access_gate.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/components/page_back_button.h"
@@ -602,7 +603,7 @@ void DebtInvoice::_refresh() {
 }
 
 void DebtInvoice::settleMarked() {
-    if (_settling) {
+    if (_settling || !accessgate::allow(this, GatedAction::DebtSettleMarked)) {
         return;
     }
     QList<qint64> ids;
@@ -669,6 +670,9 @@ void DebtInvoice::_onSettled(const QVariantMap& data) {
 }
 
 void DebtInvoice::openPayment() {
+    if (!accessgate::allow(this, GatedAction::DebtPayment)) {
+        return;
+    }
     if (_shownPhone.isEmpty()) {
         showError(this, QStringLiteral("مشتری انتخاب نشده است"), 3);
         return;

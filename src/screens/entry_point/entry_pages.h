@@ -26,9 +26,6 @@ AccessFlag accessFlagOf(int index);
 // The refusal shown for 5 seconds when the page's flag is not exactly 1.
 using accessflag::refusalMessage;
 
-// Reads a flag of the Settings row (Granted only when it is exactly 1).
-FlagAnswer readAccessFlag(AccessFlag flag);
-
 // Creates the page view for the index. Pages whose screen is not written yet are a plain
 // placeholder naming the page.
 QWidget* createPage(int index);
@@ -38,8 +35,5 @@ QWidget* createPage(int index);
 QWidget* createView(const QString& viewName);
 // The same view opened as a page pushed over another one (its own back arrow where it has one).
 QWidget* createPushedView(const QString& viewName);
-
-// Reads the Settings flag from the database on every call.
-FlagAnswer readAccessFlag(AccessFlag flag);
 
 }  // namespace entry_pages

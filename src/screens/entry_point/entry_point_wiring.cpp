@@ -7,6 +7,7 @@
 #include "db/db.h"
 #include "db/product_name_index.h"
 #include "link/server_link.h"
+#include "providers/access_gate.h"
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
 #include "theme/theme_switch_button.h"
@@ -18,18 +19,6 @@
 
 namespace {
 
-// The getters give no value both for a missing row and for a failed read; only the second
-// ends a selection silently.
-FlagAnswer answerOf(std::optional<bool> flag) {
-    if (flag) {
-        return *flag ? FlagAnswer::Granted : FlagAnswer::Denied;
-    }
-    bool ok = false;
-    DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings WHERE id = 1"), {},
-                               &ok);
-    return ok ? FlagAnswer::NoRow : FlagAnswer::Failed;
-}
-
 // The shared holders belong to the root view of the window; read them from the view tree.
 template <typename Holder>
 Holder* holderOf(QWidget* widget) {
@@ -37,38 +26,7 @@ Holder* holderOf(QWidget* widget) {
     return window ? window->findChild<Holder*>() : nullptr;
 }
 
-FlagAnswer readFlag(AccessFlag flag) {
-    DB& db = DB::instance();
-    switch (flag) {
-        case AccessFlag::None:
-            return FlagAnswer::Granted;
-        case AccessFlag::AddProduct:
-            return answerOf(db.getAddProduct());
-        case AccessFlag::ViewInitProducts:
-            return answerOf(db.viewInitProducts());
-        case AccessFlag::ViewPersonnel:
-            return answerOf(db.getViewPersonnel());
-        case AccessFlag::ViewReports:
-            return answerOf(db.getViewReports());
-        case AccessFlag::ViewExpense:
-            return answerOf(db.getViewExpense());
-        case AccessFlag::AddPurchaseOrder:
-            return answerOf(db.getAddPurchaseOrder());
-        case AccessFlag::AddMainOrder:
-            return answerOf(db.getAddMainOrder());
-        case AccessFlag::EditProduct:
-            return answerOf(db.getEditProduct());
-        case AccessFlag::DecreaseCount:
-            return answerOf(db.getDecreaseCount());
-    }
-    return FlagAnswer::Failed;
-}
-
 }  // namespace
-
-FlagAnswer entry_pages::readAccessFlag(AccessFlag flag) {
-    return readFlag(flag);
-}
 
 DesktopShellPorts defaultDesktopShellPorts() {
     DesktopShellPorts ports;
@@ -79,7 +37,7 @@ DesktopShellPorts defaultDesktopShellPorts() {
         const userModel& user = constants::user();
         return ShellAccount{user.name.value_or(QString()), user.status};
     };
-    ports.readAddMainOrder = [] { return readFlag(AccessFlag::AddMainOrder); };
+    ports.readAddMainOrder = [] { return accessgate::read(AccessFlag::AddMainOrder); };
     ports.connectionState = [](QWidget* shell) -> QObject* {
         return holderOf<ConnectingState>(shell);
     };
@@ -129,7 +87,7 @@ DesktopShellPorts defaultDesktopShellPorts() {
 
 EntryPointPorts defaultEntryPointPorts() {
     EntryPointPorts ports;
-    ports.readAccessFlag = readFlag;
+    ports.readAccessFlag = accessgate::read;
     ports.readHasUnsentInvoices = []() -> std::optional<bool> {
         // Whether the newest page of unregistered sales would hold a row: whether one exists.
         bool ok = false;

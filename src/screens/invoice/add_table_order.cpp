@@ -106,12 +106,6 @@ void AddStoreNewInvoice::getData() {
                          false});
                 }
                 self->_rebuildTables();
-            } else if (!check.toBool() && logout.toBool()) {
-                self->_notify(MessageType::error,
-                              QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد "
-                                             "حساب کاربری شوید"),
-                              4);
-                self->_services.logout(self);
             } else {
                 self->_notify(MessageType::error,
                               QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا "

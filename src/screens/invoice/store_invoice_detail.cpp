@@ -25,6 +25,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "platform/print_service.h"
+#include "providers/access_gate.h"
 #include "providers/connecting_state.h"
 #include "screens/invoice/approve_store_invoice_payment.h"
 #include "screens/invoice/edit_store_invoice.h"
@@ -480,9 +481,7 @@ void StoreInvoiceDetail::openEditGate() {
     if (!_input.isRegistered) {
         return;
     }
-    if (DB::instance().getUpdateInvoice().value_or(false) != true) {
-        _notify(MessageType::error,
-                QStringLiteral("دسترسی شما به بخش ویرایش فاکتور محدود شده است."), 5);
+    if (!accessgate::allow(this, GatedAction::InvoiceEdit)) {
         return;
     }
     if (_refusedAsDeleted()) {
@@ -524,7 +523,7 @@ void StoreInvoiceDetail::openEditGate() {
 }
 
 void StoreInvoiceDetail::payDebt() {
-    if (_isPaying) {
+    if (_isPaying || !accessgate::allow(this, GatedAction::InvoicePayment)) {
         return;
     }
     auto* sheet = new ApproveStoreInvoicePayment;
@@ -556,7 +555,7 @@ void StoreInvoiceDetail::payDebt() {
 }
 
 void StoreInvoiceDetail::deleteInvoice() {
-    if (_isDeleting) {
+    if (_isDeleting || !accessgate::allow(this, GatedAction::InvoiceDelete)) {
         return;
     }
     auto* confirm = new QWidget;

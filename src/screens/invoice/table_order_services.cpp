@@ -4,10 +4,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
-#include "db/db.h"
-#include "link/server_link.h"
 #include "providers/connecting_state.h"
-#include "route/navigator.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/invoice/print_factor.h"
 
@@ -59,24 +56,6 @@ TableOrderServices TableOrderServices::resolved() const {
         s.post = [](const QString& path, const FormFields& fields, QObject* context,
                     HttpClient::Completion done) {
             HttpClient::instance().postForm(path, fields, context, std::move(done));
-        };
-    }
-    if (!s.logout) {
-        s.logout = [](QWidget* context) {
-            // Sales made offline and never sent stay, to be sent once the store signs in again.
-            if (!DB::instance().clearDatabase(DB::UnsentSales::Keep)) {
-                qWarning().noquote()
-                    << "Clearing after logout failed:" << DB::instance().lastError();
-            }
-            linkFollowStoredAccount();
-            if (QWidget* window = context ? context->window() : nullptr) {
-                for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(window)) {
-                    sheet->closeWith();
-                }
-            }
-            if (Navigator* navigator = Navigator::root()) {
-                navigator->pushNamedAndRemoveAll(QStringLiteral("/"));
-            }
         };
     }
     return s;

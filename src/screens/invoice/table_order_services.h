@@ -37,8 +37,6 @@ struct TableOrderServices {
     std::function<void(const QString& path, const FormFields& fields, QObject* context,
                        HttpClient::Completion done)>
         post;
-    // A logout answer: the local store is cleared (unsent sales kept) and the start route shown.
-    std::function<void(QWidget* context)> logout;
 
     // The same with every empty one filled in.
     TableOrderServices resolved() const;

@@ -3,6 +3,7 @@
 #include "screens/auth/auth_ports.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "providers/access_gate.h"
 #include "components/network_image_with_loader.h"
 #include "components/show_message.h"
 #include "constants.h"
@@ -204,7 +205,7 @@ ProfileScreenPorts defaultProfileScreenPorts() {
     ProfileScreenPorts ports;
     ports.connectingState = windowConnectingState();
     ports.themeProvider = windowThemeProvider();
-    ports.readAccessFlag = entry_pages::readAccessFlag;
+    ports.readAccessFlag = accessgate::read;
     ports.showError = [](QWidget* context, const QString& text, int seconds) {
         showError(context, text, seconds);
     };
@@ -536,7 +537,7 @@ void ProfileScreen::_open(const ProfileMenuEntry& entry) {
             _ports.readAccessFlag ? _ports.readAccessFlag(entry.flag) : FlagAnswer::Failed;
         if (answer != FlagAnswer::Granted) {
             if (_ports.showError) {
-                _ports.showError(this, entry_pages::refusalMessage(entry.flag), 5);
+                _ports.showError(this, accessflag::refusalMessage(entry.flag), 5);
             }
             return;
         }

@@ -2,7 +2,6 @@
 
 #include "constants.h"
 #include "db/db.h"
-#include "route/navigator.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/setting/session_otp_screen.h"
@@ -84,20 +83,6 @@ void DeleteSession::requestRemoval() {
             if (!answer.ok || !check.isBool() || !logout.isBool()) {
                 ports.showError(this, kServerError, 4);
                 _setBusy(false);
-                return;
-            }
-            if (logout.toBool()) {
-                // The server no longer knows this device: start again from the start gate.
-                // Sales made offline stay to be sent after the next sign-in.
-                if (ports.clearDatabase) {
-                    (void)ports.clearDatabase();
-                }
-                ports.showError(
-                    this, QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"),
-                    4);
-                if (Navigator* navigator = Navigator::root()) {
-                    navigator->pushNamedAndRemoveAll(QStringLiteral("/"));
-                }
                 return;
             }
             ports.showError(this,

@@ -4,10 +4,8 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
-#include "link/server_link.h"
 #include "platform/documents_folder.h"
 #include "platform/print_service.h"
-#include "route/navigator.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/components/page_back_button.h"
 #include "screens/components/qr_modal_widget.h"
@@ -30,7 +28,6 @@
 
 namespace {
 
-const QString kLogoutText = QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید");
 const QString kConnectionError = QStringLiteral("خطا در ارتباط با سرور");
 
 FormFields credentials() {
@@ -75,16 +72,6 @@ Tables::Ports Tables::defaultPorts() {
     ports.printService = []() -> PrintService& { return PrintService::instance(); };
     ports.baseAddress = [] { return constants::siteAPI(); };
     ports.documentsFolder = [] { return DocumentsFolder::path(); };
-    ports.logout = [](QWidget*) {
-        // Sales made offline stay to be sent after the next sign-in, as at the start gate.
-        if (!DB::instance().clearDatabase(DB::UnsentSales::Keep)) {
-            qWarning().noquote() << "Clearing after logout failed:" << DB::instance().lastError();
-        }
-        linkFollowStoredAccount();
-        if (Navigator* navigator = Navigator::root()) {
-            navigator->pushNamedAndRemoveAll(QStringLiteral("/"));
-        }
-    };
     return ports;
 }
 
@@ -115,13 +102,6 @@ bool Tables::_handleRefusal(const HttpAnswer& answer, const QString& serverError
     }
     if (check.toBool() && !logout.toBool()) {
         return false;
-    }
-    if (!check.toBool() && logout.toBool()) {
-        showError(this, kLogoutText, 4);
-        if (_ports.logout) {
-            _ports.logout(this);
-        }
-        return true;
     }
     showError(this, serverError + answer.json.value(QStringLiteral("message")).toString(), 5);
     return true;

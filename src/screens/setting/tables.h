@@ -33,8 +33,6 @@ public:
         std::function<PrintService&()> printService;
         std::function<QString()> baseAddress;
         std::function<QString()> documentsFolder;
-        // A logout answer: the local data is cleared and the start route opens.
-        std::function<void(QWidget* context)> logout;
     };
     static Ports defaultPorts();
 
@@ -61,7 +59,7 @@ public:
 private:
     void getData();
     void _typed(const QString& text);
-    // True when the answer was handled as a logout or a failure; `serverError` prefixes the
+    // True when the answer was handled as a failure; `serverError` prefixes the
     // message of any other refusal.
     bool _handleRefusal(const HttpAnswer& answer, const QString& serverError);
     void _build();

@@ -8,7 +8,7 @@
 #include "platform/camera_scanner.h"
 #include "providers/notifier_store_products.h"
 #include "route/navigator.h"
-#include "screens/entry_point/entry_pages.h"
+#include "providers/access_gate.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/amount_bounds.h"
@@ -779,8 +779,7 @@ void AddNewStoreFactor::showEvent(QShowEvent* event) {
 
 bool openAddNewStoreFactor(QWidget* context, const QString& providerName, qint64 providerId,
                            std::function<void(const QVariant&)> closed, bool asPage) {
-    if (entry_pages::readAccessFlag(AccessFlag::AddPurchaseOrder) != FlagAnswer::Granted) {
-        ::showError(context, accessflag::refusalMessage(AccessFlag::AddPurchaseOrder), 5);
+    if (!accessgate::allow(context, GatedAction::NewPurchaseInvoice)) {
         return false;
     }
     auto* screen = new AddNewStoreFactor(providerName, providerId);

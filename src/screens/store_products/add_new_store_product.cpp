@@ -7,7 +7,6 @@
 #include "components/help_icon_widget.h"
 #include "components/jalali_date_picker.h"
 #include "components/network_image_with_loader.h"
-#include "components/server_sign_out.h"
 #include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "components/suggestion_list.h"
@@ -17,7 +16,7 @@
 #include "platform/file_selector.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
-#include "screens/entry_point/entry_pages.h"
+#include "providers/access_gate.h"
 #include "services/http_client.h"
 #include "services/product_picture.h"
 #include "theme/app_theme.h"
@@ -259,7 +258,6 @@ AddStoreProductPorts AddStoreProductPorts::defaults() {
              QStringLiteral("bmp"), QStringLiteral("webp"), QStringLiteral("gif"),
              QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("apng")});
     };
-    ports.signOut = [](QWidget* context) { signOutToStart(context); };
     ports.pickDate = [](QWidget* context, const QDate& initial, const QDate& first,
                         const QDate& last, std::function<void(std::optional<QDate>)> done) {
         showJalaliDatePicker(context, initial, first, last, std::move(done));
@@ -305,8 +303,6 @@ AddStoreProduct::AddStoreProduct(AddStoreProductPorts ports, QWidget* parent)
         _ports.serialTaken = fallback.serialTaken;
     if (!_ports.pickImage)
         _ports.pickImage = fallback.pickImage;
-    if (!_ports.signOut)
-        _ports.signOut = fallback.signOut;
     if (!_ports.pickDate)
         _ports.pickDate = fallback.pickDate;
     if (!_ports.editProperties)
@@ -977,11 +973,6 @@ void AddStoreProduct::_onCategories(const addproduct::ReadAnswer& answer) {
                 }
             }
             break;
-        case addproduct::AnswerKind::SignedOut:
-            _ports.showError(
-                this, QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"), 5);
-            _ports.signOut(this);
-            return;
         case addproduct::AnswerKind::Refused:
             _ports.showError(this,
                              QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس "
@@ -1073,9 +1064,6 @@ void AddStoreProduct::_onCatalogue(const addproduct::ReadAnswer& answer) {
             if (!_suggestions.isEmpty()) {
                 _showOverlay();
             }
-            return;
-        case addproduct::AnswerKind::SignedOut:
-            _ports.signOut(this);
             return;
         case addproduct::AnswerKind::Refused:
             _ports.showError(this, QStringLiteral("خطای سرور رخ داد: ") + read.message, 3);
@@ -1251,7 +1239,7 @@ void showAddStoreProductSheet(QWidget* context, qreal heightShare,
 bool openAddStoreProduct(QWidget* context, qreal heightShare,
                          std::function<void(const QVariant&)> done, AddProductOpenerPorts ports) {
     if (!ports.readFlag) {
-        ports.readFlag = [](AccessFlag flag) { return entry_pages::readAccessFlag(flag); };
+        ports.readFlag = [](AccessFlag flag) { return accessgate::read(flag); };
     }
     if (!ports.showError) {
         ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };

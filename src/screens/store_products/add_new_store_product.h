@@ -70,8 +70,6 @@ struct AddStoreProductPorts {
     std::function<bool(const QString&)> serialTaken;
     // The gallery: a picture file picked in the system's dialog, "" when cancelled.
     std::function<QString(QWidget*)> pickImage;
-    // The server said the account is signed out.
-    std::function<void(QWidget*)> signOut;
     // The Jalali picker in text-entry mode; `done` gets the day, or none when dismissed.
     std::function<void(QWidget*, const QDate& initial, const QDate& first, const QDate& last,
                        std::function<void(std::optional<QDate>)> done)>

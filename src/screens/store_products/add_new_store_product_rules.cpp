@@ -195,10 +195,6 @@ ReadAnswer readAnswer(const HttpAnswer& answer, const QString& listKey) {
         read.list = list.toArray();
         return read;
     }
-    if (!check && logout) {
-        read.kind = AnswerKind::SignedOut;
-        return read;
-    }
     const QJsonValue message = json.value(QStringLiteral("message"));
     if (!message.isString()) {
         return read;

@@ -82,8 +82,7 @@ QString messageText(const Form& form, const QString& deviceId, const QString& si
 // ---- The server's answers ----
 
 enum class AnswerKind {
-    Accepted,    // "check" true and no "logout"
-    SignedOut,   // "check" not true and "logout" true
+    Accepted,    // "check" true and no "logout" (the HTTP client signs out on a "logout" answer)
     Refused,     // any other answer that carries a text "message"
     Unreadable,  // no answer, not JSON, or a value of the wrong kind
 };

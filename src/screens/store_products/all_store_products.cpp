@@ -3,6 +3,7 @@
 #include "screens/store_products/add_new_store_product.h"
 
 #include "bus/bus_events.h"
+#include "providers/access_gate.h"
 #include "db/db.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/image_zoom_view.h"
@@ -81,7 +82,7 @@ void confirmDeleteDialog(QWidget* context, int count, std::function<void(bool)> 
 
 AllStoreProductsPorts AllStoreProductsPorts::defaults() {
     AllStoreProductsPorts ports;
-    ports.readFlag = [](AccessFlag flag) { return entry_pages::readAccessFlag(flag); };
+    ports.readFlag = [](AccessFlag flag) { return accessgate::read(flag); };
     ports.isOnline = [](QWidget* page) {
         QWidget* window = page ? page->window() : nullptr;
         const ConnectingState* state = window ? window->findChild<ConnectingState*>() : nullptr;
@@ -512,7 +513,7 @@ bool AllStoreProducts::_allowed(AccessFlag flag) {
             return true;
         case FlagAnswer::Denied:
         case FlagAnswer::NoRow:
-            _ports.showError(this, entry_pages::refusalMessage(flag), 5);
+            _ports.showError(this, accessflag::refusalMessage(flag), 5);
             return false;
         case FlagAnswer::Failed:
             return false;

@@ -7,7 +7,7 @@
 #include "constants.h"
 #include "providers/connecting_state.h"
 #include "route/navigator.h"
-#include "screens/entry_point/entry_pages.h"
+#include "providers/access_gate.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/store_products/add_new_store_product.h"
 #include "theme/app_theme.h"
@@ -94,6 +94,9 @@ PurchasePorts PurchasePorts::completed() const {
     if (!p.openAddProduct)
         // The add form through its one opener, which checks the device's add-product right.
         p.openAddProduct = [](QWidget* c, std::function<void(const QVariant&)> done) {
+            if (!accessgate::allow(c, GatedAction::PurchaseNewProduct)) {
+                return;
+            }
             openAddStoreProduct(c, kAddProductHeightShare, std::move(done));
         };
     if (!p.pickDate)

@@ -103,7 +103,6 @@ private slots:
         _errors.clear();
         _bars.clear();
         _shellOpened = 0;
-        _startOpened = 0;
         SupplierOrderPorts& ports = supplierOrderPorts();
         ports = defaultSupplierOrderPorts();
         ports.http = [this]() -> HttpClient& { return *_http; };
@@ -113,7 +112,6 @@ private slots:
             BottomMessageBar::show(context, text);
         };
         ports.openShell = [this] { ++_shellOpened; };
-        ports.openStart = [this] { ++_startOpened; };
         for (int s = 0; s < supplierorders::kStateCount; ++s) {
             supplierorders::sharedList(OrderState(s)).clear();
         }
@@ -650,8 +648,6 @@ private slots:
         QTest::addColumn<bool>("loggedOut");
         QTest::newRow("refused") << QByteArray(R"({"check":false,"logout":false,"message":"نه"})")
                                  << "نه" << false;
-        QTest::newRow("logout") << QByteArray(R"({"check":false,"logout":true})")
-                                << "اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید" << true;
         QTest::newRow("not JSON") << QByteArray("oops")
                                   << "ارسال تایید ممکن نشد. اتصال به سرور را بررسی کنید و "
                                      "دوباره تلاش کنید."
@@ -674,10 +670,30 @@ private slots:
         QCOMPARE(DB::instance().getAllInvoiceModels().first().situation, kWaiting);
         QCOMPARE(constants::waitingInvoice().size(), 1);
         QCOMPARE(DB::instance().getUser().isEmpty(), loggedOut);
-        QCOMPARE(_startOpened, loggedOut ? 1 : 0);
         if (!loggedOut) {
             QVERIFY(sheet.confirmButton()->isEnabled());
         }
+    }
+
+    // A "logout" answer never reaches the sheet: the HTTP client hands it to the sign-out, and
+    // the order keeps its state.
+    void approvalLogoutGoesToTheSignOut() {
+        QVERIFY(DB::instance().insertInvoiceModel(row(801, kWaiting)));
+        constants::waitingInvoice() = {row(801, kWaiting)};
+        constants::allAddress() = {AddressModels{56, "a", "x", "r", "", "", "", true}};
+        _state->answerNext("apis/invoices/approve", R"({"check":false,"logout":true})");
+        int signOuts = 0;
+        const HttpClient::SessionEndedHandler previous =
+            HttpClient::setSessionEndedHandler([&signOuts](QObject*) { return ++signOuts > 0; });
+        ApproveAddress sheet(std::make_shared<QList<DayModels>>(QList<DayModels>{{"d", true}}),
+                             801);
+        QSignalSpy done(&sheet, &ApproveAddress::finished);
+        sheet.approve();
+        QTRY_COMPARE(signOuts, 1);
+        HttpClient::setSessionEndedHandler(previous);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(DB::instance().getAllInvoiceModels().first().situation, kWaiting);
+        QCOMPARE(constants::waitingInvoice().size(), 1);
     }
 
     void theBottomBarClosesOnItsCross() {
@@ -699,7 +715,6 @@ private:
     QStringList _errors;
     QStringList _bars;
     int _shellOpened = 0;
-    int _startOpened = 0;
 };
 
 QTEST_MAIN(SupplierOrderScreensTest)

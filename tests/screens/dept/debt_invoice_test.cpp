@@ -51,6 +51,7 @@ private slots:
     void suggestionsNeedSevenCharactersAndStopAtFifty();
     void settlementSendsTheMarkedIdsAndWaitsForItsOwn();
     void settlementRefusals();
+    void settlementsNeedTheInvoiceRight();
     void screenShowingNobodyIgnoresSyncs();
     void eachScreenKeepsItsOwnList();
     void paymentSheetChecksTheAmount();
@@ -78,6 +79,7 @@ void DebtInvoiceTest::initTestCase() {
 void DebtInvoiceTest::init() {
     AnimatedGlassMessage::setTimeScale(0.01);
     QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("debt_invoice"))));
+    QVERIFY(DB::instance().insertDefaultSettings());
     _sent.clear();
     _sentMaps.clear();
     _window = new QWidget;
@@ -260,6 +262,30 @@ void DebtInvoiceTest::settlementRefusals() {
     down->settleMarked();
     CustomModalBottomSheet::openSheets(_window).last()->closeWith();
     QVERIFY(_sent.isEmpty());
+}
+
+// Settling marked sales and paying an amount both change registered sales: with the right to
+// change invoices off, neither opens its sheet nor sends anything.
+void DebtInvoiceTest::settlementsNeedTheInvoiceRight() {
+    storeSale(creditSale(1, kPhone, 1000, 0));
+    QVERIFY(DB::instance().updateUpdateInvoice(false) == WriteResult::Written);
+    DebtInvoice* screen = makeScreen();
+    screen->chooseCustomer(kPhone);
+    screen->selectAll();
+    const QString refusal = QStringLiteral("دسترسی شما به بخش ویرایش فاکتور محدود شده است.");
+    screen->settleMarked();
+    QCOMPARE(lastMessage(_window).text, refusal);
+    QCOMPARE(CustomModalBottomSheet::openSheets(_window).size(), 0);
+    screen->openPayment();
+    QTest::qWait(50);
+    QCOMPARE(CustomModalBottomSheet::openSheets(_window).size(), 0);
+    QCOMPARE(lastMessage(_window).text, refusal);
+    QVERIFY(!screen->isSettling());
+    QVERIFY(_sent.isEmpty());
+
+    QVERIFY(DB::instance().updateUpdateInvoice(true) == WriteResult::Written);
+    screen->settleMarked();
+    QVERIFY(openSheetView<ApproveDebtPay>(_window));
 }
 
 void DebtInvoiceTest::screenShowingNobodyIgnoresSyncs() {

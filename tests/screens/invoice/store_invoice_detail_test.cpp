@@ -13,6 +13,7 @@
 #include "db/db.h"
 #include "models/waiting_invoice.h"
 #include "platform/print_service.h"
+#include "providers/access_gate.h"
 #include "providers/connecting_state.h"
 #include "screens/invoice/edit_store_invoice.h"
 #include "screens/invoice/invoice_cards.h"
@@ -44,6 +45,7 @@ struct Fixture {
     BusSubscription listening;
     QWidget window;
     StoreInvoiceDetail* detail = nullptr;
+    accessgate::RefusalPresenter previousRefusals;
     int closedCount = 0;
     std::optional<QVariantMap> result;
 
@@ -62,10 +64,16 @@ struct Fixture {
         listening = bus.on(QStringLiteral("sendMessage"), [this](const QVariantMap& data) {
             sent.append(data.value(QStringLiteral("message")).toString());
         });
+        // Access refusals are recorded with the sheet's own messages.
+        previousRefusals =
+            accessgate::setRefusalPresenter([this](QObject*, const QString& text, int seconds) {
+                notices.append({MessageType::error, text, seconds});
+            });
         window.resize(width, 800);
         window.show();
     }
     ~Fixture() {
+        accessgate::setRefusalPresenter(previousRefusals);
         for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(&window)) {
             sheet->closeWith();
         }
@@ -440,6 +448,53 @@ private slots:
         QCOMPARE(f.result->value("type"), QVariant("edit"));
         QCOMPARE(f.result->value("id"), QVariant(qint64(5)));
         QCOMPARE(f.result->value("clubOff"), QVariant(3000));
+    }
+
+    // Every change of a registered sale asks the right to change invoices: with it off, the
+    // pencil, the debt payment and the deletion (link up or down) open nothing, send nothing
+    // and keep the row; with it on, each opens its sheet.
+    void changesNeedTheInvoiceRight_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("online");
+        for (const bool online : {true, false}) {
+            const char* link = online ? " link up" : " link down";
+            for (const char* action : {"edit", "pay", "delete"}) {
+                QTest::newRow((QByteArray(action) + link).constData()) << action << online;
+            }
+        }
+    }
+    void changesNeedTheInvoiceRight() {
+        QFETCH(QString, action);
+        QFETCH(bool, online);
+        Fixture f(QStringLiteral("detail_right"));
+        if (online) {
+            f.goOnline();
+        }
+        StoreInvoiceDetail& detail = f.openStored(InvoiceBuilder(5).lines(kLines).debt(1000));
+        auto run = [&] {
+            if (action == "edit") {
+                detail.openEditGate();
+            } else if (action == "pay") {
+                detail.payDebt();
+            } else {
+                detail.deleteInvoice();
+            }
+        };
+        const QString refusal = QStringLiteral("دسترسی شما به بخش ویرایش فاکتور محدود شده است.");
+        QVERIFY(DB::instance().updateUpdateInvoice(false) == WriteResult::Written);
+        run();
+        QCOMPARE(f.texts(MessageType::error), QStringList{refusal});
+        QCOMPARE(f.notices.last().seconds, 5);
+        QVERIFY(f.topSheet()->view() == &detail);
+        QVERIFY(!detail.isDeleting() && !detail.isPaying());
+        QVERIFY(f.nothingSent());
+        QVERIFY(DB::instance().getStoreMainInvoiceById(5));
+        QVERIFY(f.isOpen());
+
+        QVERIFY(DB::instance().updateUpdateInvoice(true) == WriteResult::Written);
+        run();
+        QVERIFY(f.topSheet()->view() != &detail);
+        QCOMPARE(f.texts(MessageType::error).count(refusal), 1);
     }
 
     // The edit sheet's fields take digits only and a bad weight is refused before anything goes.

@@ -56,7 +56,6 @@ struct Fixture {
     std::function<void()> printClosed;
     QList<FormFields> posts;
     HttpClient::Completion tableAnswer;
-    int logouts = 0;
     BusSubscription listening;
     QWidget window;
 
@@ -121,7 +120,6 @@ struct Fixture {
             posts.append(fields);
             tableAnswer = std::move(done);
         };
-        s.logout = [this](QWidget*) { ++logouts; };
         return s;
     }
 
@@ -499,27 +497,22 @@ private slots:
     void tableListAnswers_data() {
         QTest::addColumn<QJsonObject>("answer");
         QTest::addColumn<int>("tables");
-        QTest::addColumn<int>("logouts");
         QTest::addColumn<QString>("error");
-        QTest::newRow("logout") << QJsonObject{{"check", false}, {"logout", true}} << 0 << 1
-                                << "اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید";
+        // A "logout" answer never reaches the sheet: the HTTP client signs out itself.
         QTest::newRow("refused") << QJsonObject{{"check", false},
                                                 {"logout", false},
                                                 {"message", "x"}}
-                                 << 0 << 0
-                                 << "خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس بگیرید. x";
-        QTest::newRow("not booleans") << QJsonObject{{"check", "true"}} << 0 << 0 << "";
+                                 << 0 << "خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس بگیرید. x";
+        QTest::newRow("not booleans") << QJsonObject{{"check", "true"}} << 0 << "";
     }
     void tableListAnswers() {
         QFETCH(QJsonObject, answer);
         QFETCH(int, tables);
-        QFETCH(int, logouts);
         QFETCH(QString, error);
         Fixture f;
         AddStoreNewInvoice sheet(f.services());
         f.tableAnswer(HttpAnswer{true, answer, 200, true, {}});
         QCOMPARE(sheet.tables().size(), tables);
-        QCOMPARE(f.logouts, logouts);
         QCOMPARE(f.shown.isEmpty() ? QString() : f.shown.first().text, error);
     }
 

@@ -1,4 +1,5 @@
 #include "components/custom_modal_bottom_sheet.h"
+#include "providers/access_gate.h"
 #include "constants.h"
 #include "db/db.h"
 #include "providers/connecting_state.h"
@@ -368,7 +369,7 @@ private:
         ports.connectingState = _state.get();
         ports.readAccessFlag = [this](AccessFlag flag) {
             ++_flagReads;
-            return entry_pages::readAccessFlag(flag);
+            return accessgate::read(flag);
         };
         ports.showError = [this](QWidget*, const QString& text, int seconds) {
             _errors << QStringLiteral("%1|%2").arg(text).arg(seconds);

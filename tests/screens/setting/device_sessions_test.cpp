@@ -136,7 +136,10 @@ private slots:
         QCOMPARE(users[0].id, std::optional<qint64>(_store.userId));
         QCOMPARE(users[0].deviceNumber, std::optional<qint64>(3));
         QCOMPARE(users[0].deviceCode, std::optional<QString>(QStringLiteral("AB12")));
-        QCOMPARE(users[0].userCode, _store.userCode);
+        // The other devices' sessions ended with the old code; this device holds the new one.
+        QVERIFY(users[0].userCode != _store.userCode);
+        QCOMPARE(users[0].userCode, _state->storeByPhone(_store.phone)->userCode);
+        QVERIFY(_server->isEndedCode(_store.userCode));
         QCOMPARE(users[0].status, _store.account.value("storeStatus").toString());
         QVERIFY(DB::instance().getSendSMS().has_value());
         QVERIFY(DB::instance()
@@ -188,18 +191,27 @@ private slots:
         QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 1);
     }
 
+    // The "logout" answer is taken by the HTTP client, which signs the device out: the account
+    // and the store's rows go, the sale made offline stays, and the sheet adds no message.
+    void logoutAnswerSignsOut() {
+        addUnsentSale();
+        _state->answerNext(QStringLiteral("apis/delete-sessions-d"),
+                           QByteArray(R"({"check": false, "logout": true})"));
+        DeleteSession sessions;
+        sessions.requestRemoval();
+        QTRY_VERIFY(!constants::hasUser());
+        QVERIFY(DB::instance().getUser().isEmpty());
+        QCOMPARE(DB::instance().unsentInvoiceCount(), 1);
+        QVERIFY(_shown.isEmpty());
+        QVERIFY(_sheets.isEmpty());
+    }
+
     void refusedRemovals_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<ShownMessage>("shown");
         QTest::addColumn<bool>("cleared");
         const QString serverError =
             QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس بگیرید.");
-        QTest::newRow("logout")
-            << QByteArray(R"({"check": false, "logout": true})")
-            << ShownMessage{"error",
-                            QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"),
-                            4}
-            << true;
         QTest::newRow("message") << QByteArray(
                                         R"({"check": false, "logout": false, "message": "x"})")
                                  << ShownMessage{"error", serverError + QStringLiteral(" x"), 5}

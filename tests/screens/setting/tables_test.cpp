@@ -40,6 +40,7 @@ class TablesTest : public QObject {
     StoreFixture _store;
     std::shared_ptr<RecordingPrintService> _print;
     int _logouts = 0;
+    HttpClient::SessionEndedHandler _previousSessionEnd;
     QString _docs;
 
     std::unique_ptr<Tables> makePage() {
@@ -51,7 +52,6 @@ class TablesTest : public QObject {
         ports.printService = [this]() -> PrintService& { return *_print; };
         ports.baseAddress = [this] { return _server->baseAddress(); };
         ports.documentsFolder = [this] { return _docs; };
-        ports.logout = [this](QWidget*) { ++_logouts; };
         auto page = std::make_unique<Tables>(ports);
         page->resize(900, 700);
         page->show();
@@ -69,6 +69,8 @@ private slots:
         _http->setBaseAddress([this] { return _server->baseAddress(); });
         _print = std::make_shared<RecordingPrintService>();
         _logouts = 0;
+        _previousSessionEnd =
+            HttpClient::setSessionEndedHandler([this](QObject*) { return ++_logouts > 0; });
         _docs = testenv::freshDir(QStringLiteral("tables-docs"));
         userModel user;
         user.id = 42;
@@ -78,6 +80,7 @@ private slots:
         constants::setUser(user);
     }
     void cleanup() {
+        HttpClient::setSessionEndedHandler(_previousSessionEnd);
         _http.reset();
         _server.reset();
     }
@@ -135,9 +138,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("logouts");
-        QTest::newRow("logout") << QByteArray(R"({"check": false, "logout": true})")
-                                << QStringLiteral(
-                                       "اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید")
+        // The HTTP client takes the "logout" answer: the page shows nothing of its own.
+        QTest::newRow("logout") << QByteArray(R"({"check": false, "logout": true})") << QString()
                                 << 1;
         QTest::newRow("check and logout both true")
             << QByteArray(R"({"check": true, "logout": true, "message": "m"})")
@@ -153,7 +155,11 @@ private slots:
         QFETCH(int, logouts);
         _state->answerNext(QStringLiteral("apis/get-store-table"), body);
         auto page = makePage();
-        QTRY_VERIFY(!page->isLoading());
+        if (logouts) {
+            QTRY_COMPARE(_logouts, logouts);
+        } else {
+            QTRY_VERIFY(!page->isLoading());
+        }
         QCOMPARE(lastShownMessage(page.get()), message);
         QCOMPARE(_logouts, logouts);
         QVERIFY(page->registered().isEmpty());

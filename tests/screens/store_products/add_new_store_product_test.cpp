@@ -8,6 +8,7 @@
 #include "screens/store_products/add_new_store_product.h"
 #include "server/http_routes.h"
 #include "server/test_server.h"
+#include "services/http_client.h"
 #include "platform/file_selector.h"
 #include "platform/platform_services.h"
 #include "support/recording_file_selector.h"
@@ -79,7 +80,12 @@ struct Harness {
     QVariant result;
     AddStoreProduct* form = nullptr;
 
+    HttpClient::SessionEndedHandler previousSessionEnd;
+
     Harness() {
+        // The HTTP client hands a "logout" answer to the sign-out, never to the form.
+        previousSessionEnd =
+            HttpClient::setSessionEndedHandler([this](QObject*) { return ++signOuts > 0; });
         window.resize(1200, 900);
         bus.setHandler([this](const QString& name, const QVariantMap& data) {
             if (name == busevent::sendMessage) {
@@ -102,7 +108,6 @@ struct Harness {
         p.pickImage = [this](QWidget*) {
             return pictures.isEmpty() ? QString() : pictures.takeFirst();
         };
-        p.signOut = [this](QWidget*) { ++signOuts; };
         p.pickDate = [this](QWidget*, const QDate& initial, const QDate& first, const QDate& last,
                             std::function<void(std::optional<QDate>)> done) {
             datePickerArguments = {initial, first, last};
@@ -116,6 +121,8 @@ struct Harness {
         p.today = [] { return QDate(2025, 3, 7); };
         return p;
     }
+
+    ~Harness() { HttpClient::setSessionEndedHandler(previousSessionEnd); }
 
     AddStoreProduct* open() {
         form = new AddStoreProduct(ports());
@@ -681,10 +688,8 @@ void AddNewStoreProductTest::categoryAnswers_data() {
     QTest::addColumn<bool>("signedOut");
 
     const QString broken = QStringLiteral("بارگذاری دسته بندی با خطا مواجه شد");
-    QTest::newRow("signed out") << QByteArray(R"({"check":false,"logout":true})")
-                                << QStringLiteral(
-                                       "اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید")
-                                << 5 << true;
+    QTest::newRow("signed out") << QByteArray(R"({"check":false,"logout":true})") << QString() << 0
+                                << true;
     QTest::newRow("refused with a message")
         << QByteArray(R"({"check":false,"message":"فروشگاه غیرفعال است"})")
         << QStringLiteral(
@@ -711,10 +716,11 @@ void AddNewStoreProductTest::categoryAnswers() {
     AddStoreProduct* form = h.open();
     if (signedOut) {
         QTRY_COMPARE(h.signOuts, 1);
+        QVERIFY(h.errors().isEmpty());
     } else {
         QTRY_VERIFY(!form->categoriesLoading());
+        QCOMPARE(h.errors(), (QList<ShownMessage>{{QStringLiteral("error"), message, seconds}}));
     }
-    QCOMPARE(h.errors(), (QList<ShownMessage>{{QStringLiteral("error"), message, seconds}}));
     QVERIFY(constants::allCategories().isEmpty());
 }
 

@@ -307,18 +307,6 @@ void ApproveAddress::approve() {
                     this, QVariantMap{{QStringLiteral("change"), true}});
                 return;
             }
-            const QJsonValue logout = answer.json.value(QStringLiteral("logout"));
-            if (logout.isBool() && logout.toBool()) {
-                for (const userModel& account : std::as_const(_accounts)) {
-                    if (account.id && !DB::instance().deleteUser(*account.id)) {
-                        qWarning() << "approval: could not delete the account row";
-                    }
-                }
-                _message(QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"));
-                emit finished(false);
-                supplierOrderPorts().openStart();
-                return;
-            }
             const QJsonValue message = answer.json.value(QStringLiteral("message"));
             _setLoading(false);
             _message(message.isString() ? message.toString() : kFailed);

@@ -1,0 +1,160 @@
+#include "providers/access_gate.h"
+
+#include "db/db.h"
+
+#include <QDebug>
+
+#include <utility>
+
+namespace accessgate {
+
+namespace {
+
+RefusalPresenter& presenter() {
+    static RefusalPresenter shown;
+    return shown;
+}
+
+FlagAnswer answerOf(std::optional<bool> flag) {
+    if (flag) {
+        return *flag ? FlagAnswer::Granted : FlagAnswer::Denied;
+    }
+    // The getters give no value both for a missing row and for a failed read; only the second
+    // refuses silently.
+    bool ok = false;
+    DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings WHERE id = 1"), {},
+                               &ok);
+    return ok ? FlagAnswer::NoRow : FlagAnswer::Failed;
+}
+
+}  // namespace
+
+const QList<GatedActionRow>& table() {
+    using A = GatedAction;
+    using F = AccessFlag;
+    static const QList<GatedActionRow> rows{
+        {A::ProductsPage, F::AddProduct, QStringLiteral("side panel: products and stock")},
+        {A::HomeAddProduct, F::AddProduct, QStringLiteral("home: add product key and action")},
+        {A::HomeAllProducts, F::AddProduct, QStringLiteral("home: all products link")},
+        {A::ProfileProducts, F::AddProduct, QStringLiteral("profile hub: products row")},
+        {A::AddProductForm, F::AddProduct, QStringLiteral("add-product form, from any opener")},
+        {A::PurchaseNewProduct, F::AddProduct,
+         QStringLiteral("purchase entry: new product button")},
+
+        {A::InitProductsPage, F::ViewInitProducts, QStringLiteral("side panel: raw materials")},
+        {A::ProfileInitProducts, F::ViewInitProducts,
+         QStringLiteral("profile hub: raw materials row")},
+
+        {A::PersonnelPage, F::ViewPersonnel, QStringLiteral("side panel: staff")},
+        {A::HomeStaff, F::ViewPersonnel, QStringLiteral("home: staff card")},
+        {A::ProfilePersonnel, F::ViewPersonnel, QStringLiteral("profile hub: staff row")},
+
+        {A::SalesReportPage, F::ViewReports, QStringLiteral("side panel: sales report")},
+        {A::TaxReportPage, F::ViewReports, QStringLiteral("side panel: profit report")},
+        {A::HomeAnalytics, F::ViewReports, QStringLiteral("home: analytics dashboard")},
+        {A::HomeProfitLoss, F::ViewReports, QStringLiteral("home: profit and loss dashboard")},
+        {A::HomeStockAlerts, F::ViewReports, QStringLiteral("home: stock alerts")},
+        {A::HomeReminders, F::ViewReports, QStringLiteral("home: reminders dashboard")},
+        {A::ProfileReports, F::ViewReports, QStringLiteral("profile hub: reports row")},
+        {A::ProfileManagement, F::ViewReports, QStringLiteral("profile hub: management row")},
+        {A::ManagementDashboards, F::ViewReports,
+         QStringLiteral("dashboards' links to each other")},
+
+        {A::ExpensesPage, F::ViewExpense, QStringLiteral("side panel: expenses")},
+        {A::ProfileExpenses, F::ViewExpense, QStringLiteral("profile hub: expenses row")},
+        {A::ProfitLossExpenses, F::ViewExpense,
+         QStringLiteral("profit and loss dashboard: expenses link")},
+
+        {A::SupplierOrdersPage, F::AddPurchaseOrder, QStringLiteral("side panel: supplier orders")},
+        {A::HomeNewPurchase, F::AddPurchaseOrder, QStringLiteral("home: new purchase action")},
+        {A::ProfileSupplierOrders, F::AddPurchaseOrder,
+         QStringLiteral("profile hub: supplier orders row")},
+        {A::NewPurchaseInvoice, F::AddPurchaseOrder,
+         QStringLiteral("purchase entry, from any opener")},
+
+        {A::ShellQuickSale, F::AddMainOrder, QStringLiteral("shell: quick-sale button")},
+        {A::HomeCounter, F::AddMainOrder, QStringLiteral("home: counter key and scanned code")},
+
+        {A::ProductEditSheet, F::EditProduct, QStringLiteral("product list: edit sheet")},
+        {A::ProductBulkActions, F::EditProduct, QStringLiteral("product list: bulk actions")},
+        {A::HomeProductEdit, F::EditProduct, QStringLiteral("home: product card edit")},
+
+        {A::ProductDecreaseCount, F::DecreaseCount,
+         QStringLiteral("product edit sheet: decrease stock")},
+
+        {A::InvoiceEdit, F::UpdateInvoice, QStringLiteral("invoice detail: edit pencil")},
+        {A::InvoiceDelete, F::UpdateInvoice, QStringLiteral("invoice detail: delete button")},
+        {A::InvoicePayment, F::UpdateInvoice, QStringLiteral("invoice detail: debt payment")},
+        {A::DebtSettleMarked, F::UpdateInvoice,
+         QStringLiteral("debts screen: settle marked invoices")},
+        {A::DebtPayment, F::UpdateInvoice, QStringLiteral("debts screen: pay an amount")},
+    };
+    return rows;
+}
+
+AccessFlag flagOf(GatedAction action) {
+    for (const GatedActionRow& row : table()) {
+        if (row.action == action) {
+            return row.flag;
+        }
+    }
+    // An action missing from the table is refused rather than let through.
+    qWarning() << "access gate: an action without a row in the table";
+    return AccessFlag::UpdateInvoice;
+}
+
+FlagAnswer read(AccessFlag flag) {
+    DB& db = DB::instance();
+    switch (flag) {
+        case AccessFlag::None:
+            return FlagAnswer::Granted;
+        case AccessFlag::AddProduct:
+            return answerOf(db.getAddProduct());
+        case AccessFlag::ViewInitProducts:
+            return answerOf(db.viewInitProducts());
+        case AccessFlag::ViewPersonnel:
+            return answerOf(db.getViewPersonnel());
+        case AccessFlag::ViewReports:
+            return answerOf(db.getViewReports());
+        case AccessFlag::ViewExpense:
+            return answerOf(db.getViewExpense());
+        case AccessFlag::AddPurchaseOrder:
+            return answerOf(db.getAddPurchaseOrder());
+        case AccessFlag::AddMainOrder:
+            return answerOf(db.getAddMainOrder());
+        case AccessFlag::EditProduct:
+            return answerOf(db.getEditProduct());
+        case AccessFlag::DecreaseCount:
+            return answerOf(db.getDecreaseCount());
+        case AccessFlag::UpdateInvoice:
+            return answerOf(db.getUpdateInvoice());
+    }
+    return FlagAnswer::Failed;
+}
+
+bool allowFlag(QObject* context, AccessFlag flag) {
+    const FlagAnswer answer = read(flag);
+    if (answer == FlagAnswer::Granted) {
+        return true;
+    }
+    if (answer == FlagAnswer::Failed) {
+        return false;
+    }
+    const QString text = accessflag::refusalMessage(flag);
+    if (presenter()) {
+        presenter()(context, text, 5);
+    } else {
+        qWarning() << "access refused:" << text;
+    }
+    return false;
+}
+
+bool allow(QObject* context, GatedAction action) {
+    return allowFlag(context, flagOf(action));
+}
+
+RefusalPresenter setRefusalPresenter(RefusalPresenter shown) {
+    return std::exchange(presenter(), std::move(shown));
+}
+
+}  // namespace accessgate

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "models/access_flag.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+// Every action a right of this device governs. Each one asks the gate before it does anything
+// (opens a page or sheet, sends a message, writes a row).
+enum class GatedAction {
+    // Pages of the side panel.
+    ProductsPage,
+    InitProductsPage,
+    PersonnelPage,
+    SalesReportPage,
+    TaxReportPage,
+    ExpensesPage,
+    SupplierOrdersPage,
+    // The shell's quick-sale button and the home page's keys, quick actions and cards.
+    ShellQuickSale,
+    HomeCounter,
+    HomeAddProduct,
+    HomeNewPurchase,
+    HomeAnalytics,
+    HomeProfitLoss,
+    HomeStockAlerts,
+    HomeReminders,
+    HomeProductEdit,
+    HomeAllProducts,
+    HomeStaff,
+    // The profile hub's menu rows.
+    ProfileProducts,
+    ProfileInitProducts,
+    ProfilePersonnel,
+    ProfileReports,
+    ProfileExpenses,
+    ProfileManagement,
+    ProfileSupplierOrders,
+    // Openers used from several places.
+    AddProductForm,
+    PurchaseNewProduct,
+    NewPurchaseInvoice,
+    ManagementDashboards,
+    ProfitLossExpenses,
+    // Product list and edit sheet.
+    ProductEditSheet,
+    ProductBulkActions,
+    ProductDecreaseCount,
+    // Changes of a registered sale, whichever screen opened its detail sheet (the unsent-invoice
+    // queue, the debts screen, a customer's profile, the sales report).
+    InvoiceEdit,
+    InvoiceDelete,
+    InvoicePayment,
+    // The debts screen's own settlements of registered sales.
+    DebtSettleMarked,
+    DebtPayment,
+};
+
+// One row of the gate's table: the action, the right that governs it, where the user meets it.
+struct GatedActionRow {
+    GatedAction action;
+    AccessFlag flag;
+    QString where;
+};
+
+namespace accessgate {
+
+// The one table of every gated action (in providers/access_gate.cpp).
+const QList<GatedActionRow>& table();
+AccessFlag flagOf(GatedAction action);
+
+// Reads a flag of the Settings row on every call: Granted only when it is exactly 1.
+FlagAnswer read(AccessFlag flag);
+
+// Whether the action may run now. When the right is off (or there is no Settings row) the
+// right's refusal is shown for 5 seconds near `context`; a failed read refuses silently.
+bool allow(QObject* context, GatedAction action);
+// The same for a flag that guards a page of its own (the entry point's pages).
+bool allowFlag(QObject* context, AccessFlag flag);
+
+// How a refusal reaches the user. The message service installs its error card; without one
+// the refusal goes to the debug log.
+using RefusalPresenter = std::function<void(QObject* context, const QString& text, int seconds)>;
+// Returns the presenter it replaces (tests put it back).
+RefusalPresenter setRefusalPresenter(RefusalPresenter presenter);
+
+}  // namespace accessgate
