@@ -6,7 +6,7 @@
 #include "db/db.h"
 #include "providers/connecting_state.h"
 #include "screens/components/qr_modal_widget.h"
-#include "screens/entry_point/entry_pages.h"
+#include "providers/access_gate.h"
 #include "screens/messanger/help_message.h"
 #include "screens/messanger/help_message_list.h"
 #include "screens/profile_screen/profile_screen.h"
@@ -74,7 +74,7 @@ void BM_TapFlagRead(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(entry_pages::readAccessFlag(AccessFlag::ViewReports));
+        benchmark::DoNotOptimize(accessgate::read(AccessFlag::ViewReports));
     }
 }
 BENCHMARK(BM_TapFlagRead)->Unit(benchmark::kMicrosecond);

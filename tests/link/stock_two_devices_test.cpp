@@ -4,7 +4,6 @@
 #include "db/db.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
-#include "screens/invoice/print_factor_stand_in.h"
 #include "screens/invoice/searched_barcode_state.h"
 #include "server/test_server.h"
 #include "services/sync_service.h"
@@ -106,7 +105,6 @@ private slots:
         QVERIFY2(_devices->start(seedStore), qPrintable(_devices->error()));
         server().setStoreStock(TwoDevices::kStore, {{kCoffee, kStart}});
         _connection.setTextMain(ConnectingState::onlineText());
-        PrintFactorStandIn::recorded().clear();
     }
     void cleanup() {
         _devices.reset();
