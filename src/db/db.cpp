@@ -280,7 +280,12 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
         kept = _statements.end();
     }
     const bool reused = kept != _statements.end();
-    QSqlQuery query = reused ? *kept : QSqlQuery(connection);
+    // A kept statement is used in place (a query is a handle, not meant to be copied).
+    QSqlQuery fresh;
+    if (!reused) {
+        fresh = QSqlQuery(connection);
+    }
+    QSqlQuery& query = reused ? *kept : fresh;
     bool ok = true;
     if (!reused) {
         query.setForwardOnly(true);
@@ -300,13 +305,13 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
         ok = query.exec();
     }
     if (!ok) {
-        if (reused) {
-            query.finish();
-            _statements.remove(sql);
-        }
         result.error = query.lastError().text();
         if (result.error.trimmed().isEmpty()) {
             result.error = connection.lastError().text();
+        }
+        if (reused) {
+            query.finish();
+            _statements.remove(sql);
         }
         _lastError = result.error;
         qWarning("DB: statement failed: %s -- %s", qPrintable(sql), qPrintable(result.error));
@@ -334,7 +339,7 @@ SqlResult DB::run(const QString& sql, const QVariantList& values) {
         if (_statements.size() >= kKeptStatements) {
             _statements.clear();
         }
-        _statements.insert(sql, query);
+        _statements.insert(sql, std::move(fresh));
     }
     return result;
 }

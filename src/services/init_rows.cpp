@@ -354,7 +354,7 @@ QVariant readField(const QJsonObject& row, const SameNameColumn& column) {
 struct RowWriter {
     QStringList columns;
     QVariantList (*convert)(const QJsonObject& row, RowContext& context) = nullptr;
-    QList<SameNameColumn> sameNameColumns;
+    QList<SameNameColumn> sameNameColumns = {};
 };
 
 RowWriter byName(std::initializer_list<SameNameColumn> list) {

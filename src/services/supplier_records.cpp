@@ -502,8 +502,9 @@ InitLines initLines(const QString& allLogs, const InitProductLookup& lookup) {
         line.productUnit = material->unit;
         line.count = countValue.toDouble();
         line.productCount = line.count;
-        line.productionPrice = *price;
-        line.finalPrice = money::lineGross(*price, line.count, money::Rounding::TowardZero);
+        const qint64 unitPrice = price.value_or(0);
+        line.productionPrice = unitPrice;
+        line.finalPrice = money::lineGross(unitPrice, line.count, money::Rounding::TowardZero);
         line.kID = QString();
         out.totalCount += line.count;
         out.totalAmount += line.finalPrice;

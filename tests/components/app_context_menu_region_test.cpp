@@ -83,7 +83,8 @@ private slots:
         QVariant answer = QStringLiteral("unset");
         QWidget* popup = AppContextMenuRegion::showCustomMenu(
             &window, window.mapToGlobal(QPoint(590, 390)),
-            {{1, QStringLiteral("یک")}, {2, QStringLiteral("دو")}}, [&](const QVariant& value) {
+            {{1, QStringLiteral("یک"), {}, {}}, {2, QStringLiteral("دو"), {}, {}}},
+            [&](const QVariant& value) {
                 ++calls;
                 answer = value;
             });
@@ -104,8 +105,8 @@ private slots:
         QWidget* popup =
             AppContextMenuRegion::showCustomMenu(&window, window.mapToGlobal(QPoint(10, 10)),
                                                  {ContextMenuItemOption::divider(),
-                                                  {1, QStringLiteral("یک")},
-                                                  {2, QStringLiteral("دو")}},
+                                                  {1, QStringLiteral("یک"), {}, {}},
+                                                  {2, QStringLiteral("دو"), {}, {}}},
                                                  [&](const QVariant& value) { answer = value; });
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Down);

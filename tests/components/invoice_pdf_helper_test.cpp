@@ -126,7 +126,8 @@ PrintDocument generate(const InvoicePdfArgs& args) {
     QObject context;
     InvoicePdfHelper::generateInvoicePdf(args, &context,
                                          [&](const PrintDocument& document) { result = document; });
-    QTest::qWaitFor([&] { return result.has_value(); }, 20000);
+    // A document that never comes is an empty one, which the callers' checks fail on.
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, 20000);
     return result.value_or(PrintDocument{});
 }
 
@@ -405,7 +406,7 @@ private slots:
 
     void bothFacesEmbedded() {
         const PdfFacts facts = render(sampleArgs());
-        for (const QString& face : {"SolvantaPrint-Regular", "SolvantaPrint-Bold"}) {
+        for (const QString face : {"SolvantaPrint-Regular", "SolvantaPrint-Bold"}) {
             const QStringList line = facts.fonts.split('\n').filter(face);
             QCOMPARE(line.size(), 1);
             QVERIFY2(line.first().contains(QRegularExpression("Identity-H\\s+yes")),

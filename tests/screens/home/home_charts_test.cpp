@@ -29,14 +29,6 @@ QList<DateTextSales> sales(const QList<std::pair<QString, double>>& rows) {
     return grouped;
 }
 
-QStringList labels(const SalesTrend& trend) {
-    QStringList all;
-    for (const SalesTimelinePoint& point : trend.points) {
-        all.append(point.label);
-    }
-    return all;
-}
-
 bool insertSale(int id, const QString& date, double amount) {
     StoreMainInvoice sale;
     sale.id = id;

@@ -150,7 +150,7 @@ private slots:
         FakeClock clock;
         HomeKeyHandler handler(a, &clock);
         homeShortcutsActive() = false;
-        for (const QString& step : {"F2", "1", "Enter"}) {
+        for (const QString step : {"F2", "1", "Enter"}) {
             handler.handleKey(keyOf(step));
         }
         QVERIFY(done.isEmpty());
@@ -288,7 +288,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         page->keyHandler()->handleKey(keyOf("F6"));
         QTRY_VERIFY(page->searchField()->hasFocus());
-        for (const QString& step : {"6", "2", "6", "Enter"}) {
+        for (const QString step : {"6", "2", "6", "Enter"}) {
             page->keyHandler()->handleKey(keyOf(step));
         }
         QVERIFY(page->isSearching());

@@ -14,7 +14,7 @@ struct Press {
     qint64 atMs;
     int key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    QString text;
+    QString text = {};
 };
 
 Press digit(qint64 at, QChar c) {

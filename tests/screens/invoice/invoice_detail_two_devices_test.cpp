@@ -87,7 +87,7 @@ class InvoiceDetailTwoDevicesTest : public QObject {
             },
             services());
         auto* detail = qobject_cast<StoreInvoiceDetail*>(sheet->view());
-        QTest::qWaitFor([detail] { return !detail->isLoading(); });
+        (void)QTest::qWaitFor([detail] { return !detail->isLoading(); });
         return detail;
     }
 
@@ -191,8 +191,7 @@ private slots:
         const qint64 saleId =
             bfix::value("SELECT id FROM StoreMainInvoices WHERE seqId = '900'").toLongLong();
         QVERIFY(saleId > 0);
-        QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id = 1"),
-                 QStringLiteral("98"));
+        QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id = 1"), QStringLiteral("98"));
         detail = openDetail(saleId, &result, &closed);
         detail->openEditGate();
         auto* edit = qobject_cast<EditStoreInvoice*>(topSheet()->view());

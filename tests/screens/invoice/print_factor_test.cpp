@@ -43,7 +43,7 @@ struct Fixture {
         DB& db = DB::instance();
         db.close();
         db.open(testenv::freshDir(name));
-        db.insertDefaultSettings();
+        (void)db.insertDefaultSettings();
         userModel account;
         account.id = 7;
         account.userName = QStringLiteral("09125550000");

@@ -98,7 +98,7 @@ struct Fixture {
             },
             services());
         detail = qobject_cast<StoreInvoiceDetail*>(sheet->view());
-        QTest::qWaitFor([this] { return !detail->isLoading(); });
+        (void)QTest::qWaitFor([this] { return !detail->isLoading(); });
         return *detail;
     }
     StoreInvoiceDetail& openStored(const StoreMainInvoice& invoice) {
