@@ -217,6 +217,11 @@ bool TwoDevices::waitAppliedOnOther(qint64 number, int timeoutMs) {
            otherRunning();
 }
 
+QString TwoDevices::otherValue(const QString& sql) const {
+    const QList<QVariantMap> rows = otherRows(sql);
+    return rows.isEmpty() ? QString() : rows.first().values().first().toString();
+}
+
 QList<QVariantMap> TwoDevices::otherRows(const QString& sql, const QVariantList& values,
                                          bool* ok) const {
     if (ok) {

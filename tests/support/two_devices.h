@@ -59,6 +59,8 @@ public:
     // (`ok` says which).
     QList<QVariantMap> otherRows(const QString& sql, const QVariantList& values = {},
                                  bool* ok = nullptr) const;
+    // The first column of the other device's first row, as text; empty when there is none.
+    QString otherValue(const QString& sql) const;
     // Kills the other program (SIGKILL) and starts it again on the database it left, as a
     // device switched off and on; returns once it runs, without waiting for its link.
     bool restartOther();

@@ -25,11 +25,6 @@ const QString kLines = QStringLiteral(
     R"([{"productId":1,"name":"قهوه","basePrice":15000,"productionPrice":9000,"count":2,"off":0}])");
 const QString kStock = QStringLiteral("SELECT count FROM StoreProducts WHERE id = 1");
 
-QString otherValue(TwoDevices& devices, const QString& sql) {
-    const QList<QVariantMap> rows = devices.otherRows(sql);
-    return rows.isEmpty() ? QString() : rows.first().values().first().toString();
-}
-
 }  // namespace
 
 class DeletedSaleTwoDevicesTest : public QObject {
@@ -79,7 +74,7 @@ class DeletedSaleTwoDevicesTest : public QObject {
             &_window, InvoiceDetailInput::fromInvoice(invoice), 0.95,
             [result](std::optional<QVariantMap> r) { *result = r; }, services());
         auto* detail = qobject_cast<StoreInvoiceDetail*>(sheet->view());
-        QTest::qWaitFor([detail] { return !detail->isLoading(); });
+        (void)QTest::qWaitFor([detail] { return !detail->isLoading(); });
         return detail;
     }
 
@@ -147,7 +142,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(server.receivedOfType(QStringLiteral("editMainOrder")).isEmpty());
         QCOMPARE(bfix::value(kStock), QStringLiteral("98"));
-        QCOMPARE(otherValue(devices, kStock), QStringLiteral("98"));
+        QCOMPARE(devices.otherValue(kStock), QStringLiteral("98"));
         delete profile;
         delete debts;
     }
@@ -206,7 +201,7 @@ private slots:
             QVERIFY2(server.receivedOfType(QLatin1String(type)).isEmpty(), type);
         }
         QCOMPARE(bfix::value(kStock), QStringLiteral("98"));
-        QCOMPARE(otherValue(devices, kStock), QStringLiteral("98"));
+        QCOMPARE(devices.otherValue(kStock), QStringLiteral("98"));
     }
 };
 

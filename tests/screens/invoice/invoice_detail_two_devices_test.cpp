@@ -53,11 +53,6 @@ SyncTimings fastSync() {
     return timings;
 }
 
-QString otherValue(TwoDevices& devices, const QString& sql) {
-    const QList<QVariantMap> rows = devices.otherRows(sql);
-    return rows.isEmpty() ? QString() : rows.first().values().first().toString();
-}
-
 }  // namespace
 
 class InvoiceDetailTwoDevicesTest : public QObject {
@@ -134,7 +129,7 @@ private slots:
         const QString payRow = QStringLiteral(
             "SELECT hasDebt || ' ' || paymentItems FROM StoreMainInvoices WHERE id = 501");
         QCOMPARE(bfix::value(payRow), QStringLiteral("0 {\"رسید\":\"88\"}"));
-        QCOMPARE(otherValue(devices, payRow), bfix::value(payRow));
+        QCOMPARE(devices.otherValue(payRow), bfix::value(payRow));
 
         // ... and deletes 502.
         detail = openDetail(502, &result, &closed);
@@ -147,7 +142,7 @@ private slots:
         const QString gone =
             QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE id = 502");
         QCOMPARE(bfix::value(gone), QStringLiteral("0"));
-        QCOMPARE(otherValue(devices, gone), QStringLiteral("0"));
+        QCOMPARE(devices.otherValue(gone), QStringLiteral("0"));
 
         // An open sheet whose own payment waits stays open when the other device pays 503.
         server.injectBroadcast(TwoDevices::kStore, saleFromOther(504, true));
@@ -209,10 +204,10 @@ private slots:
             "= '900'");
         QVERIFY(bfix::value(editedRow).contains(QStringLiteral("\"count\":3")));
         QVERIFY(bfix::value(editedRow).startsWith(QStringLiteral("09120000077 1500 ")));
-        QCOMPARE(otherValue(devices, editedRow), bfix::value(editedRow));
+        QCOMPARE(devices.otherValue(editedRow), bfix::value(editedRow));
         const QString stock = QStringLiteral("SELECT count FROM StoreProducts WHERE id = 1");
         QCOMPARE(bfix::value(stock), QStringLiteral("97"));
-        QCOMPARE(otherValue(devices, stock), bfix::value(stock));
+        QCOMPARE(devices.otherValue(stock), bfix::value(stock));
 
         // 31 sales kept offline on this device: the queue shows 30, then 31, and uploads all.
         for (int n = 1; n <= 31; ++n) {
@@ -263,7 +258,7 @@ private slots:
             "SELECT COUNT(*) FROM StoreMainInvoices WHERE seqId BETWEEN 701 AND 731 AND "
             "deviceCode = 'D1' AND isRegistered = 1");
         QCOMPARE(bfix::value(registered), QStringLiteral("31"));
-        QCOMPARE(otherValue(devices, registered), QStringLiteral("31"));
+        QCOMPARE(devices.otherValue(registered), QStringLiteral("31"));
         delete page;
     }
 };
