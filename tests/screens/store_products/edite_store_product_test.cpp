@@ -330,6 +330,10 @@ void EditeStoreProductTest::discountedPriceFollowsTyping() {
     typeText(sheet->priceField(), QStringLiteral("۵a"));
     QCOMPARE(sheet->priceField()->text(), QStringLiteral("120,005"));
     QCOMPARE(sheet->finalPrice(), 120005);
+    // The discount takes a Persian digit too; 90 % of 120,005 is truncated toward zero.
+    typeText(sheet->discountField(), QStringLiteral("1۰"));
+    QCOMPARE(sheet->discountField()->text(), QStringLiteral("10"));
+    QCOMPARE(sheet->finalPrice(), 108004);
 }
 
 void EditeStoreProductTest::pictureAndNonPicture() {
