@@ -18,6 +18,7 @@
 #include "screens/invoice/searched_barcode_state.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
 
@@ -133,8 +134,16 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     connect(minus, &QToolButton::clicked, this, [this] { _state.decreaseQuantity(_row); });
     connect(plus, &QToolButton::clicked, this, [this] { _state.increaseQuantity(_row); });
     connect(remove, &QToolButton::clicked, this, [this] { _state.removeLine(_productId); });
-    connect(_quantity, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _state.quantityTextEdited(_row, text); });
+    connect(_quantity, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // Persian and Arabic-Indic digits are written as ASCII digits, one for one.
+        const QString ascii = asciiDigits(text);
+        if (ascii != text) {
+            const int caret = _quantity->cursorPosition();
+            _quantity->setText(ascii);
+            _quantity->setCursorPosition(caret);
+        }
+        _state.quantityTextEdited(_row, ascii);
+    });
     connect(_quantity, &QLineEdit::editingFinished, this, [this] {
         _state.quantityEditFinished(_row);
         if (const StoreProducts* l = _line()) {

@@ -357,9 +357,10 @@ void SearchedBarcodeState::quantityTextEdited(int row, const QString& text) {
         return;
     }
     StoreProducts& line = _cartItems[row];
-    line.quantityText = text;
+    const QString ascii = asciiDigits(text);
+    line.quantityText = ascii;
     const double bound = line.pCount + line.pSaleCount;
-    double quantity = asciiReal(text).value_or(1.0);
+    double quantity = asciiReal(ascii).value_or(1.0);
     if (quantity > bound) {
         quantity = bound;
     }
@@ -425,7 +426,7 @@ void SearchedBarcodeState::applyPriceText(int row, const QString& text) {
     if (!_lineOk(row)) {
         return;
     }
-    const auto price = asciiWholeNumber(text.trimmed());
+    const auto price = asciiWholeNumber(asciiDigits(text).trimmed());
     if (!price) {
         return;
     }
@@ -437,7 +438,7 @@ void SearchedBarcodeState::applyDiscountText(int row, const QString& text) {
     if (!_lineOk(row)) {
         return;
     }
-    const qint64 percent = asciiWholeNumber(text.trimmed()).value_or(0);
+    const qint64 percent = asciiWholeNumber(asciiDigits(text).trimmed()).value_or(0);
     _cartItems[row].off = std::clamp<qint64>(percent, 0, 100);
     _changed();
 }
@@ -446,7 +447,7 @@ void SearchedBarcodeState::applyQuantityDialogText(int row, const QString& text)
     if (!_lineOk(row)) {
         return;
     }
-    _applyItemQuantity(row, asciiReal(text).value_or(_cartItems.at(row).pSaleCount));
+    _applyItemQuantity(row, asciiReal(asciiDigits(text)).value_or(_cartItems.at(row).pSaleCount));
 }
 
 // ---- Discount, credit, customer ----

@@ -13,6 +13,7 @@
 #include "theme/material_icon.h"
 #include "util/amount_bounds.h"
 #include "util/money_text.h"
+#include "util/digits.h"
 
 #include <QApplication>
 #include <QCalendar>
@@ -423,6 +424,14 @@ QWidget* AddNewStoreFactor::_buildProductCard(int index) {
         const int i = _lineOfCard(sender());
         if (i < 0)
             return;
+        // Persian and Arabic-Indic digits are written as ASCII digits, one for one.
+        if (auto* field = qobject_cast<QLineEdit*>(sender())) {
+            if (const QString ascii = asciiDigits(text); ascii != text) {
+                const int caret = field->cursorPosition();
+                field->setText(ascii);
+                field->setCursorPosition(caret);
+            }
+        }
         // A text that does not read as a number leaves the count as it was.
         if (const auto count = purchase::readQuantity(text)) {
             _lines[i].count = *count;

@@ -2,7 +2,6 @@
 
 #include "components/thousands_separator_input_formatter.h"
 #include "services/http_client.h"
-#include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 #include "util/digits.h"
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace addproduct {
 
@@ -63,7 +63,8 @@ QString asciiDigitsOnly(const QString& text) {
 
 QString filterDiscount(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^[0-9]*\\.?[0-9]{0,2}$"));
-    return pattern.match(text).hasMatch() ? text : QString();
+    const QString ascii = asciiDigits(text);
+    return pattern.match(ascii).hasMatch() ? ascii : QString();
 }
 
 QString filterMoney(const QString& edited, const QString& previous) {
@@ -76,8 +77,12 @@ QString filterMoney(const QString& edited, const QString& previous) {
 qint64 discountedPrice(const QString& priceText, const QString& discountText) {
     const qint64 price = wholeNumber(withoutCommas(priceText)).value_or(0);
     const qint64 discount = wholeNumber(discountText).value_or(0);
-    // One unit as the counter sells it.
-    return money::lineAmount(price, 1.0, double(discount));
+    // The form's own rule: truncated toward zero, and a discount above 100 or below 0 is shown as
+    // computed (a negative price, a raised price), unlike a sale line's discount.
+    using Wide = __int128;
+    const Wide kept = Wide(price) * (Wide(100) - Wide(discount)) / 100;
+    constexpr Wide kTop = std::numeric_limits<qint64>::max();
+    return qint64(std::clamp(kept, -kTop, kTop));
 }
 
 std::optional<qint64> previewAfterPriceEdit(const QString& priceText, const QString& discountText) {

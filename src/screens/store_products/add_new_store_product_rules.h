@@ -19,10 +19,10 @@ namespace addproduct {
 
 // ---- Input rules ----
 
-// Only the ASCII digits 0-9 (Persian and Arabic-Indic digits are dropped, not converted).
+// Only the digits, in ASCII (Persian and Arabic-Indic digits are written as ASCII digits).
 QString asciiDigitsOnly(const QString& text);
-// The discount: the whole text must read as digits, an optional point and at most two decimals;
-// anything else empties the field.
+// The discount, its Persian and Arabic-Indic digits written as ASCII: the whole text must read as
+// digits, an optional point and at most two decimals; anything else empties the field.
 QString filterDiscount(const QString& text);
 // A money field after an edit: its ASCII digits grouped in threes with "," ("" stays ""); a
 // number too long for 64 bits keeps the previous text.

@@ -46,10 +46,11 @@ const QString kCategoriesPath = QStringLiteral("apis/store-categories-d");
 constexpr int kThumbnailSize = 48;
 
 // The discount field keeps its leading part that reads as an optional minus, digits, an
-// optional point and digits; the save then accepts only a whole number from 0 to 100.
+// optional point and digits (Persian and Arabic-Indic digits written as ASCII); the save then
+// accepts only a whole number from 0 to 100.
 QString leadingNumber(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^-?[0-9]*\\.?[0-9]*"));
-    return number.match(text).captured(0);
+    return number.match(asciiDigits(text)).captured(0);
 }
 
 qint64 plainNumber(const QString& text) {

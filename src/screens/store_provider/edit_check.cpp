@@ -9,6 +9,7 @@
 #include "services/purchase_invoice.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/digits.h"
 
 #include <QCalendar>
 #include <cmath>
@@ -370,6 +371,14 @@ void EditCheck::_appendCard(int i) {
             const int li = _lineOfCard(sender());
             if (li < 0)
                 return;
+            // Persian and Arabic-Indic digits are written as ASCII digits, one for one.
+            if (auto* field = qobject_cast<QLineEdit*>(sender())) {
+                if (const QString ascii = asciiDigits(text); ascii != text) {
+                    const int caret = field->cursorPosition();
+                    field->setText(ascii);
+                    field->setCursorPosition(caret);
+                }
+            }
             if (const auto count = purchase::readQuantity(text))
                 _lines[li].count = *count;
         });

@@ -104,8 +104,10 @@ void FormulaFormsTest::newFormSaveChecksRunInOrder_data() {
         QTest::newRow(qPrintable(QStringLiteral("amount '%1'").arg(amount)))
             << qint64(5) << QStringList{QStringLiteral("2"), amount} << kAmountRefused << 3;
     }
-    QTest::newRow("amount beyond any real")
-        << qint64(5) << QStringList{QString(400, QLatin1Char('9'))} << kUnexpected << 4;
+    // The field refuses every digit past the largest quantity, so "-999999" is what is saved.
+    QTest::newRow("amount typed beyond the largest quantity")
+        << qint64(5) << QStringList{QLatin1Char('-') + QString(400, QLatin1Char('9'))}
+        << kAmountRefused << 3;
 }
 
 void FormulaFormsTest::newFormSaveChecksRunInOrder() {

@@ -319,14 +319,15 @@ void RawMaterialScreensTest::materialFormSendsWhatWasTyped() {
     add->priceField()->clear();
     typeText(add->priceField(), QStringLiteral("1234567"));
     QCOMPARE(add->priceField()->text(), QStringLiteral("1,234,567"));
+    // A second point and a letter are refused; a Persian digit is taken as its ASCII digit.
     typeText(add->countField(), QStringLiteral("-3.5.۲a"));
-    QCOMPARE(add->countField()->text(), QStringLiteral("-3.5"));
+    QCOMPARE(add->countField()->text(), QStringLiteral("-3.52"));
     add->unitBox()->setCurrentIndex(16);
     emit add->unitBox()->activated(16);
     add->submit();
     QCOMPARE(_sent.size(), 1);
     QCOMPARE(_sent.first(), QStringLiteral("{\"type\":\"addInitStoreProduct\",\"name\":\"آرد\","
-                                           "\"price\":\"1234567\",\"count\":\"-3.5\","
+                                           "\"price\":\"1234567\",\"count\":\"-3.52\","
                                            "\"unit\":\"کیلو\"}"));
 
     // The edit leaves an untouched count of 12 as "12.0" and a unit outside the list as it was.
@@ -449,17 +450,17 @@ void RawMaterialScreensTest::purchaseChecksInOrder() {
     sheet->factorCodeField()->setText(QStringLiteral("   "));  // blanks pass the first test
     sheet->chequeSwitch()->setChecked(true);
     expect(QStringLiteral("مبلغ چک را وارد کنید"));
-    typeText(sheet->checkPriceField(), QStringLiteral("۵5000"));
-    QCOMPARE(sheet->checkPriceField()->text(), QStringLiteral("5,000"));
+    typeText(sheet->checkPriceField(), QStringLiteral("۵5000"));  // the Persian five is taken
+    QCOMPARE(sheet->checkPriceField()->text(), QStringLiteral("55,000"));
     expect(QStringLiteral("شماره سریال چک را وارد کنید"));
     sheet->checkSerialField()->setText(QStringLiteral("CH-1"));
     expect(QStringLiteral("تاریخ پاس شدن چک را وارد کنید"));
     sheet->setDueDate(JalaliDatePicker::fromJalali(1404, 1, 1));
     QCOMPARE(sheet->dueDateField()->text(), QStringLiteral("1404/1/1"));
     sheet->providerField()->setText(QStringLiteral("پخش قهوه "));
-    expect(
-        QStringLiteral("هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت نشده "
-                       "است."));
+    expect(QStringLiteral(
+        "هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت نشده "
+        "است."));
     sheet->onSelectProduct(sheet->materials().at(0));
     sheet->countFields().at(0)->clear();  // price 0 and count 0: the price comes first
     expect(QStringLiteral("قیمت خرید یکی از اقلام وارد نشده یا صفر است"));
@@ -481,7 +482,7 @@ void RawMaterialScreensTest::purchaseChecksInOrder() {
     const QVariantMap sent = parsed(_sent.first());
     QCOMPARE(sent.value("factorCode").toString(), QString());
     QCOMPARE(sent.value("checkDate").toString(), QStringLiteral("2025/3/21"));
-    QCOMPARE(sent.value("checkPrice").toString(), QStringLiteral("5000"));
+    QCOMPARE(sent.value("checkPrice").toString(), QStringLiteral("55000"));
     QCOMPARE(sent.value("hasCheck").toString(), QStringLiteral("1"));
     QCOMPARE(sent.value("selectedProviderId").toInt(), 501);
 }

@@ -82,11 +82,11 @@ private slots:
         QCOMPARE(text(panel.lineCards().at(0), "lineTotal"),
                  QStringLiteral("جمع کل: 40,500 تومان"));
 
-        // Credit with a cash part: the fields keep digits only, the words follow.
+        // Credit with a cash part: the fields keep ASCII digits only, the words follow.
         panel.creditSwitch()->click();
         QVERIFY(state.hasDept());
-        // Typed as keys, a Persian digit among them.
-        for (const QString& key : {"1", "۲", "0", "0", "0", "0"}) {
+        // Typed as keys, a Persian digit among them: it is taken as its ASCII digit.
+        for (const QString& key : {"1", "۰", "0", "0", "0"}) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
             QApplication::sendEvent(panel.cashPaidField(), &press);
         }

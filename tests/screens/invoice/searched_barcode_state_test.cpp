@@ -250,8 +250,10 @@ private slots:
                                                   << "9" << 5.0 << 0.0 << "5";
         QTest::newRow("dialog nonsense reapplies") << false << 2.0 << "dialog"
                                                    << "abc" << 2.0 << 3.0 << "2";
-        QTest::newRow("dialog persian digits are no number") << false << 2.0 << "dialog"
-                                                             << "۴" << 2.0 << 3.0 << "2";
+        QTest::newRow("dialog persian digits taken as ascii") << false << 2.0 << "dialog"
+                                                              << "۴" << 4.0 << 1.0 << "4";
+        QTest::newRow("typed arabic-indic digit taken as ascii") << false << 2.0 << "type"
+                                                                 << "1٢3" << 5.0 << 0.0 << "123";
     }
     void lineQuantities() {
         QFETCH(bool, weighed);
@@ -307,6 +309,10 @@ private slots:
                                        << "0" << qint64(0) << qint64(20);
         QTest::newRow("price 750 taken") << "price"
                                          << "750" << qint64(750) << qint64(20);
+        QTest::newRow("price in persian digits taken") << "price"
+                                                       << "۷۵۰" << qint64(750) << qint64(20);
+        QTest::newRow("discount in arabic-indic digits taken") << "off"
+                                                               << "١٥" << qint64(500) << qint64(15);
     }
     void lineDialogs() {
         QFETCH(QString, dialog);
@@ -350,9 +356,9 @@ private slots:
         QTest::addColumn<qint64>("value");
         QTest::addColumn<int>("errors");
         // The invoice: 3 x 333 = 999; the fields start at off 100 and cash 200 (credit on).
-        QTest::newRow("off keeps ascii digits") << "off"
-                                                << "1a۲3"
-                                                << "13" << qint64(13) << 0;
+        QTest::newRow("off keeps digits, a persian one as ascii") << "off"
+                                                                  << "1a۲3"
+                                                                  << "123" << qint64(123) << 0;
         QTest::newRow("off empty reads 0") << "off"
                                            << ""
                                            << "" << qint64(0) << 0;
@@ -368,9 +374,12 @@ private slots:
         QTest::newRow("cash beyond 64 bits ignored") << "cash"
                                                      << "99999999999999999999"
                                                      << "99999999999999999999" << qint64(200) << 0;
-        QTest::newRow("cash persian digits dropped") << "cash"
-                                                     << "۵۰۰"
-                                                     << "" << qint64(0) << 0;
+        QTest::newRow("cash persian digits taken as ascii") << "cash"
+                                                            << "۵۰۰"
+                                                            << "500" << qint64(500) << 0;
+        QTest::newRow("cash arabic-indic digits taken as ascii") << "cash"
+                                                                 << "٣٠٠"
+                                                                 << "300" << qint64(300) << 0;
     }
     void amountFields() {
         QFETCH(QString, field);
@@ -569,7 +578,8 @@ private slots:
         QVERIFY(_connection->notSaveInvoice());
         QCOMPARE(_pendingRefreshes, 1);
         QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره "
+                 QStringLiteral("فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی "
+                                "ذخیره "
                                 "گردید "
                                 "⚡"));
         QCOMPARE(prints.size(), 1);
@@ -660,7 +670,8 @@ private slots:
         QCOMPARE(row.paymentItems, QStringLiteral("PAY-1"));
         QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
         QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و "
+                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت "
+                                "و "
                                 "در "
                                 "صف "
                                 "همگام‌سازی قرار گرفت ⚡"));

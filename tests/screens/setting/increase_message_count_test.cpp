@@ -88,11 +88,14 @@ private slots:
                  QStringLiteral(
                      "حداقل تعداد برای خرید ۱۰۰ پیامک می‌باشد."));
 
-        for (const QChar digit : QStringLiteral("۵۰")) {  // Persian digits are not taken
+        for (const QChar digit : QStringLiteral("۵۰")) {  // Persian digits are taken as ASCII
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(digit));
             QApplication::sendEvent(page.customField(), &press);
         }
-        QCOMPARE(page.customField()->text(), QString());
+        QCOMPARE(page.customField()->text(), QStringLiteral("50"));
+        QCOMPARE(page.price(), 50 * 150);
+        page.customField()->selectAll();
+        QTest::keyClick(page.customField(), Qt::Key_Backspace);
         QTest::keyClicks(page.customField(), QStringLiteral("99"));
         QCOMPARE(page.price(), 99 * 150);
         page.pay();

@@ -333,8 +333,10 @@ private slots:
         };
         type(QStringLiteral("۳"));
         QCOMPARE(screen.lines().first().count, 3.0);
-        type(QStringLiteral("۳x"));  // does not read: the count stays
+        QCOMPARE(box->text(), QStringLiteral("3"));  // the field holds the ASCII digit
+        type(QStringLiteral("۳x"));                  // does not read: the count stays
         QCOMPARE(screen.lines().first().count, 3.0);
+        QCOMPARE(box->text(), QStringLiteral("3x"));
         QTest::keyClicks(screen.salePriceBox(0), QStringLiteral("1000"));
         QTest::keyClicks(screen.buyPriceBox(0), QStringLiteral("12a34"));  // digits only
         QCOMPARE(screen.lines().first().salePrice, qint64(1000));

@@ -403,26 +403,30 @@ void AddNewStoreProductTest::numberFieldsKeepTheirCharacters_data() {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("price drops Persian digits and letters")
-        << "price" << QStringLiteral("12۳a4") << QString() << "124";
-    QTest::newRow("price paste keeps its ASCII digits")
-        << "price" << QString() << QStringLiteral("۱۲abc34 5") << "345";
+    QTest::newRow("price takes Persian digits as ASCII, drops letters")
+        << "price" << QStringLiteral("12۳a4") << QString() << "1,234";
+    QTest::newRow("price paste keeps its digits, Persian ones as ASCII")
+        << "price" << QString() << QStringLiteral("۱۲abc34 5") << "12,345";
     QTest::newRow("price grouped") << "price"
                                    << "1234567" << QString() << "1,234,567";
     QTest::newRow("cost price paste")
-        << "productionPrice" << QString() << QStringLiteral("٣٤tea12") << "12";
-    QTest::newRow("serial ASCII digits only")
-        << "serial" << QStringLiteral("62۶0a1") << QString() << "6201";
-    QTest::newRow("serial paste") << "serial" << QString() << QStringLiteral("62-60 ۱۲") << "6260";
+        << "productionPrice" << QString() << QStringLiteral("٣٤tea12") << "3,412";
+    QTest::newRow("serial digits only, Persian ones as ASCII")
+        << "serial" << QStringLiteral("62۶0a1") << QString() << "62601";
+    QTest::newRow("serial paste") << "serial" << QString() << QStringLiteral("62-60 ۱۲")
+                                  << "626012";
     QTest::newRow("discount two decimals") << "off"
                                            << "12.34" << QString() << "12.34";
     QTest::newRow("discount third decimal empties it") << "off"
                                                        << "12.345" << QString() << "";
-    QTest::newRow("discount Persian digit empties it")
-        << "off" << QStringLiteral("1۲") << QString() << "";
+    QTest::newRow("discount Persian digit taken as ASCII")
+        << "off" << QStringLiteral("1۲") << QString() << "12";
+    QTest::newRow("discount Arabic-Indic digits taken as ASCII")
+        << "off" << QStringLiteral("١٢.٥") << QString() << "12.5";
     QTest::newRow("stock keeps its readable start") << "count"
                                                     << "-2.5x" << QString() << "-2.5";
-    QTest::newRow("stock paste of letters") << "count" << QString() << QStringLiteral("۳kg") << "";
+    QTest::newRow("stock paste of a Persian digit and letters")
+        << "count" << QString() << QStringLiteral("۳kg") << "3";
 }
 
 void AddNewStoreProductTest::numberFieldsKeepTheirCharacters() {

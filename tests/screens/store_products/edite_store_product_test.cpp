@@ -326,9 +326,14 @@ void EditeStoreProductTest::discountedPriceFollowsTyping() {
     sheet->discountField()->selectAll();
     QTest::keyClick(sheet->discountField(), Qt::Key_Backspace);
     QCOMPARE(sheet->finalPrice(), 12000);
-    // Persian digits and letters are dropped from the money field.
+    // A Persian digit is taken as its ASCII digit; a letter is dropped from the money field.
     typeText(sheet->priceField(), QStringLiteral("۵a"));
-    QCOMPARE(sheet->priceField()->text(), QStringLiteral("12,000"));
+    QCOMPARE(sheet->priceField()->text(), QStringLiteral("120,005"));
+    QCOMPARE(sheet->finalPrice(), 120005);
+    // The discount takes a Persian digit too; 90 % of 120,005 is truncated toward zero.
+    typeText(sheet->discountField(), QStringLiteral("1۰"));
+    QCOMPARE(sheet->discountField()->text(), QStringLiteral("10"));
+    QCOMPARE(sheet->finalPrice(), 108004);
 }
 
 void EditeStoreProductTest::pictureAndNonPicture() {

@@ -143,9 +143,10 @@ void ProductStockSheetsTest::increaseSendsTheUnitsAsTypedAndWaitsForItsProduct()
                                              15000, 9000, h.ports()));
     QCOMPARE(sheet->productionPriceField()->placeholderText(),
              QStringLiteral("قیمت قبلی: 9000 تومان"));
-    typeText(sheet->amountField(), QStringLiteral("0۳a07"));  // only ASCII digits stay
-    QCOMPARE(sheet->amountField()->text(), QStringLiteral("007"));
-    QCOMPARE(sheet->resultLine()->text(), QStringLiteral("موجودی نهایی پس از افزایش: 9.5 عدد"));
+    // Digits stay, a Persian one as its ASCII digit; the letter goes.
+    typeText(sheet->amountField(), QStringLiteral("0۳a07"));
+    QCOMPARE(sheet->amountField()->text(), QStringLiteral("0307"));
+    QCOMPARE(sheet->resultLine()->text(), QStringLiteral("موجودی نهایی پس از افزایش: 309.5 عدد"));
     typeText(sheet->productionPriceField(), QStringLiteral("9000"));
     typeText(sheet->salePriceField(), QStringLiteral("12000"));
     QCOMPARE(sheet->salePriceField()->text(), QStringLiteral("12,000"));
@@ -153,7 +154,7 @@ void ProductStockSheetsTest::increaseSendsTheUnitsAsTypedAndWaitsForItsProduct()
     QCOMPARE(h.sent,
              QStringList{QStringLiteral(
                  R"({"storeProductId":42,"newSalePrice":"12000","newProductionPrice":"9000",)"
-                 R"("newCount":"007","changeType":"add","expense":"0","checkDescription":"",)"
+                 R"("newCount":"0307","changeType":"add","expense":"0","checkDescription":"",)"
                  R"("checkDate":"0","type":"editStoreProductCount"})")});
     sheet->submit();
     QCOMPARE(h.sent.size(), 1);
@@ -161,7 +162,7 @@ void ProductStockSheetsTest::increaseSendsTheUnitsAsTypedAndWaitsForItsProduct()
     h.raise(busevent::approvedEditProductCount, {{"count", 1.0}, {"storeProductId", 43}});
     h.raise(busevent::approvedEditProductCount, {{"count", 1.0}});
     QVERIFY(!h.closed);
-    h.raise(busevent::approvedEditProductCount, {{"count", 9.5}, {"storeProductId", 42}});
+    h.raise(busevent::approvedEditProductCount, {{"count", 309.5}, {"storeProductId", 42}});
     QTRY_VERIFY(h.closed);
     QVERIFY(!h.result.isValid());
     QCOMPARE(h.last(), (ShownMessage{QStringLiteral("success"),
@@ -203,13 +204,15 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     typeText(sheet->amountField(), QStringLiteral("3"));
     QVERIFY(sheet->expenseLine()->isHidden());
     sheet->expenseBox()->click();
-    QCOMPARE(h.last(), error(QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری شما "
+    QCOMPARE(h.last(), error(QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری "
+                                            "شما "
                                             "اعمال می‌گردد"),
                              3));
     QVERIFY(sheet->expenseBox()->isChecked());
     QVERIFY(!sheet->expenseLine()->isHidden());
-    QCOMPARE(sheet->expenseLine()->text(), QStringLiteral("مبلغ 37500 تومان در هزینه‌های جاری "
-                                                          "شما ثبت می‌شود."));
+    QCOMPARE(sheet->expenseLine()->text(),
+             QStringLiteral("مبلغ 37500 تومان در هزینه‌های جاری "
+                            "شما ثبت می‌شود."));
     QCOMPARE(sheet->remainingStock(), 0.0);  // all of the stock may go
     sheet->submit();
     QCOMPARE(h.sent.value(0),
@@ -222,9 +225,12 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
         unticked.show(new MinusProductCount(42, QStringLiteral("چای"), 3, 0, unticked.ports()));
     other->toggleExpense();
     other->toggleExpense();
-    QCOMPARE(unticked.last(), error(QStringLiteral("این تغییر موجودی در هزینه‌های جاری شما ثبت "
-                                                   "نمی‌شود"),
-                                    3));
+    QCOMPARE(
+        unticked.last(),
+        error(QStringLiteral(
+                  "این تغییر موجودی در هزینه‌های جاری شما ثبت "
+                  "نمی‌شود"),
+              3));
     typeText(other->amountField(), QStringLiteral("1"));
     QCOMPARE(other->expenseAmount(), 0);
     other->submit();
