@@ -102,9 +102,12 @@ private slots:
         QCOMPARE(page.builtCards(0), 10);
         QScrollBar* bar = page.listArea(0)->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
+        const int tenRowsEnd = bar->maximum();
         bar->setValue(bar->maximum());
         QTRY_COMPARE(page.visibleRows(0), 20);
-        QTRY_VERIFY(bar->maximum() > 0);
+        // The end of the twenty rows, once they are laid out, not the end of the first ten.
+        QTRY_VERIFY(bar->maximum() > tenRowsEnd);
+        QCOMPARE(page.visibleRows(0), 20);
         bar->setValue(bar->maximum());
         QTRY_COMPARE(page.builtCards(0), 25);
         QTRY_VERIFY(!page.listArea(0)->widget()->findChild<QLabel*>("loadingMore"));
@@ -268,13 +271,14 @@ private slots:
         QCOMPARE(m.value("isPaid").toInt(), 1);
         QCOMPARE(m.value("paymentDate").toString(), QStringLiteral("2024-03-20"));
 
-        // Another employee: the base follows, the other amounts stay; a negative net is shown.
+        // Another employee: the base follows, the other amounts stay; a negative net is shown with
+        // its minus before the digits, isolated left to right (U+2066 … U+2069).
         SalarySlipForm other(employees);
         other.amountFields().at(6)->setText(QStringLiteral("20,000,000"));
         other.employeeChoice()->setCurrentIndex(1);
         QCOMPARE(other.amountFields().at(0)->text(), QStringLiteral("12,500,000"));
         QCOMPARE(other.amountFields().at(6)->text(), QStringLiteral("20,000,000"));
-        QVERIFY(other.netLabel()->text().contains(QStringLiteral("-7,500,000 ریال")));
+        QVERIFY(other.netLabel()->text().contains(QStringLiteral("\u2066-7,500,000\u2069 ریال")));
     }
 };
 

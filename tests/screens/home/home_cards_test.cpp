@@ -51,11 +51,12 @@ private slots:
             << "0 تومان"
             << "123,456,789 تومان"
             << "123,456,789 تومان";
-        QTest::newRow("a loss keeps its sign")
+        // The minus stays before the digits in right-to-left text: the signed figure is isolated
+        // left to right (U+2066 … U+2069).
+        QTest::newRow("a loss keeps its sign, isolated left to right")
             << QList<StoreProducts>{product(1, 100000000, 0, 0)} << "1 عدد"
             << "100,000,000 تومان"
-            << "0 تومان"
-            << "-100,000,000 تومان";
+            << "0 تومان" << QStringLiteral("\u2066-100,000,000\u2069 تومان");
         QTest::newRow("count rounded to one decimal")
             << QList<StoreProducts>{product(1.26, 0, 0, 0)} << "1.3 عدد"
             << "0 تومان"

@@ -112,7 +112,9 @@ private slots:
                       "description FROM StoreProducts WHERE id = 5")
                      .toString(),
                  QStringLiteral("777|9.0|3.0|kept"));
-        QCOMPARE(cell("SELECT finalPrice FROM StoreProducts WHERE id = 6").toLongLong(), 900);
+        // A new product's final price is one unit as the counter sells it: 999 less 10 % is 899.1,
+        // rounded once to 899 (not 999 less a discount cut to 99 first).
+        QCOMPARE(cell("SELECT finalPrice FROM StoreProducts WHERE id = 6").toLongLong(), 899);
         QCOMPARE(cell("SELECT unit FROM StoreProducts WHERE id = 6").toString(),
                  QStringLiteral("کیلو"));
         QCOMPARE(cell("SELECT price FROM StoreProducts WHERE id = 7").toLongLong(), 15000);

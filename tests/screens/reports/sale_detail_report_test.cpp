@@ -355,14 +355,17 @@ void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
         QVERIFY2(rows.contains(expected) || all.contains(expected),
                  qPrintable(expected + "\n" + all.left(2000)));
     }
-    // The totals printed equal SQLite's own sums over the same range.
+    // The totals printed equal SQLite's own sums over the same range, by the money rule: a unit
+    // price in whole toman, each line rounded once (halves away from zero, as SQLite's ROUND), then
+    // the invoice's discounts. 2 × 1,251 less 10 % is 2,251.8, so 2,252.
     const QString sums =
         run(QStringLiteral("sqlite3"),
             {DB::instance().filePath(),
              QStringLiteral(
-                 "SELECT SUM(r) FROM (SELECT ROUND(SUM(json_extract(j.value,'$.count') * "
-                 "COALESCE(json_extract(j.value,'$.price'), json_extract(j.value,'$.basePrice')) * "
-                 "(1 - COALESCE(json_extract(j.value,'$.off'),0)/100.0)) - i.off - i.clubOff ) AS "
+                 "SELECT SUM(r) FROM (SELECT SUM(ROUND(json_extract(j.value,'$.count') * "
+                 "ROUND(COALESCE(json_extract(j.value,'$.price'), "
+                 "json_extract(j.value,'$.basePrice'))) * "
+                 "(1 - COALESCE(json_extract(j.value,'$.off'),0)/100.0))) - i.off - i.clubOff AS "
                  "r "
                  "FROM StoreMainInvoices i, json_each(i.allOrders) j WHERE i.date BETWEEN "
                  "'2025-03-05' AND '2025-03-06' GROUP BY i.id)")})

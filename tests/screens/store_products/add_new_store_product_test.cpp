@@ -366,10 +366,14 @@ void AddNewStoreProductTest::previewOfTheDiscountedPrice_data() {
                                  << "" << qint64(45000);
     QTest::newRow("a fraction counts as none") << "45,000"
                                                << "12.5" << qint64(45000);
-    QTest::newRow("over 100 goes below zero") << "1,000"
-                                              << "150" << qint64(-500);
-    QTest::newRow("truncated toward zero") << "999"
-                                           << "33" << qint64(669);
+    // A discount is a percent clamped to 0–100: above 100 takes the whole price, never below 0.
+    QTest::newRow("over 100 takes the whole price") << "1,000"
+                                                    << "150" << qint64(0);
+    QTest::newRow("a fraction below a half dropped") << "999"
+                                                     << "33" << qint64(669);
+    // Rounded once to the nearest toman, halves away from zero: 499.5 gives 500.
+    QTest::newRow("a half toman rounded up") << "999"
+                                             << "50" << qint64(500);
 }
 
 void AddNewStoreProductTest::previewOfTheDiscountedPrice() {
