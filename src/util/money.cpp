@@ -78,6 +78,12 @@ Toman lineDiscount(Toman unitPrice, double quantity, double discountPercent) {
     return lineGross(unitPrice, quantity) - lineAmount(unitPrice, quantity, discountPercent);
 }
 
+Toman priceLessTruncatedDiscount(Toman unitPrice, double discountPercent) {
+    const Toman discount =
+        whole(exactGross(unitPrice, clampedPercent(discountPercent) / 100.0), Rounding::TowardZero);
+    return unitPrice - discount;
+}
+
 Toman payable(Toman linesTotal, Toman invoiceOff, Toman clubOff, bool credit, Toman cashPart) {
     Total left(linesTotal);
     left.subtract(std::max<Toman>(invoiceOff, 0)).subtract(std::max<Toman>(clubOff, 0));

@@ -43,6 +43,11 @@ Toman lineAmount(Toman unitPrice, double quantity, double discountPercent);
 // What a line's discount takes off: its gross (rounded) less its amount.
 Toman lineDiscount(Toman unitPrice, double quantity, double discountPercent);
 
+// A product's stored price after its discount, as a first download writes it: the price less
+// its discount percent (clamped to 0–100) with the discount's fraction dropped, so 999 at 10 %
+// gives 900 (the discount 99.9 counts as 99), unlike a sale line's single rounding.
+Toman priceLessTruncatedDiscount(Toman unitPrice, double discountPercent);
+
 // What is left to pay on an invoice: the lines' total less the invoice and club discounts and, on
 // a credit sale, less the cash part paid now (on credit that is what stays owed). Never below 0.
 Toman payable(Toman linesTotal, Toman invoiceOff, Toman clubOff, bool credit, Toman cashPart);

@@ -13,6 +13,8 @@ private slots:
     void linesComeToTheSameAmountEverywhere();
     void costsDropTheFractionOfAnExactProduct_data();
     void costsDropTheFractionOfAnExactProduct();
+    void productPriceDropsTheDiscountsFraction_data();
+    void productPriceDropsTheDiscountsFraction();
     void payableNeverGoesBelowNothing_data();
     void payableNeverGoesBelowNothing();
     void sumsNeverWrap();
@@ -100,6 +102,29 @@ void MoneyTest::costsDropTheFractionOfAnExactProduct() {
     // The exact product, kept as a real, has nothing to lose below the toman either.
     QCOMPARE(money::lineGross(price, quantity, money::Rounding::TowardZero),
              qint64(std::trunc(money::exactGross(price, quantity))));
+}
+
+void MoneyTest::productPriceDropsTheDiscountsFraction_data() {
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<qint64>("stored");
+
+    // The discount loses its fraction, not the price: 999 less 99.9 is 900, where a sale line
+    // rounds 899.1 to 899.
+    QTest::newRow("999 at 10 %") << qint64(999) << 10.0 << qint64(900);
+    QTest::newRow("no discount") << qint64(45000) << 0.0 << qint64(45000);
+    QTest::newRow("over 100 takes the whole price") << qint64(1000) << 150.0 << qint64(0);
+    QTest::newRow("a negative discount raises nothing") << qint64(1000) << -20.0 << qint64(1000);
+    QTest::newRow("the largest price")
+        << qint64(1'000'000'000'000) << 33.0 << qint64(670'000'000'000);
+}
+
+void MoneyTest::productPriceDropsTheDiscountsFraction() {
+    QFETCH(qint64, price);
+    QFETCH(double, percent);
+    QFETCH(qint64, stored);
+
+    QCOMPARE(money::priceLessTruncatedDiscount(price, percent), stored);
 }
 
 void MoneyTest::payableNeverGoesBelowNothing_data() {

@@ -79,11 +79,13 @@ void ProductReDownload::start() {
     if (const auto& last = lastProductSync(); last) {
         const qint64 passed = last->msecsTo(now);
         if (passed < kWaitMs) {
-            emit refused(QStringLiteral("به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار "
-                                        "مجاز "
-                                        "است "
-                                        "(") +
-                         waitText(kWaitMs - passed) + QStringLiteral(" دیگر صبر کنید)."));
+            emit refused(
+                QStringLiteral(
+                    "به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار "
+                    "مجاز "
+                    "است "
+                    "(") +
+                waitText(kWaitMs - passed) + QStringLiteral(" دیگر صبر کنید)."));
             return;
         }
     }
@@ -219,7 +221,7 @@ bool ProductReDownload::writeProduct(const QJsonObject& object, QString* error) 
         for (const auto& column : columns) {
             write.addBindValue(column.second);
         }
-        write.addBindValue(money::lineAmount(price, 1.0, double(off)));
+        write.addBindValue(money::priceLessTruncatedDiscount(price, double(off)));
     }
     if (!write.exec()) {
         *error = write.lastError().text();

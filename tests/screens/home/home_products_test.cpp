@@ -112,9 +112,9 @@ private slots:
                       "description FROM StoreProducts WHERE id = 5")
                      .toString(),
                  QStringLiteral("777|9.0|3.0|kept"));
-        // A new product's final price is one unit as the counter sells it: 999 less 10 % is 899.1,
-        // rounded once to 899 (not 999 less a discount cut to 99 first).
-        QCOMPARE(cell("SELECT finalPrice FROM StoreProducts WHERE id = 6").toLongLong(), 899);
+        // A new product's final price is its price less the discount with the discount's
+        // fraction dropped: 999 less 99.9 counted as 99 is 900.
+        QCOMPARE(cell("SELECT finalPrice FROM StoreProducts WHERE id = 6").toLongLong(), 900);
         QCOMPARE(cell("SELECT unit FROM StoreProducts WHERE id = 6").toString(),
                  QStringLiteral("کیلو"));
         QCOMPARE(cell("SELECT price FROM StoreProducts WHERE id = 7").toLongLong(), 15000);

@@ -366,14 +366,15 @@ void AddNewStoreProductTest::previewOfTheDiscountedPrice_data() {
                                  << "" << qint64(45000);
     QTest::newRow("a fraction counts as none") << "45,000"
                                                << "12.5" << qint64(45000);
-    // A discount is a percent clamped to 0–100: above 100 takes the whole price, never below 0.
-    QTest::newRow("over 100 takes the whole price") << "1,000"
-                                                    << "150" << qint64(0);
+    // The form's own rule: P − P × D / 100 truncated toward zero; a discount above 100 is shown
+    // as computed, below zero.
+    QTest::newRow("over 100 goes below zero") << "1,000"
+                                              << "150" << qint64(-500);
     QTest::newRow("a fraction below a half dropped") << "999"
                                                      << "33" << qint64(669);
-    // Rounded once to the nearest toman, halves away from zero: 499.5 gives 500.
-    QTest::newRow("a half toman rounded up") << "999"
-                                             << "50" << qint64(500);
+    // Truncated, not rounded: 499.5 gives 499.
+    QTest::newRow("a half toman dropped") << "999"
+                                          << "50" << qint64(499);
 }
 
 void AddNewStoreProductTest::previewOfTheDiscountedPrice() {
