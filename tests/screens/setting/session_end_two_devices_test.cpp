@@ -1,5 +1,6 @@
 #include "constants.h"
 #include "db/db.h"
+#include "link/server_link.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/otp_code_field.h"
 #include "screens/setting/delete_session.h"
@@ -11,12 +12,14 @@
 #include "support/two_devices.h"
 
 #include <QPointer>
+#include <QWebSocket>
 #include <QtTest>
 
 // Ending the other sessions end to end: this device removes them through its sessions sheets,
 // the server double ends the account's old code, and the other device, which holds that code,
-// is refused on its link and signed out by its next request (here the home page's check when
-// it is switched on again), keeping the sale it made offline.
+// loses its link, the old code is refused on the link, and the other device is signed out by
+// its next request (at the latest the home page's check when it is switched on again), keeping
+// the sale it made offline.
 namespace {
 
 const QString kPhone = QStringLiteral("09120000001");
@@ -86,12 +89,22 @@ private slots:
         QCOMPARE(here.first().userCode, fresh);
         QCOMPARE(here.first().userName, kPhone);
 
-        // The other device's link is closed and its old code refused from then on.
+        // The account's links are closed, the other device's with them, and the old code is
+        // refused on the link from then on. The other program need not try it again: its own
+        // next request may sign it out first, so the old code is tried here.
+        QTRY_COMPARE_WITH_TIMEOUT(devices.server().openLinkCount(TwoDevices::kStore), 0, 20000);
         const int refusedBefore = devices.server().refusedLinkCount();
-        QTRY_VERIFY_WITH_TIMEOUT(devices.server().refusedLinkCount() > refusedBefore, 20000);
+        const int acceptedBefore = devices.server().acceptedLinkCount();
+        QWebSocket oldLink;
+        oldLink.open(QUrl(ServerLink::linkAddress(
+            devices.server().baseAddress(), LinkAccount{TwoDevices::kStore, TwoDevices::kCode})));
+        QTRY_VERIFY_WITH_TIMEOUT(devices.server().refusedLinkCount() > refusedBefore, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(oldLink.state() == QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(devices.server().acceptedLinkCount(), acceptedBefore);
         QVERIFY2(devices.otherRunning(), qPrintable(devices.otherOutput()));
 
-        // Switched off and on: its first request signs it out.
+        // Switched off and on, it is signed out (already, or by its first request) and keeps
+        // its offline sale.
         QVERIFY2(devices.restartOther(), qPrintable(devices.error()));
         QTRY_VERIFY2_WITH_TIMEOUT(
             countOn(devices, QStringLiteral("SELECT COUNT(*) FROM Users")) == 0,
