@@ -13,14 +13,18 @@ for p in cups cups-client printer-driver-cups-pdf; do
         break
     fi
 done
-if ! lpstat -r >/dev/null 2>&1; then
+# lpstat -r exits 0 either way: read what it says.
+running() { lpstat -r 2>/dev/null | grep -q "is running"; }
+if ! running; then
     $SUDO /usr/sbin/cupsd
     for _ in $(seq 1 50); do
-        lpstat -r >/dev/null 2>&1 && break
+        running && break
         sleep 0.2
     done
 fi
 if ! lpstat -p PDF >/dev/null 2>&1; then
-    $SUDO lpadmin -p PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null
+    # lpadmin warns that printer drivers are deprecated; the queue is made all the same.
+    $SUDO lpadmin -p PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>&1 |
+        grep -v "deprecated" || true
 fi
 lpstat -p PDF
