@@ -86,7 +86,7 @@ private slots:
         panel.creditSwitch()->click();
         QVERIFY(state.hasDept());
         // Typed as keys, a Persian digit among them: it is taken as its ASCII digit.
-        for (const QString& key : {"1", "۰", "0", "0", "0"}) {
+        for (const QString key : {"1", "۰", "0", "0", "0"}) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
             QApplication::sendEvent(panel.cashPaidField(), &press);
         }
