@@ -255,6 +255,8 @@ void TestServer::onText(int linkId, const QString& text) {
     } else if (type == QLatin1String("sync_request")) {
         sendBatch(linkId, link.accountId, json.value(QStringLiteral("last_temp_id")).toLongLong(),
                   true);
+    } else if (_leftUnreadTypes.contains(type)) {
+        _unread << Unread{link, json};
     } else if (!json.isEmpty()) {
         answerChange(link, json);
     }
@@ -314,6 +316,21 @@ void TestServer::setAnswerDelay(const QString& type, int milliseconds) {
 
 int TestServer::answerDelay(const QString& type) const {
     return _answerDelays.value(type, _echoDelayMs);
+}
+
+void TestServer::setLeftUnread(const QString& type, bool on) {
+    if (on)
+        _leftUnreadTypes.insert(type);
+    else
+        _leftUnreadTypes.remove(type);
+}
+
+void TestServer::takeInUnread() {
+    // A sender that has gone since still has its message answered to the store.
+    const QList<Unread> unread = std::exchange(_unread, {});
+    for (const Unread& message : unread) {
+        answerChange(message.link, message.message);
+    }
 }
 
 void TestServer::setTransactionsBooked(qint64 storeId, bool on) {

@@ -111,6 +111,13 @@ public:
     // delay again), so a device's time-out path runs: the counter's sale after 4 s, say.
     void setAnswerDelay(const QString& type, int milliseconds);
     int answerDelay(const QString& type) const;
+    // Leaves the messages of one sent "type" unread, as a server that has not taken them in yet:
+    // nothing is numbered, registered, kept for the backlog or answered, so a device that
+    // connects meanwhile learns nothing of them (their fate is unknown to every device).
+    // takeInUnread() then reads them, in the order they came, as if they arrived only now.
+    void setLeftUnread(const QString& type, bool on);
+    void takeInUnread();
+    int unreadCount() const { return static_cast<int>(_unread.size()); }
 
     // ---- Customer transactions ----
     // The transactions the double booked for the store (credit sales, settlements, payment
@@ -190,6 +197,10 @@ private:
         int senderLinkId = 0;
         testserver::Outgoing outgoing;
     };
+    struct Unread {
+        Link link;
+        QVariantMap message;
+    };
 
     void acceptSocket();
     void onText(int linkId, const QString& text);
@@ -221,4 +232,6 @@ private:
     bool _refuseLinks = false;
     QHash<QString, bool> _refusedBulk;
     QHash<QString, int> _answerDelays;
+    QSet<QString> _leftUnreadTypes;
+    QList<Unread> _unread;
 };

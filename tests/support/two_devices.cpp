@@ -113,6 +113,34 @@ QString TwoDevices::thisFolder() const {
     return _folder + QStringLiteral("/this");
 }
 
+QString TwoDevices::thisDocuments() const {
+    return _folder + QStringLiteral("/this-documents");
+}
+
+QProcessEnvironment TwoDevices::thisDeviceEnvironment() const {
+    return deviceEnvironment(thisFolder(), thisDocuments(), QStringLiteral("ThisDevice"));
+}
+
+QProcessEnvironment TwoDevices::deviceEnvironment(const QString& folder, const QString& documents,
+                                                  const QString& computer) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("SOLVANTA_DB_DIR"), folder);
+    environment.insert(QStringLiteral("SOLVANTA_SITE_API"), _server->baseAddress());
+    environment.insert(QStringLiteral("HOME"), folder + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("SOLVANTA_DOCUMENTS_DIR"), documents);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "SOLVANTA_HOST_EXIT_AFTER_FIRST_PAINT"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    // The identity is made of these two where they are set: "WIN_<computer>_tester".
+    environment.insert(QStringLiteral("COMPUTERNAME"), computer);
+    environment.insert(QStringLiteral("USERNAME"), QStringLiteral("tester"));
+    QDir().mkpath(folder + QStringLiteral("/home"));
+    QDir().mkpath(documents);
+    return environment;
+}
+
 bool TwoDevices::dropThisLink(int timeoutMs) {
     const int before = _server->openLinkCount(kStore);
     if (ServerLink* link = desktopLink()) {
@@ -124,7 +152,13 @@ bool TwoDevices::dropThisLink(int timeoutMs) {
 bool TwoDevices::reopenThisLink(int timeoutMs) {
     const int before = _server->openLinkCount(kStore);
     initDesktopWebSocket(linkDatabase(), kThisDevice);
-    return QTest::qWaitFor([&] { return _server->openLinkCount(kStore) > before; }, timeoutMs);
+    // Open on both ends: a message sent before this side knows it is up would be dropped.
+    return QTest::qWaitFor(
+        [&] {
+            return _server->openLinkCount(kStore) > before && desktopLink() &&
+                   desktopLink()->desktopSocketConnected();
+        },
+        timeoutMs);
 }
 
 bool TwoDevices::restartOther() {
@@ -147,23 +181,8 @@ bool TwoDevices::startOther() {
         return fail(QStringLiteral("no program at ") + program);
     }
     const QString there = QFileInfo(_otherDatabase).absolutePath();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("SOLVANTA_DB_DIR"), there);
-    environment.insert(QStringLiteral("SOLVANTA_SITE_API"), _server->baseAddress());
-    environment.insert(QStringLiteral("HOME"), there + QStringLiteral("/home"));
-    environment.insert(QStringLiteral("SOLVANTA_DOCUMENTS_DIR"),
-                       there + QStringLiteral("/documents"));
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "SOLVANTA_HOST_EXIT_AFTER_FIRST_PAINT"}) {
-        environment.remove(QString::fromLatin1(name));
-    }
-    // The identity is made of these two where they are set: "WIN_OtherDevice_tester".
-    environment.insert(QStringLiteral("COMPUTERNAME"), QStringLiteral("OtherDevice"));
-    environment.insert(QStringLiteral("USERNAME"), QStringLiteral("tester"));
-    QDir().mkpath(there + QStringLiteral("/home"));
-    QDir().mkpath(there + QStringLiteral("/documents"));
-    _other.setProcessEnvironment(environment);
+    _other.setProcessEnvironment(deviceEnvironment(there, there + QStringLiteral("/documents"),
+                                                   QStringLiteral("OtherDevice")));
     _other.setWorkingDirectory(there);
     // Dies with the test process, even when that one crashes.
     _other.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });

@@ -41,6 +41,13 @@ public:
 
     // This device's database folder (another process may play this device from it).
     QString thisFolder() const;
+    // This device's documents folder (the counter's tabs and parked invoices), for the process
+    // that plays it; the test process takes it with DocumentsFolder::setOverride.
+    QString thisDocuments() const;
+    // What a program needs to play this device from thisFolder(), as the real program reads it:
+    // the database and documents folders, the identity kThisDevice (COMPUTERNAME and USERNAME),
+    // the double's address, a home of its own and no screen.
+    QProcessEnvironment thisDeviceEnvironment() const;
     // Closes this device's link, as when its program stops; true once the double saw it go.
     bool dropThisLink(int timeoutMs = 10000);
     // Opens this device's link again, as its program does on start; true once it is open.
@@ -71,6 +78,9 @@ public:
 private:
     bool fail(const QString& why);
     bool startOther();
+    // The environment of a program playing a device from `folder` as `computer`/"tester".
+    QProcessEnvironment deviceEnvironment(const QString& folder, const QString& documents,
+                                          const QString& computer) const;
 
     std::unique_ptr<TestServer> _server;
     QString _folder;
