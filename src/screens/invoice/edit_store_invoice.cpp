@@ -17,6 +17,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/decimal_field.h"
 #include "components/suggestion_list.h"
+#include "components/thousands_separator_input_formatter.h"
 #include "constants.h"
 #include "db/db.h"
 #include "providers/notifier_store_products.h"
@@ -24,6 +25,7 @@
 #include "screens/invoice/invoice_detail_data.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/amount_bounds.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "components/digit_field_validator.h"
@@ -212,12 +214,33 @@ void EditStoreInvoice::addProduct(const StoreProducts& product) {
     _rebuildLines();
 }
 
+bool EditStoreInvoice::_refusedBeyondBound(QLineEdit* field, const QString& text,
+                                           const QString& kept) {
+    if (!ThousandsSeparatorInputFormatter::isBeyondBound(text)) {
+        return false;
+    }
+    // A slip or a wrong paste: the field keeps the amount it had.
+    _notify(MessageType::error, amountbounds::tomanBeyondMessage(), 3);
+    if (field) {
+        field->setText(kept);
+    }
+    return true;
+}
+
 void EditStoreInvoice::setDiscountText(const QString& text) {
+    if (_refusedBeyondBound(
+            _offField, text,
+            _cart.invoiceOff() > 0 ? QString::number(_cart.invoiceOff()) : QString())) {
+        return;
+    }
     _cart.setInvoiceOff(text);
     _refreshTotals();
 }
 
 void EditStoreInvoice::setCashText(const QString& text) {
+    if (_refusedBeyondBound(_cashField, text, _cart.cashText())) {
+        return;
+    }
     if (!_cart.setCashText(text)) {
         _notify(MessageType::error, EditInvoiceCart::cashFieldAboveSumText, 4);
         if (_cashField) {

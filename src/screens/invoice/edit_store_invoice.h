@@ -53,6 +53,9 @@ private:
     void _onDeleted(const QVariantMap& data);
     void _closeAsDeleted(bool tell);
     void _notify(MessageType type, const QString& text, int seconds);
+    // An amount field's text beyond the largest amount: refused with a message and the field
+    // set back to `kept`. True when it was refused.
+    bool _refusedBeyondBound(QLineEdit* field, const QString& text, const QString& kept);
     void _rebuildLines();
     void _refreshTotals();
     QWidget* _buildLine(int index);

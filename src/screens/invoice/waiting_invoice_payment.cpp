@@ -28,12 +28,14 @@
 #include "screens/invoice/table_cart_line_card.h"
 #include "services/card_reader.h"
 #include "theme/app_theme.h"
+#include "util/amount_bounds.h"
 #include "util/json_number.h"
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/ordered_json.h"
 #include "components/digit_field_validator.h"
+#include "components/thousands_separator_input_formatter.h"
 
 namespace {
 
@@ -752,6 +754,9 @@ void WaitingInvoicePayment::_build() {
     connect(_editButton, &QPushButton::clicked, this, &WaitingInvoicePayment::editOrder);
     connect(_posButton, &QPushButton::clicked, this, &WaitingInvoicePayment::cardReader);
     connect(_offField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (_refusedBeyondBound(_offField, text, _cart.offText())) {
+            return;
+        }
         _cart.setOffText(text);
         calculateInvoice();
     });
@@ -766,6 +771,9 @@ void WaitingInvoicePayment::_build() {
         calculateInvoice();
     });
     connect(_cashField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (_refusedBeyondBound(_cashField, text, _cart.cashText())) {
+            return;
+        }
         if (!_cart.setCashText(text)) {
             _notify(MessageType::error, kCashFieldAboveSum, 2);
             _cashField->setText(QStringLiteral("0"));
@@ -787,6 +795,17 @@ void WaitingInvoicePayment::_build() {
                 .arg(cssColor(c.surface), cssColor(c.divider), cssColor(c.title),
                      cssColor(c.primary), cssColor(c.onPrimary), cssColor(c.bodyMedium)));
     });
+}
+
+bool WaitingInvoicePayment::_refusedBeyondBound(QLineEdit* field, const QString& text,
+                                                const QString& kept) {
+    if (!ThousandsSeparatorInputFormatter::isBeyondBound(text)) {
+        return false;
+    }
+    // A slip or a wrong paste: the field keeps the amount it had.
+    _notify(MessageType::error, amountbounds::tomanBeyondMessage(), 3);
+    field->setText(kept);
+    return true;
 }
 
 void WaitingInvoicePayment::_rebuildLines() {

@@ -101,6 +101,9 @@ private:
     void _build();
     void _rebuildLines();
     void _refresh();
+    // An amount field's text beyond the largest amount: refused with a message and the field
+    // set back to `kept`. True when it was refused.
+    bool _refusedBeyondBound(QLineEdit* field, const QString& text, const QString& kept);
 
     QVariantMap _orders;
     QString _phoneArgument;

@@ -1,3 +1,5 @@
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -517,6 +519,66 @@ private slots:
                  QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد."));
         QVERIFY(f.nothingSent());
         QVERIFY(!edit.isLoading());
+    }
+
+    // A figure beyond the largest amount in the edit sheet's discount or cash field is refused
+    // with the money fields' message; the field keeps its amount and the edit goes out with it
+    // (20 pasted digits used to stand in the field while 0 went out).
+    void editSheetRefusesAmountsBeyondTheBound_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("cash: 20 digits pasted") << "cashField"
+                                                << "12"
+                                                << "12345678901234567890"
+                                                << "12";
+        QTest::newRow("cash: one toman beyond") << "cashField"
+                                                << "5"
+                                                << "000000000001"
+                                                << "5";
+        QTest::newRow("discount: 20 digits pasted") << "discountField"
+                                                    << "12"
+                                                    << "12345678901234567890"
+                                                    << "12";
+    }
+    void editSheetRefusesAmountsBeyondTheBound() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        Fixture f(QStringLiteral("detail_edit_bound"));
+        f.goOnline();
+        QVERIFY(DB::instance().insertProduct(
+            StoreProducts(2, QStringLiteral("کیک"), 5, QStringLiteral("عدد"), QString(), 20000, 0,
+                          0, 12000, 0, 0, 0, QString(), QString())));
+        StoreMainInvoice invoice =
+            InvoiceBuilder(5)
+                .lines(
+                    R"([{"productId":2,"name":"کیک","basePrice":20000,"productionPrice":12000,"count":1,"off":0}])")
+                .phone(QStringLiteral("09120000000"))
+                .debt(1000);
+        QVERIFY(DB::instance().insertStoreMainInvoice(invoice));
+        EditStoreInvoice edit(invoice, f.services());
+        auto* amount = edit.findChild<QLineEdit*>(field);
+        QVERIFY(amount);
+        amount->selectAll();
+        QTest::keyClicks(amount, typed);
+        amount->insert(pasted);
+        QCOMPARE(amount->text(), kept);
+        QCOMPARE(f.texts(MessageType::error),
+                 QStringList{QStringLiteral(
+                     "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
+                     "تومان باشد")});
+        QCOMPARE(f.notices.last().seconds, 3);
+        QVERIFY(f.nothingSent());
+        edit.submit();
+        QVERIFY2(!f.nothingSent(), qPrintable(f.texts(MessageType::error).join('|')));
+        const QJsonObject sent = QJsonDocument::fromJson(f.lastSent().toUtf8()).object();
+        QCOMPARE(sent.value(field == QLatin1String("cashField") ? QStringLiteral("debt")
+                                                                : QStringLiteral("off"))
+                     .toInteger(),
+                 kept.toLongLong());
     }
 
     // The edit sheet's total and payable read as figures, as on the detail sheet, words under.

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -695,6 +696,74 @@ private slots:
             QCOMPARE(f.shown.last().text, error);
             QVERIFY(f.sentNow().isEmpty());
         }
+    }
+
+    // A figure beyond the largest amount in the discount or the cash field is a slip or a wrong
+    // paste: it is refused with the money fields' message, the field keeps its amount, and the
+    // sale goes out with what the field shows (it used to send 0 under 20 pasted digits).
+    void checkoutAmountsRefuseFiguresBeyondTheBound_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("discount: 20 digits pasted") << "off"
+                                                    << "12"
+                                                    << "12345678901234567890"
+                                                    << "12";
+        QTest::newRow("discount: one toman beyond") << "off"
+                                                    << ""
+                                                    << "1000000000001"
+                                                    << "";
+        QTest::newRow("cash: 20 digits pasted") << "cash"
+                                                << "12"
+                                                << "12345678901234567890"
+                                                << "12";
+        QTest::newRow("cash: one toman beyond") << "cash"
+                                                << ""
+                                                << "1000000000001"
+                                                << "";
+    }
+    void checkoutAmountsRefuseFiguresBeyondTheBound() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        Fixture f;
+        f.goOnline();
+        WaitingInvoicePayment checkout(
+            orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, 2.0, 0}})), "0", "", true,
+            12, f.services());
+        checkout._loadInitialOrders();
+        checkout.customerField()->setText(QStringLiteral("09123456789"));
+        QLineEdit* edit =
+            field == QLatin1String("off") ? checkout.offField() : checkout.cashField();
+        if (field == QLatin1String("cash")) {
+            checkout.creditSwitch()->setChecked(true);
+        }
+        f.shown.clear();
+        QTest::keyClicks(edit, typed);
+        edit->insert(pasted);
+        QCOMPARE(edit->text(), kept);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(
+            f.shown.first(),
+            (ShownMessage{
+                QStringLiteral("error"),
+                QStringLiteral(
+                    "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
+                    "تومان باشد"),
+                3}));
+        QVERIFY(f.sentNow().isEmpty());
+        const qint64 amount = kept.toLongLong();
+        QCOMPARE(field == QLatin1String("off") ? checkout.cart().invoiceOff()
+                                               : checkout.cart().cashFieldAmount(),
+                 amount);
+        checkout.finalSubmit();
+        const QJsonObject sale = QJsonDocument::fromJson(f.lastMessage().toUtf8()).object();
+        QCOMPARE(sale.value(field == QLatin1String("off") ? QStringLiteral("off")
+                                                          : QStringLiteral("debt"))
+                     .toInteger(),
+                 amount);
     }
 
     void zeroAndEmptyAreRefused() {
