@@ -183,6 +183,46 @@ private slots:
             }
         }
     }
+
+    // A credit sale with an invoice discount and a cash part, kept offline and uploaded: its
+    // remaining amount (and the rest of its figures) stand the same on this device, which kept
+    // the counter's own figures until then, and on the other one, which has only the broadcast.
+    void uploadedCreditSaleOwesTheSameOnBothDevices() {
+        _connection.setTextMain(ConnectingState::connectingText());
+        {
+            SearchedBarcodeState state(services());
+            state.getData();
+            QVERIFY(state.addProduct(*DB::instance().getProductById(kCoffee)));
+            state.quantityTextEdited(0, QStringLiteral("3"));
+            state.setCustomerPhoneText(QStringLiteral("09121234567"));
+            state.setHasDept(true);
+            state.setOffText(QStringLiteral("500"));
+            state.setCashPaidText(QStringLiteral("1000"));
+            state.approveFactor();
+            QVERIFY(state.isPrinting());
+            state.printSheetClosed();
+        }
+        QCOMPARE(DB::instance().countUnregisteredInvoices(), 1);
+        upload();
+        QVERIFY(_devices->waitAppliedHere(lastNumber()));
+        QVERIFY2(_devices->waitAppliedOnOther(lastNumber()), qPrintable(_devices->otherOutput()));
+
+        bool ok = false;
+        const QList<QVariantMap> there = _devices->otherRows(kSales, {}, &ok);
+        QVERIFY(ok);
+        const QList<QVariantMap> here = DB::instance().selectRows(kSales);
+        QCOMPARE(here.size(), 1);
+        QCOMPARE(there.size(), 1);
+        QCOMPARE(here.first().value("hasDebt").toInt(), 1);
+        QCOMPARE(here.first().value("debt").toLongLong(), 1000);
+        for (const QString& column : here.first().keys()) {
+            QVERIFY2(
+                here.first().value(column).toString() == there.first().value(column).toString(),
+                qPrintable(QStringLiteral("%1: %2 here, %3 there")
+                               .arg(column, here.first().value(column).toString(),
+                                    there.first().value(column).toString())));
+        }
+    }
 };
 
 QTEST_MAIN(StockTwoDevicesTest)
