@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "components/dialog_backdrop.h"
 #include "components/wheel_focus_guard.h"
 #include "constants.h"
 #include "db/db.h"
@@ -79,6 +80,7 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
     }
     installPersianLocale();
     WheelFocusGuard::install();
+    DialogBackdrop::install();
     // Every HTTP request and WebSocket connection keeps Qt's standard certificate check: no
     // host and no certificate is exempted anywhere.
 

@@ -1,12 +1,45 @@
 #include "ui/persian_locale.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <QWidget>
+
+namespace {
+
+// A drop-down list or a menu takes the direction of the widget it opens from, so one opened from a
+// field set left to right on purpose (a number, a code) would open left-aligned and left to right.
+// Every pop-up window of the program reads right to left, whatever opened it.
+class PopUpDirection : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::Show ||
+            type == QEvent::LayoutDirectionChange) {
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget && widget->windowType() == Qt::Popup &&
+                widget->layoutDirection() != QApplication::layoutDirection()) {
+                widget->setLayoutDirection(QApplication::layoutDirection());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 bool installPersianLocale() {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     static QTranslator* translator = nullptr;
+    static PopUpDirection* popUps = nullptr;
+    if (!popUps) {
+        popUps = new PopUpDirection(qApp);
+        qApp->installEventFilter(popUps);
+    }
     if (translator) {
         return true;
     }

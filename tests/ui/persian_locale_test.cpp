@@ -32,8 +32,8 @@ void PersianLocaleTest::popUpsOpenRightToLeft_data() {
     for (const char* kind : {"drop-down list", "menu", "field's context menu", "dialog"}) {
         QTest::newRow(kind) << QString::fromLatin1(kind) << false;
     }
-    // A drop-down list or a menu follows the widget it opens from; these are windows of their own.
-    for (const char* kind : {"field's context menu", "dialog"}) {
+    // A number field is set left to right on purpose; what opens from it still reads right to left.
+    for (const char* kind : {"drop-down list", "menu", "field's context menu", "dialog"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1 of a left-to-right widget").arg(kind)))
             << QString::fromLatin1(kind) << true;
     }
@@ -74,6 +74,7 @@ void PersianLocaleTest::popUpsOpenRightToLeft() {
     QVERIFY(popUp && popUp->isWindow());
     QVERIFY2(popUp->isRightToLeft(), qPrintable(kind));
     if (kind == QLatin1String("drop-down list")) {
+        QVERIFY2(combo->view()->isRightToLeft(), "the list's items");
         combo->hidePopup();
     }
 }

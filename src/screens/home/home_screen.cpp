@@ -372,9 +372,9 @@ void HomeScreen::_buildHolderSections() {
 
     const QList<QuickAction> actions{
         {QStringLiteral("F2"), QStringLiteral("فروش سریع"), QStringLiteral("ثبت فاکتور فروش"),
-         QStringLiteral("🧾"), QColor("#43a047"), QColor("#1b5e20"), [this] { openQuickSale(); }},
+         QStringLiteral("💵"), QColor("#43a047"), QColor("#1b5e20"), [this] { openQuickSale(); }},
         {QStringLiteral("F3"), QStringLiteral("سفارش‌های دریافتی"),
-         QStringLiteral("سفارش‌های ثبت شده"), QStringLiteral("🧾"),
+         QStringLiteral("سفارش‌های ثبت شده"), QStringLiteral("📋"),
          QColor("#1e88e5"), QColor("#0d47a1"), [this] { openTablesOrder(); }},
         {QStringLiteral("F4"), QStringLiteral("افزودن محصول"),
          QStringLiteral("تعریف کالا در انبار"), QStringLiteral("🖼"), QColor("#8e24aa"),

@@ -140,7 +140,7 @@ SalesTrendCard::SalesTrendCard(std::function<QDate()> today, QWidget* parent)
     tiles->addWidget(_metricTile(QStringLiteral("📈"), QColor(0, 150, 136),
                                  QStringLiteral("میانگین فروش روزانه"), &_averageValue, nullptr),
                      0, 1);
-    tiles->addWidget(_metricTile(QStringLiteral("🧾"), QColor(68, 138, 255),
+    tiles->addWidget(_metricTile(QStringLiteral("📋"), QColor(68, 138, 255),
                                  QStringLiteral("تعداد فاکتورهای دوره"), &_invoicesValue, nullptr),
                      1, 0);
     tiles->addWidget(_metricTile(QStringLiteral("⭐"), QColor(255, 193, 7),

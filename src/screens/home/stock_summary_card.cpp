@@ -54,7 +54,7 @@ StockSummaryCard::StockSummaryCard(QWidget* parent) : QWidget(parent) {
     column->addWidget(line);
     _count = _row(QStringLiteral("تعداد کل کالاها"), QStringLiteral("📦"), QColor("#00897b"));
     _cost = _row(QStringLiteral("سرمایه خرید"), QStringLiteral("🛒"), QColor("#ff8f00"));
-    _value = _row(QStringLiteral("ارزش فروش"), QStringLiteral("🧾"), QColor("#43a047"));
+    _value = _row(QStringLiteral("ارزش فروش"), QStringLiteral("🏷"), QColor("#43a047"));
     for (QLabel* value : {_count, _cost, _value}) {
         column->addWidget(value->parentWidget());
     }

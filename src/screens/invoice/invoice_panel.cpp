@@ -355,6 +355,14 @@ void InvoicePanel::runSearchNow() {
     _showOverlay();
 }
 
+QString InvoicePanel::searchHitText(const StoreProducts& product) {
+    QString stock = moneytext::signedAmount(qint64(std::trunc(product.count)));
+    if (!product.unit.trimmed().isEmpty()) {
+        stock += QLatin1Char(' ') + product.unit.trimmed();
+    }
+    return product.name + QStringLiteral("   [") + stock + QLatin1Char(']');
+}
+
 void InvoicePanel::_showOverlay() {
     _removeOverlay();
     if (_productSearchResults.isEmpty()) {
@@ -370,9 +378,7 @@ void InvoicePanel::_showOverlay() {
                                        "border-bottom: 1px solid %2; }")
                             .arg(cssColor(c.surface), cssColor(c.divider)));
     for (const StoreProducts& hit : std::as_const(_productSearchResults)) {
-        list->addItem(hit.name + QStringLiteral("   [") +
-                      QString::number(qint64(std::trunc(hit.count))) + QLatin1Char(' ') + hit.unit +
-                      QLatin1Char(']'));
+        list->addItem(searchHitText(hit));
     }
     const int width = _search->width() > 0 ? _search->width() : int(host->width() / 1.4);
     const QPoint at = _search->mapTo(host, QPoint(0, _search->height() + 4));

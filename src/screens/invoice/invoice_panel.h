@@ -27,6 +27,9 @@ class InvoicePanel : public QScrollArea {
 public:
     explicit InvoicePanel(SearchedBarcodeState& state, QWidget* parent = nullptr);
 
+    // A product search hit as listed: the name, then its whole stock and unit in brackets.
+    static QString searchHitText(const StoreProducts& product);
+
     // Shows the state as it is now; line cards are rebuilt only when the lines changed.
     void refresh();
 

@@ -45,6 +45,12 @@ using namespace settings_rules;
 
 namespace {
 
+// The row's "go on" mark points left, the way a right-to-left page moves on. Kept left to right:
+// the bidi algorithm mirrors "‹" in right-to-left text and would point it back.
+QString settingsChevron() {
+    return biditext::leftToRight(QStringLiteral("‹"));
+}
+
 const QString kUnknownError = QStringLiteral("خطای نامشخصی رخ داد.");
 
 // A row that answers a click anywhere on it.
@@ -433,7 +439,7 @@ QWidget* Settings::_actionTile(const QString& title, const QString& subtitle,
         texts->addWidget(line);
     }
     layout->addLayout(texts, 1);
-    auto* chevron = new QLabel(QStringLiteral("‹"));
+    auto* chevron = new QLabel(settingsChevron());
     chevron->setObjectName(QStringLiteral("settingsMuted"));
     layout->addWidget(chevron);
     return row;
@@ -651,7 +657,7 @@ void Settings::_build() {
         _resetTimeChip = new QLabel;
         _resetTimeChip->setObjectName(QStringLiteral("settingsChip"));
         timeLayout->addWidget(_resetTimeChip, 0, Qt::AlignVCenter);
-        auto* chevron = new QLabel(QStringLiteral("‹"));
+        auto* chevron = new QLabel(settingsChevron());
         timeLayout->addWidget(chevron);
         body->addWidget(timeRow);
     }

@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
 #include "screens/components/page_back_button.h"
+#include "util/bidi_text.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -229,7 +230,8 @@ QWidget* SMSPanelReport::_card(int index) {
     numbers->setObjectName(QStringLiteral("smsMuted"));
     bottom->addWidget(numbers);
     bottom->addStretch(1);
-    auto* link = new QLabel(QStringLiteral("مشاهده جزئیات ‹"), card);
+    auto* link = new QLabel(
+        QStringLiteral("مشاهده جزئیات ") + biditext::leftToRight(QStringLiteral("‹")), card);
     link->setStyleSheet(QStringLiteral("color: %1;").arg(colours.primary.name()));
     bottom->addWidget(link);
     column->addLayout(bottom);

@@ -45,6 +45,32 @@ private slots:
         QCOMPARE(InvoiceLineCard::weightText(quantity), shown);
     }
 
+    // A search hit shows the stock beside the name: no empty room for a missing unit, and a
+    // stock below zero keeps its minus before the digits.
+    void searchHitText_data() {
+        QTest::addColumn<double>("count");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("with unit") << 3.0 << "عدد"
+                                   << "کیک   [3 عدد]";
+        QTest::newRow("no unit") << 3.0 << ""
+                                 << "کیک   [3]";
+        QTest::newRow("fraction dropped") << 2.75 << "کیلو"
+                                          << "کیک   [2 کیلو]";
+        QTest::newRow("below zero")
+            << -1200.0 << "عدد" << QStringLiteral("کیک   [\u2066-1,200\u2069 عدد]");
+    }
+    void searchHitText() {
+        QFETCH(double, count);
+        QFETCH(QString, unit);
+        QFETCH(QString, shown);
+        StoreProducts cake;
+        cake.name = QStringLiteral("کیک");
+        cake.count = count;
+        cake.unit = unit;
+        QCOMPARE(InvoicePanel::searchHitText(cake), shown);
+    }
+
     void showsTheInvoice() {
         SearchedBarcodeState state(services());
         InvoicePanel panel(state);

@@ -1,0 +1,125 @@
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "components/pdf_canvas.h"
+#include "platform/print_service.h"
+#include "support/test_env.h"
+#include "util/money_text.h"
+
+// A customer searches or copies a printed invoice: every letter drawn in the PDF must come back
+// as text, whatever shape the font gives it beside its neighbours.
+namespace {
+
+const QString kLetters = QStringLiteral("اآبپتثجچحخدذرزژسشصضطظعغفقکگلمنوهیئءأؤۀ");
+
+// Each word on a line of its own: the letter alone, and before, after and between every letter.
+QStringList wordsAround(const QString& letter) {
+    QStringList words{letter};
+    for (const QChar neighbour : kLetters) {
+        words << letter + neighbour << neighbour + letter << neighbour + letter + neighbour;
+    }
+    return words;
+}
+
+// What a search of the PDF compares: letters in their Unicode base forms, without the direction
+// marks and joiners the text carries and without the spaces pdftotext guesses from the gaps
+// between glyphs (a joined word's letters sit apart where the font stretches or kerns them).
+QString searchable(const QString& text) {
+    QString letters = text.normalized(QString::NormalizationForm_KC);
+    letters.remove(
+        QRegularExpression(QStringLiteral("[\\s\u200C\u200E\u200F\u202A-\u202E\u2066-\u2069]")));
+    return letters;
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000)) {
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The lines the PDF's text layer gives back, one per printed line, in letters of their own.
+QStringList printedLines(const QStringList& lines, bool bold) {
+    constexpr double kLineHeight = 16.0;
+    constexpr int kLinesPerPage = 45;
+    const int pages = int((lines.size() + kLinesPerPage - 1) / kLinesPerPage);
+    PrintDocument document;
+    document.paint = [&](QPagedPaintDevice& device) {
+        return pdfcanvas::paintPages(device, pages, [&](pdfcanvas::Canvas& canvas, int page) {
+            const QFont font = pdfcanvas::fontOf(10, bold);
+            for (int row = 0; row < kLinesPerPage; ++row) {
+                const int index = page * kLinesPerPage + row;
+                if (index >= lines.size()) {
+                    break;
+                }
+                canvas.text(QRectF(0, row * kLineHeight, 400, kLineHeight), lines[index], font,
+                            Qt::black, Qt::AlignRight);
+            }
+        });
+    };
+    static int count = 0;
+    const QString path = testenv::freshDir(QStringLiteral("printed_letters_%1").arg(++count)) +
+                         QStringLiteral("/letters.pdf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document.toPdf()) <= 0) {
+        return {};
+    }
+    file.close();
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"});
+    QStringList printed;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (!searchable(line).isEmpty()) {
+            printed << searchable(line);
+        }
+    }
+    return printed;
+}
+
+}  // namespace
+
+class PrintedLettersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyLetterKeepsItsText_data() {
+        QTest::addColumn<QStringList>("lines");
+        for (const QChar letter : kLetters) {
+            QTest::newRow(qPrintable(QString(letter))) << wordsAround(QString(letter));
+        }
+        QTest::newRow("digits") << QStringList{
+            QStringLiteral("۰۱۲۳۴۵۶۷۸۹"), QStringLiteral("0123456789"),
+            moneytext::signedAmount(-1485000) + QStringLiteral(" تومان"), moneytext::toman(1200),
+            QStringLiteral("۱۴۰۵/۰۹/۲۴")};
+        QTest::newRow("words") << QStringList{QStringLiteral("پرداخت در کارتخوان"),
+                                              QStringLiteral("قابل پرداخت"),
+                                              QStringLiteral("تخفیف"),
+                                              QStringLiteral("پیتزا مخصوص"),
+                                              QStringLiteral("نیمه‌پز"),
+                                              QStringLiteral("لا"),
+                                              QStringLiteral("سلام")};
+    }
+    void everyLetterKeepsItsText() {
+        QFETCH(QStringList, lines);
+        for (const bool bold : {false, true}) {
+            const QStringList printed = printedLines(lines, bold);
+            QStringList lost;
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString expected = searchable(lines[i]);
+                const QString got = i < printed.size() ? printed[i] : QString();
+                if (got != expected) {
+                    lost << QStringLiteral("%1 → %2").arg(expected, got);
+                }
+            }
+            QVERIFY2(lost.isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2")
+                                    .arg(bold ? "bold" : "regular")
+                                    .arg(lost.mid(0, 12).join(QStringLiteral("، ")))));
+        }
+    }
+};
+
+QTEST_MAIN(PrintedLettersTest)
+#include "printed_letters_test.moc"
