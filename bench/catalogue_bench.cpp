@@ -3,6 +3,7 @@
 // best-sellers ranking and the product chart read the sold lines, which only the records
 // benchmark's second store has (its invoice lines are lists, as the counter writes them): they
 // run there (SOLVANTA_BENCH_DIR, default /tmp/solvanta-bench-sold, made by records_bench).
+#include "providers/access_gate.h"
 #include "support/bench_main.h"
 #include "db/db.h"
 #include "link/broadcast_handler.h"
@@ -189,7 +190,7 @@ void BM_BulkPriceBroadcastTenThousand(benchmark::State& state) {
     holder.setProducts(db.getProducts(500));
     AllStoreProductsPorts ports;
     ports.bus = &bus;
-    ports.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+    accessgate::setFlagReader([](AccessFlag) { return FlagAnswer::Granted; });
     ports.isOnline = [](QWidget*) { return true; };
     ports.showSuccess = [](QWidget*, const QString&, int) {};
     ports.showError = [](QWidget*, const QString&, int) {};

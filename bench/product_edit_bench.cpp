@@ -4,6 +4,7 @@
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "db/db.h"
+#include "providers/access_gate.h"
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_products/edite_store_product.h"
 #include "screens/store_products/product_list_model.h"
@@ -90,7 +91,7 @@ void BM_ApprovalReachesSheetAndList(benchmark::State& state) {
     QWidget window;
     window.resize(1280, 900);
     AllStoreProductsPorts listPorts;
-    listPorts.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+    accessgate::setFlagReader([](AccessFlag) { return FlagAnswer::Granted; });
     listPorts.showError = [](QWidget*, const QString&, int) {};
     listPorts.showSuccess = [](QWidget*, const QString&, int) {};
     EditeStoreProduct* open = nullptr;

@@ -2,6 +2,7 @@
 
 #include "components/desktop_nav.h"
 #include "components/shell_parts.h"
+#include "providers/access_gate.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -243,21 +244,7 @@ void DesktopShell::refreshConnectionChip() {
 }
 
 void DesktopShell::onQuickSale() {
-    const FlagAnswer answer =
-        _ports.readAddMainOrder ? _ports.readAddMainOrder() : FlagAnswer::Failed;
-    switch (answer) {
-        case FlagAnswer::Granted:
-            if (_ports.openQuickSale) {
-                _ports.openQuickSale(this);
-            }
-            return;
-        case FlagAnswer::Denied:
-        case FlagAnswer::NoRow:
-            if (_ports.showError) {
-                _ports.showError(this, accessflag::refusalMessage(AccessFlag::AddMainOrder), 5);
-            }
-            return;
-        case FlagAnswer::Failed:
-            return;
+    if (accessgate::allow(this, GatedAction::ShellQuickSale) && _ports.openQuickSale) {
+        _ports.openQuickSale(this);
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/desktop_side_panel.h"
-#include "models/access_flag.h"
 
 #include <QDate>
 #include <QPointer>
@@ -19,7 +18,6 @@ class QVariantAnimation;
 // values, the database, the connection state, the pop-ups, the bottom sheet and the theme switch.
 struct DesktopShellPorts {
     std::function<std::optional<ShellAccount>()> account;
-    std::function<FlagAnswer()> readAddMainOrder;
     // The connection holder, found from the shell's place in the window: its changed() signal
     // rebuilds the connection chip.
     std::function<QObject*(QWidget* shell)> connectionState;
@@ -29,7 +27,6 @@ struct DesktopShellPorts {
     std::function<void(QWidget* shell)> openQuickSale;
     std::function<QWidget*(QWidget* parent)> createThemeSwitch;
     std::function<QWidget*(QWidget* parent)> createHelpIcon;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
     std::function<QDate()> today;
 };
 

@@ -15,6 +15,11 @@ RefusalPresenter& presenter() {
     return shown;
 }
 
+FlagReader& replacedReader() {
+    static FlagReader reader;
+    return reader;
+}
+
 FlagAnswer answerOf(std::optional<bool> flag) {
     if (flag) {
         return *flag ? FlagAnswer::Granted : FlagAnswer::Denied;
@@ -45,6 +50,12 @@ const QList<GatedActionRow>& table() {
         {A::ProfileInitProducts, F::ViewInitProducts,
          QStringLiteral("profile hub: raw materials row")},
 
+        {A::InitProductsAdd, F::AddProduct, QStringLiteral("raw materials: add button")},
+        {A::InitProductsPurchase, F::AddPurchaseOrder,
+         QStringLiteral("raw materials: purchase button")},
+        {A::InitPurchaseAddMaterial, F::AddProduct,
+         QStringLiteral("raw-material purchase: new material button")},
+
         {A::PersonnelPage, F::ViewPersonnel, QStringLiteral("side panel: staff")},
         {A::HomeStaff, F::ViewPersonnel, QStringLiteral("home: staff card")},
         {A::ProfilePersonnel, F::ViewPersonnel, QStringLiteral("profile hub: staff row")},
@@ -55,8 +66,8 @@ const QList<GatedActionRow>& table() {
         {A::HomeProfitLoss, F::ViewReports, QStringLiteral("home: profit and loss dashboard")},
         {A::HomeStockAlerts, F::ViewReports, QStringLiteral("home: stock alerts")},
         {A::HomeReminders, F::ViewReports, QStringLiteral("home: reminders dashboard")},
-        {A::ProfileReports, F::ViewReports, QStringLiteral("profile hub: reports row")},
-        {A::ProfileManagement, F::ViewReports, QStringLiteral("profile hub: management row")},
+        {A::ProfileSalesReport, F::ViewReports, QStringLiteral("profile hub: sales report row")},
+        {A::ProfileTaxReport, F::ViewReports, QStringLiteral("profile hub: profit report row")},
         {A::ManagementDashboards, F::ViewReports,
          QStringLiteral("dashboards' links to each other")},
 
@@ -103,7 +114,33 @@ AccessFlag flagOf(GatedAction action) {
     return AccessFlag::UpdateInvoice;
 }
 
+QString refusalOf(GatedAction action) {
+    // The raw-material screens word their refusals their own way.
+    static const QString addMaterial = QStringLiteral(
+        "دسترسی شما به بخش افزودن محصول جدید محدود شده است. از قسمت تنظیمات وارد "
+        "بخش دسترسی ها شوید و سطح دسترسی خود را تعیین کنید.");
+    static const QString materialPurchase = QStringLiteral(
+        "دسترسی شما به بخش افزودن فاکتور محدود شده است. از قسمت تنظیمات وارد بخش "
+        "دسترسی ها شوید و سطح دسترسی خود را تعیین کنید.");
+    switch (action) {
+        case GatedAction::InitProductsAdd:
+        case GatedAction::InitPurchaseAddMaterial:
+            return addMaterial;
+        case GatedAction::InitProductsPurchase:
+            return materialPurchase;
+        default:
+            return accessflag::refusalMessage(flagOf(action));
+    }
+}
+
 FlagAnswer read(AccessFlag flag) {
+    if (flag == AccessFlag::None) {
+        return FlagAnswer::Granted;
+    }
+    return replacedReader() ? replacedReader()(flag) : readSettingsRow(flag);
+}
+
+FlagAnswer readSettingsRow(AccessFlag flag) {
     DB& db = DB::instance();
     switch (flag) {
         case AccessFlag::None:
@@ -132,7 +169,12 @@ FlagAnswer read(AccessFlag flag) {
     return FlagAnswer::Failed;
 }
 
-bool allowFlag(QObject* context, AccessFlag flag) {
+FlagReader setFlagReader(FlagReader reader) {
+    return std::exchange(replacedReader(), std::move(reader));
+}
+
+bool allow(QObject* context, GatedAction action) {
+    const AccessFlag flag = flagOf(action);
     const FlagAnswer answer = read(flag);
     if (answer == FlagAnswer::Granted) {
         return true;
@@ -140,17 +182,13 @@ bool allowFlag(QObject* context, AccessFlag flag) {
     if (answer == FlagAnswer::Failed) {
         return false;
     }
-    const QString text = accessflag::refusalMessage(flag);
+    const QString text = refusalOf(action);
     if (presenter()) {
         presenter()(context, text, 5);
     } else {
         qWarning() << "access refused:" << text;
     }
     return false;
-}
-
-bool allow(QObject* context, GatedAction action) {
-    return allowFlag(context, flagOf(action));
 }
 
 RefusalPresenter setRefusalPresenter(RefusalPresenter shown) {

@@ -36,10 +36,15 @@ enum class GatedAction {
     ProfileProducts,
     ProfileInitProducts,
     ProfilePersonnel,
-    ProfileReports,
+    ProfileSalesReport,
+    ProfileTaxReport,
     ProfileExpenses,
-    ProfileManagement,
     ProfileSupplierOrders,
+    // The raw-material warehouse's add and purchase buttons, and the material purchase sheet's
+    // new-material button.
+    InitProductsAdd,
+    InitProductsPurchase,
+    InitPurchaseAddMaterial,
     // Openers used from several places.
     AddProductForm,
     PurchaseNewProduct,
@@ -72,15 +77,23 @@ namespace accessgate {
 // The one table of every gated action (in providers/access_gate.cpp).
 const QList<GatedActionRow>& table();
 AccessFlag flagOf(GatedAction action);
+// What a refusal of the action shows: its right's message, or its screen's own wording.
+QString refusalOf(GatedAction action);
 
 // Reads a flag of the Settings row on every call: Granted only when it is exactly 1.
 FlagAnswer read(AccessFlag flag);
 
+// The flag as the Settings row holds it, whatever reader is in place.
+FlagAnswer readSettingsRow(AccessFlag flag);
+
+// Where read() takes its answers: the Settings row unless a test puts another reader in place.
+// Returns the reader it replaces (an empty one stands for the Settings row).
+using FlagReader = std::function<FlagAnswer(AccessFlag flag)>;
+FlagReader setFlagReader(FlagReader reader);
+
 // Whether the action may run now. When the right is off (or there is no Settings row) the
 // right's refusal is shown for 5 seconds near `context`; a failed read refuses silently.
 bool allow(QObject* context, GatedAction action);
-// The same for a flag that guards a page of its own (the entry point's pages).
-bool allowFlag(QObject* context, AccessFlag flag);
 
 // How a refusal reaches the user. The message service installs its error card; without one
 // the refusal goes to the debug log.

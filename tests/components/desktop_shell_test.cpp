@@ -3,6 +3,7 @@
 #include "components/help_icon_widget.h"
 #include "platform/documents_folder.h"
 #include "providers/theme_provider.h"
+#include "support/recording_access_gate.h"
 #include "support/test_env.h"
 #include "theme/app_theme.h"
 #include "theme/theme_switch_button.h"
@@ -36,6 +37,7 @@ signals:
 struct ShellFixture {
     std::optional<ShellAccount> account = ShellAccount{QStringLiteral("کافه نارنج"), std::nullopt};
     FlagAnswer addMainOrder = FlagAnswer::Granted;
+    RecordingAccessGate gate;
     FakeConnection connection;
     QList<int> selections;
     QStringList errors;
@@ -47,17 +49,17 @@ struct ShellFixture {
     std::function<void(int)> onSelect;
 
     DesktopShellPorts ports() {
+        gate.answer = [this](AccessFlag) { return addMainOrder; };
+        gate.onRefusal = [this](const QString& text, int seconds) {
+            errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
+        };
         DesktopShellPorts p;
         p.account = [this] { return account; };
-        p.readAddMainOrder = [this] { return addMainOrder; };
         p.connectionState = [this](QWidget*) { return &connection; };
         p.isOnline = [this](QWidget*) { return connection.online; };
         p.reconnect = [this](QWidget*) { ++reconnects; };
         p.openQuickSale = [this](QWidget*) { ++quickSales; };
         p.openStoreQr = [this](QWidget*) { ++storeQrs; };
-        p.showError = [this](QWidget*, const QString& text, int seconds) {
-            errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
-        };
         p.today = [this] { return today; };
         return p;
     }

@@ -95,7 +95,7 @@ private slots:
         QFETCH(int, flag);
         const auto gated = static_cast<GatedAction>(action);
         const auto right = static_cast<AccessFlag>(flag);
-        const QString refusal = accessflag::refusalMessage(right);
+        const QString refusal = accessgate::refusalOf(gated);
         QVERIFY(!refusal.isEmpty());
 
         // No Settings row (a new or just cleared database): refused.

@@ -3,6 +3,7 @@
 #include "route/navigator.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/entry_point/entry_point.h"
+#include "support/recording_access_gate.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,7 +17,8 @@ Q_DECLARE_METATYPE(FlagAnswer)
 namespace {
 
 const QString kReports = QStringLiteral(
-    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید "
+    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها "
+    "شوید "
     "و "
     "سطح "
     "دسترسی خود را تعیین کنید.");
@@ -33,17 +35,21 @@ struct EntryFixture {
     int uploaderStarts = 0;
     int windowCloses = 0;
     std::vector<int> built;  // the pages created, in order
+    RecordingAccessGate gate;
 
     EntryPointPorts ports() {
+        gate.answer = [this](AccessFlag f) {
+            flagReads.push_back(f);
+            auto it = flags.find(f);
+            return it == flags.end() ? otherFlags : it->second;
+        };
+        gate.onRefusal = [this](const QString& text, int seconds) {
+            errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
+        };
         EntryPointPorts p;
         p.createPage = [this](int index) -> QWidget* {
             built.push_back(index);
             return nullptr;  // the program's own page
-        };
-        p.readAccessFlag = [this](AccessFlag f) {
-            flagReads.push_back(f);
-            auto it = flags.find(f);
-            return it == flags.end() ? otherFlags : it->second;
         };
         p.readHasUnsentInvoices = [this] { return unsent; };
         p.setNotSaveInvoice = [this](QWidget*, bool v) { notSaveInvoice.push_back(v); };
@@ -53,7 +59,6 @@ struct EntryFixture {
         };
         p.now = [this] { return now; };
         p.closeWindow = [this](QWidget*) { ++windowCloses; };
-        p.shell.showError = p.showError;
         p.shell.today = [] { return QDate(2025, 3, 21); };
         return p;
     }

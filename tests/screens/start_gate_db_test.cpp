@@ -3,6 +3,7 @@
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
 #include "route/navigator.h"
+#include "providers/access_gate.h"
 #include "screens/entry_point/entry_point.h"
 #include "support/test_env.h"
 #include "ui/start_gate.h"
@@ -130,7 +131,7 @@ private slots:
                 QVERIFY(DB::instance().exec(setup));
             }
         }
-        QCOMPARE(defaultEntryPointPorts().readAccessFlag(AccessFlag(flag)), answer);
+        QCOMPARE(accessgate::read(AccessFlag(flag)), answer);
     }
 
     void unsentSales() {

@@ -1,11 +1,11 @@
 #include "screens/analytics/management_openers.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "providers/access_gate.h"
 #include "route/navigator.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
-#include "screens/components/management_ports.h"
 #include "screens/reminders/reminders_dashboard_screen.h"
 
 #include <QWidget>
@@ -14,7 +14,7 @@ namespace {
 
 template <typename Page>
 void push(QWidget* from, const char* name) {
-    if (!managementAllowed(from, AccessFlag::ViewReports)) {
+    if (!accessgate::allow(from, GatedAction::ManagementDashboards)) {
         return;
     }
     Navigator* navigator = Navigator::of(from);
@@ -41,7 +41,7 @@ void openRemindersDashboard(QWidget* from) {
 }
 
 void openInventoryAlertsSheet(QWidget* from, double heightShare) {
-    if (!managementAllowed(from, AccessFlag::ViewReports)) {
+    if (!accessgate::allow(from, GatedAction::ManagementDashboards)) {
         return;
     }
     BottomSheetOptions options;

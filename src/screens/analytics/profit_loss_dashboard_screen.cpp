@@ -5,6 +5,7 @@
 #include "components/show_message.h"
 #include "route/navigator.h"
 #include "screens/analytics/dashboard_parts.h"
+#include "providers/access_gate.h"
 #include "screens/analytics/management_openers.h"
 #include "screens/components/management_ports.h"
 #include "screens/expenses/add_new_expense.h"
@@ -203,7 +204,7 @@ void ProfitLossDashboardScreen::loadStatement(bool isSilent) {
 }
 
 void ProfitLossDashboardScreen::openAddNewExpenseModal() {
-    if (!managementAllowed(this, AccessFlag::ViewExpense)) {
+    if (!accessgate::allow(this, GatedAction::ProfitLossExpenses)) {
         return;
     }
     QPointer<ProfitLossDashboardScreen> self(this);

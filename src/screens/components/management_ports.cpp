@@ -1,12 +1,10 @@
 #include "screens/components/management_ports.h"
 
-#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
-#include "providers/access_gate.h"
 
 #include <QWidget>
 
@@ -22,24 +20,10 @@ ManagementPorts ManagementPorts::defaults() {
     ports.bus = []() -> SafeBackgroundService& { return constants::newService(); };
     ports.deviceCode = [] { return constants::user().deviceCode.value_or(QString()); };
     ports.today = [] { return DB::instance().clock().now().date(); };
-    ports.readAccessFlag = accessgate::read;
     return ports;
 }
 
 ManagementPorts& managementPorts() {
     static ManagementPorts ports = ManagementPorts::defaults();
     return ports;
-}
-
-bool managementAllowed(QWidget* context, AccessFlag flag) {
-    const FlagAnswer answer = managementPorts().readAccessFlag
-                                  ? managementPorts().readAccessFlag(flag)
-                                  : FlagAnswer::Failed;
-    if (answer == FlagAnswer::Granted) {
-        return true;
-    }
-    if (answer != FlagAnswer::Failed) {
-        showError(context, accessflag::refusalMessage(flag), 5);
-    }
-    return false;
 }

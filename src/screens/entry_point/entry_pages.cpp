@@ -109,50 +109,49 @@ QWidget* pushedStoreProfile() {
 
 const std::array<EntryPage, kCount>& pages() {
     static const std::array<EntryPage, kCount> table = {{
-        {0, QStringLiteral("HomeScreen"), QStringLiteral("داشبورد اصلی"), AccessFlag::None,
-         homeScreen},
+        {0, QStringLiteral("HomeScreen"), QStringLiteral("داشبورد اصلی"), std::nullopt, homeScreen},
         {1, QStringLiteral("AllStoreProducts"), QStringLiteral("کالاها و موجودی انبار"),
-         AccessFlag::AddProduct, allStoreProducts},
+         GatedAction::ProductsPage, allStoreProducts},
         {2, QStringLiteral("MainInitStoreProducts"), QStringLiteral("انبار مواد اولیه"),
-         AccessFlag::ViewInitProducts, mainInitStoreProducts},
-        {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), AccessFlag::None,
+         GatedAction::InitProductsPage, mainInitStoreProducts},
+        {3, QStringLiteral("TablesOrder"), QStringLiteral("سفارش میزها و سالن"), std::nullopt,
          tablesOrder},
         {4, QStringLiteral("StoreEmployeesScreen"), QStringLiteral("مدیریت پرسنل و حقوق"),
-         AccessFlag::ViewPersonnel, storeEmployeesScreen},
+         GatedAction::PersonnelPage, storeEmployeesScreen},
         {5, QStringLiteral("SaleDetailReport"), QStringLiteral("گزارش تفصیلی فروش"),
-         AccessFlag::ViewReports, saleDetailReport},
-        {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"),
-         AccessFlag::None, preInvoices},
-        {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"), AccessFlag::None,
+         GatedAction::SalesReportPage, saleDetailReport},
+        {6, QStringLiteral("PreInvoices"), QStringLiteral("فاکتورهای آفلاین و معلق"), std::nullopt,
+         preInvoices},
+        {7, QStringLiteral("DebtInvoice"), QStringLiteral("فروش نسیه و بدهکاران"), std::nullopt,
          debtInvoice},
         {8, QStringLiteral("Expenses"),
-         QStringLiteral("هزینه‌های جاری فروشگاه"), AccessFlag::ViewExpense,
+         QStringLiteral("هزینه‌های جاری فروشگاه"), GatedAction::ExpensesPage,
          expensesPage},
         {9, QStringLiteral("TaxReport"), QStringLiteral("گزارش مالی و مالیاتی"),
-         AccessFlag::ViewReports, taxReport},
+         GatedAction::TaxReportPage, taxReport},
         {10, QStringLiteral("AllOrdersCategory"),
-         QStringLiteral("سفارش تامین‌کنندگان"), AccessFlag::AddPurchaseOrder,
+         QStringLiteral("سفارش تامین‌کنندگان"), GatedAction::SupplierOrdersPage,
          allOrdersCategory},
-        {11, QStringLiteral("StoreUsersList"), QStringLiteral("لیست مشتریان من"), AccessFlag::None,
+        {11, QStringLiteral("StoreUsersList"), QStringLiteral("لیست مشتریان من"), std::nullopt,
          storeUsersList},
         {12, QStringLiteral("CustomerClub"),
-         QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), AccessFlag::None,
+         QStringLiteral("باشگاه مشتریان و قرعه‌کشی"), std::nullopt,
          customerClub},
         {13, QStringLiteral("MessagePanel"),
-         QStringLiteral("پنل پیامک و اطلاع‌رسانی"), AccessFlag::None,
+         QStringLiteral("پنل پیامک و اطلاع‌رسانی"), std::nullopt,
          messagePanel},
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
-         AccessFlag::None, storeProviders},
+         std::nullopt, storeProviders},
         {15, QStringLiteral("FullCalendarPage"),
-         QStringLiteral("تقویم کاری و یادداشت‌ها"), AccessFlag::None,
+         QStringLiteral("تقویم کاری و یادداشت‌ها"), std::nullopt,
          fullCalendarPage},
         {16, QStringLiteral("StoreProfile"), QStringLiteral("مشخصات و پروفایل فروشگاه"),
-         AccessFlag::None, storeProfile, pushedStoreProfile},
+         std::nullopt, storeProfile, pushedStoreProfile},
         {17, QStringLiteral("Settings"),
-         QStringLiteral("تنظیمات نرم‌افزار و چاپگر"), AccessFlag::None,
+         QStringLiteral("تنظیمات نرم‌افزار و چاپگر"), std::nullopt,
          settingsPage},
-        {18, QStringLiteral("HelpScreen"), QStringLiteral("مرکز پشتیبانی و راهنما"),
-         AccessFlag::None, helpScreen},
+        {18, QStringLiteral("HelpScreen"), QStringLiteral("مرکز پشتیبانی و راهنما"), std::nullopt,
+         helpScreen},
     }};
     return table;
 }
@@ -163,11 +162,11 @@ const EntryPage& page(int index) {
     return pages().at(std::size_t(index));
 }
 
-AccessFlag accessFlagOf(int index) {
+std::optional<GatedAction> gateOf(int index) {
     if (index < 0 || index >= kCount) {
-        return AccessFlag::None;
+        return std::nullopt;
     }
-    return page(index).flag;
+    return page(index).gate;
 }
 
 QWidget* createPage(int index) {

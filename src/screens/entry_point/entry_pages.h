@@ -1,18 +1,20 @@
 #pragma once
 
-#include "models/access_flag.h"
+#include "providers/access_gate.h"
 
 #include <QString>
+
+#include <optional>
 
 class QWidget;
 
 // One of the nineteen pages of the entry point.
 struct EntryPage {
     int index = 0;
-    QString viewName;  // the page view's class name
-    QString title;     // what the placeholder shows until the page is built
-    AccessFlag flag = AccessFlag::None;
-    QWidget* (*create)() = nullptr;  // the page's screen once it is written
+    QString viewName;                 // the page view's class name
+    QString title;                    // what the placeholder shows until the page is built
+    std::optional<GatedAction> gate;  // what the access gate is asked before the page opens
+    QWidget* (*create)() = nullptr;   // the page's screen once it is written
     // The screen as a page of its own pushed over another (with its way back), where it differs.
     QWidget* (*createPushed)() = nullptr;
 };
@@ -22,9 +24,8 @@ namespace entry_pages {
 inline constexpr int kCount = 19;
 
 const EntryPage& page(int index);
-AccessFlag accessFlagOf(int index);
-// The refusal shown for 5 seconds when the page's flag is not exactly 1.
-using accessflag::refusalMessage;
+// The action the access gate is asked about before the page opens; none for an open page.
+std::optional<GatedAction> gateOf(int index);
 
 // Creates the page view for the index. Pages whose screen is not written yet are a plain
 // placeholder naming the page.

@@ -1,5 +1,7 @@
 #include "screens/entry_point/entry_point.h"
 
+#include "providers/access_gate.h"
+
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -88,21 +90,12 @@ void EntryPoint::selectPage(int index) {
     if (index < 0 || index >= entry_pages::kCount) {
         return;
     }
-    const AccessFlag flag = entry_pages::accessFlagOf(index);
-    if (flag != AccessFlag::None) {
-        const FlagAnswer answer =
-            _ports.readAccessFlag ? _ports.readAccessFlag(flag) : FlagAnswer::Failed;
-        if (answer == FlagAnswer::Failed) {
-            return;
-        }
-        if (answer != FlagAnswer::Granted) {
-            if (isShown() && _ports.showError) {
-                _ports.showError(this, entry_pages::refusalMessage(flag), 5);
-            }
-            return;
-        }
-    }
+    // An entry point no longer shown selects nothing and shows no refusal.
     if (!isShown()) {
+        return;
+    }
+    const std::optional<GatedAction> gate = entry_pages::gateOf(index);
+    if (gate && !accessgate::allow(this, *gate)) {
         return;
     }
     _selectedIndex = index;

@@ -17,7 +17,6 @@ class QStackedWidget;
 // database's Settings flags and unsent invoices, the connection holder, the offline uploader, the
 // pop-ups and the page screens.
 struct EntryPointPorts {
-    std::function<FlagAnswer(AccessFlag)> readAccessFlag;
     // Whether the newest 100 sales hold one never registered; nothing when reading failed.
     std::function<std::optional<bool>()> readHasUnsentInvoices;
     std::function<void(QWidget* entryPoint, bool unsent)> setNotSaveInvoice;

@@ -7,7 +7,6 @@
 #include "db/db.h"
 #include "db/product_name_index.h"
 #include "link/server_link.h"
-#include "providers/access_gate.h"
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
 #include "theme/theme_switch_button.h"
@@ -37,7 +36,6 @@ DesktopShellPorts defaultDesktopShellPorts() {
         const userModel& user = constants::user();
         return ShellAccount{user.name.value_or(QString()), user.status};
     };
-    ports.readAddMainOrder = [] { return accessgate::read(AccessFlag::AddMainOrder); };
     ports.connectionState = [](QWidget* shell) -> QObject* {
         return holderOf<ConnectingState>(shell);
     };
@@ -79,15 +77,11 @@ DesktopShellPorts defaultDesktopShellPorts() {
         return new HelpIconWidget(constants::siteAPI() + QStringLiteral("learn"),
                                   QStringLiteral("آموزش کلی"), parent);
     };
-    ports.showError = [](QWidget* context, const QString& text, int seconds) {
-        showError(context, text, seconds);
-    };
     return ports;
 }
 
 EntryPointPorts defaultEntryPointPorts() {
     EntryPointPorts ports;
-    ports.readAccessFlag = accessgate::read;
     ports.readHasUnsentInvoices = []() -> std::optional<bool> {
         // Whether the newest page of unregistered sales would hold a row: whether one exists.
         bool ok = false;

@@ -1,7 +1,6 @@
 #include "screens/home/home_connection_check.h"
 
 #include "components/custom_modal_bottom_sheet.h"
-#include "providers/access_gate.h"
 #include "components/show_message.h"
 #include "constants.h"
 #include "platform/platform_services.h"
@@ -156,7 +155,6 @@ HomePorts defaultHomePorts() {
     ports.showError = [](QWidget* context, const QString& text, int seconds) {
         showError(context, text, seconds);
     };
-    ports.readFlag = [](AccessFlag flag) { return accessgate::read(flag); };
     ports.createView = [](const QString& viewName, const QString& barcode) -> QWidget* {
         if (viewName == QLatin1String("SearchedBarcode")) {
             return new SearchedBarcode(barcode);

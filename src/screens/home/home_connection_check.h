@@ -1,6 +1,5 @@
 #pragma once
 
-#include "models/access_flag.h"
 #include "screens/employees/staff_records.h"
 
 #include <QDate>
@@ -55,8 +54,6 @@ struct HomePorts {
     std::function<bool(const QUrl& url)> launchUrl;
     std::function<void(QWidget* context, const QString& text, int seconds)> showError;
     std::function<void(QWidget* context, const QString& text, int seconds)> showSuccess;
-    // Reads a Settings access flag (each time an opener runs).
-    std::function<FlagAnswer(AccessFlag flag)> readFlag;
     // Builds the screen of a view name ("SearchedBarcode" with its initial code).
     std::function<QWidget*(const QString& viewName, const QString& barcode)> createView;
     // Shows a built screen as a page over the shell, or as a bottom sheet of `heightFactor` of

@@ -136,19 +136,13 @@ void HomeScreen::_installKeys(const Clock* clock) {
     _keys->install();
 }
 
-void HomeScreen::_open(const QString& viewName, AccessFlag flag, const QString& barcode,
-                       double sheetHeight) {
+void HomeScreen::_open(const QString& viewName, std::optional<GatedAction> gate,
+                       const QString& barcode, double sheetHeight) {
     if (_opened.value(viewName)) {
         return;  // open already: a second press opens no second one
     }
-    if (flag != AccessFlag::None) {
-        const FlagAnswer answer = _ports.readFlag ? _ports.readFlag(flag) : FlagAnswer::NoRow;
-        if (answer != FlagAnswer::Granted) {
-            if (_ports.showError) {
-                _ports.showError(this, accessflag::refusalMessage(flag), 5);
-            }
-            return;
-        }
+    if (gate && !accessgate::allow(this, *gate)) {
+        return;
     }
     if (!_ports.createView) {
         return;
@@ -168,35 +162,35 @@ void HomeScreen::_open(const QString& viewName, AccessFlag flag, const QString& 
 }
 
 void HomeScreen::openQuickSale(const QString& barcode) {
-    _open(QStringLiteral("SearchedBarcode"), AccessFlag::AddMainOrder, barcode);
+    _open(QStringLiteral("SearchedBarcode"), GatedAction::HomeCounter, barcode);
 }
 
 void HomeScreen::openTablesOrder() {
-    _open(QStringLiteral("TablesOrder"), AccessFlag::None);
+    _open(QStringLiteral("TablesOrder"), std::nullopt);
 }
 
 void HomeScreen::openAddProduct() {
-    _open(QStringLiteral("AddStoreProduct"), AccessFlag::AddProduct, {}, 0.9);
+    _open(QStringLiteral("AddStoreProduct"), GatedAction::HomeAddProduct, {}, 0.9);
 }
 
 void HomeScreen::openPurchaseInvoice() {
-    _open(QStringLiteral("AddNewStoreFactor"), AccessFlag::AddPurchaseOrder);
+    _open(QStringLiteral("AddNewStoreFactor"), GatedAction::HomeNewPurchase);
 }
 
 void HomeScreen::openAnalyticsDashboard() {
-    _open(QStringLiteral("AnalyticsDashboardScreen"), AccessFlag::ViewReports);
+    _open(QStringLiteral("AnalyticsDashboardScreen"), GatedAction::HomeAnalytics);
 }
 
 void HomeScreen::openProfitLossDashboard() {
-    _open(QStringLiteral("ProfitLossDashboardScreen"), AccessFlag::ViewReports);
+    _open(QStringLiteral("ProfitLossDashboardScreen"), GatedAction::HomeProfitLoss);
 }
 
 void HomeScreen::openInventoryAlertsSheet() {
-    _open(QStringLiteral("InventoryAlertsSheet"), AccessFlag::ViewReports, {}, 0.88);
+    _open(QStringLiteral("InventoryAlertsSheet"), GatedAction::HomeStockAlerts, {}, 0.88);
 }
 
 void HomeScreen::openRemindersDashboard() {
-    _open(QStringLiteral("RemindersDashboardScreen"), AccessFlag::ViewReports);
+    _open(QStringLiteral("RemindersDashboardScreen"), GatedAction::HomeReminders);
 }
 
 void HomeScreen::_searchFor(const QString& code) {
@@ -231,15 +225,8 @@ const QList<StoreProducts>& HomeScreen::searchResults() const {
 }
 
 void HomeScreen::_editProduct(const StoreProducts& product) {
-    const FlagAnswer answer =
-        _ports.readFlag ? _ports.readFlag(AccessFlag::EditProduct) : FlagAnswer::NoRow;
-    if (answer != FlagAnswer::Granted) {
-        if (_ports.showError) {
-            _ports.showError(this, accessflag::refusalMessage(AccessFlag::EditProduct), 5);
-        }
-        return;
-    }
-    _open(QStringLiteral("EditeStoreProduct"), AccessFlag::None, QString::number(product.id), 0.9);
+    _open(QStringLiteral("EditeStoreProduct"), GatedAction::HomeProductEdit,
+          QString::number(product.id), 0.9);
 }
 
 void HomeScreen::_build() {
@@ -270,7 +257,7 @@ void HomeScreen::_build() {
     productActions.quickSale = [this](const QString& barcode) { openQuickSale(barcode); };
     productActions.purchaseInvoice = [this] { openPurchaseInvoice(); };
     productActions.viewAll = [this] {
-        _open(QStringLiteral("AllStoreProducts"), AccessFlag::AddProduct, {}, 0.86);
+        _open(QStringLiteral("AllStoreProducts"), GatedAction::HomeAllProducts, {}, 0.86);
     };
     productActions.showError = [this](const QString& text, int seconds) {
         if (_ports.showError) {
@@ -360,9 +347,7 @@ void HomeScreen::_buildHolderSections() {
             _ports.reconnect(this);
         }
     };
-    headerActions.openOfflineQueue = [this] {
-        _open(QStringLiteral("PreInvoices"), AccessFlag::None);
-    };
+    headerActions.openOfflineQueue = [this] { _open(QStringLiteral("PreInvoices"), std::nullopt); };
     headerActions.showShortcuts = [this] { showShortcutsDialog(); };
     headerActions.openAnalytics = [this] { openAnalyticsDashboard(); };
     headerActions.openReminders = [this] { openRemindersDashboard(); };
@@ -398,7 +383,7 @@ void HomeScreen::_buildHolderSections() {
     _quickActions = new QuickActions(actions, [this] { showShortcutsDialog(); });
     _quickSlot->addWidget(_quickActions);
     _staffCard = new StaffSummaryCard(_ports.loadStaff, [this] {
-        _open(QStringLiteral("StoreEmployeesScreen"), AccessFlag::ViewPersonnel);
+        _open(QStringLiteral("StoreEmployeesScreen"), GatedAction::HomeStaff);
     });
     _staffSlot->addWidget(_staffCard);
     _chartsCard->setHolder(_ports.statistics ? _ports.statistics(this) : nullptr);

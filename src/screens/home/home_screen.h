@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/store_products.h"
+#include "providers/access_gate.h"
 #include "screens/home/home_chart_settings.h"
 #include "screens/home/home_connection_check.h"
 
@@ -81,8 +82,8 @@ private:
     QWidget* _sectionCard(const QString& objectName, const QString& title);
     void _installKeys(const Clock* clock);
     // Opens the view unless it is open already; 0 as height opens a page, else a sheet.
-    void _open(const QString& viewName, AccessFlag flag, const QString& barcode = QString(),
-               double sheetHeight = 0);
+    void _open(const QString& viewName, std::optional<GatedAction> gate,
+               const QString& barcode = QString(), double sheetHeight = 0);
     void _searchFor(const QString& code);
     // The sections that read the window's holders, built once the page is in its window.
     void _buildHolderSections();

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "providers/access_gate.h"
 #include "components/decimal_field.h"
 #include "components/jalali_date_picker.h"
 #include "components/show_message.h"
@@ -37,9 +38,6 @@
 namespace {
 
 const QString kKilo = QStringLiteral("کیلو");
-const QString kAddRefused = QStringLiteral(
-    "دسترسی شما به بخش افزودن محصول جدید محدود شده است. از قسمت تنظیمات وارد بخش دسترسی ها شوید "
-    "و سطح دسترسی خود را تعیین کنید.");
 
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -618,8 +616,7 @@ void AddNewStoreInitFactor::mousePressEvent(QMouseEvent* event) {
 }
 
 void AddNewStoreInitFactor::openAddMaterial() {
-    if (!DB::instance().getAddProduct().value_or(false)) {
-        showError(this, kAddRefused, 5);
+    if (!accessgate::allow(this, GatedAction::InitPurchaseAddMaterial)) {
         return;
     }
     _productPicker->close();
@@ -688,7 +685,8 @@ void AddNewStoreInitFactor::save() {
         }
         if (_lines.isEmpty()) {
             showError(this,
-                      QStringLiteral("هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت "
+                      QStringLiteral("هیچ ماده اولیه‌ای برای این فاکتور خرید "
+                                     "ثبت "
                                      "نشده "
                                      "است."),
                       4);
@@ -704,9 +702,10 @@ void AddNewStoreInitFactor::save() {
         }
         if (!providerKnown) {
             showError(this,
-                      QStringLiteral("نام تامین کننده در لیست تامین‌کنندگان "
-                                     "یافت "
-                                     "نشد"),
+                      QStringLiteral(
+                          "نام تامین کننده در لیست تامین‌کنندگان "
+                          "یافت "
+                          "نشد"),
                       4);
             return;
         }

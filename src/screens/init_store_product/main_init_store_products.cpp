@@ -4,6 +4,7 @@
 #include "components/show_message.h"
 #include "db/db.h"
 #include "models/raw_material_rules.h"
+#include "providers/access_gate.h"
 #include "screens/components/page_back_button.h"
 #include "screens/init_store_product/add_init_store_product.h"
 #include "screens/init_store_product/add_init_store_product_formula.h"
@@ -32,13 +33,6 @@
 namespace {
 
 constexpr int kLoadAheadPx = 100;
-
-const QString kAddRefused = QStringLiteral(
-    "دسترسی شما به بخش افزودن محصول جدید محدود شده است. از قسمت تنظیمات وارد بخش دسترسی ها شوید "
-    "و سطح دسترسی خود را تعیین کنید.");
-const QString kPurchaseRefused = QStringLiteral(
-    "دسترسی شما به بخش افزودن فاکتور محدود شده است. از قسمت تنظیمات وارد بخش دسترسی ها شوید و "
-    "سطح دسترسی خود را تعیین کنید.");
 
 // One of the two header buttons: an icon, a label and an optional badge.
 QPushButton* headerActionButton(const QString& objectName, const QString& icon,
@@ -70,10 +64,6 @@ QPushButton* headerActionButton(const QString& objectName, const QString& icon,
 }
 
 // An access right as the buttons read it: a right that cannot be read counts as refused.
-bool allowed(std::optional<bool> right) {
-    return right.value_or(false);
-}
-
 }  // namespace
 
 MainInitStoreProducts::MainInitStoreProducts(ConnectingState* connection, QWidget* parent)
@@ -334,16 +324,14 @@ void MainInitStoreProducts::_openSheet(QWidget* sheet, qreal heightShare,
 }
 
 void MainInitStoreProducts::openAdd() {
-    if (!allowed(DB::instance().getAddProduct())) {
-        showError(this, kAddRefused, 5);
+    if (!accessgate::allow(this, GatedAction::InitProductsAdd)) {
         return;
     }
     _openSheet(new AddInitStoreProduct(_connection), 0.7, &MainInitStoreProducts::onAddResult);
 }
 
 void MainInitStoreProducts::openPurchase() {
-    if (!allowed(DB::instance().getAddPurchaseOrder())) {
-        showError(this, kPurchaseRefused, 5);
+    if (!accessgate::allow(this, GatedAction::InitProductsPurchase)) {
         return;
     }
     _openSheet(new AddNewStoreInitFactor(_connection), 0.92,

@@ -9,41 +9,41 @@ bool showsTableOrders(const QString& status) {
 
 QList<ProfileMenuGroup> groups(const ProfileMenuState& state) {
     const auto page = [](const QString& label, const QString& view, const QString& icon,
-                         AccessFlag flag = AccessFlag::None, bool marker = false) {
-        return ProfileMenuEntry{label, view, icon, MenuOpening::Page, 0, flag, marker};
+                         std::optional<GatedAction> gate = std::nullopt, bool marker = false) {
+        return ProfileMenuEntry{label, view, icon, MenuOpening::Page, 0, gate, marker};
     };
 
     ProfileMenuGroup store{QStringLiteral("مدیریت فروشگاه و محصولات"), {}};
     store.entries << page(state.status + QStringLiteral(" من"), QStringLiteral("AllStoreProducts"),
-                          QStringLiteral("inventory_2"), AccessFlag::AddProduct);
+                          QStringLiteral("inventory_2"), GatedAction::ProfileProducts);
     store.entries << page(QStringLiteral("انبار مواد اولیه"),
                           QStringLiteral("MainInitStoreProducts"), QStringLiteral("warehouse"),
-                          AccessFlag::ViewInitProducts);
+                          GatedAction::ProfileInitProducts);
     if (state.tableOrdersShown) {
         store.entries << page(QStringLiteral("سفارش میزها"), QStringLiteral("TablesOrder"),
                               QStringLiteral("table_restaurant"));
     }
     store.entries << page(QStringLiteral("مدیریت پرسنل"), QStringLiteral("StoreEmployeesScreen"),
-                          QStringLiteral("badge"), AccessFlag::ViewPersonnel);
+                          QStringLiteral("badge"), GatedAction::ProfilePersonnel);
 
     ProfileMenuGroup finance{QStringLiteral("امور مالی و فاکتورها"), {}};
     finance.entries << page(QStringLiteral("گزارش فروش"), QStringLiteral("SaleDetailReport"),
-                            QStringLiteral("receipt_long"), AccessFlag::ViewReports,
+                            QStringLiteral("receipt_long"), GatedAction::ProfileSalesReport,
                             state.unsentInvoices);
     finance.entries << ProfileMenuEntry{QStringLiteral("فاکتورهای آفلاین"),
                                         QStringLiteral("PreInvoices"),
                                         QStringLiteral("cloud_off"),
                                         MenuOpening::Sheet,
                                         0.5,
-                                        AccessFlag::None,
+                                        std::nullopt,
                                         state.unsentInvoices};
     finance.entries << page(QStringLiteral("گزارش فروش نسیه"), QStringLiteral("DebtInvoice"),
                             QStringLiteral("credit_card"));
     finance.entries << page(QStringLiteral("هزینه‌های جاری"),
                             QStringLiteral("Expenses"), QStringLiteral("payments"),
-                            AccessFlag::ViewExpense);
+                            GatedAction::ProfileExpenses);
     finance.entries << page(QStringLiteral("گزارش مالی فروش"), QStringLiteral("TaxReport"),
-                            QStringLiteral("query_stats"), AccessFlag::ViewReports);
+                            QStringLiteral("query_stats"), GatedAction::ProfileTaxReport);
     if (state.activeProvider) {
         finance.entries << ProfileMenuEntry{
             QStringLiteral("سفارش تامین‌کننده‌ها"),
@@ -51,7 +51,7 @@ QList<ProfileMenuGroup> groups(const ProfileMenuState& state) {
             QStringLiteral("local_shipping"),
             MenuOpening::FramedSheet,
             0.7,
-            AccessFlag::AddPurchaseOrder,
+            GatedAction::ProfileSupplierOrders,
             state.suppliersWaiting};
     }
 
@@ -64,7 +64,7 @@ QList<ProfileMenuGroup> groups(const ProfileMenuState& state) {
                               QStringLiteral("sms"));
     customers.entries << page(QStringLiteral("تامین‌کننده‌های من"),
                               QStringLiteral("StoreProviders"), QStringLiteral("storefront"),
-                              AccessFlag::None, state.suppliersWaiting);
+                              std::nullopt, state.suppliersWaiting);
 
     ProfileMenuGroup tools{QStringLiteral("ابزارها و تنظیمات نرم‌افزار"),
                            {}};

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "screens/entry_point/entry_pages.h"
+#include "providers/access_gate.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // How a menu entry of the profile page opens its screen.
 enum class MenuOpening { Page, Sheet, FramedSheet };
@@ -14,9 +16,9 @@ struct ProfileMenuEntry {
     QString viewName;  // the screen it opens, by its class name
     QString icon;      // Material icon name
     MenuOpening opening = MenuOpening::Page;
-    qreal sheetHeight = 0;  // share of the window's height, for sheets
-    AccessFlag flag = AccessFlag::None;
-    bool marker = false;  // the red dot: something waits there
+    qreal sheetHeight = 0;            // share of the window's height, for sheets
+    std::optional<GatedAction> gate;  // asked before the screen opens
+    bool marker = false;              // the red dot: something waits there
 };
 
 struct ProfileMenuGroup {

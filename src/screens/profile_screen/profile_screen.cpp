@@ -13,6 +13,7 @@
 #include "screens/components/page_back_button.h"
 #include "screens/components/program_logo.h"
 #include "screens/components/profile_menu_item_list_tile.h"
+#include "screens/entry_point/entry_pages.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -205,10 +206,6 @@ ProfileScreenPorts defaultProfileScreenPorts() {
     ProfileScreenPorts ports;
     ports.connectingState = windowConnectingState();
     ports.themeProvider = windowThemeProvider();
-    ports.readAccessFlag = accessgate::read;
-    ports.showError = [](QWidget* context, const QString& text, int seconds) {
-        showError(context, text, seconds);
-    };
     ports.openPage = [](QWidget* context, const QString& viewName) {
         Navigator* nav = Navigator::of(context);
         if (!nav) {
@@ -531,16 +528,9 @@ ProfileMenuListTile* ProfileScreen::entryTile(const QString& viewName) const {
 }
 
 void ProfileScreen::_open(const ProfileMenuEntry& entry) {
-    if (entry.flag != AccessFlag::None) {
-        // Read afresh on every tap: the rights may have changed since the page was built.
-        const FlagAnswer answer =
-            _ports.readAccessFlag ? _ports.readAccessFlag(entry.flag) : FlagAnswer::Failed;
-        if (answer != FlagAnswer::Granted) {
-            if (_ports.showError) {
-                _ports.showError(this, accessflag::refusalMessage(entry.flag), 5);
-            }
-            return;
-        }
+    // Asked afresh on every tap: the rights may have changed since the page was built.
+    if (entry.gate && !accessgate::allow(this, *entry.gate)) {
+        return;
     }
     if (entry.opening == MenuOpening::Page) {
         _ports.openPage(this, entry.viewName);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "screens/entry_point/entry_pages.h"
 #include "screens/profile_screen/profile_menu.h"
 
 #include <QPointer>
@@ -18,8 +17,6 @@ class ThemeProvider;
 struct ProfileScreenPorts {
     ConnectingState* connectingState = nullptr;
     ThemeProvider* themeProvider = nullptr;
-    std::function<FlagAnswer(AccessFlag)> readAccessFlag;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
     // Opens the screen of the class name as a whole page above the profile page.
     std::function<void(QWidget* context, const QString& viewName)> openPage;
     // Opens it in a bottom sheet of that share of the window's height (framed: inside a plain

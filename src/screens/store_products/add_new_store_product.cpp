@@ -1238,25 +1238,12 @@ void showAddStoreProductSheet(QWidget* context, qreal heightShare,
 
 bool openAddStoreProduct(QWidget* context, qreal heightShare,
                          std::function<void(const QVariant&)> done, AddProductOpenerPorts ports) {
-    if (!ports.readFlag) {
-        ports.readFlag = [](AccessFlag flag) { return accessgate::read(flag); };
-    }
-    if (!ports.showError) {
-        ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
+    if (!accessgate::allow(context, GatedAction::AddProductForm)) {
+        return false;
     }
     if (!ports.open) {
         ports.open = showAddStoreProductSheet;
     }
-    switch (ports.readFlag(AccessFlag::AddProduct)) {
-        case FlagAnswer::Granted:
-            ports.open(context, heightShare, std::move(done));
-            return true;
-        case FlagAnswer::Denied:
-        case FlagAnswer::NoRow:
-            ports.showError(context, accessflag::refusalMessage(AccessFlag::AddProduct), 5);
-            return false;
-        case FlagAnswer::Failed:
-            return false;  // the database said why in its log
-    }
-    return false;
+    ports.open(context, heightShare, std::move(done));
+    return true;
 }

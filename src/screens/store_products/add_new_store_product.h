@@ -238,8 +238,6 @@ private:
 // here. `done` gets what the sheet closed with ({"edited": true} after an add, nothing
 // otherwise); it is not called when the right is refused. Returns whether the sheet opened.
 struct AddProductOpenerPorts {
-    std::function<FlagAnswer(AccessFlag)> readFlag;
-    std::function<void(QWidget*, const QString&, int)> showError;
     // Opens the form itself (the real sheet unless a test records it).
     std::function<void(QWidget*, qreal heightShare, std::function<void(const QVariant&)>)> open;
 };

@@ -82,7 +82,6 @@ void confirmDeleteDialog(QWidget* context, int count, std::function<void(bool)> 
 
 AllStoreProductsPorts AllStoreProductsPorts::defaults() {
     AllStoreProductsPorts ports;
-    ports.readFlag = [](AccessFlag flag) { return accessgate::read(flag); };
     ports.isOnline = [](QWidget* page) {
         QWidget* window = page ? page->window() : nullptr;
         const ConnectingState* state = window ? window->findChild<ConnectingState*>() : nullptr;
@@ -125,8 +124,6 @@ AllStoreProducts::AllStoreProducts(QWidget* parent)
 AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
     : QWidget(parent), _ports(std::move(ports)) {
     const AllStoreProductsPorts fallback = AllStoreProductsPorts::defaults();
-    if (!_ports.readFlag)
-        _ports.readFlag = fallback.readFlag;
     if (!_ports.isOnline)
         _ports.isOnline = fallback.isOnline;
     if (!_ports.showError)
@@ -507,20 +504,6 @@ void AllStoreProducts::chooseSort(int index) {
     }
 }
 
-bool AllStoreProducts::_allowed(AccessFlag flag) {
-    switch (_ports.readFlag(flag)) {
-        case FlagAnswer::Granted:
-            return true;
-        case FlagAnswer::Denied:
-        case FlagAnswer::NoRow:
-            _ports.showError(this, accessflag::refusalMessage(flag), 5);
-            return false;
-        case FlagAnswer::Failed:
-            return false;
-    }
-    return false;
-}
-
 void AllStoreProducts::_selectionChanged(const QList<qint64>& changed) {
     if (changed.size() > 64) {
         _model->refreshAll();
@@ -541,7 +524,7 @@ void AllStoreProducts::tapCard(int row) {
         _selectionChanged({id});
         return;
     }
-    if (!_allowed(AccessFlag::EditProduct)) {
+    if (!accessgate::allow(this, GatedAction::ProductEditSheet)) {
         return;
     }
     _ports.openSheet(this, QStringLiteral("EditeStoreProduct"), id,
@@ -594,18 +577,17 @@ void AllStoreProducts::pressCancelSelection() {
 void AllStoreProducts::pressAdd() {
     // The add form's one opener checks the add-product right.
     AddProductOpenerPorts opener;
-    opener.readFlag = _ports.readFlag;
-    opener.showError = _ports.showError;
     opener.open = [this](QWidget* context, qreal, std::function<void(const QVariant&)> done) {
         _ports.openSheet(context, QStringLiteral("AddStoreProduct"), 0, std::move(done));
     };
-    openAddStoreProduct(this, kAddFormHeightShare,
-                        [page = QPointer<AllStoreProducts>(this)](const QVariant&) {
-                            if (page) {
-                                page->_model->reload();
-                            }
-                        },
-                        opener);
+    openAddStoreProduct(
+        this, kAddFormHeightShare,
+        [page = QPointer<AllStoreProducts>(this)](const QVariant&) {
+            if (page) {
+                page->_model->reload();
+            }
+        },
+        opener);
 }
 
 void AllStoreProducts::pressScan() {
@@ -637,7 +619,7 @@ void AllStoreProducts::pressScan() {
 }
 
 void AllStoreProducts::showBulkPriceIncreaseDialog() {
-    if (_bulk.isBusy() || !_allowed(AccessFlag::EditProduct)) {
+    if (_bulk.isBusy() || !accessgate::allow(this, GatedAction::ProductBulkActions)) {
         return;
     }
     auto* sheet = new BulkPriceSheet(
@@ -692,7 +674,7 @@ void AllStoreProducts::submitPrice(const QString& increaseType, const QString& t
 }
 
 void AllStoreProducts::pressDelete() {
-    if (_bulk.isBusy() || !_allowed(AccessFlag::EditProduct)) {
+    if (_bulk.isBusy() || !accessgate::allow(this, GatedAction::ProductBulkActions)) {
         return;
     }
     _ports.confirmDelete(this, _bulk.selectedCount(),

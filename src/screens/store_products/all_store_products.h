@@ -8,7 +8,6 @@
 #include <functional>
 #include <vector>
 
-#include "screens/entry_point/entry_pages.h"
 #include "screens/store_products/bulk_actions.h"
 #include "bus/safe_background_service.h"
 
@@ -25,7 +24,6 @@ class QToolButton;
 // What the product list reaches outside itself; tests put recorders in its place.
 struct AllStoreProductsPorts {
     SafeBackgroundService* bus = nullptr;  // nullptr: the application's bus
-    std::function<FlagAnswer(AccessFlag)> readFlag;
     std::function<bool(QWidget*)> isOnline;
     std::function<void(QWidget*, const QString&, int)> showError;
     std::function<void(QWidget*, const QString&, int)> showSuccess;
@@ -95,7 +93,6 @@ private:
     void _restyle();
     void _refreshChrome();
     void _selectionChanged(const QList<qint64>& changed);
-    bool _allowed(AccessFlag flag);
     void _onPriceAnswer(const QVariantMap& payload);
     void _onDeleteAnswer(const QVariantMap& payload);
     void _onAnswer(BulkActions::Kind kind, const QVariantMap& payload, const QString& success,

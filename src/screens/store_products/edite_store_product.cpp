@@ -8,6 +8,7 @@
 #include "components/suggestion_list.h"
 #include "constants.h"
 #include "platform/camera_scanner.h"
+#include "providers/access_gate.h"
 #include "screens/store_products/add_new_store_product.h"
 #include "screens/store_products/add_new_store_product_rules.h"
 #include "screens/store_products/add_product_count.h"
@@ -680,15 +681,8 @@ void EditeStoreProduct::_reloadStored(StoredChange change) {
 }
 
 void EditeStoreProduct::decrease() {
-    switch (_ports.readFlag(AccessFlag::DecreaseCount)) {
-        case FlagAnswer::Granted:
-            break;
-        case FlagAnswer::Denied:
-        case FlagAnswer::NoRow:
-            _ports.showError(this, accessflag::refusalMessage(AccessFlag::DecreaseCount), 5);
-            return;
-        case FlagAnswer::Failed:
-            return;  // the database said why in its log
+    if (!accessgate::allow(this, GatedAction::ProductDecreaseCount)) {
+        return;
     }
     auto* sheet = new MinusProductCount(_product.id, _product.name, _currentCount,
                                         _product.productionPrice, _ports);

@@ -8,7 +8,6 @@
 #include "platform/file_selector.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
-#include "providers/access_gate.h"
 #include "screens/init_store_product/add_product_count_from_init.h"
 #include "screens/store_products/product_form_kit.h"
 #include "screens/store_products/store_product_chart.h"
@@ -24,7 +23,6 @@ ProductSheetPorts ProductSheetPorts::defaults() {
     ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
     ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     ports.isOnline = productform::windowIsOnline;
-    ports.readFlag = [](AccessFlag flag) { return accessgate::read(flag); };
     ports.readProduct = [](qint64 id) { return DB::instance().getProductById(id); };
     ports.today = [] { return QDate::currentDate(); };
     ports.downloadFolder = [] {
@@ -73,8 +71,6 @@ ProductSheetPorts ProductSheetPorts::filled() const {
         ports.showSuccess = fallback.showSuccess;
     if (!ports.isOnline)
         ports.isOnline = fallback.isOnline;
-    if (!ports.readFlag)
-        ports.readFlag = fallback.readFlag;
     if (!ports.readProduct)
         ports.readProduct = fallback.readProduct;
     if (!ports.today)

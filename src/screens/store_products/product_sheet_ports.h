@@ -1,6 +1,5 @@
 #pragma once
 
-#include "models/access_flag.h"
 #include "screens/store_products/form_creator.h"
 
 #include <QDate>
@@ -23,7 +22,6 @@ struct ProductSheetPorts {
     std::function<void(QWidget*, const QString&, int)> showSuccess;
     // The online flag of the window's connection state at the moment of sending.
     std::function<bool(QWidget*)> isOnline;
-    std::function<FlagAnswer(AccessFlag)> readFlag;
     std::function<std::optional<StoreProducts>(qint64 id)> readProduct;
     std::function<QDate()> today;
     // Where the barcode picture is written: the user's downloads folder.

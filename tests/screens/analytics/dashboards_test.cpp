@@ -15,6 +15,7 @@
 #include "screens/analytics/management_openers.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
 #include "screens/components/management_ports.h"
+#include "support/recording_access_gate.h"
 #include "support/test_env.h"
 
 // The analytics and profit-and-loss pages and the stock-alerts sheet on small stores: loading
@@ -23,10 +24,11 @@
 class DashboardsTest : public QObject {
     Q_OBJECT
     FlagAnswer _reports = FlagAnswer::Granted;
+    RecordingAccessGate _gate;
 
 private slots:
     void initTestCase() {
-        managementPorts().readAccessFlag = [this](AccessFlag) { return _reports; };
+        _gate.answer = [this](AccessFlag) { return _reports; };
     }
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("dashboards"))));

@@ -6,6 +6,7 @@
 #include "screens/home/home_screen.h"
 #include "providers/notifier_store_products.h"
 #include "route/navigator.h"
+#include "support/recording_access_gate.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -197,7 +198,9 @@ private slots:
         QStringList views;
         QStringList errors;
         HomePorts p = recordingPorts(&views, &errors);
-        p.readFlag = [&](AccessFlag) { return FlagAnswer(flagAnswer); };
+        RecordingAccessGate gate;
+        gate.answer = [&](AccessFlag) { return FlagAnswer(flagAnswer); };
+        gate.onRefusal = [&](const QString& text, int) { errors << text; };
         FakeClock clock;
         QWidget window;
         HomeScreen page(p, &window, &clock);
@@ -211,7 +214,8 @@ private slots:
         QStringList errors;
         int flagReads = 0;
         HomePorts p = recordingPorts(&views, &errors);
-        p.readFlag = [&](AccessFlag) {
+        RecordingAccessGate gate;
+        gate.answer = [&](AccessFlag) {
             ++flagReads;
             return FlagAnswer::Granted;
         };
@@ -232,7 +236,8 @@ private slots:
         QStringList views;
         QStringList errors;
         HomePorts p = recordingPorts(&views, &errors);
-        p.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+        RecordingAccessGate gate;
+        gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
         FakeClock clock;
         QWidget window;
         auto* page = new HomeScreen(p, &window, &clock);
@@ -349,7 +354,8 @@ private slots:
         QStringList views;
         QStringList errors;
         HomePorts p = recordingPorts(&views, &errors);
-        p.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+        RecordingAccessGate gate;
+        gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
         FakeClock clock;
         QWidget window;
         auto* layout = new QVBoxLayout(&window);

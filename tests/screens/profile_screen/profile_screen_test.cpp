@@ -10,6 +10,7 @@
 #include "screens/entry_point/placeholder_page.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/profile_screen.h"
+#include "support/recording_access_gate.h"
 #include "support/test_env.h"
 #include "theme/app_theme.h"
 
@@ -71,6 +72,14 @@ private slots:
         _state = std::make_unique<ConnectingState>();
         _errors.clear();
         _flagReads = 0;
+        _gate = std::make_unique<RecordingAccessGate>();
+        _gate->answer = [this](AccessFlag flag) {
+            ++_flagReads;
+            return accessgate::readSettingsRow(flag);
+        };
+        _gate->onRefusal = [this](const QString& text, int seconds) {
+            _errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
+        };
         _window = std::make_unique<QWidget>();
         _window->resize(1200, 800);
         _nav = new Navigator(_window.get());
@@ -82,6 +91,7 @@ private slots:
     void cleanup() {
         _window.reset();
         _state.reset();
+        _gate.reset();
         DB::instance().close();
     }
 
@@ -367,13 +377,6 @@ private:
     ProfileScreen* openHub() {
         ProfileScreenPorts ports = defaultProfileScreenPorts();
         ports.connectingState = _state.get();
-        ports.readAccessFlag = [this](AccessFlag flag) {
-            ++_flagReads;
-            return accessgate::read(flag);
-        };
-        ports.showError = [this](QWidget*, const QString& text, int seconds) {
-            _errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
-        };
         auto* hub = new ProfileScreen(ports);
         _nav->push(QStringLiteral("profile"), hub);
         return hub;
@@ -405,6 +408,7 @@ private:
     Navigator* _nav = nullptr;
     QStringList _errors;
     int _flagReads = 0;
+    std::unique_ptr<RecordingAccessGate> _gate;
 };
 
 QTEST_MAIN(ProfileScreenTest)

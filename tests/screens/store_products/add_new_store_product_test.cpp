@@ -11,6 +11,7 @@
 #include "services/http_client.h"
 #include "platform/file_selector.h"
 #include "platform/platform_services.h"
+#include "support/recording_access_gate.h"
 #include "support/recording_file_selector.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
@@ -968,13 +969,14 @@ void AddNewStoreProductTest::openerChecksTheRight() {
     QFETCH(bool, refusal);
     QList<ShownMessage> shown;
     QList<qreal> opened;
-    AddProductOpenerPorts ports;
-    ports.readFlag = [flag](AccessFlag asked) {
+    RecordingAccessGate gate;
+    gate.answer = [flag](AccessFlag asked) {
         return asked == AccessFlag::AddProduct ? FlagAnswer(flag) : FlagAnswer::Failed;
     };
-    ports.showError = [&](QWidget*, const QString& text, int seconds) {
+    gate.onRefusal = [&](const QString& text, int seconds) {
         shown.append({QStringLiteral("error"), text, seconds});
     };
+    AddProductOpenerPorts ports;
     ports.open = [&](QWidget*, qreal share, std::function<void(const QVariant&)>) {
         opened << share;
     };

@@ -6,6 +6,7 @@
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_products/product_list_model.h"
 #include "server/http_routes.h"
+#include "support/recording_access_gate.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
@@ -188,7 +189,8 @@ void AddProductTwoDevicesTest::productAddedOnTheOtherDeviceShowsInTheOpenList() 
     window.resize(1280, 900);
     new ConnectingState(&window);
     AllStoreProductsPorts ports;
-    ports.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+    RecordingAccessGate gate;
+    gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
     auto* list = new AllStoreProducts(ports, &window);
     window.show();
     QTRY_VERIFY(!list->model().isLoading());

@@ -5,6 +5,7 @@
 #include "screens/store_products/bulk_price_sheet.h"
 #include "screens/store_products/product_list_model.h"
 #include "bus/safe_background_service.h"
+#include "support/recording_access_gate.h"
 #include "support/recording_camera_scanner.h"
 #include "support/test_env.h"
 
@@ -36,8 +37,16 @@ struct Recorder {
     bool online = true;
     bool confirm = true;
     SafeBackgroundService bus;
+    RecordingAccessGate gate;
 
     Recorder() {
+        gate.answer = [this](AccessFlag flag) {
+            return flag == AccessFlag::AddProduct ? addFlag : editFlag;
+        };
+        gate.onRefusal = [this](const QString& text, int s) {
+            errors << text;
+            seconds << s;
+        };
         bus.setHandler([this](const QString& name, const QVariantMap& data) {
             if (name == QLatin1String("sendMessage")) {
                 sent << data.value(QStringLiteral("message")).toString();
@@ -48,9 +57,6 @@ struct Recorder {
     AllStoreProductsPorts ports() {
         AllStoreProductsPorts p;
         p.bus = &bus;
-        p.readFlag = [this](AccessFlag flag) {
-            return flag == AccessFlag::AddProduct ? addFlag : editFlag;
-        };
         p.isOnline = [this](QWidget*) { return online; };
         p.showError = [this](QWidget*, const QString& text, int s) {
             errors << text;

@@ -1,6 +1,7 @@
 #include "db/db.h"
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_products/product_list_model.h"
+#include "support/recording_access_gate.h"
 #include "support/two_devices.h"
 
 #include <QtTest>
@@ -48,7 +49,8 @@ private slots:
         QStringList errors;
         QStringList successes;
         AllStoreProductsPorts ports;
-        ports.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+        RecordingAccessGate gate;
+        gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
         ports.isOnline = [](QWidget*) { return true; };
         ports.showError = [&](QWidget*, const QString& t, int) { errors << t; };
         ports.showSuccess = [&](QWidget*, const QString& t, int) { successes << t; };

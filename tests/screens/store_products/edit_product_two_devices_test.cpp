@@ -7,6 +7,7 @@
 #include "screens/store_products/edite_store_product.h"
 #include "screens/store_products/minus_product_count.h"
 #include "server/http_routes.h"
+#include "support/recording_access_gate.h"
 #include "support/two_devices.h"
 #include "support/typing.h"
 
@@ -71,7 +72,8 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     auto* connection = new ConnectingState(&window);
     connection->setTextMain(ConnectingState::onlineText());
     ProductSheetPorts ports;  // this device's real bus, link and database
-    ports.readFlag = [](AccessFlag) { return FlagAnswer::Granted; };
+    RecordingAccessGate gate;
+    gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
     QStringList errors;
     ports.showError = [&](QWidget*, const QString& text, int) { errors << text; };
     ports.showSuccess = [](QWidget*, const QString&, int) {};
@@ -132,8 +134,11 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     QTRY_COMPARE(sheet->countField()->text(), QStringLiteral("4.5"));
     QVERIFY(!closed);
     // The one message shown: the expense box's notice.
-    QCOMPARE(errors, QStringList{QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری شما "
-                                                "اعمال می‌گردد")});
+    QCOMPARE(
+        errors,
+        QStringList{QStringLiteral(
+            "در این حالت تغییر موجودی در هزینه‌های جاری شما "
+            "اعمال می‌گردد")});
 
     const qint64 lastChange = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
     QVERIFY2(devices.waitAppliedOnOther(lastChange), qPrintable(devices.otherOutput()));

@@ -9,6 +9,7 @@
 #include "server/http_routes.h"
 #include "server/test_server.h"
 #include "support/typing.h"
+#include "support/recording_access_gate.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
@@ -67,9 +68,16 @@ struct Harness {
     bool closed = false;
     QVariant result;
     EditeStoreProduct* sheet = nullptr;
+    RecordingAccessGate gate;
 
     Harness() {
         window.resize(1200, 900);
+        gate.answer = [this](AccessFlag flag) {
+            return flag == AccessFlag::DecreaseCount ? decreaseRight : FlagAnswer::Granted;
+        };
+        gate.onRefusal = [this](const QString& text, int seconds) {
+            shown.append({QStringLiteral("error"), text, seconds});
+        };
         bus.setHandler([this](const QString& name, const QVariantMap& data) {
             if (name == busevent::sendMessage) {
                 sent << data.value(QStringLiteral("message")).toString();
@@ -87,9 +95,6 @@ struct Harness {
             shown.append({QStringLiteral("success"), text, seconds});
         };
         p.isOnline = [this](QWidget*) { return online; };
-        p.readFlag = [this](AccessFlag flag) {
-            return flag == AccessFlag::DecreaseCount ? decreaseRight : FlagAnswer::Granted;
-        };
         p.readProduct = [this](qint64) { return stored; };
         p.today = [] { return QDate(2025, 12, 13); };
         p.pickImage = [this](QWidget*) {

@@ -1,0 +1,720 @@
+#include "bus/bus_events.h"
+#include "bus/safe_background_service.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include "constants.h"
+#include "db/db.h"
+#include "platform/clock.h"
+#include "providers/access_gate.h"
+#include "providers/connecting_state.h"
+#include "route/navigator.h"
+#include "screens/analytics/management_openers.h"
+#include "screens/components/profile_menu_item_list_tile.h"
+#include "screens/analytics/profit_loss_dashboard_screen.h"
+#include "screens/dept/approve_debt_pay.h"
+#include "screens/dept/debt_invoice.h"
+#include "screens/dept/debt_payment_sheet.h"
+#include "screens/entry_point/entry_point.h"
+#include "screens/home/home_key_handler.h"
+#include "screens/home/home_products_section.h"
+#include "screens/home/home_screen.h"
+#include "screens/init_store_product/add_new_store_init_factor.h"
+#include "screens/init_store_product/main_init_store_products.h"
+#include "screens/invoice/approve_store_invoice_payment.h"
+#include "screens/invoice/edit_store_invoice.h"
+#include "screens/invoice/store_invoice_detail.h"
+#include "screens/profile_screen/profile_screen.h"
+#include "screens/reports/sale_detail_report.h"
+#include "screens/store_products/add_new_store_factor.h"
+#include "screens/store_products/add_new_store_product.h"
+#include "screens/store_products/all_store_products.h"
+#include "screens/store_products/edite_store_product.h"
+#include "screens/store_products/minus_product_count.h"
+#include "screens/store_products/product_list_model.h"
+#include "screens/store_users/edite_store_user.h"
+#include "support/recording_access_gate.h"
+#include "support/test_env.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// Every action a right governs, reached the way a user reaches it: through its side-panel page,
+// home key or card, profile row, list or sheet button, and the invoice detail opened from each
+// screen that opens it. With the right off the path shows the refusal of its screen, opens
+// nothing, sends nothing and writes nothing; with the right on it opens or acts.
+namespace {
+
+const QString kPhone = QStringLiteral("09121111111");
+constexpr qint64 kSaleId = 5001;
+constexpr qint64 kProductId = 1;
+const QDate kToday(2025, 3, 7);
+
+QString columnOf(AccessFlag flag) {
+    switch (flag) {
+        case AccessFlag::AddProduct:
+            return QStringLiteral("addProduct");
+        case AccessFlag::ViewInitProducts:
+            return QStringLiteral("viewInitProducts");
+        case AccessFlag::ViewPersonnel:
+            return QStringLiteral("viewPersonnel");
+        case AccessFlag::ViewReports:
+            return QStringLiteral("viewReports");
+        case AccessFlag::ViewExpense:
+            return QStringLiteral("viewExpense");
+        case AccessFlag::AddPurchaseOrder:
+            return QStringLiteral("addPurchaseOrder");
+        case AccessFlag::AddMainOrder:
+            return QStringLiteral("addMainOrder");
+        case AccessFlag::EditProduct:
+            return QStringLiteral("editProduct");
+        case AccessFlag::DecreaseCount:
+            return QStringLiteral("decreaseCount");
+        case AccessFlag::UpdateInvoice:
+            return QStringLiteral("updateInvoice");
+        case AccessFlag::None:
+            break;
+    }
+    return QString();
+}
+
+const QList<AccessFlag> kRights{AccessFlag::AddProduct,    AccessFlag::ViewInitProducts,
+                                AccessFlag::ViewPersonnel, AccessFlag::ViewReports,
+                                AccessFlag::ViewExpense,   AccessFlag::AddPurchaseOrder,
+                                AccessFlag::AddMainOrder,  AccessFlag::EditProduct,
+                                AccessFlag::DecreaseCount, AccessFlag::UpdateInvoice};
+
+bool waitFor(const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, 5000);
+}
+
+// A store with one product and one customer whose registered credit sale is still owed, a
+// window with its navigator and an online link; every message sent on the shared bus recorded.
+struct Stage {
+    QWidget window;
+    Navigator* nav = nullptr;
+    QWidget* home = nullptr;
+    ConnectingState* connection = nullptr;
+    QStringList sent;
+    BusSubscription listening;
+    FakeClock clock{QDateTime(kToday, QTime(12, 0))};
+
+    bool prepare(const QString& name) {
+        DB& db = DB::instance();
+        db.close();
+        if (!db.open(testenv::freshDir(name)) || !db.insertDefaultSettings()) {
+            return false;
+        }
+        userModel account;
+        account.id = 7;
+        account.userName = QStringLiteral("09120000001");
+        account.userCode = QStringLiteral("SC-7");
+        account.name = QStringLiteral("کافه نمونه");
+        account.status = QStringLiteral("کافه");
+        constants::setUser(account);
+        constants::setActiveProvider(true);
+        const StoreProducts product(kProductId, QStringLiteral("قهوه"), 5, QString(), QString(),
+                                    15000, 9000, 0, 0, 0, 0.0, 0.0, QString(), QString(), 0,
+                                    QString());
+        StoreUser customer;
+        customer.id = 31;
+        customer.name = QStringLiteral("مریم");
+        customer.phone = kPhone;
+        StoreMainInvoice sale;
+        sale.id = kSaleId;
+        sale.seqId = 12;
+        sale.phone = kPhone;
+        sale.date = kToday.toString(Qt::ISODate);
+        sale.time = QStringLiteral("10:30");
+        sale.allOrders = QStringLiteral(
+            R"([{"productId":1,"name":"قهوه","basePrice":40000,"productionPrice":9000,"count":1,"off":0}])");
+        sale.debt = 10000;
+        sale.hasDebt = true;
+        sale.finalPrice = 40000;
+        sale.remindPrice = 30000;
+        sale.paymentItems = QStringLiteral("[]");
+        sale.deviceCode = QStringLiteral("DV1");
+        sale.isRegistered = true;
+        if (!db.insertProduct(product) || !db.insertStoreUser(customer) ||
+            !db.insertStoreMainInvoice(sale)) {
+            return false;
+        }
+        listening = constants::newService().on(busevent::sendMessage, [this](const QVariantMap& m) {
+            sent << m.value(QStringLiteral("message")).toString();
+        });
+        window.resize(1280, 860);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator;
+        layout->addWidget(nav);
+        home = new QLabel(QStringLiteral("home"));
+        nav->push(QStringLiteral("entry_point"), home);
+        connection = new ConnectingState(&window);
+        connection->setTextMain(ConnectingState::onlineText());
+        window.show();
+        return true;
+    }
+    ~Stage() {
+        for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(&window)) {
+            sheet->closeWith();
+        }
+        constants::clearUser();
+    }
+
+    bool setRight(AccessFlag flag, bool on) {
+        return DB::instance().exec(QStringLiteral("UPDATE Settings SET %1 = ?").arg(columnOf(flag)),
+                                   {on ? 1 : 0});
+    }
+    qint64 changes() {
+        return DB::instance().selectValue(QStringLiteral("SELECT total_changes()")).toLongLong();
+    }
+    QList<CustomModalBottomSheet*> sheets() { return CustomModalBottomSheet::openSheets(&window); }
+    template <typename View>
+    View* sheetOf() {
+        for (CustomModalBottomSheet* sheet : sheets()) {
+            if (auto* view = qobject_cast<View*>(sheet->view())) {
+                return view;
+            }
+            if (auto* inner = sheet->view() ? sheet->view()->findChild<View*>() : nullptr) {
+                return inner;
+            }
+        }
+        return nullptr;
+    }
+    QWidget* sheetNamed(const QString& objectName) {
+        for (CustomModalBottomSheet* sheet : sheets()) {
+            if (sheet->view() && sheet->view()->objectName() == objectName) {
+                return sheet->view();
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The moment the user acts: taken just before it, so what the opener screen wrote while loading
+// does not count.
+struct Mark {
+    qint64 changes = 0;
+    int sheets = 0;
+};
+
+// A path: builds what leads to the action, marks the moment, acts, and answers whether the
+// action ran (-1: the way to it could not be built).
+using PathRun = std::function<int(Stage&, Mark&)>;
+
+struct Path {
+    QString name;
+    GatedAction action;
+    PathRun run;
+};
+
+Mark markNow(Stage& s) {
+    return Mark{s.changes(), int(s.sheets().size())};
+}
+
+// ---- the side panel and the shell ----
+
+struct EntryHarness {
+    int quickSales = 0;
+    std::unique_ptr<EntryPoint> entry;
+    explicit EntryHarness(Stage& s) {
+        EntryPointPorts ports = defaultEntryPointPorts();
+        ports.createPage = [](int index) -> QWidget* { return new QLabel(QString::number(index)); };
+        ports.startUploader = [] {};
+        ports.prepareProductSearch = [] {};
+        ports.readHasUnsentInvoices = [] { return std::optional<bool>(false); };
+        ports.shell.openQuickSale = [this](QWidget*) { ++quickSales; };
+        entry = std::make_unique<EntryPoint>(ports, &s.window);
+        entry->resize(s.window.size());
+        entry->show();
+    }
+};
+
+PathRun sidePanelPage(int index) {
+    return [index](Stage& s, Mark& mark) {
+        EntryHarness h(s);
+        auto* tile = h.entry->findChild<QPushButton*>(QStringLiteral("navTile_%1").arg(index));
+        if (!tile) {
+            return -1;
+        }
+        mark = markNow(s);
+        tile->click();
+        return h.entry->selectedIndex() == index ? 1 : 0;
+    };
+}
+
+int shellQuickSale(Stage& s, Mark& mark) {
+    EntryHarness h(s);
+    auto* button = h.entry->findChild<QPushButton*>(QStringLiteral("quickSaleButton"));
+    if (!button) {
+        return -1;
+    }
+    mark = markNow(s);
+    button->click();
+    return h.quickSales;
+}
+
+// ---- the home page ----
+
+QKeyEvent functionKey(const QString& name) {
+    static const QHash<QString, int> keys{{"F2", Qt::Key_F2},   {"F4", Qt::Key_F4},
+                                          {"F5", Qt::Key_F5},   {"F9", Qt::Key_F9},
+                                          {"F10", Qt::Key_F10}, {"F11", Qt::Key_F11}};
+    const bool shift = name.startsWith(QLatin1String("S-"));
+    const QString key = shift ? name.mid(2) : name;
+    return QKeyEvent(QEvent::KeyPress, keys.value(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+}
+
+struct HomeHarness {
+    QStringList opened;
+    std::unique_ptr<HomeScreen> page;
+    explicit HomeHarness(Stage& s) {
+        homeShortcutsActive() = true;
+        HomePorts ports;
+        ports.sessionChecked = [] { return true; };
+        ports.createView = [](const QString& name, const QString&) -> QWidget* {
+            auto* view = new QLabel(name);
+            view->setObjectName(name);
+            return view;
+        };
+        ports.openPage = [this](QWidget*, const QString& name, QWidget* view) {
+            opened << name;
+            view->deleteLater();
+        };
+        ports.openSheet = [this](QWidget*, QWidget* view, double) {
+            opened << view->objectName();
+            view->deleteLater();
+        };
+        page = std::make_unique<HomeScreen>(ports, &s.window, &s.clock);
+        // The staff card is built once the page is shown in its window.
+        page->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+PathRun homeKey(const QString& key) {
+    return [key](Stage& s, Mark& mark) {
+        HomeHarness h(s);
+        QKeyEvent event = functionKey(key);
+        mark = markNow(s);
+        h.page->keyHandler()->handleKey(event);
+        return int(h.opened.size());
+    };
+}
+
+PathRun homeButton(const QString& objectName) {
+    return [objectName](Stage& s, Mark& mark) {
+        HomeHarness h(s);
+        auto* button = h.page->findChild<QPushButton*>(objectName);
+        if (!button) {
+            return -1;
+        }
+        mark = markNow(s);
+        button->click();
+        return int(h.opened.size());
+    };
+}
+
+int homeProductEdit(Stage& s, Mark& mark) {
+    HomeHarness h(s);
+    const std::optional<StoreProducts> product = DB::instance().getProductById(kProductId);
+    if (!product) {
+        return -1;
+    }
+    mark = markNow(s);
+    h.page->productsSection()->runMenuEntry(QStringLiteral("edit"), *product);
+    return int(h.opened.size());
+}
+
+// ---- the profile hub ----
+
+PathRun profileRow(const QString& view) {
+    return [view](Stage& s, Mark& mark) {
+        QStringList opened;
+        ProfileScreenPorts ports = defaultProfileScreenPorts();
+        ports.connectingState = s.connection;
+        ports.openPage = [&opened](QWidget*, const QString& name) { opened << name; };
+        ports.openSheet = [&opened](QWidget*, const QString& name, qreal, bool) { opened << name; };
+        auto* hub = new ProfileScreen(ports);
+        s.nav->push(QStringLiteral("profile"), hub);
+        ProfileMenuListTile* tile = hub->entryTile(view);
+        if (!tile) {
+            return -1;
+        }
+        mark = markNow(s);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        return opened == QStringList{view} ? 1 : int(opened.size()) * 2;
+    };
+}
+
+// ---- raw materials ----
+
+int initProductsAdd(Stage& s, Mark& mark) {
+    auto* page = new MainInitStoreProducts(s.connection);
+    s.nav->push(QStringLiteral("MainInitStoreProducts"), page);
+    mark = markNow(s);
+    page->openAdd();
+    return int(s.sheets().size()) - mark.sheets;
+}
+
+int initProductsPurchase(Stage& s, Mark& mark) {
+    auto* page = new MainInitStoreProducts(s.connection);
+    s.nav->push(QStringLiteral("MainInitStoreProducts"), page);
+    mark = markNow(s);
+    page->openPurchase();
+    return int(s.sheets().size()) - mark.sheets;
+}
+
+int initPurchaseAddMaterial(Stage& s, Mark& mark) {
+    auto* purchase = new AddNewStoreInitFactor(s.connection);
+    customModalBottomSheet(s.home, purchase);
+    mark = markNow(s);
+    purchase->openAddMaterial();
+    return int(s.sheets().size()) - mark.sheets;
+}
+
+// ---- products ----
+
+struct ProductListHarness {
+    QStringList opened;
+    int deleteAsked = 0;
+    AllStoreProducts* page = nullptr;
+    bool build(Stage& s) {
+        AllStoreProductsPorts ports;
+        ports.openSheet = [this](QWidget*, const QString& name, qint64,
+                                 std::function<void(const QVariant&)>) { opened << name; };
+        ports.confirmDelete = [this](QWidget*, int, std::function<void(bool)> done) {
+            ++deleteAsked;
+            done(true);
+        };
+        page = new AllStoreProducts(ports);
+        s.nav->push(QStringLiteral("AllStoreProducts"), page);
+        return waitFor([this] { return !page->model().isLoading(); }) &&
+               page->model().rowCount() == 1;
+    }
+};
+
+int productListAdd(Stage& s, Mark& mark) {
+    ProductListHarness h;
+    if (!h.build(s)) {
+        return -1;
+    }
+    mark = markNow(s);
+    h.page->pressAdd();
+    return int(h.opened.size());
+}
+
+int productListEdit(Stage& s, Mark& mark) {
+    ProductListHarness h;
+    if (!h.build(s)) {
+        return -1;
+    }
+    mark = markNow(s);
+    h.page->tapCard(0);
+    return int(h.opened.size());
+}
+
+int productListBulkDelete(Stage& s, Mark& mark) {
+    ProductListHarness h;
+    if (!h.build(s)) {
+        return -1;
+    }
+    h.page->longPressCard(0);
+    mark = markNow(s);
+    h.page->pressDelete();
+    QCoreApplication::processEvents();
+    return h.deleteAsked;
+}
+
+int productListBulkPrice(Stage& s, Mark& mark) {
+    ProductListHarness h;
+    if (!h.build(s)) {
+        return -1;
+    }
+    h.page->longPressCard(0);
+    mark = markNow(s);
+    h.page->showBulkPriceIncreaseDialog();
+    return int(s.sheets().size()) - mark.sheets;
+}
+
+int productSheetDecrease(Stage& s, Mark& mark) {
+    showEditeStoreProductSheet(s.home, kProductId, 0.9, {});
+    auto* sheet = s.sheetOf<EditeStoreProduct>();
+    if (!sheet) {
+        return -1;
+    }
+    mark = markNow(s);
+    sheet->decrease();
+    return s.sheetOf<MinusProductCount>() ? 1 : 0;
+}
+
+// ---- purchases and management ----
+
+int purchaseNewProduct(Stage& s, Mark& mark) {
+    auto* purchase = new AddNewStoreFactor(QString(), 0);
+    s.nav->push(QStringLiteral("AddNewStoreFactor"), purchase);
+    auto* button = purchase->findChild<QPushButton*>(QStringLiteral("newProductButton"));
+    if (!button) {
+        return -1;
+    }
+    mark = markNow(s);
+    button->click();
+    return s.sheetOf<AddStoreProduct>() ? 1 : 0;
+}
+
+int newPurchaseInvoice(Stage& s, Mark& mark) {
+    mark = markNow(s);
+    return openAddNewStoreFactor(s.home, QString(), 0) ? 1 : 0;
+}
+
+int dashboardLink(Stage& s, Mark& mark) {
+    mark = markNow(s);
+    openProfitLossDashboard(s.home);
+    return s.nav->currentPage() != s.home ? 1 : 0;
+}
+
+int profitLossExpense(Stage& s, Mark& mark) {
+    auto* page = new ProfitLossDashboardScreen;
+    s.nav->push(QStringLiteral("ProfitLossDashboardScreen"), page);
+    mark = markNow(s);
+    page->openAddNewExpenseModal();
+    return int(s.sheets().size()) - mark.sheets;
+}
+
+// ---- the detail of a registered sale, from each screen that opens it ----
+
+using DetailOpener = std::function<bool(Stage&)>;
+
+bool fromDebts(Stage& s) {
+    DebtInvoice::Ports ports;
+    ports.online = [](QWidget*) { return true; };
+    ports.deviceId = [] { return QStringLiteral("device-1"); };
+    auto* debts = new DebtInvoice(ports);
+    s.nav->push(QStringLiteral("DebtInvoice"), debts);
+    debts->chooseCustomer(kPhone);
+    if (!waitFor([debts] { return debts->invoices().size() == 1; })) {
+        return false;
+    }
+    debts->openInvoice(0);
+    return true;
+}
+
+bool fromCustomerProfile(Stage& s) {
+    auto* profile = new EditeStoreUser(QStringLiteral("مریم"), kPhone, QString(), 31);
+    s.nav->push(QStringLiteral("EditeStoreUser"), profile);
+    if (!waitFor([profile] { return profile->invoices().size() == 1; })) {
+        return false;
+    }
+    profile->openInvoice(0);
+    return true;
+}
+
+bool fromSalesReport(Stage& s) {
+    auto* report = new SaleDetailReport(nullptr, &s.clock);
+    s.nav->push(QStringLiteral("SaleDetailReport"), report);
+    QWidget* row = nullptr;
+    const bool shown = waitFor([&] {
+        for (QWidget* w : report->findChildren<QWidget*>()) {
+            if (w->property("invoiceId").toLongLong() == kSaleId && w->isVisible()) {
+                row = w;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!shown) {
+        return false;
+    }
+    QTest::mouseClick(row, Qt::LeftButton);
+    return true;
+}
+
+PathRun detailButton(DetailOpener opener, const QString& button) {
+    return [opener, button](Stage& s, Mark& mark) {
+        if (!opener(s)) {
+            return -1;
+        }
+        auto* detail = s.sheetOf<StoreInvoiceDetail>();
+        if (!detail || !waitFor([detail] { return !detail->isLoading(); })) {
+            return -1;
+        }
+        auto* control = detail->findChild<QAbstractButton*>(button);
+        if (!control) {
+            return -1;
+        }
+        mark = markNow(s);
+        control->click();
+        if (button == QLatin1String("editButton")) {
+            return s.sheetOf<EditStoreInvoice>() ? 1 : 0;
+        }
+        if (button == QLatin1String("payDebtButton")) {
+            return s.sheetOf<ApproveStoreInvoicePayment>() ? 1 : 0;
+        }
+        return s.sheetNamed(QStringLiteral("deleteInvoiceConfirmation")) ? 1 : 0;
+    };
+}
+
+// ---- the debts screen's own settlements ----
+
+DebtInvoice* debtsShowingTheSale(Stage& s) {
+    DebtInvoice::Ports ports;
+    ports.online = [](QWidget*) { return true; };
+    ports.deviceId = [] { return QStringLiteral("device-1"); };
+    auto* debts = new DebtInvoice(ports);
+    s.nav->push(QStringLiteral("DebtInvoice"), debts);
+    debts->chooseCustomer(kPhone);
+    return waitFor([debts] { return debts->invoices().size() == 1; }) ? debts : nullptr;
+}
+
+int debtSettleMarked(Stage& s, Mark& mark) {
+    DebtInvoice* debts = debtsShowingTheSale(s);
+    if (!debts) {
+        return -1;
+    }
+    debts->toggleSelected(0);
+    mark = markNow(s);
+    debts->settleMarked();
+    return s.sheetOf<ApproveDebtPay>() ? 1 : 0;
+}
+
+int debtPayment(Stage& s, Mark& mark) {
+    DebtInvoice* debts = debtsShowingTheSale(s);
+    if (!debts) {
+        return -1;
+    }
+    mark = markNow(s);
+    debts->openPayment();
+    waitFor([&s] { return s.sheetOf<DebtPaymentSheet>() != nullptr; });
+    return s.sheetOf<DebtPaymentSheet>() ? 1 : 0;
+}
+
+const QList<Path>& paths() {
+    using A = GatedAction;
+    static const QList<Path> all{
+        {"side panel: products", A::ProductsPage, sidePanelPage(1)},
+        {"side panel: raw materials", A::InitProductsPage, sidePanelPage(2)},
+        {"side panel: staff", A::PersonnelPage, sidePanelPage(4)},
+        {"side panel: sales report", A::SalesReportPage, sidePanelPage(5)},
+        {"side panel: expenses", A::ExpensesPage, sidePanelPage(8)},
+        {"side panel: profit report", A::TaxReportPage, sidePanelPage(9)},
+        {"side panel: supplier orders", A::SupplierOrdersPage, sidePanelPage(10)},
+        {"shell: quick sale", A::ShellQuickSale, shellQuickSale},
+        {"home: F2 counter", A::HomeCounter, homeKey("F2")},
+        {"home: F4 add product", A::HomeAddProduct, homeKey("F4")},
+        {"home: F5 purchase", A::HomeNewPurchase, homeKey("F5")},
+        {"home: F9 analytics", A::HomeAnalytics, homeKey("F9")},
+        {"home: Shift+F9 profit and loss", A::HomeProfitLoss, homeKey("S-F9")},
+        {"home: F10 stock alerts", A::HomeStockAlerts, homeKey("F10")},
+        {"home: F11 reminders", A::HomeReminders, homeKey("F11")},
+        {"home: product card edit", A::HomeProductEdit, homeProductEdit},
+        {"home: all products", A::HomeAllProducts, homeButton("viewAllProducts")},
+        {"home: staff card", A::HomeStaff, homeButton("staffLink")},
+        {"profile: products", A::ProfileProducts, profileRow("AllStoreProducts")},
+        {"profile: raw materials", A::ProfileInitProducts, profileRow("MainInitStoreProducts")},
+        {"profile: staff", A::ProfilePersonnel, profileRow("StoreEmployeesScreen")},
+        {"profile: sales report", A::ProfileSalesReport, profileRow("SaleDetailReport")},
+        {"profile: profit report", A::ProfileTaxReport, profileRow("TaxReport")},
+        {"profile: expenses", A::ProfileExpenses, profileRow("Expenses")},
+        {"profile: supplier orders", A::ProfileSupplierOrders, profileRow("AllOrdersCategory")},
+        {"raw materials: add", A::InitProductsAdd, initProductsAdd},
+        {"raw materials: purchase", A::InitProductsPurchase, initProductsPurchase},
+        {"raw-material purchase: new material", A::InitPurchaseAddMaterial,
+         initPurchaseAddMaterial},
+        {"product list: add", A::AddProductForm, productListAdd},
+        {"purchase entry: new product", A::PurchaseNewProduct, purchaseNewProduct},
+        {"supplier purchase entry", A::NewPurchaseInvoice, newPurchaseInvoice},
+        {"dashboards: profit and loss link", A::ManagementDashboards, dashboardLink},
+        {"profit and loss: add expense", A::ProfitLossExpenses, profitLossExpense},
+        {"product list: edit sheet", A::ProductEditSheet, productListEdit},
+        {"product list: bulk delete", A::ProductBulkActions, productListBulkDelete},
+        {"product list: bulk price", A::ProductBulkActions, productListBulkPrice},
+        {"edit sheet: decrease stock", A::ProductDecreaseCount, productSheetDecrease},
+        {"debts > detail: edit", A::InvoiceEdit, detailButton(fromDebts, "editButton")},
+        {"debts > detail: delete", A::InvoiceDelete, detailButton(fromDebts, "deleteButton")},
+        {"debts > detail: payment", A::InvoicePayment, detailButton(fromDebts, "payDebtButton")},
+        {"customer > detail: edit", A::InvoiceEdit,
+         detailButton(fromCustomerProfile, "editButton")},
+        {"customer > detail: delete", A::InvoiceDelete,
+         detailButton(fromCustomerProfile, "deleteButton")},
+        {"customer > detail: payment", A::InvoicePayment,
+         detailButton(fromCustomerProfile, "payDebtButton")},
+        {"sales report > detail: edit", A::InvoiceEdit,
+         detailButton(fromSalesReport, "editButton")},
+        {"sales report > detail: delete", A::InvoiceDelete,
+         detailButton(fromSalesReport, "deleteButton")},
+        {"sales report > detail: payment", A::InvoicePayment,
+         detailButton(fromSalesReport, "payDebtButton")},
+        {"debts: settle marked", A::DebtSettleMarked, debtSettleMarked},
+        {"debts: payment document", A::DebtPayment, debtPayment},
+    };
+    return all;
+}
+
+}  // namespace
+
+class AccessPathsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // No action of the gate's table is left without a way to reach it here.
+    void everyGatedActionHasAPath() {
+        QSet<int> reached;
+        for (const Path& path : paths()) {
+            reached.insert(int(path.action));
+        }
+        for (const GatedActionRow& row : accessgate::table()) {
+            QVERIFY2(reached.contains(int(row.action)), qPrintable(row.where));
+        }
+    }
+
+    void pathFollowsItsRight_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("on");
+        for (int i = 0; i < paths().size(); ++i) {
+            QTest::newRow(qPrintable(paths().at(i).name + QStringLiteral(", right off")))
+                << i << false;
+            QTest::newRow(qPrintable(paths().at(i).name + QStringLiteral(", right on")))
+                << i << true;
+        }
+    }
+    void pathFollowsItsRight() {
+        QFETCH(int, index);
+        QFETCH(bool, on);
+        const Path& path = paths().at(index);
+        const AccessFlag flag = accessgate::flagOf(path.action);
+
+        Stage stage;
+        QVERIFY(stage.prepare(QStringLiteral("access_paths")));
+        for (AccessFlag right : kRights) {
+            QVERIFY(stage.setRight(right, true));
+        }
+        QVERIFY(stage.setRight(flag, on));
+        RecordingAccessGate gate;
+
+        Mark mark;
+        const int acted = path.run(stage, mark);
+        QVERIFY2(acted >= 0, "the way to the action could not be built");
+        QCoreApplication::processEvents();
+        if (on) {
+            QVERIFY(acted > 0);
+            QCOMPARE(gate.refusals, QStringList{});
+            return;
+        }
+        QCOMPARE(acted, 0);
+        QCOMPARE(gate.refusals, QStringList{accessgate::refusalOf(path.action)});
+        QCOMPARE(gate.refusalSeconds, QList<int>{5});
+        QCOMPARE(stage.sheets().size(), mark.sheets);
+        QCOMPARE(stage.sent, QStringList{});
+        QCOMPARE(stage.changes(), mark.changes);
+        QVERIFY(DB::instance().getStoreMainInvoiceById(kSaleId).has_value());
+    }
+};
+
+QTEST_MAIN(AccessPathsTest)
+#include "access_paths_test.moc"
