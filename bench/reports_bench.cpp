@@ -57,12 +57,16 @@ void salesReport(benchmark::State& state, const salereport::Query& query) {
 void BM_SalesReportYear(benchmark::State& state) {
     salesReport(state, rangeOf(QDate(2024, 3, 8), QDate(2025, 3, 7)));
 }
+void BM_SalesReportMonth(benchmark::State& state) {
+    salesReport(state, rangeOf(QDate(2025, 2, 8), QDate(2025, 3, 7)));
+}
 void BM_SalesReportWholeStore(benchmark::State& state) {
     salereport::Query all;
     all.withDeviceOptions = true;
     salesReport(state, all);
 }
 BENCHMARK(BM_SalesReportYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SalesReportMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SalesReportWholeStore)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The page's constructor on the UI thread (its load goes to a worker), and the time until the

@@ -1,5 +1,6 @@
 #include "db/db.h"
 
+#include "db/db_record_helpers.h"
 #include "db/wal_checkpointer.h"
 #include "platform/clock.h"
 
@@ -171,6 +172,8 @@ bool DB::openFile(const QString& path, SoldLinesBuild soldLines) {
         close();
         return false;
     }
+    // Before anything writes an invoice: the sold lines' triggers call these.
+    dbrecords::registerSoldLineFunctions(_db);
 
     bool ok = false;
     const int version = selectValue(QStringLiteral("PRAGMA user_version"), {}, &ok).toInt();

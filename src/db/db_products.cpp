@@ -137,6 +137,9 @@ bool DB::createRecordIndexes() {
     for (const char* statement : kRecordIndexes) {
         ok = exec(QLatin1String(statement)) && ok;
     }
+    for (const QString& statement : dbrecords::expenseDateIndexes()) {
+        ok = exec(statement) && ok;
+    }
     return ok;
 }
 
@@ -144,6 +147,12 @@ bool DB::dropRecordIndexes() {
     for (const char* statement : kRecordIndexes) {
         // "CREATE INDEX IF NOT EXISTS <name> ON ...": the name is the sixth word.
         const QString name = QString::fromLatin1(statement).section(QLatin1Char(' '), 5, 5);
+        if (!exec(QStringLiteral("DROP INDEX IF EXISTS ") + name)) {
+            return false;
+        }
+    }
+    for (const QString& statement : dbrecords::expenseDateIndexes()) {
+        const QString name = statement.section(QLatin1Char(' '), 5, 5);
         if (!exec(QStringLiteral("DROP INDEX IF EXISTS ") + name)) {
             return false;
         }

@@ -10,6 +10,21 @@
 
 namespace dbrecords {
 
+QString plainExpenseDate() {
+    return QStringLiteral(
+        "coalesce(date GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]' AND date >= '0001' AND "
+        "substr(date, 6, 2) BETWEEN '01' AND '12' AND substr(date, 9, 2) BETWEEN '01' AND '31', "
+        "0)");
+}
+
+QStringList expenseDateIndexes() {
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_records_expenses_date ON Expenses(date)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_records_expenses_oddDate ON "
+                       "Expenses(id) WHERE NOT ") +
+            plainExpenseDate()};
+}
+
 QString containsPattern(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 2);

@@ -22,6 +22,19 @@ namespace dbrecords {
 // for use with "LIKE ? ESCAPE '\'".
 QString containsPattern(const QString& text);
 
+// An expense's stored date in the written form of a real day ("2024-05-06"): such a date reads
+// as that day or, past the month's end, at most three days later, so a range of these texts
+// finds it. Every other text (odd forms, a time after the date, none) has to be read one by one;
+// expenseDateIndexes() keeps those apart.
+QString plainExpenseDate();
+// The expense indexes of the date reads: the dates, and the rows of odd dates.
+QStringList expenseDateIndexes();
+
+// Gives a connection that writes invoices the SQL functions the sold lines' triggers call
+// (db_sold_lines.cpp); false where SQLite's functions cannot be reached, and there the triggers
+// leave the figures to the reader.
+bool registerSoldLineFunctions(QSqlDatabase connection);
+
 // Converts rows with a reader returning std::optional<T>; a row that cannot be read is logged
 // and skipped, so one bad row never makes a whole list unreadable.
 template <typename T, typename Reader>

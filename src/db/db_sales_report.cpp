@@ -4,14 +4,12 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "models/sale_report_line_sums.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtConcurrent/QtConcurrentMap>
-
-#include <vector>
 
 namespace {
 
@@ -24,11 +22,26 @@ QString textOf(const QVariant& value) {
     return value.isNull() ? QString() : value.toString();
 }
 
-InvoiceFigures figuresOf(const QSqlQuery& q, int allOrders, int finalPrice, int off, int clubOff) {
-    return salereport::invoiceFigures(
-        textOf(q.value(allOrders)), jsonnum::realOr(q.value(finalPrice)),
-        jsonnum::truncatedOr(q.value(off)), jsonnum::truncatedOr(q.value(clubOff)));
+// What an invoice's lines add up to, as its sold-invoice row keeps it (columns `figured`,
+// `itemsTotal`, `productionCost`, `productDiscounts`, `allOrders` from `first` on); where the
+// triggers could not work it out, read from the lines themselves.
+salereport::LineSums lineSumsOf(const QSqlQuery& q, int first) {
+    if (!q.value(first).toBool()) {
+        return salereport::readLineSums(textOf(q.value(first + 4)));
+    }
+    salereport::LineSums sums;
+    if (!q.value(first + 1).isNull()) {
+        sums.itemsTotal = q.value(first + 1).toDouble();
+    }
+    sums.productionCost = q.value(first + 2).toDouble();
+    sums.productDiscounts = q.value(first + 3).toDouble();
+    return sums;
 }
+
+// The figure columns of a sold-invoice row `s`, read by lineSumsOf.
+const QString kFigureColumns = QStringLiteral(
+    "s.figured, s.itemsTotal, s.productionCost, s.productDiscounts, CASE WHEN s.figured THEN NULL "
+    "ELSE (SELECT allOrders FROM StoreMainInvoices WHERE id = s.invoiceId) END");
 
 bool run(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error) {
     query.setForwardOnly(true);
@@ -49,24 +62,25 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
     const QDate today = now.date();
     QString error;
 
-    // The filtered invoices: the range and the device through the date and device indexes, the
-    // customer through bound LIKE patterns over the customers' names and phones.
+    // The filtered invoices: the range and the device through the sold invoices' date order,
+    // the customer through bound LIKE patterns over the customers' names and phones.
     QString sql = QStringLiteral(
-        "SELECT id, date, time, allOrders, finalPrice, off, clubOff, phone FROM StoreMainInvoices "
-        "WHERE 1");
+                      "SELECT s.invoiceId, s.date, s.time, s.phone, s.off, s.clubOff, "
+                      "s.finalPrice, %1 FROM SoldInvoices s WHERE 1")
+                      .arg(kFigureColumns);
     QVariantList values;
     if (query.hasRange()) {
-        sql += QStringLiteral(" AND date >= ? AND date <= ?");
+        sql += QStringLiteral(" AND s.date >= ? AND s.date <= ?");
         values << datetext::writeDate(salereport::parseCustomDate(query.startDate, today))
                << datetext::writeDate(salereport::parseCustomDate(query.endDate, today));
     }
     if (query.device != QLatin1String("all")) {
-        sql += QStringLiteral(" AND deviceCode = ?");
+        sql += QStringLiteral(" AND s.deviceCode = ?");
         values << query.device;
     }
     if (!query.customerQuery.isEmpty()) {
         sql += QStringLiteral(
-            " AND (instr(phone, ?) > 0 OR phone IN (SELECT phone FROM StoreUsers "
+            " AND (instr(s.phone, ?) > 0 OR s.phone IN (SELECT phone FROM StoreUsers "
             "WHERE name LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\'))");
         const QString pattern = dbrecords::containsPattern(query.customerQuery);
         values << query.customerQuery << pattern << pattern;
@@ -76,63 +90,36 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
         if (!run(q, sql, values, &error)) {
             return ReadResult<Pass>::failure(error);
         }
-        // The lines of every invoice are read in parallel; the rows are then added in order.
-        struct Read {
-            qint64 id;
-            QString date, time, phone, allOrders;
-            double finalPrice;
-            qint64 off, clubOff;
-            InvoiceFigures figures;
-        };
-        // In chunks, so a whole store's lines are never held at once.
-        constexpr size_t kChunk = 20000;
-        std::vector<Read> rows;
-        rows.reserve(kChunk);
-        const auto flush = [&builder, &rows] {
-            QtConcurrent::blockingMap(rows, [](Read& row) {
-                row.figures =
-                    salereport::invoiceFigures(row.allOrders, row.finalPrice, row.off, row.clubOff);
-            });
-            for (const Read& row : rows) {
-                builder.addFilteredInvoice(row.id, row.date, row.time, row.phone, row.off,
-                                           row.clubOff, row.figures);
-            }
-            rows.clear();
-        };
         while (q.next()) {
             const QString date = textOf(q.value(1));
             if (!builder.inRange(date)) {
                 continue;
             }
-            rows.push_back({q.value(0).toLongLong(),
-                            date,
-                            textOf(q.value(2)),
-                            textOf(q.value(7)),
-                            textOf(q.value(3)),
-                            jsonnum::realOr(q.value(4)),
-                            jsonnum::truncatedOr(q.value(5)),
-                            jsonnum::truncatedOr(q.value(6)),
-                            {}});
-            if (rows.size() == kChunk) {
-                flush();
-            }
+            const qint64 off = jsonnum::truncatedOr(q.value(4));
+            const qint64 clubOff = jsonnum::truncatedOr(q.value(5));
+            builder.addFilteredInvoice(
+                q.value(0).toLongLong(), date, textOf(q.value(2)), textOf(q.value(3)), off, clubOff,
+                salereport::invoiceFigures(lineSumsOf(q, 7), jsonnum::realOr(q.value(6)), off,
+                                           clubOff));
         }
-        flush();
     }
 
     // The recent window ignores the filters.
+    const auto [recentStart, recentEnd] = salereport::recentWindow(now);
     {
-        const auto [start, end] = salereport::recentWindow(now);
         QSqlQuery q(connection);
         if (!run(q,
-                 QStringLiteral("SELECT date, allOrders, finalPrice, off, clubOff FROM "
-                                "StoreMainInvoices WHERE date >= ? AND date <= ?"),
-                 {datetext::writeDate(start), datetext::writeDate(end)}, &error)) {
+                 QStringLiteral("SELECT s.date, s.finalPrice, s.off, s.clubOff, %1 FROM "
+                                "SoldInvoices s WHERE s.date >= ? AND s.date <= ?")
+                     .arg(kFigureColumns),
+                 {datetext::writeDate(recentStart), datetext::writeDate(recentEnd)}, &error)) {
             return ReadResult<Pass>::failure(error);
         }
         while (q.next()) {
             if (builder.inRecentWindow(textOf(q.value(0)))) {
-                builder.addRecentInvoice(figuresOf(q, 1, 2, 3, 4));
+                builder.addRecentInvoice(salereport::invoiceFigures(
+                    lineSumsOf(q, 4), jsonnum::realOr(q.value(1)), jsonnum::truncatedOr(q.value(2)),
+                    jsonnum::truncatedOr(q.value(3))));
             }
         }
     }
@@ -150,13 +137,29 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
         }
     }
 
-    // Expenses are few: every one is read and filtered here.
+    // Expenses: with a range, only the days of the range and of the recent window (the plain
+    // dates through their index, the odd ones all); the full load reads every one.
     {
+        QString sql = QStringLiteral("SELECT id, date, price, deviceCode FROM Expenses");
+        QVariantList values;
+        if (query.hasRange() && !query.withDeviceOptions) {
+            // A plain date text of up to three days before a day may read as that day.
+            const auto span = [](const QDate& first, const QDate& last) {
+                return QVariantList{datetext::writeDate(first.addDays(-3)),
+                                    datetext::writeDate(last)};
+            };
+            sql = QStringLiteral(
+                      "SELECT id, date, price, deviceCode FROM Expenses WHERE %1 AND (date "
+                      "BETWEEN ? AND ? OR date BETWEEN ? AND ?) UNION ALL "
+                      "SELECT id, date, price, deviceCode FROM Expenses WHERE NOT %1")
+                      .arg(dbrecords::plainExpenseDate());
+            values << span(salereport::parseCustomDate(query.startDate, today),
+                           salereport::parseCustomDate(query.endDate, today))
+                   << span(recentStart, recentEnd);
+        }
+        sql += QStringLiteral(" ORDER BY date DESC");
         QSqlQuery q(connection);
-        if (!run(q,
-                 QStringLiteral(
-                     "SELECT id, date, price, deviceCode FROM Expenses ORDER BY date DESC"),
-                 {}, &error)) {
+        if (!run(q, sql, values, &error)) {
             return ReadResult<Pass>::failure(error);
         }
         while (q.next()) {

@@ -9,6 +9,7 @@
 #include "db/sold_line_reader.h"
 #include "db/sqlite_api.h"
 #include "models/record_fields.h"
+#include "models/sale_report_line_sums.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -27,13 +28,87 @@ const char* const kSoldLineTables[] = {
     "date TEXT NOT NULL, PRIMARY KEY (invoiceId, line)) WITHOUT ROWID",
     "CREATE TABLE SoldProductTotals (productId INTEGER PRIMARY KEY, units INTEGER NOT NULL, "
     "lines INTEGER NOT NULL)",
+    // What the sales report reads of each invoice, in date order: the columns copied as stored
+    // (untyped, so each value stays what it was) and what its lines add up to, worked out by the
+    // report's own reader (`figured` 0: not worked out here, read from the lines instead).
+    "CREATE TABLE SoldInvoices (invoiceId INTEGER NOT NULL, date TEXT NOT NULL, time, phone, "
+    "deviceCode, off, clubOff, finalPrice, figured INTEGER NOT NULL, itemsTotal REAL, "
+    "productionCost REAL, productDiscounts REAL, PRIMARY KEY (date, invoiceId)) WITHOUT ROWID",
 };
 
 const char* const kSoldLineIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_records_soldLines_product ON SoldLines(productId, invoiceId)",
     "CREATE INDEX IF NOT EXISTS idx_records_soldLines_date ON SoldLines(date, productId, quantity, "
     "amount)",
+    "CREATE INDEX IF NOT EXISTS idx_records_soldInvoices_invoice ON SoldInvoices(invoiceId)",
 };
+
+// The SQL functions the invoice triggers call to work out what an invoice's lines add up to:
+// the sales report's own reader (salereport::readLineSums), so the stored figures are the ones
+// the report would read from the lines. An invoice is read once for the three.
+const char* const kItemsTotalFunction = "solvanta_items_total";
+const char* const kProductionCostFunction = "solvanta_production_cost";
+const char* const kProductDiscountsFunction = "solvanta_product_discounts";
+
+const salereport::LineSums& lineSumsOf(const SqliteApi& api, SqliteApi::Value* value) {
+    thread_local QString lastText;
+    thread_local salereport::LineSums lastSums;
+    thread_local bool known = false;
+    // As the Qt driver reads a text column: SQLite's own UTF-16 form of the value.
+    const auto* text = static_cast<const QChar*>(api.valueText16(value));
+    const QString allOrders = text ? QString(text, api.valueBytes16(value) / 2) : QString();
+    if (!known || allOrders != lastText) {
+        lastSums = salereport::readLineSums(allOrders);
+        lastText = allOrders;
+        known = true;
+    }
+    return lastSums;
+}
+
+void itemsTotalFunction(SqliteApi::Context* context, int, SqliteApi::Value** values) {
+    const SqliteApi& api = *SqliteApi::get();
+    const std::optional<double> total = lineSumsOf(api, values[0]).itemsTotal;
+    if (total) {
+        api.resultDouble(context, *total);
+    } else {
+        api.resultNull(context);
+    }
+}
+
+void productionCostFunction(SqliteApi::Context* context, int, SqliteApi::Value** values) {
+    const SqliteApi& api = *SqliteApi::get();
+    api.resultDouble(context, lineSumsOf(api, values[0]).productionCost);
+}
+
+void productDiscountsFunction(SqliteApi::Context* context, int, SqliteApi::Value** values) {
+    const SqliteApi& api = *SqliteApi::get();
+    api.resultDouble(context, lineSumsOf(api, values[0]).productDiscounts);
+}
+
+// Whether SQLite's functions can be reached here, so the triggers may call ours.
+bool figuresBySql() {
+    const SqliteApi* api = SqliteApi::get();
+    return api != nullptr && api->createFunction != nullptr;
+}
+
+// The row of SoldInvoices of the invoice `i` (an alias for NEW or a table).
+QString soldInvoiceValues(const QString& i) {
+    if (!figuresBySql()) {
+        return QStringLiteral(
+                   "%1.id, %1.date, %1.time, %1.phone, %1.deviceCode, %1.off, "
+                   "%1.clubOff, %1.finalPrice, 0, NULL, NULL, NULL")
+            .arg(i);
+    }
+    return QStringLiteral(
+               "%1.id, %1.date, %1.time, %1.phone, %1.deviceCode, %1.off, %1.clubOff, "
+               "%1.finalPrice, 1, %2(%1.allOrders), %3(%1.allOrders), %4(%1.allOrders)")
+        .arg(i, QLatin1String(kItemsTotalFunction), QLatin1String(kProductionCostFunction),
+             QLatin1String(kProductDiscountsFunction));
+}
+
+const QString kInsertSoldInvoice = QStringLiteral(
+    "INSERT INTO SoldInvoices (invoiceId, date, time, phone, deviceCode, off, clubOff, "
+    "finalPrice, figured, itemsTotal, productionCost, productDiscounts) ");
 
 // The whole units of a line as the best-seller count takes them: the quantity cut toward zero
 // (1.75 gives 1), 0 for a quantity beyond 64 bits.
@@ -343,6 +418,21 @@ QStringList soldLineTriggers() {
         QStringLiteral("CREATE TRIGGER soldLines_afterInvoiceDelete AFTER DELETE ON "
                        "StoreMainInvoices BEGIN DELETE FROM SoldLines WHERE invoiceId = OLD.id; "
                        "END"),
+        QStringLiteral(
+            "CREATE TRIGGER soldInvoices_afterInvoiceInsert AFTER INSERT ON "
+            "StoreMainInvoices BEGIN DELETE FROM SoldInvoices WHERE invoiceId = NEW.id; ") +
+            kInsertSoldInvoice + QStringLiteral("VALUES (") +
+            soldInvoiceValues(QStringLiteral("NEW")) + QStringLiteral("); END"),
+        QStringLiteral("CREATE TRIGGER soldInvoices_afterInvoiceUpdate AFTER UPDATE OF id, date, "
+                       "time, phone, deviceCode, off, clubOff, finalPrice, allOrders ON "
+                       "StoreMainInvoices BEGIN "
+                       "DELETE FROM SoldInvoices WHERE invoiceId = OLD.id; "
+                       "DELETE FROM SoldInvoices WHERE invoiceId = NEW.id; ") +
+            kInsertSoldInvoice + QStringLiteral("VALUES (") +
+            soldInvoiceValues(QStringLiteral("NEW")) + QStringLiteral("); END"),
+        QStringLiteral("CREATE TRIGGER soldInvoices_afterInvoiceDelete AFTER DELETE ON "
+                       "StoreMainInvoices BEGIN DELETE FROM SoldInvoices WHERE invoiceId = OLD.id; "
+                       "END"),
         QStringLiteral("CREATE TRIGGER soldProductTotals_afterLineInsert AFTER INSERT ON SoldLines "
                        "BEGIN INSERT INTO SoldProductTotals (productId, units, lines) VALUES "
                        "(NEW.productId, %1, 1) ON CONFLICT (productId) DO UPDATE SET "
@@ -385,8 +475,10 @@ std::optional<bool> soldLinesCurrentOn(QSqlDatabase connection, QString* error) 
 }
 
 bool dropSoldLinesOn(QSqlDatabase connection, QString* error) {
-    for (const char* name : {"soldLines_afterInvoiceInsert", "soldLines_afterInvoiceUpdate",
-                             "soldLines_afterInvoiceDelete"}) {
+    for (const char* name :
+         {"soldLines_afterInvoiceInsert", "soldLines_afterInvoiceUpdate",
+          "soldLines_afterInvoiceDelete", "soldInvoices_afterInvoiceInsert",
+          "soldInvoices_afterInvoiceUpdate", "soldInvoices_afterInvoiceDelete"}) {
         if (!execOn(connection, QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name), {},
                     error)) {
             return false;
@@ -394,7 +486,9 @@ bool dropSoldLinesOn(QSqlDatabase connection, QString* error) {
     }
     // Dropping the tables drops their own triggers.
     return execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldLines"), {}, error) &&
-           execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldProductTotals"), {}, error);
+           execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldProductTotals"), {},
+                  error) &&
+           execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldInvoices"), {}, error);
 }
 
 // Makes the sold lines whole in one transaction (a savepoint, so it nests in a caller's): the
@@ -410,6 +504,11 @@ bool buildSoldLinesOn(QSqlDatabase connection, QString* error) {
         ok = ok && execOn(connection, QLatin1String(statement), {}, error);
     }
     ok = ok && fillSoldLines(connection, error);
+    ok = ok && execOn(connection,
+                      kInsertSoldInvoice + QStringLiteral("SELECT ") +
+                          soldInvoiceValues(QStringLiteral("i")) +
+                          QStringLiteral(" FROM StoreMainInvoices i"),
+                      {}, error);
     for (const char* statement : kSoldLineIndexes) {
         ok = ok && execOn(connection, QLatin1String(statement), {}, error);
     }
@@ -506,6 +605,29 @@ ReadResult<QList<DB::ProductSales>> readProductSalesBetween(QSqlDatabase connect
 
 }  // namespace
 
+bool dbrecords::registerSoldLineFunctions(QSqlDatabase connection) {
+    const SqliteApi* api = SqliteApi::get();
+    void* handle = SqliteApi::handle(connection);
+    if (!figuresBySql() || handle == nullptr) {
+        return false;
+    }
+    const int flags = SqliteApi::kUtf8 | SqliteApi::kDeterministic | SqliteApi::kInnocuous;
+    bool ok = true;
+    for (const auto& [name, function] :
+         {std::pair{kItemsTotalFunction, &itemsTotalFunction},
+          std::pair{kProductionCostFunction, &productionCostFunction},
+          std::pair{kProductDiscountsFunction, &productDiscountsFunction}}) {
+        ok = api->createFunction(handle, name, 1, flags, nullptr, function, nullptr, nullptr,
+                                 nullptr) == SqliteApi::kOk &&
+             ok;
+    }
+    if (!ok) {
+        qWarning("DB: the sold lines' functions could not be registered: %s",
+                 api->errorMessage(handle));
+    }
+    return ok;
+}
+
 bool DB::createSoldLines() {
     QString error;
     const std::optional<bool> current = soldLinesCurrentOn(database(), &error);
@@ -552,6 +674,7 @@ QFuture<bool> DB::buildSoldLinesAsync() {
             if (!connection.open()) {
                 error = connection.lastError().text();
             } else {
+                dbrecords::registerSoldLineFunctions(connection);
                 // As the main connection writes: the sort of the index build kept in memory.
                 QString ignored;
                 execOn(connection, QStringLiteral("PRAGMA synchronous = NORMAL"), {}, &ignored);

@@ -83,6 +83,12 @@ const SqliteApi* SqliteApi::get() {
         take(found.open, "sqlite3_open_v2");
         take(found.close, "sqlite3_close");
         take(found.exec, "sqlite3_exec");
+        take(found.createFunction, "sqlite3_create_function_v2");
+        take(found.valueType, "sqlite3_value_type");
+        take(found.valueText16, "sqlite3_value_text16");
+        take(found.valueBytes16, "sqlite3_value_bytes16");
+        take(found.resultDouble, "sqlite3_result_double");
+        take(found.resultNull, "sqlite3_result_null");
         complete = all;
     }
     return complete ? &found : nullptr;

@@ -39,11 +39,27 @@ public:
     int (*open)(const char* path, void** db, int flags, const char* vfs) = nullptr;
     int (*close)(void* db) = nullptr;
     int (*exec)(void* db, const char* sql, void* callback, void* argument, char** error) = nullptr;
+    // SQL functions of our own, so a trigger works a value out with the program's own rules.
+    using Context = void;
+    using Value = void;
+    using ScalarFunction = void (*)(Context*, int count, Value** values);
+    int (*createFunction)(void* db, const char* name, int arguments, int flags, void* data,
+                          ScalarFunction scalar, void* step, void* final,
+                          Destructor destroy) = nullptr;
+    int (*valueType)(Value*) = nullptr;
+    const void* (*valueText16)(Value*) = nullptr;
+    int (*valueBytes16)(Value*) = nullptr;
+    void (*resultDouble)(Context*, double value) = nullptr;
+    void (*resultNull)(Context*) = nullptr;
 
     static constexpr int kRow = 100;              // SQLITE_ROW
     static constexpr int kDone = 101;             // SQLITE_DONE
     static constexpr int kInteger = 1;            // SQLITE_INTEGER
     static constexpr int kText = 3;               // SQLITE_TEXT
+    static constexpr int kNull = 5;               // SQLITE_NULL
+    static constexpr int kUtf8 = 1;               // SQLITE_UTF8
+    static constexpr int kDeterministic = 0x800;  // SQLITE_DETERMINISTIC
+    static constexpr int kInnocuous = 0x200000;   // SQLITE_INNOCUOUS
     static constexpr int kOk = 0;                 // SQLITE_OK
     static constexpr int kCheckpointPassive = 0;  // SQLITE_CHECKPOINT_PASSIVE
     static constexpr int kOpenReadWrite = 0x2;    // SQLITE_OPEN_READWRITE (never creates)

@@ -1,4 +1,5 @@
 #include "models/sale_report_figures.h"
+#include "models/sale_report_line_sums.h"
 
 #include "models/store_main_invoice.h"
 #include "util/json_number.h"
@@ -38,41 +39,6 @@ double firstPresent(const QJsonObject& line, std::initializer_list<const char*> 
     return 0.0;
 }
 
-struct LineSums {
-    double itemsTotal = 0.0;
-    double productionCost = 0.0;
-    double productDiscounts = 0.0;
-};
-
-LineSums sumLines(const QString& allOrders, double finalPrice) {
-    LineSums sums;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(allOrders.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
-        // Unreadable text and JSON that is no list alike: the stored final price stands.
-        sums.itemsTotal = finalPrice;
-        return sums;
-    }
-    for (const QJsonValue& entry : document.array()) {
-        if (!entry.isObject()) {
-            sums.itemsTotal = finalPrice;
-            return sums;
-        }
-        const QJsonObject line = entry.toObject();
-        const double count = lineNumber(line.value(QLatin1String("count")));
-        const double unitPrice = firstPresent(line, {"price", "basePrice", "salePrice"});
-        const double discount = lineNumber(line.value(QLatin1String("off")));
-        const double unitCost = firstPresent(line, {"production_price", "productionPrice"});
-        const money::Toman price = money::whole(unitPrice);
-        const money::Toman gross = money::lineGross(price, count);
-        const money::Toman net = money::lineAmount(price, count, discount);
-        sums.itemsTotal += double(net);
-        sums.productionCost += double(money::lineGross(money::whole(unitCost), count));
-        sums.productDiscounts += double(gross - net);
-    }
-    return sums;
-}
-
 QDate dayOf(const QStringList& parts, const QDate& today) {
     if (parts.size() != 3) {
         return today;
@@ -99,12 +65,39 @@ QDate dayOf(const QStringList& parts, const QDate& today) {
 
 }  // namespace
 
-InvoiceFigures invoiceFigures(const QString& allOrders, double finalPrice, qint64 off,
-                              qint64 clubOff) {
-    const LineSums sums = sumLines(allOrders, finalPrice);
+LineSums readLineSums(const QString& allOrders) {
+    LineSums sums;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(allOrders.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        // Unreadable text and JSON that is no list alike: the stored final price stands.
+        return sums;
+    }
+    double itemsTotal = 0.0;
+    for (const QJsonValue& entry : document.array()) {
+        if (!entry.isObject()) {
+            return sums;
+        }
+        const QJsonObject line = entry.toObject();
+        const double count = lineNumber(line.value(QLatin1String("count")));
+        const double unitPrice = firstPresent(line, {"price", "basePrice", "salePrice"});
+        const double discount = lineNumber(line.value(QLatin1String("off")));
+        const double unitCost = firstPresent(line, {"production_price", "productionPrice"});
+        const money::Toman price = money::whole(unitPrice);
+        const money::Toman gross = money::lineGross(price, count);
+        const money::Toman net = money::lineAmount(price, count, discount);
+        itemsTotal += double(net);
+        sums.productionCost += double(money::lineGross(money::whole(unitCost), count));
+        sums.productDiscounts += double(gross - net);
+    }
+    sums.itemsTotal = itemsTotal;
+    return sums;
+}
+
+InvoiceFigures invoiceFigures(const LineSums& sums, double finalPrice, qint64 off, qint64 clubOff) {
     InvoiceFigures figures;
     figures.invoiceDiscounts = double(off) + double(clubOff);
-    figures.netPrice = sums.itemsTotal - figures.invoiceDiscounts;
+    figures.netPrice = sums.itemsTotal.value_or(finalPrice) - figures.invoiceDiscounts;
     figures.productionCost = sums.productionCost;
     figures.productDiscounts = sums.productDiscounts;
     figures.totalDiscounts = figures.invoiceDiscounts + sums.productDiscounts;
@@ -112,9 +105,14 @@ InvoiceFigures invoiceFigures(const QString& allOrders, double finalPrice, qint6
     return figures;
 }
 
+InvoiceFigures invoiceFigures(const QString& allOrders, double finalPrice, qint64 off,
+                              qint64 clubOff) {
+    return invoiceFigures(readLineSums(allOrders), finalPrice, off, clubOff);
+}
+
 double invoiceNetPrice(const StoreMainInvoice& invoice) {
-    return sumLines(invoice.allOrders, invoice.finalPrice).itemsTotal - double(invoice.off) -
-           double(invoice.clubOff);
+    return readLineSums(invoice.allOrders).itemsTotal.value_or(invoice.finalPrice) -
+           double(invoice.off) - double(invoice.clubOff);
 }
 
 double expensePrice(const QString& price) {

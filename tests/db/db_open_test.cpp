@@ -228,7 +228,7 @@ void DbOpenTest::newFileHasNoRows() {
     DB& db = DB::instance();
     const QList<QVariantMap> tables = db.selectRows(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
-    QCOMPARE(tables.size(), 24 + 2);  // the schema's tables and the two of the sold lines
+    QCOMPARE(tables.size(), 24 + 3);  // the schema's tables and the three of the sold lines
     for (const QVariantMap& row : tables) {
         const QString table = row.value(QStringLiteral("name")).toString();
         QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt(),

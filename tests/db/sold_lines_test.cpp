@@ -463,7 +463,7 @@ void SoldLinesTest::isBuiltWhenMissingOrIncomplete() {
     QCOMPARE(equalToScans(), QString());
     const int objects =
         db.selectValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt();
-    QCOMPARE(objects, 5);
+    QCOMPARE(objects, 8);  // five of the sold lines, three of the sold invoices
 }
 
 void SoldLinesTest::buildLeftForLaterIsMadeOnAWorker() {
