@@ -453,6 +453,11 @@ public:
     // Writes `toMap()`, replacing a row with the same id. True once the row is written.
     [[nodiscard]] bool insertProduct(const StoreProducts& product);
     [[nodiscard]] bool deleteStoreProduct(qint64 id);
+    // A product of the server's re-download: the row of `id` gets `columns` (this device's stock
+    // counters, final price and description stay); a new row gets them with zero counters and
+    // `finalPriceIfNew`. False when a statement failed (see lastError()).
+    [[nodiscard]] bool writeDownloadedProduct(qint64 id, const QVariantMap& columns,
+                                              qint64 finalPriceIfNew);
     // Empties the picture address; the re-read product, or nullopt when no row has the id.
     // With `onlyAddress` the address is emptied only while it still is that one, so a late
     // answer about an old picture leaves a newer one alone.

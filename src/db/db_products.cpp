@@ -363,6 +363,27 @@ bool DB::insertProduct(const StoreProducts& product) {
     return insertMap(QStringLiteral("StoreProducts"), product.toMap(), Conflict::Replace).ok;
 }
 
+bool DB::writeDownloadedProduct(qint64 id, const QVariantMap& columns, qint64 finalPriceIfNew) {
+    bool read = false;
+    const QVariant exists =
+        selectValue(QStringLiteral("SELECT 1 FROM StoreProducts WHERE id = ?"), {id}, &read);
+    if (!read) {
+        return false;
+    }
+    if (exists.isValid()) {
+        return updateMap(QStringLiteral("StoreProducts"), columns, QStringLiteral("id = ?"), {id})
+            .ok;
+    }
+    QVariantMap row = columns;
+    row.insert(QStringLiteral("id"), id);
+    row.insert(QStringLiteral("pCount"), 0.0);
+    row.insert(QStringLiteral("finalPrice"), finalPriceIfNew);
+    row.insert(QStringLiteral("saleCount"), 0.0);
+    row.insert(QStringLiteral("pSaleCount"), 0.0);
+    row.insert(QStringLiteral("description"), QString(QLatin1String("")));
+    return insertMap(QStringLiteral("StoreProducts"), row).ok;
+}
+
 bool DB::deleteStoreProduct(qint64 id) {
     return exec(QStringLiteral("DELETE FROM StoreProducts WHERE id = ?"), {id});
 }

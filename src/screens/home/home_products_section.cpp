@@ -3,7 +3,7 @@
 #include "components/app_context_menu_region.h"
 #include "components/network_image_with_loader.h"
 #include "providers/notifier_store_products.h"
-#include "screens/home/product_redownload.h"
+#include "services/product_redownload.h"
 #include "theme/app_theme.h"
 #include "util/money_text.h"
 

@@ -8,7 +8,7 @@
 #include "screens/home/chart_settings_sheet.h"
 #include "screens/home/home_key_handler.h"
 #include "screens/home/home_products_section.h"
-#include "screens/home/product_redownload.h"
+#include "services/product_redownload.h"
 #include "services/http_client.h"
 #include "screens/home/sales_trend_card.h"
 #include "screens/home/statistics_charts_card.h"

@@ -299,7 +299,7 @@ void EditStoreInvoice::submit() {
     _refreshTotals();
     // The club discount stays the invoice's own: an edit never wipes it.
     _services.busOrShared().invoke(
-        QStringLiteral("sendMessage"),
+        busevent::sendMessage,
         {{QStringLiteral("message"), _cart.message(_invoice.id, _invoice.clubOff)}});
 }
 

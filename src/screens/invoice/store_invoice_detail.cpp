@@ -304,7 +304,7 @@ void StoreInvoiceDetail::_notify(MessageType type, const QString& text, int seco
 }
 
 void StoreInvoiceDetail::_send(const QString& message) {
-    _services.busOrShared().invoke(QStringLiteral("sendMessage"),
+    _services.busOrShared().invoke(busevent::sendMessage,
                                    {{QStringLiteral("message"), message},
                                     {QStringLiteral("deviceId"), constants::deviceId()}});
 }

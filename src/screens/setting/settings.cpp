@@ -1,5 +1,6 @@
 #include "screens/setting/settings.h"
 
+#include "bus/bus_events.h"
 #include "bus/safe_background_service.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
@@ -274,7 +275,7 @@ void Settings::resetTurn() {
         showError(this, kUnknownError, 4);
         return;
     }
-    _bus().invoke(QStringLiteral("sendMessage"), resetTurnMessage(constants::deviceId()));
+    _bus().invoke(busevent::sendMessage, resetTurnMessage(constants::deviceId()));
     _currentTurn = turnOfCurrentCycle(db);
     _refresh();
     showSuccess(this, QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: ۱"), 2);
@@ -294,7 +295,7 @@ void Settings::changeResetTime() {
         showError(this, kUnknownError, 4);
         return;
     }
-    _bus().invoke(QStringLiteral("sendMessage"), resetTimeMessage(text, constants::deviceId()));
+    _bus().invoke(busevent::sendMessage, resetTimeMessage(text, constants::deviceId()));
     _resetTime = text;
     _refresh();
     showSuccess(this, QStringLiteral("ساعت ریست روزانه به ") + text + QStringLiteral(" تغییر یافت"),

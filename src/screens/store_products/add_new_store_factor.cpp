@@ -718,7 +718,7 @@ void AddNewStoreFactor::submitFactor() {
     _sentLines = _lines;
     try {
         _ports.busRef().invoke(
-            QStringLiteral("sendMessage"),
+            busevent::sendMessage,
             {{"message", purchase::addFactorCheckMessage(form, _lines, providerId)}});
     } catch (...) {
         _sending = false;

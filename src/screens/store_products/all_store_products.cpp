@@ -164,10 +164,10 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
     });
 
     _subscriptions.push_back(bus.on(
-        QStringLiteral("approvedBulkIncreasePrice"),
+        busevent::approvedBulkIncreasePrice,
         [this](const QVariantMap& data) { _onPriceAnswer(data); }, this));
     _subscriptions.push_back(bus.on(
-        QStringLiteral("approvedDeleteMultipleStoreProducts"),
+        busevent::approvedDeleteMultipleStoreProducts,
         [this](const QVariantMap& data) { _onDeleteAnswer(data); }, this));
 
     // A product changed on any device shows its stored values at once; a deleted one leaves.

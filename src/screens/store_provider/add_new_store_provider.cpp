@@ -67,7 +67,7 @@ void AddNewStoreProvider::submit() {
     }
     _sentName = name;
     _setSending(true);
-    _ports.busRef().invoke(QStringLiteral("sendMessage"),
+    _ports.busRef().invoke(busevent::sendMessage,
                            {{"message", suppliers::addProviderMessage(name)}});
 }
 

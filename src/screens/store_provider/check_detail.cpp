@@ -330,7 +330,7 @@ void CheckDetail::pressPay() {
             self->_paying = true;
             self->_setBusy(self->_status, true, QString());
             self->_ports.busRef().invoke(
-                QStringLiteral("sendMessage"),
+                busevent::sendMessage,
                 {{"message",
                   orderedJsonObject({{"checkId", self->_checkId},
                                      {"type", QStringLiteral("changeCheckSituation")}})}});
@@ -377,7 +377,7 @@ void CheckDetail::pressDelete() {
             self->_deleting = true;
             self->_setBusy(self->_delete, true, QString());
             self->_ports.busRef().invoke(
-                QStringLiteral("sendMessage"),
+                busevent::sendMessage,
                 {{"message", orderedJsonObject({{"checkId", self->_checkId},
                                                 {"type", QStringLiteral("deleteCheck")}})}});
         });

@@ -258,7 +258,7 @@ void CheckInitDetail::pressDelete() {
             self->_delete->setEnabled(false);
             self->_delete->setText(QStringLiteral("..."));
             self->_ports.busRef().invoke(
-                QStringLiteral("sendMessage"),
+                busevent::sendMessage,
                 {{"message", suppliers::deleteInitCheckMessage(self->_checkId)}});
         });
 }

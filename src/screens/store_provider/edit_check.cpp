@@ -636,7 +636,7 @@ void EditCheck::submit() {
     }
     _submit->setText(QStringLiteral("در حال ارسال..."));
     try {
-        _ports.busRef().invoke(QStringLiteral("sendMessage"), {{"message", *message}});
+        _ports.busRef().invoke(busevent::sendMessage, {{"message", *message}});
     } catch (...) {
         idle();
         _ports.showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);

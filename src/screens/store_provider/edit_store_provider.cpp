@@ -55,7 +55,7 @@ void EditStoreProvider::submit() {
     }
     _waiting = true;
     _submit->setText(QStringLiteral("در حال ارسال..."));
-    _ports.busRef().invoke(QStringLiteral("sendMessage"), {{"message", message}});
+    _ports.busRef().invoke(busevent::sendMessage, {{"message", message}});
 }
 
 void EditStoreProvider::_onRenamed(const QVariantMap& data) {

@@ -2,7 +2,7 @@
 #include "platform/clock.h"
 #include "providers/notifier_store_products.h"
 #include "screens/home/home_products_section.h"
-#include "screens/home/product_redownload.h"
+#include "services/product_redownload.h"
 #include "services/http_client.h"
 #include "support/broadcast_fixture.h"
 #include "server/http_routes.h"

@@ -1,4 +1,4 @@
-#include "screens/home/product_redownload.h"
+#include "services/product_redownload.h"
 
 #include "db/db.h"
 #include "models/store_products.h"
@@ -10,8 +10,6 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -171,7 +169,7 @@ bool ProductReDownload::writeProduct(const QJsonObject& object, QString* error) 
     const QJsonValue past = pastSale.isUndefined() || pastSale.isNull()
                                 ? object.value(QStringLiteral("pastPrice"))
                                 : pastSale;
-    const QList<QPair<QString, QVariant>> columns{
+    const QVariantMap columns{
         {QStringLiteral("name"), textOf(object.value(QStringLiteral("name")))},
         {QStringLiteral("count"), jsonnum::realOr(object.value(QStringLiteral("count")), 0.0)},
         {QStringLiteral("price"), price},
@@ -190,41 +188,10 @@ bool ProductReDownload::writeProduct(const QJsonObject& object, QString* error) 
         {QStringLiteral("category"), textOf(object.value(QStringLiteral("category")))},
         {QStringLiteral("items"), textOf(object.value(QStringLiteral("items")))},
     };
-    QSqlDatabase connection = DB::instance().database();
-    QSqlQuery exists(connection);
-    exists.prepare(QStringLiteral("SELECT 1 FROM StoreProducts WHERE id = ?"));
-    exists.addBindValue(*id);
-    if (!exists.exec()) {
-        *error = exists.lastError().text();
-        return false;
-    }
-    QSqlQuery write(connection);
-    QStringList names;
-    for (const auto& column : columns) {
-        names.append(column.first);
-    }
-    if (exists.next()) {
-        // Stock counters of this device, the final price and the description stay.
-        write.prepare(QStringLiteral("UPDATE StoreProducts SET %1 = ? WHERE id = ?")
-                          .arg(names.join(QStringLiteral(" = ?, "))));
-        for (const auto& column : columns) {
-            write.addBindValue(column.second);
-        }
-        write.addBindValue(*id);
-    } else {
-        write.prepare(QStringLiteral("INSERT INTO StoreProducts (id, %1, pCount, finalPrice, "
-                                     "saleCount, pSaleCount, description) VALUES (?%2, 0.0, ?, "
-                                     "0.0, 0.0, '')")
-                          .arg(names.join(QStringLiteral(", ")),
-                               QStringLiteral(", ?").repeated(int(columns.size()))));
-        write.addBindValue(*id);
-        for (const auto& column : columns) {
-            write.addBindValue(column.second);
-        }
-        write.addBindValue(money::priceLessTruncatedDiscount(price, double(off)));
-    }
-    if (!write.exec()) {
-        *error = write.lastError().text();
+    DB& db = DB::instance();
+    if (!db.writeDownloadedProduct(*id, columns,
+                                   money::priceLessTruncatedDiscount(price, double(off)))) {
+        *error = db.lastError();
         return false;
     }
     return true;
