@@ -101,8 +101,10 @@ void LedgerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     QFont bold = option.font;
     bold.setBold(true);
     const int line = option.fontMetrics.height() + 6;
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    // Absolute sides: a right-to-left painter would otherwise mirror them and lay the balance
+    // over the invoice link.
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 
     QRect first(inner.left(), inner.top(), inner.width(), line);
     painter->setFont(bold);
