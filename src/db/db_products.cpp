@@ -1,5 +1,6 @@
 #include "db/db.h"
 
+#include "db/customer_search.h"
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
 #include "models/record_fields.h"
@@ -137,7 +138,7 @@ bool DB::createRecordIndexes() {
     for (const char* statement : kRecordIndexes) {
         ok = exec(QLatin1String(statement)) && ok;
     }
-    return ok;
+    return customersearch::create(*this) && ok;
 }
 
 bool DB::dropRecordIndexes() {
@@ -148,7 +149,7 @@ bool DB::dropRecordIndexes() {
             return false;
         }
     }
-    return true;
+    return customersearch::drop(*this);
 }
 
 QList<StoreProducts> DB::getProducts(std::optional<int> limit) {
