@@ -359,19 +359,24 @@ QString likePattern(const QString& text) {
 
 const QString kSearchColumns = QStringLiteral("id, seqId, name, phone");
 const QString kSearchCondition = QStringLiteral(
-    "LOWER(name) LIKE ?1 ESCAPE '\\' OR phone LIKE ?1 ESCAPE '\\' OR CAST(id AS TEXT) LIKE ?1 "
-    "ESCAPE '\\' OR CAST(seqId AS TEXT) LIKE ?1 ESCAPE '\\'");
+    "LOWER(name) LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\' OR CAST(id AS TEXT) LIKE ? "
+    "ESCAPE '\\' OR CAST(seqId AS TEXT) LIKE ? ESCAPE '\\'");
 
-QList<QVariantMap> scanned(const QString& text, int limit) {
+QVariantList patternValues(const QString& text) {
+    const QString pattern = likePattern(text);
+    return {pattern, pattern, pattern, pattern};
+}
+
+QList<QVariantMap> scanned(const QString& text, int limit, bool* ok) {
     return DB::instance().selectRows(QStringLiteral("SELECT ") + kSearchColumns +
                                          QStringLiteral(" FROM StoreUsers WHERE ") +
-                                         kSearchCondition + QStringLiteral(" LIMIT ?2"),
-                                     {likePattern(text), limit});
+                                         kSearchCondition + QStringLiteral(" LIMIT ?"),
+                                     patternValues(text) + QVariantList{limit}, ok);
 }
 
 QList<QVariantMap> searched(const QString& text, int limit) {
     return customersearch::selectContaining(DB::instance(), text, kSearchColumns, kSearchCondition,
-                                            {likePattern(text)}, limit);
+                                            patternValues(text), limit);
 }
 
 }  // namespace
@@ -393,12 +398,17 @@ void CustomersTest::containingSearchFindsWhatAScanFinds() {
     QVERIFY(seedSearchCustomers());
     auto compare = [&](const char* when) {
         for (const int limit : {10, 1000}) {
-            const QList<QVariantMap> expected = scanned(text, limit);
+            bool ok = false;
+            const QList<QVariantMap> expected = scanned(text, limit, &ok);
+            QVERIFY2(ok, when);
             QCOMPARE(searched(text, limit), expected);
-            Q_UNUSED(when);
         }
     };
     compare("seeded");
+    if (text == QLatin1String("0912")) {
+        bool ok = false;
+        QVERIFY(scanned(text, 1000, &ok).size() > 10);  // more than one page
+    }
     QVERIFY(DB::instance().exec(
         "UPDATE StoreUsers SET name = 'ALI 99999', phone = '0912 0000' WHERE id IN (6, 201)"));
     QVERIFY(DB::instance().exec("DELETE FROM StoreUsers WHERE id IN (1, 203, 99999)"));
