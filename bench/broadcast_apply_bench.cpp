@@ -181,6 +181,44 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
     state.SetLabel(journalSettings().toStdString());
 }
 
+// Bursts of state.range(0) broadcasts as the link queues them (a backlog frame, or live frames
+// read together), applied under shared commits. Per broadcast: the burst's time over its size;
+// slowest_ms is the longest burst, which the slices' commits bound.
+void applyBursts(benchmark::State& state, Frame frame) {
+    if (!openCopyOfLargeStore()) {
+        state.SkipWithError("cannot copy or open the large store");
+        return;
+    }
+    DbLinkDatabase database;
+    DiscardingOutlet outlet;
+    BroadcastHandler handler(database, outlet, QStringLiteral("WIN_bench_device"));
+    const int size = static_cast<int>(state.range(0));
+    qint64 iteration = 0;
+    qint64 failed = 0;
+    qint64 slowestNs = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<QueuedBroadcast> burst;
+        burst.reserve(size);
+        for (int i = 0; i < size; ++i) {
+            burst.append(QueuedBroadcast{frame(iteration++)});
+        }
+        state.ResumeTiming();
+        timer.start();
+        for (const BroadcastHandler::Outcome outcome : handler.processBurst(burst)) {
+            failed += outcome != BroadcastHandler::Outcome::Applied ? 1 : 0;
+        }
+        slowestNs = std::max(slowestNs, timer.nsecsElapsed());
+    }
+    if (failed > 0) {
+        state.SkipWithError("a broadcast was not applied");
+    }
+    state.counters["slowest_burst_ms"] = double(slowestNs) / 1e6;
+    state.SetItemsProcessed(state.iterations() * size);
+    state.SetLabel(journalSettings().toStdString());
+}
+
 void BM_ApplyNewProduct(benchmark::State& state) {
     applyBroadcasts(state, &newProduct);
 }
@@ -190,6 +228,9 @@ void BM_ApplyProductEdit(benchmark::State& state) {
 void BM_ApplySale(benchmark::State& state) {
     applyBroadcasts(state, &sale);
 }
+void BM_ApplySaleBurst(benchmark::State& state) {
+    applyBursts(state, &sale);
+}
 void BM_ApplySaleEvery20ms(benchmark::State& state) {
     applyBroadcasts(state, &sale, std::chrono::milliseconds(20));
 }
@@ -197,6 +238,12 @@ void BM_ApplySaleEvery20ms(benchmark::State& state) {
 BENCHMARK(BM_ApplyNewProduct)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ApplyProductEdit)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ApplySale)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ApplySaleBurst)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 // Past one checkpoint's worth of log (some 400 sales).
 BENCHMARK(BM_ApplySaleEvery20ms)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
 

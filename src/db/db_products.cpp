@@ -1,5 +1,6 @@
 #include "db/db.h"
 
+#include "db/customer_search.h"
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
 #include "models/record_fields.h"
@@ -140,7 +141,7 @@ bool DB::createRecordIndexes() {
     for (const QString& statement : dbrecords::expenseDateIndexes()) {
         ok = exec(statement) && ok;
     }
-    return ok;
+    return customersearch::create(*this) && ok;
 }
 
 bool DB::dropRecordIndexes() {
@@ -157,7 +158,7 @@ bool DB::dropRecordIndexes() {
             return false;
         }
     }
-    return true;
+    return customersearch::drop(*this);
 }
 
 QList<StoreProducts> DB::getProducts(std::optional<int> limit) {

@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -117,7 +119,7 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
         if (!committed) {
             throw LinkDatabaseError("the transaction did not commit");
         }
-        events.flushTo(_service);
+        events.flushTo(_sliceEvents != nullptr ? *_sliceEvents : _service);
         return result == broadcast::BranchResult::Applied ? Outcome::Applied : Outcome::NotApplied;
     } catch (const std::exception& error) {
         qDebug().noquote() << "Error processing socket message: " + kind + QStringLiteral(": ") +
@@ -126,4 +128,44 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
         qDebug().noquote() << "Error processing socket message: " + kind;
     }
     return Outcome::Failed;
+}
+
+std::vector<BroadcastHandler::Outcome> BroadcastHandler::processBurst(
+    const QList<QueuedBroadcast>& burst) {
+    std::vector<Outcome> outcomes(static_cast<size_t>(burst.size()), Outcome::Failed);
+    qsizetype next = 0;
+    while (next < burst.size()) {
+        const qsizetype first = next;
+        HeldEvents held;
+        _sliceEvents = &held;
+        QElapsedTimer slice;
+        slice.start();
+        bool committed = false;
+        try {
+            // Each broadcast's own transaction nests in this one as a savepoint.
+            committed = _database.transaction([&] {
+                do {
+                    const QueuedBroadcast& item = burst.at(next);
+                    outcomes[static_cast<size_t>(next)] =
+                        _processSocketMessage(item.data, item.isTemp, item.replayEntryId);
+                    ++next;
+                } while (next < burst.size() && slice.elapsed() < kBurstSliceMs);
+                return true;
+            });
+        } catch (const std::exception& error) {
+            qDebug().noquote() << "Error committing broadcasts: " + QString::fromUtf8(error.what());
+        } catch (...) {
+            qDebug().noquote() << "Error committing broadcasts";
+        }
+        _sliceEvents = nullptr;
+        if (!committed) {
+            qDebug().noquote() << QStringLiteral("Broadcasts %1 to %2 of a burst not committed")
+                                      .arg(first + 1)
+                                      .arg(next);
+            std::fill(outcomes.begin() + first, outcomes.begin() + next, Outcome::Failed);
+            continue;
+        }
+        held.flushTo(_service);
+    }
+    return outcomes;
 }

@@ -2,6 +2,7 @@
 
 #include "link/broadcast_kinds.h"
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -10,6 +11,13 @@
 
 class EventOutlet;
 class LinkDatabase;
+
+// One broadcast of a burst, as _processSocketMessage takes it.
+struct QueuedBroadcast {
+    QVariantMap data;
+    bool isTemp = false;
+    qint64 replayEntryId = 0;
+};
 
 // The frame around the broadcast branches: takes a broadcast's kind, runs its branch, raises its
 // events and records its running number. Each broadcast is all or nothing: the branch and the
@@ -31,6 +39,15 @@ public:
     Outcome _processSocketMessage(const QVariantMap& data, bool isTemp = false,
                                   qint64 replayEntryId = 0);
 
+    // Handles a burst in order, each broadcast as _processSocketMessage does and all or nothing
+    // on its own (a savepoint), but many under one commit: the commit costs more than most
+    // broadcasts. A commit closes after kBurstSliceMs, so one slow broadcast or a long burst
+    // never keeps the others' events back for long. A slice whose commit fails leaves nothing
+    // recorded, so the backlog brings its broadcasts again; so does a process killed mid-slice.
+    // Events reach the bus only after the commit that holds their broadcast.
+    std::vector<Outcome> processBurst(const QList<QueuedBroadcast>& burst);
+    static constexpr int kBurstSliceMs = 20;
+
     const QString& deviceId() const { return _deviceId; }
 
     // Tests swap the kinds table or the clock.
@@ -43,4 +60,6 @@ private:
     QString _deviceId;
     std::vector<broadcast::BroadcastKind> _kinds;
     std::function<qint64()> _nowMs;
+    // Set while a burst's slice is open: the events wait there for its commit.
+    EventOutlet* _sliceEvents = nullptr;
 };

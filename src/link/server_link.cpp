@@ -53,6 +53,10 @@ ServerLink::ServerLink(SafeBackgroundService& bus, LinkDatabase& database, QStri
     _retry.setSingleShot(true);
     _connectTimeout.setSingleShot(true);
     _holdTimeout.setSingleShot(true);
+    // A zero wait: the frames the socket has already read arrive before it fires.
+    _liveDrain.setSingleShot(true);
+    _liveDrain.setInterval(0);
+    connect(&_liveDrain, &QTimer::timeout, this, &ServerLink::drainLiveFrames);
     setTimings(LinkTimings{});
     connect(&_heartbeat, &QTimer::timeout, this, &ServerLink::heartbeatTick);
     connect(&_retry, &QTimer::timeout, this, &ServerLink::connectDesktopWebSocket);
@@ -242,6 +246,8 @@ void ServerLink::closeForLogout() {
     _holdTimeout.stop();
     _holding = false;
     _heldFrames.clear();  // the old account's broadcasts must not reach the new one
+    _liveDrain.stop();
+    _liveFrames.clear();
     dropChannel();
     clearFlags();
     _account.reset();
@@ -334,11 +340,16 @@ void ServerLink::onFrame(QWebSocket* socket, const QString& text) {
         // No Settings row (signed out, or sign-in still writing it) counts as not first run.
         const bool firstRun = _database.firstRun().value_or(false);
         if (isBacklogFrame(frame)) {
+            // Live frames read before it keep their place ahead of it.
+            drainLiveFrames();
             replay(frame, firstRun);
         } else if (_holding) {
             _heldFrames << frame;
         } else {
-            handleLive(frame);
+            // Handled, and reported, with the frames read together with it.
+            _liveFrames << frame;
+            _liveDrain.start();
+            return;
         }
     } catch (const std::exception& error) {
         qWarning().noquote() << "Desktop WebSocket frame failed: " +
@@ -349,8 +360,36 @@ void ServerLink::onFrame(QWebSocket* socket, const QString& text) {
     emit frameHandled();
 }
 
-void ServerLink::handleLive(const QVariantMap& frame) {
-    _handler->_processSocketMessage(frame);
+void ServerLink::handleLive(const QList<QVariantMap>& frames) {
+    QList<QueuedBroadcast> burst;
+    burst.reserve(frames.size());
+    for (const QVariantMap& frame : frames) {
+        burst.append(QueuedBroadcast{frame});
+    }
+    _handler->processBurst(burst);
+}
+
+void ServerLink::drainLiveFrames() {
+    _liveDrain.stop();
+    const QList<QVariantMap> frames = std::exchange(_liveFrames, {});
+    if (frames.isEmpty()) {
+        return;
+    }
+    try {
+        // Checked when each was read; the account may have changed since. Dropped frames are not
+        // recorded as applied, so the backlog brings them again.
+        if (_account && _database.firstAccount() == _account) {
+            handleLive(frames);
+        } else {
+            qInfo() << "Desktop WebSocket frames dropped: the account changed";
+        }
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Desktop WebSocket frame failed: " +
+                                    redact(QString::fromUtf8(error.what()));
+    }
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        emit frameHandled();
+    }
 }
 
 void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
@@ -404,17 +443,17 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
         // one moved the marker past it.
         const qint64 baseline = _database.firstAppliedId();
         qint64 greatestSelected = 0;
+        QList<QueuedBroadcast> burst;
         for (const Entry& entry : entries) {
             if (entry.id <= baseline || _database.wasApplied(entry.id)) {
                 continue;
             }
             greatestSelected = std::max(greatestSelected, entry.id);
-            if (entry.data.typeId() == QMetaType::QVariantMap) {
-                _handler->_processSocketMessage(entry.data.toMap(), true, entry.id);
-            } else {
-                _database.storeAppliedId(entry.id);  // nothing to apply; it still counts
-            }
+            // An entry without a broadcast has nothing to apply; it is still recorded, in its
+            // place, so what this device holds is always a prefix of the backlog.
+            burst.append(QueuedBroadcast{entry.data.toMap(), true, entry.id});
         }
+        _handler->processBurst(burst);
         // Ask past every entry of this frame, failed ones included, so a broadcast that
         // keeps failing cannot make the link ask for the same batch forever.
         marker = std::max(_database.lastAppliedId(), greatestSelected);
@@ -471,9 +510,7 @@ void ServerLink::releaseHeldFrames() {
         qInfo() << "Desktop WebSocket held frames dropped: the account changed";
         return;
     }
-    for (const QVariantMap& frame : held) {
-        handleLive(frame);
-    }
+    handleLive(held);
 }
 
 ServerLink* desktopLink() {

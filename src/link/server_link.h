@@ -97,7 +97,8 @@ private:
     void onChannelLost(QWebSocket* socket, const QString& why);
     void onFrame(QWebSocket* socket, const QString& text);
     void replay(const QVariantMap& frame, bool firstRun);
-    void handleLive(const QVariantMap& frame);
+    void handleLive(const QList<QVariantMap>& frames);
+    void drainLiveFrames();
     void releaseHeldFrames();
     void scheduleRetry();
     void send(const QString& text, const char* errorPrefix);
@@ -122,6 +123,9 @@ private:
     QTimer _holdTimeout;
     bool _holding = false;
     QList<QVariantMap> _heldFrames;
+    // Live frames read together, applied as one burst once the read is done.
+    QList<QVariantMap> _liveFrames;
+    QTimer _liveDrain;
 };
 
 // The process's link, made by initDesktopWebSocket() at start-up (none before).

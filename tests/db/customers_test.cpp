@@ -1,3 +1,4 @@
+#include "db/customer_search.h"
 #include "db/db.h"
 #include "support/invoice_builder.h"
 #include "support/test_env.h"
@@ -42,6 +43,8 @@ private slots:
     void cleanup() { DB::instance().close(); }
 
     void newCustomersAreNumberedAndReplacedWhole();
+    void containingSearchFindsWhatAScanFinds_data();
+    void containingSearchFindsWhatAScanFinds();
     void selectedFlagReadsDifferentlyPerReader();
     void usersArePagedByThirty();
     void clubCreditIsCreditedAndRead();
@@ -309,6 +312,115 @@ void CustomersTest::invoicesOfOnePhoneArePaged() {
     QCOMPARE(db.getInvoicesByPhoneWithPaging("0911", 25).size(), 5);
     QVERIFY(db.exec("UPDATE StoreMainInvoices SET debt = 12.7 WHERE id = 59"));
     QCOMPARE(db.getInvoicesByPhoneWithPaging("0911", 0).first().debt, qint64(12));
+}
+
+namespace {
+
+// Customers as a store's file may hold them: cases, marks the search must take literally,
+// numbers stored as numbers, missing and odd sequence numbers, Persian with half spaces.
+bool seedSearchCustomers() {
+    const char* const rows[] = {
+        "(1, 1, 'Ali REZAEI', '09121234567')", "(2, 2, 'علی‌رضا', '09129999912')",
+        "(3, NULL, 'ali rezaei', 9123456789)", "(4, 'abc', '50% off_\\x', '0912')",
+        "(5, 12.5, '\"quoted\" name', '')",    "(6, 99999, '', '02112345678')",
+        "(7, 7, 'ΑΒΓΔ', '09350000000')",       "(8, 8, '😀😀 smile', '09120000008')",
+        "(99999, 9, 'مشتری', '09199999000')",  "(100, 100, X'414C49', '09121110000')",
+    };
+    for (const char* row : rows) {
+        if (!DB::instance().exec(
+                QStringLiteral("INSERT INTO StoreUsers (id, seqId, name, phone) VALUES ") +
+                QString::fromUtf8(row))) {
+            return false;
+        }
+    }
+    // Enough plain customers that a text matches more than one page of ten.
+    for (int i = 200; i < 260; ++i) {
+        if (!DB::instance().exec(
+                QStringLiteral(
+                    "INSERT INTO StoreUsers (id, seqId, name, phone) VALUES (?, ?, ?, ?)"),
+                {i, i, QStringLiteral("مشتری %1").arg(i),
+                 QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0'))})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString likePattern(const QString& text) {
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') {
+            pattern += u'\\';
+        }
+        pattern += c;
+    }
+    return pattern + u'%';
+}
+
+const QString kSearchColumns = QStringLiteral("id, seqId, name, phone");
+const QString kSearchCondition = QStringLiteral(
+    "LOWER(name) LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\' OR CAST(id AS TEXT) LIKE ? "
+    "ESCAPE '\\' OR CAST(seqId AS TEXT) LIKE ? ESCAPE '\\'");
+
+QVariantList patternValues(const QString& text) {
+    const QString pattern = likePattern(text);
+    return {pattern, pattern, pattern, pattern};
+}
+
+QList<QVariantMap> scanned(const QString& text, int limit, bool* ok) {
+    return DB::instance().selectRows(QStringLiteral("SELECT ") + kSearchColumns +
+                                         QStringLiteral(" FROM StoreUsers WHERE ") +
+                                         kSearchCondition + QStringLiteral(" LIMIT ?"),
+                                     patternValues(text) + QVariantList{limit}, ok);
+}
+
+QList<QVariantMap> searched(const QString& text, int limit) {
+    return customersearch::selectContaining(DB::instance(), text, kSearchColumns, kSearchCondition,
+                                            patternValues(text), limit);
+}
+
+}  // namespace
+
+void CustomersTest::containingSearchFindsWhatAScanFinds_data() {
+    QTest::addColumn<QString>("text");
+    for (const char* text : {"99999",   "0912",     "ali",  "ali rez", "علی‌رضا",
+                             "مشتری 2", "\"quoted", "0% o", "off_",    "_\\x",
+                             "12.5",    "abc",      "αβγ",  "ΑΒΓ",     "😀😀",
+                             "😀 s",     "ALI",      "9123", "0000",    "nobody here"}) {
+        QTest::newRow(text) << QString::fromUtf8(text);
+    }
+}
+
+// The trigram index chooses which rows are tested; the rows found, and their order, are those
+// a scan of the table gives, for the first page and for all of them, before and after changes.
+void CustomersTest::containingSearchFindsWhatAScanFinds() {
+    QFETCH(QString, text);
+    QVERIFY(seedSearchCustomers());
+    auto compare = [&](const char* when) {
+        for (const int limit : {10, 1000}) {
+            bool ok = false;
+            const QList<QVariantMap> expected = scanned(text, limit, &ok);
+            QVERIFY2(ok, when);
+            QCOMPARE(searched(text, limit), expected);
+        }
+    };
+    compare("seeded");
+    if (text == QLatin1String("0912")) {
+        bool ok = false;
+        QVERIFY(scanned(text, 1000, &ok).size() > 10);  // more than one page
+    }
+    QVERIFY(DB::instance().exec(
+        "UPDATE StoreUsers SET name = 'ALI 99999', phone = '0912 0000' WHERE id IN (6, 201)"));
+    QVERIFY(DB::instance().exec("DELETE FROM StoreUsers WHERE id IN (1, 203, 99999)"));
+    QVERIFY(DB::instance().insertStoreUser(customer(0, "09129999999", "Ali نو")));
+    compare("changed");
+
+    // A file whose index lost a part (writes passed it by) has it made again when opened.
+    QVERIFY(DB::instance().exec("DROP TRIGGER storeUsersSearch_afterDelete"));
+    QVERIFY(DB::instance().exec("DELETE FROM StoreUsers WHERE id IN (2, 4)"));
+    const QString folder = QFileInfo(DB::instance().filePath()).absolutePath();
+    QVERIFY(DB::instance().open(folder));
+    compare("reopened");
 }
 
 QTEST_GUILESS_MAIN(CustomersTest)

@@ -6,6 +6,8 @@
 #include "support/test_env.h"
 
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -27,6 +29,31 @@ broadcast::BranchResult writesThenMaybeFails(const broadcast::BroadcastContext& 
     return broadcast::BranchResult::Applied;
 }
 
+// Like writesThenMaybeFails, but takes longer than a burst's slice.
+broadcast::BranchResult writesSlowly(const broadcast::BroadcastContext& ctx) {
+    QThread::msleep(BroadcastHandler::kBurstSliceMs + 10);
+    return writesThenMaybeFails(ctx);
+}
+
+// What another connection sees of the side rows each time an event arrives: only what was
+// committed.
+struct CommittedRowsOutlet : EventOutlet {
+    QList<qint64> seen;
+    void invoke(const QString& name, const QVariantMap&) override {
+        if (name != QLatin1String("approvedSomething")) {
+            return;
+        }
+        qint64 rows = -1;
+        DB::withWorkerConnection(DB::instance().filePath(), [&](QSqlDatabase& connection) {
+            QSqlQuery query(connection);
+            if (query.exec("SELECT COUNT(*) FROM TemporaryData WHERE id >= 5000") && query.next()) {
+                rows = query.value(0).toLongLong();
+            }
+        });
+        seen << rows;
+    }
+};
+
 }  // namespace
 
 // The frame over the real database: one broadcast is one transaction.
@@ -39,6 +66,8 @@ private slots:
     void accountAndSettingsAsTheLinkSeesThem();
     void realBranchWhoseWriteFailsIsTriedAgain_data();
     void realBranchWhoseWriteFailsIsTriedAgain();
+    void burstAppliesEachBroadcastOnItsOwn();
+    void burstEventsFollowTheCommitOfTheirSlice();
 };
 
 void BroadcastFrameDbTest::init() {
@@ -174,6 +203,53 @@ void BroadcastFrameDbTest::realBranchWhoseWriteFailsIsTriedAgain() {
     QCOMPARE(bfix::value(written), QString("1"));
     QVERIFY(database.wasApplied(101));
     QVERIFY(outlet.names.contains(event));
+}
+
+// A burst shares commits, yet each broadcast stays all or nothing: a failed one leaves neither
+// its writes, its number nor its events, and the others around it apply.
+void BroadcastFrameDbTest::burstAppliesEachBroadcastOnItsOwn() {
+    DbLinkDatabase database;
+    RecordingOutlet outlet;
+    BroadcastHandler handler(database, outlet, "WIN_me");
+    handler.setKinds({{"sideWrite", &writesThenMaybeFails}});
+    QVERIFY(DB::instance().upsertTemporaryData(10));
+
+    const QList<QueuedBroadcast> burst{
+        {{{"type", "sideWrite"}, {"sideId", 5000}, {"temporaryId", 20}}},
+        {{{"type", "sideWrite"}, {"sideId", 5001}, {"fail", true}, {"temporaryId", 21}}},
+        {{{"type", "sideWrite"}, {"sideId", 5002}, {"temporaryId", 22}}},
+        {{{"type", "sideWrite"}, {"sideId", 5003}, {"temporaryId", 20}}},  // delivered twice
+        {{{"type", "sideWrite"}, {"sideId", 5004}}, true, 23},             // a backlog entry
+        {{}, true, 24},                                                    // an empty entry
+    };
+    using O = BroadcastHandler::Outcome;
+    QCOMPARE(handler.processBurst(burst),
+             (std::vector<O>{O::Applied, O::Failed, O::Applied, O::AlreadyApplied, O::Applied,
+                             O::Applied}));
+    for (const qint64 id : {20, 22, 23, 24, 5000, 5002, 5004}) {
+        QVERIFY2(database.wasApplied(id), qPrintable(QString::number(id)));
+    }
+    for (const qint64 id : {21, 5001, 5003}) {
+        QVERIFY2(!database.wasApplied(id), qPrintable(QString::number(id)));
+    }
+    QCOMPARE(outlet.names.count("approvedSomething"), 3);
+    QCOMPARE(DB::instance().transactionDepth(), 0);
+}
+
+// Events reach the bus only once their broadcast is committed, and a slow broadcast closes its
+// slice: the next ones do not hold its events back.
+void BroadcastFrameDbTest::burstEventsFollowTheCommitOfTheirSlice() {
+    DbLinkDatabase database;
+    CommittedRowsOutlet outlet;
+    BroadcastHandler handler(database, outlet, "WIN_me");
+    handler.setKinds({{"slowWrite", &writesSlowly}, {"sideWrite", &writesThenMaybeFails}});
+    const QList<QueuedBroadcast> burst{
+        {{{"type", "slowWrite"}, {"sideId", 5000}, {"temporaryId", 30}}},
+        {{{"type", "sideWrite"}, {"sideId", 5001}, {"temporaryId", 31}}},
+        {{{"type", "slowWrite"}, {"sideId", 5002}, {"temporaryId", 32}}},
+    };
+    handler.processBurst(burst);
+    QCOMPARE(outlet.seen, (QList<qint64>{1, 3, 3}));
 }
 
 QTEST_GUILESS_MAIN(BroadcastFrameDbTest)

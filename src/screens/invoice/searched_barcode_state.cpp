@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "constants.h"
+#include "db/customer_search.h"
 #include "db/db.h"
 #include "bus/bus_events.h"
 #include "platform/clock.h"
@@ -1301,7 +1302,7 @@ QList<StoreUser> SearchedBarcodeState::searchStoreUsers(const QString& text) {
         return {};
     }
     const QString converted = asciiDigits(trimmed);
-    QString sql;
+    QList<QVariantMap> rows;
     QVariantList values;
     if (trimmed.size() > 3) {
         // Every character is matched as itself: "%", "_" and "\\" are escaped. LIKE already
@@ -1343,23 +1344,25 @@ QList<StoreUser> SearchedBarcodeState::searchStoreUsers(const QString& text) {
                 }
             }
         }
-        sql = QStringLiteral(
-                  "SELECT id, seqId, name, phone, address, selected FROM StoreUsers "
-                  "WHERE ") +
-              conditions.join(QStringLiteral(" OR ")) + QStringLiteral(" LIMIT 10");
+        // Every condition is a containment of the text, so the trigram index may choose the
+        // rows to test.
+        rows = customersearch::selectContaining(
+            DB::instance(), converted.toLower(),
+            QStringLiteral("id, seqId, name, phone, address, selected"),
+            conditions.join(QStringLiteral(" OR ")), values, 10);
     } else {
         bool whole = false;
         const qint64 number = converted.toLongLong(&whole);
         if (!whole) {
             return {};
         }
-        sql = QStringLiteral(
-            "SELECT id, seqId, name, phone, address, selected FROM StoreUsers WHERE id = ? OR "
-            "seqId = ? LIMIT 10");
-        values = {number, number};
+        rows = DB::instance().selectRows(
+            QStringLiteral("SELECT id, seqId, name, phone, address, selected FROM StoreUsers "
+                           "WHERE id = ? OR seqId = ? LIMIT 10"),
+            {number, number});
     }
     QList<StoreUser> users;
-    for (const QVariantMap& row : DB::instance().selectRows(sql, values)) {
+    for (const QVariantMap& row : std::as_const(rows)) {
         users.append(StoreUser::fromMap(row, false));
     }
     return users;
