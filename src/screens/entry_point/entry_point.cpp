@@ -1,5 +1,7 @@
 #include "screens/entry_point/entry_point.h"
 
+#include "platform/clock.h"
+
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -9,7 +11,7 @@ EntryPoint::EntryPoint(QWidget* parent) : EntryPoint(defaultEntryPointPorts(), p
 EntryPoint::EntryPoint(EntryPointPorts ports, QWidget* parent)
     : QWidget(parent), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("EntryPoint"));
-    const QDateTime created = _ports.now ? _ports.now() : QDateTime::currentDateTime();
+    const QDateTime created = _ports.now ? _ports.now() : Clock::system().now();
     // So that the first back request always asks for a second one.
     _lastRefusedBack = created.addSecs(-4);
 
@@ -112,7 +114,7 @@ void EntryPoint::selectPage(int index) {
 }
 
 bool EntryPoint::onWillPop() {
-    const QDateTime now = _ports.now ? _ports.now() : QDateTime::currentDateTime();
+    const QDateTime now = _ports.now ? _ports.now() : Clock::system().now();
     if (_lastRefusedBack.msecsTo(now) <= kExitWindowMs) {
         return true;
     }
