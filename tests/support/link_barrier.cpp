@@ -1,6 +1,7 @@
 #include "support/link_barrier.h"
 
 #include "bus/bus_events.h"
+#include "bus/safe_background_service.h"
 #include "constants.h"
 #include "server/test_server.h"
 
