@@ -39,6 +39,10 @@ struct TestHome {
         }
         QDir().mkpath(home + QStringLiteral("/Documents"));
         qputenv("HOME", home.toUtf8());
+        // What the program writes to the system's temporary folder (the compressed logo, Qt's
+        // runtime folder) goes with the home too.
+        QDir().mkpath(home + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", (home + QStringLiteral("/tmp")).toUtf8());
         qputenv("SOLVANTA_DOCUMENTS_DIR", (home + QStringLiteral("/Documents")).toUtf8());
         // Qt prefers these to HOME where they are set.
         qunsetenv("XDG_CONFIG_HOME");
