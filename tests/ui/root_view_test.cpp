@@ -13,7 +13,6 @@
 #include "route/navigator.h"
 #include "bus/safe_background_service.h"
 #include "services/sync_service.h"
-#include "support/product_builder.h"
 #include "support/test_env.h"
 #include "ui/root_view.h"
 #include "ui/start_gate.h"
@@ -23,7 +22,12 @@
 namespace {
 
 StoreProducts product(qint64 id, double count) {
-    return ProductBuilder(id).count(count).price(1000);
+    StoreProducts p;
+    p.id = id;
+    p.name = QStringLiteral("کالا %1").arg(id);
+    p.count = count;
+    p.price = 1000;
+    return p;
 }
 
 QList<double> counts(const QList<StoreProducts>& products) {

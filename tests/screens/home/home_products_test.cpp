@@ -8,7 +8,6 @@
 #include "server/http_routes.h"
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
-#include "support/product_builder.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,7 +33,12 @@ QVariant cell(const QString& sql) {
 }
 
 StoreProducts product(qint64 id, const QString& name, double count) {
-    return ProductBuilder(id).name(name).count(count);
+    StoreProducts p;
+    p.id = id;
+    p.name = name;
+    p.count = count;
+    p.unit = QStringLiteral("عدد");
+    return p;
 }
 
 }  // namespace

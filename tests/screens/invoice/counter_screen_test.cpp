@@ -17,7 +17,6 @@
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
 #include "services/held_invoices_service.h"
-#include "support/product_builder.h"
 #include "support/test_env.h"
 #include "screens/components/message_button.h"
 #include "screens/invoice/all_product_for_order.h"
@@ -47,7 +46,16 @@ namespace {
 
 StoreProducts product(qint64 id, const QString& kID, const QString& image = QString(),
                       const QString& category = QString()) {
-    return ProductBuilder(id).count(9).price(1000 * id).code(kID).image(image).category(category);
+    StoreProducts p;
+    p.id = id;
+    p.name = QStringLiteral("کالا %1").arg(id);
+    p.count = 9;
+    p.unit = QStringLiteral("عدد");
+    p.price = 1000 * id;
+    p.kID = kID;
+    p.image = image;
+    p.category = category;
+    return p;
 }
 
 }  // namespace
