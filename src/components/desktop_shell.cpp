@@ -2,6 +2,7 @@
 
 #include "components/desktop_nav.h"
 #include "components/shell_parts.h"
+#include "platform/clock.h"
 #include "providers/access_gate.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -147,7 +148,7 @@ void DesktopShell::rebuildHeader() {
     auto* calendar = new QLabel(dateChip);
     calendar->setPixmap(
         glyph(QStringLiteral("calendar_today"), false, c.bodyMedium, 18).pixmap(18, 18));
-    const QDate today = _ports.today ? _ports.today() : QDate::currentDate();
+    const QDate today = _ports.today ? _ports.today() : Clock::system().now().date();
     _date = new QLabel(desktop_nav::shamsiDate(today), dateChip);
     _date->setObjectName(QStringLiteral("dateText"));
     _date->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyLarge.name()));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/clock.h"
 #include "util/json_number.h"
 #include "util/ordered_json.h"
 
@@ -176,7 +177,7 @@ QString HeldInvoiceData::toJson() const {
 
 std::optional<HeldInvoiceData> HeldInvoiceData::fromJson(const QJsonObject& json, QString* error) {
     HeldInvoiceData record;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::system().now();
     record.id = textOr(json, QStringLiteral("id"), QString::number(now.toMSecsSinceEpoch()));
     record.title = textOr(json, QStringLiteral("title"), QStringLiteral("فاکتور معلق"));
     record.createdAt = now;

@@ -9,8 +9,12 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
 
-    // The process-wide clock reading the system time.
+    // The process-wide clock: the system time, or the clock pinned by pin(). Whatever reads
+    // "now" without a clock handed to it reads this one.
     static Clock& system();
+    // Makes system() answer from `clock` until pin(nullptr); a test fixes "now" for every
+    // screen and service at once. The caller keeps `clock` alive while it is pinned.
+    static void pin(Clock* clock);
 };
 
 class SystemClock : public Clock {

@@ -13,6 +13,7 @@
 #include "db/db_record_helpers.h"
 #include "db/read_result.h"
 #include "db/sales_by_date.h"
+#include "platform/clock.h"
 #include "util/date_text.h"
 #include "util/money_text.h"
 
@@ -152,7 +153,7 @@ void StatisticsProvider::refresh() {
     ++_refreshCount;
     emit changed();
 
-    const QDateTime now = _now ? _now() : QDateTime::currentDateTime();
+    const QDateTime now = _now ? _now() : Clock::system().now();
     auto* watcher = new QFutureWatcher<ReadResult<SalesFigures>>(this);
     connect(watcher, &QFutureWatcher<ReadResult<SalesFigures>>::finished, this, [this, watcher] {
         const ReadResult<SalesFigures> outcome = watcher->result();

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "platform/clock.h"
 #include "platform/documents_folder.h"
 
 namespace {
@@ -141,9 +142,8 @@ bool HeldInvoicesService::_write(const QString& path, const QByteArray& text, bo
                                  QString* error) {
     if (*unread && QFile::exists(path)) {
         // Keep what could not be read rather than writing over it.
-        const QString aside =
-            path + QStringLiteral(".unreadable-") +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString aside = path + QStringLiteral(".unreadable-") +
+                              Clock::system().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (QFile::rename(path, aside)) {
             qDebug().noquote() << "Unreadable file kept as " + aside;
             *unread = false;

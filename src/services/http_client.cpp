@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
@@ -186,7 +187,9 @@ void HttpClient::_answer(QNetworkReply* reply, const QString& path, QObject* con
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
     connect(reply, &QNetworkReply::finished, this,
-            [reply, guard, hasContext, path, decodeCharset, done = std::move(done)] {
+            [this, reply, guard, hasContext, path, decodeCharset, done = std::move(done)] {
+                // Counted once the callback has returned, whichever way it ends.
+                const auto settled = qScopeGuard([this] { ++_settledCount; });
                 reply->deleteLater();
                 if (hasContext && guard.isNull()) {
                     return;

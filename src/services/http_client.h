@@ -97,6 +97,9 @@ public:
 
     // Requests sent since the start (tests read it).
     int requestCount() const { return _requestCount; }
+    // Requests settled since the start: their answer or failure handed on, or dropped with their
+    // closed context. When it equals requestCount(), every callback has run (tests wait for it).
+    int settledCount() const { return _settledCount; }
 
 private:
     QNetworkReply* _post(const QString& path, const QByteArray& contentType,
@@ -108,4 +111,5 @@ private:
     std::function<QString()> _baseAddress;
     int _timeoutMs = 30000;
     int _requestCount = 0;
+    int _settledCount = 0;
 };

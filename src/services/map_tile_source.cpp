@@ -1,5 +1,7 @@
 #include "services/map_tile_source.h"
 
+#include "platform/clock.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -85,7 +87,7 @@ const QImage* MapTileSource::cached(const TileKey& key) {
 bool MapTileSource::failed(const TileKey& key) const {
     const auto it = _failedAt.constFind(key);
     return it != _failedAt.constEnd() &&
-           it->secsTo(QDateTime::currentDateTimeUtc()) < kRetryAfterSeconds;
+           it->secsTo(Clock::system().now().toUTC()) < kRetryAfterSeconds;
 }
 
 void MapTileSource::store(const TileKey& key, const QImage& image) {
@@ -109,7 +111,7 @@ void MapTileSource::request(const TileKey& key) {
         QImage image(path);
         if (!image.isNull()) {
             store(key, image);
-            fresh = file.lastModified().daysTo(QDateTime::currentDateTime()) < kRefreshAfterDays;
+            fresh = file.lastModified().daysTo(Clock::system().now()) < kRefreshAfterDays;
         }
     }
     if (fresh) {
@@ -133,7 +135,7 @@ void MapTileSource::request(const TileKey& key) {
         if (image.isNull()) {
             // Drawn as a plain square; the next look after a while tries again.
             if (!_memory.contains(key)) {
-                _failedAt.insert(key, QDateTime::currentDateTimeUtc());
+                _failedAt.insert(key, Clock::system().now().toUTC());
                 emit tileReady(key);
             }
             return;

@@ -2,8 +2,22 @@
 #include "bus/safe_background_service.h"
 #include "components/sale_follower.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
+
+namespace {
+
+// Waits until a timer started now at twice the burst has fired. Timers fire in the order they
+// fall due, so a burst the follower started before this call has ended by then, however slowly
+// the machine runs.
+void waitPastBurst() {
+    bool fired = false;
+    QTimer::singleShot(2 * SaleFollower::kBurstMs, [&fired] { fired = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(fired, 20 * SaleFollower::kBurstMs);
+}
+
+}  // namespace
 
 // A page's figures follow the store's sales: one refresh per burst of sale events while the
 // page is shown, none while it is hidden, and one when it is shown again.
@@ -23,7 +37,7 @@ private slots:
         SafeBackgroundService bus;
         QWidget page;
         int refreshes = 0;
-        new SaleFollower(
+        auto* follower = new SaleFollower(
             &page, [&refreshes] { ++refreshes; }, &bus);
         page.show();
 
@@ -32,12 +46,12 @@ private slots:
         }
         QCOMPARE(refreshes, 0);  // after the burst, never inside the raising branch
         QTRY_COMPARE(refreshes, 1);
-        QTest::qWait(2 * SaleFollower::kBurstMs);
+        waitPastBurst();
         QCOMPARE(refreshes, 1);
 
         page.hide();
         bus.emitLocal(event);
-        QTest::qWait(2 * SaleFollower::kBurstMs);
+        QTRY_VERIFY(follower->isStale());  // the burst has ended, hidden
         QCOMPARE(refreshes, 1);
         page.show();
         QCOMPARE(refreshes, 2);
@@ -54,7 +68,7 @@ private slots:
             &page, [&refreshes] { ++refreshes; }, &bus);
         page.show();
         bus.emitLocal(busevent::approvedUpdateStoreProduct);
-        QTest::qWait(2 * SaleFollower::kBurstMs);
+        waitPastBurst();
         QCOMPARE(refreshes, 0);
     }
 };

@@ -1,6 +1,7 @@
 #include "db/db.h"
 #include "support/invoice_builder.h"
 #include "db/product_name_index.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 
 #include <QtTest>
@@ -12,8 +13,14 @@ namespace {
 StoreProducts product(qint64 id, const QString& name, qint64 price = 1000, double count = 1.0,
                       qint64 off = 0, const QString& category = QString(),
                       const QString& kID = QString()) {
-    return StoreProducts(id, name, count, QStringLiteral("عدد"), QString(), price, 0, off,
-                         price / 2, 0, 0.0, 0.0, kID, QString(), 0, category);
+    return ProductBuilder(id)
+        .name(name)
+        .count(count)
+        .price(price)
+        .off(off)
+        .cost(price / 2)
+        .category(category)
+        .code(kID);
 }
 
 QList<qint64> ids(const QList<StoreProducts>& products) {

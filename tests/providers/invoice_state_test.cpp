@@ -8,6 +8,7 @@
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "bus/safe_background_service.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 
 namespace {
@@ -21,10 +22,7 @@ WaitingInvoice order(qint64 id, const QString& lines, bool approved = false, qin
 }
 
 StoreProducts product(qint64 id, double count) {
-    StoreProducts p;
-    p.id = id;
-    p.count = count;
-    return p;
+    return ProductBuilder(id).count(count);
 }
 
 const QString kLines = QStringLiteral(R"({"0":{"productId":5,"count":2}})");

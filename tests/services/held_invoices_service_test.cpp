@@ -10,6 +10,7 @@
 #include "models/held_invoice_model.h"
 #include "platform/documents_folder.h"
 #include "services/held_invoices_service.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 
 // The parked-invoice record, its lenient reading, and the two files in the documents folder.
@@ -19,8 +20,14 @@ namespace {
 const QString kWeight = QStringLiteral("کیلو");
 
 StoreProducts line(qint64 id, const QString& unit, double quantity) {
-    StoreProducts p(id, QStringLiteral("کالا %1").arg(id), 10, unit, QString(), 1000, 900, 0, 500,
-                    450, 0, 0, QStringLiteral("626%1").arg(id), QString());
+    StoreProducts p = ProductBuilder(id)
+                          .count(10)
+                          .unit(unit)
+                          .price(1000)
+                          .pastPrice(900)
+                          .cost(500)
+                          .pastCost(450)
+                          .code(QStringLiteral("626%1").arg(id));
     p.pSaleCount = quantity;
     p.pCount = 10 - quantity;
     p.finalPrice = 1000 * quantity;

@@ -86,7 +86,7 @@ private slots:
             _http->postFormWithin(path, fields, 5000, &context, done);
         }
         QTRY_COMPARE(answered + _ended.size(), 1);
-        QTest::qWait(20);
+        QTRY_COMPARE(_http->settledCount(), _http->requestCount());
         QCOMPARE(answered, ended ? 0 : 1);
         QCOMPARE(_ended, ended ? QList<QObject*>{&context} : QList<QObject*>{});
     }

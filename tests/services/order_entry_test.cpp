@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "services/table_cart.h"
+#include "support/product_builder.h"
 
 namespace {
 
@@ -11,8 +12,7 @@ const QString kKilo = QStringLiteral("کیلو");
 
 StoreProducts product(qint64 id, const QString& name, const QString& kid, double stock = 10,
                       const QString& unit = QStringLiteral("عدد")) {
-    return StoreProducts(id, name, stock, unit, QString(), 1000, 0, 0, 500, 0, 0.0, 0.0, kid,
-                         QString());
+    return ProductBuilder(id).name(name).count(stock).unit(unit).price(1000).cost(500).code(kid);
 }
 
 // A key as a scanner or a keyboard sends it: `text` empty for keys that type nothing.

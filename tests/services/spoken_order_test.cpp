@@ -8,6 +8,7 @@
 #include "services/table_cart.h"
 #include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
+#include "support/product_builder.h"
 
 // Spoken product lists becoming invoice lines: the cutting into segments, the name scores and
 // the lines added to the counter.
@@ -16,8 +17,7 @@ namespace {
 
 StoreProducts product(qint64 id, const QString& name, double count = 10,
                       const QString& unit = QStringLiteral("عدد")) {
-    return StoreProducts(id, name, count, unit, QString(), 1000, 0, 0, 500, 0, 0, 0, QString(),
-                         QString());
+    return ProductBuilder(id).name(name).count(count).unit(unit).price(1000).cost(500);
 }
 
 }  // namespace

@@ -53,7 +53,11 @@ QByteArray waitForJob(const CupsPdf& cups, const QString& jobName, int timeoutMs
         if (!files.isEmpty() && files.first().size() > 0 && files.first().size() == lastSize) {
             QFile file(files.first().absoluteFilePath());
             if (file.open(QIODevice::ReadOnly)) {
-                return file.readAll();
+                const QByteArray pdf = file.readAll();
+                file.close();
+                // The queue's folder outlives the run: a page once read is not left behind.
+                forgetJob(cups, jobName);
+                return pdf;
             }
         }
         lastSize = files.isEmpty() ? -1 : files.first().size();

@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 struct TestHome {
-    QTemporaryDir folder;
+    // Made by this process; none in a test's own child process, which shares its parent's.
+    std::unique_ptr<QTemporaryDir> folder;
 
     static QString root() {
         QString base = qEnvironmentVariable("SOLVANTA_TEST_TMP");
@@ -20,13 +23,26 @@ struct TestHome {
         return QDir(base).filePath(QStringLiteral("home-XXXXXX"));
     }
 
-    TestHome() : folder(root()) {
-        if (!folder.isValid()) {
-            qFatal("no temporary home folder for the test");
+    TestHome() {
+        // A test that starts itself again as a child (to kill it mid-write, say) hands it this
+        // home: a killed child never removes a folder of its own.
+        QString home = qEnvironmentVariable("SOLVANTA_TEST_HOME");
+        if (home.isEmpty() || !QDir(home).exists()) {
+            folder = std::make_unique<QTemporaryDir>(root());
+            if (!folder->isValid()) {
+                qFatal("no temporary home folder for the test");
+            }
+            // Kept for a look after a failure, as the tests' own folders are.
+            folder->setAutoRemove(!qEnvironmentVariableIsSet("SOLVANTA_KEEP_TEST_FILES"));
+            home = folder->path();
+            qputenv("SOLVANTA_TEST_HOME", home.toUtf8());
         }
-        const QString home = folder.path();
         QDir().mkpath(home + QStringLiteral("/Documents"));
         qputenv("HOME", home.toUtf8());
+        // What the program writes to the system's temporary folder (the compressed logo, Qt's
+        // runtime folder) goes with the home too.
+        QDir().mkpath(home + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", (home + QStringLiteral("/tmp")).toUtf8());
         qputenv("SOLVANTA_DOCUMENTS_DIR", (home + QStringLiteral("/Documents")).toUtf8());
         // Qt prefers these to HOME where they are set.
         qunsetenv("XDG_CONFIG_HOME");

@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
 #include "components/show_message.h"
+#include "platform/clock.h"
 #include "screens/employees/staff_action.h"
 #include "screens/employees/staff_records.h"
 #include "screens/employees/staff_sheet.h"
@@ -68,7 +69,7 @@ AttendanceForm::AttendanceForm(const QList<QVariantMap>& activeEmployees, QWidge
     _date = staffsheet::inputField(QStringLiteral("تاریخ حضور و غیاب"),
                                    QStringLiteral("calendar_month"), this);
     _date->setReadOnly(true);
-    _date->setText(staff::jalaliText(QDate::currentDate()));
+    _date->setText(staff::jalaliText(Clock::system().now().date()));
     _date->installEventFilter(this);
     layout->addWidget(_date);
 
@@ -147,7 +148,7 @@ void AttendanceForm::setAbsence(int absence) {
 bool AttendanceForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == _date) {
-            showJalaliDatePicker(this, QDate::currentDate(),
+            showJalaliDatePicker(this, Clock::system().now().date(),
                                  JalaliDatePicker::fromJalali(1385, 8, 1),
                                  JalaliDatePicker::fromJalali(1450, 9, 1),
                                  [field = QPointer<QLineEdit>(_date)](std::optional<QDate> date) {

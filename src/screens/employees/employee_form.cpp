@@ -4,6 +4,7 @@
 #include "components/jalali_date_picker.h"
 #include "components/show_message.h"
 #include "components/thousands_separator_input_formatter.h"
+#include "platform/clock.h"
 #include "screens/employees/staff_action.h"
 #include "screens/employees/staff_records.h"
 #include "screens/employees/staff_sheet.h"
@@ -81,7 +82,7 @@ void EmployeeForm::open(QWidget* context, std::optional<QVariantMap> employee) {
 
 bool EmployeeForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _hireDate && event->type() == QEvent::MouseButtonRelease) {
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::system().now().date();
         showJalaliDatePicker(this, today, JalaliDatePicker::fromJalali(1380, 1, 1),
                              JalaliDatePicker::fromJalali(1450, 12, 1),
                              [field = QPointer<QLineEdit>(_hireDate)](std::optional<QDate> date) {
@@ -105,7 +106,7 @@ void EmployeeForm::save() {
         return;
     }
     const QString hireDate = _hireDate->text().trimmed().isEmpty()
-                                 ? staff::jalaliText(QDate::currentDate())
+                                 ? staff::jalaliText(Clock::system().now().date())
                                  : _hireDate->text().trimmed();
     StaffActionWait::Payload payload;
     if (_employee) {

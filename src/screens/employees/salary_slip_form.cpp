@@ -4,6 +4,7 @@
 #include "components/jalali_date_picker.h"
 #include "components/show_message.h"
 #include "components/thousands_separator_input_formatter.h"
+#include "platform/clock.h"
 #include "screens/employees/staff_action.h"
 #include "screens/employees/staff_records.h"
 #include "screens/employees/staff_sheet.h"
@@ -62,7 +63,7 @@ SalarySlipForm::SalarySlipForm(const QList<QVariantMap>& activeEmployees, QWidge
     }
     layout->addWidget(_employee);
 
-    const staff::JalaliMonth now = staff::jalaliMonthOf(QDate::currentDate());
+    const staff::JalaliMonth now = staff::jalaliMonthOf(Clock::system().now().date());
     auto* period = new QGridLayout();
     period->addWidget(new QLabel(QStringLiteral("سال"), body), 0, 0);
     period->addWidget(new QLabel(QStringLiteral("ماه"), body), 0, 1);
@@ -133,7 +134,7 @@ SalarySlipForm::SalarySlipForm(const QList<QVariantMap>& activeEmployees, QWidge
     _paymentDate->installEventFilter(this);
     paid->addWidget(_paymentDate);
     layout->addWidget(_paidFields);
-    setPaymentDate(staff::jalaliText(QDate::currentDate()));
+    setPaymentDate(staff::jalaliText(Clock::system().now().date()));
 
     layout->addWidget(new QLabel(QStringLiteral("توضیحات فیش حقوقی"), body));
     _description = staffsheet::inputField(QStringLiteral("توضیحات فیش حقوقی"),
@@ -219,7 +220,8 @@ void SalarySlipForm::setPaymentDate(const QString& jalaliText) {
 
 bool SalarySlipForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _paymentDate && event->type() == QEvent::MouseButtonRelease) {
-        showJalaliDatePicker(this, QDate::currentDate(), JalaliDatePicker::fromJalali(1385, 8, 1),
+        showJalaliDatePicker(this, Clock::system().now().date(),
+                             JalaliDatePicker::fromJalali(1385, 8, 1),
                              JalaliDatePicker::fromJalali(1450, 9, 1),
                              [self = QPointer<SalarySlipForm>(this)](std::optional<QDate> date) {
                                  if (self && date) {

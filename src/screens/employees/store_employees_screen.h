@@ -9,6 +9,7 @@
 
 #include "bus/safe_background_service.h"
 #include "db/db.h"
+#include "platform/clock.h"
 #include "screens/employees/staff_records.h"
 
 class QLabel;
@@ -25,7 +26,7 @@ class StoreEmployeesScreen : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        std::function<QDate()> today = [] { return QDate::currentDate(); };
+        std::function<QDate()> today = [] { return Clock::system().now().date(); };
         int pageDelayMilliseconds = 600;  // before a list shows 10 more rows
     };
 

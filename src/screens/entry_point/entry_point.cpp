@@ -1,5 +1,6 @@
 #include "screens/entry_point/entry_point.h"
 
+#include "platform/clock.h"
 #include "providers/access_gate.h"
 
 #include <QStackedWidget>
@@ -11,7 +12,7 @@ EntryPoint::EntryPoint(QWidget* parent) : EntryPoint(defaultEntryPointPorts(), p
 EntryPoint::EntryPoint(EntryPointPorts ports, QWidget* parent)
     : QWidget(parent), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("EntryPoint"));
-    const QDateTime created = _ports.now ? _ports.now() : QDateTime::currentDateTime();
+    const QDateTime created = _ports.now ? _ports.now() : Clock::system().now();
     // So that the first back request always asks for a second one.
     _lastRefusedBack = created.addSecs(-4);
 
@@ -105,7 +106,7 @@ void EntryPoint::selectPage(int index) {
 }
 
 bool EntryPoint::onWillPop() {
-    const QDateTime now = _ports.now ? _ports.now() : QDateTime::currentDateTime();
+    const QDateTime now = _ports.now ? _ports.now() : Clock::system().now();
     if (_lastRefusedBack.msecsTo(now) <= kExitWindowMs) {
         return true;
     }

@@ -4,6 +4,7 @@
 #include "components/jalali_date_range_picker.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
+#include "platform/clock.h"
 #include "screens/home/home_chart_settings.h"
 #include "screens/home/trend_chart_view.h"
 #include "theme/app_theme.h"
@@ -73,7 +74,7 @@ void SalesTrendCard::refreshTrendChart() {
 SalesTrendCard::SalesTrendCard(std::function<QDate()> today, QWidget* parent)
     : QFrame(parent), _today(std::move(today)) {
     if (!_today) {
-        _today = [] { return QDate::currentDate(); };
+        _today = [] { return Clock::system().now().date(); };
     }
     setObjectName(QStringLiteral("salesTrendCard"));
     setLayoutDirection(Qt::RightToLeft);

@@ -10,6 +10,7 @@
 #include "components/thousands_separator_input_formatter.h"
 #include "constants.h"
 #include "db/db.h"
+#include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/init_store_product/add_init_store_product.h"
@@ -595,7 +596,7 @@ void AddNewStoreInitFactor::setDueDate(const QDate& date) {
 
 bool AddNewStoreInitFactor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _dueDate && event->type() == QEvent::MouseButtonRelease) {
-        showJalaliDatePicker(this, QDate::currentDate(), firstDueDate(), lastDueDate(),
+        showJalaliDatePicker(this, Clock::system().now().date(), firstDueDate(), lastDueDate(),
                              [self = QPointer(this)](std::optional<QDate> date) {
                                  if (self && date) {
                                      self->setDueDate(*date);

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "platform/clock.h"
 #include "services/held_invoices_service.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -206,7 +207,7 @@ QWidget* HeldInvoicesSheet::_buildInvoiceCard(const HeldInvoiceData& record) {
     top->addWidget(
         new QLabel(record.title.isEmpty() ? QStringLiteral("فاکتور معلق") : record.title, card));
     top->addStretch(1);
-    auto* age = new QLabel(_formatTimeAgo(record.createdAt, QDateTime::currentDateTime()), card);
+    auto* age = new QLabel(_formatTimeAgo(record.createdAt, Clock::system().now()), card);
     age->setObjectName(QStringLiteral("heldAge"));
     top->addWidget(age);
     column->addLayout(top);

@@ -358,7 +358,7 @@ void HelpScreen::_sendMessage() {
     HelpMessage message;
     message.id = -1;
     message.text = text;
-    message.date = _ports.today ? _ports.today() : QDate::currentDate();
+    message.date = _ports.today ? _ports.today() : Clock::system().now().date();
     message.sending = true;
     message.type = 0;
     message.localKey = ++_nextLocalKey;

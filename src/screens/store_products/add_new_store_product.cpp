@@ -1,4 +1,5 @@
 #include "screens/store_products/add_new_store_product.h"
+#include "platform/clock.h"
 #include "screens/store_products/product_form_kit.h"
 
 #include "bus/bus_events.h"
@@ -267,7 +268,7 @@ AddStoreProductPorts AddStoreProductPorts::defaults() {
         openDynamicFormPage(context, rows, AddStoreProduct::kMaxProperties,
                             AddStoreProduct::kPropertiesHeightShare, std::move(done));
     };
-    ports.today = [] { return QDate::currentDate(); };
+    ports.today = [] { return Clock::system().now().date(); };
     return ports;
 }
 

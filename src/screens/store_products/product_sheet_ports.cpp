@@ -5,6 +5,7 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "platform/clock.h"
 #include "platform/file_selector.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
@@ -24,7 +25,7 @@ ProductSheetPorts ProductSheetPorts::defaults() {
     ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     ports.isOnline = productform::windowIsOnline;
     ports.readProduct = [](qint64 id) { return DB::instance().getProductById(id); };
-    ports.today = [] { return QDate::currentDate(); };
+    ports.today = [] { return Clock::system().now().date(); };
     ports.downloadFolder = [] {
         // A fresh desktop profile may not have its Downloads folder yet; it is made on first use.
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);

@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/chart_area_fill.h"
 #include "components/jalali_date_picker.h"
+#include "platform/clock.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -295,7 +296,7 @@ QWidget* StoreProductChart::_transactionCard(const Entry& entry, bool sale) {
 
 void StoreProductChart::_pickDate(bool from) {
     const std::optional<QDate> current = from ? _from : _to;
-    showJalaliDatePicker(this, current.value_or(QDate::currentDate()), firstSelectable(),
+    showJalaliDatePicker(this, current.value_or(Clock::system().now().date()), firstSelectable(),
                          lastSelectable(),
                          [sheet = QPointer<StoreProductChart>(this), from](std::optional<QDate> d) {
                              if (!sheet || !d) {

@@ -3,6 +3,7 @@
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "db/db.h"
+#include "platform/clock.h"
 #include "screens/store_provider/edit_check.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -121,7 +122,7 @@ CheckDetail::CheckDetail(qint64 checkId, PurchasePorts ports, QWidget* parent)
     : QWidget(parent), _ports(ports.completed()), _checkId(checkId) {
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
-    _now = [] { return QDateTime::currentDateTime(); };
+    _now = [] { return Clock::system().now(); };
     openEdit = [](QWidget* context, const StoreCheck& record) { openEditCheck(context, record); };
     _build();
     SafeBackgroundService& bus = _ports.busRef();

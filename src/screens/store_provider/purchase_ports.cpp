@@ -5,6 +5,7 @@
 #include "components/show_message.h"
 #include "components/thousands_separator_input_formatter.h"
 #include "constants.h"
+#include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "route/navigator.h"
 #include "providers/access_gate.h"
@@ -101,7 +102,8 @@ PurchasePorts PurchasePorts::completed() const {
         };
     if (!p.pickDate)
         p.pickDate = [](QWidget* c, std::function<void(std::optional<QDate>)> done) {
-            showJalaliDatePicker(c, QDate::currentDate(), JalaliDatePicker::fromJalali(1385, 8, 1),
+            showJalaliDatePicker(c, Clock::system().now().date(),
+                                 JalaliDatePicker::fromJalali(1385, 8, 1),
                                  JalaliDatePicker::fromJalali(1450, 9, 1), std::move(done));
         };
     if (!p.confirm)

@@ -4,6 +4,7 @@
 #include "components/jalali_date_picker.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
+#include "platform/clock.h"
 #include "screens/components/page_back_button.h"
 #include "screens/store_products/add_new_store_factor.h"
 #include "screens/store_provider/check_detail.h"
@@ -85,7 +86,7 @@ StoreProviderDetail::StoreProviderDetail(const QString& name, qint64 providerId,
                           faint(c.primary.rgba(), 0.1));
         setStyleSheet(sheet);
     });
-    now = [] { return QDateTime::currentDateTime(); };
+    now = [] { return Clock::system().now(); };
     openRecordSheet = [](QWidget* context, const StoreCheck& record,
                          std::function<void(const QVariant&)> closed) {
         if (record.checkType == QLatin1String("init"))
@@ -106,7 +107,7 @@ StoreProviderDetail::StoreProviderDetail(const QString& name, qint64 providerId,
         openEditStoreProvider(context, n, id, std::move(closed));
     };
     pickRange = [](QWidget* context, std::function<void(std::optional<QPair<QDate, QDate>>)> done) {
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::system().now().date();
         showJalaliDateRangePicker(context, today, today, JalaliDatePicker::fromJalali(1385, 8, 1),
                                   JalaliDatePicker::fromJalali(1450, 9, 1), std::move(done));
     };

@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
+#include "platform/clock.h"
 #include "route/navigator.h"
 #include "screens/components/page_back_button.h"
 #include "screens/store_provider/add_new_store_provider.h"
@@ -146,7 +147,7 @@ StoreProviders::StoreProviders(PurchasePorts ports, QWidget* parent)
     setObjectName(QStringLiteral("StoreProviders"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
-    now = [] { return QDateTime::currentDateTime(); };
+    now = [] { return Clock::system().now(); };
     pushDetail = [](QWidget* context, const QString& name, qint64 id) {
         if (Navigator* nav = Navigator::of(context))
             nav->push(QStringLiteral("StoreProviderDetail"), new StoreProviderDetail(name, id));

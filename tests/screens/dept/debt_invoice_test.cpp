@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace debttest;
@@ -277,7 +278,10 @@ void DebtInvoiceTest::settlementsNeedTheInvoiceRight() {
     QCOMPARE(lastMessage(_window).text, refusal);
     QCOMPARE(CustomModalBottomSheet::openSheets(_window).size(), 0);
     screen->openPayment();
-    QTest::qWait(50);
+    // Every worker read has ended and handed its result back: a refused payment started nothing
+    // that could open its sheet later.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(CustomModalBottomSheet::openSheets(_window).size(), 0);
     QCOMPARE(lastMessage(_window).text, refusal);
     QVERIFY(!screen->isSettling());

@@ -2,6 +2,7 @@
 
 #include "components/animated_glass_message.h"
 #include "db/db.h"
+#include "support/product_builder.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,8 +22,8 @@ inline StoreInitProduct material(qint64 id, const QString& name, qint64 price, d
 }
 
 inline StoreProducts product(qint64 id, const QString& name, const QString& kID = {}) {
-    return StoreProducts(id, name, 4.0, QStringLiteral("عدد"), {}, 50000, 0, 0, 30000, 0, 0.0, 0.0,
-                         kID, QStringLiteral("/media/p.png"));
+    return ProductBuilder(id).name(name).count(4.0).price(50000).cost(30000).code(kID).image(
+        QStringLiteral("/media/p.png"));
 }
 
 inline StoreInitProductFormula formula(qint64 productId, const QString& list) {

@@ -9,6 +9,7 @@
 #include "screens/invoice/all_product_for_order.h"
 #include "screens/invoice/product_picture.h"
 #include "support/broadcast_fixture.h"
+#include "support/product_builder.h"
 
 // The catalogue picker on a seeded table: its eleven orderings, paging by fifty, filters that
 // replace one another mid-load, the selection kept by id, the stock badges and the result.
@@ -17,15 +18,7 @@ namespace {
 
 StoreProducts product(qint64 id, const QString& name, qint64 price, double count, qint64 off,
                       const QString& category = QString()) {
-    StoreProducts p;
-    p.id = id;
-    p.name = name;
-    p.price = price;
-    p.count = count;
-    p.off = off;
-    p.unit = QStringLiteral("عدد");
-    p.category = category;
-    return p;
+    return ProductBuilder(id).name(name).price(price).count(count).off(off).category(category);
 }
 
 QList<qint64> ids(const QList<StoreProducts>& products) {

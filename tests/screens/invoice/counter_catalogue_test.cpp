@@ -6,6 +6,7 @@
 #include "platform/platform_services.h"
 #include "screens/invoice/searched_barcode_state.h"
 #include "support/broadcast_fixture.h"
+#include "support/product_builder.h"
 #include "support/recording_url_launcher.h"
 
 // How products and a customer reach the counter's invoice, without a window: the grid's pages
@@ -19,16 +20,13 @@ const QString kWeight = QStringLiteral("کیلو");
 StoreProducts product(qint64 id, double count, qint64 price, const QString& kID,
                       const QString& unit = QStringLiteral("عدد"),
                       const QString& category = QString()) {
-    StoreProducts p;
-    p.id = id;
-    p.name = QStringLiteral("کالا %1").arg(id);
-    p.count = count;
-    p.unit = unit;
-    p.price = price;
-    p.productionPrice = price / 2;
-    p.kID = kID;
-    p.category = category;
-    return p;
+    return ProductBuilder(id)
+        .count(count)
+        .unit(unit)
+        .price(price)
+        .cost(price / 2)
+        .code(kID)
+        .category(category);
 }
 
 struct Notice {

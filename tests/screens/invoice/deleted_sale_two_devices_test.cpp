@@ -12,6 +12,7 @@
 #include "screens/invoice/store_invoice_detail.h"
 #include "screens/store_users/edite_store_user.h"
 #include "support/broadcast_fixture.h"
+#include "support/link_barrier.h"
 #include "support/two_devices.h"
 
 // A sale deleted on the other device while this one has it open: the open sheets close, the
@@ -139,7 +140,7 @@ private slots:
         if (edit) {
             edit->submit();
         }
-        QTest::qWait(300);
+        QVERIFY(linkbarrier::waitForSentFrames(server));
         QVERIFY(server.receivedOfType(QStringLiteral("editMainOrder")).isEmpty());
         QCOMPARE(bfix::value(kStock), QStringLiteral("98"));
         QCOMPARE(devices.otherValue(kStock), QStringLiteral("98"));
@@ -195,7 +196,7 @@ private slots:
         QCOMPARE(_notices.last(), invoicedetail::kSaleDeletedText);
         QVERIFY(!_notices.contains(QStringLiteral("فاکتور حذف شد")));
 
-        QTest::qWait(300);
+        QVERIFY(linkbarrier::waitForSentFrames(server));
         for (const char* type :
              {"editMainOrder", "payMainStoreInvoice", "deleteMainStoreInvoice"}) {
             QVERIFY2(server.receivedOfType(QLatin1String(type)).isEmpty(), type);

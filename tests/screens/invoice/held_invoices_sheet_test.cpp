@@ -5,6 +5,7 @@
 #include "platform/documents_folder.h"
 #include "screens/invoice/held_invoices_sheet.h"
 #include "services/held_invoices_service.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 
 // The parked-invoices sheet: card texts, loading on first opening, delete and restore.
@@ -12,8 +13,7 @@
 namespace {
 
 StoreProducts line(qint64 id, const QString& unit, double quantity) {
-    StoreProducts p(id, QStringLiteral("کالا %1").arg(id), 10, unit, QString(), 1000, 0, 0, 0, 0, 0,
-                    0, QString(), QString());
+    StoreProducts p = ProductBuilder(id).count(10).unit(unit).price(1000);
     p.pSaleCount = quantity;
     return p;
 }

@@ -23,6 +23,7 @@
 #include "platform/platform_services.h"
 #include "screens/invoice/voice_listening_dialog.h"
 #include "support/fake_timeline.h"
+#include "support/product_builder.h"
 #include "support/recording_speech_recognition.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
@@ -31,8 +32,7 @@ namespace {
 
 StoreProducts product(qint64 id, const QString& name, const QString& kid, double stock = 10,
                       qint64 price = 1000) {
-    return StoreProducts(id, name, stock, QStringLiteral("عدد"), QString(), price, 0, 0, price / 2,
-                         0, 0.0, 0.0, kid, QString());
+    return ProductBuilder(id).name(name).count(stock).price(price).cost(price / 2).code(kid);
 }
 
 StoreUser customer(qint64 id, const QString& name, const QString& phone,

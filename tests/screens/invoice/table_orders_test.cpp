@@ -21,6 +21,7 @@
 #include "screens/invoice/tables_orders.h"
 #include "screens/invoice/waiting_invoice_payment.h"
 #include "server/test_server.h"
+#include "support/product_builder.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
@@ -33,8 +34,15 @@ const QString kKilo = QStringLiteral("کیلو");
 StoreProducts product(qint64 id, const QString& name, qint64 price, double stock,
                       const QString& unit = QStringLiteral("عدد"), qint64 off = 0,
                       const QString& category = QString()) {
-    return StoreProducts(id, name, stock, unit, QString(), price, 0, off, price / 2, 0, 0.0, 0.0,
-                         QStringLiteral("k%1").arg(id), QString(), 0, category);
+    return ProductBuilder(id)
+        .name(name)
+        .count(stock)
+        .unit(unit)
+        .price(price)
+        .off(off)
+        .cost(price / 2)
+        .code(QStringLiteral("k%1").arg(id))
+        .category(category);
 }
 
 // One device: a fresh store, its holders on a bus of its own, and ports that record what the

@@ -226,9 +226,16 @@ void AddressSheetsTest::addChecksInOrder() {
     QFETCH(int, seconds);
     AddAddress* sheet = openAdd();
     fillAdd(sheet, values, pin);
+    const int sentBefore = _http->requestCount();
     sheet->add();
     QCOMPARE(_shown, (QList<ShownMessage>{{QStringLiteral("error"), message, seconds}}));
-    QTest::qWait(10);
+    // A later request through the same client comes back: anything the sheet had sent or queued
+    // by then has been sent before it.
+    bool barrierAnswered = false;
+    _http->postForm(QStringLiteral("apis/get-provinces-d"), {}, sheet,
+                    [&barrierAnswered](const HttpAnswer&) { barrierAnswered = true; });
+    QTRY_VERIFY(barrierAnswered);
+    QCOMPARE(_http->requestCount(), sentBefore + 1);
     QVERIFY(_state->requestsTo(QStringLiteral("apis/add-address-d")).isEmpty());
     QCOMPARE(_closed, 0);
 }

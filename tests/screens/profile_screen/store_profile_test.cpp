@@ -14,6 +14,7 @@
 #include "server/test_server.h"
 #include "services/http_client.h"
 #include "services/map_tile_source.h"
+#include "support/bus_event_count.h"
 #include "support/fake_timeline.h"
 #include "support/recording_location_service.h"
 #include "support/recording_program_restarter.h"
@@ -303,7 +304,8 @@ void StoreProfileTest::listFailuresKeepWhatCame() {
     StoreProfile* page = openPage();
     QTRY_COMPARE(_state->requestsTo(QStringLiteral("apis/get-provinces-d")).size(), 1);
     QTRY_COMPARE(constants::allProvince().size(), provinces);
-    QTest::qWait(20);
+    // Every answer has reached its callback: what the lists hold now is all they will hold.
+    QTRY_COMPARE(_http->settledCount(), _http->requestCount());
     QCOMPARE(constants::allProvince().size(), provinces);
     QCOMPARE(page->cityList().size(), counties);
     QCOMPARE(constants::allArea().size(), areas);
@@ -580,6 +582,7 @@ void StoreProfileTest::anotherDevicesSaveNeitherClosesNorOverwrites() {
     saving->save();
     QVERIFY(saving->isSaving());
     QTRY_COMPARE(_server->withheldCount(), 1);
+    const BusEventCount profileSaved(constants::newService(), busevent::approvedUpdateStoreProfile);
 
     // Another device saves other values first.
     _server->injectBroadcast(7, {{QStringLiteral("message"), QStringLiteral("editStoreProfile")},
@@ -594,7 +597,7 @@ void StoreProfileTest::anotherDevicesSaveNeitherClosesNorOverwrites() {
                                  {QStringLiteral("lan"), 51.6}});
     QTRY_COMPARE(DB::instance().getUser().first().name.value_or(QString()),
                  QStringLiteral("فروشگاه دیگر"));
-    QTest::qWait(20);
+    QTRY_COMPARE(profileSaved.count(), 1);  // both pages have had the event by now
     // Neither copy takes it for its own save: no message, no notice, the one saving still waits,
     // and the forms keep what the user typed.
     QVERIFY(_shown.isEmpty());

@@ -1,3 +1,4 @@
+#include "bus/bus_events.h"
 #include "constants.h"
 #include "db/db.h"
 #include "providers/connecting_state.h"
@@ -5,6 +6,7 @@
 #include "screens/profile_screen/store_profile.h"
 #include "screens/profile_screen/store_profile_ports.h"
 #include "services/map_tile_source.h"
+#include "support/bus_event_count.h"
 #include "support/fake_timeline.h"
 #include "support/recording_program_restarter.h"
 #include "support/shown_message.h"
@@ -70,6 +72,7 @@ void StoreProfileTwoDevicesTest::savesCrossBetweenDevices() {
     window.show();
     QVERIFY(page->profileIncomplete());
     page->storeNameField()->setText(QStringLiteral("نامی که هنوز ذخیره نشده"));
+    const BusEventCount profileSaved(constants::newService(), busevent::approvedUpdateStoreProfile);
 
     // ---- Another device saves first ----
     const qint64 elsewhere = devices.server().injectBroadcast(
@@ -86,7 +89,7 @@ void StoreProfileTwoDevicesTest::savesCrossBetweenDevices() {
                              {"lan", 52.5}});
     QVERIFY(devices.waitAppliedHere(elsewhere));
     QVERIFY2(devices.waitAppliedOnOther(elsewhere), qPrintable(devices.otherOutput()));
-    QTest::qWait(20);  // the event has been delivered on the bus by now
+    QTRY_COMPARE(profileSaved.count(), 1);  // the page has had the event by now
     // This device: no message, no closing notice, the form as the user left it; the account
     // in memory is the stored row.
     QVERIFY(shown.isEmpty());

@@ -5,6 +5,7 @@
 #include "screens/store_products/bulk_price_sheet.h"
 #include "screens/store_products/product_list_model.h"
 #include "bus/safe_background_service.h"
+#include "support/product_builder.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_camera_scanner.h"
 #include "support/test_env.h"
@@ -22,8 +23,7 @@
 namespace {
 
 StoreProducts product(qint64 id, const QString& name, qint64 price = 1000) {
-    return StoreProducts(id, name, 5, QString(), QString(), price, 0, 0, 0, 0, 0.0, 0.0, QString(),
-                         QString(), 0, QString());
+    return ProductBuilder(id).name(name).count(5).unit(QString()).price(price);
 }
 
 struct Recorder {

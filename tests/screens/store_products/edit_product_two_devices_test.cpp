@@ -7,6 +7,7 @@
 #include "screens/store_products/edite_store_product.h"
 #include "screens/store_products/minus_product_count.h"
 #include "server/http_routes.h"
+#include "support/product_builder.h"
 #include "support/recording_access_gate.h"
 #include "support/two_devices.h"
 #include "support/typing.h"
@@ -24,8 +25,7 @@ constexpr qint64 kTea = 501;
 constexpr qint64 kCoffee = 502;
 
 StoreProducts product(qint64 id, const QString& name, double count, qint64 price, qint64 cost) {
-    return StoreProducts(id, name, count, QStringLiteral("عدد"), QString(), price, 0, 0, cost, 0, 0,
-                         0, QString(), QString(), 0, QString());
+    return ProductBuilder(id).name(name).count(count).price(price).cost(cost);
 }
 
 const QString kRowQuery = QStringLiteral(

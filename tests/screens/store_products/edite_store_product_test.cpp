@@ -8,6 +8,7 @@
 #include "screens/store_products/serial_generator.h"
 #include "server/http_routes.h"
 #include "server/test_server.h"
+#include "support/product_builder.h"
 #include "support/typing.h"
 #include "support/recording_access_gate.h"
 #include "support/shown_message.h"
@@ -37,18 +38,15 @@ QVariantMap messageOf(const QString& text) {
 }
 
 StoreProducts espresso() {
-    StoreProducts p;
-    p.id = 101;
-    p.name = QStringLiteral("قهوه اسپرسو");
-    p.price = 15000;
-    p.off = 10;
-    p.productionPrice = 9000;
-    p.count = 12.0;
-    p.unit = QStringLiteral("عدد");
-    p.expired = QStringLiteral("2025-03-21");
-    p.category = QStringLiteral("نوشیدنی");
-    p.items = QStringLiteral(R"({"رنگ":"قهوه‌ای","وزن":"250"})");
-    return p;
+    return ProductBuilder(101)
+        .name(QStringLiteral("قهوه اسپرسو"))
+        .price(15000)
+        .off(10)
+        .cost(9000)
+        .count(12.0)
+        .expired(QStringLiteral("2025-03-21"))
+        .category(QStringLiteral("نوشیدنی"))
+        .items(QStringLiteral(R"({"رنگ":"قهوه‌ای","وزن":"250"})"));
 }
 
 struct Harness {

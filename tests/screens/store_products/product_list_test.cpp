@@ -2,6 +2,7 @@
 #include "screens/store_products/product_card_texts.h"
 #include "screens/store_products/product_list_model.h"
 #include "support/invoice_builder.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 
 #include <QFutureInterface>
@@ -14,8 +15,7 @@
 namespace {
 
 StoreProducts product(qint64 id, const QString& name, qint64 price, double count, qint64 off) {
-    return StoreProducts(id, name, count, QString(), QString(), price, 0, off, 0, 0, 0.0, 0.0,
-                         QString(), QString(), 0, QString());
+    return ProductBuilder(id).name(name).count(count).unit(QString()).price(price).off(off);
 }
 
 QList<qint64> idsOf(const ProductListModel& model) {
