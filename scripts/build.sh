@@ -8,9 +8,14 @@ extra=()
 if command -v ccache >/dev/null 2>&1; then
     extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# SOLVANTA_WERROR=ON (as CI sets it) makes every warning an error.
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" \
-    -DSOLVANTA_WERROR="${SOLVANTA_WERROR:-OFF}" >/dev/null
+# Warnings are errors by default with Debian 12's compiler; SOLVANTA_WERROR=OFF lifts that for a
+# trial build, SOLVANTA_SANITIZE=ON builds with AddressSanitizer and UndefinedBehaviorSanitizer.
+for option in SOLVANTA_WERROR SOLVANTA_SANITIZE; do
+    if [ -n "${!option:-}" ]; then
+        extra+=("-D$option=${!option}")
+    fi
+done
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
 # Every CMake package the configure used must be installed by scripts/setup.sh by name.
 "$here/scripts/check_packages.sh" "$build"
 cmake --build "$build" --parallel "$(nproc)"

@@ -188,8 +188,15 @@ void TestServerTest::unknownHttpPathIs404() {
     socket.connectToHost(QHostAddress::LocalHost, _server->port());
     QVERIFY(socket.waitForConnected(2000));
     socket.write("GET /apis/nothing HTTP/1.1\r\nHost: x\r\n\r\n");
-    QTRY_VERIFY(socket.bytesAvailable() > 0);
-    QVERIFY(socket.readAll().startsWith("HTTP/1.1 404"));
+    // The status line may come in more than one read.
+    QByteArray answer;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return answer.contains("\r\n");
+        },
+        5000));
+    QVERIFY2(answer.startsWith("HTTP/1.1 404"), answer.constData());
 }
 
 // Each registered sale lowers the double's stock once; a pay id sent again (the counter's answer
@@ -220,6 +227,9 @@ void TestServerTest::salesLowerTheStockItKeepsOncePerPayId() {
     Device device;
     device.open(*_server, kPath);
     QTRY_COMPARE(_server->openLinkCount(), 1);
+    // The server counts the link before the device has read the handshake's answer, and a frame
+    // sent before that is dropped: the first sale would never come back on a busy machine.
+    QTRY_VERIFY(device.connected());
     const QVariantList lines{QVariantMap{{"productId", 1}, {"count", 1.5}},
                              QVariantMap{{"productId", 1}, {"count", 1.5}},
                              QVariantMap{{"productId", 99}, {"count", 1}}};
