@@ -39,9 +39,9 @@ double firstPresent(const QJsonObject& line, std::initializer_list<const char*> 
 }
 
 struct LineSums {
-    double itemsTotal = 0.0;
-    double productionCost = 0.0;
-    double productDiscounts = 0.0;
+    money::Total itemsTotal;
+    money::Total productionCost;
+    money::Total productDiscounts;
 };
 
 LineSums sumLines(const QString& allOrders, double finalPrice) {
@@ -50,12 +50,12 @@ LineSums sumLines(const QString& allOrders, double finalPrice) {
     const QJsonDocument document = QJsonDocument::fromJson(allOrders.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
         // Unreadable text and JSON that is no list alike: the stored final price stands.
-        sums.itemsTotal = finalPrice;
+        sums.itemsTotal = money::Total(money::whole(finalPrice));
         return sums;
     }
     for (const QJsonValue& entry : document.array()) {
         if (!entry.isObject()) {
-            sums.itemsTotal = finalPrice;
+            sums.itemsTotal = money::Total(money::whole(finalPrice));
             return sums;
         }
         const QJsonObject line = entry.toObject();
@@ -64,11 +64,9 @@ LineSums sumLines(const QString& allOrders, double finalPrice) {
         const double discount = lineNumber(line.value(QLatin1String("off")));
         const double unitCost = firstPresent(line, {"production_price", "productionPrice"});
         const money::Toman price = money::whole(unitPrice);
-        const money::Toman gross = money::lineGross(price, count);
-        const money::Toman net = money::lineAmount(price, count, discount);
-        sums.itemsTotal += double(net);
-        sums.productionCost += double(money::lineGross(money::whole(unitCost), count));
-        sums.productDiscounts += double(gross - net);
+        sums.itemsTotal.add(money::lineAmount(price, count, discount));
+        sums.productionCost.add(money::lineGross(money::whole(unitCost), count));
+        sums.productDiscounts.add(money::lineDiscount(price, count, discount));
     }
     return sums;
 }
@@ -103,18 +101,21 @@ InvoiceFigures invoiceFigures(const QString& allOrders, double finalPrice, qint6
                               qint64 clubOff) {
     const LineSums sums = sumLines(allOrders, finalPrice);
     InvoiceFigures figures;
-    figures.invoiceDiscounts = double(off) + double(clubOff);
-    figures.netPrice = sums.itemsTotal - figures.invoiceDiscounts;
-    figures.productionCost = sums.productionCost;
-    figures.productDiscounts = sums.productDiscounts;
-    figures.totalDiscounts = figures.invoiceDiscounts + sums.productDiscounts;
-    figures.profit = figures.netPrice - sums.productionCost;
+    figures.invoiceDiscounts = money::Total(off).add(clubOff).value();
+    figures.netPrice = money::Total(sums.itemsTotal).subtract(figures.invoiceDiscounts).value();
+    figures.productionCost = sums.productionCost.value();
+    figures.productDiscounts = sums.productDiscounts.value();
+    figures.totalDiscounts =
+        money::Total(figures.invoiceDiscounts).add(figures.productDiscounts).value();
+    figures.profit = money::Total(figures.netPrice).subtract(figures.productionCost).value();
     return figures;
 }
 
-double invoiceNetPrice(const StoreMainInvoice& invoice) {
-    return sumLines(invoice.allOrders, invoice.finalPrice).itemsTotal - double(invoice.off) -
-           double(invoice.clubOff);
+money::Toman invoiceNetPrice(const StoreMainInvoice& invoice) {
+    return money::Total(sumLines(invoice.allOrders, invoice.finalPrice).itemsTotal)
+        .subtract(invoice.off)
+        .subtract(invoice.clubOff)
+        .value();
 }
 
 double expensePrice(const QString& price) {
