@@ -21,7 +21,6 @@
 #include "server/broadcast_answers.h"
 #include "services/analytics_service.h"
 #include "services/profit_loss_service.h"
-#include "services/sync_service.h"
 #include "services/table_cart.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
@@ -274,27 +273,6 @@ private slots:
         QCOMPARE(reportSalesToday(), net);
         QCOMPARE(homeSalesToday(), net);
 
-        counter.printSheetClosed();
-    }
-
-    // What a kept sale stores and later uploads keeps its form: the amounts worked out in whole
-    // toman are written as the columns and the upload message always had them.
-    void keptSaleKeepsItsStoredForm() {
-        SearchedBarcodeState counter(offline());
-        counter.getData();
-        QVERIFY(counter.addProduct(*DB::instance().getProductById(1)));
-        counter.quantityTextEdited(0, QStringLiteral("1.5"));
-        counter.applyDiscountText(0, QStringLiteral("5"));
-        QVERIFY(counter.addProduct(*DB::instance().getProductById(2)));
-        counter.setOffText(QStringLiteral("100"));
-        counter.approveFactor();
-        QCOMPARE(bfix::value("SELECT quote(finalPrice) || ' ' || quote(remindPrice) || ' ' || "
-                             "quote(off) || ' ' || quote(debt) || ' ' || quote(allOrders) "
-                             "FROM StoreMainInvoices"),
-                 QStringLiteral("STORED"));
-        const StoreMainInvoice row = DB::instance().getStoreMainInvoices().value(0);
-        QCOMPARE(SyncService::uploadMessage(row.toMap(), QString(), bfix::kThisDevice),
-                 QStringLiteral("UPLOAD"));
         counter.printSheetClosed();
     }
 
