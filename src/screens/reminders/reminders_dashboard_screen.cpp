@@ -60,7 +60,7 @@ UrlLauncher& launcher() {
     return registered ? *registered : fallback;
 }
 
-QString money(qint64 value) {
+QString amountText(qint64 value) {
     return amount(double(value));
 }
 
@@ -358,7 +358,7 @@ void RemindersDashboardScreen::_render() {
         auto* number = label(count, 17, true, card);
         number->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
         l->addWidget(number);
-        l->addWidget(label(QStringLiteral("(") + money(amountValue) + QStringLiteral(" ت)"), 11,
+        l->addWidget(label(QStringLiteral("(") + amountText(amountValue) + QStringLiteral(" ت)"), 11,
                            false, card));
         _scorecards->layout()->addWidget(card);
     }
@@ -453,7 +453,7 @@ QWidget* RemindersDashboardScreen::_chequeCard(const ChequeReminderItem& item, Q
               false, card));
     head->addWidget(label(item.partyName, 14, true, card), 1);
     l->addLayout(head);
-    l->addWidget(label(QStringLiteral("مبلغ چک: ") + money(item.amount) + QStringLiteral(" تومان"),
+    l->addWidget(label(QStringLiteral("مبلغ چک: ") + amountText(item.amount) + QStringLiteral(" تومان"),
                        13, true, card));
     auto* due = label(QStringLiteral("تاریخ سررسید: ") + item.dueDateText, 12, false, card);
     due->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
@@ -567,7 +567,7 @@ QWidget* RemindersDashboardScreen::_debtorCard(const CustomerDebtReminderItem& i
     head->addWidget(call);
     l->addLayout(head);
     auto* debt =
-        label(QStringLiteral("مانده کل بدهی: ") + money(item.totalDebt) + QStringLiteral(" تومان"),
+        label(QStringLiteral("مانده کل بدهی: ") + amountText(item.totalDebt) + QStringLiteral(" تومان"),
               13, true, card);
     debt->setStyleSheet(QStringLiteral("color: %1;").arg(colours().dueRed.name()));
     l->addWidget(debt);
@@ -607,14 +607,14 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     const qint64 balance = _summary.totalDebt - _summary.pendingAmount;
     for (const auto& [text, value, tone, big] :
          {std::tuple{QStringLiteral("(+) مطالبات نسیه از مشتریان (دریافتی احتمالی):"),
-                     money(_summary.totalDebt) + QStringLiteral(" تومان"), colours().dueGreen,
+                     amountText(_summary.totalDebt) + QStringLiteral(" تومان"), colours().dueGreen,
                      false},
           {QStringLiteral("(-) کل چک‌های در جریان تسویه (پرداختی):"),
            (_summary.pendingAmount > 0 ? QStringLiteral("-") : QString()) +
-               money(_summary.pendingAmount) + QStringLiteral(" تومان"),
+               amountText(_summary.pendingAmount) + QStringLiteral(" تومان"),
            colours().dueRed, false},
           {QStringLiteral("(=) تراز خالص نقدینگی پیش‌بینی‌شده:"),
-           money(std::llabs(balance)) + QStringLiteral(" تومان"),
+           amountText(std::llabs(balance)) + QStringLiteral(" تومان"),
            balance < 0 ? colours().dueRed : colours().dueGreen, true}}) {
         auto* row = new QHBoxLayout;
         row->addWidget(label(text, big ? 14 : 12, big, box), 1);
