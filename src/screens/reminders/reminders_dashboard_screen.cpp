@@ -79,7 +79,8 @@ RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(pa
     QBoxLayout* head = dashboard::header(
         this, QStringLiteral("alarm"),
         QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"),
-        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه و "
+        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه "
+                       "و "
                        "ارسال "
                        "پیامک "
                        "یادآوری"));
@@ -358,8 +359,8 @@ void RemindersDashboardScreen::_render() {
         auto* number = label(count, 17, true, card);
         number->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
         l->addWidget(number);
-        l->addWidget(label(QStringLiteral("(") + amountText(amountValue) + QStringLiteral(" ت)"), 11,
-                           false, card));
+        l->addWidget(label(QStringLiteral("(") + amountText(amountValue) + QStringLiteral(" ت)"),
+                           11, false, card));
         _scorecards->layout()->addWidget(card);
     }
     if (_isLoading) {
@@ -453,8 +454,9 @@ QWidget* RemindersDashboardScreen::_chequeCard(const ChequeReminderItem& item, Q
               false, card));
     head->addWidget(label(item.partyName, 14, true, card), 1);
     l->addLayout(head);
-    l->addWidget(label(QStringLiteral("مبلغ چک: ") + amountText(item.amount) + QStringLiteral(" تومان"),
-                       13, true, card));
+    l->addWidget(
+        label(QStringLiteral("مبلغ چک: ") + amountText(item.amount) + QStringLiteral(" تومان"), 13,
+              true, card));
     auto* due = label(QStringLiteral("تاریخ سررسید: ") + item.dueDateText, 12, false, card);
     due->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
     l->addWidget(due);
@@ -566,9 +568,9 @@ QWidget* RemindersDashboardScreen::_debtorCard(const CustomerDebtReminderItem& i
             [this, phone = item.phone] { makePhoneCall(phone); });
     head->addWidget(call);
     l->addLayout(head);
-    auto* debt =
-        label(QStringLiteral("مانده کل بدهی: ") + amountText(item.totalDebt) + QStringLiteral(" تومان"),
-              13, true, card);
+    auto* debt = label(
+        QStringLiteral("مانده کل بدهی: ") + amountText(item.totalDebt) + QStringLiteral(" تومان"),
+        13, true, card);
     debt->setStyleSheet(QStringLiteral("color: %1;").arg(colours().dueRed.name()));
     l->addWidget(debt);
     l->addWidget(label(QStringLiteral("فاکتورهای تسویه نشده: ") +
@@ -628,7 +630,8 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     auto* tl = new QVBoxLayout(tips);
     tl->addWidget(label(QStringLiteral("راهنمای مدیریت سررسیدها و وصول مطالبات"), 14, true, tips));
     for (const QString& tip :
-         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را قبل "
+         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را "
+                         "قبل "
                          "از "
                          "ساعت "
                          "۱۰ "
