@@ -53,13 +53,22 @@ void label(benchmark::State& state) {
     state.SetLabel(names[state.range(0)]);
 }
 
+// A read that failed would time as a fast one: the run is marked failed instead.
+template <typename T>
+void keepRead(benchmark::State& state, const ReadResult<T>& answer) {
+    if (!answer.ok) {
+        state.SkipWithError(qPrintable(answer.error));
+    }
+    benchmark::DoNotOptimize(answer);
+}
+
 void BM_AnalyticsSummary(benchmark::State& state) {
     if (!openStore()) {
         return state.SkipWithError("store");
     }
     label(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(AnalyticsService::instance().getSummary(periodOf(state)).result());
+        keepRead(state, AnalyticsService::instance().getSummary(periodOf(state)).result());
     }
 }
 BENCHMARK(BM_AnalyticsSummary)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -70,8 +79,8 @@ void BM_AnalyticsTopSellers(benchmark::State& state) {
     }
     label(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            AnalyticsService::instance().getTopSellingProducts(periodOf(state), 0).result());
+        keepRead(state,
+                 AnalyticsService::instance().getTopSellingProducts(periodOf(state), 0).result());
     }
 }
 BENCHMARK(BM_AnalyticsTopSellers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -82,8 +91,8 @@ void BM_AnalyticsHourly(benchmark::State& state) {
     }
     label(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            AnalyticsService::instance().getHourlySalesInsights(periodOf(state)).result());
+        keepRead(state,
+                 AnalyticsService::instance().getHourlySalesInsights(periodOf(state)).result());
     }
 }
 BENCHMARK(BM_AnalyticsHourly)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -93,8 +102,8 @@ void BM_StockAlerts(benchmark::State& state) {
         return state.SkipWithError("store");
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(AnalyticsService::instance().getInventoryAlertsSummary().result());
-        benchmark::DoNotOptimize(AnalyticsService::instance().getInventoryAlertItems(0).result());
+        keepRead(state, AnalyticsService::instance().getInventoryAlertsSummary().result());
+        keepRead(state, AnalyticsService::instance().getInventoryAlertItems(0).result());
     }
 }
 BENCHMARK(BM_StockAlerts)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -105,8 +114,8 @@ void BM_ProfitLossStatement(benchmark::State& state) {
     }
     label(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            ProfitLossService::instance().getProfitLossStatement(periodOf(state)).result());
+        keepRead(state,
+                 ProfitLossService::instance().getProfitLossStatement(periodOf(state)).result());
     }
 }
 BENCHMARK(BM_ProfitLossStatement)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -120,9 +129,9 @@ void BM_RemindersFirstLoad(benchmark::State& state) {
         auto summary = s.getOverviewSummary();
         auto cheques = s.getChequeReminders(QStringLiteral("all"), 20, 0);
         auto debtors = s.getCustomerDebtReminders(QStringLiteral("all"), 20, 0);
-        benchmark::DoNotOptimize(summary.result());
-        benchmark::DoNotOptimize(cheques.result());
-        benchmark::DoNotOptimize(debtors.result());
+        keepRead(state, summary.result());
+        keepRead(state, cheques.result());
+        keepRead(state, debtors.result());
     }
 }
 BENCHMARK(BM_RemindersFirstLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -135,7 +144,7 @@ void BM_CalendarMonth(benchmark::State& state) {
     const auto j = QCalendar(QCalendar::System::Jalali).partsFromDate(now.date());
     const auto days = calendarevents::pageDays(j.year, j.month);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(calendarevents::load(DB::instance(), days, now).result());
+        keepRead(state, calendarevents::load(DB::instance(), days, now).result());
     }
 }
 BENCHMARK(BM_CalendarMonth)->Unit(benchmark::kMillisecond)->Iterations(3);

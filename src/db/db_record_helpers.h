@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <optional>
 #include <type_traits>
 
@@ -80,6 +81,23 @@ auto readOnWorker(DB& db, Read read) -> QFuture<std::invoke_result_t<Read, QSqlD
             result.error = error;
         }
         return result;
+    });
+}
+
+// Runs `compute` (a function of a connection giving a value, throwing when a statement fails) on
+// a worker thread like readOnWorker; the future carries the value, or a failure with the reason
+// when it threw or the connection could not be opened, so a page never shows zeros for figures
+// it could not read. `compute` logs its own failures.
+template <typename Compute>
+auto computeReadOnWorker(DB& db, Compute compute)
+    -> QFuture<ReadResult<std::invoke_result_t<Compute, QSqlDatabase&>>> {
+    using Value = std::invoke_result_t<Compute, QSqlDatabase&>;
+    return readOnWorker(db, [compute = std::move(compute)](QSqlDatabase connection) {
+        try {
+            return ReadResult<Value>::success(compute(connection));
+        } catch (const std::exception& e) {
+            return ReadResult<Value>::failure(QString::fromUtf8(e.what()));
+        }
     });
 }
 

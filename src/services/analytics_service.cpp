@@ -10,9 +10,9 @@
 #include <map>
 
 #include "db/db.h"
+#include "db/db_record_helpers.h"
 #include "platform/clock.h"
 #include "services/period_rows.h"
-#include "services/worker_compute.h"
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -184,7 +184,7 @@ StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeri
             });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating summary: " << e.what();
-        return {};
+        throw;
     }
     // Revenue is at list price, so what the discounts took off is no profit either.
     s.grossProfit = s.totalRevenue - s.totalCost - s.totalDiscounts;
@@ -230,7 +230,7 @@ QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, Analyti
             });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating top products: " << e.what();
-        return {};
+        throw;
     }
     QList<Aggregate> sorted;
     sorted.reserve(qsizetype(products.size()));
@@ -275,7 +275,7 @@ QList<HourlySalesInsight> AnalyticsService::hourlyOn(QSqlDatabase db, AnalyticsP
                                });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating hourly sales: " << e.what();
-        return {};
+        throw;
     }
     return hours;
 }
@@ -309,7 +309,7 @@ QList<InventoryAlertItem> AnalyticsService::alertItemsOn(QSqlDatabase db, int of
             QString());
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error fetching inventory alert items: " << e.what();
-        return {};
+        throw;
     }
     // Lowest stock first, so the products that ran out lead.
     std::stable_sort(
@@ -347,45 +347,41 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
             });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating inventory alerts summary: " << e.what();
-        return {};
+        throw;
     }
     s.potentialProfit = s.stockSaleValue - s.stockCostValue;
     return s;
 }
 
-QFuture<StoreAnalyticsSummary> AnalyticsService::getSummary(AnalyticsPeriod period) {
+QFuture<ReadResult<StoreAnalyticsSummary>> AnalyticsService::getSummary(AnalyticsPeriod period) {
     const QDateTime now = _now();
-    return computeOnWorker(_db,
-                           "AnalyticsService: Error calculating summary: ", StoreAnalyticsSummary{},
-                           [=](QSqlDatabase& db) { return summaryOn(db, period, now); });
+    return dbrecords::computeReadOnWorker(
+        _db, [=](QSqlDatabase& db) { return summaryOn(db, period, now); });
 }
 
-QFuture<QList<TopProductInsight>> AnalyticsService::getTopSellingProducts(AnalyticsPeriod period,
-                                                                          int offset) {
+QFuture<ReadResult<QList<TopProductInsight>>> AnalyticsService::getTopSellingProducts(
+    AnalyticsPeriod period, int offset) {
     const QDateTime now = _now();
-    return computeOnWorker(
-        _db, "AnalyticsService: Error calculating top products: ", QList<TopProductInsight>{},
-        [=](QSqlDatabase& db) { return topSellingOn(db, period, offset, now); });
+    return dbrecords::computeReadOnWorker(
+        _db, [=](QSqlDatabase& db) { return topSellingOn(db, period, offset, now); });
 }
 
-QFuture<QList<HourlySalesInsight>> AnalyticsService::getHourlySalesInsights(
+QFuture<ReadResult<QList<HourlySalesInsight>>> AnalyticsService::getHourlySalesInsights(
     AnalyticsPeriod period) {
     const QDateTime now = _now();
-    return computeOnWorker(
-        _db, "AnalyticsService: Error calculating hourly sales: ", QList<HourlySalesInsight>{},
-        [=](QSqlDatabase& db) { return hourlyOn(db, period, now); });
+    return dbrecords::computeReadOnWorker(
+        _db, [=](QSqlDatabase& db) { return hourlyOn(db, period, now); });
 }
 
-QFuture<QList<InventoryAlertItem>> AnalyticsService::getInventoryAlertItems(int offset) {
+QFuture<ReadResult<QList<InventoryAlertItem>>> AnalyticsService::getInventoryAlertItems(
+    int offset) {
     const QDateTime now = _now();
-    return computeOnWorker(_db, "AnalyticsService: Error fetching inventory alert items: ",
-                           QList<InventoryAlertItem>{},
-                           [=](QSqlDatabase& db) { return alertItemsOn(db, offset, now); });
+    return dbrecords::computeReadOnWorker(
+        _db, [=](QSqlDatabase& db) { return alertItemsOn(db, offset, now); });
 }
 
-QFuture<InventoryAlertsSummary> AnalyticsService::getInventoryAlertsSummary() {
+QFuture<ReadResult<InventoryAlertsSummary>> AnalyticsService::getInventoryAlertsSummary() {
     const QDateTime now = _now();
-    return computeOnWorker(_db, "AnalyticsService: Error calculating inventory alerts summary: ",
-                           InventoryAlertsSummary{},
-                           [=](QSqlDatabase& db) { return alertsSummaryOn(db, now); });
+    return dbrecords::computeReadOnWorker(
+        _db, [=](QSqlDatabase& db) { return alertsSummaryOn(db, now); });
 }

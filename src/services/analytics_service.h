@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "db/read_result.h"
+
 class Clock;
 class DB;
 
@@ -64,9 +66,9 @@ struct InventoryAlertsSummary {
     double potentialProfit = 0;
 };
 
-// The store's sales analytics. Each figure is computed on a worker connection and never fails
-// towards the caller: a failure is logged and gives the empty result. "Now" is read once per
-// call from the clock.
+// The store's sales analytics. Each figure is computed on a worker connection; a failed read is
+// logged and reaches the caller as a failed ReadResult, never as zero figures. "Now" is read once
+// per call from the clock. The computations throw when a statement fails.
 class AnalyticsService {
 public:
     static constexpr int kTopPageSize = 15;
@@ -76,11 +78,12 @@ public:
     explicit AnalyticsService(DB& db, Clock* clock = nullptr);
     static AnalyticsService& instance();
 
-    QFuture<StoreAnalyticsSummary> getSummary(AnalyticsPeriod period);
-    QFuture<QList<TopProductInsight>> getTopSellingProducts(AnalyticsPeriod period, int offset);
-    QFuture<QList<HourlySalesInsight>> getHourlySalesInsights(AnalyticsPeriod period);
-    QFuture<QList<InventoryAlertItem>> getInventoryAlertItems(int offset);
-    QFuture<InventoryAlertsSummary> getInventoryAlertsSummary();
+    QFuture<ReadResult<StoreAnalyticsSummary>> getSummary(AnalyticsPeriod period);
+    QFuture<ReadResult<QList<TopProductInsight>>> getTopSellingProducts(AnalyticsPeriod period,
+                                                                        int offset);
+    QFuture<ReadResult<QList<HourlySalesInsight>>> getHourlySalesInsights(AnalyticsPeriod period);
+    QFuture<ReadResult<QList<InventoryAlertItem>>> getInventoryAlertItems(int offset);
+    QFuture<ReadResult<InventoryAlertsSummary>> getInventoryAlertsSummary();
 
     // The computations themselves, over any connection (the worker's, or a test's).
     static StoreAnalyticsSummary summaryOn(QSqlDatabase db, AnalyticsPeriod period,

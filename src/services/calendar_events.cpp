@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "db/db.h"
+#include "db/db_record_helpers.h"
 #include "services/period_rows.h"
-#include "services/worker_compute.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/ordered_json.h"
@@ -150,11 +150,9 @@ CalendarEvents read(QSqlDatabase db, const Days& days, const QDateTime& now) {
     return events;
 }
 
-QFuture<CalendarEvents> load(DB& db, const Days& days, const QDateTime& now) {
-    CalendarEvents failed;
-    failed.ok = false;
-    return computeOnWorker(db, "Calendar: reading the month failed: ", failed,
-                           [=](QSqlDatabase& connection) { return read(connection, days, now); });
+QFuture<ReadResult<CalendarEvents>> load(DB& db, const Days& days, const QDateTime& now) {
+    return dbrecords::computeReadOnWorker(
+        db, [=](QSqlDatabase& connection) { return read(connection, days, now); });
 }
 
 QString addMessage(const QString& title, const QString& description, const QDateTime& day,

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "db/read_result.h"
 #include "models/reminder.h"
 #include "models/store_check.h"
 
@@ -40,7 +41,8 @@ struct Days {
 Days pageDays(int jalaliYear, int jalaliMonth);
 
 CalendarEvents read(QSqlDatabase db, const Days& days, const QDateTime& now);
-QFuture<CalendarEvents> load(DB& db, const Days& days, const QDateTime& now);
+// Not ok when the file could not be opened; events.ok tells a month read only in part.
+QFuture<ReadResult<CalendarEvents>> load(DB& db, const Days& days, const QDateTime& now);
 
 // The reminder messages as the calendar sends them (JSON text, keys in the order given).
 QString addMessage(const QString& title, const QString& description, const QDateTime& day,

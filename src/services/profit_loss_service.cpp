@@ -10,9 +10,9 @@
 #include <map>
 
 #include "db/db.h"
+#include "db/db_record_helpers.h"
 #include "platform/clock.h"
 #include "services/period_rows.h"
-#include "services/worker_compute.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money.h"
@@ -235,6 +235,7 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                 QStringLiteral("deleting = 0"));
         } catch (const std::exception& e) {
             qWarning() << "ProfitLossService: Error querying Expenses: " << e.what();
+            throw;
         }
 
         try {
@@ -261,10 +262,11 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                 QStringLiteral("isPaid = 1"));
         } catch (const std::exception& e) {
             qWarning() << "ProfitLossService: Error querying Salary Slips: " << e.what();
+            throw;
         }
     } catch (const std::exception& e) {
         qWarning() << "ProfitLossService: Critical error computing P&L statement: " << e.what();
-        return ProfitLossStatement::empty(period);
+        throw;
     }
 
     const double r = s.netRevenue;
@@ -312,13 +314,11 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
     return s;
 }
 
-QFuture<ProfitLossStatement> ProfitLossService::getProfitLossStatement(
+QFuture<ReadResult<ProfitLossStatement>> ProfitLossService::getProfitLossStatement(
     AnalyticsPeriod period, std::optional<QDate> rangeStart, std::optional<QDate> rangeEnd) {
     const QDateTime now = _now();
-    return computeOnWorker(_db, "ProfitLossService: Critical error computing P&L statement: ",
-                           ProfitLossStatement::empty(period), [=](QSqlDatabase& db) {
-                               return statementOn(db, period, rangeStart, rangeEnd, now);
-                           });
+    return dbrecords::computeReadOnWorker(
+        _db, [=](QSqlDatabase& db) { return statementOn(db, period, rangeStart, rangeEnd, now); });
 }
 
 QString ProfitLossService::summaryText(const ProfitLossStatement& s) {

@@ -67,8 +67,9 @@ struct ProfitLossStatement {
     static ProfitLossStatement empty(AnalyticsPeriod period);
 };
 
-// Computes the statement on a worker connection; never fails towards the caller (a failure gives
-// the empty statement, logged). Net salaries are kept in rial and enter the statement in toman.
+// Computes the statement on a worker connection; a failed read (sales, expenses or salaries) is
+// logged and reaches the caller as a failed ReadResult, never as a statement short of it. Net
+// salaries are kept in rial and enter the statement in toman.
 class ProfitLossService {
 public:
     // "Now" comes from `clock`, or from the database's clock when none is given.
@@ -76,9 +77,9 @@ public:
     static ProfitLossService& instance();
 
     // With both range days the range decides (both days whole); otherwise the period.
-    QFuture<ProfitLossStatement> getProfitLossStatement(AnalyticsPeriod period,
-                                                        std::optional<QDate> rangeStart = {},
-                                                        std::optional<QDate> rangeEnd = {});
+    QFuture<ReadResult<ProfitLossStatement>> getProfitLossStatement(
+        AnalyticsPeriod period, std::optional<QDate> rangeStart = {},
+        std::optional<QDate> rangeEnd = {});
 
     static ProfitLossStatement statementOn(QSqlDatabase db, AnalyticsPeriod period,
                                            std::optional<QDate> rangeStart,

@@ -8,10 +8,10 @@
 #include <exception>
 
 #include "db/db.h"
+#include "db/db_record_helpers.h"
 #include "models/store_check.h"
 #include "platform/clock.h"
 #include "services/period_rows.h"
-#include "services/worker_compute.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 
@@ -252,51 +252,48 @@ RemindersOverviewSummary RemindersService::summaryOn(QSqlDatabase db, const QDat
     return s;
 }
 
-QFuture<QList<ChequeReminderItem>> RemindersService::getChequeReminders(const QString& filter,
-                                                                        int limit, int offset) {
-    const QDate today = _now().date();
-    return computeOnWorker(_db, "RemindersService: Error fetching cheque reminders: ",
-                           QList<ChequeReminderItem>{}, [=](QSqlDatabase& db) {
-                               try {
-                                   return chequesOn(db, filter, limit, offset, today);
-                               } catch (const std::exception& e) {
-                                   qWarning() << "RemindersService: Error fetching cheque "
-                                                 "reminders: "
-                                              << e.what();
-                                   return QList<ChequeReminderItem>{};
-                               }
-                           });
-}
-
-QFuture<QList<CustomerDebtReminderItem>> RemindersService::getCustomerDebtReminders(
+QFuture<ReadResult<QList<ChequeReminderItem>>> RemindersService::getChequeReminders(
     const QString& filter, int limit, int offset) {
     const QDate today = _now().date();
-    return computeOnWorker(_db, "RemindersService: Error fetching customer debt reminders: ",
-                           QList<CustomerDebtReminderItem>{}, [=](QSqlDatabase& db) {
-                               try {
-                                   return debtorsOn(db, filter, limit, offset, today);
-                               } catch (const std::exception& e) {
-                                   qWarning() << "RemindersService: Error fetching customer debt "
-                                                 "reminders: "
-                                              << e.what();
-                                   return QList<CustomerDebtReminderItem>{};
-                               }
-                           });
+    return dbrecords::computeReadOnWorker(_db, [=](QSqlDatabase& db) {
+        try {
+            return chequesOn(db, filter, limit, offset, today);
+        } catch (const std::exception& e) {
+            qWarning() << "RemindersService: Error fetching cheque "
+                          "reminders: "
+                       << e.what();
+            throw;
+        }
+    });
 }
 
-QFuture<RemindersOverviewSummary> RemindersService::getOverviewSummary() {
+QFuture<ReadResult<QList<CustomerDebtReminderItem>>> RemindersService::getCustomerDebtReminders(
+    const QString& filter, int limit, int offset) {
     const QDate today = _now().date();
-    return computeOnWorker(_db, "RemindersService: Error computing overview summary: ",
-                           RemindersOverviewSummary{}, [=](QSqlDatabase& db) {
-                               try {
-                                   return summaryOn(db, today);
-                               } catch (const std::exception& e) {
-                                   qWarning() << "RemindersService: Error computing overview "
-                                                 "summary: "
-                                              << e.what();
-                                   return RemindersOverviewSummary{};
-                               }
-                           });
+    return dbrecords::computeReadOnWorker(_db, [=](QSqlDatabase& db) {
+        try {
+            return debtorsOn(db, filter, limit, offset, today);
+        } catch (const std::exception& e) {
+            qWarning() << "RemindersService: Error fetching customer debt "
+                          "reminders: "
+                       << e.what();
+            throw;
+        }
+    });
+}
+
+QFuture<ReadResult<RemindersOverviewSummary>> RemindersService::getOverviewSummary() {
+    const QDate today = _now().date();
+    return dbrecords::computeReadOnWorker(_db, [=](QSqlDatabase& db) {
+        try {
+            return summaryOn(db, today);
+        } catch (const std::exception& e) {
+            qWarning() << "RemindersService: Error computing overview "
+                          "summary: "
+                       << e.what();
+            throw;
+        }
+    });
 }
 
 bool RemindersService::toggleChequePassed(qint64 id, bool passed) {

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "db/read_result.h"
+
 class Clock;
 class DB;
 
@@ -58,7 +60,8 @@ struct RemindersOverviewSummary {
 };
 
 // Due cheques and supplier debts of the purchase records, and the customers' open credit sales,
-// read on a worker connection. StoreCheck.isPassed reads as the purchase screens read it: 11 paid
+// read on a worker connection (a failed read reaches the caller as a failed ReadResult, never as
+// empty lists or zero debt). StoreCheck.isPassed reads as the purchase screens read it: 11 paid
 // (passed), 1 open, 0 no cheque or debt (not a reminder at all).
 class RemindersService {
 public:
@@ -67,12 +70,12 @@ public:
     static RemindersService& instance();
 
     // limit below 1: the whole list.
-    QFuture<QList<ChequeReminderItem>> getChequeReminders(const QString& filter, int limit = 0,
-                                                          int offset = 0);
-    QFuture<QList<CustomerDebtReminderItem>> getCustomerDebtReminders(const QString& filter,
+    QFuture<ReadResult<QList<ChequeReminderItem>>> getChequeReminders(const QString& filter,
                                                                       int limit = 0,
                                                                       int offset = 0);
-    QFuture<RemindersOverviewSummary> getOverviewSummary();
+    QFuture<ReadResult<QList<CustomerDebtReminderItem>>> getCustomerDebtReminders(
+        const QString& filter, int limit = 0, int offset = 0);
+    QFuture<ReadResult<RemindersOverviewSummary>> getOverviewSummary();
     // A local write of this device (the purchase screens' own values): 11 passed, 1 open.
     // True when a row changed.
     bool toggleChequePassed(qint64 id, bool passed);

@@ -200,13 +200,16 @@ void AnalyticsServiceTest::workerAnswersWithTheClocksNow() {
     addInvoice(2, "2025-03-20", 30);
     FakeClock clock(kNewYearHalfPastMidnight);
     AnalyticsService service(DB::instance(), &clock);
-    QFuture<StoreAnalyticsSummary> today = service.getSummary(AnalyticsPeriod::today);
+    QFuture<ReadResult<StoreAnalyticsSummary>> today = service.getSummary(AnalyticsPeriod::today);
     today.waitForFinished();
-    QCOMPARE(today.result().totalRevenue, 70.0);
+    QVERIFY(today.result().ok);
+    QCOMPARE(today.result().value.totalRevenue, 70.0);
     clock.set(kNewYearHalfPastMidnight.addDays(1));
-    QFuture<StoreAnalyticsSummary> yesterday = service.getSummary(AnalyticsPeriod::yesterday);
+    QFuture<ReadResult<StoreAnalyticsSummary>> yesterday =
+        service.getSummary(AnalyticsPeriod::yesterday);
     yesterday.waitForFinished();
-    QCOMPARE(yesterday.result().totalRevenue, 70.0);
+    QVERIFY(yesterday.result().ok);
+    QCOMPARE(yesterday.result().value.totalRevenue, 70.0);
 }
 
 QTEST_GUILESS_MAIN(AnalyticsServiceTest)

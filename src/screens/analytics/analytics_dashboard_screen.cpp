@@ -1,5 +1,6 @@
 #include "screens/analytics/analytics_dashboard_screen.h"
 
+#include "components/show_message.h"
 #include "screens/analytics/dashboard_parts.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
@@ -86,6 +87,7 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(QWidget* parent) : QWidget(pa
     _body->addWidget(wait);
     _tabs = new QTabWidget(_body);
     _body->addWidget(_tabs);
+    _body->addWidget(dashboard::unreadableNotice(_body));
     layout->addWidget(_body, 1);
     loadAllAnalytics();
 }
@@ -120,6 +122,7 @@ void AnalyticsDashboardScreen::loadAllAnalytics() {
     _render();
     struct Load {
         int pending = 5;
+        bool failed = false;  // one unreadable figure and the page shows none
         StoreAnalyticsSummary summary;
         QList<TopProductInsight> products;
         QList<HourlySalesInsight> hours;
@@ -131,6 +134,7 @@ void AnalyticsDashboardScreen::loadAllAnalytics() {
         if (--load->pending > 0 || generation != _generation) {
             return;  // still waiting, or a newer load replaced this one
         }
+        _readFailed = load->failed;
         _summary = load->summary;
         _topProducts = load->products;
         _hours = load->hours;
@@ -143,25 +147,30 @@ void AnalyticsDashboardScreen::loadAllAnalytics() {
     };
     AnalyticsService& service = AnalyticsService::instance();
     dashboard::onResult(this, service.getSummary(_period), [load, finish](const auto& v) {
-        load->summary = v;
+        load->failed |= !v.ok;
+        load->summary = v.value;
         finish();
     });
     dashboard::onResult(this, service.getTopSellingProducts(_period, 0),
                         [load, finish](const auto& v) {
-                            load->products = v;
+                            load->failed |= !v.ok;
+                            load->products = v.value;
                             finish();
                         });
     dashboard::onResult(this, service.getHourlySalesInsights(_period),
                         [load, finish](const auto& v) {
-                            load->hours = v;
+                            load->failed |= !v.ok;
+                            load->hours = v.value;
                             finish();
                         });
     dashboard::onResult(this, service.getInventoryAlertsSummary(), [load, finish](const auto& v) {
-        load->alertSummary = v;
+        load->failed |= !v.ok;
+        load->alertSummary = v.value;
         finish();
     });
     dashboard::onResult(this, service.getInventoryAlertItems(0), [load, finish](const auto& v) {
-        load->alerts = v;
+        load->failed |= !v.ok;
+        load->alerts = v.value;
         finish();
     });
 }
@@ -174,11 +183,16 @@ void AnalyticsDashboardScreen::loadMoreTopProducts() {
     const int generation = _generation;
     dashboard::onResult(
         this, AnalyticsService::instance().getTopSellingProducts(_period, int(_topProducts.size())),
-        [this, generation](const QList<TopProductInsight>& page) {
+        [this, generation](const ReadResult<QList<TopProductInsight>>& answer) {
             _loadingMoreProducts = false;
             if (generation != _generation) {
                 return;
             }
+            if (!answer.ok) {
+                showError(this, dashboard::unreadableText(), 3);
+                return;
+            }
+            const QList<TopProductInsight>& page = answer.value;
             _topProducts.append(page);
             if (page.size() < AnalyticsService::kTopPageSize) {
                 _hasMoreProducts = false;
@@ -195,11 +209,16 @@ void AnalyticsDashboardScreen::loadMoreInventoryAlerts() {
     const int generation = _generation;
     dashboard::onResult(this,
                         AnalyticsService::instance().getInventoryAlertItems(int(_alerts.size())),
-                        [this, generation](const QList<InventoryAlertItem>& page) {
+                        [this, generation](const ReadResult<QList<InventoryAlertItem>>& answer) {
                             _loadingMoreAlerts = false;
                             if (generation != _generation) {
                                 return;
                             }
+                            if (!answer.ok) {
+                                showError(this, dashboard::unreadableText(), 3);
+                                return;
+                            }
+                            const QList<InventoryAlertItem>& page = answer.value;
                             _alerts.append(page);
                             if (page.size() < AnalyticsService::kAlertPageSize) {
                                 _hasMoreAlerts = false;
@@ -218,6 +237,10 @@ void AnalyticsDashboardScreen::_render() {
     _shortage->setToolTip(QString::number(shortage) + QStringLiteral(" کالای بحرانی در انبار"));
     if (_isLoading) {
         _body->setCurrentIndex(0);
+        return;
+    }
+    if (_readFailed) {
+        _body->setCurrentIndex(2);
         return;
     }
     dashboard::replaceTabs(_tabs, {

@@ -21,6 +21,8 @@ public:
 
     AnalyticsPeriod selectedPeriod() const { return _period; }
     bool isLoading() const { return _isLoading; }
+    // The last load could not read its figures; the page says so instead of showing zeros.
+    bool readFailed() const { return _readFailed; }
     int loadCount() const { return _loadCount; }
     const StoreAnalyticsSummary& summary() const { return _summary; }
     const QList<TopProductInsight>& topProducts() const { return _topProducts; }
@@ -45,6 +47,7 @@ private:
 
     AnalyticsPeriod _period = AnalyticsPeriod::last7Days;
     bool _isLoading = true;
+    bool _readFailed = false;
     int _generation = 0;
     int _loadCount = 0;
     StoreAnalyticsSummary _summary;

@@ -34,6 +34,17 @@ QString percent(double value) {
     return ltr(QString::number(std::isfinite(value) ? value : 0.0, 'f', 1));
 }
 
+QString unreadableText() {
+    return QStringLiteral("خواندن ارقام ممکن نشد");
+}
+
+QLabel* unreadableNotice(QWidget* parent) {
+    QLabel* notice = label(unreadableText(), 14, true, parent);
+    notice->setObjectName(QStringLiteral("figuresUnreadable"));
+    notice->setAlignment(Qt::AlignCenter);
+    return notice;
+}
+
 QLabel* label(const QString& text, int pixels, bool bold, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     QFont font = l->font();

@@ -32,6 +32,10 @@ QString amount(double value);
 QString percent(double value);
 
 QLabel* label(const QString& text, int pixels, bool bold, QWidget* parent);
+// What a page says in place of figures it could not read.
+QString unreadableText();
+// That text centred, for a page's body in place of its figures.
+QLabel* unreadableNotice(QWidget* parent);
 // A rounded card on the page's surface; `accent` tints its border when valid.
 QFrame* card(QWidget* parent, const QColor& accent = QColor());
 // A checkable chip; the checked one is filled with the accent.

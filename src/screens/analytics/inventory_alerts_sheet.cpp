@@ -1,6 +1,7 @@
 #include "screens/analytics/inventory_alerts_sheet.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "screens/analytics/dashboard_parts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -172,6 +173,7 @@ void InventoryAlertsSheet::_loadData() {
     _render();
     // Both reads run side by side; the list shows once both are in.
     auto pending = std::make_shared<int>(2);
+    _readFailed = false;
     auto finish = [this, generation, pending] {
         if (--*pending == 0 && generation == _generation) {
             _hasMore = _items.size() >= AnalyticsService::kAlertPageSize;
@@ -180,16 +182,18 @@ void InventoryAlertsSheet::_loadData() {
         }
     };
     dashboard::onResult(this, AnalyticsService::instance().getInventoryAlertsSummary(),
-                        [this, generation, finish](const InventoryAlertsSummary& summary) {
+                        [this, generation, finish](const auto& summary) {
                             if (generation == _generation) {
-                                _summary = summary;
+                                _readFailed |= !summary.ok;
+                                _summary = summary.value;
                             }
                             finish();
                         });
     dashboard::onResult(this, AnalyticsService::instance().getInventoryAlertItems(0),
-                        [this, generation, finish](const QList<InventoryAlertItem>& page) {
+                        [this, generation, finish](const auto& page) {
                             if (generation == _generation) {
-                                _items = page;
+                                _readFailed |= !page.ok;
+                                _items = page.value;
                             }
                             finish();
                         });
@@ -202,15 +206,21 @@ void InventoryAlertsSheet::loadMore() {
     _isLoadingMore = true;
     const int generation = _generation;
     _render();
-    auto* watcher = new QFutureWatcher<QList<InventoryAlertItem>>(this);
-    connect(watcher, &QFutureWatcher<QList<InventoryAlertItem>>::finished, this,
+    auto* watcher = new QFutureWatcher<ReadResult<QList<InventoryAlertItem>>>(this);
+    connect(watcher, &QFutureWatcher<ReadResult<QList<InventoryAlertItem>>>::finished, this,
             [this, watcher, generation] {
-                const QList<InventoryAlertItem> page = watcher->result();
+                const ReadResult<QList<InventoryAlertItem>> answer = watcher->result();
                 watcher->deleteLater();
                 _isLoadingMore = false;
                 if (generation != _generation) {
                     return;
                 }
+                if (!answer.ok) {
+                    showError(this, dashboard::unreadableText(), 3);
+                    _render();
+                    return;
+                }
+                const QList<InventoryAlertItem>& page = answer.value;
                 _items.append(page);
                 if (page.size() < AnalyticsService::kAlertPageSize) {
                     _hasMore = false;
@@ -227,16 +237,18 @@ void InventoryAlertsSheet::_render() {
                              QStringLiteral("در آستانه اتمام (≤۵)"),
                              QStringLiteral("نزدیک انقضا (۳۰ روز)")};
     for (int i = 0; i < _cards.size(); ++i) {
-        _cards[i]->setVisible(!_isLoading);
+        _cards[i]->setVisible(!_isLoading && !_readFailed);
         _cards[i]->setText(QString::number(counts.at(i)) + u'\n' + labels.at(i));
         _cards[i]->setChecked(_cards[i]->property("filter").toString() == _filter);
     }
-    _search->setVisible(!_isLoading);
+    _search->setVisible(!_isLoading && !_readFailed);
     dashboard::clear(_list);
     QWidget* body = _area->widget();
     if (_isLoading) {
         _list->addWidget(dashboard::label(QStringLiteral("در حال بارگذاری..."), 13, false, body), 0,
                          Qt::AlignCenter);
+    } else if (_readFailed) {
+        _list->addWidget(dashboard::unreadableNotice(body), 0, Qt::AlignCenter);
     } else if (const QList<InventoryAlertItem> shown = filteredItems(); !shown.isEmpty()) {
         for (const InventoryAlertItem& item : shown) {
             _list->addWidget(alertview::tile(item, body));

@@ -32,6 +32,8 @@ private:
     void _render();
 
     bool _isLoading = true;
+    bool _readFailed =
+        false;  // the alerts could not be read: the sheet says so, not "all in stock"
     bool _isLoadingMore = false;
     bool _hasMore = true;
     int _generation = 0;

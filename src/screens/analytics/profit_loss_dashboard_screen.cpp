@@ -127,6 +127,7 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(
     _body->addWidget(loading);
     _tabs = new QTabWidget(_body);
     _body->addWidget(_tabs);
+    _body->addWidget(dashboard::unreadableNotice(_body));
     layout->addWidget(_body, 1);
 
     _liveTimer = new QTimer(this);
@@ -187,15 +188,18 @@ void ProfitLossDashboardScreen::loadStatement(bool isSilent) {
         _isLoading = true;
         _render();
     }
-    auto* watcher = new QFutureWatcher<ProfitLossStatement>(this);
-    connect(watcher, &QFutureWatcher<ProfitLossStatement>::finished, this,
+    auto* watcher = new QFutureWatcher<ReadResult<ProfitLossStatement>>(this);
+    connect(watcher, &QFutureWatcher<ReadResult<ProfitLossStatement>>::finished, this,
             [this, watcher, generation] {
-                const ProfitLossStatement statement = watcher->result();
+                const ReadResult<ProfitLossStatement> answer = watcher->result();
                 watcher->deleteLater();
                 if (generation != _generation) {
                     return;  // a newer load replaced this one
                 }
-                _statement = statement;
+                _readFailed = !answer.ok;
+                if (answer.ok) {
+                    _statement = answer.value;
+                }
                 _isLoading = false;
                 _render();
             });
@@ -216,6 +220,10 @@ void ProfitLossDashboardScreen::openAddNewExpenseModal() {
 }
 
 void ProfitLossDashboardScreen::showPrintStatementDialog() {
+    if (_readFailed) {
+        showError(this, dashboard::unreadableText(), 3);  // never a statement of zeros
+        return;
+    }
     const QString text = ProfitLossService::summaryText(_statement);
     auto* dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -258,6 +266,10 @@ void ProfitLossDashboardScreen::_render() {
                                      : QStringLiteral("بازه دلخواه شمسی..."));
     if (_isLoading) {
         _body->setCurrentIndex(0);
+        return;
+    }
+    if (_readFailed) {
+        _body->setCurrentIndex(2);
         return;
     }
     dashboard::replaceTabs(

@@ -27,6 +27,8 @@ public:
 
     AnalyticsPeriod selectedPeriod() const { return _selectedPeriod; }
     bool isLoading() const { return _isLoading; }
+    // The last load could not read the statement; the page says so instead of showing zeros.
+    bool readFailed() const { return _readFailed; }
     bool isLive() const;
     int loadCount() const { return _loadCount; }
     const ProfitLossStatement& statement() const { return _statement; }
@@ -52,6 +54,7 @@ private:
     std::optional<QDate> _customStart;
     std::optional<QDate> _customEnd;
     bool _isLoading = true;
+    bool _readFailed = false;
     int _generation = 0;
     int _loadCount = 0;
     ProfitLossStatement _statement = ProfitLossStatement::empty(AnalyticsPeriod::today);

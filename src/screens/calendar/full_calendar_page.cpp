@@ -225,23 +225,27 @@ void FullCalendarPage::_loadPage(int jalaliYear, int jalaliMonth) {
     _loading = true;
     _days = calendarevents::pageDays(jalaliYear, jalaliMonth);
     _renderList();
-    auto* watcher = new QFutureWatcher<CalendarEvents>(this);
-    connect(watcher, &QFutureWatcher<CalendarEvents>::finished, this, [this, watcher, generation] {
-        const CalendarEvents events = watcher->result();
-        watcher->deleteLater();
-        if (generation != _generation) {
-            return;  // a later page or reload replaced this read
-        }
-        _events = events;
-        _loading = false;
-        QSet<QDate> cheques(_events.chequesByDay.keyBegin(), _events.chequesByDay.keyEnd());
-        QSet<QDate> reminders(_events.remindersByDay.keyBegin(), _events.remindersByDay.keyEnd());
-        _view->setMarkers(cheques, reminders);
-        _renderList();
-        if (!_events.ok) {
-            showError(this, QStringLiteral("بارگذاری رویدادهای این ماه با خطا همراه بود"), 3);
-        }
-    });
+    auto* watcher = new QFutureWatcher<ReadResult<CalendarEvents>>(this);
+    connect(watcher, &QFutureWatcher<ReadResult<CalendarEvents>>::finished, this,
+            [this, watcher, generation] {
+                const ReadResult<CalendarEvents> answer = watcher->result();
+                watcher->deleteLater();
+                if (generation != _generation) {
+                    return;  // a later page or reload replaced this read
+                }
+                _events = answer.value;
+                _events.ok = answer.ok && _events.ok;
+                _loading = false;
+                QSet<QDate> cheques(_events.chequesByDay.keyBegin(), _events.chequesByDay.keyEnd());
+                QSet<QDate> reminders(_events.remindersByDay.keyBegin(),
+                                      _events.remindersByDay.keyEnd());
+                _view->setMarkers(cheques, reminders);
+                _renderList();
+                if (!_events.ok) {
+                    showError(this, QStringLiteral("بارگذاری رویدادهای این ماه با خطا همراه بود"),
+                              3);
+                }
+            });
     watcher->setFuture(calendarevents::load(DB::instance(), _days, DB::instance().clock().now()));
 }
 

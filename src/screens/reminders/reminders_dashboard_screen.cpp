@@ -110,6 +110,7 @@ RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(pa
     _body->addWidget(wait);
     _tabs = new QTabWidget(_body);
     _body->addWidget(_tabs);
+    _body->addWidget(dashboard::unreadableNotice(_body));
     layout->addWidget(_body, 1);
     loadAllReminders();
 }
@@ -124,6 +125,7 @@ void RemindersDashboardScreen::loadAllReminders() {
     _render();
     struct Load {
         int pending = 3;
+        bool failed = false;  // one unreadable part and the page shows none
         RemindersOverviewSummary summary;
         QList<ChequeReminderItem> cheques;
         QList<CustomerDebtReminderItem> debtors;
@@ -133,6 +135,7 @@ void RemindersDashboardScreen::loadAllReminders() {
         if (--load->pending > 0 || generation != _generation) {
             return;
         }
+        _readFailed = load->failed;
         _summary = load->summary;
         if (chequeGeneration == _chequeGeneration) {
             _cheques = load->cheques;
@@ -147,17 +150,20 @@ void RemindersDashboardScreen::loadAllReminders() {
     };
     RemindersService& service = RemindersService::instance();
     dashboard::onResult(this, service.getOverviewSummary(), [load, finish](const auto& v) {
-        load->summary = v;
+        load->failed |= !v.ok;
+        load->summary = v.value;
         finish();
     });
     dashboard::onResult(this, service.getChequeReminders(_chequeFilter, kPageSize, 0),
                         [load, finish](const auto& v) {
-                            load->cheques = v;
+                            load->failed |= !v.ok;
+                            load->cheques = v.value;
                             finish();
                         });
     dashboard::onResult(this, service.getCustomerDebtReminders(_debtFilter, kPageSize, 0),
                         [load, finish](const auto& v) {
-                            load->debtors = v;
+                            load->failed |= !v.ok;
+                            load->debtors = v.value;
                             finish();
                         });
 }
@@ -169,10 +175,12 @@ void RemindersDashboardScreen::changeChequeFilter(const QString& filter) {
     _hasMoreCheques = true;
     _render();
     dashboard::onResult(this, RemindersService::instance().getChequeReminders(filter, kPageSize, 0),
-                        [this, generation](const QList<ChequeReminderItem>& page) {
+                        [this, generation](const ReadResult<QList<ChequeReminderItem>>& answer) {
                             if (generation != _chequeGeneration) {
                                 return;
                             }
+                            _readFailed |= !answer.ok;
+                            const QList<ChequeReminderItem>& page = answer.value;
                             _cheques = page;
                             _hasMoreCheques = page.size() > kPageSize - 1;
                             _isLoading = false;
@@ -186,17 +194,19 @@ void RemindersDashboardScreen::changeDebtFilter(const QString& filter) {
     _isLoading = true;
     _hasMoreDebtors = true;
     _render();
-    dashboard::onResult(this,
-                        RemindersService::instance().getCustomerDebtReminders(filter, kPageSize, 0),
-                        [this, generation](const QList<CustomerDebtReminderItem>& page) {
-                            if (generation != _debtGeneration) {
-                                return;
-                            }
-                            _debtors = page;
-                            _hasMoreDebtors = page.size() > kPageSize - 1;
-                            _isLoading = false;
-                            _render();
-                        });
+    dashboard::onResult(
+        this, RemindersService::instance().getCustomerDebtReminders(filter, kPageSize, 0),
+        [this, generation](const ReadResult<QList<CustomerDebtReminderItem>>& answer) {
+            if (generation != _debtGeneration) {
+                return;
+            }
+            _readFailed |= !answer.ok;
+            const QList<CustomerDebtReminderItem>& page = answer.value;
+            _debtors = page;
+            _hasMoreDebtors = page.size() > kPageSize - 1;
+            _isLoading = false;
+            _render();
+        });
 }
 
 void RemindersDashboardScreen::setDebtSearch(const QString& text) {
@@ -226,11 +236,16 @@ void RemindersDashboardScreen::loadMoreCheques() {
     dashboard::onResult(this,
                         RemindersService::instance().getChequeReminders(_chequeFilter, kPageSize,
                                                                         int(_cheques.size())),
-                        [this, generation](const QList<ChequeReminderItem>& page) {
+                        [this, generation](const ReadResult<QList<ChequeReminderItem>>& answer) {
                             _isLoadingMoreCheques = false;
                             if (generation != _chequeGeneration) {
                                 return;
                             }
+                            if (!answer.ok) {
+                                showError(this, dashboard::unreadableText(), 3);
+                                return;
+                            }
+                            const QList<ChequeReminderItem>& page = answer.value;
                             _cheques.append(page);
                             _hasMoreCheques = page.size() > kPageSize - 1;
                             _render();
@@ -243,18 +258,24 @@ void RemindersDashboardScreen::loadMoreDebtors() {
     }
     _isLoadingMoreDebtors = true;
     const int generation = _debtGeneration;
-    dashboard::onResult(this,
-                        RemindersService::instance().getCustomerDebtReminders(
-                            _debtFilter, kPageSize, int(_debtors.size())),
-                        [this, generation](const QList<CustomerDebtReminderItem>& page) {
-                            _isLoadingMoreDebtors = false;
-                            if (generation != _debtGeneration) {
-                                return;
-                            }
-                            _debtors.append(page);
-                            _hasMoreDebtors = page.size() > kPageSize - 1;
-                            _render();
-                        });
+    dashboard::onResult(
+        this,
+        RemindersService::instance().getCustomerDebtReminders(_debtFilter, kPageSize,
+                                                              int(_debtors.size())),
+        [this, generation](const ReadResult<QList<CustomerDebtReminderItem>>& answer) {
+            _isLoadingMoreDebtors = false;
+            if (generation != _debtGeneration) {
+                return;
+            }
+            if (!answer.ok) {
+                showError(this, dashboard::unreadableText(), 3);
+                return;
+            }
+            const QList<CustomerDebtReminderItem>& page = answer.value;
+            _debtors.append(page);
+            _hasMoreDebtors = page.size() > kPageSize - 1;
+            _render();
+        });
 }
 
 void RemindersDashboardScreen::toggleChequePassedStatus(const ChequeReminderItem& item) {
@@ -335,11 +356,11 @@ void RemindersDashboardScreen::sendSmsReminder(const CustomerDebtReminderItem& i
 void RemindersDashboardScreen::_render() {
     const qint64 urgent =
         _summary.dueTodayCount + _summary.overdueCount + _summary.criticalDebtorCount;
-    _urgent->setVisible(urgent > 0);
+    _urgent->setVisible(urgent > 0 && !_readFailed);
     _urgent->setText(QString::number(urgent) + QStringLiteral(" مورد فوری"));
 
     dashboard::clear(_scorecards->layout());
-    _scorecards->setVisible(!_isLoading);
+    _scorecards->setVisible(!_isLoading && !_readFailed);
     for (const auto& [title, count, amountValue, accent] :
          {std::tuple{QStringLiteral("سررسید امروز چک‌ها"),
                      QString::number(_summary.dueTodayCount) + QStringLiteral(" فقره"),
@@ -365,6 +386,10 @@ void RemindersDashboardScreen::_render() {
     }
     if (_isLoading) {
         _body->setCurrentIndex(0);
+        return;
+    }
+    if (_readFailed) {
+        _body->setCurrentIndex(2);
         return;
     }
     dashboard::replaceTabs(

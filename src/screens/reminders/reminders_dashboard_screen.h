@@ -25,6 +25,8 @@ public:
     explicit RemindersDashboardScreen(QWidget* parent = nullptr);
 
     bool isLoading() const { return _isLoading; }
+    // A read of the page failed; it says so instead of showing no cheques and zero debt.
+    bool readFailed() const { return _readFailed; }
     const RemindersOverviewSummary& summary() const { return _summary; }
     const QList<ChequeReminderItem>& cheques() const { return _cheques; }
     const QList<CustomerDebtReminderItem>& debtors() const { return _debtors; }
@@ -56,6 +58,7 @@ private:
     QWidget* _debtorCard(const CustomerDebtReminderItem& item, QWidget* parent);
 
     bool _isLoading = true;
+    bool _readFailed = false;
     int _generation = 0;
     int _chequeGeneration = 0;
     int _debtGeneration = 0;

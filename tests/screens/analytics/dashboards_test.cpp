@@ -1,10 +1,15 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_range_picker.h"
@@ -43,6 +48,8 @@ private slots:
     void peakHourPrefersTheLaterTie();
     void alertFilterCardsToggle();
     void reportsNeedTheirAccess();
+    void unreadableFiguresAreNotShownAsZeros_data();
+    void unreadableFiguresAreNotShownAsZeros();
 };
 
 namespace {
@@ -195,6 +202,57 @@ void DashboardsTest::reportsNeedTheirAccess() {
     _reports = FlagAnswer::Granted;
     openProfitLossDashboard(home);
     QVERIFY(qobject_cast<ProfitLossDashboardScreen*>(navigator.currentPage()));
+}
+
+void DashboardsTest::unreadableFiguresAreNotShownAsZeros_data() {
+    QTest::addColumn<bool>("profitAndLoss");
+    QTest::addColumn<QString>("table");  // renamed away, so the page's read fails
+    QTest::newRow("analytics: sales") << false << "StoreMainInvoices";
+    QTest::newRow("analytics: stock") << false << "StoreProducts";
+    QTest::newRow("profit and loss: sales") << true << "StoreMainInvoices";
+    QTest::newRow("profit and loss: salaries") << true << "EmployeeSalarySlips";
+}
+
+void DashboardsTest::unreadableFiguresAreNotShownAsZeros() {
+    QFETCH(bool, profitAndLoss);
+    QFETCH(QString, table);
+    addInvoice(1, today(), "10:00", 5000);
+    QVERIFY(DB::instance().exec(QStringLiteral("ALTER TABLE ") + table +
+                                QStringLiteral(" RENAME TO Unreadable")));
+    std::unique_ptr<QWidget> page;
+    std::function<bool()> loading;
+    std::function<bool()> failed;
+    if (profitAndLoss) {
+        auto* p = new ProfitLossDashboardScreen;
+        page.reset(p);
+        loading = [p] { return p->isLoading(); };
+        failed = [p] { return p->readFailed(); };
+    } else {
+        auto* p = new AnalyticsDashboardScreen;
+        page.reset(p);
+        loading = [p] { return p->isLoading(); };
+        failed = [p] { return p->readFailed(); };
+    }
+    QTRY_VERIFY(!loading());
+    QVERIFY(failed());
+    auto* notice = page->findChild<QLabel*>(QStringLiteral("figuresUnreadable"));
+    QVERIFY(notice != nullptr);
+    QCOMPARE(notice->text(), QStringLiteral("خواندن ارقام ممکن نشد"));
+    auto* body = qobject_cast<QStackedWidget*>(notice->parentWidget());
+    QVERIFY(body != nullptr);
+    QCOMPARE(body->currentWidget(), notice);
+    QCOMPARE(page->findChild<QTabWidget*>()->count(), 0);  // no tab of zero figures was built
+
+    // Once the table is back, a reload shows the figures again.
+    QVERIFY(DB::instance().exec(QStringLiteral("ALTER TABLE Unreadable RENAME TO ") + table));
+    if (profitAndLoss) {
+        static_cast<ProfitLossDashboardScreen*>(page.get())->loadStatement();
+    } else {
+        static_cast<AnalyticsDashboardScreen*>(page.get())->loadAllAnalytics();
+    }
+    QTRY_VERIFY(!loading());
+    QVERIFY(!failed());
+    QVERIFY(body->currentWidget() != notice);
 }
 
 QTEST_MAIN(DashboardsTest)
