@@ -467,8 +467,15 @@ void InitDownload::fail(const QString& reason, const QString& logDetail) {
              qPrintable(logDetail));
     // The pages left the indexes and the sold lines out while filling; what was stored keeps
     // them, so the look-ups and the triggers serve it until the download is tried again.
-    if (_db.isOpen() && (!_db.createRecordIndexes() || !_db.createSoldLines())) {
-        qWarning("first download: restoring the indexes failed: %s", qPrintable(_db.lastError()));
+    // Each is made on its own: an index that cannot be made (its table gone) leaves the sold
+    // lines to be made all the same.
+    if (_db.isOpen()) {
+        const bool indexes = _db.createRecordIndexes();
+        const bool soldLines = _db.createSoldLines();
+        if (!indexes || !soldLines) {
+            qWarning("first download: restoring the indexes failed: %s",
+                     qPrintable(_db.lastError()));
+        }
     }
     _running = false;
     emit finished(false, failureText(reason));

@@ -177,8 +177,11 @@ void DbAccountTest::clearingEmptiesAllButReminders() {
     QVERIFY(db.exec(QStringLiteral("INSERT INTO Bookmarks (id, name) VALUES (1, 'x')")));
     QVERIFY(db.clearDatabase());
     const QList<QVariantMap> tables = db.selectRows(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
-    QCOMPARE(tables.size(), 24 + 2);  // the schema's tables and the two of the sold lines
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+        "AND name NOT LIKE 'StoreUsersSearch_%'"));
+    // The schema's tables, the three of the sold lines and the customer search index (whose own
+    // tables hold its settings).
+    QCOMPARE(tables.size(), 24 + 3 + 1);
     for (const QVariantMap& row : tables) {
         const QString table = row.value(QStringLiteral("name")).toString();
         const int count =

@@ -462,7 +462,10 @@ void SoldLinesTest::isBuiltWhenMissingOrIncomplete() {
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM SoldLines WHERE invoiceId <= 100").toInt(), 0);
     QCOMPARE(equalToScans(), QString());
     const int objects =
-        db.selectValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt();
+        db.selectValue(
+              "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB "
+              "'sold*'")
+            .toInt();
     QCOMPARE(objects, 8);  // five of the sold lines, three of the sold invoices
 }
 
