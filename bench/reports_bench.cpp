@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 
 #include "components/jalali_date_picker.h"
 #include "db/db.h"
@@ -19,6 +20,16 @@
 namespace {
 
 const QDateTime kNow(QDate(2025, 3, 7), QTime(20, 0));
+
+// The resident memory of the process in MB, to see that a PDF leaves nothing behind.
+double residentMb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0.0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0.0;
+}
 
 bool openStore() {
     return StoreGenerator::openPrivateCopy(QStringLiteral("solvanta-reports-bench"));
@@ -103,17 +114,20 @@ void salesPdf(benchmark::State& state, const QDate& first, const QDate& last) {
     }
     const salereport::Pass pass = DB::instance().readSaleReport(rangeOf(first, last), kNow).value;
     qint64 bytes = 0;
+    const double residentBefore = residentMb();
     for (auto _ : state) {
-        salereportpdf::Input input = salereportpdf::readInput(
-            DB::instance(), pass.keys, kNow.date(), [](const QString& phone) {
-                const std::optional<StoreUser> user = DB::instance().getStoreUserByPhone(phone);
-                return user && !user->name.isEmpty() ? user->name : phone;
-            });
-        input.totals = pass.totals;
+        // As the page does it: the lines read on a worker's connection, then the PDF painted.
+        auto input = std::make_shared<salereportpdf::Input>();
+        DB::withWorkerConnection(DB::instance().filePath(), [&](QSqlDatabase& connection) {
+            input->lines = salereportpdf::readLines(connection, pass.keys, kNow.date())
+                               .value_or(QList<salereportpdf::Line>());
+        });
+        input->totals = pass.totals;
         bytes = salereportpdf::document(input).toPdf().size();
     }
     state.counters["rows"] = double(pass.keys.size());
     state.counters["pdf_bytes"] = double(bytes);
+    state.counters["resident_growth_mb"] = residentMb() - residentBefore;
 }
 void BM_SalesReportPdfDay(benchmark::State& state) {
     salesPdf(state, QDate(2025, 3, 6), QDate(2025, 3, 6));
@@ -121,8 +135,12 @@ void BM_SalesReportPdfDay(benchmark::State& state) {
 void BM_SalesReportPdfMonth(benchmark::State& state) {
     salesPdf(state, QDate(2025, 2, 8), QDate(2025, 3, 7));
 }
+void BM_SalesReportPdfYear(benchmark::State& state) {
+    salesPdf(state, QDate(2024, 3, 8), QDate(2025, 3, 7));
+}
 BENCHMARK(BM_SalesReportPdfDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalesReportPdfMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SalesReportPdfYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The profit report PDF: the range read, laid out, PDF bytes.
 void profitPdf(benchmark::State& state, const QString& first, const QString& last) {

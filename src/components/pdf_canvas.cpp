@@ -78,6 +78,101 @@ QStringList wrapText(const QString& text, const QFont& font, double width, int m
     return lines;
 }
 
+namespace {
+
+constexpr qsizetype kMostCachedTexts = 4096;
+
+// Texts drawText places otherwise than one plain line: line breaks, tabs, edge spaces.
+bool isPlainLine(const QString& text) {
+    if (text.front().isSpace() || text.back().isSpace()) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c.unicode() == 0x9c) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TextCache::TextCache(QPaintDevice* device)
+    : _device(device),
+      _pointsPerUnit(72.0 / (device != nullptr ? device->logicalDpiX() : kMeasureDpi)) {}
+
+TextCache::~TextCache() = default;
+
+const TextCache::Entry& TextCache::_entry(const QString& text, const QFont& font) {
+    qsizetype slot = _fonts.indexOf(font);
+    if (slot < 0) {
+        _fonts.append(font);
+        _byFont.emplaceBack();
+        slot = _fonts.size() - 1;
+    }
+    QHash<QString, Entry>& entries = _byFont[slot];
+    if (const auto found = entries.constFind(text); found != entries.cend()) {
+        return *found;
+    }
+    if (_size >= kMostCachedTexts) {
+        for (QHash<QString, Entry>& each : _byFont) {
+            each.clear();
+        }
+        _size = 0;
+    }
+    // As drawText lays a text out: one line, right to left, placed by the caller.
+    Entry entry;
+    QPaintDevice* device = _device != nullptr
+                               ? _device
+                               : static_cast<QPaintDevice*>(const_cast<QImage*>(&measureSurface()));
+    entry.layout = std::make_shared<QTextLayout>(text, font, device);
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    entry.layout->setTextOption(option);
+    entry.layout->setCacheEnabled(true);
+    entry.layout->beginLayout();
+    QTextLine line = entry.layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        entry.advance = line.horizontalAdvance();
+        entry.natural = line.naturalTextWidth();
+        entry.height = line.height();
+    }
+    entry.layout->endLayout();
+    ++_size;
+    return *entries.insert(text, entry);
+}
+
+double TextCache::widthOf(const QString& text, const QFont& font) {
+    return text.isEmpty() ? 0.0 : _entry(text, font).natural * _pointsPerUnit;
+}
+
+void TextCache::draw(QPainter& painter, const QRectF& area, const QString& text, const QFont& font,
+                     Qt::Alignment alignment) {
+    if (text.isEmpty() || _device == nullptr) {
+        return;
+    }
+    const Entry& entry = _entry(text, font);
+    // A text that overflows its area is clipped by drawText, and one with breaks or edge spaces
+    // is placed by its own rules: those few go through drawText itself.
+    constexpr double kSlack = 0.5;
+    if (entry.natural > area.width() + kSlack || entry.height > area.height() + kSlack ||
+        !isPlainLine(text)) {
+        painter.setFont(font);
+        painter.drawText(area, text, rightToLeft(alignment | Qt::AlignTop));
+        return;
+    }
+    double dx = 0.0;
+    if (alignment & Qt::AlignRight) {
+        dx = area.width() - entry.advance;
+    } else if (alignment & Qt::AlignHCenter) {
+        dx = (area.width() - entry.advance) / 2;
+    }
+    entry.layout->draw(&painter, QPointF(area.x() + dx, area.y()));
+}
+
 bool paintPages(QPagedPaintDevice& device, int pageCount,
                 const std::function<void(Canvas& canvas, int page)>& paintPage) {
     QPainter painter;

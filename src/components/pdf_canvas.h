@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -11,6 +12,9 @@
 #include <QTextOption>
 
 #include <functional>
+#include <memory>
+
+class QTextLayout;
 
 // Text and shapes on a PDF page measured in points, shared by the printed documents (the
 // invoice, the report PDFs). Persian is drawn as text and shaped by Qt, joined as on screen.
@@ -89,6 +93,38 @@ private:
     QPainter& _painter;
     double _scale;
     double _dx = 0.0;
+};
+
+// Texts shaped once per face and drawn again as they are: a report repeats its column headers,
+// dates and states on every page, and shaping is the dearest part of a text. Laid out on the
+// device it draws on, so what is drawn is what drawText would draw there. Bounded: it starts
+// afresh once it holds a few thousand texts.
+class TextCache {
+public:
+    // nullptr measures on measureSurface() and draws nothing.
+    explicit TextCache(QPaintDevice* device);
+    ~TextCache();
+
+    // Width in points of the text on one right-to-left line.
+    double widthOf(const QString& text, const QFont& font);
+    // As Canvas::text: the text right to left at `alignment` in `area` (device units).
+    void draw(QPainter& painter, const QRectF& area, const QString& text, const QFont& font,
+              Qt::Alignment alignment);
+
+private:
+    struct Entry {
+        std::shared_ptr<QTextLayout> layout;
+        double advance = 0.0;  // device units
+        double natural = 0.0;
+        double height = 0.0;
+    };
+    const Entry& _entry(const QString& text, const QFont& font);
+
+    QPaintDevice* _device;
+    double _pointsPerUnit;
+    QList<QFont> _fonts;
+    QList<QHash<QString, Entry>> _byFont;
+    qsizetype _size = 0;
 };
 
 // A piece of the page: its height and how to draw it at a given top.

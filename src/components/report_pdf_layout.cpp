@@ -1,79 +1,149 @@
 #include "components/report_pdf_layout.h"
 
-#include <QFontMetricsF>
 #include <QPagedPaintDevice>
-#include <QPainter>
+#include <QPrinter>
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 using pdfcanvas::Canvas;
 using pdfcanvas::lineHeightOf;
-using pdfcanvas::Piece;
 using pdfcanvas::wrapText;
 
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-
-// The lines of a text wrapped to `width`; an empty text keeps one empty line of height.
-QStringList linesOf(const QString& text, const QFont& font, double width) {
-    // Most cells are short: a text that fits is one line without a full layout.
-    const QFontMetricsF metrics(font, &pdfcanvas::measureSurface());
-    if (metrics.horizontalAdvance(text) * 72.0 / pdfcanvas::kMeasureDpi < width * 0.97) {
-        return {text};
-    }
-    QStringList lines = wrapText(text, font, width);
-    if (lines.isEmpty()) {
-        lines << QString();
-    }
-    return lines;
-}
+constexpr double kUsableHeight = ReportPdfLayout::kPageHeight - 2 * ReportPdfLayout::kMargin;
 
 }  // namespace
 
-ReportPdfLayout::ReportPdfLayout()
-    : _header(std::make_shared<QList<Piece>>()), _body(std::make_shared<QList<Piece>>()) {}
+ReportPdfLayout::ReportPdfLayout(QPagedPaintDevice* device)
+    : _device(device), _texts(std::make_unique<pdfcanvas::TextCache>(device)) {
+    if (_device == nullptr) {
+        return;
+    }
+    if (!_painter.begin(_device)) {
+        _failed = true;
+        _device = nullptr;
+        return;
+    }
+    _painter.setRenderHint(QPainter::Antialiasing);
+    _painter.setLayoutDirection(Qt::RightToLeft);
+    _canvas = std::make_unique<Canvas>(_painter, _device->logicalDpiX() / 72.0);
+}
 
-void ReportPdfLayout::_add(Piece piece, bool header) {
-    (header ? _header : _body)->append(std::move(piece));
+ReportPdfLayout::~ReportPdfLayout() {
+    if (_painter.isActive()) {
+        // Left unfinished (cancelled): a print job is withdrawn where the printer allows it.
+        if (auto* printer = dynamic_cast<QPrinter*>(_device)) {
+            printer->abort();
+        }
+        _painter.end();
+    }
+}
+
+void ReportPdfLayout::_addHeader(double height, std::function<void(double top)> paint) {
+    _header.append({height, std::move(paint)});
+    _headerHeight += height;
+}
+
+void ReportPdfLayout::_startPage() {
+    if (_pages > 0 && _device != nullptr && !_device->newPage()) {
+        _failed = true;
+    }
+    ++_pages;
+    double y = 0.0;
+    for (const HeaderPiece& piece : std::as_const(_header)) {
+        if (_canvas && piece.paint) {
+            piece.paint(y);
+        }
+        y += piece.height;
+    }
+    _y = _headerHeight;
+}
+
+double ReportPdfLayout::_place(double height) {
+    if (_pages == 0 || (_y > _headerHeight && _y + height > kUsableHeight)) {
+        _startPage();
+    }
+    const double top = _y;
+    _y += height;
+    return top;
+}
+
+int ReportPdfLayout::_wrap(const QString& text, const QFont& font, double width,
+                           QStringList* lines) {
+    // Most cells are short: a text that fits is one line without a full layout.
+    if (_texts->widthOf(text, font) < width * 0.97) {
+        return 1;
+    }
+    *lines = wrapText(text, font, width);
+    if (lines->isEmpty()) {
+        lines->append(QString());
+        return 1;
+    }
+    return int(lines->size());
+}
+
+void ReportPdfLayout::_text(const QRectF& area, const QString& text, const QFont& font,
+                            Qt::Alignment alignment) {
+    _painter.setPen(Qt::black);
+    _texts->draw(_painter, _canvas->device(area), text, font, alignment);
 }
 
 void ReportPdfLayout::addSpace(double points, bool header) {
-    _add({points, [](Canvas&, double) {}, false}, header);
+    if (header) {
+        _addHeader(points, {});
+    } else {
+        _place(points);
+    }
 }
 
 void ReportPdfLayout::addText(const QString& text, const QFont& font, Qt::Alignment alignment,
                               bool header) {
     const double width = contentWidth();
-    const QStringList lines = linesOf(text, font, width);
+    QStringList lines;
+    if (_wrap(text, font, width, &lines) == 1 && lines.isEmpty()) {
+        lines << text;
+    }
     const double lineHeight = lineHeightOf(font);
-    _add({lineHeight * lines.size(),
-          [lines, font, alignment, width, lineHeight](Canvas& canvas, double top) {
-              for (int i = 0; i < lines.size(); ++i) {
-                  canvas.text(QRectF(0, top + i * lineHeight, width, lineHeight), lines[i], font,
-                              Qt::black, alignment);
-              }
-          },
-          false},
-         header);
+    const auto paint = [this, lines, font, alignment, width, lineHeight](double top) {
+        for (int i = 0; i < lines.size(); ++i) {
+            _text(QRectF(0, top + i * lineHeight, width, lineHeight), lines[i], font, alignment);
+        }
+    };
+    const double height = lineHeight * lines.size();
+    if (header) {
+        _addHeader(height, paint);
+        return;
+    }
+    const double top = _place(height);
+    if (_canvas) {
+        paint(top);
+    }
 }
 
 void ReportPdfLayout::addEnds(const QString& start, const QFont& startFont, const QString& end,
                               const QFont& endFont, bool header) {
     const double width = contentWidth();
     const double height = std::max(lineHeightOf(startFont), lineHeightOf(endFont));
-    _add({height,
-          [=](Canvas& canvas, double top) {
-              canvas.text(QRectF(0, top, width, height), start, startFont, Qt::black,
-                          Qt::AlignRight);
-              canvas.text(QRectF(0, top, width, height), end, endFont, Qt::black, Qt::AlignLeft);
-          },
-          false},
-         header);
+    const auto paint = [=, this](double top) {
+        _text(QRectF(0, top, width, height), start, startFont, Qt::AlignRight);
+        _text(QRectF(0, top, width, height), end, endFont, Qt::AlignLeft);
+    };
+    if (header) {
+        _addHeader(height, paint);
+        return;
+    }
+    const double top = _place(height);
+    if (_canvas) {
+        paint(top);
+    }
 }
 
-void ReportPdfLayout::addTable(const Table& table) {
+void ReportPdfLayout::beginTable(const Table& table) {
+    _table = table;
     const double available = contentWidth();
     QList<double> widths = table.widths;
     const double sum = std::accumulate(widths.begin(), widths.end(), 0.0);
@@ -82,68 +152,72 @@ void ReportPdfLayout::addTable(const Table& table) {
             width = width / sum * available;
         }
     }
-    const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
     // Column i's left edge, counted from the right end of the content.
-    QList<double> lefts;
+    _columns.clear();
     double right = available;
-    for (double width : widths) {
-        lefts << right - width;
-        right -= width;
+    for (int c = 0; c < widths.size(); ++c) {
+        _columns.append({right - widths[c], widths[c], table.alignments.value(c, Qt::AlignRight)});
+        right -= widths[c];
     }
-    const double padding = table.padding;
-    const double border = table.border;
-    const auto rowPiece = [&](const QStringList& cells, const QFont& font, bool isHeader) {
-        QList<QStringList> wrapped;
-        int most = 1;
-        for (int c = 0; c < widths.size(); ++c) {
-            wrapped << linesOf(cells.value(c), font, widths[c] - 2 * padding);
-            most = std::max(most, int(wrapped.last().size()));
-        }
-        const double lineHeight = lineHeightOf(font);
-        const double height = most * lineHeight + 2 * padding;
-        QList<Qt::Alignment> alignments;
-        for (int c = 0; c < widths.size(); ++c) {
-            alignments << (isHeader && table.headerAlignment != Qt::Alignment()
-                               ? table.headerAlignment
-                               : table.alignments.value(c, Qt::AlignRight));
-        }
-        const QColor background = isHeader ? table.headerBackground : QColor();
-        return Piece{
-            height,
-            [=](Canvas& canvas, double top) {
-                for (int c = 0; c < widths.size(); ++c) {
-                    const QRectF cell(lefts[c], top, widths[c], height);
-                    if (background.isValid()) {
-                        canvas.band(cell, background, 0);
-                    }
-                    canvas.box(cell.adjusted(-border / 2, -border / 2, border / 2, border / 2),
-                               border, Qt::black, 0);
-                    // Vertically centred inside the padding.
-                    const double textTop = top + (height - wrapped[c].size() * lineHeight) / 2;
-                    for (int l = 0; l < wrapped[c].size(); ++l) {
-                        canvas.text(QRectF(lefts[c] + padding, textTop + l * lineHeight,
-                                           widths[c] - 2 * padding, lineHeight),
-                                    wrapped[c][l], font, Qt::black,
-                                    alignments[c] & Qt::AlignHorizontal_Mask);
-                    }
-                }
-            },
-            true};
-    };
-    Q_UNUSED(total);
     if (!table.header.isEmpty()) {
-        // Tables of one report repeat their header: it is laid out once.
-        QStringList key = table.header;
-        for (double width : widths) key << QString::number(width);
-        key << table.headerFont.toString();
-        if (key != _lastHeaderKey) {
-            _lastHeaderKey = key;
-            _lastHeader = rowPiece(table.header, table.headerFont, true);
-        }
-        _add(_lastHeader, false);
+        _row(std::span<const QString>(_table.header.constData(), size_t(_table.header.size())),
+             _table.headerFont, true);
     }
-    for (const QStringList& row : table.rows) {
-        _add(rowPiece(row, table.rowFont, false), false);
+}
+
+void ReportPdfLayout::addRow(std::span<const QString> cells) {
+    _row(cells, _table.rowFont, false);
+}
+
+void ReportPdfLayout::_row(std::span<const QString> cells, const QFont& font, bool isHeader) {
+    const double padding = _table.padding;
+    const double border = _table.border;
+    const double lineHeight = lineHeightOf(font);
+    static const QString kEmpty;
+    const auto cellText = [&](int c) -> const QString& {
+        return c < int(cells.size()) ? cells[size_t(c)] : kEmpty;
+    };
+    // Almost every cell is one line; the few that wrap keep their lines until drawn.
+    int most = 1;
+    QList<QStringList> wrapped;
+    for (int c = 0; c < _columns.size(); ++c) {
+        QStringList lines;
+        const int count = _wrap(cellText(c), font, _columns[c].width - 2 * padding, &lines);
+        if (!lines.isEmpty()) {
+            if (wrapped.isEmpty()) {
+                wrapped.resize(_columns.size());
+            }
+            wrapped[c] = std::move(lines);
+        }
+        most = std::max(most, count);
+    }
+    const double height = most * lineHeight + 2 * padding;
+    const double top = _place(height);
+    if (!_canvas) {
+        return;
+    }
+    const bool banded = isHeader && _table.headerBackground.isValid();
+    for (int c = 0; c < _columns.size(); ++c) {
+        const Column& column = _columns[c];
+        const QRectF cell(column.left, top, column.width, height);
+        if (banded) {
+            _canvas->band(cell, _table.headerBackground, 0);
+        }
+        _canvas->box(cell.adjusted(-border / 2, -border / 2, border / 2, border / 2), border,
+                     Qt::black, 0);
+        const Qt::Alignment alignment =
+            (isHeader && _table.headerAlignment != Qt::Alignment() ? _table.headerAlignment
+                                                                   : column.alignment) &
+            Qt::AlignHorizontal_Mask;
+        const bool several = !wrapped.isEmpty() && !wrapped[c].isEmpty();
+        const int lines = several ? int(wrapped[c].size()) : 1;
+        // Vertically centred inside the padding.
+        const double textTop = top + (height - lines * lineHeight) / 2;
+        for (int l = 0; l < lines; ++l) {
+            _text(QRectF(column.left + padding, textTop + l * lineHeight,
+                         column.width - 2 * padding, lineHeight),
+                  several ? wrapped[c][l] : cellText(c), font, alignment);
+        }
     }
 }
 
@@ -157,73 +231,43 @@ void ReportPdfLayout::addBox(const QList<std::pair<QString, QFont>>& lines, doub
     }
     const double boxWidth = std::min(contentWidth(), innerWidth + 2 * padding + 2);
     const double left = (contentWidth() - boxWidth) / 2;
-    _add({height + 2 * padding,
-          [=](Canvas& canvas, double top) {
-              canvas.box(QRectF(left, top, boxWidth, height + 2 * padding), 1.0, border, radius);
-              double y = top + padding;
-              for (int i = 0; i < lines.size(); ++i) {
-                  const double lineHeight = lineHeightOf(lines[i].second);
-                  canvas.text(QRectF(left + padding, y, boxWidth - 2 * padding, lineHeight),
-                              lines[i].first, lines[i].second, Qt::black, Qt::AlignRight);
-                  y += lineHeight + (i == 0 ? gapAfterFirst : 0);
-              }
-          },
-          false},
-         false);
+    const double top = _place(height + 2 * padding);
+    if (!_canvas) {
+        return;
+    }
+    _canvas->box(QRectF(left, top, boxWidth, height + 2 * padding), 1.0, border, radius);
+    double y = top + padding;
+    for (int i = 0; i < lines.size(); ++i) {
+        const double lineHeight = lineHeightOf(lines[i].second);
+        _text(QRectF(left + padding, y, boxWidth - 2 * padding, lineHeight), lines[i].first,
+              lines[i].second, Qt::AlignRight);
+        y += lineHeight + (i == 0 ? gapAfterFirst : 0);
+    }
 }
 
 void ReportPdfLayout::addDivider() {
-    const double width = contentWidth();
-    _add({9.0,
-          [width](Canvas& canvas, double top) {
-              canvas.rule(0, top + 4.5, width, 0.5, QColor(0x9E, 0x9E, 0x9E));
-          },
-          false},
-         false);
-}
-
-QList<QList<std::pair<int, double>>> ReportPdfLayout::_placement() const {
-    double headerHeight = 0.0;
-    for (const Piece& piece : *_header) {
-        headerHeight += piece.height;
+    const double top = _place(9.0);
+    if (_canvas) {
+        _canvas->rule(0, top + 4.5, contentWidth(), 0.5, QColor(0x9E, 0x9E, 0x9E));
     }
-    const double usable = kPageHeight - 2 * kMargin;
-    QList<QList<std::pair<int, double>>> pages(1);
-    double y = headerHeight;
-    for (int i = 0; i < _body->size(); ++i) {
-        const double height = (*_body)[i].height;
-        if (y > headerHeight && y + height > usable) {
-            pages.emplaceBack();
-            y = headerHeight;
-        }
-        pages.last().append({i, y});
-        y += height;
+}
+
+bool ReportPdfLayout::finish() {
+    if (_pages == 0) {
+        _startPage();
     }
-    return pages;
+    if (_painter.isActive() && !_painter.end()) {
+        _failed = true;
+    }
+    return !_failed;
 }
 
-int ReportPdfLayout::pageCount() const {
-    return int(_placement().size());
-}
-
-PrintDocument ReportPdfLayout::document() const {
+PrintDocument ReportPdfLayout::a4Document(std::function<bool(QPagedPaintDevice& device)> paint) {
     PrintDocument document;
     document.pageSize = QPageSize(QPageSize::A4);
     document.exactPoints = QSizeF(kPageWidth, kPageHeight);
     const double marginMm = kMargin / kPointsPerMm;
     document.marginsMm = QMarginsF(marginMm, marginMm, marginMm, marginMm);
-    const auto placement = _placement();
-    document.paint = [header = _header, body = _body, placement](QPagedPaintDevice& device) {
-        return pdfcanvas::paintPages(device, int(placement.size()), [&](Canvas& canvas, int page) {
-            double y = 0.0;
-            for (const Piece& piece : *header) {
-                piece.paint(canvas, y);
-                y += piece.height;
-            }
-            for (const auto& [index, top] : placement[page]) {
-                (*body)[index].paint(canvas, top);
-            }
-        });
-    };
+    document.paint = std::move(paint);
     return document;
 }

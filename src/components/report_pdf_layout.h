@@ -3,18 +3,24 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPainter>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "components/pdf_canvas.h"
 #include "platform/print_service.h"
 
-// A report laid out once as A4 pages with 20 mm margins: pieces (texts, tables, boxes, spaces,
-// dividers) flow down the pages, and the header pieces are drawn at the top of every page.
-// Everything runs right to left.
+class QPagedPaintDevice;
+
+// A report streamed onto A4 pages with 20 mm margins: each piece (text, table row, box, space,
+// divider) is placed and drawn as it is added, so nothing of the document is kept but the current
+// page. The header pieces, added first, are drawn at the top of every page. Everything runs right
+// to left. Without a device the pieces are only placed, which counts the pages.
 class ReportPdfLayout {
 public:
     static constexpr double kPageWidth = 595.28;
@@ -31,13 +37,16 @@ public:
         QFont headerFont;
         QColor headerBackground;
         Qt::Alignment headerAlignment = Qt::AlignCenter;  // 0: the column's own alignment
-        QList<QStringList> rows;
         QFont rowFont;
         double padding = 4.0;
         double border = 1.0;
     };
 
-    ReportPdfLayout();
+    // Draws on `device` (already set to the A4 page of `pageSetup`); nullptr places only.
+    explicit ReportPdfLayout(QPagedPaintDevice* device = nullptr);
+    ~ReportPdfLayout();
+    ReportPdfLayout(const ReportPdfLayout&) = delete;
+    ReportPdfLayout& operator=(const ReportPdfLayout&) = delete;
 
     double contentWidth() const { return kPageWidth - 2 * kMargin; }
 
@@ -48,23 +57,53 @@ public:
     // Two texts on one line: `start` at the right end, `end` at the left end.
     void addEnds(const QString& start, const QFont& startFont, const QString& end,
                  const QFont& endFont, bool header = false);
-    void addTable(const Table& table);
+    // Starts a table: its header row (when it has one) is placed now, its rows by addRow.
+    void beginTable(const Table& table);
+    // One row of the current table, a text per column.
+    void addRow(std::span<const QString> cells);
     // A centred framed box holding `lines` one under the other; `gapAfterFirst` points under the
     // first line.
     void addBox(const QList<std::pair<QString, QFont>>& lines, double gapAfterFirst,
                 const QColor& border, double radius, double padding);
     void addDivider();
 
-    // The document: as many pages as the pieces need.
-    PrintDocument document() const;
-    int pageCount() const;
+    // Ends the last page; false when the device could not be painted on.
+    bool finish();
+    int pageCount() const { return _pages; }
+
+    // An A4 document with the report's margins, painted by `paint` on the device it is given.
+    static PrintDocument a4Document(std::function<bool(QPagedPaintDevice& device)> paint);
 
 private:
-    void _add(pdfcanvas::Piece piece, bool header);
-    QList<QList<std::pair<int, double>>> _placement() const;
+    struct Column {
+        double left = 0.0;
+        double width = 0.0;
+        Qt::Alignment alignment;
+    };
+    struct HeaderPiece {
+        double height = 0.0;
+        std::function<void(double top)> paint;
+    };
 
-    std::shared_ptr<QList<pdfcanvas::Piece>> _header;
-    std::shared_ptr<QList<pdfcanvas::Piece>> _body;
-    QStringList _lastHeaderKey;
-    pdfcanvas::Piece _lastHeader;
+    // The top of a piece `height` points high, starting a new page when it does not fit.
+    double _place(double height);
+    void _startPage();
+    void _addHeader(double height, std::function<void(double top)> paint);
+    void _row(std::span<const QString> cells, const QFont& font, bool isHeader);
+    // The text's lines at `width` points; a text that fits is itself.
+    int _wrap(const QString& text, const QFont& font, double width, QStringList* lines);
+    void _text(const QRectF& area, const QString& text, const QFont& font, Qt::Alignment alignment);
+
+    QPagedPaintDevice* _device = nullptr;
+    QPainter _painter;
+    std::unique_ptr<pdfcanvas::Canvas> _canvas;
+    std::unique_ptr<pdfcanvas::TextCache> _texts;
+    bool _failed = false;
+    int _pages = 0;
+    double _y = 0.0;
+    QList<HeaderPiece> _header;
+    double _headerHeight = 0.0;
+    Table _table;
+    QList<Column> _columns;
+    QStringList _wrapped;  // reused for the cells that need more than one line
 };

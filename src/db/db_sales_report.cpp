@@ -4,6 +4,7 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "db/sale_report_reads.h"
 #include "models/sale_report_line_sums.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
@@ -215,13 +216,28 @@ QFuture<ReadResult<salereport::Pass>> DB::readSaleReportAsync(const salereport::
 }
 
 QList<StoreMainInvoice> DB::getStoreMainInvoicesByIds(const QList<qint64>& ids) {
+    return salereportreads::invoicesByIds(database(), ids);
+}
+
+QList<Expense> DB::getExpensesByIds(const QList<qint64>& ids) {
+    return salereportreads::expensesByIds(database(), ids);
+}
+
+namespace salereportreads {
+
+QList<StoreMainInvoice> invoicesByIds(QSqlDatabase connection, const QList<qint64>& ids,
+                                      bool* ok) {
+    if (ok != nullptr) {
+        *ok = true;
+    }
     if (ids.isEmpty()) {
         return {};
     }
-    const QList<QVariantMap> rows =
-        selectRows(QStringLiteral("SELECT * FROM StoreMainInvoices WHERE id IN (%1)")
-                       .arg(placeholders(ids.size())),
-                   idValues(ids));
+    const QList<QVariantMap> rows = dbrecords::selectOn(
+        connection,
+        QStringLiteral("SELECT * FROM StoreMainInvoices WHERE id IN (%1)")
+            .arg(placeholders(ids.size())),
+        idValues(ids), ok, nullptr);
     QHash<qint64, StoreMainInvoice> byId;
     for (const QVariantMap& row : rows) {
         StoreMainInvoice invoice = StoreMainInvoice::fromMap(row);
@@ -236,15 +252,18 @@ QList<StoreMainInvoice> DB::getStoreMainInvoicesByIds(const QList<qint64>& ids) 
     return ordered;
 }
 
-QList<Expense> DB::getExpensesByIds(const QList<qint64>& ids) {
+QList<Expense> expensesByIds(QSqlDatabase connection, const QList<qint64>& ids, bool* ok) {
+    if (ok != nullptr) {
+        *ok = true;
+    }
     if (ids.isEmpty()) {
         return {};
     }
-    const QList<QVariantMap> rows =
-        selectRows(QStringLiteral("SELECT id, name, date, price, deviceCode FROM Expenses WHERE id "
-                                  "IN (%1)")
-                       .arg(placeholders(ids.size())),
-                   idValues(ids));
+    const QList<QVariantMap> rows = dbrecords::selectOn(
+        connection,
+        QStringLiteral("SELECT id, name, date, price, deviceCode FROM Expenses WHERE id IN (%1)")
+            .arg(placeholders(ids.size())),
+        idValues(ids), ok, nullptr);
     QHash<qint64, Expense> byId;
     for (const QVariantMap& row : rows) {
         Expense expense;
@@ -263,3 +282,33 @@ QList<Expense> DB::getExpensesByIds(const QList<qint64>& ids) {
     }
     return ordered;
 }
+
+QHash<QString, QString> customerNames(QSqlDatabase connection, const QStringList& phones,
+                                      bool* ok) {
+    if (ok != nullptr) {
+        *ok = true;
+    }
+    QHash<QString, QString> names;
+    if (phones.isEmpty()) {
+        return names;
+    }
+    QVariantList values;
+    values.reserve(phones.size());
+    for (const QString& phone : phones) {
+        values << phone;
+    }
+    // The first customer of a phone, as the one-phone look-up gives it.
+    const QList<QVariantMap> rows = dbrecords::selectOn(
+        connection,
+        QStringLiteral("SELECT phone, name FROM StoreUsers WHERE rowid IN (SELECT MIN(rowid) FROM "
+                       "StoreUsers WHERE phone IN (%1) GROUP BY phone)")
+            .arg(placeholders(phones.size())),
+        values, ok, nullptr);
+    for (const QVariantMap& row : rows) {
+        names.insert(textOf(row.value(QStringLiteral("phone"))),
+                     textOf(row.value(QStringLiteral("name"))));
+    }
+    return names;
+}
+
+}  // namespace salereportreads

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QPagedPaintDevice;
+class WorkProgress;
 
 // A printer of the system as the printing service reports it.
 struct PrinterInfo {
@@ -29,6 +30,9 @@ struct PrintDocument {
     QMarginsF marginsMm;
     // Paints every page on the device (newPage() between pages); false when painting failed.
     std::function<bool(QPagedPaintDevice& device)> paint;
+    // Where a long document reports its painting and is asked to stop (then paint fails); none
+    // for a short one.
+    std::shared_ptr<WorkProgress> progress;
 
     bool isValid() const { return static_cast<bool>(paint); }
     // The PDF bytes of the document (empty when it cannot be painted).

@@ -1,5 +1,6 @@
 #include "ui/qt_print_service.h"
 
+#include "components/background_work.h"
 #include "platform/documents_folder.h"
 
 #include <QApplication>
@@ -18,6 +19,18 @@ void prepare(QPrinter& printer, const PrintDocument& document, const QString& jo
     printer.setPageSize(document.pageSize);
     printer.setPageMargins(document.marginsMm, QPageLayout::Millimeter);
     printer.setFullPage(false);
+}
+
+// Paints the document on the printer. A long document (one with a progress) is painted on a
+// worker while the window goes on, with its progress shown past a second and a cancel that stops
+// it; QPainter may paint a QPrinter off the UI thread.
+bool paint(const PrintDocument& document, QPrinter& printer) {
+    if (!document.progress) {
+        return document.paint(printer);
+    }
+    BackgroundWork work(QApplication::activeWindow(), QStringLiteral("در حال ساخت PDF…"),
+                        document.progress);
+    return work.run([&document, &printer] { return document.paint(printer); });
 }
 
 }  // namespace
@@ -61,7 +74,7 @@ bool QtPrintService::printWithDialog(const PrintDocument& document, const QStrin
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    return document.paint(qprinter);
+    return paint(document, qprinter);
 }
 
 bool QtPrintService::printWithDialog(const LayoutForPage& layout, const QString& jobName) {
@@ -77,7 +90,7 @@ bool QtPrintService::printWithDialog(const LayoutForPage& layout, const QString&
     }
     // The page is the one chosen in the dialog; the document was laid out for it.
     qprinter.setPageMargins(document.marginsMm, QPageLayout::Millimeter);
-    return document.paint(qprinter);
+    return paint(document, qprinter);
 }
 
 bool QtPrintService::savePdf(const PrintDocument& document, const QString& filePath) {

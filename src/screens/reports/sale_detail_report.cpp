@@ -1,6 +1,7 @@
 #include "screens/reports/sale_detail_report.h"
 
 #include "bus/bus_events.h"
+#include "components/background_work.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
 #include "components/jalali_date_range_picker.h"
@@ -23,6 +24,7 @@
 #include "util/date_text.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
+#include "util/work_progress.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -502,24 +504,44 @@ void SaleDetailReport::exportFilteredInvoicesToPDF() {
         return;
     }
     _isExporting = true;
-    salereportpdf::Input input =
-        salereportpdf::readInput(DB::instance(), _pass.keys, _clock->now().date(),
-                                 [](const QString& phone) { return customerName(phone); });
-    input.fromText = _fromField->text();
-    input.toText = _toField->text();
-    input.totals = _pass.totals;
-    bool failed = false;
-    const PrintDocument document = salereportpdf::document(input);
-    if (document.isValid()) {
-        // A cancelled dialog is no failure.
-        PrintService::instance().printWithDialog(document, QStringLiteral("Document"));
-    } else {
-        failed = true;
-    }
-    _isExporting = false;
-    if (failed) {
-        showError(this, QStringLiteral("خطای نامشخصی رخ داد"));
-    }
+    auto input = std::make_shared<salereportpdf::Input>();
+    input->fromText = _fromField->text();
+    input->toText = _toField->text();
+    input->totals = _pass.totals;
+    auto* work = new BackgroundWork(this, QStringLiteral("در حال ساخت PDF…"));
+    const std::shared_ptr<WorkProgress> progress = work->progress();
+    progress->setTotal(_pass.keys.size());
+    connect(work, &BackgroundWork::finished, this, [this, work, input](bool ok) {
+        work->deleteLater();
+        const bool cancelled = work->wasCancelled();
+        PrintDocument document;
+        if (ok) {
+            document = salereportpdf::document(input, std::make_shared<WorkProgress>());
+        }
+        if (document.isValid()) {
+            // A cancelled dialog is no failure.
+            PrintService::instance().printWithDialog(document, QStringLiteral("Document"));
+        }
+        _isExporting = false;
+        if (!document.isValid() && !cancelled) {
+            showError(this, QStringLiteral("خطای نامشخصی رخ داد"));
+        }
+        emit exportEnded();
+    });
+    // The worker holds copies only: the page may close while it reads.
+    work->start([input, progress, keys = _pass.keys, today = _clock->now().date(),
+                 file = DB::instance().filePath()] {
+        bool read = false;
+        DB::withWorkerConnection(file, [&](QSqlDatabase& connection) {
+            std::optional<QList<salereportpdf::Line>> lines =
+                salereportpdf::readLines(connection, keys, today, progress.get());
+            if (lines) {
+                input->lines = std::move(*lines);
+                read = true;
+            }
+        });
+        return read;
+    });
 }
 
 // ---- Opening other screens ----

@@ -73,11 +73,16 @@ public:
     // The invoice detail sheet's result.
     void applyDetailResult(const QVariantMap& result);
     void setChartSettings(const SaleReportChartSettings& settings, bool rebuildPoints);
+    // Reads the filtered rows' lines on a worker (a progress dialog with cancel on long work),
+    // then opens the print dialog; returns at once.
     void exportFilteredInvoicesToPDF();
+    bool isExporting() const { return _isExporting; }
 
 signals:
     // A pass was applied (its rows, totals and chart), or a read failed.
     void passApplied();
+    // An export ended: printed (or the dialog closed), cancelled, or failed.
+    void exportEnded();
     void loadFailed(const QString& error);
 
 protected:

@@ -1,13 +1,18 @@
 #include "screens/reports/sale_report_pdf.h"
 
+#include <QSet>
+
 #include "components/report_pdf_layout.h"
-#include "db/db.h"
+#include "db/sale_report_reads.h"
 #include "theme/app_fonts.h"
 #include "util/money_text.h"
+#include "util/work_progress.h"
 
 namespace salereportpdf {
 
 namespace {
+
+constexpr int kChunk = 500;
 
 // An expense's price text with "," between groups of three digits, as it is written.
 QString groupedText(const QString& text) {
@@ -20,67 +25,46 @@ QString groupedText(const QString& text) {
     return ok ? moneytext::groupDigits(qint64(real)) : text;
 }
 
-}  // namespace
+// The rows of a day share one date text rather than each holding its own.
+class DateTexts {
+public:
+    explicit DateTexts(const QDate& today) : _firstOfYear(today.year(), 1, 1) {}
+    QString of(const QString& stored) {
+        auto found = _texts.constFind(stored);
+        if (found == _texts.cend()) {
+            found = _texts.insert(stored, salereport::jalaliDashText(stored, _firstOfYear));
+        }
+        return *found;
+    }
 
-QStringList invoiceLine(const StoreMainInvoice& invoice, const QHash<QString, QString>& names,
-                        const QDate& today) {
+private:
+    QDate _firstOfYear;
+    QHash<QString, QString> _texts;
+};
+
+Line invoiceLineOn(const StoreMainInvoice& invoice, const QHash<QString, QString>& names,
+                   const QString& date) {
     const QString name = invoice.phone.isEmpty() ? QStringLiteral("بدون نام")
                                                  : names.value(invoice.phone, invoice.phone);
-    return {salereport::jalaliDashText(invoice.date, QDate(today.year(), 1, 1)),
-            QString::number(invoice.id), name,
+    return {date, QString::number(invoice.id), name,
             moneytext::groupDigits(qint64(salereport::invoiceNetPrice(invoice))),
             invoice.hasDebt ? QStringLiteral("بدهکار") : QStringLiteral("پرداخت شده")};
 }
 
-QStringList expenseLine(const Expense& expense, const QDate& today) {
+Line expenseLineOn(const Expense& expense, const QString& date) {
     const QString number = expense.deviceCode.isEmpty() ? QString::number(expense.id)
                                                         : expense.deviceCode + QLatin1Char('-') +
                                                               QString::number(expense.id);
-    return {salereport::jalaliDashText(expense.date, QDate(today.year(), 1, 1)), number,
-            expense.name, groupedText(expense.price), QStringLiteral("هزینه")};
+    return {date, number, expense.name, groupedText(expense.price), QStringLiteral("هزینه")};
 }
 
-Input readInput(DB& db, const QList<salereport::RowKey>& keys, const QDate& today,
-                const std::function<QString(const QString& phone)>& nameOf) {
-    Input input;
-    QHash<QString, QString> names;
-    constexpr int kChunk = 500;
-    for (qsizetype first = 0; first < keys.size(); first += kChunk) {
-        const QList<salereport::RowKey> chunk = keys.mid(first, kChunk);
-        QList<qint64> invoiceIds;
-        QList<qint64> expenseIds;
-        for (const salereport::RowKey& key : chunk) {
-            (key.expense ? expenseIds : invoiceIds).append(key.id);
-        }
-        QHash<qint64, StoreMainInvoice> invoices;
-        for (const StoreMainInvoice& invoice : db.getStoreMainInvoicesByIds(invoiceIds)) {
-            invoices.insert(invoice.id, invoice);
-        }
-        QHash<qint64, Expense> expenses;
-        for (const Expense& expense : db.getExpensesByIds(expenseIds)) {
-            expenses.insert(expense.id, expense);
-        }
-        for (const salereport::RowKey& key : chunk) {
-            if (key.expense && expenses.contains(key.id)) {
-                input.lines.append(expenseLine(expenses.value(key.id), today));
-            } else if (!key.expense && invoices.contains(key.id)) {
-                const StoreMainInvoice& invoice = invoices[key.id];
-                if (!invoice.phone.isEmpty() && !names.contains(invoice.phone)) {
-                    names.insert(invoice.phone, nameOf(invoice.phone));
-                }
-                input.lines.append(invoiceLine(invoice, names, today));
-            }
-        }
-    }
-    return input;
-}
-
-PrintDocument document(const Input& input, int* pageCount) {
+// Lays the whole report out on `device`, or only places it (nullptr) to count its pages.
+bool lay(const Input& input, QPagedPaintDevice* device, WorkProgress* progress, int* pageCount) {
     using pdfcanvas::fontOf;
     if (!AppFonts::load()) {
-        return {};  // the bundled face is the document's font
+        return false;  // the bundled face is the document's font
     }
-    ReportPdfLayout layout;
+    ReportPdfLayout layout(device);
     layout.addEnds(
         QStringLiteral("گزارش فاکتور ها"), fontOf(22, true),
         QStringLiteral("بازه تاریخ: ") + input.fromText + QStringLiteral(" تا ") + input.toText,
@@ -97,9 +81,18 @@ PrintDocument document(const Input& input, int* pageCount) {
     table.headerFont = fontOf(14, true);
     table.headerBackground = QColor(224, 224, 224);
     table.headerAlignment = Qt::Alignment();
-    table.rows = input.lines;
     table.rowFont = fontOf(12, false);
-    layout.addTable(table);
+    layout.beginTable(table);
+    qsizetype done = 0;
+    for (const Line& line : input.lines) {
+        layout.addRow(line);
+        if (progress != nullptr && (++done % 64 == 0 || done == input.lines.size())) {
+            if (progress->isCancelled()) {
+                return false;
+            }
+            progress->setDone(done);
+        }
+    }
     layout.addSpace(18);
 
     const salereport::Totals& t = input.totals;
@@ -118,10 +111,116 @@ PrintDocument document(const Input& input, int* pageCount) {
           line},
          {QStringLiteral("سود خالص: ") + QString::number(t.netProfit()) + toman, line}},
         6, QColor(189, 189, 189), 8, 10);
+    const bool painted = layout.finish();
     if (pageCount != nullptr) {
         *pageCount = layout.pageCount();
     }
-    return layout.document();
+    return painted;
+}
+
+}  // namespace
+
+Line invoiceLine(const StoreMainInvoice& invoice, const QHash<QString, QString>& names,
+                 const QDate& today) {
+    return invoiceLineOn(invoice, names,
+                         salereport::jalaliDashText(invoice.date, QDate(today.year(), 1, 1)));
+}
+
+Line expenseLine(const Expense& expense, const QDate& today) {
+    return expenseLineOn(expense,
+                         salereport::jalaliDashText(expense.date, QDate(today.year(), 1, 1)));
+}
+
+std::optional<QList<Line>> readLines(QSqlDatabase connection, const QList<salereport::RowKey>& keys,
+                                     const QDate& today, WorkProgress* progress) {
+    QList<Line> lines;
+    lines.reserve(keys.size());
+    QHash<QString, QString> names;  // every phone asked, with its name or itself
+    DateTexts dates(today);
+    for (qsizetype first = 0; first < keys.size(); first += kChunk) {
+        if (progress != nullptr && progress->isCancelled()) {
+            return std::nullopt;
+        }
+        const QList<salereport::RowKey> chunk = keys.mid(first, kChunk);
+        QList<qint64> invoiceIds;
+        QList<qint64> expenseIds;
+        for (const salereport::RowKey& key : chunk) {
+            (key.expense ? expenseIds : invoiceIds).append(key.id);
+        }
+        bool ok = true;
+        QHash<qint64, StoreMainInvoice> invoices;
+        for (StoreMainInvoice& invoice :
+             salereportreads::invoicesByIds(connection, invoiceIds, &ok)) {
+            invoices.insert(invoice.id, std::move(invoice));
+        }
+        bool expensesOk = true;
+        QHash<qint64, Expense> expenses;
+        for (Expense& expense :
+             salereportreads::expensesByIds(connection, expenseIds, &expensesOk)) {
+            expenses.insert(expense.id, std::move(expense));
+        }
+        // The chunk's new phones are asked together; a phone without a customer stands for
+        // itself.
+        QSet<QString> asked;
+        QStringList phones;
+        for (const StoreMainInvoice& invoice : std::as_const(invoices)) {
+            if (!invoice.phone.isEmpty() && !names.contains(invoice.phone) &&
+                !asked.contains(invoice.phone)) {
+                asked.insert(invoice.phone);
+                phones << invoice.phone;
+            }
+        }
+        bool namesOk = true;
+        const QHash<QString, QString> found =
+            salereportreads::customerNames(connection, phones, &namesOk);
+        if (!ok || !expensesOk || !namesOk) {
+            return std::nullopt;
+        }
+        for (const QString& phone : std::as_const(phones)) {
+            const QString name = found.value(phone);
+            names.insert(phone, name.isEmpty() ? phone : name);
+        }
+        for (const salereport::RowKey& key : chunk) {
+            if (key.expense) {
+                const auto expense = expenses.constFind(key.id);
+                if (expense != expenses.cend()) {
+                    lines.append(expenseLineOn(*expense, dates.of(expense->date)));
+                }
+                continue;
+            }
+            const auto invoice = invoices.constFind(key.id);
+            if (invoice == invoices.cend()) {
+                continue;
+            }
+            lines.append(invoiceLineOn(*invoice, names, dates.of(invoice->date)));
+        }
+        if (progress != nullptr) {
+            progress->setDone(first + chunk.size());
+        }
+    }
+    return lines;
+}
+
+PrintDocument document(std::shared_ptr<const Input> input, std::shared_ptr<WorkProgress> progress) {
+    if (!input || !AppFonts::load()) {
+        return {};  // the bundled face is the document's font
+    }
+    PrintDocument document =
+        ReportPdfLayout::a4Document([input, progress](QPagedPaintDevice& device) {
+            if (progress) {
+                progress->setTotal(input->lines.size());
+                progress->setDone(0);
+            }
+            return lay(*input, &device, progress.get(), nullptr);
+        });
+    document.progress = std::move(progress);
+    return document;
+}
+
+int pageCount(const Input& input) {
+    int pages = 0;
+    lay(input, nullptr, nullptr, &pages);
+    return pages;
 }
 
 }  // namespace salereportpdf

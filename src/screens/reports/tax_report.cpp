@@ -9,6 +9,7 @@
 #include "platform/print_service.h"
 #include "screens/components/page_back_button.h"
 #include "screens/reports/tax_report_pdf.h"
+#include "util/work_progress.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -312,7 +313,9 @@ bool TaxReport::generatePdf() {
     input.toField = _toField->text();
     input.invoices = _allInvoices;
     QString error;
-    const PrintDocument document = taxreportpdf::document(input, &error);
+    // Painted on a worker by the printing, with its progress and a cancel.
+    const PrintDocument document =
+        taxreportpdf::document(input, &error, nullptr, std::make_shared<WorkProgress>());
     const bool ok = document.isValid();
     if (ok) {
         // A cancelled dialog is no failure.

@@ -1,26 +1,20 @@
 #include "screens/reports/tax_report_pdf.h"
 
 #include "components/report_pdf_layout.h"
-#include "theme/app_fonts.h"
 #include "models/profit_report.h"
+#include "theme/app_fonts.h"
+#include "util/work_progress.h"
 
 namespace taxreportpdf {
 
-PrintDocument document(const Input& input, QString* error, int* pageCount) {
+namespace {
+
+// Lays the report out on `device`, or only places it (nullptr) to count its pages.
+bool lay(const Input& input, const QString& from, const QString& to, QPagedPaintDevice* device,
+         WorkProgress* progress, int* pageCount) {
     using pdfcanvas::fontOf;
     using profitreport::realText;
-    const QString from = profitreport::jalaliSlashText(input.fromField);
-    const QString to = profitreport::jalaliSlashText(input.toField);
-    if (from.isEmpty() || to.isEmpty()) {
-        if (error != nullptr) {
-            *error = QStringLiteral("ابتدا بازه تاریخ گزارش را انتخاب کنید");
-        }
-        return {};
-    }
-    if (!AppFonts::load()) {
-        return {};  // the bundled face is the document's font
-    }
-    ReportPdfLayout layout;
+    ReportPdfLayout layout(device);
     layout.addText(input.storeName, fontOf(18, true), Qt::AlignHCenter);
     layout.addSpace(10);
     layout.addText(from + QStringLiteral("      ") + to, fontOf(12, true), Qt::AlignHCenter);
@@ -28,29 +22,41 @@ PrintDocument document(const Input& input, QString* error, int* pageCount) {
 
     const QFont bold = fontOf(12, true);
     const QFont plain = fontOf(12, false);
+    ReportPdfLayout::Table table;
+    table.widths = {150, 70, 70, 50, 90, 90};
+    table.alignments = QList<Qt::Alignment>(6, Qt::AlignRight);
+    table.header = {QStringLiteral("نام محصول"),      QStringLiteral("قیمت خرید(ت)"),
+                    QStringLiteral("قیمت فروش(ت)"),   QStringLiteral("تعداد"),
+                    QStringLiteral("مجموع خرید (ت)"), QStringLiteral("مجموع فروش (ت)")};
+    table.headerFont = bold;
+    table.headerBackground = QColor::fromRgbF(0.9, 0.9, 0.9);
+    table.rowFont = plain;
+    table.padding = 5;
     profitreport::Sums grand;
+    std::array<QString, 6> cells;
+    qsizetype done = 0;
     for (const StoreMainInvoice& invoice : input.invoices) {
+        if (progress != nullptr && (++done % 16 == 0 || done == input.invoices.size())) {
+            if (progress->isCancelled()) {
+                return false;
+            }
+            progress->setDone(done);
+        }
         layout.addEnds(QStringLiteral("تاریخ ثبت: ") + profitreport::jalaliSlashText(invoice.date),
                        bold, QStringLiteral("شماره فاکتور: ") + QString::number(invoice.seqId),
                        bold);
         layout.addSpace(8);
         const QList<profitreport::Line> lines = profitreport::readLines(invoice.allOrders);
-        ReportPdfLayout::Table table;
-        table.widths = {150, 70, 70, 50, 90, 90};
-        table.alignments = QList<Qt::Alignment>(6, Qt::AlignRight);
-        table.header = {QStringLiteral("نام محصول"),      QStringLiteral("قیمت خرید(ت)"),
-                        QStringLiteral("قیمت فروش(ت)"),   QStringLiteral("تعداد"),
-                        QStringLiteral("مجموع خرید (ت)"), QStringLiteral("مجموع فروش (ت)")};
-        table.headerFont = bold;
-        table.headerBackground = QColor::fromRgbF(0.9, 0.9, 0.9);
-        table.rowFont = plain;
-        table.padding = 5;
+        layout.beginTable(table);
         for (const profitreport::Line& line : lines) {
-            table.rows.append({line.name, QString::number(line.purchasePrice),
-                               QString::number(line.salePrice), realText(line.count),
-                               realText(line.purchaseValue), realText(line.saleValue)});
+            cells = {line.name,
+                     QString::number(line.purchasePrice),
+                     QString::number(line.salePrice),
+                     realText(line.count),
+                     realText(line.purchaseValue),
+                     realText(line.saleValue)};
+            layout.addRow(cells);
         }
-        layout.addTable(table);
         layout.addSpace(15);
         const profitreport::Sums sums = profitreport::sumLines(lines);
         layout.addEnds(QString(), plain,
@@ -71,10 +77,41 @@ PrintDocument document(const Input& input, QString* error, int* pageCount) {
                        QStringLiteral(" - مجموع خرید: ") + QString::number(grand.purchase) +
                        QStringLiteral(" - مجموع فروش: ") + QString::number(grand.sale),
                    fontOf(14, false), Qt::AlignHCenter);
+    const bool painted = layout.finish();
     if (pageCount != nullptr) {
         *pageCount = layout.pageCount();
     }
-    return layout.document();
+    return painted;
+}
+
+}  // namespace
+
+PrintDocument document(const Input& input, QString* error, int* pageCount,
+                       std::shared_ptr<WorkProgress> progress) {
+    const QString from = profitreport::jalaliSlashText(input.fromField);
+    const QString to = profitreport::jalaliSlashText(input.toField);
+    if (from.isEmpty() || to.isEmpty()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("ابتدا بازه تاریخ گزارش را انتخاب کنید");
+        }
+        return {};
+    }
+    if (!AppFonts::load()) {
+        return {};  // the bundled face is the document's font
+    }
+    if (pageCount != nullptr) {
+        lay(input, from, to, nullptr, nullptr, pageCount);
+    }
+    PrintDocument document =
+        ReportPdfLayout::a4Document([input, from, to, progress](QPagedPaintDevice& device) {
+            if (progress) {
+                progress->setTotal(input.invoices.size());
+                progress->setDone(0);
+            }
+            return lay(input, from, to, &device, progress.get(), nullptr);
+        });
+    document.progress = std::move(progress);
+    return document;
 }
 
 }  // namespace taxreportpdf

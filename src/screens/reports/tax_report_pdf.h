@@ -3,11 +3,15 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 #include "models/store_main_invoice.h"
 #include "platform/print_service.h"
 
 // The purchase, sale and profit report as an A4 PDF: per invoice its lines at purchase and sale
 // price and their totals, then the grand total. Texts are drawn as they are, joined by Qt.
+class WorkProgress;
+
 namespace taxreportpdf {
 
 struct Input {
@@ -17,7 +21,10 @@ struct Input {
     QList<StoreMainInvoice> invoices;
 };
 
-// The document; invalid (and `error` set) when a range field is no date.
-PrintDocument document(const Input& input, QString* error = nullptr, int* pageCount = nullptr);
+// The document, drawn invoice by invoice as it is painted; invalid (and `error` set) when a range
+// field is no date. `progress` (optional) counts the invoices drawn and stops the painting, which
+// then fails, when it is cancelled. `pageCount`, when asked, places the pages once beforehand.
+PrintDocument document(const Input& input, QString* error = nullptr, int* pageCount = nullptr,
+                       std::shared_ptr<WorkProgress> progress = nullptr);
 
 }  // namespace taxreportpdf

@@ -2,6 +2,7 @@
 // customer search, removals, the detail sheet's results, the chart settings file and the PDF.
 #include "bus/bus_events.h"
 #include "bus/safe_background_service.h"
+#include "components/background_work.h"
 #include "components/animated_glass_message.h"
 #include "constants.h"
 #include "db/db.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>
@@ -61,6 +64,7 @@ private slots:
     void failedReadLeavesTheLoadingState();
     void chartSettingsFile();
     void pdfHoldsTheRowsAndTotalsOfTheFilter();
+    void pdfIsMadeOffTheUiThreadAndCancels();
     void totalsPopUpStaysInTheWindowAndCloses();
 
 private:
@@ -84,6 +88,7 @@ void SaleDetailReportTest::init() {
 }
 
 void SaleDetailReportTest::cleanup() {
+    BackgroundWork::setShowDelayMs(1000);
     _window.reset();
     PrintService::setInstance(nullptr);
     DocumentsFolder::setOverride({});
@@ -334,7 +339,7 @@ void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
     page->setRange(QDate(2025, 3, 5), QDate(2025, 3, 6));
     QTRY_VERIFY(!page->isLoading());
     page->exportFilteredInvoicesToPDF();
-    QCOMPARE(_print->jobs.size(), 1);
+    QTRY_COMPARE(_print->jobs.size(), 1);
     QCOMPARE(_print->jobs[0].kind, QStringLiteral("dialog"));
     QCOMPARE(_print->jobs[0].jobName, QStringLiteral("Document"));
     const QString path = writePdf(_print->jobs[0].pdf, QStringLiteral("sale_report_pdf"));
@@ -386,6 +391,40 @@ void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
                    .toDouble());
     QVERIFY(rows.contains(QStringLiteral("هزینهتولیدکالا%1تومان").arg(cost)));
     QVERIFY(rows.contains(QStringLiteral("سودخالص%1تومان").arg(expected - cost - 4000)));
+}
+
+void SaleDetailReportTest::pdfIsMadeOffTheUiThreadAndCancels() {
+    addInvoices(400);
+    SaleDetailReport* page = openPage();
+    // The dialog shows at once here (in the program, past a second of work).
+    BackgroundWork::setShowDelayMs(0);
+    page->exportFilteredInvoicesToPDF();
+    // The tap returns before the rows are read: nothing is printed yet, and the progress shows.
+    QVERIFY(_print->jobs.isEmpty());
+    QVERIFY(page->isExporting());
+    auto* dialog = page->findChild<QProgressDialog*>();
+    QVERIFY(dialog != nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->labelText(), QStringLiteral("در حال ساخت PDF…"));
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("انصراف")) {
+            cancel = button;
+        }
+    }
+    QVERIFY(cancel != nullptr);
+    cancel->click();
+    // Cancelled: no print dialog, no job, no error, and the page exports again.
+    QTRY_VERIFY(!page->isExporting());
+    QTest::qWait(50);
+    QVERIFY(_print->jobs.isEmpty());
+    QCOMPARE(lastMessage(_window.get()), QString());
+    BackgroundWork::setShowDelayMs(1000);
+    page->exportFilteredInvoicesToPDF();
+    QTRY_COMPARE(_print->jobs.size(), 1);
+    QTRY_VERIFY(!page->isExporting());
+    QVERIFY(printedpdf::rowsOf(_print->jobs[0].pdf).join(QString()).contains(
+        QStringLiteral("تعدادکلفاکتورها400")));
 }
 
 QTEST_MAIN(SaleDetailReportTest)
