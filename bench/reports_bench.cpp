@@ -114,20 +114,28 @@ void salesPdf(benchmark::State& state, const QDate& first, const QDate& last) {
     }
     const salereport::Pass pass = DB::instance().readSaleReport(rangeOf(first, last), kNow).value;
     qint64 bytes = 0;
+    double readMs = 0;
+    double pdfMs = 0;
     const double residentBefore = residentMb();
     for (auto _ : state) {
         // As the page does it: the lines read on a worker's connection, then the PDF painted.
+        QElapsedTimer phase;
+        phase.start();
         auto input = std::make_shared<salereportpdf::Input>();
         DB::withWorkerConnection(DB::instance().filePath(), [&](QSqlDatabase& connection) {
             input->lines = salereportpdf::readLines(connection, pass.keys, kNow.date())
                                .value_or(QList<salereportpdf::Line>());
         });
         input->totals = pass.totals;
+        readMs = double(phase.restart());
         bytes = salereportpdf::document(input).toPdf().size();
+        pdfMs = double(phase.elapsed());
     }
     state.counters["rows"] = double(pass.keys.size());
     state.counters["pdf_bytes"] = double(bytes);
     state.counters["resident_growth_mb"] = residentMb() - residentBefore;
+    state.counters["read_ms"] = readMs;
+    state.counters["pdf_ms"] = pdfMs;
 }
 void BM_SalesReportPdfDay(benchmark::State& state) {
     salesPdf(state, QDate(2025, 3, 6), QDate(2025, 3, 6));
@@ -150,15 +158,23 @@ void profitPdf(benchmark::State& state, const QString& first, const QString& las
     }
     qint64 invoices = 0;
     qint64 bytes = 0;
+    double readMs = 0;
+    double pdfMs = 0;
     for (auto _ : state) {
         taxreportpdf::Input input;
         input.storeName = QStringLiteral("فروشگاه نمونه");
         input.fromField = first;
         input.toField = last;
+        QElapsedTimer phase;
+        phase.start();
         input.invoices = DB::instance().dateFilterStoreMainInvoices(last, first);
+        readMs = double(phase.restart());
         invoices = input.invoices.size();
         bytes = taxreportpdf::document(input).toPdf().size();
+        pdfMs = double(phase.elapsed());
     }
+    state.counters["read_ms"] = readMs;
+    state.counters["pdf_ms"] = pdfMs;
     state.counters["invoices"] = double(invoices);
     state.counters["pdf_bytes"] = double(bytes);
 }

@@ -2,6 +2,7 @@
 
 #include <QPagedPaintDevice>
 #include <QPrinter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <numeric>
@@ -196,15 +197,22 @@ void ReportPdfLayout::_row(std::span<const QString> cells, const QFont& font, bo
     if (!_canvas) {
         return;
     }
-    const bool banded = isHeader && _table.headerBackground.isValid();
+    // The row's cells framed in one call (and banded in another): a call per cell costs the
+    // writer as much as a text does.
+    QVarLengthArray<QRectF, 8> frames;
+    for (const Column& column : std::as_const(_columns)) {
+        frames.append(_canvas->device(QRectF(column.left, top, column.width, height)));
+    }
+    if (isHeader && _table.headerBackground.isValid()) {
+        _painter.setPen(Qt::NoPen);
+        _painter.setBrush(_table.headerBackground);
+        _painter.drawRects(frames.constData(), int(frames.size()));
+    }
+    _painter.setPen(QPen(Qt::black, border * _canvas->device(QRectF(0, 0, 1, 1)).width()));
+    _painter.setBrush(Qt::NoBrush);
+    _painter.drawRects(frames.constData(), int(frames.size()));
     for (int c = 0; c < _columns.size(); ++c) {
         const Column& column = _columns[c];
-        const QRectF cell(column.left, top, column.width, height);
-        if (banded) {
-            _canvas->band(cell, _table.headerBackground, 0);
-        }
-        _canvas->box(cell.adjusted(-border / 2, -border / 2, border / 2, border / 2), border,
-                     Qt::black, 0);
         const Qt::Alignment alignment =
             (isHeader && _table.headerAlignment != Qt::Alignment() ? _table.headerAlignment
                                                                    : column.alignment) &
