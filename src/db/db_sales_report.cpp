@@ -225,19 +225,18 @@ QList<Expense> DB::getExpensesByIds(const QList<qint64>& ids) {
 
 namespace salereportreads {
 
-QList<StoreMainInvoice> invoicesByIds(QSqlDatabase connection, const QList<qint64>& ids,
-                                      bool* ok) {
+QList<StoreMainInvoice> invoicesByIds(QSqlDatabase connection, const QList<qint64>& ids, bool* ok) {
     if (ok != nullptr) {
         *ok = true;
     }
     if (ids.isEmpty()) {
         return {};
     }
-    const QList<QVariantMap> rows = dbrecords::selectOn(
-        connection,
-        QStringLiteral("SELECT * FROM StoreMainInvoices WHERE id IN (%1)")
-            .arg(placeholders(ids.size())),
-        idValues(ids), ok, nullptr);
+    const QList<QVariantMap> rows =
+        dbrecords::selectOn(connection,
+                            QStringLiteral("SELECT * FROM StoreMainInvoices WHERE id IN (%1)")
+                                .arg(placeholders(ids.size())),
+                            idValues(ids), ok, nullptr);
     QHash<qint64, StoreMainInvoice> byId;
     for (const QVariantMap& row : rows) {
         StoreMainInvoice invoice = StoreMainInvoice::fromMap(row);

@@ -423,8 +423,9 @@ void SaleDetailReportTest::pdfIsMadeOffTheUiThreadAndCancels() {
     page->exportFilteredInvoicesToPDF();
     QTRY_COMPARE(_print->jobs.size(), 1);
     QTRY_VERIFY(!page->isExporting());
-    QVERIFY(printedpdf::rowsOf(_print->jobs[0].pdf).join(QString()).contains(
-        QStringLiteral("تعدادکلفاکتورها400")));
+    QVERIFY(printedpdf::rowsOf(_print->jobs[0].pdf)
+                .join(QString())
+                .contains(QStringLiteral("تعدادکلفاکتورها400")));
 }
 
 QTEST_MAIN(SaleDetailReportTest)
