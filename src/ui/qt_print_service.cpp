@@ -24,12 +24,11 @@ void prepare(QPrinter& printer, const PrintDocument& document, const QString& jo
 // Paints the document on the printer. A long document (one with a progress) is painted on a
 // worker while the window goes on, with its progress shown past a second and a cancel that stops
 // it; QPainter may paint a QPrinter off the UI thread.
-bool paint(const PrintDocument& document, QPrinter& printer) {
+bool paint(const PrintDocument& document, QPrinter& printer, QWidget* window) {
     if (!document.progress) {
         return document.paint(printer);
     }
-    BackgroundWork work(QApplication::activeWindow(), QStringLiteral("در حال ساخت PDF…"),
-                        document.progress);
+    BackgroundWork work(window, QStringLiteral("در حال ساخت PDF…"), document.progress);
     return work.run([&document, &printer] { return document.paint(printer); });
 }
 
@@ -68,16 +67,19 @@ bool QtPrintService::printWithDialog(const PrintDocument& document, const QStrin
     if (!document.isValid()) {
         return false;
     }
+    // The window the dialog was opened over shows the progress (the dialog is gone by then).
+    QWidget* window = QApplication::activeWindow();
     QPrinter qprinter(QPrinter::HighResolution);
     prepare(qprinter, document, jobName);
     QPrintDialog dialog(&qprinter);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    return paint(document, qprinter);
+    return paint(document, qprinter, window);
 }
 
 bool QtPrintService::printWithDialog(const LayoutForPage& layout, const QString& jobName) {
+    QWidget* window = QApplication::activeWindow();
     QPrinter qprinter(QPrinter::HighResolution);
     qprinter.setDocName(jobName);
     QPrintDialog dialog(&qprinter);
@@ -90,7 +92,7 @@ bool QtPrintService::printWithDialog(const LayoutForPage& layout, const QString&
     }
     // The page is the one chosen in the dialog; the document was laid out for it.
     qprinter.setPageMargins(document.marginsMm, QPageLayout::Millimeter);
-    return paint(document, qprinter);
+    return paint(document, qprinter, window);
 }
 
 bool QtPrintService::savePdf(const PrintDocument& document, const QString& filePath) {
