@@ -3,6 +3,7 @@
 #include "components/dialog_backdrop.h"
 #include "components/wheel_focus_guard.h"
 #include "constants.h"
+#include "db/customer_search.h"
 #include "db/db.h"
 #include "link/db_link_database.h"
 #include "link/device_identity.h"
@@ -53,8 +54,25 @@ void initializeNotifications() {
     }
 }
 
+// A store from before the customer search index has it made on a worker (the open left it):
+// until then its searches scan the customers.
+void buildCustomerSearchOnWorker(QMainWindow* window) {
+    DB& db = DB::instance();
+    if (customersearch::isWhole(db).value_or(true)) {
+        return;
+    }
+    auto* watcher = new QFutureWatcher<bool>(window);
+    QObject::connect(watcher, &QFutureWatcher<bool>::finished, window, [watcher] {
+        customersearch::recheck(DB::instance());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(customersearch::createOnWorker(db.filePath()));
+}
+
 // Everything after the database: the device, notifications, the live link and the pages.
 void startWithDatabase(QMainWindow* window) {
+    // After the sold lines: two builds at once would hold each other's write lock.
+    buildCustomerSearchOnWorker(window);
     const DeviceIdentity& identity = DeviceIdentity::initialize();
     constants::setDeviceId(identity.deviceId);
 
