@@ -44,6 +44,8 @@ HelpIconWidget::HelpIconWidget(const QString& url, const QString& title, QWidget
     _controller->setInterval(kFrameMs);
     _controller->setTimerType(Qt::PreciseTimer);
     connect(_controller, &QTimer::timeout, this, &HelpIconWidget::_advance);
+    // A new look repaints what lies behind in other colours.
+    AppTheme::whenApplied(this, [this](const ThemeColors&) { _scheduleCapture(); });
 }
 
 void HelpIconWidget::_advance() {

@@ -110,6 +110,10 @@ private slots:
         // What the icon paints behind the glyph is what the page shows there.
         const QImage shown = page.grab().toImage();
         QCOMPARE(QColor(shown.pixel(81, 13)), QColor(QStringLiteral("#fafafa")));
+        // A new look of the bar (another theme) is followed.
+        page.setStyleSheet(QStringLiteral("QFrame#bar { background: #202020; }"));
+        QTRY_COMPARE(QColor(page.grab().toImage().pixel(81, 13)),
+                     QColor(QStringLiteral("#202020")));
 
         // Hidden, it keeps no timer going and paints nothing.
         auto* timer = icon->findChild<QTimer*>();
