@@ -3,6 +3,7 @@
 #include "components/dialog_backdrop.h"
 #include "components/wheel_focus_guard.h"
 #include "constants.h"
+#include "db/customer_search.h"
 #include "db/db.h"
 #include "link/db_link_database.h"
 #include "link/device_identity.h"
@@ -70,6 +71,39 @@ void startWithDatabase(QMainWindow* window) {
     showRootView(window);
 }
 
+// A store from before the customer search index has it made before the pages start, as its
+// sold lines are: a small one at once, a large one on a worker while the window shows that it
+// is getting ready. Were the pages live meanwhile, a write of theirs would wait for the build.
+void startWhenCustomersSearchable(QMainWindow* window) {
+    DB& db = DB::instance();
+    if (customersearch::isWhole(db).value_or(true)) {
+        startWithDatabase(window);
+        return;
+    }
+    constexpr int kCustomersIndexedAtOnce = 2'000;
+    const bool few = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM "
+                                                   "StoreUsers LIMIT ?)"),
+                                    {kCustomersIndexedAtOnce + 1})
+                         .toInt() <= kCustomersIndexedAtOnce;
+    if (few) {
+        if (!customersearch::create(db)) {
+            qWarning().noquote() << "The customer search index could not be made: " +
+                                        db.lastError();
+        }
+        startWithDatabase(window);
+        return;
+    }
+    window->setCentralWidget(createPreparingStoreView(window));
+    auto* watcher = new QFutureWatcher<bool>(window);
+    QObject::connect(watcher, &QFutureWatcher<bool>::finished, window, [window, watcher] {
+        // Without it the searches scan the customers: slower, the same rows.
+        customersearch::recheck(DB::instance());
+        watcher->deleteLater();
+        startWithDatabase(window);
+    });
+    watcher->setFuture(customersearch::createOnWorker(db.filePath()));
+}
+
 }  // namespace
 
 extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* const* argv) {
@@ -110,7 +144,7 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
         if (!db.createSoldLines()) {
             qWarning().noquote() << "The sold lines could not be made: " + db.lastError();
         }
-        startWithDatabase(window);
+        startWhenCustomersSearchable(window);
         return 0;
     }
     // A file from an older build: its sold lines are made on a worker while the window shows
@@ -125,7 +159,7 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
             qWarning("The sold lines could not be made; the store opens without them");
         }
         watcher->deleteLater();
-        startWithDatabase(window);
+        startWhenCustomersSearchable(window);
     });
     watcher->setFuture(db.buildSoldLinesAsync());
     return 0;

@@ -8,7 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
-#include <QVariantAnimation>
+#include <QEasingCurve>
+#include <QTimer>
 
 namespace {
 HelpIconWidget::UrlOpener& urlOpener() {
@@ -24,46 +25,121 @@ void HelpIconWidget::setUrlOpener(UrlOpener opener) {
                          : [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
 }
 
+namespace {
+// 500 ms one way, then back.
+constexpr int kSwingMs = 500;
+constexpr qreal kMaxAngle = 0.4;
+// About thirty frames a second: smooth for a swing this small, and half the work of the
+// screen's rate.
+constexpr int kFrameMs = 33;
+}  // namespace
+
 HelpIconWidget::HelpIconWidget(const QString& url, const QString& title, QWidget* parent)
-    : QWidget(parent), _url(url), _title(title), _controller(new QVariantAnimation(this)) {
+    : QWidget(parent), _url(url), _title(title), _controller(new QTimer(this)) {
     setCursor(Qt::PointingHandCursor);
     setToolTip(title);
-    // 500 ms one way, then back: -0.4 to +0.4 rad, eased in and out, for as long as it is shown.
-    _controller->setDuration(1000);
-    _controller->setLoopCount(-1);
-    _controller->setKeyValueAt(0.0, -0.4);
-    _controller->setKeyValueAt(0.5, 0.4);
-    _controller->setKeyValueAt(1.0, -0.4);
-    _controller->setEasingCurve(QEasingCurve::Linear);
-    connect(_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        // Ease each half on its own so the icon slows at both ends.
-        const qreal t = (value.toReal() + 0.4) / 0.8;
-        const qreal eased = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(t);
-        _angle = -0.4 + 0.8 * eased;
-        update();
-    });
+    // The icon paints its whole square itself (the background behind it kept as a picture), so
+    // a frame repaints only this square and never the header under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    _controller->setInterval(kFrameMs);
+    _controller->setTimerType(Qt::PreciseTimer);
+    connect(_controller, &QTimer::timeout, this, &HelpIconWidget::_advance);
+    // A new look repaints what lies behind in other colours.
+    AppTheme::whenApplied(this, [this](const ThemeColors&) { _scheduleCapture(); });
 }
 
-// The wobble runs only while the icon is on screen: on a hidden page it would keep a timer
-// firing sixty times a second for nothing.
+void HelpIconWidget::_advance() {
+    // -0.4 to +0.4 rad and back, each half eased in and out so the icon slows at both ends.
+    const qint64 at = (_phaseMs + _clock.elapsed()) % (2 * kSwingMs);
+    const qreal half = at < kSwingMs ? qreal(at) / kSwingMs : qreal(2 * kSwingMs - at) / kSwingMs;
+    const qreal eased = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(half);
+    _angle = -kMaxAngle + 2 * kMaxAngle * eased;
+    update();
+}
+
+// The wobble runs only while the icon is on screen (a minimized window hides it too): on a
+// hidden page it would keep a timer firing for nothing.
 void HelpIconWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (_controller->state() == QAbstractAnimation::Paused) {
-        _controller->resume();
-    } else {
-        _controller->start();
-    }
+    _scheduleCapture();
+    _clock.start();
+    _controller->start();
 }
 
 void HelpIconWidget::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (_controller->state() == QAbstractAnimation::Running) {
-        _controller->pause();
+    if (_controller->isActive()) {
+        _controller->stop();
+        _phaseMs = (_phaseMs + _clock.elapsed()) % (2 * kSwingMs);
     }
 }
 
+// What lies behind may differ after a move, a resize or a new style: taken again.
+void HelpIconWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _scheduleCapture();
+}
+
+void HelpIconWidget::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    _scheduleCapture();
+}
+
+void HelpIconWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ParentChange) {
+        _scheduleCapture();
+    }
+}
+
+// Taken from the event loop, never inside a paint: drawing the window from a paint event would
+// be a recursive repaint.
+void HelpIconWidget::_scheduleCapture() {
+    _background = QPixmap();
+    if (_capturePending) {
+        return;
+    }
+    _capturePending = true;
+    QTimer::singleShot(0, this, [this] {
+        _capturePending = false;
+        if (isVisible()) {
+            _captureBackground();
+            update();
+        }
+    });
+}
+
+void HelpIconWidget::_captureBackground() {
+    QWidget* top = window();
+    const qreal ratio = devicePixelRatioF();
+    QPixmap background(size() * ratio);
+    background.setDevicePixelRatio(ratio);
+    background.fill(palette().window().color());
+    // The window drawn over this square with the icon itself left out: its ancestors and any
+    // sibling under it, as the screen shows them. Opaque, the icon would be cut out of what its
+    // parent paints; for this drawing it is not.
+    _capturing = true;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    top->render(&background, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    _capturing = false;
+    _background = background;
+}
+
 void HelpIconWidget::paintEvent(QPaintEvent*) {
+    if (_capturing) {
+        return;
+    }
     QPainter painter(this);
+    if (_background.isNull()) {
+        // Until the background is taken (the first frame at most): the surface's colour.
+        const QWidget* under = parentWidget() ? parentWidget() : this;
+        painter.fillRect(rect(), under->palette().color(under->backgroundRole()));
+    } else {
+        painter.drawPixmap(0, 0, _background);
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
     const int side = std::min(width(), height()) - 4;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class QVariantAnimation;
+class QTimer;
 
 // The wobbling help icon: a click opens the help page or video at `url` in the system's handler.
 class HelpIconWidget : public QWidget {
@@ -27,12 +29,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void _openUrl();
+    void _advance();
+    void _scheduleCapture();
+    void _captureBackground();
 
     QString _url;
     QString _title;
-    QVariantAnimation* _controller;  // 500 ms forth and back, -0.4 .. +0.4 rad
+    QTimer* _controller;   // one frame of the wobble per tick, only while shown
+    QElapsedTimer _clock;  // time into the wobble since it last resumed
+    qint64 _phaseMs = 0;   // time into the wobble when it last paused
+    QPixmap _background;   // what lies behind the icon, painted under each frame
+    bool _capturing = false;
+    bool _capturePending = false;
     qreal _angle = 0;
 };

@@ -2,6 +2,14 @@
 
 #include "db/db.h"
 
+#include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -35,19 +43,81 @@ const char* const kCreate[] = {
 QString gAskedOf;
 bool gReady = false;
 
+const QString kPresentQuery =
+    QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?, ?, ?)");
+
+QVariantList partNames() {
+    return {QLatin1String(kParts[0]), QLatin1String(kParts[1]), QLatin1String(kParts[2]),
+            QLatin1String(kParts[3])};
+}
+
 std::optional<bool> whole(DB& db) {
     bool ok = false;
-    const qint64 present =
-        db.selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN "
-                                      "(?, ?, ?, ?)"),
-                       {QLatin1String(kParts[0]), QLatin1String(kParts[1]),
-                        QLatin1String(kParts[2]), QLatin1String(kParts[3])},
-                       &ok)
-            .toLongLong();
+    const qint64 present = db.selectValue(kPresentQuery, partNames(), &ok).toLongLong();
     if (!ok) {
         return std::nullopt;
     }
     return present == qint64(std::size(kParts));
+}
+
+// Drops what is left of the index and makes it whole, each statement through `exec`; the
+// caller holds the transaction.
+bool remake(const std::function<bool(const QString&)>& exec) {
+    for (const char* trigger : {kParts[1], kParts[2], kParts[3]}) {
+        if (!exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(trigger))) {
+            return false;
+        }
+    }
+    if (!exec(QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(kParts[0]))) {
+        return false;
+    }
+    for (const char* statement : kCreate) {
+        if (!exec(QLatin1String(statement))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// create's work on a connection of the worker's own.
+bool createOn(QSqlDatabase connection, QString* error) {
+    auto exec = [&](const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery query(connection);
+        bool ok = query.prepare(sql);
+        for (qsizetype i = 0; ok && i < values.size(); ++i) {
+            query.bindValue(int(i), values[i]);
+        }
+        ok = ok && query.exec();
+        if (!ok) {
+            *error = query.lastError().text();
+        }
+        return ok;
+    };
+    // The write lock from the start: the UI thread's writes wait for the build (as they would
+    // for a long sale), rather than one of the two failing on a read turned write.
+    if (!exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        return false;
+    }
+    QSqlQuery count(connection);
+    bool ok = count.prepare(kPresentQuery);
+    const QVariantList names = partNames();
+    for (qsizetype i = 0; ok && i < names.size(); ++i) {
+        count.bindValue(int(i), names[i]);
+    }
+    ok = ok && count.exec() && count.next();
+    if (!ok) {
+        *error = count.lastError().text();
+    }
+    // Another open may have made it since it was found missing.
+    const bool present = ok && count.value(0).toLongLong() == qint64(std::size(kParts));
+    count.finish();
+    ok = ok && (present || remake([&](const QString& sql) { return exec(sql); }));
+    if (ok) {
+        return exec(QStringLiteral("COMMIT"));
+    }
+    QSqlQuery rollback(connection);
+    rollback.exec(QStringLiteral("ROLLBACK"));
+    return false;
 }
 
 }  // namespace
@@ -64,17 +134,43 @@ bool create(DB& db) {
         return true;
     }
     // A part missing means writes may have passed the index by: it is made again whole.
-    return db.transaction([&] {
-        if (!drop(db)) {
-            return false;
-        }
-        for (const char* statement : kCreate) {
-            if (!db.exec(QLatin1String(statement))) {
-                return false;
+    return db.transaction([&] { return remake([&](const QString& sql) { return db.exec(sql); }); });
+}
+
+std::optional<bool> isWhole(DB& db) {
+    return whole(db);
+}
+
+QFuture<bool> createOnWorker(const QString& filePath) {
+    return QtConcurrent::run([filePath] {
+        const QString name = QStringLiteral("solvanta-customer-search-") +
+                             QUuid::createUuid().toString(QUuid::WithoutBraces);
+        bool built = false;
+        {
+            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            connection.setDatabaseName(filePath);
+            connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            QString error;
+            if (!connection.open()) {
+                error = connection.lastError().text();
+            } else {
+                built = createOn(connection, &error);
             }
+            if (!built) {
+                // The searches keep scanning the table; the next open tries again.
+                qWarning("DB: the customer search index could not be made: %s", qPrintable(error));
+            }
+            connection.close();
         }
-        return true;
+        QSqlDatabase::removeDatabase(name);
+        return built;
     });
+}
+
+void recheck(DB& db) {
+    gAskedOf.clear();
+    // The main connection forgets what it kept of the schema before the index came.
+    db.soldLinesBuiltElsewhere();
 }
 
 bool drop(DB& db) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <optional>
 
 class DB;
 
@@ -16,6 +19,17 @@ namespace customersearch {
 // and dropped with the record indexes).
 [[nodiscard]] bool create(DB& db);
 [[nodiscard]] bool drop(DB& db);
+
+// Whether the open file has every part of the index (a look at the schema only); nullopt when
+// the schema cannot be read.
+std::optional<bool> isWhole(DB& db);
+// Makes the index, as create does, on a write connection of its own to the file at `filePath`
+// on a worker thread: a store opened without it stays live meanwhile, its searches scanning
+// the table. When the future has finished, call recheck on the thread of DB.
+QFuture<bool> createOnWorker(const QString& filePath);
+// Makes the searches ask again whether the index is whole: after another connection made it, or
+// an open that left it for later.
+void recheck(DB& db);
 
 // At most `limit` rows of `columns` of the customers that satisfy `condition` (over StoreUsers'
 // own columns, its marks bound from `values`), in the table's own order. `text` must be one that

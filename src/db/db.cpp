@@ -1,6 +1,8 @@
 #include "db/db.h"
 
+#include "db/customer_search.h"
 #include "db/db_record_helpers.h"
+#include "db/record_indexes.h"
 #include "db/wal_checkpointer.h"
 #include "platform/clock.h"
 
@@ -189,7 +191,15 @@ bool DB::openFile(const QString& path, SoldLinesBuild soldLines) {
     // The record queries' own indexes (db_products.cpp) and the sold lines derived from the
     // invoices' lines (db_sold_lines.cpp): without them some queries are slower or answer with a
     // read failure, but the store's own tables are right, so the file stays open.
-    if (!createRecordIndexes()) {
+    // An open that leaves the sold lines for later leaves the customer search index too (a
+    // fifth of a second on a large store's first open): searches scan until a worker made it.
+    const bool indexes = soldLines == SoldLinesBuild::AtOpen
+                             ? createRecordIndexes()
+                             : recordindexes::createAllButCustomerSearch(*this);
+    if (soldLines == SoldLinesBuild::Later) {
+        customersearch::recheck(*this);
+    }
+    if (!indexes) {
         qWarning("DB: the record indexes could not be made: %s", qPrintable(_lastError));
     }
     if (soldLines == SoldLinesBuild::AtOpen && !createSoldLines()) {

@@ -3,6 +3,7 @@
 #include "db/customer_search.h"
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
+#include "db/record_indexes.h"
 #include "models/record_fields.h"
 #include "models/store_main_invoice.h"
 #include "util/json_number.h"
@@ -130,17 +131,22 @@ QString DB::productOrderText(ProductOrder order) {
     return QStringLiteral("id DESC");
 }
 
-bool DB::createRecordIndexes() {
+bool recordindexes::createAllButCustomerSearch(DB& db) {
     bool ok = true;
     for (const char* name : kRetiredIndexes) {
-        ok = exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(name)) && ok;
+        ok = db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(name)) && ok;
     }
     for (const char* statement : kRecordIndexes) {
-        ok = exec(QLatin1String(statement)) && ok;
+        ok = db.exec(QLatin1String(statement)) && ok;
     }
     for (const QString& statement : dbrecords::expenseDateIndexes()) {
-        ok = exec(statement) && ok;
+        ok = db.exec(statement) && ok;
     }
+    return ok;
+}
+
+bool DB::createRecordIndexes() {
+    const bool ok = recordindexes::createAllButCustomerSearch(*this);
     return customersearch::create(*this) && ok;
 }
 

@@ -5,8 +5,25 @@
 #include "components/network_image_with_loader.h"
 #include "support/test_env.h"
 
+#include <QFrame>
 #include <QLabel>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return false;
+    }
+    int count = 0;
+};
+}  // namespace
 
 // The help icon, the images, the zoom page and the menu row, without a network: images come
 // from file addresses through the same cache.
@@ -64,6 +81,51 @@ private slots:
         QCOMPARE(icon->angle(), still);
         page.show();
         QTRY_VERIFY(icon->angle() != still);
+    }
+
+    // The wobble repaints the icon's own square at a modest rate and nothing behind it: a
+    // repaint that reaches the parent costs the header (and what lies under it) every frame.
+    void helpIconRepaintsOnlyItself() {
+        // As the shell's header: a frame whose style sheet paints its background.
+        QFrame page;
+        page.setObjectName(QStringLiteral("bar"));
+        page.resize(200, 60);
+        page.setStyleSheet(QStringLiteral("QFrame#bar { background: #fafafa; }"));
+        auto* icon = new HelpIconWidget(QStringLiteral("https://example.test/learn"),
+                                        QStringLiteral("آموزش کلی"), &page);
+        icon->setGeometry(80, 12, 36, 36);
+        PaintCounter pagePaints(&page);
+        PaintCounter iconPaints(icon);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(100);  // the first paints of the page settle
+        pagePaints.count = 0;
+        iconPaints.count = 0;
+        QTest::qWait(1000);
+        QCOMPARE(pagePaints.count, 0);
+        // Smooth enough for a small wobble, well under the screen's sixty.
+        QVERIFY2(iconPaints.count >= 15 && iconPaints.count <= 40,
+                 qPrintable(QString::number(iconPaints.count)));
+
+        // What the icon paints behind the glyph is what the page shows there.
+        const QImage shown = page.grab().toImage();
+        QCOMPARE(QColor(shown.pixel(81, 13)), QColor(QStringLiteral("#fafafa")));
+        // A new look of the bar (another theme) is followed.
+        page.setStyleSheet(QStringLiteral("QFrame#bar { background: #202020; }"));
+        QTRY_COMPARE(QColor(page.grab().toImage().pixel(81, 13)),
+                     QColor(QStringLiteral("#202020")));
+
+        // Hidden, it keeps no timer going and paints nothing.
+        auto* timer = icon->findChild<QTimer*>();
+        QVERIFY(timer != nullptr);
+        QVERIFY(timer->isActive());
+        page.hide();
+        QVERIFY(!timer->isActive());
+        iconPaints.count = 0;
+        QTest::qWait(200);
+        QCOMPARE(iconPaints.count, 0);
+        page.show();
+        QVERIFY(timer->isActive());
     }
 
     void networkImageStates() {

@@ -45,6 +45,7 @@ private slots:
     void newCustomersAreNumberedAndReplacedWhole();
     void containingSearchFindsWhatAScanFinds_data();
     void containingSearchFindsWhatAScanFinds();
+    void searchIndexLeftForLaterIsMadeOnAWorker();
     void selectedFlagReadsDifferentlyPerReader();
     void usersArePagedByThirty();
     void clubCreditIsCreditedAndRead();
@@ -421,6 +422,47 @@ void CustomersTest::containingSearchFindsWhatAScanFinds() {
     const QString folder = QFileInfo(DB::instance().filePath()).absolutePath();
     QVERIFY(DB::instance().open(folder));
     compare("reopened");
+}
+
+// The program's open leaves a missing index to a worker: the open itself does not make it, the
+// searches scan meanwhile, a customer written during the build is not lost to it, and once the
+// worker is done the searches go through the index.
+void CustomersTest::searchIndexLeftForLaterIsMadeOnAWorker() {
+    DB& db = DB::instance();
+    QVERIFY(seedSearchCustomers());
+    QVERIFY(customersearch::drop(db));  // a store from before the index
+    const QString folder = QFileInfo(db.filePath()).absolutePath();
+    QVERIFY(db.open(folder, DB::SoldLinesBuild::Later));
+    QCOMPARE(customersearch::isWhole(db).value_or(true), false);
+
+    const QStringList texts = {QStringLiteral("0912"), QStringLiteral("ali"),
+                               QStringLiteral("تازه")};
+    auto compare = [&](const char* when) {
+        for (const QString& text : texts) {
+            for (const int limit : {10, 1000}) {
+                bool ok = false;
+                const QList<QVariantMap> expected = scanned(text, limit, &ok);
+                QVERIFY2(ok, when);
+                QVERIFY2(searched(text, limit) == expected, when);
+            }
+        }
+    };
+    compare("before the build");
+
+    QFuture<bool> build = customersearch::createOnWorker(db.filePath());
+    QVERIFY(db.insertStoreUser(customer(300, "09120000300", QStringLiteral("Ali تازه"))));
+    build.waitForFinished();
+    QVERIFY(build.result());
+    customersearch::recheck(db);
+    QCOMPARE(customersearch::isWhole(db).value_or(false), true);
+    compare("after the build");
+    QVERIFY(userIds(searched(QStringLiteral("تازه"), 10)).contains(300));
+
+    // The searches read the index now: a customer it does not hold is not found.
+    QVERIFY(
+        db.exec("DELETE FROM StoreUsersSearch WHERE rowid = "
+                "(SELECT rowid FROM StoreUsers WHERE id = 300)"));
+    QVERIFY(!userIds(searched(QStringLiteral("تازه"), 10)).contains(300));
 }
 
 QTEST_GUILESS_MAIN(CustomersTest)

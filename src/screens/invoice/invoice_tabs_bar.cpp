@@ -117,10 +117,30 @@ InvoiceTabsBar::InvoiceTabsBar(CounterTabs& tabs, QWidget* scannerBadge, QWidget
 }
 
 void InvoiceTabsBar::rebuild() {
+    const QList<HeldInvoiceData>& tabs = _tabs.invoiceTabs();
+    // Every change of the open invoice lands here: when only a tab's line count changed, its
+    // chip takes the new text in place. Making the chips again would lay out, restyle and
+    // repaint the whole bar for each scanned line.
+    QString structure = QString::number(_tabs.activeTabIndex());
+    for (const HeldInvoiceData& tab : tabs) {
+        structure += tab.payId.isEmpty() ? QStringLiteral("|tab") : QStringLiteral("|sent tab");
+    }
+    for (const HeldInvoiceData& held : HeldInvoicesService::instance().heldInvoices()) {
+        structure += QStringLiteral("|held:") + held.id + QLatin1Char(':') + held.title +
+                     QLatin1Char(':') + QString::number(held.items.size()) + QLatin1Char(':') +
+                     QString::number(held.allOrdersFinalPrice, 'g', 17);
+    }
+    if (structure == _builtStructure && _tabChips.size() == tabs.size()) {
+        for (int i = 0; i < tabs.size(); ++i) {
+            _tabChips[i]->setText(tabs[i].title + linesBadge(_tabs.lineCount(i)));
+        }
+        return;
+    }
+    _builtStructure = structure;
+    _tabChips.clear();
     clearLayout(_tabsLayout);
     clearLayout(_heldLayout);
     const ThemeColors& c = AppTheme::current().colors;
-    const QList<HeldInvoiceData>& tabs = _tabs.invoiceTabs();
     for (int i = 0; i < tabs.size(); ++i) {
         const bool active = i == _tabs.activeTabIndex();
         auto* chip =
@@ -129,6 +149,7 @@ void InvoiceTabsBar::rebuild() {
                             tabs[i].title + linesBadge(_tabs.lineCount(i)), _row);
         chip->setObjectName(QStringLiteral("tabChip"));
         chip->setStyleSheet(chipStyle(active));
+        _tabChips << chip;
         connect(chip, &QPushButton::clicked, this, [this, i] { _tabs._switchTab(i); });
         _tabsLayout->addWidget(chip);
         if (tabs.size() > 1 || !tabs[i].payId.isEmpty()) {

@@ -31,4 +31,7 @@ private:
     QHBoxLayout* _tabsLayout = nullptr;
     QHBoxLayout* _heldLayout = nullptr;
     QPushButton* _offline = nullptr;
+    // What the chips were last made for, and the tabs' chips in order.
+    QString _builtStructure;
+    QList<QPushButton*> _tabChips;
 };

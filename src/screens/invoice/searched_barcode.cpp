@@ -50,6 +50,13 @@
 
 namespace {
 
+// Setting a style sheet, even the one in force, restyles the widget and lays out its parent.
+void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
 QPixmap dot(const QColor& colour, qreal scale) {
     const int size = 20;
     QPixmap pixmap(size, size);
@@ -326,8 +333,8 @@ void SearchedBarcode::_refresh() {
     const bool online = _state->onlineApp();
     _onlineSwitch->setChecked(online);
     _onlineText->setText(online ? QStringLiteral("آنلاین") : QStringLiteral("آفلاین"));
-    _onlineText->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
-                                   .arg(cssColor(online ? c.success : c.danger)));
+    setStyleSheetIfChanged(_onlineText, QStringLiteral("color: %1; font-weight: bold;")
+                                            .arg(cssColor(online ? c.success : c.danger)));
     if (online || _controller.state() != QAbstractAnimation::Running) {
         _onlineDot->setPixmap(dot(online ? c.success : c.danger, 1.0));
     }
@@ -394,7 +401,8 @@ void SearchedBarcode::_buildScannerStatusBadge() {
     tint.setAlpha(fresh ? 40 : 0);
     QColor edge = colour;
     edge.setAlpha(fresh ? 200 : 90);
-    _scannerBadge->setStyleSheet(
+    setStyleSheetIfChanged(
+        _scannerBadge,
         QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 12px; "
                        "padding: 3px 10px; font-weight: bold; font-size: 11pt; }")
             .arg(cssColor(fresh ? tint : c.surface), cssColor(edge)));
