@@ -6,6 +6,8 @@
 #include "support/test_env.h"
 
 #include <QLabel>
+#include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QtTest>
 
 // The help icon, the images, the zoom page and the menu row, without a network: images come
@@ -49,18 +51,31 @@ private slots:
         HelpIconWidget::setUrlOpener({});
     }
 
+    // Every running animation advances on the same frame tick, so once a probe animation has
+    // had a few frames, a running wobble would have had them too: a still icon is proven still
+    // without waiting for time.
+    static bool animationFramesPass(int frames) {
+        QVariantAnimation probe;
+        probe.setStartValue(0.0);
+        probe.setEndValue(1.0);
+        probe.setDuration(60000);
+        QSignalSpy ticks(&probe, &QVariantAnimation::valueChanged);
+        probe.start();
+        return QTest::qWaitFor([&] { return ticks.size() > frames; }, 10000);
+    }
+
     // The wobble moves only while the icon is on screen; a hidden one keeps still.
     void helpIconMovesOnlyWhileShown() {
         QWidget page;
         auto* icon = new HelpIconWidget(QStringLiteral("https://example.test/learn"),
                                         QStringLiteral("آموزش کلی"), &page);
-        QTest::qWait(120);
+        QVERIFY(animationFramesPass(3));
         QCOMPARE(icon->angle(), 0.0);  // built on a page never shown
         page.show();
         QTRY_VERIFY(icon->angle() != 0);
         page.hide();
         const qreal still = icon->angle();
-        QTest::qWait(120);
+        QVERIFY(animationFramesPass(3));
         QCOMPARE(icon->angle(), still);
         page.show();
         QTRY_VERIFY(icon->angle() != still);
