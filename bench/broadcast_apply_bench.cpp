@@ -77,6 +77,31 @@ qint64 nextNewId() {
     return next++;
 }
 
+// The device every benchmark applies the broadcasts on, over the copy of the large store.
+struct BenchDevice {
+    DbLinkDatabase database;
+    DiscardingOutlet outlet;
+    BroadcastHandler handler{database, outlet, QStringLiteral("WIN_bench_device")};
+};
+
+// Opens the copy of the large store; a run that cannot is skipped with the reason.
+bool openLargeStoreFor(benchmark::State& state) {
+    if (!openCopyOfLargeStore()) {
+        state.SkipWithError("cannot copy or open the large store");
+        return false;
+    }
+    return true;
+}
+
+// A run in which a broadcast was not applied is marked, not timed as a fast one; every run is
+// labelled with the journal settings it ran under.
+void finishRun(benchmark::State& state, qint64 failed) {
+    if (failed > 0) {
+        state.SkipWithError("a broadcast was not applied");
+    }
+    state.SetLabel(journalSettings().toStdString());
+}
+
 using Frame = QVariantMap (*)(qint64 iteration);
 
 QVariantMap newProduct(qint64) {
@@ -147,13 +172,11 @@ QVariantMap sale(qint64 iteration) {
 // checkpoints then run between them).
 void applyBroadcasts(benchmark::State& state, Frame frame,
                      std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
-    if (!openCopyOfLargeStore()) {
-        state.SkipWithError("cannot copy or open the large store");
+    if (!openLargeStoreFor(state)) {
         return;
     }
-    DbLinkDatabase database;
-    DiscardingOutlet outlet;
-    BroadcastHandler handler(database, outlet, QStringLiteral("WIN_bench_device"));
+    BenchDevice device;
+    BroadcastHandler& handler = device.handler;
     qint64 iteration = 0;
     qint64 failed = 0;
     // The longest single broadcast: how long the UI thread can be held by one.
@@ -173,25 +196,20 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
             state.ResumeTiming();
         }
     }
-    if (failed > 0) {
-        state.SkipWithError("a broadcast was not applied");
-    }
+    finishRun(state, failed);
     state.counters["slowest_ms"] = double(slowestNs) / 1e6;
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(journalSettings().toStdString());
 }
 
 // Bursts of state.range(0) broadcasts as the link queues them (a backlog frame, or live frames
 // read together), applied under shared commits. Per broadcast: the burst's time over its size;
 // slowest_ms is the longest burst, which the slices' commits bound.
 void applyBursts(benchmark::State& state, Frame frame) {
-    if (!openCopyOfLargeStore()) {
-        state.SkipWithError("cannot copy or open the large store");
+    if (!openLargeStoreFor(state)) {
         return;
     }
-    DbLinkDatabase database;
-    DiscardingOutlet outlet;
-    BroadcastHandler handler(database, outlet, QStringLiteral("WIN_bench_device"));
+    BenchDevice device;
+    BroadcastHandler& handler = device.handler;
     const int size = static_cast<int>(state.range(0));
     qint64 iteration = 0;
     qint64 failed = 0;
@@ -211,12 +229,9 @@ void applyBursts(benchmark::State& state, Frame frame) {
         }
         slowestNs = std::max(slowestNs, timer.nsecsElapsed());
     }
-    if (failed > 0) {
-        state.SkipWithError("a broadcast was not applied");
-    }
+    finishRun(state, failed);
     state.counters["slowest_burst_ms"] = double(slowestNs) / 1e6;
     state.SetItemsProcessed(state.iterations() * size);
-    state.SetLabel(journalSettings().toStdString());
 }
 
 void BM_ApplyNewProduct(benchmark::State& state) {

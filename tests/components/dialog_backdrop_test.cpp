@@ -33,14 +33,16 @@ private slots:
             dialog->setModal(how == QLatin1String("modal"));
             dialog->show();
         }
-        QTest::qWait(10);
+        // Showing and closing hand the dialog its show and hide events before they return, and
+        // the dim follows those events: a check right after them sees what the events did.
+        QVERIFY(dialog->isVisible());
         QWidget* backdrop = DialogBackdrop::backdropOf(&window);
         QCOMPARE(backdrop && backdrop->isVisible(), dims);
         if (dims) {
             QCOMPARE(backdrop->geometry(), window.rect());
         }
         dialog->close();
-        QTest::qWait(10);
+        QVERIFY(!dialog->isVisible());
         backdrop = DialogBackdrop::backdropOf(&window);
         QVERIFY2(!backdrop || !backdrop->isVisible(), "the dim stays after the dialog closed");
         delete dialog;
@@ -58,13 +60,13 @@ private slots:
         lower.open();
         QDialog upper(&lower);
         upper.open();
-        QTest::qWait(10);
+        QVERIFY(upper.isVisible());
         upper.close();
-        QTest::qWait(10);
+        QVERIFY(!upper.isVisible());
         QVERIFY(DialogBackdrop::backdropOf(&window) &&
                 DialogBackdrop::backdropOf(&window)->isVisible());
         lower.close();
-        QTest::qWait(10);
+        QVERIFY(!lower.isVisible());
         QVERIFY(!DialogBackdrop::backdropOf(&window)->isVisible());
     }
 };

@@ -1,7 +1,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QHostAddress>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -9,6 +8,7 @@
 
 #include "components/invoice_pdf_helper.h"
 #include "platform/clock.h"
+#include "support/printed_pdf.h"
 #include "support/test_env.h"
 
 namespace {
@@ -24,14 +24,7 @@ struct PdfFacts {
     QStringList images;  // "width x height" of each picture
 };
 
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000)) {
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using printedpdf::run;
 
 PdfFacts readPdf(const QByteArray& pdf) {
     static int count = 0;

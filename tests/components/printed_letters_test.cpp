@@ -1,10 +1,10 @@
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include "components/pdf_canvas.h"
 #include "platform/print_service.h"
+#include "support/printed_pdf.h"
 #include "support/test_env.h"
 #include "util/money_text.h"
 
@@ -33,14 +33,7 @@ QString searchable(const QString& text) {
     return letters;
 }
 
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000)) {
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using printedpdf::run;
 
 // The lines the PDF's text layer gives back, one per printed line, in letters of their own.
 QStringList printedLines(const QStringList& lines, bool bold) {

@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -66,18 +67,29 @@ private slots:
         HelpIconWidget::setUrlOpener({});
     }
 
+    // The wobble is driven by a timer of the icon's frame period; once a probe timer of the same
+    // period has fired a few times, a running wobble would have moved too: a still icon is
+    // proven still without waiting for time.
+    static bool wobbleFramesPass(int frames) {
+        QTimer probe;
+        probe.setInterval(33);
+        QSignalSpy ticks(&probe, &QTimer::timeout);
+        probe.start();
+        return QTest::qWaitFor([&] { return ticks.size() > frames; }, 10000);
+    }
+
     // The wobble moves only while the icon is on screen; a hidden one keeps still.
     void helpIconMovesOnlyWhileShown() {
         QWidget page;
         auto* icon = new HelpIconWidget(QStringLiteral("https://example.test/learn"),
                                         QStringLiteral("آموزش کلی"), &page);
-        QTest::qWait(120);
+        QVERIFY(wobbleFramesPass(3));
         QCOMPARE(icon->angle(), 0.0);  // built on a page never shown
         page.show();
         QTRY_VERIFY(icon->angle() != 0);
         page.hide();
         const qreal still = icon->angle();
-        QTest::qWait(120);
+        QVERIFY(wobbleFramesPass(3));
         QCOMPARE(icon->angle(), still);
         page.show();
         QTRY_VERIFY(icon->angle() != still);
@@ -98,14 +110,19 @@ private slots:
         PaintCounter iconPaints(icon);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(100);  // the first paints of the page settle
+        auto* timer = icon->findChild<QTimer*>();
+        QVERIFY(timer != nullptr);
+        // Smooth enough for a small wobble, well under the screen's sixty frames a second.
+        QVERIFY2(timer->interval() >= 25 && timer->interval() <= 66,
+                 qPrintable(QString::number(timer->interval())));
+        QVERIFY(wobbleFramesPass(2));  // the first paints of the page settle
         pagePaints.count = 0;
         iconPaints.count = 0;
-        QTest::qWait(1000);
+        // Counted by the icon's own frames, not by time, so a loaded machine reads the same.
+        QSignalSpy frames(timer, &QTimer::timeout);
+        QVERIFY(
+            QTest::qWaitFor([&] { return frames.size() >= 10 && iconPaints.count >= 5; }, 10000));
         QCOMPARE(pagePaints.count, 0);
-        // Smooth enough for a small wobble, well under the screen's sixty.
-        QVERIFY2(iconPaints.count >= 15 && iconPaints.count <= 40,
-                 qPrintable(QString::number(iconPaints.count)));
 
         // What the icon paints behind the glyph is what the page shows there.
         const QImage shown = page.grab().toImage();
@@ -116,13 +133,11 @@ private slots:
                      QColor(QStringLiteral("#202020")));
 
         // Hidden, it keeps no timer going and paints nothing.
-        auto* timer = icon->findChild<QTimer*>();
-        QVERIFY(timer != nullptr);
         QVERIFY(timer->isActive());
         page.hide();
         QVERIFY(!timer->isActive());
         iconPaints.count = 0;
-        QTest::qWait(200);
+        QVERIFY(wobbleFramesPass(3));
         QCOMPARE(iconPaints.count, 0);
         page.show();
         QVERIFY(timer->isActive());

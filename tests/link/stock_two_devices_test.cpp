@@ -132,6 +132,7 @@ private slots:
         QCOMPARE(DB::instance().countUnregisteredInvoices(), 1);
         _connection.setTextMain(ConnectingState::onlineText());
 
+        qint64 missed = 0;  // the sale both devices read from the backlog
         if (meanwhile == QLatin1String("online")) {
             sell(1);
         } else if (meanwhile == QLatin1String("late")) {
@@ -147,7 +148,7 @@ private slots:
                 server().injectBroadcast(TwoDevices::kStore, otherDeviceSale(3, kStart - 3))));
         } else {
             server().setStoreStock(TwoDevices::kStore, {{kCoffee, kStart - 3}});
-            const qint64 missed =
+            missed =
                 server().addMissedBroadcast(TwoDevices::kStore, otherDeviceSale(3, kStart - 3));
             server().closeLinks(TwoDevices::kStore);
             QVERIFY(_devices->waitAppliedHere(missed, 30000));
@@ -161,6 +162,11 @@ private slots:
         QCOMPARE(hereStock(), expected);
         QVERIFY(_devices->waitAppliedHere(lastNumber()));
         QVERIFY2(_devices->waitAppliedOnOther(lastNumber()), qPrintable(_devices->otherOutput()));
+        // The other device may take the upload live before it reads the backlog after the
+        // dropped link: the last number applied there does not mean the missed one is.
+        if (missed > 0) {
+            QVERIFY2(_devices->waitAppliedOnOther(missed), qPrintable(_devices->otherOutput()));
+        }
         const auto otherStock = _devices->otherRows(
             QStringLiteral("SELECT count FROM StoreProducts WHERE id = ?"), {kCoffee});
         QCOMPARE(otherStock.value(0).value("count").toDouble(), expected);

@@ -4,16 +4,11 @@
 
 #include "providers/notifier_store_products.h"
 #include "bus/safe_background_service.h"
+#include "support/product_builder.h"
 
 namespace {
 StoreProducts product(qint64 id, double count, qint64 price = 11000, qint64 cost = 8000) {
-    StoreProducts p;
-    p.id = id;
-    p.name = QStringLiteral("کالا %1").arg(id);
-    p.count = count;
-    p.price = price;
-    p.productionPrice = cost;
-    return p;
+    return ProductBuilder(id).count(count).price(price).cost(cost);
 }
 }  // namespace
 

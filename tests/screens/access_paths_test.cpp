@@ -355,20 +355,15 @@ PathRun profileRow(const QString& view) {
 
 // ---- raw materials ----
 
-int initProductsAdd(Stage& s, Mark& mark) {
-    auto* page = new MainInitStoreProducts(s.connection);
-    s.nav->push(QStringLiteral("MainInitStoreProducts"), page);
-    mark = markNow(s);
-    page->openAdd();
-    return int(s.sheets().size()) - mark.sheets;
-}
-
-int initProductsPurchase(Stage& s, Mark& mark) {
-    auto* page = new MainInitStoreProducts(s.connection);
-    s.nav->push(QStringLiteral("MainInitStoreProducts"), page);
-    mark = markNow(s);
-    page->openPurchase();
-    return int(s.sheets().size()) - mark.sheets;
+// A sheet the raw-materials page opens: `open` is the page's own way to it.
+PathRun initProductsSheet(void (MainInitStoreProducts::*open)()) {
+    return [open](Stage& s, Mark& mark) {
+        auto* page = new MainInitStoreProducts(s.connection);
+        s.nav->push(QStringLiteral("MainInitStoreProducts"), page);
+        mark = markNow(s);
+        (page->*open)();
+        return int(s.sheets().size()) - mark.sheets;
+    };
 }
 
 int initPurchaseAddMaterial(Stage& s, Mark& mark) {
@@ -400,47 +395,36 @@ struct ProductListHarness {
     }
 };
 
-int productListAdd(Stage& s, Mark& mark) {
-    ProductListHarness h;
-    if (!h.build(s)) {
-        return -1;
-    }
-    mark = markNow(s);
-    h.page->pressAdd();
-    return int(h.opened.size());
-}
+enum class ListAction { Add, Edit, BulkDelete, BulkPrice };
 
-int productListEdit(Stage& s, Mark& mark) {
-    ProductListHarness h;
-    if (!h.build(s)) {
+// An action of the product list over its one product; the bulk actions first select it.
+PathRun productList(ListAction action) {
+    return [action](Stage& s, Mark& mark) {
+        ProductListHarness h;
+        if (!h.build(s)) {
+            return -1;
+        }
+        if (action == ListAction::BulkDelete || action == ListAction::BulkPrice) {
+            h.page->longPressCard(0);
+        }
+        mark = markNow(s);
+        switch (action) {
+            case ListAction::Add:
+                h.page->pressAdd();
+                return int(h.opened.size());
+            case ListAction::Edit:
+                h.page->tapCard(0);
+                return int(h.opened.size());
+            case ListAction::BulkDelete:
+                h.page->pressDelete();
+                QCoreApplication::processEvents();
+                return h.deleteAsked;
+            case ListAction::BulkPrice:
+                h.page->showBulkPriceIncreaseDialog();
+                return int(s.sheets().size()) - mark.sheets;
+        }
         return -1;
-    }
-    mark = markNow(s);
-    h.page->tapCard(0);
-    return int(h.opened.size());
-}
-
-int productListBulkDelete(Stage& s, Mark& mark) {
-    ProductListHarness h;
-    if (!h.build(s)) {
-        return -1;
-    }
-    h.page->longPressCard(0);
-    mark = markNow(s);
-    h.page->pressDelete();
-    QCoreApplication::processEvents();
-    return h.deleteAsked;
-}
-
-int productListBulkPrice(Stage& s, Mark& mark) {
-    ProductListHarness h;
-    if (!h.build(s)) {
-        return -1;
-    }
-    h.page->longPressCard(0);
-    mark = markNow(s);
-    h.page->showBulkPriceIncreaseDialog();
-    return int(s.sheets().size()) - mark.sheets;
+    };
 }
 
 int productSheetDecrease(Stage& s, Mark& mark) {
@@ -489,16 +473,22 @@ int profitLossExpense(Stage& s, Mark& mark) {
 
 // ---- the detail of a registered sale, from each screen that opens it ----
 
-using DetailOpener = std::function<bool(Stage&)>;
-
-bool fromDebts(Stage& s) {
+// The debts screen on the customer of the owed sale, once it lists that sale.
+DebtInvoice* debtsShowingTheSale(Stage& s) {
     DebtInvoice::Ports ports;
     ports.online = [](QWidget*) { return true; };
     ports.deviceId = [] { return QStringLiteral("device-1"); };
     auto* debts = new DebtInvoice(ports);
     s.nav->push(QStringLiteral("DebtInvoice"), debts);
     debts->chooseCustomer(kPhone);
-    if (!waitFor([debts] { return debts->invoices().size() == 1; })) {
+    return waitFor([debts] { return debts->invoices().size() == 1; }) ? debts : nullptr;
+}
+
+using DetailOpener = std::function<bool(Stage&)>;
+
+bool fromDebts(Stage& s) {
+    DebtInvoice* debts = debtsShowingTheSale(s);
+    if (!debts) {
         return false;
     }
     debts->openInvoice(0);
@@ -562,16 +552,6 @@ PathRun detailButton(DetailOpener opener, const QString& button) {
 
 // ---- the debts screen's own settlements ----
 
-DebtInvoice* debtsShowingTheSale(Stage& s) {
-    DebtInvoice::Ports ports;
-    ports.online = [](QWidget*) { return true; };
-    ports.deviceId = [] { return QStringLiteral("device-1"); };
-    auto* debts = new DebtInvoice(ports);
-    s.nav->push(QStringLiteral("DebtInvoice"), debts);
-    debts->chooseCustomer(kPhone);
-    return waitFor([debts] { return debts->invoices().size() == 1; }) ? debts : nullptr;
-}
-
 int debtSettleMarked(Stage& s, Mark& mark) {
     DebtInvoice* debts = debtsShowingTheSale(s);
     if (!debts) {
@@ -622,18 +602,20 @@ const QList<Path>& paths() {
         {"profile: profit report", A::ProfileTaxReport, profileRow("TaxReport")},
         {"profile: expenses", A::ProfileExpenses, profileRow("Expenses")},
         {"profile: supplier orders", A::ProfileSupplierOrders, profileRow("AllOrdersCategory")},
-        {"raw materials: add", A::InitProductsAdd, initProductsAdd},
-        {"raw materials: purchase", A::InitProductsPurchase, initProductsPurchase},
+        {"raw materials: add", A::InitProductsAdd,
+         initProductsSheet(&MainInitStoreProducts::openAdd)},
+        {"raw materials: purchase", A::InitProductsPurchase,
+         initProductsSheet(&MainInitStoreProducts::openPurchase)},
         {"raw-material purchase: new material", A::InitPurchaseAddMaterial,
          initPurchaseAddMaterial},
-        {"product list: add", A::AddProductForm, productListAdd},
+        {"product list: add", A::AddProductForm, productList(ListAction::Add)},
         {"purchase entry: new product", A::PurchaseNewProduct, purchaseNewProduct},
         {"supplier purchase entry", A::NewPurchaseInvoice, newPurchaseInvoice},
         {"dashboards: profit and loss link", A::ManagementDashboards, dashboardLink},
         {"profit and loss: add expense", A::ProfitLossExpenses, profitLossExpense},
-        {"product list: edit sheet", A::ProductEditSheet, productListEdit},
-        {"product list: bulk delete", A::ProductBulkActions, productListBulkDelete},
-        {"product list: bulk price", A::ProductBulkActions, productListBulkPrice},
+        {"product list: edit sheet", A::ProductEditSheet, productList(ListAction::Edit)},
+        {"product list: bulk delete", A::ProductBulkActions, productList(ListAction::BulkDelete)},
+        {"product list: bulk price", A::ProductBulkActions, productList(ListAction::BulkPrice)},
         {"edit sheet: decrease stock", A::ProductDecreaseCount, productSheetDecrease},
         {"debts > detail: edit", A::InvoiceEdit, detailButton(fromDebts, "editButton")},
         {"debts > detail: delete", A::InvoiceDelete, detailButton(fromDebts, "deleteButton")},

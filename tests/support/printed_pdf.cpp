@@ -13,14 +13,16 @@
 
 namespace printedpdf {
 
-namespace {
-
 QString run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(20000);
+    if (!process.waitForFinished(20000)) {
+        return {};
+    }
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+namespace {
 
 QFileInfoList filesOfJob(const CupsPdf& cups, const QString& jobName) {
     QString stem = jobName;

@@ -10,6 +10,10 @@
 // Reading back what the end-to-end tests print.
 namespace printedpdf {
 
+// The standard output of a tool run on a printed file (pdftotext, pdfinfo and the like); empty
+// when it did not finish within 20 s.
+QString run(const QString& program, const QStringList& arguments);
+
 // The text of a PDF as rows, each without blanks, colons, brackets or direction marks (the text
 // layer keeps the words of a right-to-left row but not always their order around digits).
 QStringList rowsOf(const QByteArray& pdf);

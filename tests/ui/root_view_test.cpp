@@ -13,6 +13,7 @@
 #include "route/navigator.h"
 #include "bus/safe_background_service.h"
 #include "services/sync_service.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 #include "ui/root_view.h"
 #include "ui/start_gate.h"
@@ -22,12 +23,7 @@
 namespace {
 
 StoreProducts product(qint64 id, double count) {
-    StoreProducts p;
-    p.id = id;
-    p.name = QStringLiteral("کالا %1").arg(id);
-    p.count = count;
-    p.price = 1000;
-    return p;
+    return ProductBuilder(id).count(count).price(1000);
 }
 
 QList<double> counts(const QList<StoreProducts>& products) {

@@ -75,6 +75,7 @@ HomeProductsSection::HomeProductsSection(QLineEdit* searchField, ProductReDownlo
     _redraw->setInterval(150);
     connect(_redraw, &QTimer::timeout, this, &HomeProductsSection::_rebuild);
     _debounce = new QTimer(this);
+    _debounce->setObjectName(QStringLiteral("nameSearchDelay"));  // tests wait for it
     _debounce->setSingleShot(true);
     _debounce->setInterval(500);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {

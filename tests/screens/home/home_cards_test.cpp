@@ -2,6 +2,7 @@
 #include "screens/employees/staff_records.h"
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
+#include "support/product_builder.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -9,12 +10,7 @@
 namespace {
 
 StoreProducts product(double count, qint64 cost, qint64 price, qint64 off) {
-    StoreProducts p;
-    p.count = count;
-    p.productionPrice = cost;
-    p.price = price;
-    p.off = off;
-    return p;
+    return ProductBuilder(0).count(count).cost(cost).price(price).off(off);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
@@ -336,7 +337,14 @@ private slots:
         }
         QTest::keyClick(window.windowHandle(), Qt::Key_Return);
         QCOMPARE(page->searchResults().size(), 1);
-        QTest::qWait(700);
+        // A name search still pending would replace the hit when it fires: let it fire, then
+        // check that the hit stands.
+        auto* nameSearch = page->findChild<QTimer*>(QStringLiteral("nameSearchDelay"));
+        QVERIFY(nameSearch);
+        if (nameSearch->isActive()) {
+            QSignalSpy fired(nameSearch, &QTimer::timeout);
+            QVERIFY(fired.wait(10000));
+        }
         QVERIFY(page->isSearching());
         QCOMPARE(page->searchResults().size(), 1);
         QVERIFY(!page->findChild<QLabel*>(QStringLiteral("noProductFound")));

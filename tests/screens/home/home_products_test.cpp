@@ -8,6 +8,7 @@
 #include "server/http_routes.h"
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
+#include "support/product_builder.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,12 +34,7 @@ QVariant cell(const QString& sql) {
 }
 
 StoreProducts product(qint64 id, const QString& name, double count) {
-    StoreProducts p;
-    p.id = id;
-    p.name = name;
-    p.count = count;
-    p.unit = QStringLiteral("عدد");
-    return p;
+    return ProductBuilder(id).name(name).count(count);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "screens/init_store_product/formula_test_support.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "screens/init_store_product/raw_material_form.h"
+#include "support/bus_event_count.h"
 #include "support/test_env.h"
 
 #include <QCheckBox>
@@ -356,12 +357,13 @@ void RawMaterialScreensTest::materialFormWaitsForItsOwnApproval() {
     QCOMPARE(_sent.size(), 1);
 
     // Another device's new material does not close this sheet.
+    const BusEventCount added(constants::newService(), busevent::approvedAddInitStoreProduct);
     constants::newService().emitLocal(busevent::approvedAddInitStoreProduct, {{"productId", 1001},
                                                                               {"name", "شکر"},
                                                                               {"unit", "کیلو"},
                                                                               {"price", "1200"},
                                                                               {"count", 2.5}});
-    QTest::qWait(0);
+    QTRY_COMPARE(added.count(), 1);  // the sheet had it first
     QCOMPARE(host.openSheets(), 1);
     constants::newService().emitLocal(busevent::approvedAddInitStoreProduct, {{"productId", 1002},
                                                                               {"name", "آرد"},
@@ -377,9 +379,10 @@ void RawMaterialScreensTest::materialFormWaitsForItsOwnApproval() {
     auto* edit = host.open(new EditeStoreInitProduct(31, QStringLiteral("شکر"), 5000, 12,
                                                      QStringLiteral("کیلو"), &_link));
     edit->submit();
+    const BusEventCount updated(constants::newService(), busevent::approvedUpdateInitStoreProduct);
     constants::newService().emitLocal(busevent::approvedUpdateInitStoreProduct,
                                       {{"productId", 32}, {"name", "شکر"}});
-    QTest::qWait(0);
+    QTRY_COMPARE(updated.count(), 1);
     QCOMPARE(host.results.size(), 1);
     constants::newService().emitLocal(busevent::approvedUpdateInitStoreProduct,
                                       {{"productId", 31}, {"name", "شکر"}});
@@ -541,12 +544,13 @@ void RawMaterialScreensTest::purchaseSendsOnceAndClosesOnItsOwnAnswer() {
     QVERIFY(sheet->isBusy());
     const QVariantList logs = parsed(_sent.first()).value("allLogs").toList();
     // Another device's purchase answer leaves the sheet waiting.
+    const BusEventCount answered(constants::newService(), busevent::addInitCheckFinalMessage);
     constants::newService().emitLocal(busevent::addInitCheckFinalMessage,
                                       {{"factorCode", "F-8"},
                                        {"providerId", 0},
                                        {"allLogs", logs},
                                        {"newCount", QVariantList{}}});
-    QTest::qWait(0);
+    QTRY_COMPARE(answered.count(), 1);
     QCOMPARE(host.openSheets(), 1);
     const QVariantList newCount{QVariantMap{{"productId", 1}, {"price", 100}, {"count", "5"}}};
     constants::newService().emitLocal(
@@ -689,11 +693,12 @@ void RawMaterialScreensTest::productionClosesOnItsOwnAnswer() {
     // Another product's production, or another amount, leaves it waiting.
     QVariantMap other = sent;
     other["storeProductId"] = 6;
+    const BusEventCount counted(constants::newService(), busevent::approvedEditInitProductCount);
     constants::newService().emitLocal(busevent::approvedEditInitProductCount, other);
     other = sent;
     other["initProducts"] = QVariantList{QVariantMap{{"productId", 7}, {"count", 1.5}}};
     constants::newService().emitLocal(busevent::approvedEditInitProductCount, other);
-    QTest::qWait(0);
+    QTRY_COMPARE(counted.count(), 2);
     QVERIFY(host.results.isEmpty());
     QVariantMap answer = sent;
     answer["newCount"] = 6.0;

@@ -16,6 +16,7 @@
 #include "server/test_server.h"
 #include "services/held_invoices_service.h"
 #include "support/broadcast_fixture.h"
+#include "support/link_barrier.h"
 #include "support/two_devices.h"
 
 // A counter sale whose device dies (SIGKILL) around the moment the server registers it. The
@@ -231,7 +232,7 @@ private slots:
             // Nothing is left to sell a second time.
             QTest::mouseClick(counter->approveButton(), Qt::LeftButton);
             QVERIFY(!state.isSubmitting());
-            QTest::qWait(200);
+            QVERIFY(linkbarrier::waitForSentFrames(server));
             QCOMPARE(server.receivedOfType(kSaleType).size(), 1);
             checkEverywhere({1000}, kStartStock - 2);
             return;

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
 #include "services/held_invoices_service.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 #include "screens/components/message_button.h"
 #include "screens/invoice/all_product_for_order.h"
@@ -46,16 +47,7 @@ namespace {
 
 StoreProducts product(qint64 id, const QString& kID, const QString& image = QString(),
                       const QString& category = QString()) {
-    StoreProducts p;
-    p.id = id;
-    p.name = QStringLiteral("کالا %1").arg(id);
-    p.count = 9;
-    p.unit = QStringLiteral("عدد");
-    p.price = 1000 * id;
-    p.kID = kID;
-    p.image = image;
-    p.category = category;
-    return p;
+    return ProductBuilder(id).count(9).price(1000 * id).code(kID).image(image).category(category);
 }
 
 }  // namespace

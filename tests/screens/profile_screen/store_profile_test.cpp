@@ -266,9 +266,14 @@ void StoreProfileTest::listsLoadOncePerProcess() {
 
     // The hub's copy, opened later in the process, asks for nothing: no counties until a
     // province is chosen.
+    QTRY_COMPARE(_http->settledCount(), _http->requestCount());
+    const int sentBefore = _http->requestCount();
     StoreProfile* copy = openPage(true);
     QVERIFY(copy->isPushedCopy());
-    QTest::qWait(0);
+    // The client counts a request when it sends it; once every sent one has been answered, the
+    // double's log holds all of them.
+    QTRY_COMPARE(_http->settledCount(), _http->requestCount());
+    QCOMPARE(_http->requestCount(), sentBefore);
     QCOMPARE(_state->requestsTo(QStringLiteral("apis/get-provinces-d")).size(), 1);
     QVERIFY(copy->cityList().isEmpty());
     QCOMPARE(copy->provinceDropdown()->choices(), constants::allProvince());

@@ -10,6 +10,7 @@
 #include "platform/documents_folder.h"
 #include "platform/print_service.h"
 #include "screens/reports/sale_detail_report.h"
+#include "support/bus_event_count.h"
 #include "support/invoice_builder.h"
 #include "support/printed_pdf.h"
 #include "support/test_env.h"
@@ -235,12 +236,13 @@ void SaleDetailReportTest::removalLowersTheCountOnceAndRecomputesTotals() {
     // Before the mend the totals kept the removed invoice until the next load.
     QTRY_COMPARE(page->totals().totalSales, 2000);
     QCOMPARE(page->chartData().first().sales, 2000.0);
+    const BusEventCount deletions(constants::newService(),
+                                  busevent::approvedDeleteMainStoreInvoice);
     for (const QVariant& bad : {QVariant(0), QVariant(QStringLiteral("x")), QVariant()}) {
         constants::newService().emitLocal(busevent::approvedDeleteMainStoreInvoice,
                                           {{"invoiceId", bad}});
     }
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
+    QTRY_COMPARE(deletions.count(), 3);  // the page had them first
     QCOMPARE(page->visibleRows().size(), 2);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/camera_scanner.h"
 #include "screens/store_products/add_new_store_factor.h"
 #include "services/purchase_invoice.h"
+#include "support/bus_event_count.h"
 #include "support/purchase_recorder.h"
 #include "support/recording_camera_scanner.h"
 #include "support/test_env.h"
@@ -384,6 +385,7 @@ private slots:
         QVERIFY(screen.sending());
         const QString logs = "[{\"productId\":1,\"count\":1.0}]";
         // Another device's purchase: other invoice number, or other lines.
+        const BusEventCount approvals(rec.bus, QStringLiteral("addCheckApprove"));
         rec.bus.emitLocal(
             "addCheckApprove",
             {{"allLogs", logs}, {"checkId", 40}, {"factorCode", "F-8"}, {"providerId", 5}});
@@ -391,8 +393,7 @@ private slots:
                                               {"checkId", 41},
                                               {"factorCode", "F-7"},
                                               {"providerId", 5}});
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(approvals.count(), 2);  // the form had them first
         QCOMPARE(rec.closes, 0);
         rec.bus.emitLocal(
             "addCheckApprove",

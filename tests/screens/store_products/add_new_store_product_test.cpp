@@ -9,6 +9,7 @@
 #include "server/http_routes.h"
 #include "server/test_server.h"
 #include "services/http_client.h"
+#include "support/bus_event_count.h"
 #include "platform/file_selector.h"
 #include "platform/platform_services.h"
 #include "support/recording_access_gate.h"
@@ -571,9 +572,9 @@ void AddNewStoreProductTest::approvalClosesOnlyTheWaitingForm() {
     // A form that sent nothing ignores the approval (another form on this device sent it).
     Harness idle;
     idle.open();
+    const BusEventCount approvals(idle.bus, busevent::approvedAddStoreProduct);
     idle.bus.emitLocal(busevent::approvedAddStoreProduct);
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
+    QTRY_COMPARE(approvals.count(), 1);  // the form had it first
     QVERIFY(!idle.closed);
 
     Harness h;

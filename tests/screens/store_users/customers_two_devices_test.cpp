@@ -91,6 +91,7 @@ private slots:
         QCOMPARE(DB::instance().getStoreUserById(newId)->seqId, 4);
 
         // 2. The profile's save: another device's edit of this customer does not close it.
+        const qint64 numberBeforeSave = lastNumber();
         server.setEchoMode(TestServer::EchoMode::Withhold);
         auto* profile = new EditeStoreUser(QStringLiteral("نگار"), QStringLiteral("09123334444"),
                                            QString(), newId, services);
@@ -111,7 +112,13 @@ private slots:
         server.releaseWithheld();
         QTRY_COMPARE(results.size(), 2);
         QCOMPARE(results.last().toMap().value("name").toString(), QStringLiteral("نگار نیک"));
-        QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
+        // The save was numbered when the server took it in, before the other device's edit, so
+        // it reaches the other device after a higher number: wait for each number, not the last.
+        for (const TestServer::BacklogEntry& entry : server.storedBroadcasts(TwoDevices::kStore)) {
+            if (entry.id > numberBeforeSave) {
+                QVERIFY2(devices.waitAppliedOnOther(entry.id), qPrintable(devices.otherOutput()));
+            }
+        }
         QCOMPARE(otherRow(QStringLiteral("SELECT address FROM StoreUsers WHERE id = ?"), {newId})
                      .value("address")
                      .toString(),
