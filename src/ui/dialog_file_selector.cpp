@@ -15,6 +15,9 @@ QWidget* dialogParent() {
 }
 
 QStringList runDialog(QFileDialog& dialog) {
+    // Qt's own dialog, so that its texts, sizes and dates are the program's Persian ones; a
+    // desktop's dialog follows the desktop's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setLayoutDirection(Qt::RightToLeft);
     // The size column whole ("167 MiB"): at its default width the figure was cut.
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
