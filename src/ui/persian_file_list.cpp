@@ -9,7 +9,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
+#include <QSplitter>
 #include <QTreeView>
 
 #include <iterator>
@@ -98,6 +100,20 @@ void PersianFileList::applyTo(QFileDialog* dialog) {
     }
     dialog->setProperty(kApplied, true);
     dialog->setProxyModel(new PersianFileList(dialog));
+    // Qt's default size cut the kind and date columns to their last letters ("۲۴ ۱۰:۵۷").
+    constexpr QSize kRoom(940, 580);
+    dialog->resize(dialog->size().expandedTo(kRoom));
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        details->header()->resizeSection(0, 330);
+        details->header()->resizeSection(kSizeColumn, 110);
+        details->header()->resizeSection(kKindColumn, 130);
+        details->header()->resizeSection(kDateColumn, 150);
+    }
+    // The side list of places wide enough for a folder's name, not "ome" for "home".
+    if (auto* sides = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        constexpr int kPlacesWidth = 170;
+        sides->setSizes({kPlacesWidth, kRoom.width() - kPlacesWidth});
+    }
     // A path reads left to right: in right-to-left order its slashes moved to the wrong end.
     if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
         lookIn->setLayoutDirection(Qt::LeftToRight);
