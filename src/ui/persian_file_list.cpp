@@ -2,14 +2,17 @@
 
 #include "util/bidi_text.h"
 
+#include <QAbstractButton>
 #include <QCalendar>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLocale>
 #include <QSplitter>
 #include <QTreeView>
@@ -108,6 +111,12 @@ void PersianFileList::applyTo(QFileDialog* dialog) {
         details->header()->resizeSection(kSizeColumn, 110);
         details->header()->resizeSection(kKindColumn, 130);
         details->header()->resizeSection(kDateColumn, 150);
+    }
+    // The style's icons sat over the first letter of the Persian button texts ("بازکردن").
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+        for (QAbstractButton* button : buttons->buttons()) {
+            button->setIcon(QIcon());
+        }
     }
     // The side list of places wide enough for a folder's name, not "ome" for "home".
     if (auto* sides = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
