@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QCalendar>
 #include <QCoreApplication>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -122,9 +121,5 @@ void PersianFileList::applyTo(QFileDialog* dialog) {
     if (auto* sides = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
         constexpr int kPlacesWidth = 170;
         sides->setSizes({kPlacesWidth, kRoom.width() - kPlacesWidth});
-    }
-    // A path reads left to right: in right-to-left order its slashes moved to the wrong end.
-    if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
-        lookIn->setLayoutDirection(Qt::LeftToRight);
     }
 }

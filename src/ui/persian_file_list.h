@@ -22,7 +22,7 @@ public:
     // A moment as the list shows it: "۱۴۰۵/۰۹/۲۴ ۱۰:۳۴".
     static QString dateText(const QDateTime& moment);
 
-    // Makes a file dialog drawn by Qt Persian: its list through this model, its path field left
-    // to right. Done once per dialog, once its widgets exist; a native dialog is left as it is.
+    // Makes a file dialog drawn by Qt Persian: its list through this model, room for its columns.
+    // Done once per dialog, once its widgets exist; a native dialog is left as it is.
     static void applyTo(QFileDialog* dialog);
 };
