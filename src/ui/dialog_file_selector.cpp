@@ -1,11 +1,11 @@
 #include "ui/dialog_file_selector.h"
 
+#include "ui/persian_file_list.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QTreeView>
 
 namespace {
 
@@ -15,13 +15,11 @@ QWidget* dialogParent() {
 }
 
 QStringList runDialog(QFileDialog& dialog) {
+    // Qt's own dialog, so that its texts, sizes and dates are the program's Persian ones; a
+    // desktop's dialog follows the desktop's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setLayoutDirection(Qt::RightToLeft);
-    // The size column whole ("167 MiB"): at its default width the figure was cut.
-    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        constexpr int kSizeColumn = 1;
-        constexpr int kSizeWidth = 110;
-        details->header()->resizeSection(kSizeColumn, kSizeWidth);
-    }
+    PersianFileList::applyTo(&dialog);
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }

@@ -1,7 +1,11 @@
 #include "ui/persian_locale.h"
 
+#include "ui/persian_file_list.h"
+#include "ui/qt_text_fallback.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QWidget>
@@ -10,7 +14,8 @@ namespace {
 
 // A drop-down list or a menu takes the direction of the widget it opens from, so one opened from a
 // field set left to right on purpose (a number, a code) would open left-aligned and left to right.
-// Every pop-up window of the program reads right to left, whatever opened it.
+// Every pop-up window of the program reads right to left, whatever opened it. A file dialog
+// Qt draws, whoever opens it, lists sizes and dates in Persian.
 class PopUpDirection : public QObject {
 public:
     using QObject::QObject;
@@ -18,6 +23,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Show) {
+            if (auto* files = qobject_cast<QFileDialog*>(watched)) {
+                PersianFileList::applyTo(files);
+            }
+        }
         if (type == QEvent::Polish || type == QEvent::Show ||
             type == QEvent::LayoutDirectionChange) {
             if (auto* widget = qobject_cast<QWidget*>(watched);
@@ -51,6 +61,7 @@ bool installPersianLocale() {
         return false;
     }
     QCoreApplication::installTranslator(loaded);
+    QCoreApplication::installTranslator(new QtTextFallback(loaded, qApp));
     translator = loaded;
     // The translation sets the direction from its own entry as well; ours is the one that holds.
     QApplication::setLayoutDirection(Qt::RightToLeft);

@@ -3,12 +3,17 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // Pop-ups are windows of their own: they follow the application's direction, not the widget
@@ -20,7 +25,64 @@ private slots:
     void popUpsOpenRightToLeft_data();
     void popUpsOpenRightToLeft();
     void qtsOwnTextsArePersian();
+    void fileDialogListIsPersian_data();
+    void fileDialogListIsPersian();
+    void fileDialogShowsNoEnglish();
 };
+
+namespace {
+
+// A folder and a 1.5 MiB file changed on 1405/09/24 10:34, in a file dialog drawn by Qt and
+// shown (not run), its list loaded.
+struct ShownFileDialog {
+    QTemporaryDir folder;
+    std::unique_ptr<QFileDialog> dialog;
+
+    bool open() {
+        if (!folder.isValid() || !QDir(folder.path()).mkdir(QStringLiteral("اسناد"))) {
+            return false;
+        }
+        QFile file(folder.filePath(QStringLiteral("فاکتور.pdf")));
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(1572864)) {
+            return false;
+        }
+        file.close();
+        if (!file.open(QIODevice::ReadWrite) ||
+            !file.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(10, 34)),
+                              QFileDevice::FileModificationTime)) {
+            return false;
+        }
+        file.close();
+        dialog = std::make_unique<QFileDialog>(nullptr, QStringLiteral("بازیابی"), folder.path());
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->show();
+        return QTest::qWaitForWindowExposed(dialog.get());
+    }
+
+    QAbstractItemView* list() const { return dialog->findChild<QTreeView*>("treeView"); }
+
+    // The shown text of a file's column, once the list has it.
+    QString shown(const QString& name, int column) const {
+        QAbstractItemModel* model = list()->model();
+        const QModelIndex root = list()->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            if (index.data().toString() == name) {
+                return model->index(row, column, root).data().toString();
+            }
+        }
+        return QStringLiteral("<not listed>");
+    }
+};
+
+bool hasLatinLetter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
+}  // namespace
 
 void PersianLocaleTest::initTestCase() {
     QVERIFY2(installPersianLocale(), "qtbase_fa.qm is missing: install qt6-translations-l10n");
@@ -88,6 +150,59 @@ void PersianLocaleTest::qtsOwnTextsArePersian() {
     // The file dialog's own labels, as the restore and export dialogs show them.
     QVERIFY(QCoreApplication::translate("QFileDialog", "Open") != QLatin1String("Open"));
     QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != QLatin1String("Cancel"));
+}
+
+void PersianLocaleTest::fileDialogListIsPersian_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("column");  // Qt's columns: name, size, kind, date of change
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a folder's kind") << QStringLiteral("اسناد") << 2 << QStringLiteral("پوشه");
+    // Not the desktop's "PDF document", which is in the system's language.
+    QTest::newRow("a file's kind, by its suffix")
+        << QStringLiteral("فاکتور.pdf") << 2
+        << QStringLiteral("\u202Bپروندهٔ \u202Apdf\u202C\u202C");
+    QTest::newRow("a folder has no size") << QStringLiteral("اسناد") << 1 << QString();
+    QTest::newRow("a file's size in Persian units")
+        << QStringLiteral("فاکتور.pdf") << 1 << QStringLiteral("۱٫۵ مگابایت");
+    QTest::newRow("a file's date, Jalali, year first")
+        << QStringLiteral("فاکتور.pdf") << 3
+        << QChar(0x2066) + QStringLiteral("۱۴۰۵/۰۹/۲۴ ۱۰:۳۴") + QChar(0x2069);
+}
+
+void PersianLocaleTest::fileDialogListIsPersian() {
+    QFETCH(QString, name);
+    QFETCH(int, column);
+    QFETCH(QString, expected);
+    ShownFileDialog files;
+    QVERIFY(files.open());
+    QVERIFY(files.list());
+    QTRY_VERIFY(files.shown(name, 0) == name);
+    QTRY_COMPARE(files.shown(name, column), expected);
+}
+
+// Every label, button, tip and column heading the dialog shows is Persian.
+void PersianLocaleTest::fileDialogShowsNoEnglish() {
+    ShownFileDialog files;
+    QVERIFY(files.open());
+    QTRY_VERIFY(files.shown(QStringLiteral("اسناد"), 0) == QStringLiteral("اسناد"));
+    QStringList texts;
+    for (const QLabel* label : files.dialog->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    for (const QAbstractButton* button : files.dialog->findChildren<QAbstractButton*>()) {
+        texts << button->text() << button->toolTip();
+    }
+    const QAbstractItemModel* model = files.list()->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        texts << model->headerData(column, Qt::Horizontal).toString();
+    }
+    for (const QString& kind :
+         {files.shown(QStringLiteral("اسناد"), 2), files.shown(QStringLiteral("فاکتور.pdf"), 2)}) {
+        texts << QString(kind).remove(QStringLiteral("pdf"));
+    }
+    for (const QString& text : texts) {
+        QVERIFY2(!hasLatinLetter(text), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(PersianLocaleTest)

@@ -34,6 +34,20 @@ QString percent(double value) {
     return ltr(QString::number(std::isfinite(value) ? value : 0.0, 'f', 1));
 }
 
+QString percentWithSign(double value) {
+    const QString written = QString::number(std::isfinite(value) ? value : 0.0, 'f', 1);
+    const qsizetype point = written.indexOf(QLatin1Char('.'));
+    const bool negative = written.startsWith(QLatin1Char('-'));
+    QString whole = written.left(point).remove(QLatin1Char('-'));
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3) {
+        whole.insert(at, QLatin1Char(','));
+    }
+    // "-0.0" is no loss.
+    const bool shownNegative = negative && written != QLatin1String("-0.0");
+    return ltr((shownNegative ? QStringLiteral("-") : QString()) + whole + written.mid(point) +
+               QLatin1Char('%'));
+}
+
 QString unreadableText() {
     return QStringLiteral("خواندن ارقام ممکن نشد");
 }

@@ -30,6 +30,10 @@ QString ltr(const QString& text);
 QString amount(double value);
 // One decimal ("23.5").
 QString percent(double value);
+// A percentage with one decimal, grouped by threes, its sign and "%" kept with the digits in one
+// left-to-right run ("26,413.1%", "-12.5%"): outside the run, right-to-left text moved the
+// percent sign to the far side of the digits.
+QString percentWithSign(double value);
 
 QLabel* label(const QString& text, int pixels, bool bold, QWidget* parent);
 // What a page says in place of figures it could not read.

@@ -50,11 +50,17 @@ const QList<std::pair<AnalyticsPeriod, QString>> kChips{
 
 using dashboard::amount;
 using dashboard::label;
-using dashboard::percent;
+using dashboard::percentWithSign;
 
 // A statement line's value: the magnitude, a space, and "-" below zero.
 QString lineValue(double value) {
     return amount(std::fabs(value)) + (value < 0 ? QStringLiteral(" -") : QStringLiteral(" "));
+}
+
+// A share of the period's sales: with no sales there is no share to show, and "0.0%" beside a
+// real cost would read as none.
+QString shareOfSales(double ratio, const ProfitLossStatement& s) {
+    return s.netRevenue > 0 ? percentWithSign(ratio) : QStringLiteral("—");
 }
 
 QWidget* emptyText(const QString& text, QWidget* parent) {
@@ -300,7 +306,7 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
                               16, true, hero),
                         1);
     heroHead->addWidget(
-        label(QStringLiteral("حاشیه سود: ") + percent(s.netMargin) + u'%', 12, true, hero));
+        label(QStringLiteral("حاشیه سود: ") + shareOfSales(s.netMargin, s), 12, true, hero));
     heroLayout->addLayout(heroHead);
     heroLayout->addWidget(label(QStringLiteral("دوره: ") + s.dateRangeText, 12, false, hero));
     auto* big = label(dashboard::ltr((s.isProfitable ? QStringLiteral("+") : QString()) +
@@ -338,13 +344,13 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
              QString::number(s.invoiceCount) + QStringLiteral(" فاکتور)")},
         {QStringLiteral("بهای تمام‌شده کالاها (خرید)"), s.costOfGoodsSold,
          QStringLiteral("نسبت بهای تمام‌شده به فروش:"),
-         percent(s.costOfGoodsRatio) + QStringLiteral("% از درآمد فروش")},
+         shareOfSales(s.costOfGoodsRatio, s) + QStringLiteral(" از درآمد فروش")},
         {QStringLiteral("سود ناخالص فروش"), s.grossProfit, QStringLiteral("حاشیه سود ناخالص:"),
-         percent(s.grossMargin) + QStringLiteral("% حاشیه عملیاتی کالاها")},
+         shareOfSales(s.grossMargin, s) + QStringLiteral(" حاشیه عملیاتی کالاها")},
         {QStringLiteral("هزینه‌های جاری فروشگاه"), s.totalExpenses,
          QStringLiteral("عمومی: ") + amount(s.generalExpenses) + QStringLiteral(" ت"),
          QStringLiteral("حقوق: ") + amount(s.salaryExpenses) + QStringLiteral(" ت (") +
-             percent(s.expenseRatio) + QStringLiteral("% فروش)")},
+             shareOfSales(s.expenseRatio, s) + QStringLiteral(" فروش)")},
     };
     for (int i = 0; i < corners.size(); ++i) {
         QFrame* frame = dashboard::card(content);
@@ -441,8 +447,8 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
         label(QStringLiteral("فروش جاری: ") + amount(s.netRevenue) + QStringLiteral(" تومان"), 12,
               false, breakEven),
         1);
-    bf->addWidget(
-        label(QStringLiteral("تحقق: ") + percent(s.breakEvenProgress) + u'%', 12, true, breakEven));
+    bf->addWidget(label(QStringLiteral("تحقق: ") + percentWithSign(s.breakEvenProgress), 12, true,
+                        breakEven));
     bl->addLayout(bf);
     column->addWidget(breakEven);
     column->addStretch(1);
@@ -539,7 +545,7 @@ QWidget* ProfitLossDashboardScreen::_expensesTab() {
         auto* figures = new QVBoxLayout;
         figures->addWidget(label(amount(item.amount) + QStringLiteral(" تومان"), 14, true, frame));
         figures->addWidget(
-            label(QStringLiteral("سهم: ") + percent(item.percentage) + u'%', 11, false, frame));
+            label(QStringLiteral("سهم: ") + percentWithSign(item.percentage), 11, false, frame));
         head->addLayout(figures);
         l->addLayout(head);
         l->addWidget(dashboard::bar(item.percentage / 100, c.danger, frame));
@@ -579,7 +585,7 @@ QWidget* ProfitLossDashboardScreen::_categoriesTab() {
         figures->addWidget(label(
             QStringLiteral("سود: ") + amount(item.profit) + QStringLiteral(" ت"), 13, true, frame));
         figures->addWidget(
-            label(QStringLiteral("حاشیه سود: ") + percent(item.margin) + u'%', 11, false, frame));
+            label(QStringLiteral("حاشیه سود: ") + percentWithSign(item.margin), 11, false, frame));
         head->addLayout(figures);
         l->addLayout(head);
         l->addWidget(dashboard::bar(share, c.success, frame));
@@ -588,7 +594,7 @@ QWidget* ProfitLossDashboardScreen::_categoriesTab() {
                                   amount(item.costOfGoods) + QStringLiteral(" ت"),
                               11, false, frame),
                         1);
-        foot->addWidget(label(QStringLiteral("سهم از سود کل: ") + percent(share * 100) + u'%', 11,
+        foot->addWidget(label(QStringLiteral("سهم از سود کل: ") + percentWithSign(share * 100), 11,
                               false, frame));
         l->addLayout(foot);
         column->addWidget(frame);

@@ -50,6 +50,8 @@ private slots:
     void reportsNeedTheirAccess();
     void unreadableFiguresAreNotShownAsZeros_data();
     void unreadableFiguresAreNotShownAsZeros();
+    void ratiosReadWithTheirSignAndBase_data();
+    void ratiosReadWithTheirSignAndBase();
 };
 
 namespace {
@@ -253,6 +255,59 @@ void DashboardsTest::unreadableFiguresAreNotShownAsZeros() {
     QTRY_VERIFY(!loading());
     QVERIFY(!failed());
     QVERIFY(body->currentWidget() != notice);
+}
+
+void DashboardsTest::ratiosReadWithTheirSignAndBase_data() {
+    QTest::addColumn<qint64>("sales");
+    QTest::addColumn<qint64>("expense");
+    QTest::addColumn<QString>("caption");  // the line is found by its caption
+    QTest::addColumn<QString>("expected");
+    const QString lre = QChar(0x202A);
+    const QString pdf = QChar(0x202C);
+    const QString zero = lre + u'0' + pdf;
+    // Thousands grouped, and the percent sign inside the number's left-to-right run: outside it,
+    // right-to-left text put the sign on the far side of the digits ("%26413.1").
+    QTest::newRow("expenses far above sales")
+        << qint64(94650) << qint64(25000000) << QStringLiteral("حقوق: ")
+        << QStringLiteral("حقوق: ") + zero + QStringLiteral(" ت (") + lre +
+               QStringLiteral("26,413.1%") + pdf + QStringLiteral(" فروش)");
+    QTest::newRow("a small share")
+        << qint64(200000) << qint64(1234) << QStringLiteral("حقوق: ")
+        << QStringLiteral("حقوق: ") + zero + QStringLiteral(" ت (") + lre + QStringLiteral("0.6%") +
+               pdf + QStringLiteral(" فروش)");
+    QTest::newRow("a loss keeps its minus before the digits")
+        << qint64(100000) << qint64(112500) << QStringLiteral("حاشیه سود: ")
+        << QStringLiteral("حاشیه سود: ") + lre + QStringLiteral("-12.5%") + pdf;
+    // With no sales a share of sales is no number at all, not "0.0%" beside a real expense.
+    QTest::newRow("no sales: no share of them")
+        << qint64(0) << qint64(1000) << QStringLiteral("حقوق: ")
+        << QStringLiteral("حقوق: ") + zero + QStringLiteral(" ت (— فروش)");
+    QTest::newRow("no sales: no margin")
+        << qint64(0) << qint64(1000) << QStringLiteral("حاشیه سود: ")
+        << QStringLiteral("حاشیه سود: —");
+}
+
+void DashboardsTest::ratiosReadWithTheirSignAndBase() {
+    QFETCH(qint64, sales);
+    QFETCH(qint64, expense);
+    QFETCH(QString, caption);
+    QFETCH(QString, expected);
+    if (sales > 0) {
+        addInvoice(1, today(), "10:00", sales);
+    }
+    QVERIFY(DB::instance().exec(
+        QStringLiteral("INSERT INTO Expenses (id, name, date, price) VALUES (1, 'اجاره', ?, ?)"),
+        {today(), QString::number(expense)}));
+    ProfitLossDashboardScreen page;
+    QTRY_VERIFY(!page.isLoading());
+    QString shown;
+    for (const QLabel* line : page.findChildren<QLabel*>()) {
+        if (line->text().startsWith(caption)) {
+            shown = line->text();
+            break;
+        }
+    }
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(DashboardsTest)
