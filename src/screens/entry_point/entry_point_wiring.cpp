@@ -6,6 +6,7 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "db/invoice_queue_store.h"
 #include "db/product_name_index.h"
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
@@ -69,14 +70,11 @@ EntryPointPorts defaultEntryPointPorts() {
     EntryPointPorts ports;
     ports.readHasUnsentInvoices = []() -> std::optional<bool> {
         // Whether the newest page of unregistered sales would hold a row: whether one exists.
-        bool ok = false;
-        const QVariant any = DB::instance().selectValue(
-            QStringLiteral("SELECT EXISTS(SELECT 1 FROM StoreMainInvoices WHERE isRegistered = 0)"),
-            {}, &ok);
-        if (!ok) {
+        const ReadResult<bool> any = InvoiceQueueStore(DB::instance()).anyUnsent();
+        if (!any.ok) {
             return std::nullopt;
         }
-        return any.toInt() == 1;
+        return any.value;
     };
     ports.setNotSaveInvoice = [](QWidget* entryPoint, bool unsent) {
         if (ConnectingState* state = holderOf<ConnectingState>(entryPoint)) {
