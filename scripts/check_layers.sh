@@ -91,7 +91,6 @@ sql_waiting=(
     screens/invoice/searched_barcode_state.cpp
     services/analytics_service.cpp
     services/calendar_events.cpp
-    services/init_download.cpp
     services/period_rows.cpp
     services/period_rows.h
     services/profit_loss_service.cpp
