@@ -10,6 +10,7 @@
 #include "components/shell_reconnect.h"
 #include "screens/auth/auth_ports.h"
 #include "db/db.h"
+#include "db/staff_store.h"
 #include "db/read_result.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
@@ -117,13 +118,14 @@ HomePorts defaultHomePorts() {
             return;
         }
         // The summary walks every attendance row: worked out on the worker beside the read.
-        watcher->setFuture(DB::instance().readStaffTablesAsync().then(
-            [today](ReadResult<DB::StaffTables> read) -> Loaded {
-                if (!read.ok) {
-                    return std::nullopt;
-                }
-                return staff::summarize(read.value, today);
-            }));
+        watcher->setFuture(StaffStore(DB::instance())
+                               .readStaffTablesAsync()
+                               .then([today](ReadResult<StaffTables> read) -> Loaded {
+                                   if (!read.ok) {
+                                       return std::nullopt;
+                                   }
+                                   return staff::summarize(read.value, today);
+                               }));
     };
     ports.syncService = [] { return &SyncService::instance(); };
     ports.reconnect = [](QWidget* context) { reconnectFromShell(context); };
