@@ -40,3 +40,71 @@ find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort | awk -v order="${or
     END { exit bad }
 '
 echo "check_layers: every include points to its own layer or a lower one"
+
+# Screen folders may include each other only one way: a cycle between them (a page table included
+# back by the pages it builds, two screens opening each other) is named and fails. Screens open
+# each other by name through route/view_factory instead.
+find screens -name '*.h' -o -name '*.cpp' | sort | awk '
+    {
+        file = $0
+        split(file, parts, "/"); own = parts[2]
+        folders[own] = 1
+        while ((getline line < file) > 0) {
+            if (line !~ /^[ \t]*#[ \t]*include[ \t]*"screens\//) continue
+            target = line
+            sub(/^[^"]*"screens\//, "", target); sub(/\/.*$/, "", target)
+            if (target == own) continue
+            if (!((own, target) in edge)) { edge[own, target] = file; next_of[own] = next_of[own] " " target }
+        }
+        close(file)
+    }
+    function visit(folder, depth,    n, targets, i, t, j, cycle) {
+        state[folder] = 1
+        stack[depth] = folder
+        n = split(next_of[folder], targets, " ")
+        for (i = 1; i <= n; i++) {
+            t = targets[i]
+            if (state[t] == 1) {
+                for (j = depth; stack[j] != t; j--) { }
+                cycle = stack[j]
+                for (j++; j <= depth; j++) cycle = cycle " -> " stack[j]
+                printf "check_layers: screen folders include each other in a cycle: %s -> %s (%s)\n", cycle, t, edge[folder, t]
+                bad = 1
+            } else if (state[t] == 0) {
+                visit(t, depth + 1)
+            }
+        }
+        state[folder] = 2
+    }
+    END {
+        bad = 0
+        for (f in folders) state[f] = 0
+        for (f in folders) if (state[f] == 0) visit(f, 1)
+        exit bad
+    }
+'
+echo "check_layers: the screen folders include each other without a cycle"
+
+# Only src/db prepares SQL: elsewhere a statement, a QSqlQuery or a call of the statement helpers
+# fails, naming the file. The files listed still hold theirs until it moves into src/db.
+sql_waiting=(
+    screens/invoice/searched_barcode_state.cpp
+    services/analytics_service.cpp
+    services/calendar_events.cpp
+    services/period_rows.cpp
+    services/period_rows.h
+    services/profit_loss_service.cpp
+    services/reminders_service.cpp
+)
+sql_pattern='QSqlQuery|"(SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER|PRAGMA|WITH) |" (WHERE|FROM|ORDER BY|AND) |\b(updateMap|insertMap|selectRows|selectFirst|selectValue|selectResult)\('
+sql_bad=0
+while IFS= read -r file; do
+    waiting=0
+    for allowed in "${sql_waiting[@]}"; do [ "$file" = "$allowed" ] && waiting=1; done
+    if [ "$waiting" = 0 ]; then
+        grep -nE "$sql_pattern" "$file" | sed "s|^|check_layers: SQL outside src/db: $file:|" >&2
+        sql_bad=1
+    fi
+done < <(grep -rlE "$sql_pattern" --include='*.h' --include='*.cpp' . | sed 's|^\./||' | grep -v '^db/' | sort)
+[ "$sql_bad" = 0 ] || exit 1
+echo "check_layers: no SQL outside src/db"

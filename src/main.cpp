@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "db/customer_search.h"
 #include "db/db.h"
+#include "db/invoice_queue_store.h"
 #include "link/db_link_database.h"
 #include "link/device_identity.h"
 #include "link/server_link.h"
@@ -136,10 +137,8 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
     // A small store's lines are made at once (a new file has none): the waiting view would only
     // flash.
     constexpr int kInvoicesMadeAtOnce = 20'000;
-    const bool few = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM "
-                                                   "StoreMainInvoices LIMIT ?)"),
-                                    {kInvoicesMadeAtOnce + 1})
-                         .toInt() <= kInvoicesMadeAtOnce;
+    const bool few =
+        InvoiceQueueStore(db).invoiceCountUpTo(kInvoicesMadeAtOnce + 1) <= kInvoicesMadeAtOnce;
     if (few || db.soldLinesCurrent()) {
         if (!db.createSoldLines()) {
             qWarning().noquote() << "The sold lines could not be made: " + db.lastError();

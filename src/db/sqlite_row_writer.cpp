@@ -4,6 +4,15 @@
 
 #include <QSqlError>
 
+QString SqliteRowWriter::insertOrReplace(const QString& table, const QStringList& columns) {
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
 SqliteRowWriter::SqliteRowWriter(QSqlDatabase connection, const QString& statement)
     : _api(SqliteApi::get()), _handle(SqliteApi::handle(connection)), _query(connection) {
     if (_api != nullptr && _handle != nullptr) {

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 class SqliteApi;
@@ -15,6 +16,9 @@ class SqliteApi;
 class SqliteRowWriter {
 public:
     SqliteRowWriter(QSqlDatabase connection, const QString& statement);
+    // The statement that writes a row of the columns into the table, replacing the row of the
+    // same key. Table and column names must come from fixed texts in code; values are bound.
+    static QString insertOrReplace(const QString& table, const QStringList& columns);
     ~SqliteRowWriter();
     SqliteRowWriter(const SqliteRowWriter&) = delete;
     SqliteRowWriter& operator=(const SqliteRowWriter&) = delete;

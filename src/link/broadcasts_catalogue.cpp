@@ -6,6 +6,7 @@
 
 #include "constants.h"
 #include "db/db.h"
+#include "db/staff_store.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
 #include "bus/bus_events.h"
@@ -87,7 +88,7 @@ BranchResult storeEmployeeActionBroadcast(const BroadcastContext& ctx) {
 
     DB& db = DB::instance();
     if (action == QStringLiteral("add")) {
-        need(db.insertEmployee(requireMap(result, QStringLiteral("employee"))) >= 0,
+        need(StaffStore(db).insertEmployee(requireMap(result, QStringLiteral("employee"))) >= 0,
              "insertEmployee");
     } else if (action == QStringLiteral("edit")) {
         const qint64 id = requireInt(result, QStringLiteral("id"));
@@ -95,17 +96,17 @@ BranchResult storeEmployeeActionBroadcast(const BroadcastContext& ctx) {
             pick(payloadMap(), {"name", "phone", "nationalCode", "role", "baseSalary"});
         if (!isAbsent(payload, QStringLiteral("hireDate")))
             row.insert(QStringLiteral("hireDate"), payload.value(QStringLiteral("hireDate")));
-        need(db.updateEmployee(id, row) >= 0, "updateEmployee");
+        need(StaffStore(db).updateEmployee(id, row) >= 0, "updateEmployee");
     } else if (action == QStringLiteral("toggle")) {
         const qint64 id = requireInt(result, QStringLiteral("id"));
         const bool active = requireBool(result, QStringLiteral("isActive"));
-        need(db.toggleEmployeeActive(id, active) >= 0, "toggleEmployeeActive");
+        need(StaffStore(db).toggleEmployeeActive(id, active) >= 0, "toggleEmployeeActive");
     } else if (action == QStringLiteral("add_attendance")) {
         QVariantMap row = pick(payloadMap(), {"date", "checkIn", "checkOut", "delayMinutes",
                                               "overtimeHours", "absence", "description"});
         row.insert(QStringLiteral("id"), result.value(QStringLiteral("id")));
         row.insert(QStringLiteral("employeeId"), payload.value(QStringLiteral("id")));
-        need(db.insertAttendance(row) >= 0, "insertAttendance");
+        need(StaffStore(db).insertAttendance(row) >= 0, "insertAttendance");
     } else if (action == QStringLiteral("add_salary_slip")) {
         QVariantMap row =
             pick(payloadMap(),
@@ -114,12 +115,12 @@ BranchResult storeEmployeeActionBroadcast(const BroadcastContext& ctx) {
                   "trackingCode", "description", "paymentDate"});
         row.insert(QStringLiteral("id"), result.value(QStringLiteral("id")));
         row.insert(QStringLiteral("employeeId"), payload.value(QStringLiteral("id")));
-        need(db.insertSalarySlip(row) >= 0, "insertSalarySlip");
+        need(StaffStore(db).insertSalarySlip(row) >= 0, "insertSalarySlip");
     } else if (action == QStringLiteral("toggle_salary_slip_paid")) {
         const qint64 id = requireInt(payloadMap(), QStringLiteral("id"));
         const bool paid =
             wholeNumber(payload.value(QStringLiteral("isPaid"))) == std::optional<qint64>(1);
-        need(db.toggleSalarySlipPaid(id, paid) >= 0, "toggleSalarySlipPaid");
+        need(StaffStore(db).toggleSalarySlipPaid(id, paid) >= 0, "toggleSalarySlipPaid");
     }
     // The payload, result and sender let a waiting form tell its own answer from another's.
     QString sender = payload.value(QStringLiteral("deviceId")).toString();

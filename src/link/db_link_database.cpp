@@ -1,17 +1,18 @@
 #include "link/db_link_database.h"
 
 #include "db/db.h"
+#include "db/applied_broadcast_store.h"
+#include "db/session_store.h"
 #include "models/user_model.h"
 
 namespace {
 
-QVariant valueOrThrow(const QString& sql, const QVariantList& values = {}) {
-    bool ok = false;
-    const QVariant value = DB::instance().selectValue(sql, values, &ok);
-    if (!ok) {
+template <typename T>
+T valueOrThrow(const ReadResult<T>& read) {
+    if (!read.ok) {
         throw LinkDatabaseError("a database read failed");
     }
-    return value;
+    return read.value;
 }
 
 void check(bool written, const char* what) {
@@ -23,12 +24,11 @@ void check(bool written, const char* what) {
 }  // namespace
 
 std::optional<LinkAccount> DbLinkDatabase::firstAccount() {
-    bool ok = false;
-    const std::optional<QVariantMap> row = DB::instance().selectFirst(
-        QStringLiteral("SELECT id, userCode FROM Users ORDER BY rowid LIMIT 1"), {}, &ok);
-    if (!ok) {
+    const ReadResult<std::optional<QVariantMap>> read = SessionStore(DB::instance()).firstAccount();
+    if (!read.ok) {
         throw LinkDatabaseError("the account row could not be read");
     }
+    const std::optional<QVariantMap>& row = read.value;
     if (!row) {
         return std::nullopt;
     }
@@ -37,16 +37,15 @@ std::optional<LinkAccount> DbLinkDatabase::firstAccount() {
 }
 
 qint64 DbLinkDatabase::lastAppliedId() {
-    return valueOrThrow(QStringLiteral("SELECT MAX(id) FROM TemporaryData")).toLongLong();
+    return valueOrThrow(AppliedBroadcastStore(DB::instance()).lastAppliedId());
 }
 
 qint64 DbLinkDatabase::firstAppliedId() {
-    return valueOrThrow(QStringLiteral("SELECT MIN(id) FROM TemporaryData")).toLongLong();
+    return valueOrThrow(AppliedBroadcastStore(DB::instance()).firstAppliedId());
 }
 
 bool DbLinkDatabase::wasApplied(qint64 id) {
-    return valueOrThrow(QStringLiteral("SELECT COUNT(*) FROM TemporaryData WHERE id = ?"), {id})
-               .toLongLong() > 0;
+    return valueOrThrow(AppliedBroadcastStore(DB::instance()).wasApplied(id));
 }
 
 void DbLinkDatabase::storeAppliedId(qint64 id) {
@@ -54,12 +53,11 @@ void DbLinkDatabase::storeAppliedId(qint64 id) {
 }
 
 std::optional<bool> DbLinkDatabase::firstRun() {
-    bool ok = false;
-    const std::optional<QVariantMap> row = DB::instance().selectFirst(
-        QStringLiteral("SELECT firstRun FROM Settings ORDER BY id ASC LIMIT 1"), {}, &ok);
-    if (!ok) {
+    const ReadResult<std::optional<QVariantMap>> read = SessionStore(DB::instance()).firstRunRow();
+    if (!read.ok) {
         throw LinkDatabaseError("the Settings row could not be read");
     }
+    const std::optional<QVariantMap>& row = read.value;
     if (!row) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "link/server_stock.h"
 
 #include "db/db.h"
+#include "db/invoice_queue_store.h"
 #include "link/broadcast_reading.h"
 #include "util/json_number.h"
 
@@ -15,17 +16,13 @@ namespace {
 // What the unsent sales take of each product, from their lines; none when the read failed.
 // They are few (the partial index of unregistered sales serves the read).
 std::optional<QHash<qint64, double>> unsentSaleQuantities() {
-    bool ok = false;
-    const auto rows = DB::instance().selectRows(
-        QStringLiteral("SELECT allOrders FROM StoreMainInvoices WHERE isRegistered = 0"), {}, &ok);
-    if (!ok) {
+    const ReadResult<QStringList> texts = InvoiceQueueStore(DB::instance()).unsentOrderTexts();
+    if (!texts.ok) {
         return std::nullopt;
     }
     QHash<qint64, double> taken;
-    for (const QVariantMap& row : rows) {
-        const QJsonArray lines =
-            QJsonDocument::fromJson(row.value(QStringLiteral("allOrders")).toString().toUtf8())
-                .array();
+    for (const QString& text : texts.value) {
+        const QJsonArray lines = QJsonDocument::fromJson(text.toUtf8()).array();
         for (const QJsonValue& value : lines) {
             const QJsonObject line = value.toObject();
             const auto productId = jsonnum::readWhole(line.value(QStringLiteral("productId")));

@@ -1,6 +1,7 @@
 #include "providers/access_gate.h"
 
 #include "db/db.h"
+#include "db/session_store.h"
 
 #include <QDebug>
 
@@ -26,10 +27,7 @@ FlagAnswer answerOf(std::optional<bool> flag) {
     }
     // The getters give no value both for a missing row and for a failed read; only the second
     // refuses silently.
-    bool ok = false;
-    DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings WHERE id = 1"), {},
-                               &ok);
-    return ok ? FlagAnswer::NoRow : FlagAnswer::Failed;
+    return SessionStore(DB::instance()).settingsReadable() ? FlagAnswer::NoRow : FlagAnswer::Failed;
 }
 
 }  // namespace
@@ -118,7 +116,8 @@ QString refusalOf(GatedAction action) {
     // The raw-material screens word their refusals their own way.
     static const QString addMaterial = QStringLiteral(
         "دسترسی شما به بخش افزودن محصول جدید محدود شده است. از قسمت تنظیمات وارد "
-        "بخش دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.");
+        "بخش دسترسی‌ها شوید و سطح دسترسی خود را تعیین "
+        "کنید.");
     static const QString materialPurchase = QStringLiteral(
         "دسترسی شما به بخش افزودن فاکتور محدود شده است. از قسمت تنظیمات وارد بخش "
         "دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.");

@@ -9,6 +9,7 @@
 
 #include "db/db.h"
 #include "db/db_record_helpers.h"
+#include "db/worker_row_reads.h"
 #include "services/period_rows.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
@@ -126,22 +127,20 @@ CalendarEvents read(QSqlDatabase db, const Days& days, const QDateTime& now) {
     const QDate today = now.date();
     if (today >= days.first && today <= days.last) {
         try {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral(
-                    "SELECT id, name, count FROM StoreProducts WHERE count <= 5 LIMIT 50"))) {
+            const QString error = workerrows::eachLowStockProduct(
+                db, [&](const QVariant& id, const QVariant& name, const QVariant& count) {
+                    Reminder r;
+                    r.id = -(id.toLongLong() + kLowStockBase);
+                    r.title = QStringLiteral("کاهش موجودی کالا");
+                    r.description = QStringLiteral("کالا: ") + text(name) +
+                                    QStringLiteral(" | موجودی: ") +
+                                    jsonnum::realText(jsonnum::realOr(count, 0.0));
+                    r.date = isoText(now);
+                    r.addedDate = r.date;
+                    events.remindersByDay[today].append(r);
+                });
+            if (!error.isEmpty()) {
                 throw std::runtime_error("low stock query failed");
-            }
-            while (q.next()) {
-                Reminder r;
-                r.id = -(q.value(0).toLongLong() + kLowStockBase);
-                r.title = QStringLiteral("کاهش موجودی کالا");
-                r.description = QStringLiteral("کالا: ") + text(q.value(1)) +
-                                QStringLiteral(" | موجودی: ") +
-                                jsonnum::realText(jsonnum::realOr(q.value(2), 0.0));
-                r.date = isoText(now);
-                r.addedDate = r.date;
-                events.remindersByDay[today].append(r);
             }
         } catch (const std::exception& e) {
             qWarning() << "Error fetching low stock reminders: " << e.what();

@@ -1,11 +1,10 @@
 #include "services/customer_lottery.h"
 
+#include "db/worker_row_reads.h"
 #include "platform/random_source.h"
 
 #include <QDate>
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <stdexcept>
 #include <vector>
@@ -80,20 +79,15 @@ private:
 }  // namespace
 
 ReadResult<QList<LotteryInvoice>> readLotteryInvoices(QSqlDatabase connection) {
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT phone, date, finalPrice FROM StoreMainInvoices "
-                                   "WHERE phone IS NOT NULL AND phone != ''"))) {
-        return ReadResult<QList<LotteryInvoice>>::failure(query.lastError().text());
-    }
     QList<LotteryInvoice> invoices;
-    while (query.next()) {
-        bool ok = false;
-        double amount = query.value(2).toString().toDouble(&ok);
-        invoices.append({query.value(0).toString(), query.value(1).toString(), ok ? amount : 0.0});
-    }
-    if (query.lastError().isValid()) {
-        return ReadResult<QList<LotteryInvoice>>::failure(query.lastError().text());
+    const QString error = workerrows::eachInvoiceWithPhone(
+        connection, [&](const QVariant& phone, const QVariant& date, const QVariant& finalPrice) {
+            bool ok = false;
+            double amount = finalPrice.toString().toDouble(&ok);
+            invoices.append({phone.toString(), date.toString(), ok ? amount : 0.0});
+        });
+    if (!error.isEmpty()) {
+        return ReadResult<QList<LotteryInvoice>>::failure(error);
     }
     return ReadResult<QList<LotteryInvoice>>::success(std::move(invoices));
 }

@@ -10,8 +10,6 @@
 #include "util/json_number.h"
 
 #include <QJsonArray>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <climits>
@@ -364,15 +362,9 @@ bool InitDownload::storePage(const InitKind& kind, const QJsonArray& data, QStri
         return false;
     }
 
-    const QStringList& columns = initrows::columnsOf(kind.syncType);
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        marks << QStringLiteral("?");
-    }
     // Table and column names come from the fixed tables above; values are bound.
     const QString statement =
-        QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-            .arg(kind.table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        SqliteRowWriter::insertOrReplace(kind.table, initrows::columnsOf(kind.syncType));
     QString dbError;
     const bool written = _db.transaction([&] {
         // The sold lines and the record indexes are made once from every downloaded row

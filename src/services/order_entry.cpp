@@ -4,6 +4,7 @@
 #include <QKeySequence>
 
 #include "db/db.h"
+#include "db/customer_match_store.h"
 #include "db/db_record_helpers.h"
 #include "services/table_cart.h"
 #include "util/digits.h"
@@ -252,43 +253,42 @@ bool customerSearchStarts(const QString& text, OrderSheet sheet) {
 
 namespace {
 
-// The statement and its values, or nothing when the text is too short to search.
-std::optional<std::pair<QString, QVariantList>> customerQuery(const QString& text,
-                                                              OrderSheet sheet) {
-    QString wanted = text;
-    QString idColumn = QStringLiteral("id");
+// What the text searches for (a LIKE pattern) and how, or nothing when it is too short to search.
+struct CustomerSearch {
+    QString pattern;
+    CustomerMatchStore::IdAs idAs = CustomerMatchStore::IdAs::Stored;
     int limit = 20;
+};
+
+std::optional<CustomerSearch> customerSearchOf(const QString& text, OrderSheet sheet) {
+    CustomerSearch search;
+    QString wanted = text;
     if (sheet == OrderSheet::Checkout) {
         wanted = asciiDigits(text.trimmed());
         if (wanted.size() < 3) {
             return std::nullopt;
         }
-        idColumn = QStringLiteral("CAST(id AS TEXT)");
-        limit = 10;
+        search.idAs = CustomerMatchStore::IdAs::Text;
+        search.limit = 10;
     } else if (!customerSearchStarts(text, sheet)) {
         return std::nullopt;
     }
-    const QString pattern = u'%' + wanted.toLower() + u'%';
     // LIKE already ignores ASCII case, and the pattern is in small letters: the name needs no
     // LOWER() of its own.
-    return std::pair{
-        QStringLiteral("SELECT id, seqId, name, phone, address, selected FROM StoreUsers WHERE "
-                       "name LIKE ? OR phone LIKE ? OR %1 LIKE ? LIMIT %2")
-            .arg(idColumn)
-            .arg(limit),
-        QVariantList{pattern, pattern, pattern}};
+    search.pattern = u'%' + wanted.toLower() + u'%';
+    return search;
 }
 
 }  // namespace
 
 ReadResult<QList<StoreUser>> searchCustomersOn(QSqlDatabase connection, const QString& text,
                                                OrderSheet sheet) {
-    const auto query = customerQuery(text, sheet);
-    if (!query) {
+    const std::optional<CustomerSearch> search = customerSearchOf(text, sheet);
+    if (!search) {
         return ReadResult<QList<StoreUser>>::success({});
     }
     const ReadResult<QList<QVariantMap>> rows =
-        dbrecords::selectResult(connection, query->first, query->second);
+        CustomerMatchStore(connection).matching(search->pattern, search->idAs, search->limit);
     if (!rows.ok) {
         return ReadResult<QList<StoreUser>>::failure(rows.error);
     }

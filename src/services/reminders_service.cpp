@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "db/cheque_store.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "models/store_check.h"
@@ -298,8 +299,7 @@ QFuture<ReadResult<RemindersOverviewSummary>> RemindersService::getOverviewSumma
 
 bool RemindersService::toggleChequePassed(qint64 id, bool passed) {
     const SqlResult result =
-        _db.run(QStringLiteral("UPDATE StoreCheck SET isPassed = ? WHERE id = ?"),
-                {passed ? StoreCheck::kPaid : StoreCheck::kOpen, id});
+        ChequeStore(_db).setPassed(id, passed ? StoreCheck::kPaid : StoreCheck::kOpen);
     if (!result.ok) {
         qWarning() << "RemindersService: Error updating cheque situation: " << result.error;
         return false;

@@ -1,5 +1,6 @@
 #include "constants.h"
 #include "db/db.h"
+#include "db/invoice_queue_store.h"
 #include "bus/bus_events.h"
 #include "bus/safe_background_service.h"
 #include "services/sync_service.h"
@@ -10,38 +11,28 @@
 SyncBackend defaultSyncBackend() {
     SyncBackend backend;
     backend.countUnregistered = []() -> std::optional<int> {
-        bool ok = false;
-        const QVariant count = DB::instance().selectValue(
-            QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), {},
-            &ok);
-        if (!ok) {
+        const ReadResult<int> count = InvoiceQueueStore(DB::instance()).countUnsent();
+        if (!count.ok) {
             return std::nullopt;
         }
-        return count.toInt();
+        return count.value;
     };
     backend.listUnregistered = []() -> std::optional<QList<QVariantMap>> {
-        bool ok = false;
-        QList<QVariantMap> rows = DB::instance().selectRows(
-            QStringLiteral(
-                "SELECT * FROM StoreMainInvoices WHERE isRegistered = 0 ORDER BY id ASC"),
-            {}, &ok);
-        if (!ok) {
+        ReadResult<QList<QVariantMap>> rows = InvoiceQueueStore(DB::instance()).listUnsent();
+        if (!rows.ok) {
             return std::nullopt;
         }
-        return rows;
+        return std::move(rows.value);
     };
     backend.lookup = [](const QString& payId) {
-        bool ok = false;
         // Registration gives the row the server's id, "{}" as its payment and the registered
         // flag, so a key that no unregistered row answers to any more has been registered.
-        const std::optional<QVariantMap> row = DB::instance().selectFirst(
-            QStringLiteral("SELECT id FROM StoreMainInvoices WHERE paymentItems = ? AND "
-                           "isRegistered = 0 LIMIT 1"),
-            {payId}, &ok);
-        if (!ok) {
+        const ReadResult<bool> pending =
+            InvoiceQueueStore(DB::instance()).unsentWithPaymentKey(payId);
+        if (!pending.ok) {
             return SyncBackend::Lookup::Failed;
         }
-        return row ? SyncBackend::Lookup::Pending : SyncBackend::Lookup::Registered;
+        return pending.value ? SyncBackend::Lookup::Pending : SyncBackend::Lookup::Registered;
     };
     backend.customerName = [](const QString& phone) {
         const std::optional<StoreUser> customer = DB::instance().getStoreUserByPhone(phone);

@@ -3,6 +3,7 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "db/session_store.h"
 #include "link/server_link.h"
 #include "ui/root_view.h"
 
@@ -12,9 +13,7 @@ StartGatePorts defaultStartGatePorts() {
         DB& db = DB::instance();
         // getUser gives an empty list also when the table cannot be read: ask first whether
         // it can be.
-        bool ok = false;
-        db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Users"), {}, &ok);
-        if (!ok) {
+        if (!SessionStore(db).accountsReadable()) {
             return std::nullopt;
         }
         const QList<userModel> rows = db.getUser();

@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "db/staff_store.h"
 #include "support/test_env.h"
 
 #include <QtTest>
@@ -189,13 +190,14 @@ void DbExpensesStaffTest::reminders() {
 
 void DbExpensesStaffTest::employeesIgnoreUnknownKeys() {
     DB& db = DB::instance();
-    const qint64 id = db.insertEmployee({{"id", 4},
-                                         {"name", "مریم"},
-                                         {"baseSalary", 150000000},
-                                         {"salaryText", "unknown key"},
-                                         {"role); DROP TABLE StoreEmployees; --", "x"}});
+    const qint64 id =
+        StaffStore(db).insertEmployee({{"id", 4},
+                                       {"name", "مریم"},
+                                       {"baseSalary", 150000000},
+                                       {"salaryText", "unknown key"},
+                                       {"role); DROP TABLE StoreEmployees; --", "x"}});
     QCOMPARE(id, 4);
-    const QList<QVariantMap> staff = db.getEmployees();
+    const QList<QVariantMap> staff = StaffStore(db).getEmployees();
     QCOMPARE(staff.size(), 1);
     QCOMPARE(staff[0].value("isActive").toInt(), 1);
     QVERIFY(!staff[0].contains(QStringLiteral("salaryText")));
@@ -203,27 +205,29 @@ void DbExpensesStaffTest::employeesIgnoreUnknownKeys() {
 
 void DbExpensesStaffTest::updateEmployeeKeepsUnmentionedColumns() {
     DB& db = DB::instance();
-    QVERIFY(db.insertEmployee({{"id", 1}, {"name", "a"}, {"hireDate", "2024-01-05"}}) >= 0);
-    QCOMPARE(db.updateEmployee(1, {{"name", "b"}, {"role", "صندوقدار"}, {"bogus", 1}}), 1);
-    const QVariantMap row = db.getEmployees().value(0);
+    QVERIFY(StaffStore(db).insertEmployee({{"id", 1}, {"name", "a"}, {"hireDate", "2024-01-05"}}) >=
+            0);
+    QCOMPARE(StaffStore(db).updateEmployee(1, {{"name", "b"}, {"role", "صندوقدار"}, {"bogus", 1}}),
+             1);
+    const QVariantMap row = StaffStore(db).getEmployees().value(0);
     QCOMPARE(row.value("name").toString(), QStringLiteral("b"));
     QCOMPARE(row.value("hireDate").toString(), QStringLiteral("2024-01-05"));
 }
 
 void DbExpensesStaffTest::togglesReportRowsChanged() {
     DB& db = DB::instance();
-    QVERIFY(db.insertEmployee({{"id", 1}, {"name", "a"}}) >= 0);
-    QCOMPARE(db.toggleEmployeeActive(1, false), 1);
-    QCOMPARE(db.getEmployees().value(0).value("isActive").toInt(), 0);
-    QCOMPARE(db.toggleEmployeeActive(99, true), 0);
-    QVERIFY(db.insertSalarySlip({{"id", 8},
-                                 {"employeeId", 1},
-                                 {"year", 1403},
-                                 {"month", 12},
-                                 {"baseSalary", 10},
-                                 {"netSalary", 10}}) >= 0);
-    QCOMPARE(db.toggleSalarySlipPaid(8, true), 1);
-    QCOMPARE(db.getSalarySlips(1).value(0).value("isPaid").toInt(), 1);
+    QVERIFY(StaffStore(db).insertEmployee({{"id", 1}, {"name", "a"}}) >= 0);
+    QCOMPARE(StaffStore(db).toggleEmployeeActive(1, false), 1);
+    QCOMPARE(StaffStore(db).getEmployees().value(0).value("isActive").toInt(), 0);
+    QCOMPARE(StaffStore(db).toggleEmployeeActive(99, true), 0);
+    QVERIFY(StaffStore(db).insertSalarySlip({{"id", 8},
+                                             {"employeeId", 1},
+                                             {"year", 1403},
+                                             {"month", 12},
+                                             {"baseSalary", 10},
+                                             {"netSalary", 10}}) >= 0);
+    QCOMPARE(StaffStore(db).toggleSalarySlipPaid(8, true), 1);
+    QCOMPARE(StaffStore(db).getSalarySlips(1).value(0).value("isPaid").toInt(), 1);
 }
 
 void DbExpensesStaffTest::attendanceAndSlipsReplaceAndOrder() {
@@ -233,46 +237,48 @@ void DbExpensesStaffTest::attendanceAndSlipsReplaceAndOrder() {
                           {"date", "2025-03-07"},
                           {"checkIn", "08:10"},
                           {"delayMinutes", 10}};
-    QCOMPARE(db.insertAttendance(day), 1);
-    QCOMPARE(db.insertAttendance(day), 1);
-    QVERIFY(db.insertAttendance({{"id", 2}, {"employeeId", 1}, {"date", "2025-03-10"}}) >= 0);
-    QVERIFY(db.insertAttendance({{"id", 3}, {"employeeId", 2}, {"date", "2025-03-09"}}) >= 0);
-    const QList<QVariantMap> attendance = db.getAttendance(1);
+    QCOMPARE(StaffStore(db).insertAttendance(day), 1);
+    QCOMPARE(StaffStore(db).insertAttendance(day), 1);
+    QVERIFY(StaffStore(db).insertAttendance(
+                {{"id", 2}, {"employeeId", 1}, {"date", "2025-03-10"}}) >= 0);
+    QVERIFY(StaffStore(db).insertAttendance(
+                {{"id", 3}, {"employeeId", 2}, {"date", "2025-03-09"}}) >= 0);
+    const QList<QVariantMap> attendance = StaffStore(db).getAttendance(1);
     QCOMPARE(attendance.size(), 2);
     QCOMPARE(attendance[0].value("date").toString(), QStringLiteral("2025-03-10"));
-    QCOMPARE(db.getAllAttendance().size(), 3);
+    QCOMPARE(StaffStore(db).getAllAttendance().size(), 3);
 
     const int months[][2] = {{1402, 11}, {1403, 1}, {1403, 12}, {1402, 12}};
     int id = 1;
     for (const auto& ym : months) {
-        QVERIFY(db.insertSalarySlip({{"id", id++},
-                                     {"employeeId", 1},
-                                     {"year", ym[0]},
-                                     {"month", ym[1]},
-                                     {"baseSalary", 10},
-                                     {"netSalary", 10}}) >= 0);
+        QVERIFY(StaffStore(db).insertSalarySlip({{"id", id++},
+                                                 {"employeeId", 1},
+                                                 {"year", ym[0]},
+                                                 {"month", ym[1]},
+                                                 {"baseSalary", 10},
+                                                 {"netSalary", 10}}) >= 0);
     }
     QStringList order;
-    for (const QVariantMap& slip : db.getAllSalarySlips()) {
+    for (const QVariantMap& slip : StaffStore(db).getAllSalarySlips()) {
         order << slip.value("year").toString() + "/" + slip.value("month").toString();
     }
     QCOMPARE(order, (QStringList{"1403/12", "1403/1", "1402/12", "1402/11"}));
-    QVERIFY(db.getAllSalarySlips().value(0).value("addedDate").isNull());
+    QVERIFY(StaffStore(db).getAllSalarySlips().value(0).value("addedDate").isNull());
 
-    QVERIFY(db.insertAdvancePayment(
+    QVERIFY(StaffStore(db).insertAdvancePayment(
                 {{"id", 1}, {"employeeId", 1}, {"amount", 5}, {"requestDate", "2025-01-01"}}) >= 0);
-    QVERIFY(db.insertAdvancePayment(
+    QVERIFY(StaffStore(db).insertAdvancePayment(
                 {{"id", 2}, {"employeeId", 1}, {"amount", 6}, {"requestDate", "2025-02-01"}}) >= 0);
-    QCOMPARE(db.getAdvances(1).value(0).value("id").toInt(), 2);
-    QCOMPARE(db.getAllAdvances().size(), 2);
+    QCOMPARE(StaffStore(db).getAdvances(1).value(0).value("id").toInt(), 2);
+    QCOMPARE(StaffStore(db).getAllAdvances().size(), 2);
 }
 
 void DbExpensesStaffTest::missingRequiredColumnFails() {
     DB& db = DB::instance();
-    QCOMPARE(db.insertAttendance({{"id", 1}, {"employeeId", 1}}), -1);
+    QCOMPARE(StaffStore(db).insertAttendance({{"id", 1}, {"employeeId", 1}}), -1);
     QVERIFY(db.lastError().contains(QStringLiteral("NOT NULL")));
-    QCOMPARE(db.insertSalarySlip({{"id", 1}, {"employeeId", 1}, {"year", 1403}}), -1);
-    QVERIFY(db.getAllAttendance().isEmpty());
+    QCOMPARE(StaffStore(db).insertSalarySlip({{"id", 1}, {"employeeId", 1}, {"year", 1403}}), -1);
+    QVERIFY(StaffStore(db).getAllAttendance().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(DbExpensesStaffTest)

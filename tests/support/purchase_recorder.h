@@ -3,7 +3,7 @@
 #include "bus/safe_background_service.h"
 #include "models/store_products.h"
 #include "providers/notifier_store_products.h"
-#include "screens/store_provider/purchase_ports.h"
+#include "screens/store_products/purchase_ports.h"
 #include "support/shown_message.h"
 
 #include <QStringList>

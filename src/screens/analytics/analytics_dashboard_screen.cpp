@@ -1,7 +1,7 @@
 #include "screens/analytics/analytics_dashboard_screen.h"
 
 #include "components/show_message.h"
-#include "screens/analytics/dashboard_parts.h"
+#include "screens/components/dashboard_parts.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
 #include "theme/app_theme.h"

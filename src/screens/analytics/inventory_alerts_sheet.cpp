@@ -2,7 +2,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
-#include "screens/analytics/dashboard_parts.h"
+#include "screens/components/dashboard_parts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"

@@ -4,7 +4,7 @@
 #include "components/jalali_date_range_picker.h"
 #include "components/show_message.h"
 #include "route/navigator.h"
-#include "screens/analytics/dashboard_parts.h"
+#include "screens/components/dashboard_parts.h"
 #include "providers/access_gate.h"
 #include "screens/analytics/management_openers.h"
 #include "screens/components/management_ports.h"

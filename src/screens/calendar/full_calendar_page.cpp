@@ -4,7 +4,7 @@
 #include "components/show_message.h"
 #include "db/db.h"
 #include "platform/clock.h"
-#include "screens/analytics/dashboard_parts.h"
+#include "screens/components/dashboard_parts.h"
 #include "screens/components/management_ports.h"
 #include "screens/components/page_back_button.h"
 #include "screens/store_provider/check_detail.h"

@@ -1,4 +1,5 @@
 #include "screens/employees/staff_records.h"
+#include "db/staff_store.h"
 
 #include "util/date_text.h"
 #include "util/digits.h"
@@ -97,7 +98,7 @@ int presentToday(const QList<QVariantMap>& attendance, const QDate& today) {
     return present;
 }
 
-Summary summarize(const DB::StaffTables& tables, const QDate& today) {
+Summary summarize(const StaffTables& tables, const QDate& today) {
     Summary summary;
     summary.total = int(tables.employees.size());
     for (const QVariantMap& employee : tables.employees) {

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include "db/db.h"
+#include "db/staff_store.h"
 
 // The staff page's figures, texts and messages, worked out without a widget.
 namespace staff {
@@ -23,7 +24,7 @@ struct Summary {
     int pendingAdvancesLastMonth = 0;
     QString lastMonthName;
 };
-Summary summarize(const DB::StaffTables& tables, const QDate& today);
+Summary summarize(const StaffTables& tables, const QDate& today);
 
 // Attendance records of `today` that are not absences. Stored dates come in two forms (Jalali
 // from the first download, Gregorian from this device); both are read.

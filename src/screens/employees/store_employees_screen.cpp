@@ -1,4 +1,5 @@
 #include "screens/employees/store_employees_screen.h"
+#include "db/staff_store.h"
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
@@ -238,7 +239,7 @@ void StoreEmployeesScreen::setCurrentTab(int tab) {
 
 void StoreEmployeesScreen::loadDashboardData() {
     const int generation = ++_loadGeneration;
-    using Loaded = std::pair<ReadResult<DB::StaffTables>, staff::Summary>;
+    using Loaded = std::pair<ReadResult<StaffTables>, staff::Summary>;
     auto* watcher = new QFutureWatcher<Loaded>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
@@ -251,15 +252,16 @@ void StoreEmployeesScreen::loadDashboardData() {
     });
     // The summary walks every attendance row: worked out on the worker beside the read.
     const QDate today = _options.today();
-    watcher->setFuture(
-        DB::instance().readStaffTablesAsync().then([today](ReadResult<DB::StaffTables> read) {
-            const staff::Summary summary =
-                read.ok ? staff::summarize(read.value, today) : staff::Summary{};
-            return Loaded{std::move(read), summary};
-        }));
+    watcher->setFuture(StaffStore(DB::instance())
+                           .readStaffTablesAsync()
+                           .then([today](ReadResult<StaffTables> read) {
+                               const staff::Summary summary =
+                                   read.ok ? staff::summarize(read.value, today) : staff::Summary{};
+                               return Loaded{std::move(read), summary};
+                           }));
 }
 
-void StoreEmployeesScreen::_applyTables(DB::StaffTables tables, const staff::Summary& summary) {
+void StoreEmployeesScreen::_applyTables(StaffTables tables, const staff::Summary& summary) {
     _tables = std::move(tables);
     _summary = summary;
     _isLoading = false;
@@ -580,7 +582,8 @@ void StoreEmployeesScreen::_openRowsSheet(
 void StoreEmployeesScreen::showAttendanceSheet(qint64 employeeId, const QString& name) {
     const ThemeColors& c = AppTheme::current().colors;
     _openRowsSheet(
-        QStringLiteral("کارکرد و حضور ") + name, DB::instance().getAttendance(employeeId),
+        QStringLiteral("کارکرد و حضور ") + name,
+        StaffStore(DB::instance()).getAttendance(employeeId),
         QStringLiteral("ثبت کارکردی یافت نشد."), [&c](const QVariantMap& row, QWidget* inner) {
             const bool absent = whole(row, "absence") == 1;
             QFrame* box = card(inner);
@@ -612,7 +615,8 @@ void StoreEmployeesScreen::showAttendanceSheet(qint64 employeeId, const QString&
 void StoreEmployeesScreen::showAdvancesSheet(qint64 employeeId, const QString& name) {
     const ThemeColors& c = AppTheme::current().colors;
     _openRowsSheet(
-        QStringLiteral("مساعده‌های ") + name, DB::instance().getAdvances(employeeId),
+        QStringLiteral("مساعده‌های ") + name,
+        StaffStore(DB::instance()).getAdvances(employeeId),
         QStringLiteral("مساعده‌ای یافت نشد."),
         [&c](const QVariantMap& row, QWidget* inner) {
             const bool deducted = whole(row, "isDeducted") == 1;
@@ -647,8 +651,8 @@ void StoreEmployeesScreen::showSalarySlipsSheet(qint64 employeeId, const QString
     const ThemeColors& c = AppTheme::current().colors;
     _openRowsSheet(
         QStringLiteral("فیش‌های حقوقی ") + name,
-        DB::instance().getSalarySlips(employeeId), QStringLiteral("فیش حقوقی یافت نشد."),
-        [&c](const QVariantMap& slip, QWidget* inner) {
+        StaffStore(DB::instance()).getSalarySlips(employeeId),
+        QStringLiteral("فیش حقوقی یافت نشد."), [&c](const QVariantMap& slip, QWidget* inner) {
             const bool paid = whole(slip, "isPaid") == 1;
             QFrame* box = card(inner);
             auto* line = new QHBoxLayout(box);

@@ -9,6 +9,7 @@
 
 #include "bus/safe_background_service.h"
 #include "db/db.h"
+#include "db/staff_store.h"
 #include "platform/clock.h"
 #include "screens/employees/staff_records.h"
 
@@ -37,7 +38,7 @@ public:
 
     bool isLoading() const { return _isLoading; }
     const staff::Summary& summary() const { return _summary; }
-    const DB::StaffTables& tables() const { return _tables; }
+    const StaffTables& tables() const { return _tables; }
     int currentTab() const;
     void setCurrentTab(int tab);
     // Rows shown in a tab's list (0 employees, 1 attendance, 2 payroll).
@@ -72,7 +73,7 @@ private:
     };
 
     void _build();
-    void _applyTables(DB::StaffTables tables, const staff::Summary& summary);
+    void _applyTables(StaffTables tables, const staff::Summary& summary);
     void _rebuildSummary();
     void _rebuildList(int tab);
     void _fillShortList(int tab);
@@ -89,7 +90,7 @@ private:
     void _restyle();
 
     Options _options;
-    DB::StaffTables _tables;
+    StaffTables _tables;
     staff::Summary _summary;
     bool _isLoading = true;
     bool _reportExpanded = true;

@@ -1,5 +1,10 @@
 #include "screens/entry_point/entry_pages.h"
 
+#include "db/db.h"
+#include "route/view_factory.h"
+#include "screens/analytics/analytics_dashboard_screen.h"
+#include "screens/analytics/inventory_alerts_sheet.h"
+#include "screens/analytics/profit_loss_dashboard_screen.h"
 #include "screens/calendar/full_calendar_page.h"
 #include "screens/checkout/all_orders_category.h"
 #include "screens/dept/debt_invoice.h"
@@ -10,13 +15,19 @@
 #include "screens/init_store_product/main_init_store_products.h"
 #include "screens/invoice/tables_orders.h"
 #include "screens/invoice/not_invoices_list.h"
+#include "screens/invoice/searched_barcode.h"
 #include "screens/messanger/help_screen.h"
 #include "screens/profile_screen/store_profile.h"
+#include "screens/reminders/reminders_dashboard_screen.h"
 #include "screens/reports/sale_detail_report.h"
 #include "screens/reports/tax_report.h"
 #include "screens/setting/settings.h"
+#include "screens/store_products/add_new_store_factor.h"
+#include "screens/store_products/add_new_store_product.h"
 #include "screens/store_products/all_store_products.h"
+#include "screens/store_products/edite_store_product.h"
 #include "screens/store_users/customer_club.h"
+#include "screens/store_users/edite_store_user.h"
 #include "screens/store_users/store_users_list.h"
 #include "screens/store_users/message_panel.h"
 #include "screens/store_provider/store_providers.h"
@@ -155,6 +166,59 @@ const std::array<EntryPage, kCount>& pages() {
     }};
     return table;
 }
+
+// The views opened by name that are no page of the side bar, each built from its argument.
+struct ExtraView {
+    const char* viewName;
+    QWidget* (*create)(const QVariant& argument);
+};
+
+const std::array<ExtraView, 9>& extraViews() {
+    static const std::array<ExtraView, 9> table = {{
+        {"SearchedBarcode",
+         [](const QVariant& barcode) -> QWidget* {
+             return new SearchedBarcode(barcode.toString());
+         }},
+        {"AddStoreProduct", [](const QVariant&) -> QWidget* { return new AddStoreProduct; }},
+        {"EditeStoreProduct",
+         [](const QVariant& productId) -> QWidget* {
+             // A product no longer stored opens nothing.
+             const auto product = DB::instance().getProductById(productId.toLongLong());
+             return product ? new EditeStoreProduct(*product) : nullptr;
+         }},
+        {"AddNewStoreFactor",
+         [](const QVariant&) -> QWidget* { return new AddNewStoreFactor(QString(), 0); }},
+        {"AnalyticsDashboardScreen",
+         [](const QVariant&) -> QWidget* { return new AnalyticsDashboardScreen; }},
+        {"ProfitLossDashboardScreen",
+         [](const QVariant&) -> QWidget* { return new ProfitLossDashboardScreen; }},
+        {"RemindersDashboardScreen",
+         [](const QVariant&) -> QWidget* { return new RemindersDashboardScreen; }},
+        {"InventoryAlertsSheet",
+         [](const QVariant&) -> QWidget* { return new InventoryAlertsSheet; }},
+        {"EditeStoreUser",
+         [](const QVariant& fields) -> QWidget* {
+             const QVariantMap customer = fields.toMap();
+             return new EditeStoreUser(customer.value(QStringLiteral("name")).toString(),
+                                       customer.value(QStringLiteral("phone")).toString(),
+                                       customer.value(QStringLiteral("address")).toString(),
+                                       customer.value(QStringLiteral("userId")).toLongLong());
+         }},
+    }};
+    return table;
+}
+
+QWidget* buildView(const QString& viewName, const QVariant& argument, viewfactory::Form form) {
+    for (const ExtraView& view : extraViews()) {
+        if (viewName == QLatin1String(view.viewName)) {
+            return view.create(argument);
+        }
+    }
+    return form == viewfactory::Form::Pushed ? createPushedView(viewName) : createView(viewName);
+}
+
+// Installed when the program's library loads, before any screen can ask for a view.
+[[maybe_unused]] const bool kInstalled = (viewfactory::install(&buildView), true);
 
 }  // namespace
 

@@ -31,8 +31,9 @@ std::optional<GatedAction> gateOf(int index);
 // placeholder naming the page.
 QWidget* createPage(int index);
 
-// The view of the class name (a page's viewName), as the side bar builds it; screens opened from
-// elsewhere (the profile page) use it too, so a screen written later appears everywhere at once.
+// The view of the class name (a page's viewName), as the side bar builds it. Screens elsewhere
+// (the profile hub, the home keys, the sale screens) reach the same table by name through
+// route/view_factory, so a screen written later appears everywhere at once.
 QWidget* createView(const QString& viewName);
 // The same view opened as a page pushed over another one (its own back arrow where it has one).
 QWidget* createPushedView(const QString& viewName);

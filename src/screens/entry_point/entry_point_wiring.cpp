@@ -2,11 +2,12 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/help_icon_widget.h"
+#include "components/shell_reconnect.h"
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "db/invoice_queue_store.h"
 #include "db/product_name_index.h"
-#include "link/server_link.h"
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
 #include "theme/theme_switch_button.h"
@@ -43,22 +44,7 @@ DesktopShellPorts defaultDesktopShellPorts() {
         const ConnectingState* state = holderOf<ConnectingState>(shell);
         return state && state->online();
     };
-    ports.reconnect = [](QWidget* shell) {
-        ConnectingState* state = holderOf<ConnectingState>(shell);
-        ServerLink* link = desktopLink();
-        if (!state || !link) {
-            return;
-        }
-        const ReconnectNotice notice = link->triggerManualReconnect(*state);
-        if (notice.text.isEmpty()) {
-            return;
-        }
-        if (notice.kind == ReconnectNotice::Kind::Success) {
-            showSuccess(shell, notice.text, notice.seconds);
-        } else {
-            showInfo(shell, notice.text, notice.seconds);
-        }
-    };
+    ports.reconnect = [](QWidget* shell) { reconnectFromShell(shell); };
     ports.createThemeSwitch = [](QWidget* parent) -> QWidget* {
         ThemeProvider* provider = holderOf<ThemeProvider>(parent);
         return provider ? new ThemeSwitchButton(provider, parent) : nullptr;
@@ -84,14 +70,11 @@ EntryPointPorts defaultEntryPointPorts() {
     EntryPointPorts ports;
     ports.readHasUnsentInvoices = []() -> std::optional<bool> {
         // Whether the newest page of unregistered sales would hold a row: whether one exists.
-        bool ok = false;
-        const QVariant any = DB::instance().selectValue(
-            QStringLiteral("SELECT EXISTS(SELECT 1 FROM StoreMainInvoices WHERE isRegistered = 0)"),
-            {}, &ok);
-        if (!ok) {
+        const ReadResult<bool> any = InvoiceQueueStore(DB::instance()).anyUnsent();
+        if (!any.ok) {
             return std::nullopt;
         }
-        return any.toInt() == 1;
+        return any.value;
     };
     ports.setNotSaveInvoice = [](QWidget* entryPoint, bool unsent) {
         if (ConnectingState* state = holderOf<ConnectingState>(entryPoint)) {

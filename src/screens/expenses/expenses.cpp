@@ -6,7 +6,7 @@
 #include "components/show_message.h"
 #include "db/db.h"
 #include "screens/expenses/add_new_expense.h"
-#include "screens/analytics/dashboard_parts.h"
+#include "screens/components/dashboard_parts.h"
 #include "screens/components/management_ports.h"
 #include "screens/components/page_back_button.h"
 #include "services/expense_messages.h"

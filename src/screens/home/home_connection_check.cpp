@@ -6,23 +6,16 @@
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
 #include "route/navigator.h"
+#include "route/view_factory.h"
+#include "components/shell_reconnect.h"
 #include "screens/auth/auth_ports.h"
-#include "screens/entry_point/entry_pages.h"
-#include "screens/invoice/searched_barcode.h"
-#include "screens/analytics/analytics_dashboard_screen.h"
-#include "screens/analytics/inventory_alerts_sheet.h"
-#include "screens/analytics/profit_loss_dashboard_screen.h"
-#include "screens/reminders/reminders_dashboard_screen.h"
-#include "screens/store_products/add_new_store_factor.h"
-#include "screens/store_products/add_new_store_product.h"
-#include "screens/store_products/edite_store_product.h"
 #include "db/db.h"
+#include "db/staff_store.h"
 #include "db/read_result.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "providers/invoice_state.h"
 #include "services/sync_service.h"
-#include "screens/entry_point/entry_point.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "services/http_client.h"
@@ -125,21 +118,17 @@ HomePorts defaultHomePorts() {
             return;
         }
         // The summary walks every attendance row: worked out on the worker beside the read.
-        watcher->setFuture(DB::instance().readStaffTablesAsync().then(
-            [today](ReadResult<DB::StaffTables> read) -> Loaded {
-                if (!read.ok) {
-                    return std::nullopt;
-                }
-                return staff::summarize(read.value, today);
-            }));
+        watcher->setFuture(StaffStore(DB::instance())
+                               .readStaffTablesAsync()
+                               .then([today](ReadResult<StaffTables> read) -> Loaded {
+                                   if (!read.ok) {
+                                       return std::nullopt;
+                                   }
+                                   return staff::summarize(read.value, today);
+                               }));
     };
     ports.syncService = [] { return &SyncService::instance(); };
-    ports.reconnect = [](QWidget* context) {
-        const DesktopShellPorts shell = defaultEntryPointPorts().shell;
-        if (shell.reconnect) {
-            shell.reconnect(context);
-        }
-    };
+    ports.reconnect = [](QWidget* context) { reconnectFromShell(context); };
     ports.openOnboarding = [](QWidget* page) {
         Navigator* navigator = Navigator::root() ? Navigator::root() : Navigator::of(page);
         if (navigator) {
@@ -156,34 +145,8 @@ HomePorts defaultHomePorts() {
         showError(context, text, seconds);
     };
     ports.createView = [](const QString& viewName, const QString& barcode) -> QWidget* {
-        if (viewName == QLatin1String("SearchedBarcode")) {
-            return new SearchedBarcode(barcode);
-        }
-        // The sheets and dashboards of the home keys that are no page of the side panel.
-        if (viewName == QLatin1String("AddStoreProduct")) {
-            return new AddStoreProduct;
-        }
-        if (viewName == QLatin1String("EditeStoreProduct")) {
-            // The product's id comes as the text; a product no longer stored opens nothing.
-            const auto product = DB::instance().getProductById(barcode.toLongLong());
-            return product ? new EditeStoreProduct(*product) : nullptr;
-        }
-        if (viewName == QLatin1String("AddNewStoreFactor")) {
-            return new AddNewStoreFactor(QString(), 0);
-        }
-        if (viewName == QLatin1String("AnalyticsDashboardScreen")) {
-            return new AnalyticsDashboardScreen;
-        }
-        if (viewName == QLatin1String("ProfitLossDashboardScreen")) {
-            return new ProfitLossDashboardScreen;
-        }
-        if (viewName == QLatin1String("RemindersDashboardScreen")) {
-            return new RemindersDashboardScreen;
-        }
-        if (viewName == QLatin1String("InventoryAlertsSheet")) {
-            return new InventoryAlertsSheet;
-        }
-        return entry_pages::createPushedView(viewName);
+        // The product sheet's argument is the product's id, the counter's the barcode typed.
+        return viewfactory::createPushed(viewName, barcode);
     };
     ports.openPage = [](QWidget* context, const QString& viewName, QWidget* view) {
         Navigator* navigator = Navigator::root() ? Navigator::root() : Navigator::of(context);

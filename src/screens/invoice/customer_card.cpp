@@ -13,7 +13,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/lottery_confetti_dialog.h"
 #include "screens/invoice/searched_barcode_state.h"
-#include "screens/store_users/edite_store_user.h"
+#include "screens/components/customer_profile_sheet.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -242,7 +242,7 @@ void CustomerCard::_openProfile() {
     const QString name = _name->text().isEmpty() ? _state.customerName() : _name->text();
     const QString phone = _phone->text().isEmpty() ? _state.customerPhone() : _phone->text();
     // The counter ignores what the profile hands back.
-    openEditeStoreUser(this, name, phone, _state.customerAddress(), _state.customerId());
+    openCustomerProfileSheet(this, name, phone, _state.customerAddress(), _state.customerId());
 }
 
 bool CustomerCard::eventFilter(QObject* watched, QEvent* event) {

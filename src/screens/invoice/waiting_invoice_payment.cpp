@@ -1,6 +1,6 @@
 #include "screens/invoice/waiting_invoice_payment.h"
 
-#include "screens/store_users/edite_store_user.h"
+#include "screens/components/customer_profile_sheet.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -670,8 +670,9 @@ void WaitingInvoicePayment::_build() {
     auto* profile = new QPushButton(QStringLiteral("پروفایل مشتری"), _customerChip);
     profile->setObjectName(QStringLiteral("customerProfile"));
     profile->setProperty("variant", QStringLiteral("outlined"));
-    connect(profile, &QPushButton::clicked, this,
-            [this] { openEditeStoreUser(this, _userName, _userPhone, _userAddress, _userId); });
+    connect(profile, &QPushButton::clicked, this, [this] {
+        openCustomerProfileSheet(this, _userName, _userPhone, _userAddress, _userId);
+    });
     _customerChipText = label(QString(), _customerChip, "customerChip");
     chipRow->addWidget(profile);
     chipRow->addWidget(_customerChipText, 1);

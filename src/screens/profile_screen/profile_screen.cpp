@@ -10,10 +10,10 @@
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
 #include "route/navigator.h"
+#include "route/view_factory.h"
 #include "screens/components/page_back_button.h"
 #include "screens/components/program_logo.h"
 #include "screens/components/profile_menu_item_list_tile.h"
-#include "screens/entry_point/entry_pages.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -212,11 +212,11 @@ ProfileScreenPorts defaultProfileScreenPorts() {
             nav = Navigator::root();
         }
         if (nav) {
-            nav->push(viewName, entry_pages::createPushedView(viewName));
+            nav->push(viewName, viewfactory::createPushed(viewName));
         }
     };
     ports.openSheet = [](QWidget* context, const QString& viewName, qreal share, bool framed) {
-        QWidget* view = entry_pages::createView(viewName);
+        QWidget* view = viewfactory::create(viewName);
         if (framed) {
             auto* frame = new QWidget;
             frame->setObjectName(QStringLiteral("pageFrame"));

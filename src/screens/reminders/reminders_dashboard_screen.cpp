@@ -4,8 +4,8 @@
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
 #include "route/navigator.h"
-#include "screens/analytics/dashboard_parts.h"
-#include "screens/entry_point/entry_pages.h"
+#include "route/view_factory.h"
+#include "screens/components/dashboard_parts.h"
 #include "screens/store_provider/check_detail.h"
 #include "theme/app_theme.h"
 
@@ -613,7 +613,8 @@ QWidget* RemindersDashboardScreen::_debtorCard(const CustomerDebtReminderItem& i
     settle->setProperty("variant", QStringLiteral("text"));
     connect(settle, &QPushButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this)) {
-            nav->push(QStringLiteral("DebtInvoice"), entry_pages::createView("DebtInvoice"));
+            nav->push(QStringLiteral("DebtInvoice"),
+                      viewfactory::create(QStringLiteral("DebtInvoice")));
         }
     });
     actions->addWidget(sms);

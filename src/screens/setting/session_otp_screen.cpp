@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "db/db.h"
+#include "db/session_store.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/otp_code_field.h"
 #include "screens/setting/pin_code_sheet.h"
@@ -27,8 +28,7 @@ QVariant orNull(const std::optional<QString>& text) {
 }
 
 KeptThroughReset keepThroughReset(DB& db) {
-    return {db.selectFirst(QStringLiteral("SELECT * FROM Settings ORDER BY id LIMIT 1")),
-            constants::user()};
+    return {SessionStore(db).firstSettingsRow(), constants::user()};
 }
 
 bool restoreAfterReset(DB& db, const KeptThroughReset& kept) {
@@ -37,9 +37,7 @@ bool restoreAfterReset(DB& db, const KeptThroughReset& kept) {
         for (const char* brought : {"id", "currentTurn", "turnResetTime", "lastTurnResetDate"}) {
             row.remove(QLatin1String(brought));
         }
-        if (!db.updateMap(QStringLiteral("Settings"), row,
-                          QStringLiteral("id = (SELECT id FROM Settings ORDER BY id LIMIT 1)"), {})
-                 .ok) {
+        if (!SessionStore(db).writeFirstSettingsRow(row)) {
             return false;
         }
     }
@@ -47,12 +45,10 @@ bool restoreAfterReset(DB& db, const KeptThroughReset& kept) {
     account.latitude = kept.account.latitude;
     account.longitude = kept.account.longitude;
     account.lastClubDate = kept.account.lastClubDate;
-    if (account.id && !db.updateMap(QStringLiteral("Users"),
-                                    {{QStringLiteral("latitude"), orNull(account.latitude)},
-                                     {QStringLiteral("longitude"), orNull(account.longitude)},
-                                     {QStringLiteral("lastClubDate"), account.lastClubDate}},
-                                    QStringLiteral("id = ?"), {*account.id})
-                           .ok) {
+    if (account.id && !SessionStore(db).writeAccountColumns(
+                          *account.id, {{QStringLiteral("latitude"), orNull(account.latitude)},
+                                        {QStringLiteral("longitude"), orNull(account.longitude)},
+                                        {QStringLiteral("lastClubDate"), account.lastClubDate}})) {
         return false;
     }
     constants::setUser(account);

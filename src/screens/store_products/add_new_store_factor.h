@@ -4,7 +4,7 @@
 #include "models/product_check_model.h"
 #include "models/store_products.h"
 #include "models/store_provider.h"
-#include "screens/store_provider/purchase_ports.h"
+#include "screens/store_products/purchase_ports.h"
 #include "services/purchase_invoice.h"
 
 #include <QPointer>

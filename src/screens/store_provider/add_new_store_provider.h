@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bus/safe_background_service.h"
-#include "screens/store_provider/purchase_ports.h"
+#include "screens/store_products/purchase_ports.h"
 
 #include <QWidget>
 

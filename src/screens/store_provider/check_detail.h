@@ -2,7 +2,7 @@
 
 #include "bus/safe_background_service.h"
 #include "models/store_check.h"
-#include "screens/store_provider/purchase_ports.h"
+#include "screens/store_products/purchase_ports.h"
 #include "services/purchase_invoice.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "models/store_check.h"
 #include "models/store_products.h"
 #include "models/store_provider.h"
-#include "screens/store_provider/purchase_ports.h"
+#include "screens/store_products/purchase_ports.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/jalali_date_range_picker.h"
-#include "screens/store_provider/purchase_ports.h"
+#include "screens/store_products/purchase_ports.h"
 #include "services/supplier_records.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/store_provider/purchase_ports.h"
+#include "screens/store_products/purchase_ports.h"
 #include "services/provider_chart_settings.h"
 #include "services/supplier_records.h"
 

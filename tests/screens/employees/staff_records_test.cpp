@@ -1,4 +1,5 @@
 #include "screens/employees/staff_records.h"
+#include "db/staff_store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,7 +53,7 @@ private slots:
     void summaryOfThePreviousMonthAcrossTheYear() {
         const QDate today(2025, 3, 30);  // 1404-01-10
         QCOMPARE(jalaliText(today), QStringLiteral("1404-01-10"));
-        DB::StaffTables t;
+        StaffTables t;
         t.employees = {{{"id", 1}, {"isActive", 1}},
                        {{"id", 2}, {"isActive", 0}},
                        {{"id", 3}, {"isActive", 1}}};

@@ -1,5 +1,6 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "db/db.h"
+#include "db/staff_store.h"
 #include "screens/employees/attendance_form.h"
 #include "screens/employees/employee_form.h"
 #include "screens/employees/staff_records.h"
@@ -57,7 +58,7 @@ private slots:
         QTRY_COMPARE(page->summary().total, 2);
 
         // Attendance today, recorded here, counts as present on both devices.
-        auto* attendance = new AttendanceForm(DB::instance().getEmployees());
+        auto* attendance = new AttendanceForm(StaffStore(DB::instance()).getEmployees());
         QPointer<CustomModalBottomSheet> attendanceSheet(
             customModalBottomSheet(&window, attendance));
         attendance->saveButton()->click();

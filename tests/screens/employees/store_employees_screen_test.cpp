@@ -3,6 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
 #include "db/db.h"
+#include "db/staff_store.h"
 #include "screens/employees/attendance_form.h"
 #include "screens/employees/employee_form.h"
 #include "screens/employees/salary_slip_form.h"
@@ -35,10 +36,11 @@ QString lastMessage(QWidget* window) {
 
 void addEmployees(int count, int active = 1) {
     for (int i = 1; i <= count; ++i) {
-        QVERIFY(DB::instance().insertEmployee({{"id", i},
-                                               {"name", QStringLiteral("کارمند %1").arg(i)},
-                                               {"baseSalary", 15000000},
-                                               {"isActive", active}}) >= 0);
+        QVERIFY(StaffStore(DB::instance())
+                    .insertEmployee({{"id", i},
+                                     {"name", QStringLiteral("کارمند %1").arg(i)},
+                                     {"baseSalary", 15000000},
+                                     {"isActive", active}}) >= 0);
     }
 }
 
@@ -126,8 +128,10 @@ private slots:
         QTRY_VERIFY(!page.isLoading());
         QCOMPARE(page.summary().total, 3);
         QCOMPARE(page.summary().lastMonthName, QStringLiteral("اسفند"));
-        QVERIFY(DB::instance().insertAttendance(
-                    {{"id", 1}, {"employeeId", 1}, {"date", "2025-03-30"}, {"absence", 0}}) >= 0);
+        QVERIFY(StaffStore(DB::instance())
+                    .insertAttendance(
+                        {{"id", 1}, {"employeeId", 1}, {"date", "2025-03-30"}, {"absence", 0}}) >=
+                0);
         QSignalSpy loaded(&page, &StoreEmployeesScreen::loaded);
         answer("add_attendance", {{"id", 1}}, "OTHER");
         QTRY_COMPARE(loaded.size(), 1);

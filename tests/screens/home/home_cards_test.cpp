@@ -1,4 +1,5 @@
 #include "models/store_products.h"
+#include "db/staff_store.h"
 #include "screens/employees/staff_records.h"
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
@@ -90,7 +91,7 @@ private slots:
     // Attendance stored on this device (Gregorian) and from the download (Jalali) both count.
     void presentTodayReadsBothDateForms() {
         const QDate today(2025, 3, 7);
-        DB::StaffTables tables;
+        StaffTables tables;
         tables.employees = {{{"id", 1}, {"isActive", 1}},
                             {{"id", 2}, {"isActive", 0}},
                             {{"id", 3}, {"isActive", 1}}};

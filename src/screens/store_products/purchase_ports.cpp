@@ -1,4 +1,4 @@
-#include "screens/store_provider/purchase_ports.h"
+#include "screens/store_products/purchase_ports.h"
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"

@@ -1,4 +1,4 @@
-#include "screens/analytics/dashboard_parts.h"
+#include "screens/components/dashboard_parts.h"
 
 #include "screens/components/page_back_button.h"
 #include "services/profit_loss_service.h"

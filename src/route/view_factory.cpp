@@ -1,0 +1,26 @@
+#include "route/view_factory.h"
+
+namespace viewfactory {
+
+namespace {
+
+Builder& installed() {
+    static Builder builder = nullptr;
+    return builder;
+}
+
+}  // namespace
+
+void install(Builder builder) {
+    installed() = builder;
+}
+
+QWidget* create(const QString& viewName, const QVariant& argument) {
+    return installed() ? installed()(viewName, argument, Form::Page) : nullptr;
+}
+
+QWidget* createPushed(const QString& viewName, const QVariant& argument) {
+    return installed() ? installed()(viewName, argument, Form::Pushed) : nullptr;
+}
+
+}  // namespace viewfactory
