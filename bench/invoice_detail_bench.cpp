@@ -5,8 +5,8 @@
 // The queue needs unregistered sales, so the benchmarks run on a private copy of the large store.
 #include "support/bench_main.h"
 #include "db/db.h"
-#include "screens/invoice/not_invoices_list.h"
-#include "screens/invoice/store_invoice_detail.h"
+#include "screens/invoice/detail/not_invoices_list.h"
+#include "screens/invoice/detail/store_invoice_detail.h"
 #include "services/sync_service.h"
 #include "support/store_generator.h"
 

@@ -19,8 +19,8 @@
 #include "models/order_lines.h"
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
-#include "screens/invoice/add_table_order_catalogue.h"
-#include "screens/invoice/tables_orders.h"
+#include "screens/invoice/table_orders/add_table_order_catalogue.h"
+#include "screens/invoice/table_orders/tables_orders.h"
 #include "support/store_generator.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "db/db.h"
 #include "link/device_identity.h"
 #include "link/server_link.h"
-#include "screens/invoice/searched_barcode.h"
+#include "screens/invoice/counter/searched_barcode.h"
 #include "util/json_number.h"
 
 namespace {

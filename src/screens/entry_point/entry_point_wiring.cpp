@@ -14,7 +14,7 @@
 #include "route/navigator.h"
 #include "screens/components/qr_modal_widget.h"
 #include "screens/entry_point/placeholder_page.h"
-#include "screens/invoice/searched_barcode.h"
+#include "screens/invoice/counter/searched_barcode.h"
 #include "services/sync_service.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bus/safe_background_service.h"
-#include "screens/invoice/invoice_cards.h"
+#include "screens/invoice/detail/invoice_cards.h"
 
 #include <QString>
 #include <QWidget>

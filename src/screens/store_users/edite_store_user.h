@@ -2,7 +2,7 @@
 
 #include "bus/safe_background_service.h"
 #include "models/store_main_invoice.h"
-#include "screens/invoice/invoice_cards.h"
+#include "screens/invoice/detail/invoice_cards.h"
 
 #include <QList>
 #include <QPair>

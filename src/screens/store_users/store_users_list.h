@@ -2,7 +2,7 @@
 
 #include "db/db.h"
 #include "models/store_user.h"
-#include "screens/invoice/invoice_cards.h"
+#include "screens/invoice/detail/invoice_cards.h"
 
 #include <QList>
 #include <QPair>

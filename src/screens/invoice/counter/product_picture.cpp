@@ -1,0 +1,156 @@
+#include "screens/invoice/counter/product_picture.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "components/network_image_with_loader.h"
+#include "constants.h"
+#include "db/db.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+
+ProductPictureCache& ProductPictureCache::instance() {
+    static ProductPictureCache* cache = new ProductPictureCache;
+    return *cache;
+}
+
+// 80 × 80 × 4 bytes each: a few thousand cards' pictures.
+ProductPictureCache::ProductPictureCache() : _memory(64LL * 1024 * 1024) {}
+
+const QImage* ProductPictureCache::cached(const QString& url) const {
+    return _memory.object(url);
+}
+
+void ProductPictureCache::reset() {
+    _memory.clear();
+    _failed.clear();
+}
+
+void ProductPictureCache::load(const QString& url, QObject* guard,
+                               std::function<void(const QImage&, PictureOutcome)> done) {
+    if (const QImage* found = _memory.object(url)) {
+        done(*found, PictureOutcome::Loaded);
+        return;
+    }
+    const QUrl address(url);
+    if (!address.isValid() || address.scheme().isEmpty()) {
+        _failed.insert(url);
+        done(QImage(), PictureOutcome::Failed);
+        return;
+    }
+    auto& waiting = _waiting[url];
+    waiting.append({QPointer<QObject>(guard), std::move(done)});
+    if (waiting.size() > 1) {
+        return;
+    }
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = NetworkImageCache::instance().network()->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        QImage image;
+        PictureOutcome outcome = PictureOutcome::Failed;
+        if (reply->error() == QNetworkReply::NoError) {
+            QByteArray bytes = reply->readAll();
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer);
+            const QSize size = reader.size();
+            if (size.isValid()) {
+                reader.setScaledSize(size.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding));
+            }
+            image = reader.read();
+            if (!image.isNull()) {
+                outcome = PictureOutcome::Loaded;
+                _memory.insert(url, new QImage(image), std::max<qint64>(1, image.sizeInBytes()));
+            }
+        } else if (status == 404 || reply->errorString().contains(QLatin1String("404"))) {
+            outcome = PictureOutcome::NotFound;
+        }
+        if (outcome != PictureOutcome::Loaded) {
+            _failed.insert(url);
+        }
+        const auto callers = _waiting.take(url);
+        for (const auto& [guard, callback] : callers) {
+            if (guard) {
+                callback(image, outcome);
+            }
+        }
+    });
+}
+
+QString productPictureFolder() {
+    return constants::siteAPI() + QStringLiteral("media/main_product_images/");
+}
+
+bool gridPictureFetchable(const QString& image) {
+    return !image.isEmpty() && image != productPictureFolder();
+}
+
+bool pickerPictureFetchable(const QString& image) {
+    if (image.isEmpty()) {
+        return false;
+    }
+    for (const QLatin1String ext :
+         {QLatin1String(".jpg"), QLatin1String(".jpeg"), QLatin1String(".png"),
+          QLatin1String(".gif"), QLatin1String(".webp")}) {
+        if (image.endsWith(ext, Qt::CaseSensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void drawProductPicture(QPainter& painter, const QRectF& target, qint64 productId,
+                        const QString& image, bool fetchable, QWidget* view) {
+    const ThemeColors& c = AppTheme::current().colors;
+    ProductPictureCache& cache = ProductPictureCache::instance();
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(target, 10, 10);
+    painter.setClipPath(clip);
+    if (fetchable && !cache.failed(image)) {
+        if (const QImage* picture = cache.cached(image)) {
+            drawFittedImage(painter, target, *picture, ImageFit::Cover);
+            painter.restore();
+            return;
+        }
+        QColor grey = c.bodyLarge;
+        grey.setAlpha(AppTheme::isDark() ? 28 : 18);
+        painter.fillRect(target, grey);
+        painter.setPen(QPen(c.primary, 2));
+        const QRectF spinner(target.center() - QPointF(8, 8), QSizeF(16, 16));
+        painter.drawArc(spinner, 90 * 16, 270 * 16);
+        painter.restore();
+        QPointer<QWidget> guard = view;
+        cache.load(image, view, [guard, productId, image](const QImage&, PictureOutcome outcome) {
+            if (outcome == PictureOutcome::NotFound) {
+                // Nothing is left to fetch: the store forgets the address (unless it changed).
+                (void)DB::instance().clearImageById(productId, image);
+            }
+            if (guard) {
+                guard->update();
+            }
+        });
+        return;
+    }
+    QColor faint = c.bodyLarge;
+    faint.setAlpha(AppTheme::isDark() ? 20 : 12);
+    painter.fillRect(target, faint);
+    const int side = int(std::min(target.width(), target.height()) * 0.5);
+    const QPixmap placeholder = materialPixmap(QStringLiteral("image"), IconStyle::Outlined,
+                                               std::max(side, 8), c.mutedIcon);
+    painter.drawPixmap(
+        QPointF(target.center().x() - placeholder.width() / 2.0 / placeholder.devicePixelRatio(),
+                target.center().y() - placeholder.height() / 2.0 / placeholder.devicePixelRatio()),
+        placeholder);
+    painter.restore();
+}

@@ -1,0 +1,1511 @@
+#include "screens/invoice/counter/searched_barcode_state.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cmath>
+
+#include "constants.h"
+#include "db/customer_search.h"
+#include "db/db.h"
+#include "bus/bus_events.h"
+#include "platform/clock.h"
+#include "providers/connecting_state.h"
+#include "providers/statistics_provider.h"
+#include "services/card_reader.h"
+#include "services/sync_service.h"
+#include "services/spoken_order.h"
+#include "util/digits.h"
+#include "util/json_number.h"
+#include "util/money.h"
+#include "util/money_text.h"
+#include "screens/components/sms_helper.h"
+
+namespace {
+
+const QString kEmptyCart = QStringLiteral("محصولی در سبد فروش ثبت نشده است");
+const QString kZeroQuantity = QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد.");
+const QString kAboveStock = QStringLiteral("تعداد یکی از سفارش ها بیش از تعداد موجودی می باشد");
+const QString kBadPhone = QStringLiteral("شماره تلفن باید ۱۱ رقم و با ۰۹ شروع شود");
+const QString kCreditNeedsPhone =
+    QStringLiteral("در حالت پرداخت نسیه باید شماره تلفن کاربر را وارد کنید");
+const QString kCashAboveTotal = QStringLiteral(
+    "در حالتی که پرداخت نسیه فعال است، حجم پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
+const QString kCashFieldAboveTotal = QStringLiteral(
+    "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
+const QString kDiscountAboveTotal =
+    QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
+const QString kOfflineTimedOut = QStringLiteral(
+    "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت "
+    "و "
+    "در "
+    "صف "
+    "همگام‌سازی "
+    "قرار "
+    "گرفت "
+    "⚡");
+const QString kOfflineStored = QStringLiteral(
+    "فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی "
+    "ذخیره "
+    "گردید "
+    "⚡");
+const QString kOfflineFailed = QStringLiteral("خطا در ثبت آفلاین فاکتور: ");
+const QString kPosSent = QStringLiteral(
+    "در صورتی که نرم افزار سولوانتا روی دستگاه پوز شما نصب شده باشد. سیستم پرداخت در دستگاه فعال "
+    "می شود. برای راهنمایی بیشتر با پشتیبان  سولوانتا تماس بگیرید");
+const QString kNoLink = QStringLiteral("ارتباط با سرور برقرار نیست");
+
+// One JSON value as compact text.
+QString jsonText(const QJsonValue& value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// An object whose keys keep the given order (values already JSON text).
+QString orderedObject(const QList<std::pair<QString, QString>>& fields) {
+    QString text = QStringLiteral("{");
+    for (const auto& [key, value] : fields) {
+        if (text.size() > 1) {
+            text += QLatin1Char(',');
+        }
+        text += jsonText(key) + QLatin1Char(':') + value;
+    }
+    return text + QLatin1Char('}');
+}
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A real typed with ASCII digits (a point and a sign allowed); nothing for other digits.
+std::optional<double> asciiReal(const QString& text) {
+    const QString trimmed = text.trimmed();
+    for (const QChar c : trimmed) {
+        if (c.isDigit() && (c < u'0' || c > u'9')) {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString wholeText(double value) {
+    return QString::number(qint64(std::trunc(value)));
+}
+
+// A product as a new line: 0 of a weighed product (its quantity text `weighedText`), 1 of any
+// other, the stock left after the line, the sale at today's price.
+StoreProducts startingLine(const StoreProducts& product, const QString& weighedText) {
+    StoreProducts line = product;
+    const bool weighed = SearchedBarcodeState::isWeighed(line);
+    line.pSaleCount = weighed ? 0.0 : 1.0;
+    line.pCount = line.count - line.pSaleCount;
+    line.activePastPrice = 0;
+    line.quantityText = weighed ? weighedText : QStringLiteral("1");
+    return line;
+}
+
+}  // namespace
+
+SearchedBarcodeState::SearchedBarcodeState(CounterServices services, QObject* parent)
+    : QObject(parent), _services(std::move(services)) {
+    qRegisterMetaType<PrintFactorArgs>();
+    _responseTimer.setSingleShot(true);
+    connect(&_responseTimer, &QTimer::timeout, this, &SearchedBarcodeState::_onResponseTimeout);
+    _approvedSubscription = _bus().on(
+        busevent::approvedAddMainProductSales,
+        [this](const QVariantMap& data) { _onApproved(data); }, this);
+    _rejectedSubscription = _bus().on(
+        busevent::wrongAddMainProductSales, [this](const QVariantMap& data) { _onRejected(data); },
+        this);
+    _stockSubscription = _bus().on(
+        busevent::changeProductCount,
+        [this](const QVariantMap& data) {
+            const QVariant count = data.value(QStringLiteral("count"));
+            if (count.isValid()) {
+                _followStock(jsonnum::intOr(data.value(QStringLiteral("productId")), 0),
+                             jsonnum::realOr(count, 0));
+            }
+        },
+        this);
+    _countedSubscription = _bus().on(
+        busevent::editStoreProductCount,
+        [this](const QVariantMap& data) {
+            const QVariant count = data.value(QStringLiteral("newCount"));
+            if (count.isValid()) {
+                _followStock(jsonnum::intOr(data.value(QStringLiteral("storeProductId")), 0),
+                             jsonnum::realOr(count, 0));
+            }
+        },
+        this);
+    _scannerStatusText = scannerReadyText();
+    _scannerStatusTimer.setSingleShot(true);
+    _scannerStatusTimer.setInterval(3000);
+    connect(&_scannerStatusTimer, &QTimer::timeout, this, [this] {
+        _scannerStatusText = scannerReadyText();
+        _scannerStatusSuccess = true;
+        _scannerStatusFresh = false;
+        emit scannerStatusChanged();
+    });
+}
+
+SearchedBarcodeState::~SearchedBarcodeState() {
+    _responseTimer.stop();
+}
+
+SafeBackgroundService& SearchedBarcodeState::_bus() const {
+    return _services.bus ? *_services.bus : constants::newService();
+}
+
+qint64 SearchedBarcodeState::unitPrice(const StoreProducts& line) const {
+    return line.activePastPrice == 1 && _usePastPrice ? line.pastPrice : line.price;
+}
+
+qint64 SearchedBarcodeState::unitProductionPrice(const StoreProducts& line) const {
+    return line.activePastPrice == 1 && _usePastPrice ? line.pastProductionPrice
+                                                      : line.productionPrice;
+}
+
+void SearchedBarcodeState::getData() {
+    DB& db = DB::instance();
+    _activeSMS = db.getPrintFactor().value_or(false);
+    _usePastPrice = db.getPastPrice().value_or(false);
+    _onlineApp = db.getOnlineApp().value_or(false);
+    calculateInvoice();
+}
+
+void SearchedBarcodeState::calculateInvoice() {
+    _totalCount = 0;
+    money::Total total;
+    for (StoreProducts& line : _cartItems) {
+        const money::Toman amount = money::lineAmount(unitPrice(line), line.pSaleCount, line.off);
+        line.finalPrice = double(amount);
+        _totalCount += line.pSaleCount;
+        total.add(amount);
+    }
+    _totalPrice = double(total.value());
+    _cashPaid = _cashPaidText.isEmpty() ? 0 : asciiWholeNumber(_cashPaidText).value_or(_cashPaid);
+    _payable = double(money::payable(total.value(), _off, _clubOff,
+                                     _hasDept && !_cashPaidText.isEmpty(), _cashPaid));
+    emit changed();
+}
+
+void SearchedBarcodeState::_followStock(qint64 productId, double count) {
+    if (productId == 0) {
+        return;
+    }
+    bool lines = false;
+    for (StoreProducts& line : _cartItems) {
+        if (line.id == productId) {
+            line.count = count;
+            line.pCount = count - line.pSaleCount;
+            lines = true;
+        }
+    }
+    bool grid = false;
+    for (StoreProducts& product : _gridProducts) {
+        if (product.id == productId) {
+            product.count = count;
+            product.pCount = count;
+            grid = true;
+        }
+    }
+    if (lines) {
+        emit changed();
+    }
+    if (grid) {
+        emit gridChanged();
+    }
+}
+
+bool SearchedBarcodeState::_dropDeletedProducts() {
+    DB& db = DB::instance();
+    QStringList gone;
+    for (qsizetype row = _cartItems.size() - 1; row >= 0; --row) {
+        StoreProducts& line = _cartItems[row];
+        if (const auto stock = db.getProductCount(line.id)) {
+            line.count = *stock;
+            line.pCount = *stock - line.pSaleCount;
+            continue;
+        }
+        gone.prepend(line.name);
+        _selectedProductIds.remove(line.id);
+        _cartItems.removeAt(row);
+    }
+    if (gone.isEmpty()) {
+        return false;
+    }
+    _notice(CounterNotice::Error,
+            QStringLiteral("این کالا از فهرست کالاها حذف شده و از فاکتور برداشته شد: ") +
+                gone.join(QStringLiteral("، ")),
+            5);
+    return true;
+}
+
+void SearchedBarcodeState::_changed() {
+    calculateInvoice();
+}
+
+void SearchedBarcodeState::_resetInvoice() {
+    emit suggestionsClosed();
+    _responseTimer.stop();
+    _isSubmitting = false;
+    _isPrinting = false;
+    _sent.reset();
+    _pendingPayId.clear();
+    _pendingSeqId = 0;
+    _cartItems.clear();
+    _allOrders.clear();
+    _selectedProductIds.clear();
+    _customerPhoneText.clear();
+    _customerNameText.clear();
+    _offText.clear();
+    _cashPaidText.clear();
+    _customerName.clear();
+    _customerPhone.clear();
+    _customerAddress.clear();
+    _customerId = 0;
+    _customerChosen = false;
+    _off = 0;
+    _clubOff = 0;
+    _cashPaid = 0;
+    _payable = 0;
+    _totalPrice = 0;
+    _totalCount = 0;
+    _hasDept = false;
+    calculateInvoice();
+    emit invoiceReset();
+}
+
+QString SearchedBarcodeState::normalizePhone(const QString& text) {
+    const QString digits = digitsOnly(text);
+    if (digits.size() == 14 && digits.startsWith(QStringLiteral("0098"))) {
+        return QLatin1Char('0') + digits.mid(4);
+    }
+    if (digits.size() == 12 && digits.startsWith(QStringLiteral("98"))) {
+        return QLatin1Char('0') + digits.mid(2);
+    }
+    if (digits.size() == 10 && digits.startsWith(QLatin1Char('9'))) {
+        return QLatin1Char('0') + digits;
+    }
+    return digits;
+}
+
+QString SearchedBarcodeState::asciiDigitsOnly(const QString& text) {
+    return digitsOnly(text);
+}
+
+// ---- Lines ----
+
+bool SearchedBarcodeState::addProduct(const StoreProducts& product, const QString& quantityText) {
+    if (invoiceFrozen()) {
+        return false;
+    }
+    const bool present = std::any_of(_cartItems.cbegin(), _cartItems.cend(),
+                                     [&](const StoreProducts& l) { return l.id == product.id; });
+    if (!present) {
+        StoreProducts line = startingLine(product, QStringLiteral("0"));
+        if (!quantityText.isEmpty()) {
+            line.quantityText = quantityText;
+        }
+        _cartItems.append(line);
+    }
+    _changed();
+    return !present;
+}
+
+void SearchedBarcodeState::increaseQuantity(int row) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    if (line.pCount <= 0) {
+        return;
+    }
+    line.pSaleCount += 1;
+    line.pCount -= 1;
+    line.quantityText =
+        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 3) : wholeText(line.pSaleCount);
+    _changed();
+}
+
+void SearchedBarcodeState::decreaseQuantity(int row) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    if (line.pSaleCount < 1) {
+        return;
+    }
+    line.pSaleCount -= 1;
+    line.pCount += 1;
+    line.quantityText =
+        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+    _changed();
+}
+
+void SearchedBarcodeState::quantityTextEdited(int row, const QString& text) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    const QString ascii = asciiDigits(text);
+    line.quantityText = ascii;
+    const double bound = line.pCount + line.pSaleCount;
+    double quantity = asciiReal(ascii).value_or(1.0);
+    if (quantity > bound) {
+        quantity = bound;
+    }
+    if (isWeighed(line)) {
+        if (quantity < 0) {
+            emit changed();
+            return;
+        }
+    } else if (quantity < 1) {
+        quantity = 1;
+    }
+    line.pCount -= quantity - line.pSaleCount;
+    line.pSaleCount = quantity;
+    _changed();
+}
+
+void SearchedBarcodeState::quantityEditFinished(int row) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    line.quantityText =
+        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+    emit changed();
+}
+
+void SearchedBarcodeState::_applyItemQuantity(int row, double quantity) {
+    if (!_lineOk(row) || quantity < 0) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    const double bound = line.pCount + line.pSaleCount;
+    if (quantity > bound) {
+        quantity = bound;
+        _notice(CounterNotice::Error,
+                QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(bound), 2);
+    }
+    line.pCount -= quantity - line.pSaleCount;
+    line.pSaleCount = quantity;
+    line.quantityText = isWeighed(line) ? QString::number(quantity, 'f', 2) : wholeText(quantity);
+    _changed();
+}
+
+void SearchedBarcodeState::removeLine(qint64 productId) {
+    if (invoiceFrozen()) {
+        return;
+    }
+    _cartItems.removeIf([&](const StoreProducts& line) { return line.id == productId; });
+    _selectedProductIds.remove(productId);
+    _changed();
+}
+
+void SearchedBarcodeState::togglePastPrice(int row) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    StoreProducts& line = _cartItems[row];
+    line.activePastPrice = line.activePastPrice == 0 ? 1 : 0;
+    _changed();
+}
+
+void SearchedBarcodeState::applyPriceText(int row, const QString& text) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    const auto price = asciiWholeNumber(asciiDigits(text).trimmed());
+    if (!price) {
+        return;
+    }
+    _cartItems[row].price = *price;
+    _changed();
+}
+
+void SearchedBarcodeState::applyDiscountText(int row, const QString& text) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    const qint64 percent = asciiWholeNumber(asciiDigits(text).trimmed()).value_or(0);
+    _cartItems[row].off = std::clamp<qint64>(percent, 0, 100);
+    _changed();
+}
+
+void SearchedBarcodeState::applyQuantityDialogText(int row, const QString& text) {
+    if (!_lineOk(row)) {
+        return;
+    }
+    _applyItemQuantity(row, asciiReal(asciiDigits(text)).value_or(_cartItems.at(row).pSaleCount));
+}
+
+// ---- Discount, credit, customer ----
+
+void SearchedBarcodeState::setOffText(const QString& text) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _offText = asciiDigitsOnly(text);
+    if (_offText.isEmpty()) {
+        _off = 0;
+    } else if (const auto value = asciiWholeNumber(_offText)) {
+        _off = *value;
+    }
+    _changed();
+}
+
+void SearchedBarcodeState::setCashPaidText(const QString& text) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _cashPaidText = asciiDigitsOnly(text);
+    const auto value =
+        _cashPaidText.isEmpty() ? std::optional<qint64>(0) : asciiWholeNumber(_cashPaidText);
+    if (value) {
+        // The cash part is paid on what is left after the discounts, never on more.
+        const double ceiling = _totalPrice - double(_off) - double(_clubOff);
+        if (double(*value) > ceiling && *value > 0) {
+            _notice(CounterNotice::Error, kCashFieldAboveTotal, 2);
+            _cashPaidText = QStringLiteral("0");
+            _cashPaid = 0;
+        } else {
+            _cashPaid = *value;
+        }
+    }
+    _changed();
+}
+
+void SearchedBarcodeState::setHasDept(bool on) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _hasDept = on;
+    _changed();
+}
+
+void SearchedBarcodeState::setCustomerPhoneText(const QString& text) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _customerPhoneText = text;
+    _dropChoiceIfPhoneDiffers();
+    _changed();
+}
+
+void SearchedBarcodeState::_dropChoiceIfPhoneDiffers() {
+    // A phone edited away from the chosen customer's names someone else: keeping the choice
+    // would save the sale (and a new name) onto the first customer.
+    if (!_customerChosen && _customerId == 0) {
+        return;
+    }
+    if (normalizePhone(_customerPhoneText) == normalizePhone(_customerPhone)) {
+        return;
+    }
+    _customerChosen = false;
+    _customerId = 0;
+    _customerPhone.clear();
+    _customerAddress.clear();
+    _clubOff = 0;
+}
+
+void SearchedBarcodeState::setCustomerNameText(const QString& text) {
+    if (invoiceFrozen()) {
+        emit changed();
+        return;
+    }
+    _customerNameText = text;
+    _changed();
+}
+
+void SearchedBarcodeState::setOnlineApp(bool on) {
+    _onlineApp = on;
+    if (DB::instance().updateOnlineApp(on) == WriteResult::Failed) {
+        qDebug() << "Counter: the online switch was not stored:" << DB::instance().lastError();
+    }
+    emit changed();
+}
+
+QList<StoreProducts> SearchedBarcodeState::searchProducts(const QString& text) {
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty()) {
+        return {};
+    }
+    DB& db = DB::instance();
+    QList<StoreProducts> hits;
+    if (const auto byBarcode = db.getProductByKid(wanted)) {
+        hits.append(*byBarcode);
+    }
+    for (const StoreProducts& product :
+         db.searchProductsByNamePaginated(wanted, 20, 0, DB::ProductOrder::IdDesc)) {
+        if (hits.size() >= 20) {
+            break;
+        }
+        if (hits.isEmpty() || hits.first().id != product.id) {
+            hits.append(product);
+        }
+    }
+    return hits;
+}
+
+// ---- The sale ----
+
+QString SearchedBarcodeState::_customerNameForSale() const {
+    const QString typed = _customerNameText.trimmed();
+    if (typed.isEmpty() && !_customerName.isEmpty()) {
+        return _customerName.trimmed();
+    }
+    return typed;
+}
+
+std::optional<std::pair<QString, int>> SearchedBarcodeState::_saleCheck(
+    const QString& phone) const {
+    DB& db = DB::instance();
+    bool zeroLine = false;
+    bool aboveStock = false;
+    for (const StoreProducts& line : _cartItems) {
+        if (line.pSaleCount == 0) {
+            zeroLine = true;
+        }
+        // The stock as stored now, not as it was when the line was added.
+        const double stock = db.getProductCount(line.id).value_or(line.count);
+        if (line.pSaleCount > stock) {
+            aboveStock = true;
+        }
+    }
+    if (zeroLine) {
+        return std::pair{kZeroQuantity, 2};
+    }
+    if (aboveStock) {
+        return std::pair{kAboveStock, 2};
+    }
+    if (!phone.isEmpty()) {
+        const bool digits = std::all_of(phone.cbegin(), phone.cend(),
+                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!digits || phone.size() != 11 || !phone.startsWith(QStringLiteral("09"))) {
+            return std::pair{kBadPhone, 2};
+        }
+    }
+    if (_hasDept && phone.isEmpty()) {
+        return std::pair{kCreditNeedsPhone, 2};
+    }
+    const double afterDiscounts = _totalPrice - double(_off) - double(_clubOff);
+    if (_hasDept && double(_cashPaid) > afterDiscounts) {
+        return std::pair{kCashAboveTotal, 4};
+    }
+    if (double(_off) + double(_clubOff) > _totalPrice) {
+        return std::pair{kDiscountAboveTotal, 2};
+    }
+    return std::nullopt;
+}
+
+void SearchedBarcodeState::_saveCustomerLocally(const QString& phone, const QString& name) {
+    DB& db = DB::instance();
+    const auto stored = db.getStoreUserByPhone(phone);
+    if (!stored) {
+        // A new customer takes an id no stored customer has: replacing one would lose them.
+        qint64 id = _customerId != 0  ? _customerId
+                    : _services.clock ? _services.clock->now().toSecsSinceEpoch()
+                                      : Clock::system().now().toSecsSinceEpoch();
+        for (int tries = 0; db.getStoreUserById(id) && tries < 1000; ++tries) {
+            ++id;
+        }
+        StoreUser user;
+        user.id = id;
+        user.seqId = 0;
+        user.name = name;
+        user.phone = phone;
+        user.address = _customerAddress;
+        user.selected = true;
+        if (!db.insertStoreUser(user)) {
+            qDebug() << "Error saving customer locally in approveFactor: " << db.lastError();
+        }
+    } else if (!name.isEmpty() && name != stored->name) {
+        if (!db.updateStoreUser(stored->id, name, stored->address)) {
+            qDebug() << "Error saving customer locally in approveFactor: " << db.lastError();
+        }
+    }
+}
+
+void SearchedBarcodeState::approveFactor() {
+    if (saleUnderWay()) {
+        return;
+    }
+    if (_cartItems.isEmpty()) {
+        _notice(CounterNotice::Error, kEmptyCart, 2);
+        return;
+    }
+    // A product deleted since it entered the invoice is never sold; the cashier sees what left.
+    if (_pendingPayId.isEmpty() && _dropDeletedProducts()) {
+        emit selectionChanged();
+        calculateInvoice();
+        return;
+    }
+    try {
+        SentSale sale;
+        _allOrders.clear();
+        QStringList lineTexts;
+        for (const StoreProducts& line : std::as_const(_cartItems)) {
+            const qint64 basePrice = unitPrice(line);
+            const qint64 production = unitProductionPrice(line);
+            _allOrders.append(QVariantMap{{"count", line.pSaleCount},
+                                          {"name", line.name},
+                                          {"productId", line.id},
+                                          {"basePrice", basePrice},
+                                          {"off", line.off},
+                                          {"productionPrice", production}});
+            lineTexts << orderedObject({{"count", jsonnum::realText(line.pSaleCount)},
+                                        {"name", jsonText(line.name)},
+                                        {"productId", QString::number(line.id)},
+                                        {"basePrice", QString::number(basePrice)},
+                                        {"off", QString::number(line.off)},
+                                        {"productionPrice", QString::number(production)}});
+            sale.total += line.finalPrice;
+        }
+        const QString phone =
+            _customerPhoneText.trimmed().isEmpty() ? QString() : normalizePhone(_customerPhoneText);
+        const QString name = _customerNameForSale();
+        if (const auto failed = _saleCheck(phone)) {
+            _notice(CounterNotice::Error, failed->first, failed->second);
+            return;
+        }
+        _isSubmitting = true;
+        emit changed();
+
+        if (!phone.isEmpty()) {
+            _saveCustomerLocally(phone, name);
+        }
+        DB& db = DB::instance();
+        const QString deviceCode = constants::user().deviceCode.value_or(QString());
+        sale.seqId = db.getLatestInvoiceSeqId(deviceCode).toLongLong() + 1;
+        sale.turn = db.getNextTurn();
+        sale.lines = _allOrders;
+        sale.linesText = QLatin1Char('[') + lineTexts.join(QLatin1Char(',')) + QLatin1Char(']');
+        sale.off = _off;
+        sale.clubOff = _clubOff;
+        sale.cashPart = _cashPaidText.isEmpty() ? 0 : _cashPaid;
+        sale.hasDept = _hasDept;
+        sale.payable = _payable;
+        sale.phone = phone;
+        sale.customerName = name;
+        sale.totalCount = _totalCount;
+        sale.cartItems = _cartItems;
+        // A sale that went out before keeps its pay id: the server registers a pay id once.
+        sale.payId = !_pendingPayId.isEmpty()     ? _pendingPayId
+                     : _services.generateUniqueId ? _services.generateUniqueId()
+                                                  : constants::generateUniqueId();
+        sale.message = orderedObject({
+            {"user", jsonText(phone)},
+            {"userName", jsonText(name)},
+            {"name", jsonText(name)},
+            {"activeSMS", boolText(_activeSMS)},
+            {"allOrders", sale.linesText},
+            {"off", QString::number(sale.off)},
+            {"debt", QString::number(sale.cashPart)},
+            {"hasDept", boolText(sale.hasDept)},
+            {"clubOff", QString::number(sale.clubOff)},
+            {"deviceId", jsonText(constants::deviceId())},
+            {"newSeqId", QString::number(sale.seqId)},
+            {"turn", QString::number(sale.turn)},
+            {"deviceCode", jsonText(deviceCode)},
+            {"type", jsonText(QStringLiteral("addMainOrder"))},
+            // The key an offline copy of this sale is kept under, so a late answer registers
+            // that copy instead of making a second invoice.
+            {"payId", jsonText(sale.payId)},
+        });
+        _sent = sale;
+        _pendingPayId = sale.payId;
+        _pendingSeqId = sale.seqId;
+        emit saleLeaving();
+
+        const bool online = _services.connection && _services.connection->online();
+        if (online && _onlineApp) {
+            _responseTimer.start(_services.responseTimeoutMs);
+            _bus().invoke(busevent::sendMessage,
+                          {{QStringLiteral("message"), sale.message},
+                           {QStringLiteral("deviceId"), constants::deviceId()}});
+        } else {
+            _commitInvoiceOffline(sale, false);
+        }
+    } catch (const std::exception& error) {
+        _responseTimer.stop();
+        _isSubmitting = false;
+        qDebug() << "approveFactor:" << error.what();
+        _notice(CounterNotice::Error,
+                QStringLiteral("خطای نامشخص رخ داد: ") + QString::fromUtf8(error.what()), 2);
+        emit changed();
+    }
+}
+
+void SearchedBarcodeState::_onResponseTimeout() {
+    if (!_isSubmitting || !_sent) {
+        return;
+    }
+    qDebug() << "Server response timeout (4s) in approveFactor. Falling back to offline local "
+                "persistence.";
+    _commitInvoiceOffline(*_sent, true);
+}
+
+void SearchedBarcodeState::_commitInvoiceOffline(const SentSale& sale, bool timedOut) {
+    DB& db = DB::instance();
+    const Clock& clock = _services.clock ? *_services.clock : Clock::system();
+    const QDateTime now = clock.now();
+
+    StoreMainInvoice row;
+    row.id = now.toMSecsSinceEpoch() * 1000;
+    row.seqId = sale.seqId;
+    row.turn = sale.turn;
+    row.off = sale.off;
+    row.clubOff = sale.clubOff;
+    row.phone = sale.phone;
+    row.date = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    row.time = now.time().toString(QStringLiteral("HH:mm:ss"));
+    row.allOrders = sale.linesText;
+    row.debt = sale.cashPart;
+    row.hasDebt = sale.hasDept;
+    row.finalPrice = sale.total;
+    row.remindPrice = sale.payable;
+    row.selected = false;
+    row.paymentItems = sale.payId;
+    row.isRegistered = false;
+    row.deviceCode = constants::user().deviceCode.value_or(QString());
+
+    // The row and the stock it takes are written together or not at all. The stock is lowered
+    // from what is stored now, so sales stored meanwhile are not undone.
+    QList<std::pair<qint64, double>> newStock;
+    QString failure;
+    const bool written = db.transaction([&] {
+        while (db.getStoreMainInvoiceById(row.id)) {
+            ++row.id;
+        }
+        if (!db.insertStoreMainInvoice(row)) {
+            failure = db.lastError();
+            return false;
+        }
+        for (const QVariant& item : sale.lines) {
+            const QVariantMap line = item.toMap();
+            const qint64 productId = line.value(QStringLiteral("productId")).toLongLong();
+            const auto stock = db.getProductCount(productId);
+            if (!stock) {
+                continue;  // A product deleted meanwhile has no stock to lower.
+            }
+            const double left =
+                std::max(0.0, *stock - line.value(QStringLiteral("count")).toDouble());
+            if (!db.updateProductCount(productId, left)) {
+                failure = db.lastError();
+                return false;
+            }
+            newStock.append({productId, left});
+        }
+        return true;
+    });
+    if (!written) {
+        _isSubmitting = false;
+        if (!timedOut) {
+            // Nothing went out and nothing was kept: the invoice is as before the confirmation.
+            _pendingPayId.clear();
+            _pendingSeqId = 0;
+        }
+        _notice(CounterNotice::Error,
+                kOfflineFailed + (failure.isEmpty() ? db.lastError() : failure), 3);
+        emit changed();
+        return;
+    }
+    for (const auto& [productId, count] : newStock) {
+        _bus().emitLocal(busevent::changeProductCount, {{QStringLiteral("productId"), productId},
+                                                        {QStringLiteral("count"), count}});
+    }
+    if (_services.statistics) {
+        _services.statistics->refresh();
+    }
+    if (_services.connection) {
+        _services.connection->setNotSaveInvoice(true);
+    }
+    if (_services.refreshPendingCount) {
+        _services.refreshPendingCount();
+    } else {
+        SyncService::instance().refreshPendingCount();
+    }
+    _isSubmitting = false;
+    _notice(CounterNotice::Success, timedOut ? kOfflineTimedOut : kOfflineStored, 3);
+    _openPrintSheet(sale, row.id, sale.turn, sale.seqId, false);
+}
+
+bool SearchedBarcodeState::_isThisSale(const QVariantMap& data) const {
+    if (!_sent) {
+        return false;
+    }
+    if (data.contains(QStringLiteral("payId"))) {
+        return data.value(QStringLiteral("payId")).toString() == _sent->payId;
+    }
+    return jsonnum::intOr(data.value(QStringLiteral("seqId")), -1) == _sent->seqId;
+}
+
+void SearchedBarcodeState::_onApproved(const QVariantMap& data) {
+    if (!_isSubmitting && !_isPrinting && !_pendingPayId.isEmpty() &&
+        data.value(QStringLiteral("payId")).toString() == _pendingPayId) {
+        // The answer to a sale sent before the program stopped: it stands registered.
+        settleSentSale(jsonnum::intOr(data.value(QStringLiteral("invoiceId")), 0));
+        return;
+    }
+    if (!_isSubmitting || !_isThisSale(data)) {
+        return;
+    }
+    _responseTimer.stop();
+    try {
+        _isSubmitting = false;
+        const qint64 invoiceId = jsonnum::intOr(data.value(QStringLiteral("invoiceId")), 0);
+        const qint64 turn = jsonnum::intOr(data.value(QStringLiteral("turn")), 0);
+        const qint64 seqId = jsonnum::intOr(data.value(QStringLiteral("seqId")), 0);
+        const bool sendFactor =
+            data.value(QStringLiteral("sendFactor")).toString().toLower() == QStringLiteral("true");
+        if (sendFactor) {
+            constants::chargeInvoiceSms();
+        }
+        if (_services.statistics) {
+            _services.statistics->refresh();
+        }
+        _openPrintSheet(*_sent, invoiceId, turn, seqId, sendFactor);
+    } catch (const std::exception& error) {
+        qDebug() << "Error in approveAddMainProductSales: " << error.what();
+        _isSubmitting = false;
+        _notice(
+            CounterNotice::Error,
+            QStringLiteral("خطای نامشخصی در ثبت نهایی رخ داد: ") + QString::fromUtf8(error.what()),
+            3);
+        emit changed();
+    }
+}
+
+void SearchedBarcodeState::_onRejected(const QVariantMap& data) {
+    // A refusal of another device's sale, or of an earlier one of ours, is not this sale's.
+    if (data.contains(QStringLiteral("payId")) && !_isThisSale(data)) {
+        return;
+    }
+    const bool waiting = _isSubmitting;
+    _responseTimer.stop();
+    _notice(CounterNotice::Error, data.value(QStringLiteral("newMessage")).toString(), 5);
+    if (waiting) {
+        _isSubmitting = false;
+        _sent.reset();
+        // Refused, so not registered: the corrected invoice goes out as a new sale.
+        _pendingPayId.clear();
+        _pendingSeqId = 0;
+        emit changed();
+    }
+}
+
+void SearchedBarcodeState::_openPrintSheet(const SentSale& sale, qint64 invoiceId, qint64 turn,
+                                           qint64 seqId, bool sendFactor) {
+    _isPrinting = true;
+    PrintFactorArgs args;
+    args.cartItems = sale.cartItems;
+    args.totalCount = sale.totalCount;
+    args.customerName = sale.customerName;
+    args.customerPhone = sale.phone;
+    args.off = sale.off;
+    args.hasDept = sale.hasDept;
+    args.sendFactor = sendFactor;
+    args.clubOff = sale.clubOff;
+    args.cashPaid = sale.cashPart;
+    args.remindPrice = sale.payable;
+    args.finalPrice = sale.total;
+    args.invoiceId = invoiceId;
+    args.allOrders = sale.lines;
+    args.turn = turn;
+    args.seqId = seqId;
+    emit changed();
+    emit printRequested(args);
+}
+
+void SearchedBarcodeState::printSheetClosed() {
+    if (!_isPrinting) {
+        return;
+    }
+    _resetInvoice();
+    emit saleFinished();
+}
+
+std::optional<qint64> SearchedBarcodeState::storedSaleNumber(const QString& payId, qint64 sentSeqId,
+                                                             const QList<StoreProducts>& lines) {
+    if (payId.isEmpty()) {
+        return std::nullopt;
+    }
+    // Local ids of offline sales are far above any server id; those are known by their number.
+    constexpr qint64 kLocalIdsFrom = 10'000'000'000LL;
+    auto numberOf = [](qint64 id, qint64 seqId) {
+        return id > 0 && id < kLocalIdsFrom ? id : seqId;
+    };
+    DB& db = DB::instance();
+    if (const auto kept = db.getInvoiceByPaymentItem(payId)) {
+        return numberOf(kept->id, kept->seqId);
+    }
+    if (sentSeqId <= 0) {
+        return std::nullopt;
+    }
+    // Registration drops the pay id from the row; the device's sequence number and the same
+    // products in the same quantities tell the sale apart from a later one that took the number.
+    // The condition is the device index's expression, so the look-up stays small.
+    QHash<qint64, double> wanted;
+    for (const StoreProducts& line : lines) {
+        wanted[line.id] += line.pSaleCount;
+    }
+    const QString deviceCode = constants::user().deviceCode.value_or(QString());
+    const QList<QVariantMap> rows = db.selectRows(
+        QStringLiteral("SELECT id, seqId, allOrders FROM StoreMainInvoices WHERE deviceCode = ? "
+                       "AND CAST(seqId AS INTEGER) = ?"),
+        {deviceCode, sentSeqId});
+    for (const QVariantMap& row : rows) {
+        QHash<qint64, double> stored;
+        const QJsonArray sold =
+            QJsonDocument::fromJson(row.value(QStringLiteral("allOrders")).toString().toUtf8())
+                .array();
+        for (const QJsonValue& item : sold) {
+            const QJsonObject line = item.toObject();
+            stored[jsonnum::intOr(line.value(QStringLiteral("productId")).toVariant(), 0)] +=
+                jsonnum::realOr(line.value(QStringLiteral("count")).toVariant(), 0);
+        }
+        bool same = stored.size() == wanted.size();
+        for (auto it = wanted.cbegin(); same && it != wanted.cend(); ++it) {
+            same =
+                stored.contains(it.key()) && std::abs(stored.value(it.key()) - it.value()) < 1e-6;
+        }
+        if (same) {
+            return numberOf(jsonnum::intOr(row.value(QStringLiteral("id")), 0),
+                            jsonnum::intOr(row.value(QStringLiteral("seqId")), 0));
+        }
+    }
+    return std::nullopt;
+}
+
+void SearchedBarcodeState::settleSentSale(qint64 number) {
+    _resetInvoice();
+    _notice(CounterNotice::Info,
+            QStringLiteral("فاکتور شماره ") + QString::number(number) +
+                QStringLiteral(" پیش‌تر ثبت شده بود؛ سبد آن خالی شد"),
+            5);
+}
+
+HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) const {
+    HeldInvoiceData record;
+    record.id = slot.id;
+    record.title = slot.title;
+    record.createdAt = slot.createdAt;
+    record.items.reserve(_cartItems.size());
+    for (const StoreProducts& line : _cartItems) {
+        record.items.append(cloneStoreProduct(line));
+    }
+    const QString typedName = _customerNameText.trimmed();
+    record.customerName = typedName.isEmpty() ? _customerName : typedName;
+    record.customerPhone = _customerPhoneText.trimmed();
+    record.customerAddress = _customerAddress;
+    record.customerId = _customerId;
+    record.invoiceOff = _off;
+    record.clubOff = _clubOff;
+    record.deptPricing = _hasDept;
+    record.invoiceDebt = _cashPaid;
+    record.allOrdersFinalPrice = _totalPrice;
+    record.allOrdersCount = _totalCount;
+    record.remindPrice = _payable;
+    record.payId = _pendingPayId;
+    record.sentSeqId = _pendingPayId.isEmpty() ? 0 : _pendingSeqId;
+    return record;
+}
+
+void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
+    emit suggestionsClosed();
+    _cartItems.clear();
+    _selectedProductIds.clear();
+    for (const StoreProducts& line : record.items) {
+        _cartItems.append(cloneStoreProduct(line));
+        _selectedProductIds.insert(line.id);
+    }
+    _customerNameText = record.customerName;
+    _customerName = record.customerName;
+    _customerPhoneText = record.customerPhone;
+    _customerPhone = record.customerPhone;
+    _customerAddress = record.customerAddress;
+    _customerId = record.customerId;
+    _customerChosen = record.customerId > 0;
+    _off = record.invoiceOff;
+    _offText = record.invoiceOff < 1 ? QString() : QString::number(record.invoiceOff);
+    _clubOff = record.clubOff;
+    _hasDept = record.deptPricing;
+    _cashPaid = record.invoiceDebt;
+    _cashPaidText = record.invoiceDebt < 1 ? QString() : QString::number(record.invoiceDebt);
+    _totalPrice = record.allOrdersFinalPrice;
+    _totalCount = record.allOrdersCount;
+    _payable = record.remindPrice;
+    _pendingPayId = record.payId;
+    _pendingSeqId = record.sentSeqId;
+    // A sale that went out stays as it went; any other invoice loses the products deleted since
+    // it was kept and shows the stock of now.
+    if (_pendingPayId.isEmpty()) {
+        _dropDeletedProducts();
+    }
+    emit customerChanged();
+    emit selectionChanged();
+    calculateInvoice();
+}
+
+void SearchedBarcodeState::sendPayment() {
+    if (_cartItems.isEmpty()) {
+        _notice(CounterNotice::Error, kEmptyCart, 3);
+        return;
+    }
+    try {
+        const QString phone =
+            _customerPhoneText.trimmed().isEmpty() ? QString() : normalizePhone(_customerPhoneText);
+        if (const auto failed = _saleCheck(phone)) {
+            _notice(CounterNotice::Error, failed->first, failed->second);
+            return;
+        }
+        const qint64 amount = cardreader::amountDueNow(_totalPrice, _off, _clubOff, _hasDept,
+                                                       _cashPaidText.isEmpty() ? 0 : _cashPaid);
+        const auto message = cardreader::message(amount);
+        if (!message) {
+            _notice(CounterNotice::Info, cardreader::nothingDueText(), 3);
+            return;
+        }
+        if (!(_services.connection && _services.connection->online())) {
+            _notice(CounterNotice::Error, kNoLink, 3);
+            return;
+        }
+        _bus().invoke(busevent::sendMessage, {{QStringLiteral("message"), *message}});
+        _notice(CounterNotice::Success, kPosSent, 3);
+    } catch (const std::exception&) {
+        _notice(CounterNotice::Error,
+                QStringLiteral("خطای نامشخص رخ داد لطفا با پشتیبان سولوانتا تماس بگیرید"), 2);
+    }
+}
+
+// ---- Catalogue grid ----
+
+bool SearchedBarcodeState::isMarked(qint64 productId) const {
+    if (_selectedProductIds.contains(productId)) {
+        return true;
+    }
+    return std::any_of(_cartItems.cbegin(), _cartItems.cend(),
+                       [&](const StoreProducts& l) { return l.id == productId; });
+}
+
+void SearchedBarcodeState::_loadProducts(bool reset) {
+    if (reset) {
+        // A load asked for under the old filter is superseded: its rows never reach the grid.
+        ++_gridGeneration;
+        _gridProducts.clear();
+        _hasMoreProducts = true;
+        _isLoadingProducts = false;
+    }
+    if (_isLoadingProducts || !_hasMoreProducts) {
+        return;
+    }
+    _isLoadingProducts = true;
+    const int generation = _gridGeneration;
+    const int offset = int(_gridProducts.size());
+    DB& db = DB::instance();
+    const QList<StoreProducts> rows =
+        _selectedCategory
+            ? db.getProductsPaginatedByCategory(*_selectedCategory, kGridPageSize, offset,
+                                                DB::ProductOrder::IdDesc)
+            : db.getProductsPaginated(kGridPageSize, offset, DB::ProductOrder::IdDesc);
+    if (generation != _gridGeneration) {
+        return;
+    }
+    _gridProducts.append(rows);
+    _hasMoreProducts = rows.size() == kGridPageSize;
+    _isLoadingProducts = false;
+    emit gridChanged();
+}
+
+void SearchedBarcodeState::_loadCategories() {
+    _categories = DB::instance().getDistinctCategories();
+    _isLoadingCategories = false;
+    emit gridChanged();
+}
+
+void SearchedBarcodeState::_onCategorySelected(const std::optional<QString>& category) {
+    if (category == _selectedCategory) {
+        return;
+    }
+    _selectedCategory = category;
+    _loadProducts(true);
+}
+
+void SearchedBarcodeState::_markSelected(qint64 productId) {
+    QSet<qint64> copy = _selectedProductIds;
+    copy.insert(productId);
+    _selectedProductIds = copy;
+}
+
+void SearchedBarcodeState::_toggleSelection(const StoreProducts& product) {
+    if (invoiceFrozen()) {
+        return;
+    }
+    const bool present = std::any_of(_cartItems.cbegin(), _cartItems.cend(),
+                                     [&](const StoreProducts& l) { return l.id == product.id; });
+    if (present) {
+        _cartItems.removeIf([&](const StoreProducts& l) { return l.id == product.id; });
+        _selectedProductIds.remove(product.id);
+    } else {
+        StoreProducts line = startingLine(product, QStringLiteral("0.0"));
+        // The grid's record enters as it is, its previous-price choice included.
+        line.activePastPrice = product.activePastPrice;
+        _cartItems.append(line);
+        _selectedProductIds.insert(product.id);
+    }
+    calculateInvoice();
+    _selectedProductIds = QSet<qint64>(_selectedProductIds);
+    emit selectionChanged();
+}
+
+double SearchedBarcodeState::customQuantityFromText(const QString& text) {
+    return asciiReal(asciiDigits(text)).value_or(1.0);
+}
+
+void SearchedBarcodeState::_addProductWithCustomQty(const StoreProducts& product, double quantity) {
+    if (invoiceFrozen() || !(quantity > 0)) {
+        return;
+    }
+    for (int row = 0; row < _cartItems.size(); ++row) {
+        if (_cartItems.at(row).id == product.id) {
+            _applyItemQuantity(row, quantity + _cartItems.at(row).pSaleCount);
+            return;
+        }
+    }
+    if (quantity > product.count) {
+        _notice(CounterNotice::Error,
+                QStringLiteral("موجودی انبار (") + jsonnum::realText(product.count) +
+                    QStringLiteral(") کمتر از مقدار انتخابی است"),
+                2);
+    }
+    StoreProducts line = product;
+    line.pCount = line.count - quantity;
+    line.pSaleCount = quantity;
+    line.activePastPrice = 0;
+    line.quantityText = isWeighed(line) ? QString::number(quantity, 'f', 2) : wholeText(quantity);
+    _cartItems.append(line);
+    _markSelected(product.id);
+    calculateInvoice();
+    emit selectionChanged();
+}
+
+void SearchedBarcodeState::addPickedProducts(const QList<StoreProducts>& products) {
+    if (invoiceFrozen()) {
+        return;
+    }
+    for (const StoreProducts& product : products) {
+        const bool present =
+            std::any_of(_cartItems.cbegin(), _cartItems.cend(),
+                        [&](const StoreProducts& l) { return l.id == product.id; });
+        if (present) {
+            continue;
+        }
+        _cartItems.append(startingLine(product, QStringLiteral("0")));
+    }
+    calculateInvoice();
+    emit selectionChanged();
+}
+
+// ---- Barcodes ----
+
+QString SearchedBarcodeState::scannerReadyText() {
+    return QStringLiteral("آماده اسکن بارکد");
+}
+
+void SearchedBarcodeState::_setScannerStatus(const QString& text, bool success) {
+    _scannerStatusTimer.stop();
+    _scannerStatusText = text;
+    _scannerStatusSuccess = success;
+    _scannerStatusFresh = true;
+    _scannerStatusTimer.start();
+    emit scannerStatusChanged();
+}
+
+void SearchedBarcodeState::_addProductBySerial(const QString& barcode,
+                                               const QList<StoreProducts>& held) {
+    const QString code = asciiDigits(barcode).trimmed();
+    if (code.isEmpty() || invoiceFrozen()) {
+        return;
+    }
+    const QString wanted = code.toLower();
+    std::optional<StoreProducts> found;
+    for (const StoreProducts& product : held) {
+        if (asciiDigits(product.kID.trimmed()).toLower() == wanted) {
+            found = product;
+            break;
+        }
+    }
+    if (!found) {
+        found = DB::instance().getProductByKid(code);
+    }
+    if (!found) {
+        _setScannerStatus(QStringLiteral("بارکد ") + code + QStringLiteral(" یافت نشد"), false);
+        _notice(CounterNotice::Error,
+                QStringLiteral("محصولی با بارکد ") + code + QStringLiteral(" یافت نشد"), 2);
+        return;
+    }
+    int row = -1;
+    for (int i = 0; i < _cartItems.size(); ++i) {
+        if (_cartItems.at(i).id == found->id) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        _cartItems.append(startingLine(*found, QStringLiteral("0")));
+        _markSelected(found->id);
+    } else {
+        StoreProducts& line = _cartItems[row];
+        if (!(line.pCount > 0 || line.count > line.pSaleCount)) {
+            // The line already holds the whole stock: say so instead of claiming it was added.
+            const QString text =
+                QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(line.count);
+            _setScannerStatus(text, false);
+            _notice(CounterNotice::Error, text, 2);
+            return;
+        }
+        line.pSaleCount += 1;
+        if (line.pCount > 0) {
+            line.pCount -= 1;
+        }
+        line.quantityText =
+            isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+        _markSelected(line.id);
+    }
+    calculateInvoice();
+    emit selectionChanged();
+    _setScannerStatus(QStringLiteral("کالای \"") + found->name + QStringLiteral("\" اضافه شد"),
+                      true);
+}
+
+// ---- Customer ----
+
+QList<StoreUser> SearchedBarcodeState::searchStoreUsers(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return {};
+    }
+    const QString converted = asciiDigits(trimmed);
+    QList<QVariantMap> rows;
+    QVariantList values;
+    if (trimmed.size() > 3) {
+        // Every character is matched as itself: "%", "_" and "\\" are escaped. LIKE already
+        // ignores ASCII case, so the name needs no LOWER() (which costs more than the scan).
+        QString pattern = QStringLiteral("%");
+        for (const QChar c : converted.toLower()) {
+            if (c == u'\\' || c == u'%' || c == u'_') {
+                pattern += u'\\';
+            }
+            pattern += c;
+        }
+        pattern += u'%';
+        QStringList conditions{QStringLiteral("name LIKE ? ESCAPE '\\'")};
+        values = {pattern};
+        // Conditions that cannot hold are left out, so a text that matches nobody reads each
+        // row once: phones hold digits, and a number's text only digits and a sign.
+        const bool hasDigit =
+            std::any_of(converted.cbegin(), converted.cend(), [](QChar c) { return c.isDigit(); });
+        const bool numeric = std::all_of(converted.cbegin(), converted.cend(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || c == u'-';
+        });
+        if (hasDigit) {
+            conditions << QStringLiteral("phone LIKE ? ESCAPE '\\'");
+            values << pattern;
+        }
+        if (numeric) {
+            // A number longer than the largest id (or sequence number) is inside none of them;
+            // both maxima come from an index.
+            DB& db = DB::instance();
+            for (const char* column : {"id", "seqId"}) {
+                const qint64 largest =
+                    db.selectValue(QStringLiteral("SELECT MAX(%1) FROM StoreUsers")
+                                       .arg(QLatin1String(column)))
+                        .toLongLong();
+                if (converted.size() <= QString::number(largest).size()) {
+                    conditions << QStringLiteral("CAST(%1 AS TEXT) LIKE ? ESCAPE '\\'")
+                                      .arg(QLatin1String(column));
+                    values << pattern;
+                }
+            }
+        }
+        // Every condition is a containment of the text, so the trigram index may choose the
+        // rows to test.
+        rows = customersearch::selectContaining(
+            DB::instance(), converted.toLower(),
+            QStringLiteral("id, seqId, name, phone, address, selected"),
+            conditions.join(QStringLiteral(" OR ")), values, 10);
+    } else {
+        bool whole = false;
+        const qint64 number = converted.toLongLong(&whole);
+        if (!whole) {
+            return {};
+        }
+        rows = DB::instance().selectRows(
+            QStringLiteral("SELECT id, seqId, name, phone, address, selected FROM StoreUsers "
+                           "WHERE id = ? OR seqId = ? LIMIT 10"),
+            {number, number});
+    }
+    QList<StoreUser> users;
+    for (const QVariantMap& row : std::as_const(rows)) {
+        users.append(StoreUser::fromMap(row, false));
+    }
+    return users;
+}
+
+bool SearchedBarcodeState::takeCustomerByExactPhone(const QString& text) {
+    if (invoiceFrozen()) {
+        return false;
+    }
+    const QString phone = normalizePhone(text.trimmed());
+    if (phone.size() != 11 || !_customerNameText.trimmed().isEmpty()) {
+        return false;
+    }
+    const auto user = DB::instance().getStoreUserByPhone(phone);
+    if (!user || user->name.isEmpty()) {
+        return false;
+    }
+    _customerNameText = user->name;
+    _customerName = user->name;
+    _customerPhone = user->phone;
+    _customerId = user->id;
+    _customerAddress = user->address;
+    _customerChosen = true;
+    emit customerChanged();
+    _changed();
+    return true;
+}
+
+qint64 SearchedBarcodeState::chooseCustomer(const StoreUser& user) {
+    if (invoiceFrozen()) {
+        return 0;
+    }
+    const qint64 credit = DB::instance().getUserLotteryByPhone(user.phone);
+    if (user.id != _customerId) {
+        // Another customer's club discount never stays on this invoice.
+        _clubOff = 0;
+    }
+    _customerPhoneText = user.phone;
+    _customerNameText = user.name;
+    _customerId = user.id;
+    _customerPhone = user.phone;
+    if (!user.name.isEmpty()) {
+        _customerName = user.name;
+    }
+    if (!user.address.isEmpty()) {
+        _customerAddress = user.address;
+    }
+    _customerChosen = true;
+    _pendingClubCredit = std::max<qint64>(credit, 0);
+    emit customerChanged();
+    _changed();
+    return _pendingClubCredit;
+}
+
+void SearchedBarcodeState::applyClubAnswer(std::optional<bool> approved) {
+    if (!approved) {
+        qDebug() << "Lottery dialog dismissed without an answer";
+        return;
+    }
+    if (invoiceFrozen() || !_customerChosen) {
+        return;
+    }
+    if (*approved) {
+        _clubOff = _pendingClubCredit;
+        calculateInvoice();
+        _notice(CounterNotice::Success,
+                QStringLiteral("تخفیف قرعه کشی بعد از ثبت فاکتور صفر می شود"), 2);
+    } else {
+        _clubOff = 0;
+        _notice(CounterNotice::Error, QStringLiteral("تخفیف قرعه کشی در این فاکتور اعمال نمی گیرد"),
+                2);
+        calculateInvoice();
+    }
+}
+
+void SearchedBarcodeState::clearCustomer() {
+    if (invoiceFrozen()) {
+        return;
+    }
+    _customerPhoneText.clear();
+    _customerNameText.clear();
+    _customerName.clear();
+    _customerPhone.clear();
+    _customerAddress.clear();
+    _customerId = 0;
+    _customerChosen = false;
+    // The club discount belonged to the customer just cleared.
+    _clubOff = 0;
+    _pendingClubCredit = 0;
+    emit customerChanged();
+    _changed();
+}
+
+// ---- Invoice SMS ----
+
+QStringList SearchedBarcodeState::invoiceSmsValues(const QString& phone) const {
+    Q_UNUSED(phone);
+    const qint64 paid = _cashPaidText.isEmpty() ? 0 : asciiWholeNumber(_cashPaidText).value_or(0);
+    const QString payable = moneytext::groupDigits(qint64(std::trunc(_payable)));
+    return {
+        QStringLiteral("_"),
+        jsonnum::realText(_totalCount),
+        QString::number(_off + _clubOff),
+        payable,
+        QStringLiteral("_"),
+        _cashPaidText.isEmpty() ? QStringLiteral("0") : moneytext::groupDigits(paid),
+        payable,
+    };
+}
+
+void SearchedBarcodeState::sendInvoiceSms() {
+    const QString phone = normalizePhone(_customerPhoneText.trimmed());
+    if (_cartItems.isEmpty()) {
+        _notice(CounterNotice::Error,
+                QStringLiteral("فاکتور خرید خالی است. با نگه داشتن آیکون تنظیمات پنل پیامکی باز "
+                               "می شود"),
+                3);
+        return;
+    }
+    if (!phone.isEmpty() && !(phone.startsWith(QStringLiteral("09")) && phone.size() == 11)) {
+        _notice(CounterNotice::Error, QStringLiteral("شماره تلفن نامعتبر است"), 2);
+        return;
+    }
+    const QStringList v = invoiceSmsValues(phone);
+    SmsHelper::sendActiveInvoiceSms(v[2], v[0], v[4], v[5], phone, v[1], v[6], v[3]);
+}
+
+void SearchedBarcodeState::_parseAndAddProducts(const QString& heard,
+                                                const QList<StoreProducts>& products) {
+    if (invoiceFrozen()) {
+        return;
+    }
+    spokenorder::AddOptions options;
+    options.makeLine = [](const StoreProducts& p) {
+        // The record's own values; the previous-price flag is not carried over.
+        return StoreProducts(p.id, p.name, p.count, p.unit, p.expired, p.price, p.pastPrice, p.off,
+                             p.productionPrice, p.pastProductionPrice, p.finalPrice, p.saleCount,
+                             p.kID, p.image);
+    };
+    for (const spokenorder::Message& message :
+         spokenorder::addToLines(_cartItems, products, heard, options)) {
+        _notice(message.error ? CounterNotice::Error : CounterNotice::Success, message.text,
+                message.seconds);
+    }
+    calculateInvoice();
+}

@@ -1,0 +1,482 @@
+#include "screens/invoice/detail/edit_store_invoice.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "bus/bus_events.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/decimal_field.h"
+#include "components/suggestion_list.h"
+#include "components/thousands_separator_input_formatter.h"
+#include "constants.h"
+#include "db/db.h"
+#include "providers/notifier_store_products.h"
+#include "screens/auth/auth_ports.h"
+#include "screens/invoice/detail/invoice_detail_data.h"
+#include "theme/app_theme.h"
+#include "theme/material_icon.h"
+#include "util/amount_bounds.h"
+#include "util/money_text.h"
+#include "util/number_to_words.h"
+#include "components/digit_field_validator.h"
+
+namespace {
+
+QString wholeWords(double value) {
+    return numberToPersianWords(qint64(std::trunc(value)));
+}
+
+QString plainCount(double value) {
+    return value == std::floor(value) ? QString::number(qint64(value))
+                                      : QString::number(value, 'g', 12);
+}
+
+QString storeKind() {
+    return constants::user().status.value_or(QString());
+}
+
+}  // namespace
+
+EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
+                                   const InvoiceScreenServices& services, QWidget* parent)
+    : QWidget(parent), _invoice(invoice), _services(services.resolved()) {
+    setObjectName(QStringLiteral("EditStoreInvoice"));
+    setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->addWidget(invoiceLabel(QStringLiteral("ویرایش فاکتور فروش"), this, 3, true));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    _searchField = new QLineEdit(body);
+    _searchField->setObjectName(QStringLiteral("productSearchField"));
+    _searchField->setPlaceholderText(QStringLiteral("جستجو بر اساس نام محصول"));
+    column->addWidget(_searchField);
+    _suggestionList = new SuggestionList(
+        _searchField,
+        [this](const QString& query) {
+            _suggestions = getSuggestions(query);
+            return int(_suggestions.size());
+        },
+        [this](int index) -> QWidget* {
+            const StoreProducts& p = _suggestions.at(index);
+            QString name = p.name;
+            if (name.size() > 35) {
+                name = QStringLiteral(" ... ") + name.left(35);
+            }
+            auto* row = new QWidget;
+            auto* h = new QHBoxLayout(row);
+            h->addWidget(new ProductBadge(p.image, 40, row));
+            h->addWidget(new QLabel(name.left(25), row), 1);
+            return row;
+        },
+        QStringLiteral("محصولی یافت نشد"));
+    connect(_suggestionList, &SuggestionList::picked, this, [this](int index) {
+        if (index >= 0 && index < _suggestions.size()) {
+            addProduct(_suggestions.at(index));
+        }
+    });
+
+    column->addWidget(invoiceLabel(QStringLiteral("محصولات ") + storeKind(), body, 1, true));
+    _linesBox = new QVBoxLayout;
+    _linesBox->setSpacing(8);
+    column->addLayout(_linesBox);
+
+    const auto digitsOnly = new DigitFieldValidator(QRegularExpression("[0-9]*"), this);
+    column->addWidget(invoiceLabel(QStringLiteral("تخفیف فاکتور (تومان)"), body, 0, true));
+    _offField = new QLineEdit(body);
+    _offField->setObjectName(QStringLiteral("discountField"));
+    _offField->setValidator(digitsOnly);
+    column->addWidget(_offField);
+    _offWords = new QLabel(body);
+    _offWords->setObjectName(QStringLiteral("discountWords"));
+    column->addWidget(_offWords);
+
+    column->addWidget(invoiceLabel(QStringLiteral("شماره تلفن خریدار"), body, 0, true));
+    auto* phone = new QLineEdit(_invoice.phone, body);
+    phone->setObjectName(QStringLiteral("phoneField"));
+    phone->setEnabled(false);
+    column->addWidget(phone);
+
+    if (_invoice.hasDebt) {
+        auto* note = new QLabel(
+            QStringLiteral("در صورتی که بخشی از هزینه فاکتور به صورت نقدی پرداخت می شود، آن را "
+                           "وارد کنید. در غیر این صورت فیلد را خالی بگذارید"),
+            body);
+        note->setWordWrap(true);
+        column->addWidget(note);
+        _cashField = new QLineEdit(body);
+        _cashField->setObjectName(QStringLiteral("cashField"));
+        _cashField->setPlaceholderText(QStringLiteral("پرداخت نقدی (تومان)"));
+        _cashField->setValidator(digitsOnly);
+        column->addWidget(_cashField);
+        _cashWords = new QLabel(body);
+        column->addWidget(_cashWords);
+        _remainWords = new QLabel(body);
+        _remainWords->setObjectName(QStringLiteral("remainingWords"));
+        column->addWidget(_remainWords);
+    }
+
+    QFrame* summary = invoiceCard(body);
+    auto* grid = new QVBoxLayout(summary);
+    grid->addWidget(invoiceLabel(QStringLiteral("خلاصه سفارش"), summary, 1, true));
+    const auto summaryRow = [&](const QString& text, QLabel*& value, const QString& name) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(text, summary));
+        row->addStretch(1);
+        value = invoiceLabel(QString(), summary, 0, true);
+        value->setObjectName(name);
+        row->addWidget(value);
+        grid->addLayout(row);
+    };
+    summaryRow(QStringLiteral("تعداد کل سفارش:"), _countValue, QStringLiteral("totalCountValue"));
+    summaryRow(QStringLiteral("جمع کل فاکتور:"), _sumWords, QStringLiteral("sumWords"));
+    summaryRow(QStringLiteral("تخفیف کلی فاکتور:"), _offValue, QStringLiteral("discountValue"));
+    summaryRow(QStringLiteral("مبلغ قابل پرداخت:"), _payableWords, QStringLiteral("payableWords"));
+    column->addWidget(summary);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    _submit = new QPushButton(this);
+    _submit->setObjectName(QStringLiteral("submitEditButton"));
+    _submit->setMinimumHeight(52);
+    connect(_submit, &QPushButton::clicked, this, &EditStoreInvoice::submit);
+    layout->addWidget(_submit);
+
+    // Start: the invoice's own values, then the lines.
+    _cart.setCredit(_invoice.hasDebt);
+    _cart.setInvoiceOff(QString::number(_invoice.off));
+    _offField->setText(QString::number(_invoice.off));
+    if (_cashField) {
+        _cashField->setText(QString::number(_invoice.debt));
+    }
+    connect(_offField, &QLineEdit::textEdited, this, &EditStoreInvoice::setDiscountText);
+    if (_cashField) {
+        connect(_cashField, &QLineEdit::textEdited, this, &EditStoreInvoice::setCashText);
+    }
+    _approveSubscription =
+        _services.busOrShared().on(busevent::editMainProductSalesApprove,
+                                   [this](const QVariantMap& data) { _onApproved(data); });
+    _deleteSubscription =
+        _services.busOrShared().on(busevent::approvedDeleteMainStoreInvoice,
+                                   [this](const QVariantMap& data) { _onDeleted(data); });
+    getData();
+}
+
+void EditStoreInvoice::getData() {
+    DB& db = DB::instance();
+    _cart.load(_invoice.allOrders, [&db](qint64 id) { return db.getProductDetails(id); });
+    // Re-applies the cash part now that the sum is known.
+    if (_cashField && !_cart.setCashText(_cashField->text())) {
+        _cashField->setText(QStringLiteral("0"));
+    }
+    _cart.setUsePastPrice(db.getPastPrice().value_or(false));
+    _rebuildLines();
+}
+
+QList<StoreProducts> EditStoreInvoice::getSuggestions(const QString& pattern) const {
+    QList<StoreProducts> out;
+    NotifierStoreProducts* shared =
+        rootHolderLookup().products ? rootHolderLookup().products(nullptr) : nullptr;
+    if (!shared) {
+        return out;
+    }
+    const QString lower = pattern.toLower();
+    for (const StoreProducts& p : shared->productList()) {
+        if (p.name.toLower().contains(lower) || p.kID.toLower().contains(lower)) {
+            out.append(p);
+        }
+    }
+    return out;
+}
+
+void EditStoreInvoice::addProduct(const StoreProducts& product) {
+    if (_cart.addProduct(product)) {
+        _searchField->clear();
+    }
+    _rebuildLines();
+}
+
+bool EditStoreInvoice::_refusedBeyondBound(QLineEdit* field, const QString& text,
+                                           const QString& kept) {
+    if (!ThousandsSeparatorInputFormatter::isBeyondBound(text)) {
+        return false;
+    }
+    // A slip or a wrong paste: the field keeps the amount it had.
+    _notify(MessageType::error, amountbounds::tomanBeyondMessage(), 3);
+    if (field) {
+        field->setText(kept);
+    }
+    return true;
+}
+
+void EditStoreInvoice::setDiscountText(const QString& text) {
+    if (_refusedBeyondBound(
+            _offField, text,
+            _cart.invoiceOff() > 0 ? QString::number(_cart.invoiceOff()) : QString())) {
+        return;
+    }
+    _cart.setInvoiceOff(text);
+    _refreshTotals();
+}
+
+void EditStoreInvoice::setCashText(const QString& text) {
+    if (_refusedBeyondBound(_cashField, text, _cart.cashText())) {
+        return;
+    }
+    if (!_cart.setCashText(text)) {
+        _notify(MessageType::error, EditInvoiceCart::cashFieldAboveSumText, 4);
+        if (_cashField) {
+            _cashField->setText(QStringLiteral("0"));
+        }
+    }
+    _refreshTotals();
+}
+
+void EditStoreInvoice::setWeightText(int index, const QString& text) {
+    _cart.setWeightText(index, text);
+    _refreshTotals();
+}
+
+void EditStoreInvoice::plus(int index) {
+    _cart.plus(index);
+    _rebuildLines();
+}
+
+void EditStoreInvoice::minus(int index) {
+    _cart.minus(index);
+    _rebuildLines();
+}
+
+void EditStoreInvoice::removeProduct(qint64 id) {
+    _cart.removeProduct(id);
+    _rebuildLines();
+}
+
+void EditStoreInvoice::submit() {
+    if (!_cart.canEdit()) {
+        _notify(MessageType::error,
+                QStringLiteral("امکان ویرایش این فاکتور وجود ندارد. در صورتی که یکی از محصولات "
+                               "فاکتور را حذف کرده اید یا به صورت فاکتور بدهی ثبت شده باشد امکان "
+                               "ویرایش فاکتور وجود ندارد"),
+                3);
+        return;
+    }
+    if (_isLoading) {
+        return;
+    }
+    if (const std::optional<QString> refused = _cart.refusal(_invoice.allOrders)) {
+        _notify(MessageType::error, *refused, 4);
+        return;
+    }
+    if (!_services.online()) {
+        _notify(MessageType::error, QStringLiteral("ارتباط با سرور بر قرار نیست"), 3);
+        return;
+    }
+    // Its echo would move stock for a sale that exists nowhere.
+    if (!invoicedetail::saleIsStored(_invoice.id)) {
+        _closeAsDeleted(true);
+        return;
+    }
+    _isLoading = true;
+    _refreshTotals();
+    // The club discount stays the invoice's own: an edit never wipes it.
+    _services.busOrShared().invoke(
+        busevent::sendMessage,
+        {{QStringLiteral("message"), _cart.message(_invoice.id, _invoice.clubOff)}});
+}
+
+void EditStoreInvoice::_onApproved(const QVariantMap& data) {
+    // Only the echo of this sheet's own edit: another device's edit of another sale names
+    // another invoice.
+    if (_closed || !_isLoading ||
+        invoicedetail::eventInvoiceId(data.value(QStringLiteral("invoiceId"))) != _invoice.id) {
+        return;
+    }
+    QVariantMap result;
+    for (const char* key :
+         {"allOrders", "off", "clubOff", "phone", "debt", "hasDebt", "paymentItems"}) {
+        result.insert(QLatin1String(key), data.value(QLatin1String(key)));
+    }
+    _closed = true;
+    _approveSubscription = BusSubscription();
+    emit finished(result);
+    CustomModalBottomSheet::closeEnclosing(this, result);
+}
+
+void EditStoreInvoice::_onDeleted(const QVariantMap& data) {
+    const qint64 id = invoicedetail::eventInvoiceId(data.value(QStringLiteral("invoiceId")));
+    if (_closed || id == 0 || id != _invoice.id) {
+        return;
+    }
+    // The invoice's detail underneath closes on the same event and tells the user.
+    _closeAsDeleted(false);
+}
+
+void EditStoreInvoice::_closeAsDeleted(bool tell) {
+    _closed = true;
+    _approveSubscription = BusSubscription();
+    _deleteSubscription = BusSubscription();
+    if (tell) {
+        _notify(MessageType::error, invoicedetail::kSaleDeletedText, 4);
+    }
+    CustomModalBottomSheet::closeEnclosing(this);
+}
+
+void EditStoreInvoice::_notify(MessageType type, const QString& text, int seconds) {
+    _services.show(this, type, text, seconds);
+}
+
+void EditStoreInvoice::_rebuildLines() {
+    while (QLayoutItem* item = _linesBox->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    _lineTotals.clear();
+    if (_cart.lines().isEmpty()) {
+        auto* none = new QLabel(QStringLiteral("محصولی در ") + storeKind() +
+                                QStringLiteral(" من ثبت نشده است"));
+        none->setObjectName(QStringLiteral("noLines"));
+        _linesBox->addWidget(none);
+    }
+    for (int i = 0; i < _cart.lines().size(); ++i) {
+        _linesBox->addWidget(_buildLine(i));
+    }
+    _refreshTotals();
+}
+
+QWidget* EditStoreInvoice::_buildLine(int index) {
+    const StoreProducts& line = _cart.lines().at(index);
+    const bool past = _cart.linesUsePastPrice(line);
+    QFrame* card = invoiceCard(nullptr);
+    card->setProperty("lineIndex", index);
+    auto* column = new QVBoxLayout(card);
+    auto* first = new QHBoxLayout;
+    if (line.off > 0) {
+        first->addWidget(
+            invoiceChip(QString::number(line.off) + "%", QStringLiteral("danger"), card));
+    }
+    auto* name = invoiceLabel(line.name, card, 0, true);
+    name->setWordWrap(true);
+    first->addWidget(name, 1);
+    column->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->addWidget(new QLabel(
+        QStringLiteral("تعداد موجودی: ") + plainCount(line.pCount) + " " + line.unit, card));
+    if (_cart.usePastPrice() && line.pastPrice > 0) {
+        auto* box = new QCheckBox(QStringLiteral("قیمت قبلی"), card);
+        box->setChecked(line.activePastPrice == 1);
+        connect(box, &QCheckBox::toggled, this, [this, index] {
+            _cart.togglePastPrice(index);
+            QTimer::singleShot(0, this, [this] { _rebuildLines(); });
+        });
+        second->addWidget(box);
+    }
+    second->addStretch(1);
+    column->addLayout(second);
+    auto* prices = new QHBoxLayout;
+    prices->addWidget(new QLabel(
+        QStringLiteral("قیمت تمام شده: ") +
+            moneytext::groupDigits(past ? line.pastProductionPrice : line.productionPrice),
+        card));
+    prices->addWidget(new QLabel(
+        QStringLiteral("قیمت فروش: ") + moneytext::groupDigits(past ? line.pastPrice : line.price),
+        card));
+    auto* total = new QLabel(card);
+    total->setObjectName(QStringLiteral("lineTotal"));
+    prices->addWidget(total);
+    _lineTotals.append(total);
+    column->addLayout(prices);
+
+    auto* controls = new QHBoxLayout;
+    const qint64 id = line.id;
+    if (EditInvoiceCart::isWeight(line)) {
+        controls->addWidget(new QLabel(QStringLiteral("واحد وزن: کیلو"), card));
+        auto* weight = new DecimalField(card);
+        weight->setObjectName(QStringLiteral("weightField"));
+        weight->setText(line.quantityText);
+        connect(weight, &QLineEdit::textEdited, this,
+                [this, index](const QString& text) { setWeightText(index, text); });
+        controls->addWidget(weight, 1);
+    } else {
+        auto* minusButton = new QToolButton(card);
+        minusButton->setObjectName(QStringLiteral("minusButton"));
+        minusButton->setIcon(materialIcon(QStringLiteral("remove"), IconStyle::Round, 20));
+        connect(minusButton, &QToolButton::clicked, this,
+                [this, index] { QTimer::singleShot(0, this, [this, index] { minus(index); }); });
+        auto* count =
+            invoiceLabel(QString::number(qint64(std::llround(line.pSaleCount))), card, 0, true);
+        auto* plusButton = new QToolButton(card);
+        plusButton->setObjectName(QStringLiteral("plusButton"));
+        plusButton->setIcon(materialIcon(QStringLiteral("add"), IconStyle::Round, 20));
+        connect(plusButton, &QToolButton::clicked, this,
+                [this, index] { QTimer::singleShot(0, this, [this, index] { plus(index); }); });
+        controls->addWidget(plusButton);
+        controls->addWidget(count);
+        controls->addWidget(minusButton);
+    }
+    controls->addStretch(1);
+    auto* remove = new QToolButton(card);
+    remove->setObjectName(QStringLiteral("removeLineButton"));
+    remove->setIcon(materialIcon(QStringLiteral("delete"), IconStyle::Round, 20,
+                                 AppTheme::current().colors.danger));
+    connect(remove, &QToolButton::clicked, this,
+            [this, id] { QTimer::singleShot(0, this, [this, id] { removeProduct(id); }); });
+    controls->addWidget(remove);
+    column->addLayout(controls);
+    return card;
+}
+
+void EditStoreInvoice::_refreshTotals() {
+    const QList<StoreProducts>& lines = _cart.lines();
+    for (int i = 0; i < _lineTotals.size() && i < lines.size(); ++i) {
+        if (QLabel* total = _lineTotals[i]) {
+            QString text = QStringLiteral("قیمت کل: ") +
+                           moneytext::groupDigits(qint64(std::trunc(lines[i].finalPrice)));
+            if (EditInvoiceCart::isWeight(lines[i])) {
+                const double kg = lines[i].pSaleCount;
+                text += QStringLiteral("  ") +
+                        (kg >= 1 ? QString::number(kg, 'f', 2) + QStringLiteral(" کیلو")
+                                 : QString::number(qint64(std::trunc(kg * 1000))) +
+                                       QStringLiteral(" گرم "));
+            }
+            total->setText(text);
+        }
+    }
+    _offWords->setText(QStringLiteral("تخفیف: ") + numberToPersianWords(_cart.invoiceOff()));
+    if (_cashWords) {
+        _cashWords->setText(QStringLiteral("پرداخت نقدی: ") +
+                            digitsToPersianWords(_cashField->text()));
+        _remainWords->setText(QStringLiteral("باقی مانده نسیه: ") + wholeWords(_cart.payable()));
+    }
+    _countValue->setText(plainCount(_cart.totalCount()));
+    // The figure first, as the detail sheet shows it; the words under it.
+    _sumWords->setText(moneytext::toman(_cart.sumPrice()) + QLatin1Char('\n') +
+                       wholeWords(_cart.sumPrice()));
+    _offValue->setText(moneytext::groupDigits(_cart.invoiceOff()) + QStringLiteral(" تومان"));
+    _payableWords->setText(moneytext::toman(_cart.payable()) + QLatin1Char('\n') +
+                           wholeWords(_cart.payable()));
+    _submit->setText(_cart.canEdit() ? (_isLoading ? QStringLiteral("...")
+                                                   : QStringLiteral("ویرایش فاکتور فروش"))
+                                     : QStringLiteral("ویرایش فاکتور (غیرفعال)"));
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "bus/safe_background_service.h"
+#include "models/store_main_invoice.h"
+#include "screens/invoice/detail/edit_invoice_cart.h"
+#include "screens/invoice/detail/invoice_cards.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class SuggestionList;
+
+// Changes a registered sale after the fact: counts and weights, previous prices per line, lines
+// removed and products added, the invoice discount and, on a credit sale, the cash part. Sends
+// "editMainOrder" and closes with the values the server's echo for this invoice carries.
+class EditStoreInvoice : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditStoreInvoice(const StoreMainInvoice& invoice,
+                              const InvoiceScreenServices& services = {},
+                              QWidget* parent = nullptr);
+
+    const EditInvoiceCart& cart() const { return _cart; }
+    EditInvoiceCart& cart() { return _cart; }
+    bool isLoading() const { return _isLoading; }
+
+    // The bottom button.
+    void submit();
+    // Takes a catalogue product into the cart (a pick from the search list).
+    void addProduct(const StoreProducts& product);
+    // The typed texts, as the fields report them.
+    void setDiscountText(const QString& text);
+    void setCashText(const QString& text);
+    void setWeightText(int index, const QString& text);
+    void plus(int index);
+    void minus(int index);
+    void removeProduct(qint64 id);
+    // The products of the shared list that match the typed text.
+    QList<StoreProducts> getSuggestions(const QString& pattern) const;
+
+signals:
+    void finished(const QVariant& result);
+
+private:
+    void getData();
+    void _onApproved(const QVariantMap& data);
+    // The sale was deleted (here or on another device): nothing is left to edit.
+    void _onDeleted(const QVariantMap& data);
+    void _closeAsDeleted(bool tell);
+    void _notify(MessageType type, const QString& text, int seconds);
+    // An amount field's text beyond the largest amount: refused with a message and the field
+    // set back to `kept`. True when it was refused.
+    bool _refusedBeyondBound(QLineEdit* field, const QString& text, const QString& kept);
+    void _rebuildLines();
+    void _refreshTotals();
+    QWidget* _buildLine(int index);
+
+    StoreMainInvoice _invoice;
+    InvoiceScreenServices _services;
+    EditInvoiceCart _cart;
+    bool _isLoading = false;
+    bool _closed = false;
+    BusSubscription _approveSubscription;
+    BusSubscription _deleteSubscription;
+    QList<StoreProducts> _suggestions;
+
+    QVBoxLayout* _linesBox = nullptr;
+    QList<QPointer<QLabel>> _lineTotals;
+    QLineEdit* _offField = nullptr;
+    QLineEdit* _cashField = nullptr;
+    QLineEdit* _searchField = nullptr;
+    SuggestionList* _suggestionList = nullptr;
+    QLabel* _offWords = nullptr;
+    QLabel* _cashWords = nullptr;
+    QLabel* _remainWords = nullptr;
+    QLabel* _countValue = nullptr;
+    QLabel* _sumWords = nullptr;
+    QLabel* _offValue = nullptr;
+    QLabel* _payableWords = nullptr;
+    QPushButton* _submit = nullptr;
+};

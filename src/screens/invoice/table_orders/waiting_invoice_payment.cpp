@@ -1,0 +1,863 @@
+#include "screens/invoice/table_orders/waiting_invoice_payment.h"
+
+#include "screens/components/customer_profile_sheet.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "bus/bus_events.h"
+#include "constants.h"
+#include "db/db.h"
+#include "models/order_lines.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "screens/invoice/printing/print_factor.h"
+#include "screens/invoice/counter/searched_barcode_state.h"
+#include "components/lottery_confetti_dialog.h"
+#include "screens/invoice/table_orders/order_customer_search.h"
+#include "screens/invoice/table_orders/order_product_inputs.h"
+#include "screens/invoice/table_orders/table_cart_line_card.h"
+#include "services/card_reader.h"
+#include "theme/app_theme.h"
+#include "util/amount_bounds.h"
+#include "util/json_number.h"
+#include "util/money.h"
+#include "util/money_text.h"
+#include "util/number_to_words.h"
+#include "util/ordered_json.h"
+#include "components/digit_field_validator.h"
+#include "components/thousands_separator_input_formatter.h"
+
+namespace {
+
+const QString kEmptyCart = QStringLiteral("محصولی در سبد فروش ثبت نشده است");
+const QString kZeroLine = QStringLiteral("تعداد کالای وارد شده نمی تواند کمتر از 1 باشد.");
+const QString kZeroLinePos = QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد.");
+const QString kAboveStock = QStringLiteral("تعداد یکی از سفارش ها بیش از تعداد موجودی می باشد");
+const QString kBadPhone = QStringLiteral("شماره تلفن باید ۱۱ رقم و با ۰۹ شروع شود");
+const QString kCreditNeedsPhone =
+    QStringLiteral("در حالت پرداخت نسیه باید شماره تلفن کاربر را وارد کنید");
+const QString kCashAboveSum = QStringLiteral(
+    "در حالتی که پرداخت نسیه فعال است، حجم پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
+const QString kCashFieldAboveSum = QStringLiteral(
+    "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
+const QString kOffAboveSum = QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
+const QString kNoLinkSale = QStringLiteral("اتصال با سرور بر قرار نیست");
+const QString kNoLink = QStringLiteral("ارتباط با سرور قطع می باشد");
+const QString kUnknown = QStringLiteral("خطای نامشخص رخ داد لطفا با پشتیبان سولوانتا تماس بگیرید");
+const QString kPosSent = QStringLiteral(
+    "در صورتی که نرم افزار سولوانتا روی دستگاه پوز شما نصب باشد عملیات پرداخت اجرا می شود.");
+
+bool isDigits(const QString& text) {
+    if (text.isEmpty()) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString quantityText(double value) {
+    return moneytext::quantity(value);
+}
+
+QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr) {
+    auto* made = new QLabel(text, parent);
+    if (name) {
+        made->setObjectName(QLatin1String(name));
+    }
+    made->setWordWrap(true);
+    return made;
+}
+
+QFrame* card(QWidget* parent, const QString& title) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("checkoutCard"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 10, 12, 10);
+    if (!title.isEmpty()) {
+        auto* heading = label(title, frame, "cardTitle");
+        layout->addWidget(heading);
+    }
+    return frame;
+}
+
+// A whole amount in Persian words.
+QString words(double amount) {
+    return numberToPersianWords(qint64(std::trunc(amount)));
+}
+
+}  // namespace
+
+WaitingInvoicePayment::WaitingInvoicePayment(const QVariantMap& orders, const QString& phone,
+                                             const QString& address, bool isTableService,
+                                             qint64 invoiceId, const TableOrderServices& services,
+                                             QWidget* parent)
+    : QWidget(parent),
+      _orders(orders),
+      _phoneArgument(phone),
+      _address(address),
+      _isTableService(isTableService),
+      _invoiceId(invoiceId),
+      _services(services.resolved()) {
+    setObjectName(QStringLiteral("WaitingInvoicePayment"));
+    setLayoutDirection(Qt::RightToLeft);
+    _build();
+    getData();
+    setData();
+    SafeBackgroundService& bus = _services.theBus();
+    _subscriptions.push_back(bus.on(
+        busevent::approvedAddMainProductSales, [this](const QVariantMap& d) { _onApproved(d); },
+        this));
+    _subscriptions.push_back(bus.on(
+        busevent::wrongAddMainProductSales, [this](const QVariantMap& d) { _onRejected(d); },
+        this));
+    _subscriptions.push_back(bus.on(
+        busevent::approveEditInvoiceOrder, [this](const QVariantMap& d) { _onEditApproved(d); },
+        this));
+    QTimer::singleShot(0, this, [this] { _loadInitialOrders(); });
+    if (!_phoneArgument.isEmpty() && _phoneArgument != QLatin1String("0")) {
+        _customerField->setText(_phoneArgument);
+    }
+    _refresh();
+}
+
+WaitingInvoicePayment::~WaitingInvoicePayment() = default;
+
+QString WaitingInvoicePayment::normalizePhone(const QString& text) {
+    return SearchedBarcodeState::normalizePhone(text);
+}
+
+void WaitingInvoicePayment::chooseCustomer(const StoreUser& user) {
+    const qint64 credit = DB::instance().getUserLotteryByPhone(user.phone);
+    // Every choice starts afresh: nothing of a customer chosen before (an empty name or address,
+    // a lottery discount accepted for them) may stay on this one's invoice.
+    _userId = user.id;
+    _userPhone = user.phone;
+    _userName = user.name;
+    _userAddress = user.address;
+    _customerChosen = true;
+    _cart.setClubOff(0);
+    calculateInvoice();
+    if (credit > 0) {
+        QPointer<WaitingInvoicePayment> self(this);
+        LotteryConfettiDialog::open(this, credit,
+                                    [self, credit](const std::optional<QVariantMap>& answer) {
+                                        if (self) {
+                                            self->lotteryAnswered(answer, credit);
+                                        }
+                                    });
+    }
+}
+
+void WaitingInvoicePayment::lotteryAnswered(const std::optional<QVariantMap>& answer,
+                                            qint64 credit) {
+    if (!answer) {
+        return;  // dismissed by a tap outside: the discount stays as it was
+    }
+    const QVariant approved = answer->value(QStringLiteral("approvedDiscount"));
+    if (approved.typeId() != QMetaType::Bool) {
+        qDebug() << "lottery answer without a yes or no, ignored:" << *answer;
+        return;
+    }
+    if (approved.toBool()) {
+        _cart.setClubOff(credit);
+        calculateInvoice();
+        _notify(MessageType::success, QStringLiteral("تخفیف قرعه کشی بعد از ثبت فاکتور صفر می شود"),
+                2);
+    } else {
+        _cart.setClubOff(0);
+        _notify(MessageType::error, QStringLiteral("تخفیف قرعه کشی در این فاکتور اعمال نمی گیرد"),
+                2);
+        calculateInvoice();
+    }
+}
+
+void WaitingInvoicePayment::getData() {
+    DB& db = DB::instance();
+    if (_phoneArgument != QLatin1String("0") && !_phoneArgument.isEmpty()) {
+        if (const std::optional<StoreUser> user = db.getStoreUserByPhone(_phoneArgument)) {
+            _loadedCustomerName = user->name;
+            _userName = user->name;
+            _userPhone = user->phone;
+            _userAddress = user->address;
+            _userId = user->id;
+            _customerChosen = true;
+        }
+    }
+    if (const std::optional<QVariantMap> row = db.getWaitingInvoiceById(_invoiceId)) {
+        _orderAddress = row->value(QStringLiteral("address")).toString();
+    }
+}
+
+void WaitingInvoicePayment::setData() {
+    _activeSMS = DB::instance().getSendSMS().value_or(false);
+}
+
+void WaitingInvoicePayment::_loadInitialOrders() {
+    if (_loaded) {
+        return;
+    }
+    _loaded = true;
+    if (_orders.isEmpty()) {
+        return;
+    }
+    DB& db = DB::instance();
+    QList<StoreProducts> lines;
+    for (const QVariantMap& entry : orderlines::orderedLines(_orders)) {
+        const qint64 productId = orderlines::productIdOf(entry).value_or(0);
+        if (productId == 0) {
+            continue;
+        }
+        const double quantity = orderlines::countOf(entry).value_or(0.0);
+        StoreProducts line;
+        const StoreProducts* held =
+            _services.products ? _services.products->findProduct(productId) : nullptr;
+        if (held) {
+            line = StoreProducts(held->id, held->name, held->count, held->unit, held->expired,
+                                 held->price, held->pastPrice, held->off, held->productionPrice,
+                                 held->pastProductionPrice, held->finalPrice, held->saleCount,
+                                 held->kID, held->image);
+            if (!line.image.isEmpty() && !line.image.startsWith(QLatin1String("http"))) {
+                QString base = constants::siteAPI();
+                if (base.endsWith(QLatin1Char('/'))) {
+                    base.chop(1);
+                }
+                line.image = base + line.image;
+            }
+        } else if (const std::optional<StoreProducts> stored = db.getProductById(productId)) {
+            line = *stored;
+        } else {
+            continue;
+        }
+        line.pSaleCount = quantity;
+        // What this order reserved of the product is the line's own, never the product's.
+        line.saleCount = quantity;
+        line.addedCount = orderlines::intFieldOf(entry, QStringLiteral("addedCount"));
+        line.isNew = orderlines::intFieldOf(entry, QStringLiteral("isNew"));
+        line.pCount = line.count;
+        line.finalPrice = double(money::lineGross(line.price, quantity));
+        line.quantityText = TableCart::isWeighed(line)
+                                ? QString::number(quantity, 'f', 2)
+                                : QString::number(qint64(std::trunc(quantity)));
+        lines.append(line);
+    }
+    _cart.lines() = lines;
+    _rebuildLines();
+    calculateInvoice();
+}
+
+void WaitingInvoicePayment::calculateInvoice() {
+    _cart.setUsePastPrice(DB::instance().getPastPrice().value_or(true));
+    _cart.calculateInvoice();
+    _refresh();
+}
+
+// ---- Lines ----
+
+void WaitingInvoicePayment::plus(int row) {
+    _cart.plus(row);
+    calculateInvoice();
+}
+
+void WaitingInvoicePayment::minus(int row) {
+    _cart.minus(row);
+    calculateInvoice();
+}
+
+void WaitingInvoicePayment::typed(int row, const QString& text) {
+    _cart.typed(row, text);
+    calculateInvoice();
+}
+
+void WaitingInvoicePayment::togglePastPrice(int row) {
+    _cart.togglePastPrice(row);
+    calculateInvoice();
+}
+
+void WaitingInvoicePayment::askDeleteLine(int row) {
+    if (row < 0 || row >= _cart.lines().size()) {
+        return;
+    }
+    const qint64 productId = _cart.lines().at(row).id;
+    auto* confirm = new QWidget;
+    confirm->setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(confirm);
+    layout->addWidget(label(QStringLiteral("از حذف این سفارش مطمین هستید؟"), confirm));
+    auto* button = new QPushButton(QStringLiteral("تایید و حذف سفارش"), confirm);
+    button->setObjectName(QStringLiteral("confirmDeleteLine"));
+    layout->addWidget(button);
+    connect(button, &QPushButton::clicked, confirm,
+            [confirm] { closeTableSheet(confirm, QStringLiteral("delete")); });
+    QPointer<WaitingInvoicePayment> self(this);
+    _services.openSheet(this, confirm, 0.25, [self, productId](const QVariant& result) {
+        if (self && result.toString() == QLatin1String("delete")) {
+            self->deleteLineNow(productId);
+        }
+    });
+}
+
+void WaitingInvoicePayment::deleteLineNow(qint64 productId) {
+    // The stock this order reserved comes back through the server's echo of the sale or of the
+    // edit, alike on every device; nothing is written here.
+    _cart.removeProduct(productId);
+    _rebuildLines();
+    calculateInvoice();
+}
+
+// ---- Buttons ----
+
+void WaitingInvoicePayment::finalSubmit() {
+    if (_isSubmitting) {
+        return;  // the sale is on its way; a second tap would sell the order twice
+    }
+    try {
+        if (_cart.lines().isEmpty()) {
+            _notify(MessageType::error, kEmptyCart, 3);
+            return;
+        }
+        _allOrders = _cart.saleLineMaps();
+        const QString typed = _customerField->text().trimmed();
+        if (!typed.isEmpty()) {
+            _phone = normalizePhone(typed);
+        }
+        if (_cart.hasEmptyLine()) {
+            _notify(MessageType::error, kZeroLine, 3);
+            return;
+        }
+        if (_cart.hasLineAboveStock()) {
+            _notify(MessageType::error, kAboveStock, 3);
+            return;
+        }
+        if (!_phone.isEmpty() &&
+            (!isDigits(_phone) || _phone.size() != 11 || !_phone.startsWith(QLatin1String("09")))) {
+            _notify(MessageType::error, kBadPhone, 3);
+            return;
+        }
+        if (!_paymentFits(_phone)) {
+            return;
+        }
+        // The cash part is a debt only on credit: a cash sale owes nothing.
+        const qint64 debt = _cart.hasDept() ? _cart.cashFieldAmount() : 0;
+        const userModel& account = constants::user();
+        const QString deviceCode = account.deviceCode.value_or(QString());
+        const qint64 newSeqId =
+            jsonnum::intOr(QVariant(DB::instance().getLatestInvoiceSeqId(deviceCode)), 0) + 1;
+        const QString message = orderedJsonObjectOfTexts({
+            {QStringLiteral("user"), jsonValueText(_phone)},
+            {QStringLiteral("activeSMS"), jsonValueText(_activeSMS)},
+            {QStringLiteral("allOrders"), _cart.saleLinesText()},
+            {QStringLiteral("off"), jsonValueText(_cart.invoiceOff())},
+            {QStringLiteral("debt"), jsonValueText(debt)},
+            {QStringLiteral("hasDept"), jsonValueText(_cart.hasDept())},
+            {QStringLiteral("clubOff"), jsonValueText(_cart.clubOff())},
+            {QStringLiteral("deviceId"), jsonValueText(constants::deviceId())},
+            {QStringLiteral("deviceCode"), jsonValueText(deviceCode)},
+            {QStringLiteral("newSeqId"), jsonValueText(newSeqId)},
+            {QStringLiteral("waitingInvoiceId"), jsonValueText(_invoiceId)},
+            {QStringLiteral("type"), jsonValueText(QStringLiteral("addOrderToInvoices"))},
+        });
+        if (!_services.online()) {
+            _notify(MessageType::error, kNoLinkSale, 2);
+            return;
+        }
+        _isSubmitting = true;
+        _refresh();
+        _send(message, true);
+    } catch (const std::exception& error) {
+        qWarning() << "Final submit failed:" << error.what();
+        _isSubmitting = false;
+        _refresh();
+        _notify(MessageType::error, kUnknown, 3);
+    }
+}
+
+void WaitingInvoicePayment::editOrder() {
+    if (_isEditing) {
+        return;
+    }
+    if (_cart.lines().isEmpty()) {
+        _notify(MessageType::error, kEmptyCart, 3);
+        return;
+    }
+    _isEditing = true;
+    QList<orderlines::EditedLine> edited;
+    for (const StoreProducts& line : _cart.lines()) {
+        edited.append({line.id, line.pSaleCount, line.saleCount, line.isNew.value_or(1)});
+    }
+    if (_cart.hasEmptyLine()) {
+        _notify(MessageType::error, kZeroLine, 3);
+        _isEditing = false;
+        _refresh();
+        return;
+    }
+    if (!_services.online()) {
+        _notify(MessageType::error, kNoLink, 2);
+        _isEditing = false;
+        _refresh();
+        return;
+    }
+    _allOrders.clear();
+    for (const StoreProducts& line : _cart.lines()) {
+        _allOrders.append(QVariantMap{
+            {"productId", line.id}, {"count", line.pSaleCount}, {"isNew", line.isNew.value_or(1)}});
+    }
+    const QString message = orderedJsonObject({
+        {QStringLiteral("type"), QStringLiteral("editInvoiceOrders")},
+        {QStringLiteral("deviceId"), constants::deviceId()},
+        {QStringLiteral("allOrders"), orderlines::editedLinesText(edited)},
+        {QStringLiteral("invoiceId"), _invoiceId},
+        {QStringLiteral("tableNumber"), _address},
+    });
+    _refresh();
+    _send(message, true);
+}
+
+void WaitingInvoicePayment::cardReader() {
+    if (_cart.lines().isEmpty()) {
+        _notify(MessageType::error, kEmptyCart, 3);
+        return;
+    }
+    if (_cart.hasEmptyLine()) {
+        _notify(MessageType::error, kZeroLinePos, 3);
+        return;
+    }
+    if (_cart.hasLineAboveStock()) {
+        _notify(MessageType::error, kAboveStock, 3);
+        return;
+    }
+    const QString typed = _customerField->text();
+    if (!typed.isEmpty() && !isDigits(typed)) {
+        _notify(MessageType::error, QStringLiteral("شماره تلفن اشتباه وارد شده است"), 3);
+        return;
+    }
+    if (!typed.isEmpty() && typed.size() != 11) {
+        _notify(MessageType::error, QStringLiteral("شماره تلفن باید 11 رقم باشد"), 3);
+        return;
+    }
+    if (!_paymentFits(typed)) {
+        return;
+    }
+    // What the customer pays now, as every card-reader sender asks it.
+    const qint64 amount =
+        cardreader::amountDueNow(_cart.sumPrice(), _cart.invoiceOff(), _cart.clubOff(),
+                                 _cart.hasDept(), _cart.cashFieldAmount());
+    const std::optional<QString> message = cardreader::message(amount);
+    if (!message) {
+        _notify(MessageType::info, cardreader::nothingDueText(), 3);
+        return;
+    }
+    if (!_services.online()) {
+        _notify(MessageType::error, kNoLink, 2);
+        return;
+    }
+    _send(*message, false);
+    _notify(MessageType::success, kPosSent, 3);
+}
+
+bool WaitingInvoicePayment::_paymentFits(const QString& phone) {
+    if (_cart.hasDept() && phone.isEmpty()) {
+        _notify(MessageType::error, kCreditNeedsPhone, 3);
+        return false;
+    }
+    if (_cart.hasDept() && double(_cart.cashPaid()) > _cart.sumPrice()) {
+        _notify(MessageType::error, kCashAboveSum, 3);
+        return false;
+    }
+    if (double(_cart.invoiceOff()) > _cart.sumPrice()) {
+        _notify(MessageType::error, kOffAboveSum, 3);
+        return false;
+    }
+    return true;
+}
+
+// ---- Answers ----
+
+void WaitingInvoicePayment::_onApproved(const QVariantMap& data) {
+    // Only the confirmation of this sheet's own sale: the order it sold, while it waits.
+    const std::optional<qint64> orderId = jsonnum::readWhole(data.value(QStringLiteral("orderId")));
+    if (_closed || !_isSubmitting || orderId != _invoiceId) {
+        return;
+    }
+    try {
+        const qint64 invoiceId =
+            jsonnum::readWhole(data.value(QStringLiteral("invoiceId"))).value_or(0);
+        const bool sendFactor =
+            data.value(QStringLiteral("sendFactor")).toString().toLower() == QLatin1String("true");
+        if (sendFactor) {
+            constants::chargeInvoiceSms();
+        }
+        if (_services.statistics) {
+            _services.statistics->refresh();
+        }
+        const qint64 cash = _cart.cashFieldAmount();
+        _isSubmitting = false;
+        _refresh();
+        const auto fromOrder = [&](const QString& key) {
+            if (const auto value = jsonnum::readWhole(data.value(key))) {
+                return *value;
+            }
+            return jsonnum::intOr(_orders.value(key), 0);
+        };
+        PrintFactorData print;
+        for (const StoreProducts& line : _cart.lines()) {
+            print.products.append(line);
+        }
+        print.productCount = _cart.totalCount();
+        print.userName = !_userName.isEmpty() ? _userName : _loadedCustomerName;
+        const QString typed = _customerField->text().trimmed();
+        print.userPhone = !typed.isEmpty()                       ? typed
+                          : !_userPhone.isEmpty()                ? _userPhone
+                          : _phoneArgument != QLatin1String("0") ? _phoneArgument
+                                                                 : QString();
+        print.off = _cart.invoiceOff();
+        print.hasDept = _cart.hasDept();
+        print.sendFactor = sendFactor;
+        print.clubOff = _cart.clubOff();
+        print.debt = _cart.hasDept() ? cash : 0;
+        print.remindPrice = _cart.payable();
+        print.finalPrice = _cart.sumPrice();
+        print.invoiceId = invoiceId;
+        print.allOrders = _allOrders;
+        print.turn = fromOrder(QStringLiteral("turn"));
+        print.seqId = fromOrder(QStringLiteral("seqId"));
+        QPointer<WaitingInvoicePayment> self(this);
+        _services.openPrintSheet(this, print, [self] {
+            if (self) {
+                self->_close(QVariantMap{{"edited", true}});
+            }
+        });
+    } catch (const std::exception& error) {
+        qWarning() << "Error in approvedAddMainProductSales in waitingInvoicePayment:"
+                   << error.what();
+        _isSubmitting = false;
+        _refresh();
+        _notify(
+            MessageType::error,
+            QStringLiteral("خطای نامشخصی در ثبت نهایی رخ داد: ") + QString::fromUtf8(error.what()),
+            3);
+    }
+}
+
+void WaitingInvoicePayment::_onRejected(const QVariantMap& data) {
+    if (_closed || !_isSubmitting) {
+        return;
+    }
+    const QString text = data.value(QStringLiteral("newMessage")).toString();
+    _notify(MessageType::error, text.isEmpty() ? QStringLiteral("خطا در ثبت سفارش") : text, 5);
+    _isSubmitting = false;
+    _refresh();
+}
+
+void WaitingInvoicePayment::_onEditApproved(const QVariantMap& data) {
+    // Another order's edit is not this sheet's.
+    if (_closed || !_isEditing ||
+        jsonnum::readWhole(data.value(QStringLiteral("invoiceId"))) != _invoiceId) {
+        return;
+    }
+    _isEditing = false;
+    _notify(MessageType::success, QStringLiteral("فاکتور ویرایش شد"), 2);
+    const QVariant orders = data.value(QStringLiteral("orders"));
+    _close(QVariantMap{
+        {"edited", true},
+        {"orders", orders.isNull() || !orders.isValid() ? QVariant(_allOrders) : orders}});
+}
+
+void WaitingInvoicePayment::_notify(MessageType type, const QString& text, int seconds) {
+    if (_services.notify) {
+        _services.notify(type, text, seconds);
+        return;
+    }
+    switch (type) {
+        case MessageType::error:
+            showError(this, text, seconds);
+            break;
+        case MessageType::success:
+            showSuccess(this, text, seconds);
+            break;
+        case MessageType::info:
+            showInfo(this, text, seconds);
+            break;
+    }
+}
+
+void WaitingInvoicePayment::_send(const QString& message, bool withDevice) {
+    QVariantMap payload{{"message", message}};
+    if (withDevice) {
+        payload.insert(QStringLiteral("deviceId"), constants::deviceId());
+    }
+    _services.theBus().invoke(busevent::sendMessage, payload);
+}
+
+void WaitingInvoicePayment::_close(const QVariant& result) {
+    if (_closed) {
+        return;
+    }
+    _closed = true;
+    _subscriptions.clear();
+    emit finished(result);
+    closeTableSheet(this, result);
+}
+
+// ---- Screen ----
+
+void WaitingInvoicePayment::_build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setSpacing(8);
+    _title = label(QString(), this, "checkoutTitle");
+    outer->addWidget(_title);
+    _inputs = new OrderProductInputs(OrderSheet::Checkout, _cart, _services, this, [this] {
+        _rebuildLines();
+        calculateInvoice();
+    });
+    outer->addWidget(_inputs);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(10);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(QStringLiteral("اقلام سبد فروش (") +
+                                constants::user().status.value_or(QString()) + QStringLiteral(")"),
+                            content, "cardTitle"),
+                      1);
+    _cartCount = label(QString(), content, "countChip");
+    header->addWidget(_cartCount);
+    column->addLayout(header);
+
+    _linesBox = new QWidget(content);
+    _linesLayout = new QVBoxLayout(_linesBox);
+    _linesLayout->setContentsMargins(0, 0, 0, 0);
+    _linesLayout->setSpacing(8);
+    column->addWidget(_linesBox);
+    _emptyCart = label(QStringLiteral("سبد خرید شما در حال حاضر خالی است") + u'\n' +
+                           QStringLiteral("با اسکن بارکد، جستجو یا انتخاب از کاتالوگ بالا، "
+                                          "محصولات را به فاکتور اضافه کنید."),
+                       content, "emptyCart");
+    _emptyCart->setAlignment(Qt::AlignCenter);
+    column->addWidget(_emptyCart);
+
+    QFrame* customer = card(content, QStringLiteral("انتخاب مشتری فاکتور"));
+    _customerField = new QLineEdit(customer);
+    _customerField->setObjectName(QStringLiteral("customerField"));
+    _customerField->setPlaceholderText(QStringLiteral("شماره تلفن یا نام مشتری را جستجو کنید..."));
+    customer->layout()->addWidget(_customerField);
+    _customerSearch = new OrderCustomerSearch(
+        OrderSheet::Checkout, _customerField,
+        [this](const StoreUser& user) { chooseCustomer(user); }, this);
+    _customerChip = new QWidget(customer);
+    auto* chipRow = new QHBoxLayout(_customerChip);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    // The chosen customer's profile; what it hands back does not change this sale.
+    auto* profile = new QPushButton(QStringLiteral("پروفایل مشتری"), _customerChip);
+    profile->setObjectName(QStringLiteral("customerProfile"));
+    profile->setProperty("variant", QStringLiteral("outlined"));
+    connect(profile, &QPushButton::clicked, this, [this] {
+        openCustomerProfileSheet(this, _userName, _userPhone, _userAddress, _userId);
+    });
+    _customerChipText = label(QString(), _customerChip, "customerChip");
+    chipRow->addWidget(profile);
+    chipRow->addWidget(_customerChipText, 1);
+    customer->layout()->addWidget(_customerChip);
+    column->addWidget(customer);
+
+    QFrame* payment = card(content, QStringLiteral("تنظیمات تخفیف و نوع پرداخت"));
+    _offField = new QLineEdit(payment);
+    _offField->setObjectName(QStringLiteral("offField"));
+    _offField->setPlaceholderText(QStringLiteral("تخفیف فاکتور (تومان)"));
+    _offField->setValidator(
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _offField));
+    payment->layout()->addWidget(_offField);
+    _offWords = label(QString(), payment, "offWords");
+    payment->layout()->addWidget(_offWords);
+    if (!_isTableService && !_address.isEmpty()) {
+        payment->layout()->addWidget(label(QStringLiteral("آدرس ارسال: ") + _address, payment));
+    }
+    _credit = new QCheckBox(QStringLiteral("پرداخت نسیه (اعتباری)"), payment);
+    _credit->setObjectName(QStringLiteral("creditSwitch"));
+    payment->layout()->addWidget(_credit);
+    _creditBox = new QWidget(payment);
+    auto* creditLayout = new QVBoxLayout(_creditBox);
+    creditLayout->setContentsMargins(0, 0, 0, 0);
+    creditLayout->addWidget(label(QStringLiteral("در صورتی که بخشی از فاکتور نقدی پرداخت میشود، "
+                                                 "مبلغ را وارد کنید. در غیر این صورت فیلد را "
+                                                 "خالی بگذارید."),
+                                  _creditBox));
+    _cashField = new QLineEdit(_creditBox);
+    _cashField->setObjectName(QStringLiteral("cashField"));
+    _cashField->setPlaceholderText(QStringLiteral("مبلغ پرداخت نقدی (تومان)"));
+    _cashField->setValidator(
+        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _cashField));
+    creditLayout->addWidget(_cashField);
+    _cashWords = label(QString(), _creditBox, "cashWords");
+    _remainWords = label(QString(), _creditBox, "remainWords");
+    creditLayout->addWidget(_cashWords);
+    creditLayout->addWidget(_remainWords);
+    payment->layout()->addWidget(_creditBox);
+    column->addWidget(payment);
+
+    QFrame* summary = card(content, QStringLiteral("خلاصه سفارش منتظر"));
+    const auto row = [summary](const QString& caption, QLabel*& value, const char* name) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(label(caption, summary));
+        line->addStretch(1);
+        value = label(QString(), summary, name);
+        value->setWordWrap(false);
+        line->addWidget(value);
+        static_cast<QVBoxLayout*>(summary->layout())->addLayout(line);
+    };
+    row(QStringLiteral("تعداد کل اقلام:"), _sumCount, "sumCount");
+    row(QStringLiteral("جمع کل فاکتور:"), _sumPrice, "sumPrice");
+    _sumWords = label(QString(), summary, "sumWords");
+    summary->layout()->addWidget(_sumWords);
+    row(QStringLiteral("تخفیف کلی فاکتور:"), _sumOff, "sumOff");
+    row(QStringLiteral("تخفیف قرعه کشی:"), _sumClub, "sumClub");
+    row(QStringLiteral("مبلغ قابل پرداخت:"), _sumPayable, "sumPayable");
+    _payableWords = label(QString(), summary, "payableWords");
+    summary->layout()->addWidget(_payableWords);
+    _addressLabel = label(QString(), summary, "orderAddress");
+    summary->layout()->addWidget(_addressLabel);
+    column->addWidget(summary);
+    column->addStretch(1);
+
+    auto* bar = new QHBoxLayout;
+    _submitButton = new QPushButton(QStringLiteral("ثبت نهایی"), this);
+    _submitButton->setObjectName(QStringLiteral("submitButton"));
+    _editButton = new QPushButton(QStringLiteral("ویرایش"), this);
+    _editButton->setObjectName(QStringLiteral("editButton"));
+    _posButton = new QPushButton(QStringLiteral("کارتخوان"), this);
+    _posButton->setObjectName(QStringLiteral("posButton"));
+    for (QPushButton* button : {_submitButton, _editButton, _posButton}) {
+        button->setMinimumHeight(44);
+        bar->addWidget(button, 1);
+    }
+    outer->addLayout(bar);
+
+    connect(_submitButton, &QPushButton::clicked, this, &WaitingInvoicePayment::finalSubmit);
+    connect(_editButton, &QPushButton::clicked, this, &WaitingInvoicePayment::editOrder);
+    connect(_posButton, &QPushButton::clicked, this, &WaitingInvoicePayment::cardReader);
+    connect(_offField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (_refusedBeyondBound(_offField, text, _cart.offText())) {
+            return;
+        }
+        _cart.setOffText(text);
+        calculateInvoice();
+    });
+    connect(_credit, &QCheckBox::toggled, this, [this](bool on) {
+        _notify(MessageType::error,
+                on ? QStringLiteral("در این حالت بخشی از هزینه فاکتور یا کل آن به صورت نسیه "
+                                    "پرداخت می شود")
+                   : QStringLiteral("در این حالت هزینه فاکتور به صورت نقدی توسط خریدار پرداخت "
+                                    "می گردد"),
+                3);
+        _cart.setHasDept(on);
+        calculateInvoice();
+    });
+    connect(_cashField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (_refusedBeyondBound(_cashField, text, _cart.cashText())) {
+            return;
+        }
+        if (!_cart.setCashText(text)) {
+            _notify(MessageType::error, kCashFieldAboveSum, 2);
+            _cashField->setText(QStringLiteral("0"));
+        }
+        calculateInvoice();
+    });
+
+    AppTheme::whenApplied(this, [this](const ThemeColors& c) {
+        setStyleSheet(
+            QStringLiteral(
+                "#checkoutCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                "#cardTitle, #checkoutTitle { font-weight: bold; color: %3; }"
+                "#checkoutTitle { font-size: 17px; }"
+                "#countChip { background: %4; color: %5; border-radius: 8px; padding: 2px 8px; }"
+                "#sumPayable, #sumPrice { font-weight: bold; color: %4; }"
+                "#emptyCart { color: %6; padding: 24px; }"
+                "#submitButton { background: %4; color: %5; border-radius: 10px; }"
+                "#submitButton:disabled { background: %6; }")
+                .arg(cssColor(c.surface), cssColor(c.divider), cssColor(c.title),
+                     cssColor(c.primary), cssColor(c.onPrimary), cssColor(c.bodyMedium)));
+    });
+}
+
+bool WaitingInvoicePayment::_refusedBeyondBound(QLineEdit* field, const QString& text,
+                                                const QString& kept) {
+    if (!ThousandsSeparatorInputFormatter::isBeyondBound(text)) {
+        return false;
+    }
+    // A slip or a wrong paste: the field keeps the amount it had.
+    _notify(MessageType::error, amountbounds::tomanBeyondMessage(), 3);
+    field->setText(kept);
+    return true;
+}
+
+void WaitingInvoicePayment::_rebuildLines() {
+    qDeleteAll(_cards);
+    _cards.clear();
+    for (int row = 0; row < _cart.lines().size(); ++row) {
+        auto* lineCard = new TableCartLineCard(_cart, CartRules::Checkout, row, _linesBox);
+        connect(lineCard, &TableCartLineCard::plusClicked, this, &WaitingInvoicePayment::plus);
+        connect(lineCard, &TableCartLineCard::minusClicked, this, &WaitingInvoicePayment::minus);
+        connect(lineCard, &TableCartLineCard::quantityTyped, this, &WaitingInvoicePayment::typed);
+        connect(lineCard, &TableCartLineCard::pastPriceClicked, this,
+                &WaitingInvoicePayment::togglePastPrice);
+        connect(lineCard, &TableCartLineCard::deleteClicked, this,
+                &WaitingInvoicePayment::askDeleteLine);
+        _linesLayout->addWidget(lineCard);
+        _cards.append(lineCard);
+    }
+}
+
+void WaitingInvoicePayment::_refresh() {
+    _title->setText(_loadedCustomerName.isEmpty() ? QStringLiteral("ثبت فاکتور منتظر")
+                                                  : _loadedCustomerName);
+    _cartCount->setText(QString::number(_cart.lines().size()) + QStringLiteral(" کالا"));
+    _emptyCart->setVisible(_cart.lines().isEmpty());
+    for (TableCartLineCard* lineCard : std::as_const(_cards)) {
+        lineCard->refresh();
+    }
+    _customerChip->setVisible(_customerChosen);
+    _customerChipText->setText(_userPhone + QStringLiteral(" - ") +
+                               (_userName.isEmpty() ? QStringLiteral("بدون نام") : _userName) +
+                               QStringLiteral(" ✓"));
+    _offWords->setVisible(_cart.invoiceOff() > 0);
+    _offWords->setText(QStringLiteral("تخفیف: ") + words(double(_cart.invoiceOff())));
+    _creditBox->setVisible(_cart.hasDept());
+    const QString cash = _cart.cashText();
+    _cashWords->setVisible(!cash.isEmpty() && cash != QLatin1String("0"));
+    _cashWords->setText(QStringLiteral("پرداخت نقدی: ") + digitsToPersianWords(cash));
+    _remainWords->setText(QStringLiteral("باقی مانده نسیه: ") + words(_cart.payable()));
+    _sumCount->setText(quantityText(_cart.totalCount()));
+    _sumPrice->setText(moneytext::toman(_cart.sumPrice()));
+    _sumWords->setVisible(_cart.sumPrice() > 0);
+    _sumWords->setText(QStringLiteral("(") + words(_cart.sumPrice()) + QStringLiteral(")"));
+    _sumOff->setText(moneytext::groupDigits(_cart.invoiceOff()) + QStringLiteral(" تومان"));
+    _sumClub->setVisible(_cart.clubOff() > 0);
+    _sumClub->setText(moneytext::groupDigits(_cart.clubOff()) + QStringLiteral(" تومان"));
+    _sumPayable->setText(moneytext::toman(_cart.payable()));
+    _payableWords->setText(words(_cart.payable()));
+    _addressLabel->setVisible(!_orderAddress.isEmpty());
+    _addressLabel->setText(QStringLiteral("آدرس: ") + _orderAddress);
+    _submitButton->setText(_isSubmitting ? QStringLiteral("…") : QStringLiteral("ثبت نهایی"));
+    _submitButton->setEnabled(!_isSubmitting);
+    _editButton->setText(_isEditing ? QStringLiteral("…") : QStringLiteral("ویرایش"));
+    _editButton->setEnabled(!_isEditing);
+}

@@ -1,0 +1,318 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "components/custom_modal_bottom_sheet.h"
+#include "constants.h"
+#include "db/db.h"
+#include "platform/documents_folder.h"
+#include "providers/connecting_state.h"
+#include "providers/statistics_provider.h"
+#include "screens/invoice/counter/counter_tabs.h"
+#include "screens/invoice/counter/invoice_line_card.h"
+#include "screens/invoice/counter/invoice_panel.h"
+#include "screens/invoice/printing/print_factor.h"
+#include "screens/invoice/counter/searched_barcode.h"
+#include "screens/invoice/counter/searched_barcode_state.h"
+#include "server/test_server.h"
+#include "services/held_invoices_service.h"
+#include "services/sync_service.h"
+#include "support/broadcast_fixture.h"
+#include "support/test_env.h"
+#include "support/two_devices.h"
+
+// Counter sales through the real link, the server double and the real broadcast handler, seen
+// from this device (the test process, which sells) and from the real program running as the
+// store's second device with its own database.
+
+namespace {
+
+bool seedStore() {
+    return DB::instance().exec(
+               QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
+           DB::instance().updateOnlineApp(true) == WriteResult::Written &&
+           bfix::seedProduct(1, 10, 1500, 900, QStringLiteral("قهوه")) &&
+           bfix::seedProduct(2, 4, 2000, 1200, QStringLiteral("شکر"));
+}
+
+int count(const QString& sql) {
+    return bfix::value(sql).toInt();
+}
+
+SyncTimings fastSync() {
+    SyncTimings timings;
+    timings.pollMs = 5;
+    timings.confirmTimeoutMs = 5000;
+    timings.periodicMs = 3'600'000;
+    timings.onlineDelayMs = 3'600'000;
+    return timings;
+}
+
+}  // namespace
+
+class CounterSaleEndToEndTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TwoDevices> _devices;
+    ConnectingState _connection;
+
+    CounterServices services(StatisticsProvider* statistics, int timeoutMs = 4000) {
+        CounterServices s;
+        s.connection = &_connection;
+        s.statistics = statistics;
+        s.responseTimeoutMs = timeoutMs;
+        return s;
+    }
+    qint64 lastNumber() {
+        return _devices->server().storedBroadcasts(TwoDevices::kStore).last().id;
+    }
+    // The other device has applied everything the store broadcast: its invoices (registered,
+    // each once) and its stock of product 1; its figures count the invoices as today's.
+    void checkOtherDevice(const QList<qint64>& invoices, double stock) {
+        QVERIFY(_devices->waitAppliedHere(lastNumber()));
+        QVERIFY2(_devices->waitAppliedOnOther(lastNumber()), qPrintable(_devices->otherOutput()));
+        bool ok = false;
+        const auto rows = _devices->otherRows(
+            QStringLiteral("SELECT id, isRegistered, date, finalPrice FROM StoreMainInvoices "
+                           "ORDER BY id"),
+            {}, &ok);
+        QVERIFY(ok);
+        QList<qint64> ids;
+        QList<std::pair<QVariant, QVariant>> figures;
+        for (const QVariantMap& row : rows) {
+            ids << row.value("id").toLongLong();
+            QCOMPARE(row.value("isRegistered").toInt(), 1);
+            figures.append({row.value("date"), row.value("finalPrice")});
+        }
+        QCOMPARE(ids, invoices);
+        const auto stockRows =
+            _devices->otherRows(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 1"));
+        QCOMPARE(stockRows.value(0).value("count").toDouble(), stock);
+        const SalesFigures today =
+            StatisticsProvider::compute(figures, QDateTime::currentDateTime());
+        QCOMPARE(today.todayInvoiceCount, qint64(invoices.size()));
+    }
+
+private slots:
+    void init() {
+        _devices = std::make_unique<TwoDevices>();
+        QVERIFY2(_devices->start(seedStore), qPrintable(_devices->error()));
+        _devices->server().setStoreStock(TwoDevices::kStore, {{1, 10.0}, {2, 4.0}});
+        _connection.setTextMain(ConnectingState::onlineText());
+    }
+    void cleanup() {
+        _devices.reset();
+        _connection.setTextMain(ConnectingState::connectingText());
+        constants::clearUser();
+        DB::instance().close();
+    }
+
+    // This device's counter confirms a two-line sale: the print sheet shows the server's id, and
+    // the other device holds the invoice under that id with its stock lowered.
+    void onlineSaleReachesTheOtherDevice() {
+        StatisticsProvider statistics;
+        QWidget window;
+        window.resize(1280, 800);
+        auto* counter = new SearchedBarcode(QString(), services(&statistics), &window);
+        counter->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Both products found by name in the whole catalogue and chosen from the hits.
+        InvoicePanel* panel = counter->panel();
+        for (const QString& name : {QStringLiteral("قهوه"), QStringLiteral("شکر")}) {
+            panel->productSearchField()->setText(name + QStringLiteral("   "));
+            panel->runSearchNow();
+            QVERIFY(panel->searchHits());
+            panel->chooseHit(0);
+        }
+        QTRY_COMPARE(panel->lineCards().size(), 2);
+        QTest::keyClick(panel->lineCards().at(0)->quantityField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(panel->lineCards().at(0)->quantityField(), QStringLiteral("3"));
+        QCOMPARE(counter->state().cartItems().at(0).pSaleCount, 3.0);
+        counter->state().applyDiscountText(1, QStringLiteral("10"));
+        QCOMPARE(counter->state().totalPrice(), 4500.0 + 1800.0);
+
+        QTest::mouseClick(counter->approveButton(), Qt::LeftButton);
+        QTRY_VERIFY(counter->printSheet());
+        auto* sheet = counter->printSheet()->findChild<PrintFactor*>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->data().invoiceId, qint64(1000));
+        QCOMPARE(sheet->data().products.size(), 2);
+        QCOMPARE(sheet->data().finalPrice, 4500.0 + 1800.0);
+        auto* idLabel = sheet->findChild<QLabel*>(QStringLiteral("invoiceNumber"));
+        QVERIFY(idLabel);
+        QTRY_VERIFY2(idLabel->text().contains(QStringLiteral("1000")), qPrintable(idLabel->text()));
+        QTRY_COMPARE(statistics.refreshCount(), 1);
+        // On A: the invoice under the server's id, the stock the double computed.
+        QCOMPARE(count("SELECT isRegistered FROM StoreMainInvoices WHERE id = 1000"), 1);
+        QCOMPARE(DB::instance().getProductCount(1).value(), 7.0);
+        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 7.0);
+        // The sheet closes: the invoice is emptied for the next sale.
+        counter->printSheet()->closeWith();
+        QTRY_VERIFY(counter->state().cartItems().isEmpty());
+        QVERIFY(!counter->state().invoiceFrozen());
+
+        checkOtherDevice({1000}, 7.0);
+    }
+
+    // Sales stored while the link is down reach both devices exactly once when it returns.
+    void offlineSalesUploadedOnce() {
+        // The counter sees the link down.
+        _connection.setTextMain(ConnectingState::connectingText());
+        StatisticsProvider statistics;
+        for (int sale = 0; sale < 2; ++sale) {
+            SearchedBarcodeState state(services(&statistics));
+            state.getData();
+            QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+            state.quantityTextEdited(0, QStringLiteral("2"));
+            state.approveFactor();
+            QVERIFY(state.isPrinting());
+            state.printSheetClosed();
+        }
+        QCOMPARE(DB::instance().getProductCount(1).value(), 6.0);
+        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), 2);
+
+        QVERIFY(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).isEmpty());
+        // The link is back: the uploader sends both.
+        _connection.setTextMain(ConnectingState::onlineText());
+        SyncService sync(defaultSyncBackend(), fastSync());
+        std::optional<SyncResult> result;
+        sync.syncAllPending([&](const SyncResult& r) { result = r; });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->syncedCount, 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 1"), 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 2);
+        const auto uploads =
+            _devices->server().receivedOfType(QStringLiteral("addPreMainInvoiceToMainInvoices"));
+        QCOMPARE(uploads.size(), 2);
+        QVERIFY(uploads.at(0).value("payId") != uploads.at(1).value("payId"));
+        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 6.0);
+
+        checkOtherDevice({1000, 1001}, 6.0);
+    }
+
+    // An invoice parked at the counter, kept across a restart in its file, restored and
+    // confirmed: the store gets it as one sale and the parked record is gone.
+    void parkedInvoiceRestoredAfterRestartSellsOnce() {
+        DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("parked_sale_docs")));
+        HeldInvoicesService& held = HeldInvoicesService::instance();
+        held.resetForTests();
+        StatisticsProvider statistics;
+        CounterTabsPrompts prompts;
+        prompts.askPark = [](const QString&, int, double) {
+            return CounterTabsPrompts::ParkAnswer{QStringLiteral("میز ۲"), QString()};
+        };
+        prompts.confirmClose = [](const QString&) {
+            return CounterTabsPrompts::CloseAnswer::Cancel;
+        };
+        prompts.confirmDelete = [](const HeldInvoiceData&) { return true; };
+        {
+            SearchedBarcodeState state(services(&statistics));
+            CounterTabs tabs(state, prompts);
+            state.getData();
+            tabs._loadPersistedTabs();
+            QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+            QVERIFY(state.addProduct(*DB::instance().getProductById(2)));
+            state.quantityTextEdited(0, QStringLiteral("3"));
+            tabs._holdCurrentInvoice();
+            QCOMPARE(held.heldCount(), 1);
+            QVERIFY(state.cartItems().isEmpty());
+        }
+        // Nothing was sold while it was parked.
+        QVERIFY(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).isEmpty());
+
+        held.resetForTests();  // as after a restart: the parked file is read again
+        SearchedBarcodeState state(services(&statistics));
+        CounterTabs tabs(state, prompts);
+        state.getData();
+        tabs._loadPersistedTabs();
+        held.init();
+        QCOMPARE(held.heldCount(), 1);
+        const HeldInvoiceData parked = held.heldInvoices().first();
+        QCOMPARE(parked.title, QStringLiteral("میز ۲"));
+        tabs._restoreHeldInvoice(parked);
+        QCOMPARE(held.heldCount(), 0);
+        QCOMPARE(state.cartItems().size(), 2);
+        QCOMPARE(state.totalPrice(), 3 * 1500.0 + 2000.0);
+
+        state.approveFactor();
+        QTRY_VERIFY(state.isPrinting());
+        state.printSheetClosed();
+        QCOMPARE(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).size(), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 1);
+        QCOMPARE(count("SELECT isRegistered FROM StoreMainInvoices WHERE id = 1000"), 1);
+        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 7.0);
+        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(2), 3.0);
+        // The parked file no longer holds it, for this process and the next.
+        held.resetForTests();
+        held.init();
+        QCOMPARE(held.heldCount(), 0);
+
+        checkOtherDevice({1000}, 7.0);
+    }
+
+    // The answer comes after the counter gave up waiting, comes after the upload, or comes twice:
+    // every time one invoice on each device and one registration of the pay id.
+    void lateAnswers_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("delayed past the wait") << "delayed";
+        QTest::newRow("withheld past the upload") << "withheld";
+        QTest::newRow("delayed and duplicated") << "duplicated";
+    }
+    void lateAnswers() {
+        QFETCH(QString, mode);
+        TestServer& server = _devices->server();
+        if (mode == QLatin1String("withheld")) {
+            server.setEchoMode(TestServer::EchoMode::Withhold);
+        } else {
+            server.setEchoDelay(300);
+            server.setDuplicateEchoes(mode == QLatin1String("duplicated"));
+        }
+        StatisticsProvider statistics;
+        SearchedBarcodeState state(services(&statistics, 50));
+        state.getData();
+        QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+        state.quantityTextEdited(0, QStringLiteral("2"));
+        state.approveFactor();
+        QVERIFY(state.isSubmitting());
+        // The wait ends: the sale is kept offline, its stock lowered here.
+        QTRY_VERIFY(state.isPrinting());
+        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), 1);
+        QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
+
+        SyncService sync(defaultSyncBackend(), fastSync());
+        if (mode == QLatin1String("withheld")) {
+            // The upload is answered before the sale's own answer is let through.
+            server.setEchoMode(TestServer::EchoMode::Normal);
+            std::optional<SyncResult> result;
+            sync.syncAllPending([&](const SyncResult& r) { result = r; });
+            QTRY_VERIFY(result.has_value());
+            QCOMPARE(result->syncedCount, 1);
+            server.releaseWithheld();
+        }
+        QTRY_COMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE id = 1000 AND "
+                           "isRegistered = 1"),
+                     1);
+        QVERIFY(_devices->waitAppliedHere(lastNumber()));
+        // Nothing left for the uploader; a run now sends nothing.
+        std::optional<SyncResult> again;
+        sync.syncAllPending([&](const SyncResult& r) { again = r; });
+        QTRY_VERIFY(again.has_value());
+        QCOMPARE(again->totalCount, 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 1);
+        QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
+        QCOMPARE(server.storeStock(TwoDevices::kStore).value(1), 8.0);
+        QSet<qint64> ids;
+        for (const auto& entry : server.storedBroadcasts(TwoDevices::kStore)) {
+            ids.insert(entry.data.value(QStringLiteral("invoiceId")).toLongLong());
+        }
+        QCOMPARE(ids, QSet<qint64>{1000});
+
+        checkOtherDevice({1000}, 8.0);
+    }
+};
+
+QTEST_MAIN(CounterSaleEndToEndTest)
+#include "counter_sale_end_to_end_test.moc"

@@ -1,0 +1,495 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "components/animated_glass_message.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/lottery_confetti_dialog.h"
+#include "db/db.h"
+#include "platform/clock.h"
+#include "platform/documents_folder.h"
+#include "services/held_invoices_service.h"
+#include "support/product_builder.h"
+#include "support/test_env.h"
+#include "screens/components/message_button.h"
+#include "screens/invoice/counter/all_product_for_order.h"
+#include "screens/invoice/counter/catalogue_pane.h"
+#include "screens/invoice/counter/counter_key_handler.h"
+#include "screens/invoice/counter/customer_card.h"
+#include "screens/invoice/counter/invoice_panel.h"
+#include "screens/invoice/counter/invoice_shortcuts_dialog.h"
+#include "screens/invoice/printing/print_factor.h"
+#include "screens/invoice/counter/product_picture.h"
+#include "screens/invoice/counter/searched_barcode.h"
+#include "screens/invoice/counter/counter_tabs.h"
+#include "screens/invoice/counter/invoice_tabs_bar.h"
+#include "platform/platform_services.h"
+#include "screens/invoice/counter/voice_listening_dialog.h"
+#include "support/fake_timeline.h"
+#include "support/recording_speech_recognition.h"
+#include "support/shown_message.h"
+#include "server/http_routes.h"
+#include "server/test_server.h"
+#include "support/broadcast_fixture.h"
+
+// The counter screen as a cashier meets it: its header, the grid's pictures from the image
+// host, the keys reaching it through the window, the customer list and the picker.
+
+namespace {
+
+StoreProducts product(qint64 id, const QString& kID, const QString& image = QString(),
+                      const QString& category = QString()) {
+    return ProductBuilder(id).count(9).price(1000 * id).code(kID).image(image).category(category);
+}
+
+}  // namespace
+
+class CounterScreenTest : public QObject {
+    Q_OBJECT
+    SafeBackgroundService _bus;
+    FakeClock _clock{QDateTime::fromMSecsSinceEpoch(1'700'000'000'000)};
+    std::unique_ptr<TestServer> _server;
+
+    std::unique_ptr<SearchedBarcode> openCounter(const QString& barcode = QString()) {
+        CounterServices s;
+        s.bus = &_bus;
+        s.refreshPendingCount = [] {};
+        s.clock = &_clock;
+        auto counter = std::make_unique<SearchedBarcode>(barcode, s);
+        counter->resize(1400, 860);
+        counter->show();
+        if (!QTest::qWaitForWindowExposed(counter.get())) {
+            return nullptr;
+        }
+        QTest::qWait(0);  // the first frame
+        return counter;
+    }
+    // Keys as a scanner types them: through the window, with the clock still.
+    static void scan(SearchedBarcode& counter, const QString& code) {
+        for (const QChar c : code) {
+            QTest::keyClick(counter.windowHandle(), c.toLatin1());
+        }
+        QTest::keyClick(counter.windowHandle(), Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase() {
+        _server = std::make_unique<TestServer>();
+        QVERIFY(_server->start(0));
+        qputenv("SOLVANTA_SITE_API", _server->baseAddress().toUtf8());
+    }
+    void init() {
+        QVERIFY(bfix::openFresh(QStringLiteral("counter_screen")));
+        // Each test's counter starts with its own open-tabs file.
+        DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("counter_screen_docs")));
+        HeldInvoicesService::instance().resetForTests();
+        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(bfix::seedAccount());
+        DB& db = DB::instance();
+        const QString media = _server->baseAddress() + QStringLiteral("media/");
+        QVERIFY(db.insertProduct(product(1, "6261001", media + "p1.jpg", "نان")));
+        QVERIFY(db.insertProduct(product(2, "6261002", media + "missing.jpg", "نان")));
+        QVERIFY(db.insertProduct(product(3, "6261003", media + "down.jpg", "لبنیات")));
+        QVERIFY(db.insertProduct(product(4, "6261004", productPictureFolder())));
+        testserver::HttpState& http = testserver::HttpState::of(*_server);
+        http.media.insert(QStringLiteral("media/p1.jpg"), [] {
+            QImage image(200, 120, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return bytes;
+        }());
+        http.mediaFailureStatus = 0;
+        ProductPictureCache::instance().reset();
+    }
+    void cleanup() { DB::instance().close(); }
+
+    void tabsBarAndKeys() {
+        {
+            auto counter = openCounter();
+            QVERIFY(counter);
+            InvoiceTabsBar* bar = counter->tabsBar();
+            QVERIFY(bar);
+            QCOMPARE(bar->findChildren<QPushButton*>("tabChip").size(), 1);
+            QVERIFY(bar->findChildren<QToolButton*>("tabClose").isEmpty());
+            counter->state().addProduct(*DB::instance().getProductById(1));
+            QTest::keyClick(counter->windowHandle(), Qt::Key_T, Qt::ControlModifier);
+            QTRY_COMPARE(bar->findChildren<QPushButton*>("tabChip").size(), 2);
+            QCOMPARE(counter->tabs()->activeTabIndex(), 1);
+            QVERIFY(counter->state().cartItems().isEmpty());
+            QVERIFY(bar->findChildren<QPushButton*>("tabChip")[0]->text().endsWith(
+                QStringLiteral("1 قلم")));
+            // Ctrl+W closes the empty active tab without a question.
+            QTest::keyClick(counter->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+            QTRY_COMPARE(counter->tabs()->invoiceTabs().size(), 1);
+            QCOMPARE(counter->state().cartItems().size(), 1);
+            // The offline badge while the link is down says so and starts nothing.
+            counter->tabsBar()->offlineBadge()->click();
+            QStringList texts;
+            for (auto* glass : counter->window()->findChildren<AnimatedGlassMessage*>()) {
+                texts << glass->text();
+            }
+            QVERIFY(texts.contains(QStringLiteral(
+                "سرور آفلاین است؛ امکان همگام‌سازی وجود "
+                "ندارد")));
+            // The back arrow writes the tabs file before the counter closes.
+            counter->findChild<QToolButton*>("backButton")->click();
+        }
+        auto again = openCounter();
+        QCOMPARE(again->state().cartItems().size(), 1);
+    }
+
+    // The microphone in the search field opens the dialog; the heard words become lines once it
+    // has closed and the wave has started over the body, taking no input.
+    void voiceEntry() {
+        auto* speech = new RecordingSpeechRecognition;
+        PlatformServices::instance().registerService<SpeechRecognition>(
+            QString::fromLatin1(platform_service_names::speechRecognition),
+            std::unique_ptr<SpeechRecognition>(speech));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        FakeTimeline time;
+        counter->setVoiceScheduler([&time](QWidget* c, int ms, std::function<void()> a) {
+            time.schedule(c, ms, std::move(a));
+        });
+        QAction* mic = counter->panel()->micAction();
+        QVERIFY(counter->panel()->productSearchField()->actions().contains(mic));
+        mic->trigger();
+        QPointer<VoiceListeningDialog> dialog = counter->voiceDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->cancel();
+        time.advance(300);
+        QTRY_VERIFY(!counter->findChild<QWidget*>("voiceWave"));  // the wave after a cancel too
+        QVERIFY(counter->state().cartItems().isEmpty());
+
+        StoreProducts milk = *DB::instance().getProductById(1);
+        milk.name = QStringLiteral("شیر");
+        StoreProducts bread = *DB::instance().getProductById(2);
+        bread.name = QStringLiteral("نان");
+        counter->_listen({milk, bread});
+        dialog = counter->voiceDialog();
+        speech->deliverResult(QStringLiteral("دو تا شیر و سه تا نان"), true);
+        QCOMPARE(dialog->statusText(), QStringLiteral("شنیده شد!"));
+        QVERIFY(counter->state().cartItems().isEmpty());  // handed over when it closes
+        time.advance(600);
+        QVERIFY(!dialog || !dialog->isOpen());
+        QVERIFY(counter->state().cartItems().isEmpty());
+        time.advance(300);
+        auto* wave = counter->findChild<QWidget*>("voiceWave");
+        QVERIFY(wave);
+        QVERIFY(wave->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(wave->geometry(), counter->panel()->geometry().united(
+                                       counter->findChild<CataloguePane*>()->geometry()));
+        QCOMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(counter->state().cartItems()[0].pSaleCount, 2.0);
+        QCOMPARE(counter->state().cartItems()[1].pSaleCount, 3.0);
+        QTRY_VERIFY(!counter->findChild<QWidget*>("voiceWave"));
+        PlatformServices::instance().clear();
+    }
+
+    void layout() {
+        auto counter = openCounter();
+        QVERIFY(counter);
+        QVERIFY(counterShortcutsActive());
+        QCOMPARE(counter->shortcutsButton()->text(), QStringLiteral("F1 کلیدها"));
+        QCOMPARE(counter->findChild<QLabel*>("onlineText")->text(), QStringLiteral("آنلاین"));
+        QCOMPARE(counter->approveButton()->text(), QStringLiteral("ثبت فاکتور"));
+        QCOMPARE(counter->cardReaderButton()->text(), QStringLiteral("کارتخوان"));
+        QVERIFY(counter->smsButton());
+        // Panel three fifths, catalogue two fifths; the panel first in reading order (right).
+        QVERIFY(counter->panel()->width() > counter->catalogue()->width() * 1.3);
+        QVERIFY(counter->panel()->x() > counter->catalogue()->x());
+        QCOMPARE(counter->scannerBadge()->text().contains(QStringLiteral("آماده اسکن بارکد")),
+                 true);
+        // Chips: "All" then the categories; four cards to a row.
+        const auto chips = counter->catalogue()->categoryChips();
+        QCOMPARE(chips.size(), 3);
+        QCOMPARE(chips[0]->text(), QStringLiteral("همه"));
+        QListView* grid = counter->catalogue()->grid();
+        QVERIFY(grid->gridSize().width() * 4 <= grid->viewport()->width());
+        QVERIFY(grid->gridSize().width() * 5 > grid->viewport()->width());
+
+        // The online switch: the label follows and the setting is stored.
+        counter->onlineSwitch()->click();
+        QCOMPARE(counter->findChild<QLabel*>("onlineText")->text(), QStringLiteral("آفلاین"));
+        QCOMPARE(DB::instance().getOnlineApp(), std::optional<bool>(false));
+        counter.reset();
+        QVERIFY(!counterShortcutsActive());
+    }
+
+    void cardNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("20 characters: whole") << QString(20, u'ب') << QString(20, u'ب');
+        QTest::newRow("21: cut") << QString(21, u'ب') << QString(20, u'ب') + "...";
+    }
+    void cardNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(CataloguePane::cardName(name), shown);
+    }
+
+    // A picture the host reports missing is forgotten by the store; any other failure only
+    // shows the placeholder. The bare folder address is never asked for.
+    void gridPictures() {
+        testserver::HttpState& http = testserver::HttpState::of(*_server);
+        auto counter = openCounter();
+        QVERIFY(counter);
+        QTRY_VERIFY(
+            ProductPictureCache::instance().cached(_server->baseAddress() + "media/p1.jpg"));
+        QCOMPARE(ProductPictureCache::instance()
+                     .cached(_server->baseAddress() + "media/p1.jpg")
+                     ->height(),
+                 80);                                                    // decoded at card size
+        QTRY_VERIFY(DB::instance().getProductById(2)->image.isEmpty());  // 404
+        QTRY_VERIFY(DB::instance().getProductById(3)->image.isEmpty());  // not served either
+        counter.reset();
+
+        // Now the host fails: 503 keeps the address.
+        QVERIFY(bfix::exec(QStringLiteral("UPDATE StoreProducts SET image = '%1media/down.jpg' "
+                                          "WHERE id = 3")
+                               .arg(_server->baseAddress())));
+        ProductPictureCache::instance().reset();
+        http.mediaFailureStatus = 503;
+        counter = openCounter();
+        QTRY_VERIFY(
+            ProductPictureCache::instance().failed(_server->baseAddress() + "media/down.jpg"));
+        QCoreApplication::processEvents();
+        QCOMPARE(DB::instance().getProductById(3)->image,
+                 _server->baseAddress() + QStringLiteral("media/down.jpg"));
+        QCOMPARE(DB::instance().getProductById(1)->image,
+                 _server->baseAddress() + QStringLiteral("media/p1.jpg"));
+        QVERIFY(http.requestsTo(QStringLiteral("media/main_product_images/")).isEmpty());
+    }
+
+    // F1 through the window opens the list of eleven shortcuts; the button opens the same.
+    void shortcutsDialog() {
+        auto counter = openCounter();
+        QVERIFY(counter);
+        QTest::keyClick(counter->windowHandle(), Qt::Key_F1);
+        QTRY_VERIFY(counter->shortcutsDialog());
+        InvoiceShortcutsDialog* dialog = counter->shortcutsDialog();
+        QCOMPARE(dialog->width(), 480);
+        const auto keys = dialog->findChildren<QLabel*>(QStringLiteral("shortcutKey"));
+        QStringList chips;
+        for (QLabel* key : keys) {
+            chips << key->text();
+        }
+        QCOMPARE(chips, (QStringList{"F1", "F8", "Ctrl+H", "Ctrl+T", "Ctrl+W", "F9 / Ctrl+A",
+                                     "F10 / Ctrl+S", "F4 / Ctrl+U", "F6 / Ctrl+F", "Esc",
+                                     "بارکد + Enter"}));
+        // With the dialog above the counter, the counter's keys are off.
+        scan(*counter, QStringLiteral("6261001"));
+        QVERIFY(counter->state().cartItems().isEmpty());
+        dialog->findChild<QPushButton*>(QStringLiteral("shortcutsOk"))->click();
+        QTRY_VERIFY(!counter->shortcutsDialog());
+        scan(*counter, QStringLiteral("6261001"));
+        QCOMPARE(counter->state().cartItems().size(), 1);
+    }
+
+    // A scan into a focused field adds the product and takes the code out of the field; digits
+    // typed there slowly and Enter stay the field's.
+    void scansAndTypingInFields() {
+        auto counter = openCounter(QStringLiteral("6261003"));  // the opening barcode
+        QVERIFY(counter);
+        QTRY_COMPARE(counter->state().cartItems().size(), 1);
+        QLineEdit* search = counter->panel()->productSearchField();
+        search->setFocus();
+        search->setText(QStringLiteral("نان "));
+        scan(*counter, QStringLiteral("6261001"));
+        QCOMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(search->text(), QStringLiteral("نان"));
+        QVERIFY(!search->hasFocus());
+
+        // Typed slowly into the phone field, then Enter: no barcode look-up.
+        QLineEdit* phone = counter->panel()->customerPhoneField();
+        phone->setFocus();
+        for (const char c : {'6', '2', '6', '1', '0', '0', '2'}) {
+            _clock.set(_clock.now().addMSecs(300));
+            QTest::keyClick(counter->windowHandle(), c);
+        }
+        _clock.set(_clock.now().addMSecs(300));
+        QTest::keyClick(counter->windowHandle(), Qt::Key_Return);
+        QCOMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(phone->text(), QStringLiteral("6261002"));
+        QCOMPARE(counter->state().customerPhoneText(), QStringLiteral("6261002"));
+
+        // F6 and F4 move the focus; Esc takes it away.
+        QTest::keyClick(counter->windowHandle(), Qt::Key_F6);
+        QVERIFY(search->hasFocus());
+        QTest::keyClick(counter->windowHandle(), Qt::Key_F4);
+        QVERIFY(phone->hasFocus());
+        QTest::keyClick(counter->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!phone->hasFocus());
+    }
+
+    // The customer list under the phone field; choosing a customer with credit opens the club
+    // dialog, whose acceptance sets the club discount.
+    void customerListAndClubDialog() {
+        StoreUser user;
+        user.id = 21;
+        user.seqId = 4;
+        user.name = QStringLiteral("نیما");
+        user.phone = QStringLiteral("09121234567");
+        user.lottery = 3000;
+        QVERIFY(DB::instance().insertStoreUser(user));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        counter->state().addProduct(*DB::instance().getProductById(4));
+        CustomerCard* card = counter->panel()->customerCard();
+        QVERIFY(card->inputsInOneRow());
+        card->phoneField()->setFocus();
+        QTest::keyClicks(card->phoneField(), QStringLiteral("0912"));
+        QTRY_VERIFY(card->hitsList());  // after the 300 ms pause
+        QCOMPARE(card->hitsList()->count(), 1);
+        QVERIFY(card->hitsList()->item(0)->text().contains(QStringLiteral("نیما")));
+        card->chooseHit(0);
+        QVERIFY(!card->hitsList());
+        QVERIFY(counter->state().customerChosen());
+        QVERIFY(!card->chosenStrip()->isHidden());
+        QVERIFY(!card->profileButton()->isHidden());
+        LotteryConfettiDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = counter->window()->findChild<LotteryConfettiDialog*>()));
+        dialog->applyButton()->click();
+        QTRY_COMPARE(counter->state().clubOff(), 3000);
+        card->clearButton()->click();
+        QCOMPARE(counter->state().clubOff(), 0);
+        QVERIFY(card->phoneField()->text().isEmpty());
+
+        // A narrow card puts the name field under the phone field.
+        card->resize(400, card->height());
+        QVERIFY(!card->inputsInOneRow());
+    }
+
+    // The hits typed for one invoice never reach the next: the reset after a sale and a tab
+    // switch close the list, and a click in the phone field does not bring the old hits back.
+    void customerHitsEndWithTheirInvoice_data() {
+        QTest::addColumn<bool>("bySale");
+        QTest::newRow("sale finished") << true;
+        QTest::newRow("tab switched") << false;
+    }
+    void customerHitsEndWithTheirInvoice() {
+        QFETCH(bool, bySale);
+        StoreUser user;
+        user.id = 21;
+        user.seqId = 4;
+        user.name = QStringLiteral("نیما");
+        user.phone = QStringLiteral("09121234567");
+        QVERIFY(DB::instance().insertStoreUser(user));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        counter->state().addProduct(*DB::instance().getProductById(4));
+        CustomerCard* card = counter->panel()->customerCard();
+        card->phoneField()->setFocus();
+        QTest::keyClicks(card->phoneField(), user.phone);
+        QTRY_VERIFY(card->hitsList());
+        if (bySale) {
+            counter->state().approveFactor();
+            QTRY_VERIFY(counter->printSheet());
+            counter->printSheet()->closeWith();
+            QTRY_VERIFY(counter->state().cartItems().isEmpty());
+        } else {
+            counter->tabs()->_addNewTab();
+            QCOMPARE(counter->tabs()->activeTabIndex(), 1);
+        }
+        QTRY_VERIFY(!card->hitsList());
+        QTest::qWait(0);  // the list's deferred deletion
+        for (QListWidget* list :
+             counter->window()->findChildren<QListWidget*>(QStringLiteral("customerSearchHits"))) {
+            QVERIFY(!list->isVisible());
+        }
+        QTest::mouseClick(card->phoneField(), Qt::LeftButton);
+        QVERIFY(!card->hitsList());
+        QVERIFY(card->customerSearchResults().isEmpty());
+        QVERIFY(!counter->state().customerChosen());
+    }
+
+    // Every sale at the counter ends in the print sheet itself, with its print, card-reader and
+    // SMS actions; an offline sale is shown by its sequence number, not by its long local id.
+    void printSheetAfterOfflineSale() {
+        auto counter = openCounter();
+        QVERIFY(counter);
+        counter->state().addProduct(*DB::instance().getProductById(1));
+        counter->state().approveFactor();
+        QTRY_VERIFY(counter->printSheet());
+        auto* sheet = counter->printSheet()->findChild<PrintFactor*>();
+        QVERIFY(sheet);
+        for (const char* name : {"quickPrintButton", "dialogPrintButton", "posPrintButton",
+                                 "posPaymentButton", "invoiceSmsButton"}) {
+            QVERIFY2(sheet->findChild<QWidget*>(QString::fromLatin1(name)), name);
+        }
+        const qint64 seqId =
+            bfix::value(QStringLiteral("SELECT seqId FROM StoreMainInvoices")).toLongLong();
+        QVERIFY(seqId > 0);
+        QVERIFY(sheet->data().invoiceId > 10'000'000'000LL);
+        QCOMPARE(sheet->data().sendFactor, false);
+        QTRY_COMPARE(sheet->effectiveFactorId(), QString::number(seqId));
+        auto* number = sheet->findChild<QLabel*>(QStringLiteral("invoiceNumber"));
+        QVERIFY(number);
+        QTRY_VERIFY(number->text().endsWith(QString::number(seqId)));
+        QVERIFY(!number->text().contains(QString::number(sheet->data().invoiceId)));
+        counter->printSheet()->closeWith();
+        QTRY_VERIFY(counter->state().cartItems().isEmpty());
+        QVERIFY(!counter->state().invoiceFrozen());
+    }
+
+    // The card menu: its labels follow the mark, the copies report, and the chosen-quantity
+    // dialog adds on Enter.
+    void cardMenu() {
+        QVERIFY(bfix::exec(QStringLiteral("UPDATE StoreProducts SET kID = '' WHERE id = 4")));
+        auto counter = openCounter();
+        QVERIFY(counter);
+        CataloguePane* pane = counter->catalogue();
+        const StoreProducts bread = *DB::instance().getProductById(1);
+        const StoreProducts plain = *DB::instance().getProductById(4);
+        QCOMPARE(pane->menuLabels(bread),
+                 (QStringList{"افزودن ۱ عدد به فاکتور", "افزودن با تعداد دلخواه...",
+                              "کپی بارکد کالا", "کپی نام کالا"}));
+        pane->runMenuChoice(bread, QStringLiteral("toggle_add"));
+        QCOMPARE(pane->menuLabels(bread).first(), QStringLiteral("حذف از فاکتور"));
+        pane->runMenuChoice(bread, QStringLiteral("copy_barcode"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("6261001"));
+        pane->runMenuChoice(plain, QStringLiteral("copy_name"));
+        QCOMPARE(QApplication::clipboard()->text(), plain.name);
+        pane->runMenuChoice(plain, QStringLiteral("copy_barcode"));
+        QCOMPARE(QApplication::clipboard()->text(), plain.name);  // nothing to copy
+
+        QDialog* dialog = pane->_showAddCustomQuantityCatalogDialog(plain);
+        auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("customQuantityInput"));
+        QCOMPARE(input->text(), QStringLiteral("1"));
+        QCOMPARE(input->selectedText(), QStringLiteral("1"));
+        input->setText(QStringLiteral("4"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(counter->state().cartItems().size(), 2);
+        QCOMPARE(counter->state().cartItems().at(1).pSaleCount, 4.0);
+    }
+
+    // The picker opens from the panel and its picks join the invoice.
+    void pickerFromThePanel() {
+        auto counter = openCounter();
+        QVERIFY(counter);
+        counter->state().addProduct(*DB::instance().getProductById(1));
+        CustomModalBottomSheet* sheet = counter->panel()->openPicker();
+        QVERIFY(sheet);
+        auto* picker = sheet->findChild<AllProductForOrder*>();
+        QTRY_COMPARE(picker->loadedProducts().size(), 4);
+        for (const StoreProducts& p : picker->loadedProducts()) {
+            picker->_toggleSelection(p);
+        }
+        picker->submitButton()->click();
+        QTRY_COMPARE(counter->state().cartItems().size(), 4);
+    }
+};
+
+QTEST_MAIN(CounterScreenTest)
+#include "counter_screen_test.moc"
