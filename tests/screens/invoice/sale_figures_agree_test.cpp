@@ -1,3 +1,5 @@
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -9,6 +11,7 @@
 #include "models/order_lines.h"
 #include "models/sale_report_figures.h"
 #include "models/sale_report_pass.h"
+#include "models/waiting_invoice.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "providers/invoice_state.h"
@@ -315,10 +318,19 @@ private slots:
         };
         services.post = [](const QString&, const FormFields&, QObject*, HttpClient::Completion) {};
 
+        // The order as this device stored it when it was placed: its sale is applied to it.
+        WaitingInvoice order;
+        order.id = 12;
+        order.sender = QStringLiteral("w");
+        order.number = QStringLiteral("n");
+        order.tableNumber = QStringLiteral("5");
+        order.allOrders = orderlines::newOrderLinesText({{6, 2.0, 0}, {4, 0.25, 0}});
+        order.approved = true;
+        QVERIFY(DB::instance().insertInvoice(order));
+
         QWidget window;
-        auto* checkout = new WaitingInvoicePayment(
-            orderlines::parseAllOrders(orderlines::newOrderLinesText({{6, 2.0, 0}, {4, 0.25, 0}})),
-            "0", "", true, 12, services, &window);
+        auto* checkout = new WaitingInvoicePayment(orderlines::parseAllOrders(order.allOrders), "0",
+                                                   "", true, 12, services, &window);
         checkout->_loadInitialOrders();
         checkout->customerField()->setText(kCreditPhone);
         checkout->offField()->setText(QStringLiteral("500"));
