@@ -140,6 +140,15 @@ ExactGrossTotal& ExactGrossTotal::add(Toman unitPrice, double quantity) {
     return *this;
 }
 
+bool ExactGrossTotal::addGross(double gross) {
+    const double millionths = std::round(gross * double(kMillionth));
+    if (!std::isfinite(millionths) || std::fabs(millionths) >= 9.2e18) {
+        return false;
+    }
+    _millionths.add(Toman(millionths));
+    return true;
+}
+
 double ExactGrossTotal::value() const {
     const Toman millionths = _millionths.value();
     return double(millionths / kMillionth) + double(millionths % kMillionth) / double(kMillionth);

@@ -77,6 +77,9 @@ private:
 class ExactGrossTotal {
 public:
     ExactGrossTotal& add(Toman unitPrice, double quantity);
+    // A gross already worked out (a stored line amount) taken to the nearest millionth; false,
+    // and nothing added, for a value that is no finite amount within 64 bits of millionths.
+    bool addGross(double gross);
     double value() const;
     bool overflowed() const { return _millionths.overflowed(); }
 
