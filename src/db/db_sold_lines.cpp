@@ -10,6 +10,8 @@
 #include "db/sqlite_api.h"
 #include "models/record_fields.h"
 #include "models/sale_report_line_sums.h"
+#include "util/amount_bounds.h"
+#include "util/money.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -89,6 +91,49 @@ void productDiscountsFunction(SqliteApi::Context* context, int, SqliteApi::Value
 bool figuresBySql() {
     const SqliteApi* api = SqliteApi::get();
     return api != nullptr && api->createFunction != nullptr;
+}
+
+// What a sold line's units come to at list price, worked out by the money rules: exact to the
+// millionth for a whole price and a quantity within the bounds a shop enters. Any other pair (a
+// price with a fraction, figures beyond the bounds) is SQL's own product, as a file held it.
+const char* const kLineGrossFunction = "solvanta_line_gross";
+
+double sqlProduct(const SqliteApi& api, SqliteApi::Value* quantity, SqliteApi::Value* price) {
+    if (api.valueType(quantity) == SqliteApi::kInteger &&
+        api.valueType(price) == SqliteApi::kInteger) {
+        long long product = 0;
+        if (!__builtin_mul_overflow(api.valueInt64(quantity), api.valueInt64(price), &product)) {
+            return double(product);
+        }
+    }
+    return api.valueDouble(quantity) * api.valueDouble(price);
+}
+
+void lineGrossFunction(SqliteApi::Context* context, int, SqliteApi::Value** values) {
+    const SqliteApi& api = *SqliteApi::get();
+    if (api.valueType(values[0]) == SqliteApi::kNull ||
+        api.valueType(values[1]) == SqliteApi::kNull) {
+        api.resultNull(context);
+        return;
+    }
+    const double quantity = api.valueDouble(values[0]);
+    const double price = api.valueDouble(values[1]);
+    const bool whole =
+        api.valueType(values[1]) == SqliteApi::kInteger || price == std::trunc(price);
+    if (whole && std::fabs(price) <= double(amountbounds::kMaxToman) &&
+        std::fabs(quantity) <= amountbounds::kMaxQuantity) {
+        api.resultDouble(context, money::exactGross(money::Toman(price), quantity));
+    } else {
+        api.resultDouble(context, sqlProduct(api, values[0], values[1]));
+    }
+}
+
+// The amount of a line of `quantity` at `price` (SQL expressions), as the rows hold it.
+QString lineGrossOf(const QString& quantity, const QString& price) {
+    if (!figuresBySql()) {
+        return QStringLiteral("%1 * %2").arg(quantity, price);
+    }
+    return QStringLiteral("%1(%2, %3)").arg(QLatin1String(kLineGrossFunction), quantity, price);
 }
 
 // The row of SoldInvoices of the invoice `i` (an alias for NEW or a table).
@@ -176,10 +221,11 @@ QString soldLinesSelect(const QString& source) {
             "WHERE j.type = 'object' LIMIT -1 OFFSET 0")
             .arg(source);
     return QStringLiteral(
-               "SELECT invoiceId, line, productId, quantity, quantity * price AS amount, date "
-               "FROM (SELECT invoiceId, line, date, %1 AS productId, %2 AS quantity, "
-               "%3 AS price FROM (%4)) WHERE productId IS NOT NULL")
-        .arg(productIdOf(QStringLiteral("p")), realOf(QStringLiteral("c")),
+               "SELECT invoiceId, line, productId, quantity, %1 AS amount, date "
+               "FROM (SELECT invoiceId, line, date, %2 AS productId, %3 AS quantity, "
+               "%4 AS price FROM (%5)) WHERE productId IS NOT NULL")
+        .arg(lineGrossOf(QStringLiteral("quantity"), QStringLiteral("price")),
+             productIdOf(QStringLiteral("p")), realOf(QStringLiteral("c")),
              realOf(QStringLiteral("b")), values);
 }
 
@@ -189,9 +235,10 @@ QString insertSoldLines(const QString& source) {
            soldLinesSelect(source);
 }
 
-// A line read in C++ (SoldLineReader), written with SQL's own arithmetic: a number given as text
-// is converted by SQL (an infinite one counts 0) and the amount is SQL's product, so the row is the
-// one the triggers would write. Parameters: invoice id, line, product id, count, base price, date.
+// A line read in C++ (SoldLineReader), written with SQL's own conversions: a number given as text
+// is converted by SQL (an infinite one counts 0) and the amount is worked out as the triggers work
+// it out, so the row is the one they would write. Parameters: invoice id, line, product id, count,
+// base price, date.
 QString insertReadLine() {
     const auto number = [](const char* x) {
         return QStringLiteral(
@@ -201,8 +248,8 @@ QString insertReadLine() {
     };
     return QStringLiteral(
                "INSERT INTO SoldLines (invoiceId, line, productId, quantity, amount, date) "
-               "VALUES (?1, ?2, ?3, %1, %1 * %2, ?6)")
-        .arg(number("?4"), number("?5"));
+               "VALUES (?1, ?2, ?3, %1, %2, ?6)")
+        .arg(number("?4"), lineGrossOf(number("?4"), number("?5")));
 }
 
 // Binds a count or a base price read in C++: a whole number as an integer, else its text.
@@ -584,18 +631,47 @@ ReadResult<QList<DB::ProductSales>> readProductSalesBetween(QSqlDatabase connect
         qWarning().noquote() << "Error reading product sales by date: " + error;
         return ReadResult<QList<DB::ProductSales>>::failure(error);
     }
+    // Units and amounts are exact decimals: summed to the millionth, so 0.1 and 0.2 make 0.3 (the
+    // units as a gross at 1 toman). A sum holding a figure beyond the bounds (a file's absurd
+    // figure) stays the plain real sum.
+    struct ExactSums {
+        money::ExactGrossTotal quantity;
+        money::ExactGrossTotal amount;
+        bool plainQuantity = false;
+        bool plainAmount = false;
+    };
     QHash<qint64, qsizetype> slotOf;
     QList<DB::ProductSales> sales;
+    QList<ExactSums> exactSums;
     while (query.next()) {
         const qint64 productId = query.value(0).toLongLong();
         auto slot = slotOf.constFind(productId);
         if (slot == slotOf.constEnd()) {
             slot = slotOf.insert(productId, sales.size());
             sales.append({productId, 0.0, 0.0});
+            exactSums.append(ExactSums{});
         }
         DB::ProductSales& entry = sales[*slot];
-        entry.quantity += query.value(1).toDouble();
-        entry.amount += query.value(2).toDouble();
+        ExactSums& exact = exactSums[*slot];
+        const double quantity = query.value(1).toDouble();
+        const double amount = query.value(2).toDouble();
+        entry.quantity += quantity;
+        entry.amount += amount;
+        if (std::fabs(quantity) <= amountbounds::kMaxQuantity) {
+            exact.quantity.add(1, quantity);
+        } else {
+            exact.plainQuantity = true;
+        }
+        exact.plainAmount = !exact.amount.addGross(amount) || exact.plainAmount;
+    }
+    for (qsizetype k = 0; k < sales.size(); ++k) {
+        const ExactSums& exact = exactSums[k];
+        if (!exact.plainQuantity && !exact.quantity.overflowed()) {
+            sales[k].quantity = exact.quantity.value();
+        }
+        if (!exact.plainAmount && !exact.amount.overflowed()) {
+            sales[k].amount = exact.amount.value();
+        }
     }
     std::sort(sales.begin(), sales.end(), [](const DB::ProductSales& a, const DB::ProductSales& b) {
         return a.quantity != b.quantity ? a.quantity > b.quantity : a.productId < b.productId;
@@ -621,6 +697,9 @@ bool dbrecords::registerSoldLineFunctions(QSqlDatabase connection) {
                                  nullptr) == SqliteApi::kOk &&
              ok;
     }
+    ok = api->createFunction(handle, kLineGrossFunction, 2, flags, nullptr, &lineGrossFunction,
+                             nullptr, nullptr, nullptr) == SqliteApi::kOk &&
+         ok;
     if (!ok) {
         qWarning("DB: the sold lines' functions could not be registered: %s",
                  api->errorMessage(handle));

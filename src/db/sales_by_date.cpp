@@ -6,7 +6,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "models/sale_report_figures.h"
 #include "util/date_text.h"
+#include "util/json_number.h"
+#include "util/money.h"
 
 namespace {
 
@@ -55,14 +58,15 @@ ReadResult<QList<DateTextSales>> sumByDateText(QSqlDatabase& connection, const Q
     return ReadResult<QList<DateTextSales>>::success(std::move(rows));
 }
 
-}  // namespace
+// The distinct date texts that read as a day from `first` to `last`, walked along the date index;
+// `tooMany` when there are more than the walk is worth (then every invoice is read instead).
+struct ChosenTexts {
+    QStringList texts;
+    bool tooMany = false;
+};
 
-ReadResult<QList<DateTextSales>> readSalesByDateText(QSqlDatabase& connection) {
-    return sumByDateText(connection, QStringLiteral("date IS NOT NULL"), {});
-}
-
-ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connection,
-                                                           const QDate& first, const QDate& last) {
+ReadResult<ChosenTexts> chosenDateTexts(QSqlDatabase& connection, const QDate& first,
+                                        const QDate& last) {
     // Each step seeks the next larger text in the date index.
     QSqlQuery walk(connection);
     walk.setForwardOnly(true);
@@ -72,31 +76,53 @@ ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connect
             "UNION ALL SELECT (SELECT MIN(date) FROM StoreMainInvoices WHERE date > texts.value) "
             "FROM texts WHERE texts.value IS NOT NULL) "
             "SELECT value FROM texts WHERE value IS NOT NULL LIMIT ?"))) {
-        return ReadResult<QList<DateTextSales>>::failure(walk.lastError().text());
+        return ReadResult<ChosenTexts>::failure(walk.lastError().text());
     }
     walk.addBindValue(kMaxWalkedDateTexts + 1);
     if (!walk.exec()) {
-        return ReadResult<QList<DateTextSales>>::failure(walk.lastError().text());
+        return ReadResult<ChosenTexts>::failure(walk.lastError().text());
     }
-    QJsonArray chosen;
+    ChosenTexts chosen;
     int walked = 0;
     QHash<QString, QDate> cache;
     while (walk.next()) {
         if (++walked > kMaxWalkedDateTexts) {
+            chosen.tooMany = true;
+            chosen.texts.clear();
             break;
         }
         const QString text = walk.value(0).toString();
         const std::optional<QDate> date = datetext::readStoredDate(text, &cache);
         if (date && *date >= first && *date <= last) {
-            chosen.append(text);
+            chosen.texts.append(text);
         }
     }
-    walk.finish();
-    if (walked > kMaxWalkedDateTexts) {
+    return ReadResult<ChosenTexts>::success(std::move(chosen));
+}
+
+QString jsonList(const QStringList& texts) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+ReadResult<QList<DateTextSales>> readSalesByDateText(QSqlDatabase& connection) {
+    return sumByDateText(connection, QStringLiteral("date IS NOT NULL"), {});
+}
+
+ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connection,
+                                                           const QDate& first, const QDate& last) {
+    const ReadResult<ChosenTexts> chosen = chosenDateTexts(connection, first, last);
+    if (!chosen.ok) {
+        return ReadResult<QList<DateTextSales>>::failure(chosen.error);
+    }
+    if (chosen.value.tooMany) {
         const ReadResult<QList<DateTextSales>> all = readSalesByDateText(connection);
         if (!all.ok) {
             return all;
         }
+        QHash<QString, QDate> cache;
         QList<DateTextSales> kept;
         for (const DateTextSales& group : all.value) {
             const std::optional<QDate> date = datetext::readStoredDate(group.date, &cache);
@@ -106,9 +132,77 @@ ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connect
         }
         return ReadResult<QList<DateTextSales>>::success(std::move(kept));
     }
-    if (chosen.isEmpty()) {
+    if (chosen.value.texts.isEmpty()) {
         return ReadResult<QList<DateTextSales>>::success({});
     }
     return sumByDateText(connection, QStringLiteral("date IN (SELECT value FROM json_each(?))"),
-                         {QString::fromUtf8(QJsonDocument(chosen).toJson(QJsonDocument::Compact))});
+                         {jsonList(chosen.value.texts)});
+}
+
+ReadResult<QList<DateTextSales>> readNetSalesByDateTextWithin(QSqlDatabase& connection,
+                                                              const QDate& first,
+                                                              const QDate& last) {
+    const ReadResult<ChosenTexts> chosen = chosenDateTexts(connection, first, last);
+    if (!chosen.ok) {
+        return ReadResult<QList<DateTextSales>>::failure(chosen.error);
+    }
+    if (!chosen.value.tooMany && chosen.value.texts.isEmpty()) {
+        return ReadResult<QList<DateTextSales>>::success({});
+    }
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    const QString columns =
+        QStringLiteral("SELECT date, allOrders, finalPrice, off, clubOff FROM StoreMainInvoices ");
+    const bool prepared =
+        chosen.value.tooMany
+            ? query.prepare(columns + QStringLiteral("WHERE date IS NOT NULL"))
+            : query.prepare(columns +
+                            QStringLiteral("WHERE date IN (SELECT value FROM json_each(?))"));
+    if (!prepared) {
+        return ReadResult<QList<DateTextSales>>::failure(query.lastError().text());
+    }
+    if (!chosen.value.tooMany) {
+        query.addBindValue(jsonList(chosen.value.texts));
+    }
+    if (!query.exec()) {
+        return ReadResult<QList<DateTextSales>>::failure(query.lastError().text());
+    }
+    struct Sums {
+        money::Total whole;
+        double real = 0;
+        qint64 count = 0;
+    };
+    QHash<QString, Sums> byText;
+    QStringList order;
+    QHash<QString, QDate> cache;
+    while (query.next()) {
+        const QString text = query.value(0).toString();
+        if (chosen.value.tooMany) {
+            const std::optional<QDate> date = datetext::readStoredDate(text, &cache);
+            if (!date || *date < first || *date > last) {
+                continue;
+            }
+        }
+        const QVariant lines = query.value(1);
+        const money::Toman net =
+            salereport::invoiceFigures(
+                lines.isNull() ? QString() : lines.toString(), jsonnum::realOr(query.value(2)),
+                jsonnum::truncatedOr(query.value(3)), jsonnum::truncatedOr(query.value(4)))
+                .netPrice;
+        auto found = byText.find(text);
+        if (found == byText.end()) {
+            found = byText.insert(text, Sums{});
+            order.append(text);
+        }
+        found->whole.add(net);
+        found->real += double(net);
+        ++found->count;
+    }
+    QList<DateTextSales> rows;
+    rows.reserve(order.size());
+    for (const QString& text : std::as_const(order)) {
+        const Sums& sums = byText.value(text);
+        rows.append({text, sums.whole.value(), sums.real, sums.count});
+    }
+    return ReadResult<QList<DateTextSales>>::success(std::move(rows));
 }

@@ -28,3 +28,11 @@ ReadResult<QList<DateTextSales>> readSalesByDateText(QSqlDatabase& connection);
 // months cost a few thousand seeks and their own invoices, not a pass over every invoice.
 ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connection,
                                                            const QDate& first, const QDate& last);
+
+// What the invoices of each date text from `first` to `last` came to after every discount, as
+// the sales report counts a sale: its lines after their discounts, less the invoice and club
+// discounts, each invoice rounded to the toman (`wholeSum`) and summed without wrapping. The
+// stored finalPrice is the lines at list price, so it cannot give this figure.
+ReadResult<QList<DateTextSales>> readNetSalesByDateTextWithin(QSqlDatabase& connection,
+                                                              const QDate& first,
+                                                              const QDate& last);

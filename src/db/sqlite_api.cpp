@@ -87,6 +87,8 @@ const SqliteApi* SqliteApi::get() {
         take(found.valueType, "sqlite3_value_type");
         take(found.valueText16, "sqlite3_value_text16");
         take(found.valueBytes16, "sqlite3_value_bytes16");
+        take(found.valueInt64, "sqlite3_value_int64");
+        take(found.valueDouble, "sqlite3_value_double");
         take(found.resultDouble, "sqlite3_result_double");
         take(found.resultNull, "sqlite3_result_null");
         complete = all;

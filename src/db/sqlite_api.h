@@ -49,6 +49,8 @@ public:
     int (*valueType)(Value*) = nullptr;
     const void* (*valueText16)(Value*) = nullptr;
     int (*valueBytes16)(Value*) = nullptr;
+    long long (*valueInt64)(Value*) = nullptr;
+    double (*valueDouble)(Value*) = nullptr;
     void (*resultDouble)(Context*, double value) = nullptr;
     void (*resultNull)(Context*) = nullptr;
 

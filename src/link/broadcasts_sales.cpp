@@ -116,9 +116,10 @@ SaleLines readSaleLines(const QVariantMap& data) {
     throw BroadcastReadError(QStringLiteral("field \"allOrders\": list expected"));
 }
 
-// Sum of basePrice × count; an absent value counts as 0, a present one must be a number.
+// Sum of basePrice × count, exact to the millionth until it becomes the stored real; an absent
+// value counts as 0, a present one must be a number.
 double saleTotal(const QVariantList& lines, bool bothRequired) {
-    double total = 0.0;
+    money::ExactGrossTotal total;
     for (const QVariant& item : lines) {
         if (item.typeId() != QMetaType::QVariantMap)
             throw BroadcastReadError(QStringLiteral("sale line: map expected"));
@@ -131,10 +132,10 @@ double saleTotal(const QVariantList& lines, bool bothRequired) {
             }
             return numberFromText(line.value(key), key);
         };
-        total += money::exactGross(money::whole(factor(QStringLiteral("basePrice"))),
-                                   factor(QStringLiteral("count")));
+        total.add(money::whole(factor(QStringLiteral("basePrice"))),
+                  factor(QStringLiteral("count")));
     }
-    return total;
+    return total.value();
 }
 
 // The stock items of a sale carry the server's new stock: set it (less what this device's unsent

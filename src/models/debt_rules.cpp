@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <limits>
 
 namespace debtrules {
 
@@ -109,7 +110,7 @@ QList<PaymentEntry> spreadPayment(const QList<QVariantMap>& openSales, qint64 am
                 break;
             }
         } else {
-            entries.append({id, false, paid + left});
+            entries.append({id, false, money::Total(paid).add(left).value()});
             break;
         }
     }
@@ -288,14 +289,21 @@ QList<QVariantMap> buildLedger(QList<QVariantMap> rows) {
     });
     QList<QVariantMap> ledger;
     ledger.reserve(keyed.size());
-    qint64 balance = 0;
+    money::Total balance;
     for (Keyed& entry : keyed) {
-        const qint64 amount =
-            std::abs(jsonnum::truncatedOr(entry.row.value(QStringLiteral("amount"))));
+        // The most negative amount has no positive counterpart: it counts as the largest.
+        const qint64 stored = jsonnum::truncatedOr(entry.row.value(QStringLiteral("amount")));
+        const qint64 amount = stored == std::numeric_limits<qint64>::min()
+                                  ? std::numeric_limits<qint64>::max()
+                                  : std::abs(stored);
         const QString type = entry.row.value(QStringLiteral("transactionType")).toString();
-        balance += raisesBalance(type) ? amount : -amount;
+        if (raisesBalance(type)) {
+            balance.add(amount);
+        } else {
+            balance.subtract(amount);
+        }
         entry.row.insert(QStringLiteral("absAmount"), amount);
-        entry.row.insert(QStringLiteral("runningBalance"), balance);
+        entry.row.insert(QStringLiteral("runningBalance"), balance.value());
         ledger.append(std::move(entry.row));
     }
     std::reverse(ledger.begin(), ledger.end());

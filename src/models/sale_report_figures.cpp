@@ -96,12 +96,16 @@ LineSums readLineSums(const QString& allOrders) {
 
 InvoiceFigures invoiceFigures(const LineSums& sums, double finalPrice, qint64 off, qint64 clubOff) {
     InvoiceFigures figures;
-    figures.invoiceDiscounts = double(off) + double(clubOff);
-    figures.netPrice = sums.itemsTotal.value_or(finalPrice) - figures.invoiceDiscounts;
-    figures.productionCost = sums.productionCost;
-    figures.productDiscounts = sums.productDiscounts;
-    figures.totalDiscounts = figures.invoiceDiscounts + sums.productDiscounts;
-    figures.profit = figures.netPrice - sums.productionCost;
+    const money::Toman items =
+        sums.itemsTotal ? money::whole(*sums.itemsTotal) : money::whole(finalPrice);
+    const money::Toman cost = money::whole(sums.productionCost);
+    const money::Toman lineDiscounts = money::whole(sums.productDiscounts);
+    figures.invoiceDiscounts = money::Total(off).add(clubOff).value();
+    figures.netPrice = money::Total(items).subtract(figures.invoiceDiscounts).value();
+    figures.productionCost = cost;
+    figures.productDiscounts = lineDiscounts;
+    figures.totalDiscounts = money::Total(figures.invoiceDiscounts).add(lineDiscounts).value();
+    figures.profit = money::Total(figures.netPrice).subtract(cost).value();
     return figures;
 }
 
@@ -110,9 +114,11 @@ InvoiceFigures invoiceFigures(const QString& allOrders, double finalPrice, qint6
     return invoiceFigures(readLineSums(allOrders), finalPrice, off, clubOff);
 }
 
-double invoiceNetPrice(const StoreMainInvoice& invoice) {
-    return readLineSums(invoice.allOrders).itemsTotal.value_or(invoice.finalPrice) -
-           double(invoice.off) - double(invoice.clubOff);
+money::Toman invoiceNetPrice(const StoreMainInvoice& invoice) {
+    const LineSums sums = readLineSums(invoice.allOrders);
+    const money::Toman items =
+        sums.itemsTotal ? money::whole(*sums.itemsTotal) : money::whole(invoice.finalPrice);
+    return money::Total(items).subtract(invoice.off).subtract(invoice.clubOff).value();
 }
 
 double expensePrice(const QString& price) {

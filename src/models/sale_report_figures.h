@@ -5,29 +5,31 @@
 #include <QList>
 #include <QString>
 
+#include "util/money.h"
+
 class StoreMainInvoice;
 
 // The money figures and date readings of the sales report, worked out from a stored invoice or
 // expense. Pure functions: the report's worker pass, its rows, chart and PDF all use them.
 namespace salereport {
 
-// What an invoice contributes to the report, in toman.
+// What an invoice contributes to the report, in whole toman.
 struct InvoiceFigures {
-    double netPrice = 0.0;          // items total less the invoice and club discounts
-    double productionCost = 0.0;    // production price times count over the lines
-    double productDiscounts = 0.0;  // what the line discounts took off
-    double invoiceDiscounts = 0.0;  // off + clubOff
-    double totalDiscounts = 0.0;    // invoiceDiscounts + productDiscounts
-    double profit = 0.0;            // netPrice - productionCost
+    money::Toman netPrice = 0;          // items total less the invoice and club discounts
+    money::Toman productionCost = 0;    // production price times count over the lines
+    money::Toman productDiscounts = 0;  // what the line discounts took off
+    money::Toman invoiceDiscounts = 0;  // off + clubOff
+    money::Toman totalDiscounts = 0;    // invoiceDiscounts + productDiscounts
+    money::Toman profit = 0;            // netPrice - productionCost
 };
 
 // The figures of an invoice from its stored lines. Lines that are not valid JSON, JSON that is
-// not a list, or a line that is not an object give `finalPrice` as the items total (cost and
-// discounts keep what the lines before the fault added).
+// not a list, or a line that is not an object give `finalPrice` (made whole) as the items total
+// (cost and discounts keep what the lines before the fault added).
 InvoiceFigures invoiceFigures(const QString& allOrders, double finalPrice, qint64 off,
                               qint64 clubOff);
 // The amount a row shows: the items total of the record as it is now, less both discounts.
-double invoiceNetPrice(const StoreMainInvoice& invoice);
+money::Toman invoiceNetPrice(const StoreMainInvoice& invoice);
 
 // An expense's price text as a real; 0 when it spells no number.
 double expensePrice(const QString& price);

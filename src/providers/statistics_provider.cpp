@@ -176,10 +176,12 @@ void StatisticsProvider::refresh() {
         return;
     }
     watcher->setFuture(dbrecords::readOnWorker(DB::instance(), [now](QSqlDatabase connection) {
-        // Summed per date text by SQLite, and only the texts of the two months.
+        // A day's sales are what its invoices came to after every discount, as the sales report
+        // counts them (the stored finalPrice is the lines at list price); only the two months'
+        // invoices are read.
         PeriodCounter counter(now);
         const ReadResult<QList<DateTextSales>> grouped =
-            readSalesByDateTextWithin(connection, counter.firstDay(), counter.lastDay());
+            readNetSalesByDateTextWithin(connection, counter.firstDay(), counter.lastDay());
         if (!grouped.ok) {
             return ReadResult<SalesFigures>::failure(grouped.error);
         }

@@ -31,8 +31,10 @@ struct SalesFigures {
 };
 
 // The home dashboard's sales figures, shared by every view. Construction does no database work;
-// refresh() reads every invoice's date and amount on a worker connection and hands the figures
-// back on the UI thread, so a store with a million invoices never stalls the window.
+// refresh() reads the invoices of the two months it shows on a worker connection and hands the
+// figures back on the UI thread, so a store with a million invoices never stalls the window. An
+// invoice counts what it came to after its line, invoice and club discounts: the figure the
+// sales report calls its sales.
 class StatisticsProvider : public QObject {
     Q_OBJECT
 public:
@@ -64,7 +66,7 @@ public:
     // The moment whose today and yesterday are counted (tests fix it); the local time by default.
     void setNow(std::function<QDateTime()> now);
 
-    // The figures of the (date, finalPrice) rows as seen at `now`. Rows whose date does not read
+    // The figures of the (date, amount) rows as seen at `now`. Rows whose date does not read
     // are skipped; an unreadable amount counts as 0.
     static SalesFigures compute(const QList<std::pair<QVariant, QVariant>>& rows,
                                 const QDateTime& now);

@@ -155,6 +155,9 @@ void forEachInvoiceInPeriod(QSqlDatabase db, const QString& select, AnalyticsPer
 StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeriod period,
                                                   const QDateTime& now) {
     StoreAnalyticsSummary s;
+    money::Total revenue;
+    money::Total totalCost;
+    money::Total totalDiscounts;
     try {
         forEachInvoiceInPeriod(
             db, QStringLiteral("date, finalPrice, off, clubOff, allOrders"), period, now,
@@ -172,24 +175,29 @@ StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeri
                     const money::Toman price =
                         money::whole(real(line.value(QLatin1String("basePrice"))));
                     listed.add(money::lineGross(price, count));
-                    s.totalCost += double(money::lineGross(cost, count));
+                    totalCost.add(money::lineGross(cost, count));
                     // A line's "off" is a percent of the line, as the counter applied it.
                     discounts.add(
                         money::lineDiscount(price, count, real(line.value(QLatin1String("off")))));
                 }
                 // Sales at list price, from the lines, so a sale counts the same whichever
                 // device stored it; unreadable lines leave the stored total.
-                s.totalRevenue += anyLine ? double(listed.value()) : real(q.value(1));
-                s.totalDiscounts += double(discounts.value());
+                revenue.add(anyLine ? listed.value() : money::whole(real(q.value(1))));
+                totalDiscounts.add(discounts.value());
             });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating summary: " << e.what();
         throw;
     }
+    s.totalRevenue = revenue.value();
+    s.totalCost = totalCost.value();
+    s.totalDiscounts = totalDiscounts.value();
     // Revenue is at list price, so what the discounts took off is no profit either.
-    s.grossProfit = s.totalRevenue - s.totalCost - s.totalDiscounts;
-    s.profitMargin = s.totalRevenue > 0 ? s.grossProfit / s.totalRevenue * 100 : 0;
-    s.averageInvoice = s.invoiceCount >= 1 ? s.totalRevenue / double(s.invoiceCount) : 0;
+    s.grossProfit =
+        money::Total(s.totalRevenue).subtract(s.totalCost).subtract(s.totalDiscounts).value();
+    s.profitMargin = s.totalRevenue > 0 ? double(s.grossProfit) / double(s.totalRevenue) * 100 : 0;
+    s.averageInvoice =
+        s.invoiceCount >= 1 ? money::whole(double(s.totalRevenue) / double(s.invoiceCount)) : 0;
     return s;
 }
 
@@ -198,8 +206,8 @@ QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, Analyti
     struct Aggregate {
         QString name;
         double quantity = 0;
-        double revenue = 0;
-        double profit = 0;
+        money::Total revenue{};
+        money::Total profit{};
     };
     std::map<qint64, Aggregate> products;
     try {
@@ -224,8 +232,8 @@ QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, Analyti
                     const money::Toman cost = money::lineGross(
                         money::whole(real(line.value(QLatin1String("productionPrice")))), count);
                     found->second.quantity += count;
-                    found->second.revenue += double(sold);
-                    found->second.profit += double(sold - cost);
+                    found->second.revenue.add(sold);
+                    found->second.profit.add(money::Total(sold).subtract(cost).value());
                 }
             });
     } catch (const std::exception& e) {
@@ -237,13 +245,16 @@ QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, Analyti
     for (auto& entry : products) {
         sorted.append(std::move(entry.second));
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Aggregate& a, const Aggregate& b) { return a.revenue > b.revenue; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Aggregate& a, const Aggregate& b) {
+        return a.revenue.value() > b.revenue.value();
+    });
     QList<TopProductInsight> page;
     for (qsizetype i = std::max(0, offset); i < sorted.size() && page.size() < kTopPageSize; ++i) {
         const Aggregate& a = sorted.at(i);
-        page.append({a.name, a.quantity, a.revenue, a.profit,
-                     a.revenue > 0 ? a.profit / a.revenue * 100 : 0});
+        const money::Toman revenue = a.revenue.value();
+        const money::Toman profit = a.profit.value();
+        page.append({a.name, a.quantity, revenue, profit,
+                     revenue > 0 ? double(profit) / double(revenue) * 100 : 0});
     }
     return page;
 }
@@ -323,6 +334,8 @@ QList<InventoryAlertItem> AnalyticsService::alertItemsOn(QSqlDatabase db, int of
 
 InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const QDateTime& now) {
     InventoryAlertsSummary s;
+    money::Total saleValue;
+    money::Total costValue;
     QHash<QString, QDate> cache;
     try {
         periodrows::forEachRow(
@@ -336,10 +349,8 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
                     if (stock <= 5) {
                         ++s.warningCount;
                     }
-                    s.stockSaleValue +=
-                        double(money::lineGross(money::whole(real(q.value(1))), stock));
-                    s.stockCostValue +=
-                        double(money::lineGross(money::whole(real(q.value(2))), stock));
+                    saleValue.add(money::lineGross(money::whole(real(q.value(1))), stock));
+                    costValue.add(money::lineGross(money::whole(real(q.value(2))), stock));
                 }
                 if (expiresSoon(text(q.value(3)), now, &cache)) {
                     ++s.expiringCount;
@@ -349,7 +360,9 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
         qWarning() << "AnalyticsService: Error calculating inventory alerts summary: " << e.what();
         throw;
     }
-    s.potentialProfit = s.stockSaleValue - s.stockCostValue;
+    s.stockSaleValue = saleValue.value();
+    s.stockCostValue = costValue.value();
+    s.potentialProfit = money::Total(s.stockSaleValue).subtract(s.stockCostValue).value();
     return s;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "db/read_result.h"
+#include "util/money.h"
 
 class Clock;
 class DB;
@@ -20,29 +21,29 @@ enum class AnalyticsPeriod { today, yesterday, last7Days, currentMonth, last30Da
 
 enum class AlertSeverity { critical, warning, expired };
 
-// Amounts in toman.
+// Amounts in whole toman, summed without wrapping.
 struct StoreAnalyticsSummary {
-    double totalRevenue = 0;
-    double totalCost = 0;
-    double grossProfit = 0;
+    money::Toman totalRevenue = 0;
+    money::Toman totalCost = 0;
+    money::Toman grossProfit = 0;
     double profitMargin = 0;  // percent
     qint64 invoiceCount = 0;
-    double averageInvoice = 0;
-    double totalDiscounts = 0;
+    money::Toman averageInvoice = 0;
+    money::Toman totalDiscounts = 0;
 };
 
 struct TopProductInsight {
     QString name;
     double quantity = 0;
-    double revenue = 0;
-    double profit = 0;
+    money::Toman revenue = 0;
+    money::Toman profit = 0;
     double profitMargin = 0;
 };
 
 struct HourlySalesInsight {
     int hour = 0;
-    QString label;  // "09:۰۰"
-    double sales = 0;
+    QString label;     // "09:۰۰"
+    double sales = 0;  // the stored totals, at list price as a sale keeps them
     qint64 count = 0;
 };
 
@@ -61,9 +62,9 @@ struct InventoryAlertsSummary {
     qint64 criticalCount = 0;
     qint64 warningCount = 0;
     qint64 expiringCount = 0;
-    double stockCostValue = 0;
-    double stockSaleValue = 0;
-    double potentialProfit = 0;
+    money::Toman stockCostValue = 0;
+    money::Toman stockSaleValue = 0;
+    money::Toman potentialProfit = 0;
 };
 
 // The store's sales analytics. Each figure is computed on a worker connection; a failed read is

@@ -54,21 +54,35 @@ QString percent(double value) {
 
 struct Day {
     QString label;
-    double revenue = 0;
-    double costOfGoods = 0;
-    double expenses = 0;
+    money::Total revenue{};
+    money::Total costOfGoods{};
+    money::Total expenses{};
 };
 
 struct Category {
-    double revenue = 0;
-    double costOfGoods = 0;
+    money::Total revenue;
+    money::Total costOfGoods;
     qint64 unitsSold = 0;
 };
 
 struct ExpenseGroup {
-    double amount = 0;
+    money::Total amount;
     qint64 count = 0;
 };
+
+// The sums of the statement itself, never wrapping.
+struct Sums {
+    money::Total grossSales;
+    money::Total totalDiscounts;
+    money::Total netRevenue;
+    money::Total costOfGoodsSold;
+    money::Total generalExpenses;
+    money::Total salaryExpenses;
+};
+
+double percentOf(money::Toman part, money::Toman whole) {
+    return double(part) / double(whole) * 100;
+}
 
 // Keys in first-use order are not needed: every list is sorted before it is handed out.
 class Accumulators {
@@ -147,6 +161,7 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
     }
 
     ProfitLossStatement s;
+    Sums sums;
     Accumulators acc;
     QHash<QString, QDate> cache;
     try {
@@ -158,9 +173,9 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                 if (!date || !inRange(*date)) {
                     return;
                 }
-                const double finalPrice = real(q.value(1));
-                const double off = real(q.value(2));
-                const double clubOff = real(q.value(3));
+                const money::Toman finalPrice = money::whole(real(q.value(1)));
+                const money::Toman off = money::whole(real(q.value(2)));
+                const money::Toman clubOff = money::whole(real(q.value(3)));
                 Day& day = acc.day(*date);
                 money::Total listed;
                 money::Total lineDiscounts;
@@ -189,22 +204,23 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                     lineDiscounts.add(money::lineDiscount(unitPrice, quantity, percentOff));
                     cost.add(lineCost);
                     Category& c = acc._categories[category];
-                    c.revenue += double(gross);
-                    c.costOfGoods += double(lineCost);
+                    c.revenue.add(gross);
+                    c.costOfGoods.add(lineCost);
                     c.unitsSold += qint64(std::trunc(quantity));
                 }
                 // A sale keeps its lines at list price; what came in is that less every discount.
                 // Lines that cannot be read leave the stored total as the best figure there is.
-                const double gross = anyLine ? double(listed.value()) : finalPrice;
-                const double discounts = off + clubOff + double(lineDiscounts.value());
-                const double revenue = gross - discounts;
+                const money::Toman gross = anyLine ? listed.value() : finalPrice;
+                const money::Toman discounts =
+                    money::Total(off).add(clubOff).add(lineDiscounts.value()).value();
+                const money::Toman revenue = money::Total(gross).subtract(discounts).value();
                 ++s.invoiceCount;
-                s.netRevenue += revenue;
-                s.costOfGoodsSold += double(cost.value());
-                s.totalDiscounts += discounts;
-                s.grossSales += gross;
-                day.revenue += revenue;
-                day.costOfGoods += double(cost.value());
+                sums.netRevenue.add(revenue);
+                sums.costOfGoodsSold.add(cost.value());
+                sums.totalDiscounts.add(discounts);
+                sums.grossSales.add(gross);
+                day.revenue.add(revenue);
+                day.costOfGoods.add(cost.value());
             });
 
         try {
@@ -218,19 +234,20 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                     bool ok = false;
                     const QString priceText =
                         q.value(2).isNull() ? QStringLiteral("0") : text(q.value(2)).trimmed();
-                    const double amount = priceText.toDouble(&ok);
-                    if (!ok || !std::isfinite(amount) || amount <= 0) {
+                    const double price = priceText.toDouble(&ok);
+                    if (!ok || !std::isfinite(price) || price <= 0) {
                         return;
                     }
-                    s.generalExpenses += amount;
+                    const money::Toman amount = money::whole(price);
+                    sums.generalExpenses.add(amount);
                     QString name = text(q.value(1)).trimmed();
                     if (name.isEmpty()) {
                         name = kOtherExpense;
                     }
                     ExpenseGroup& group = acc._expenseGroups[name];
-                    group.amount += amount;
+                    group.amount.add(amount);
                     ++group.count;
-                    acc.day(*date).expenses += amount;
+                    acc.day(*date).expenses.add(amount);
                 },
                 QStringLiteral("deleting = 0"));
         } catch (const std::exception& e) {
@@ -249,15 +266,16 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                     if (!date || !inRange(*date)) {
                         return;
                     }
-                    const double amount = real(q.value(2)) / kRialsPerToman;
-                    if (amount <= 0) {
+                    const double toman = real(q.value(2)) / kRialsPerToman;
+                    if (toman <= 0) {
                         return;
                     }
-                    s.salaryExpenses += amount;
+                    const money::Toman amount = money::whole(toman);
+                    sums.salaryExpenses.add(amount);
                     ExpenseGroup& group = acc._expenseGroups[kSalaryGroup];
-                    group.amount += amount;
+                    group.amount.add(amount);
                     ++group.count;
-                    acc.day(*date).expenses += amount;
+                    acc.day(*date).expenses.add(amount);
                 },
                 QStringLiteral("isPaid = 1"));
         } catch (const std::exception& e) {
@@ -269,43 +287,55 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
         throw;
     }
 
-    const double r = s.netRevenue;
-    const double c = s.costOfGoodsSold;
-    const double e = s.generalExpenses + s.salaryExpenses;
-    s.grossProfit = r - c;
-    s.netProfit = r - c - e;
+    s.grossSales = sums.grossSales.value();
+    s.totalDiscounts = sums.totalDiscounts.value();
+    s.netRevenue = sums.netRevenue.value();
+    s.costOfGoodsSold = sums.costOfGoodsSold.value();
+    s.generalExpenses = sums.generalExpenses.value();
+    s.salaryExpenses = sums.salaryExpenses.value();
+    const money::Toman r = s.netRevenue;
+    const money::Toman c = s.costOfGoodsSold;
+    const money::Toman e = money::Total(s.generalExpenses).add(s.salaryExpenses).value();
+    s.grossProfit = money::Total(r).subtract(c).value();
+    s.netProfit = money::Total(s.grossProfit).subtract(e).value();
     s.totalExpenses = e;
     if (r > 0) {
-        s.costOfGoodsRatio = c / r * 100;
-        s.grossMargin = (r - c) / r * 100;
-        s.expenseRatio = e / r * 100;
-        s.netMargin = s.netProfit / r * 100;
+        s.costOfGoodsRatio = percentOf(c, r);
+        s.grossMargin = percentOf(s.grossProfit, r);
+        s.expenseRatio = percentOf(e, r);
+        s.netMargin = percentOf(s.netProfit, r);
     }
     s.isProfitable = s.netProfit >= 0;
-    s.averageProfitPerInvoice = s.invoiceCount > 0 ? s.netProfit / double(s.invoiceCount) : 0;
+    s.averageProfitPerInvoice =
+        s.invoiceCount > 0 ? money::whole(double(s.netProfit) / double(s.invoiceCount)) : 0;
     if (s.grossMargin > 0) {
-        s.breakEvenRevenue = e / (s.grossMargin / 100);
-        s.breakEvenProgress = s.breakEvenRevenue > 0 ? r / s.breakEvenRevenue * 100 : 100;
+        const double breakEven = double(e) / (s.grossMargin / 100);
+        s.breakEvenRevenue = money::whole(breakEven);
+        s.breakEvenProgress = breakEven > 0 ? double(r) / breakEven * 100 : 100;
     } else {
-        s.breakEvenRevenue = e > 0 ? 2 * e : 0;
+        s.breakEvenRevenue = e > 0 ? money::Total(e).add(e).value() : 0;
         s.breakEvenProgress = 0;
     }
 
     for (const auto& [name, group] : acc._expenseGroups) {
-        s.expenseBreakdown.append(
-            {name, group.amount, e > 0 ? group.amount / e * 100 : 0, group.count});
+        s.expenseBreakdown.append({name, group.amount.value(),
+                                   e > 0 ? percentOf(group.amount.value(), e) : 0, group.count});
     }
     std::stable_sort(s.expenseBreakdown.begin(), s.expenseBreakdown.end(),
                      [](const auto& a, const auto& b) { return a.amount > b.amount; });
     for (const auto& [key, day] : acc._days) {
-        s.dailyTrend.append({day.label, day.revenue, day.costOfGoods, day.expenses,
-                             day.revenue - day.costOfGoods,
-                             day.revenue - day.costOfGoods - day.expenses});
+        const money::Toman grossProfit =
+            money::Total(day.revenue.value()).subtract(day.costOfGoods.value()).value();
+        s.dailyTrend.append({day.label, day.revenue.value(), day.costOfGoods.value(),
+                             day.expenses.value(), grossProfit,
+                             money::Total(grossProfit).subtract(day.expenses.value()).value()});
     }
     for (const auto& [name, category] : acc._categories) {
-        const double profit = category.revenue - category.costOfGoods;
-        s.categoryProfitability.append({name, category.revenue, category.costOfGoods, profit,
-                                        category.revenue > 0 ? profit / category.revenue * 100 : 0,
+        const money::Toman revenue = category.revenue.value();
+        const money::Toman profit =
+            money::Total(revenue).subtract(category.costOfGoods.value()).value();
+        s.categoryProfitability.append({name, revenue, category.costOfGoods.value(), profit,
+                                        revenue > 0 ? percentOf(profit, revenue) : 0,
                                         category.unitsSold});
     }
     std::stable_sort(s.categoryProfitability.begin(), s.categoryProfitability.end(),

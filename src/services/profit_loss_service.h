@@ -10,55 +10,58 @@
 #include <optional>
 
 #include "services/analytics_service.h"
+#include "util/money.h"
 
 class Clock;
 class DB;
 
+// Amounts below are whole toman; ratios and percents are reals.
 struct ExpenseCategoryItem {
     QString name;
-    double amount = 0;
+    money::Toman amount = 0;
     double percentage = 0;
     qint64 count = 0;
 };
 
 struct DailyProfitPoint {
     QString label;  // Jalali month and day, "2/7"
-    double revenue = 0;
-    double costOfGoods = 0;
-    double expenses = 0;
-    double grossProfit = 0;
-    double netProfit = 0;
+    money::Toman revenue = 0;
+    money::Toman costOfGoods = 0;
+    money::Toman expenses = 0;
+    money::Toman grossProfit = 0;
+    money::Toman netProfit = 0;
 };
 
 struct CategoryProfitItem {
     QString category;
-    double revenue = 0;
-    double costOfGoods = 0;
-    double profit = 0;
+    money::Toman revenue = 0;
+    money::Toman costOfGoods = 0;
+    money::Toman profit = 0;
     double margin = 0;
     qint64 unitsSold = 0;
 };
 
-// The profit-and-loss statement of a period or of a range of days; amounts in toman.
+// The profit-and-loss statement of a period or of a range of days; amounts in whole toman, each
+// expense and salary made whole as it is counted, so the lines shown add up.
 struct ProfitLossStatement {
     QString dateRangeText;
-    double grossSales = 0;
-    double totalDiscounts = 0;
-    double netRevenue = 0;
+    money::Toman grossSales = 0;
+    money::Toman totalDiscounts = 0;
+    money::Toman netRevenue = 0;
     qint64 invoiceCount = 0;
-    double costOfGoodsSold = 0;
+    money::Toman costOfGoodsSold = 0;
     double costOfGoodsRatio = 0;
-    double grossProfit = 0;
+    money::Toman grossProfit = 0;
     double grossMargin = 0;
-    double generalExpenses = 0;
-    double salaryExpenses = 0;
-    double totalExpenses = 0;
+    money::Toman generalExpenses = 0;
+    money::Toman salaryExpenses = 0;
+    money::Toman totalExpenses = 0;
     double expenseRatio = 0;
-    double netProfit = 0;
+    money::Toman netProfit = 0;
     double netMargin = 0;
     bool isProfitable = true;
-    double averageProfitPerInvoice = 0;
-    double breakEvenRevenue = 0;
+    money::Toman averageProfitPerInvoice = 0;
+    money::Toman breakEvenRevenue = 0;
     double breakEvenProgress = 0;
     QList<ExpenseCategoryItem> expenseBreakdown;
     QList<DailyProfitPoint> dailyTrend;

@@ -219,15 +219,15 @@ double chartCost(const StoreCheck& record) {
                                                                        : nullptr;
     if (!priceKey)
         return 0.0;
-    double cost = 0.0;
+    money::ExactGrossTotal cost;
     for (const QJsonValue& item : doc.array()) {
         if (!item.isObject())
             continue;
         const QJsonObject line = item.toObject();
-        cost += lineNumber(line.value(QStringLiteral("count"))) *
-                lineNumber(line.value(QLatin1String(priceKey)));
+        cost.add(money::whole(lineNumber(line.value(QLatin1String(priceKey)))),
+                 lineNumber(line.value(QStringLiteral("count"))));
     }
-    return cost;
+    return cost.value();
 }
 
 QList<NewChartData> listChartPoints(const QList<StoreCheck>& records, const QDateTime& now,
@@ -313,15 +313,15 @@ QString tooltipText(const QString& seriesName, double value) {
 // ---- The supplier detail ----
 
 double logTotal(const QString& allLogs) {
-    double sum = 0.0;
+    money::ExactGrossTotal sum;
     for (const QVariantMap& line : purchaselog::readLogs(allLogs, {.dataList = false})) {
         QVariant unit = line.value(QStringLiteral("productionPrice"));
         if (!unit.isValid() || unit.isNull())
             unit = line.value(QStringLiteral("price"));
-        sum += purchaselog::toDouble(line.value(QStringLiteral("count"))) *
-               purchaselog::toDouble(unit);
+        sum.add(money::whole(purchaselog::toDouble(unit)),
+                purchaselog::toDouble(line.value(QStringLiteral("count"))));
     }
-    return sum;
+    return sum.value();
 }
 
 QString jalaliYearFirst(const QDate& date) {

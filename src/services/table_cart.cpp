@@ -53,14 +53,14 @@ void TableCart::calculateInvoice() {
         _totalCount += line.pSaleCount;
         sum.add(amount);
     }
-    _sumPrice = double(sum.value());
+    _sumPrice = sum.value();
     if (_rules == CartRules::NewOrder) {
         _payable = _sumPrice;
         return;
     }
     _cashPaid = cashFieldAmount();
-    _payable = double(money::payable(sum.value(), _invoiceOff, _clubOff,
-                                     _hasDept && !_cashText.isEmpty(), _cashPaid));
+    _payable = money::payable(sum.value(), _invoiceOff, _clubOff, _hasDept && !_cashText.isEmpty(),
+                              _cashPaid);
 }
 
 qint64 TableCart::cashFieldAmount() const {
@@ -154,7 +154,7 @@ void TableCart::setOffText(const QString& text) {
 
 bool TableCart::setCashText(const QString& text) {
     const qint64 value = asciiWholeNumber(text.isEmpty() ? QStringLiteral("0") : text).value_or(0);
-    if (double(value) > _sumPrice) {
+    if (value > _sumPrice) {
         _cashText = QStringLiteral("0");
         calculateInvoice();
         return false;

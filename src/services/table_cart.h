@@ -61,8 +61,8 @@ public:
     qint64 cashFieldAmount() const;
 
     double totalCount() const { return _totalCount; }
-    double sumPrice() const { return _sumPrice; }
-    double payable() const { return _payable; }
+    qint64 sumPrice() const { return _sumPrice; }
+    qint64 payable() const { return _payable; }
 
     // ---- Checks ----
     // A line holds no quantity (or, by mistake, less).
@@ -92,6 +92,6 @@ private:
     bool _hasDept = false;
     qint64 _cashPaid = 0;
     double _totalCount = 0;
-    double _sumPrice = 0;
-    double _payable = 0;
+    qint64 _sumPrice = 0;
+    qint64 _payable = 0;
 };

@@ -63,9 +63,7 @@ Toman lineGross(Toman unitPrice, double quantity, Rounding rule) {
 }
 
 double exactGross(Toman unitPrice, double quantity) {
-    const Wide product = boundedPrice(unitPrice) * quantityMillionths(quantity);
-    return double(qint64(product / kMillionth)) +
-           double(qint64(product % kMillionth)) / double(kMillionth);
+    return ExactGrossTotal().add(unitPrice, quantity).value();
 }
 
 Toman lineAmount(Toman unitPrice, double quantity, double discountPercent) {
@@ -133,6 +131,27 @@ Total& Total::subtract(Toman amount) {
     }
     _value = difference;
     return *this;
+}
+
+ExactGrossTotal& ExactGrossTotal::add(Toman unitPrice, double quantity) {
+    constexpr Wide kTop = std::numeric_limits<qint64>::max();
+    const Wide product = boundedPrice(unitPrice) * quantityMillionths(quantity);
+    _millionths.add(Toman(std::clamp(product, -kTop, kTop)));
+    return *this;
+}
+
+bool ExactGrossTotal::addGross(double gross) {
+    const double millionths = std::round(gross * double(kMillionth));
+    if (!std::isfinite(millionths) || std::fabs(millionths) >= 9.2e18) {
+        return false;
+    }
+    _millionths.add(Toman(millionths));
+    return true;
+}
+
+double ExactGrossTotal::value() const {
+    const Toman millionths = _millionths.value();
+    return double(millionths / kMillionth) + double(millionths % kMillionth) / double(kMillionth);
 }
 
 }  // namespace money

@@ -70,4 +70,21 @@ private:
     bool _overflowed = false;
 };
 
+// A running sum of exact line grosses (price × quantity, to the millionth of a toman), for the
+// figures defined as a real sum of lines: each line and the sum stay exact until the sum becomes a
+// real, so three lines of 0.7 at 1 give 2.1, not 2.0999999999999996. Stops at the bound as
+// Total does.
+class ExactGrossTotal {
+public:
+    ExactGrossTotal& add(Toman unitPrice, double quantity);
+    // A gross already worked out (a stored line amount) taken to the nearest millionth; false,
+    // and nothing added, for a value that is no finite amount within 64 bits of millionths.
+    bool addGross(double gross);
+    double value() const;
+    bool overflowed() const { return _millionths.overflowed(); }
+
+private:
+    Total _millionths;
+};
+
 }  // namespace money

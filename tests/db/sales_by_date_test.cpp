@@ -6,6 +6,7 @@
 
 #include "db/db.h"
 #include "db/sales_by_date.h"
+#include "models/sale_report_figures.h"
 #include "providers/statistics_provider.h"
 #include "support/broadcast_fixture.h"
 #include "util/date_text.h"
@@ -83,14 +84,30 @@ bool seedInvoices(bool plainAmounts) {
     QSqlQuery insert(DB::instance().database());
     insert.prepare(QStringLiteral(
         "INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, allOrders, debt, "
-        "hasDebt, finalPrice, remindPrice) VALUES (?, 0, '', '[]', ?, '10:00', '[]', 0, 0, ?, 0)"));
+        "hasDebt, finalPrice, remindPrice) VALUES (?, ?, '', '[]', ?, '10:00', ?, 0, 0, ?, 0)"));
     const QDate start(2024, 11, 1);
     DB::instance().database().transaction();
     for (int i = 0; i < 4000; ++i) {
         const QDate day = start.addDays(random.bounded(240));
         insert.addBindValue(i + 1);
-        insert.addBindValue(writtenDate(day, int(random.bounded(11))));
-        insert.addBindValue(writtenAmount(random, plainAmounts));
+        const QString date = writtenDate(day, int(random.bounded(11)));
+        const QVariant amount = writtenAmount(random, plainAmounts);
+        if (plainAmounts) {
+            // Plain sales with lines, so the figures after discounts have something to count: a
+            // weighed line at the amount with its own discount, and an invoice discount.
+            insert.addBindValue(random.bounded(0, 300));
+            insert.addBindValue(date);
+            insert.addBindValue(QStringLiteral(R"([{"productId":1,"count":%1,"basePrice":%2,)"
+                                               R"("off":%3}])")
+                                    .arg(QStringLiteral("1.25"))
+                                    .arg(qint64(amount.toDouble()))
+                                    .arg(random.bounded(0, 20)));
+        } else {
+            insert.addBindValue(0);
+            insert.addBindValue(date);
+            insert.addBindValue(QStringLiteral("[]"));
+        }
+        insert.addBindValue(amount);
         if (!insert.exec()) {
             return false;
         }
@@ -168,11 +185,15 @@ private slots:
         QVERIFY(bfix::openFresh(QStringLiteral("sales-by-date-figures")));
         QVERIFY(seedInvoices(true));
         const QDateTime now(today, QTime(12, 0));
+        // Each invoice counts what it came to after every discount, as the sales report says.
         QList<std::pair<QVariant, QVariant>> rows;
         QSqlQuery read(DB::instance().database());
-        QVERIFY(read.exec(QStringLiteral("SELECT date, finalPrice FROM StoreMainInvoices")));
+        QVERIFY(read.exec(
+            QStringLiteral("SELECT date, allOrders, finalPrice, off FROM StoreMainInvoices")));
         while (read.next()) {
-            rows.append({read.value(0), read.value(1)});
+            const salereport::InvoiceFigures figures = salereport::invoiceFigures(
+                read.value(1).toString(), read.value(2).toDouble(), read.value(3).toLongLong(), 0);
+            rows.append({read.value(0), figures.netPrice});
         }
         const SalesFigures expected = StatisticsProvider::compute(rows, now);
         QVERIFY(expected.currentMonthInvoiceCount > 0 && expected.previousMonthInvoiceCount > 0);

@@ -287,6 +287,8 @@ private slots:
     void workerReadsTellFailureFromNoRows_data();
     void workerReadsTellFailureFromNoRows();
     void workerReadDuringAWriteSeesTheLastCommit();
+    void amountsAreExactDecimals_data();
+    void amountsAreExactDecimals();
 };
 
 void SoldLinesTest::linesAreReadAsTheInvoiceReadersReadThem_data() {
@@ -639,3 +641,58 @@ void SoldLinesTest::workerReadDuringAWriteSeesTheLastCommit() {
 
 QTEST_GUILESS_MAIN(SoldLinesTest)
 #include "sold_lines_test.moc"
+
+void SoldLinesTest::amountsAreExactDecimals_data() {
+    // Each line's amount is its units at list price (a line discount leaves it), exact to the
+    // millionth as a real; the product's units and amount over a date range are exact as well.
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QList<double>>("lineAmounts");
+    QTest::addColumn<double>("productUnits");
+    QTest::addColumn<double>("productAmount");
+
+    QTest::newRow("weighed, with a line discount")
+        << R"([{"productId":5,"count":0.29,"basePrice":100,"off":10}])" << QList<double>{29.0}
+        << 0.29 << 29.0;
+    QTest::newRow("a gram of a dear material")
+        << R"([{"productId":5,"count":0.018,"basePrice":800000}])" << QList<double>{14400.0}
+        << 0.018 << 14400.0;
+    QTest::newRow("numbers as texts")
+        << R"([{"productId":5,"count":"1.1","basePrice":"3"}])" << QList<double>{3.3} << 1.1 << 3.3;
+    QTest::newRow("tenths summed")
+        << R"([{"productId":5,"count":0.1,"basePrice":1},{"productId":5,"count":0.2,"basePrice":1}])"
+        << QList<double>{0.1, 0.2} << 0.3 << 0.3;
+    QTest::newRow("a price with a fraction, as stored")
+        << R"([{"productId":5,"count":3,"basePrice":0.5}])" << QList<double>{1.5} << 3.0 << 1.5;
+}
+
+void SoldLinesTest::amountsAreExactDecimals() {
+    QFETCH(QString, lines);
+    QFETCH(QList<double>, lineAmounts);
+    QFETCH(double, productUnits);
+    QFETCH(double, productAmount);
+    DB& db = DB::instance();
+    QVERIFY(db.insertStoreMainInvoice(invoice(1, QString(), "2025-01-01", lines)));
+    // Compared with ==: a fuzzy comparison would let the drift of a binary product through.
+    const auto check = [&](const char* how) {
+        const auto rows = allLines();
+        QCOMPARE(rows.size(), lineAmounts.size());
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            const double amount = rows[k].value("amount").toDouble();
+            QVERIFY2(amount == lineAmounts[k], qPrintable(QStringLiteral("%1: line %2 holds %3")
+                                                              .arg(QLatin1String(how))
+                                                              .arg(k)
+                                                              .arg(amount, 0, 'g', 17)));
+        }
+        const auto sales = db.getProductSalesBetween("2025-01-01", "2025-01-01");
+        QCOMPARE(sales.size(), 1);
+        QVERIFY2(sales.first().quantity == productUnits && sales.first().amount == productAmount,
+                 qPrintable(QStringLiteral("%1: the product sold %2 for %3")
+                                .arg(QLatin1String(how))
+                                .arg(sales.first().quantity, 0, 'g', 17)
+                                .arg(sales.first().amount, 0, 'g', 17)));
+    };
+    check("written by the triggers");
+    QVERIFY(db.dropSoldLines());
+    QVERIFY(db.createSoldLines());
+    check("built in one go");
+}

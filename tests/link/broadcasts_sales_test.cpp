@@ -66,6 +66,20 @@ private slots:
                            "SELECT remindPrice FROM StoreMainInvoices WHERE id=9 => 0",
                            "SELECT allOrders FROM StoreMainInvoices WHERE id=9 => "
                            "[{\"basePrice\":100,\"count\":1}]"};
+        // Weighed lines add up as decimals do: three times 0.7 kg at 1 toman is 2.1, not the
+        // 2.0999999999999996 of a sum of reals.
+        QTest::newRow("addMainOrder sums weighed lines exactly")
+            << QStringList{}
+            << "{\"message\":\"addMainOrder\",\"invoiceId\":10,\"off\":0,\"phone\":\"\",\"debt\":1,"
+               "\"hasDebt\":true,\"allOrders\":[{\"basePrice\":1,\"count\":0.7},{\"basePrice\":1,"
+               "\"count\":0.7},{\"basePrice\":1,\"count\":0.7}],\"allNewProductCount\":[]}"
+            << true << QStringList{}
+            << QStringList{"SELECT finalPrice FROM StoreMainInvoices WHERE id=10 => 2.1",
+                           "SELECT remindPrice FROM StoreMainInvoices WHERE id=10 => 1.1",
+                           // The lines themselves are kept as they came.
+                           "SELECT allOrders FROM StoreMainInvoices WHERE id=10 => "
+                           "[{\"basePrice\":1,\"count\":0.7},{\"basePrice\":1,\"count\":0.7},"
+                           "{\"basePrice\":1,\"count\":0.7}]"};
         // Yesterday this device gave out up to 40; another device's numbers of today's cycle
         // move it into that cycle, so its own next number follows them instead of repeating 1.
         const QString yesterday40 =

@@ -48,6 +48,7 @@ private slots:
     void formatTxDate();
     void ledgerRunsOldestFirstAndShowsNewestFirst();
     void ledgerOrdersByMomentNotText();
+    void ledgerBalanceStopsAtTheBound();
 };
 
 void DebtRulesTest::owedAmount_data() {
@@ -221,6 +222,18 @@ void DebtRulesTest::ledgerOrdersByMomentNotText() {
     QList<qint64> ids;
     for (const QVariantMap& row : ledger) ids.append(row.value("id").toLongLong());
     QCOMPARE(ids, (QList<qint64>{7, 6, 4, 5}));
+}
+
+void DebtRulesTest::ledgerBalanceStopsAtTheBound() {
+    // Two absurd debts (a typing error on a file) must not wrap into a large credit.
+    constexpr qint64 kHuge = 9'000'000'000'000'000'000;
+    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    const QList<QVariantMap> ledger = buildLedger({tx(1, "2024-03-01 10:00:00", kHuge, "debt"),
+                                                   tx(2, "2024-03-02 10:00:00", kHuge, "debt"),
+                                                   tx(3, "2024-03-03 10:00:00", 1, "payment")});
+    QList<qint64> balances;
+    for (const QVariantMap& row : ledger) balances.append(row.value("runningBalance").toLongLong());
+    QCOMPARE(balances, (QList<qint64>{kTop, kTop, kHuge}));
 }
 
 QTEST_GUILESS_MAIN(DebtRulesTest)

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "db/db.h"
+#include "models/sale_report_pass.h"
 #include "providers/statistics_provider.h"
 #include "support/broadcast_fixture.h"
 
@@ -74,7 +75,8 @@ private slots:
             StoreMainInvoice sale;
             sale.id = id;
             sale.date = QString::fromLatin1(date);
-            sale.allOrders = QStringLiteral("[]");
+            sale.allOrders =
+                QStringLiteral("[{\"productId\":1,\"count\":1,\"basePrice\":%1}]").arg(amount);
             sale.finalPrice = amount;
             QVERIFY(DB::instance().insertStoreMainInvoice(sale));
         }
@@ -103,6 +105,66 @@ private slots:
         QCOMPARE(provider.todaySales(), qint64(1200));
         QVERIFY(!provider.isLoading());
         QVERIFY(!provider.isRefreshing());
+    }
+
+    // A day's sales are what its invoices came to after every discount, as the sales report
+    // counts them, not the stored finalPrice (the lines at list price).
+    void salesAfterDiscounts_data() {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<double>("finalPrice");
+        QTest::addColumn<qint64>("off");
+        QTest::addColumn<qint64>("clubOff");
+        QTest::addColumn<qint64>("sales");
+        QTest::newRow("line discount") << R"([{"productId":1,"count":2,"basePrice":2000,"off":5}])"
+                                       << 4000.0 << qint64(0) << qint64(0) << qint64(3800);
+        QTest::newRow("invoice and club discounts")
+            << R"([{"productId":3,"count":1,"basePrice":12500,"off":0}])" << 12500.0 << qint64(500)
+            << qint64(1000) << qint64(11000);
+        QTest::newRow("weighed line made whole once")
+            << R"([{"productId":5,"count":1.5,"basePrice":33333,"off":0}])" << 49999.5 << qint64(0)
+            << qint64(0) << qint64(50000);
+        QTest::newRow("unreadable lines: the stored total less the discounts")
+            << "not a list" << 7000.0 << qint64(1000) << qint64(0) << qint64(6000);
+    }
+    void salesAfterDiscounts() {
+        QFETCH(QString, lines);
+        QFETCH(double, finalPrice);
+        QFETCH(qint64, off);
+        QFETCH(qint64, clubOff);
+        QFETCH(qint64, sales);
+        QVERIFY(bfix::openFresh(QStringLiteral("statistics_net")));
+        const QDateTime now(QDate(2024, 3, 20), QTime(12, 0));
+        // The same sale today and yesterday, and one in the month before the two shown.
+        for (const auto& [id, date] :
+             {std::pair{1, "2024-03-20"}, std::pair{2, "2024-03-19"}, std::pair{3, "2024-01-10"}}) {
+            StoreMainInvoice sale;
+            sale.id = id;
+            sale.date = QString::fromLatin1(date);
+            sale.time = QStringLiteral("10:00");
+            sale.allOrders = lines;
+            sale.finalPrice = finalPrice;
+            sale.off = off;
+            sale.clubOff = clubOff;
+            QVERIFY(DB::instance().insertStoreMainInvoice(sale));
+        }
+        StatisticsProvider provider;
+        provider.setNow([now] { return now; });
+        QSignalSpy refreshed(&provider, &StatisticsProvider::refreshed);
+        provider.refresh();
+        QTRY_COMPARE(refreshed.size(), 1);
+        QVERIFY(provider.lastRefreshOk());
+        QCOMPARE(provider.todaySales(), sales);
+        QCOMPARE(provider.yesterdaySales(), sales);
+        QCOMPARE(provider.figures().previousMonthSales, sales);
+        QCOMPARE(provider.figures().currentMonthSales, sales);
+
+        // The sales report's figure of the same name, over today alone.
+        salereport::Query today;
+        today.startDate = QStringLiteral("2024/3/20");
+        today.endDate = QStringLiteral("2024/3/20");
+        const auto report = DB::instance().readSaleReport(today, now);
+        QVERIFY(report.ok);
+        QCOMPARE(report.value.totals.totalSales, provider.todaySales());
     }
 };
 

@@ -19,6 +19,7 @@ private slots:
     void expensesWithoutSales();
     void rangeAcrossTheNewYear();
     void summaryText();
+    void shownFiguresAddUp();
 };
 
 namespace {
@@ -171,6 +172,22 @@ void ProfitLossServiceTest::summaryText() {
         "تعداد کل فاکتورها: 1\n"
         "نقطه سربه سر فروش: 0 تومان\n");
     QCOMPARE(ProfitLossService::summaryText(s), expected);
+}
+
+void ProfitLossServiceTest::shownFiguresAddUp() {
+    // A salary of 12,345 rial is 1,234.5 toman: the statement takes it whole (1,235, halves away
+    // from zero) so the lines a shop owner reads add up: 10,000 - 1,500 - 1,235 = 7,265.
+    addInvoice(1, "2025-03-07", 10000, "[]");
+    addExpense(1, "اجاره", "2025-03-07", "1500");
+    addSlip(1, 12'345, "2025-03-07", "2025-03-07", 1);
+    const QString text = ProfitLossService::summaryText(statement(AnalyticsPeriod::today));
+    for (const QString& line :
+         {QStringLiteral("(=) فروش خالص: 10,000 تومان\n"),
+          QStringLiteral("(-) هزینه‌های جاری عمومی: 1,500 تومان\n"),
+          QStringLiteral("(-) حقوق و دستمزد پرسنل: 1,235 تومان\n"),
+          QStringLiteral("(=) سود خالص نهایی: 7,265 تومان")}) {
+        QVERIFY2(text.contains(line), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(ProfitLossServiceTest)

@@ -18,6 +18,7 @@ private slots:
     void payableNeverGoesBelowNothing_data();
     void payableNeverGoesBelowNothing();
     void sumsNeverWrap();
+    void storedGrossesSumExactly();
 };
 
 void MoneyTest::linesComeToTheSameAmountEverywhere_data() {
@@ -184,6 +185,22 @@ void MoneyTest::sumsNeverWrap() {
     QCOMPARE(money::whole(std::numeric_limits<double>::quiet_NaN()), qint64(0));
     QCOMPARE(money::whole(-2.5), qint64(-3));
     QCOMPARE(money::whole(-2.5, money::Rounding::TowardZero), qint64(-2));
+}
+
+void MoneyTest::storedGrossesSumExactly() {
+    // Stored line amounts summed as decimals: 0.1 + 0.2 is 0.3, not 0.30000000000000004.
+    money::ExactGrossTotal sum;
+    QVERIFY(sum.addGross(0.1));
+    QVERIFY(sum.addGross(0.2));
+    QVERIFY2(sum.value() == 0.3, qPrintable(QString::number(sum.value(), 'g', 17)));
+    QVERIFY(sum.addGross(-1.5));
+    QVERIFY2(sum.value() == -1.2, qPrintable(QString::number(sum.value(), 'g', 17)));
+    // What cannot be held to the millionth is refused, and the sum stays as it was.
+    for (const double refused : {std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN(), 1e13, -1e300}) {
+        QVERIFY(!sum.addGross(refused));
+    }
+    QVERIFY2(sum.value() == -1.2, qPrintable(QString::number(sum.value(), 'g', 17)));
 }
 
 QTEST_GUILESS_MAIN(MoneyTest)

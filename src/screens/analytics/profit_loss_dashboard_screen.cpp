@@ -333,7 +333,7 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
     auto* grid = new QGridLayout;
     struct Corner {
         QString title;
-        double value;
+        money::Toman value;
         QString first;
         QString second;
     };
@@ -374,7 +374,7 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
     struct Line {
         QString text;
         Kind kind;
-        double value;
+        money::Toman value;
         QColor highlight;
     };
     const QList<Line> lines{
@@ -467,7 +467,7 @@ QWidget* ProfitLossDashboardScreen::_dailyTab() {
     const ThemeColors& c = AppTheme::current().colors;
     double top = 0;
     for (const auto& p : s.dailyTrend) {
-        top = std::max(top, p.revenue);
+        top = std::max(top, double(p.revenue));
     }
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

@@ -281,11 +281,11 @@ QWidget* StoreProductChart::_transactionCard(const Entry& entry, bool sale) {
     middle->addLayout(chips);
     middle->addWidget(
         new QLabel((sale ? QStringLiteral("قیمت پایه") : QStringLiteral("قیمت خرید")) +
-                       QStringLiteral(": ") + money(entry.price),
+                       QStringLiteral(": ") + product_chart::money(entry.price),
                    card));
     layout->addLayout(middle, 1);
     auto* end = new QVBoxLayout();
-    auto* total = boldLabel(money(entry.total), 15, card);
+    auto* total = boldLabel(product_chart::money(entry.total), 15, card);
     total->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
     end->addWidget(total);
     end->addWidget(
@@ -317,18 +317,18 @@ void StoreProductChart::_rebuild() {
     // Summary cards.
     auto* grid = new QGridLayout();
     grid->setSpacing(10);
-    grid->addWidget(_metricCard(QStringLiteral("فروش کل"), money(totalSalesAmount()),
+    grid->addWidget(_metricCard(QStringLiteral("فروش کل"), product_chart::money(totalSalesAmount()),
                                 countLabel(totalSalesCount()) + QStringLiteral(" عدد فروش"),
                                 c.primary, QStringLiteral("shopping_cart")),
                     0, 0);
-    grid->addWidget(_metricCard(QStringLiteral("خرید کل"), money(totalCostsAmount()),
+    grid->addWidget(_metricCard(QStringLiteral("خرید کل"), product_chart::money(totalCostsAmount()),
                                 countLabel(totalCostsCount()) + QStringLiteral(" عدد خرید"),
                                 c.success, QStringLiteral("inventory_2")),
                     0, 1);
     const double d = totalSalesAmount() - totalCostsAmount();
     grid->addWidget(
         _metricCard(d >= 0 ? QStringLiteral("سود خالص") : QStringLiteral("زیان خالص"),
-                    money(std::abs(d)),
+                    product_chart::money(std::abs(d)),
                     QString::number(_sales.size()) + QStringLiteral(" فروش، ") +
                         QString::number(_purchases.size()) + QStringLiteral(" خرید"),
                     d >= 0 ? c.success : c.danger,
@@ -447,8 +447,8 @@ void StoreProductChart::_rebuildChart() {
                 return;
             const double y = series->name() == QStringLiteral("فروش") ? _points.at(i).sales
                                                                       : _points.at(i).costs;
-            QToolTip::showText(QCursor::pos(),
-                               _points.at(i).label + QStringLiteral(" : ") + money(y));
+            QToolTip::showText(QCursor::pos(), _points.at(i).label + QStringLiteral(" : ") +
+                                                   product_chart::money(y));
         });
     }
     auto* x = new QCategoryAxis();

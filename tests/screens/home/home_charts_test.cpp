@@ -33,7 +33,9 @@ bool insertSale(int id, const QString& date, double amount) {
     StoreMainInvoice sale;
     sale.id = id;
     sale.date = date;
-    sale.allOrders = QStringLiteral("[]");
+    // One line at the amount (its whole part), so the home figures after discounts count it.
+    sale.allOrders =
+        QStringLiteral(R"([{"productId":1,"count":1,"basePrice":%1}])").arg(qint64(amount));
     sale.finalPrice = amount;
     return DB::instance().insertStoreMainInvoice(sale);
 }

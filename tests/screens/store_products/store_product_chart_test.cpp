@@ -131,8 +131,8 @@ private slots:
         QCOMPARE(yAxisInterval({NewChartData{"", "", 1200000, 3}}), 240000.0);
         QCOMPARE(yAxisInterval({NewChartData{"", "", 3, 0}}), 1.0);
         QCOMPARE(yAxisInterval({}), 1.0);
-        QCOMPARE(money(1234567), QStringLiteral("1,234,567 تومان"));
-        QCOMPARE(money(2.5), QStringLiteral("3 تومان"));
+        QCOMPARE(product_chart::money(1234567), QStringLiteral("1,234,567 تومان"));
+        QCOMPARE(product_chart::money(2.5), QStringLiteral("3 تومان"));
         QCOMPARE(countLabel(1234.5), QStringLiteral("1,234.5"));
         QCOMPARE(countLabel(1234), QStringLiteral("1,234"));
         QCOMPARE(countLabel(0.25), QStringLiteral("0.3"));

@@ -270,6 +270,33 @@ private slots:
         QCOMPARE(copy.finalPrice.value_or(-1), 2000.0);
     }
 
+    // A purchase's line sum is exact to the millionth of a unit: a weighed count leaves no
+    // binary fraction behind, which the shown total (cut toward zero) would lose a toman to.
+    void lineSumsAreExactDecimals_data() {
+        QTest::addColumn<QString>("logs");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0.29 kg at 100")
+            << R"([{"count":0.29,"productionPrice":100}])" << 29.0 << "29";
+        QTest::newRow("three lines of 1.1 at 3")
+            << R"([{"count":1.1,"productionPrice":3},{"count":1.1,"productionPrice":3},)"
+               R"({"count":1.1,"productionPrice":3}])"
+            << 9.9 << "9";
+        QTest::newRow("2.5 at 1,001 keeps its half")
+            << R"([{"count":"2.5","price":1001}])" << 2502.5 << "2,502";
+    }
+    void lineSumsAreExactDecimals() {
+        QFETCH(QString, logs);
+        QFETCH(double, total);
+        QFETCH(QString, shown);
+        const double sum = suppliers::logTotal(logs);
+        QVERIFY2(sum == total, qPrintable(QString::number(sum, 'g', 17)));
+        const double cost = suppliers::chartCost(record(1, "2025-01-01", 0, logs, "main")) +
+                            suppliers::chartCost(record(1, "2025-01-01", 0, logs, "init"));
+        QVERIFY2(cost == total, qPrintable(QString::number(cost, 'g', 17)));
+        QCOMPARE(suppliers::amountPlain(sum), shown);
+    }
+
     void totalsCoverEveryRecord() {
         QList<StoreCheck> records;
         for (int i = 1; i <= 60; ++i)

@@ -192,10 +192,10 @@ void SearchedBarcodeState::calculateInvoice() {
         _totalCount += line.pSaleCount;
         total.add(amount);
     }
-    _totalPrice = double(total.value());
+    _totalPrice = total.value();
     _cashPaid = _cashPaidText.isEmpty() ? 0 : asciiWholeNumber(_cashPaidText).value_or(_cashPaid);
-    _payable = double(money::payable(total.value(), _off, _clubOff,
-                                     _hasDept && !_cashPaidText.isEmpty(), _cashPaid));
+    _payable = money::payable(total.value(), _off, _clubOff, _hasDept && !_cashPaidText.isEmpty(),
+                              _cashPaid);
     emit changed();
 }
 
@@ -477,8 +477,9 @@ void SearchedBarcodeState::setCashPaidText(const QString& text) {
         _cashPaidText.isEmpty() ? std::optional<qint64>(0) : asciiWholeNumber(_cashPaidText);
     if (value) {
         // The cash part is paid on what is left after the discounts, never on more.
-        const double ceiling = _totalPrice - double(_off) - double(_clubOff);
-        if (double(*value) > ceiling && *value > 0) {
+        const money::Toman ceiling =
+            money::Total(_totalPrice).subtract(_off).subtract(_clubOff).value();
+        if (*value > ceiling && *value > 0) {
             _notice(CounterNotice::Error, kCashFieldAboveTotal, 2);
             _cashPaidText = QStringLiteral("0");
             _cashPaid = 0;
@@ -604,11 +605,12 @@ std::optional<std::pair<QString, int>> SearchedBarcodeState::_saleCheck(
     if (_hasDept && phone.isEmpty()) {
         return std::pair{kCreditNeedsPhone, 2};
     }
-    const double afterDiscounts = _totalPrice - double(_off) - double(_clubOff);
-    if (_hasDept && double(_cashPaid) > afterDiscounts) {
+    const money::Toman afterDiscounts =
+        money::Total(_totalPrice).subtract(_off).subtract(_clubOff).value();
+    if (_hasDept && _cashPaid > afterDiscounts) {
         return std::pair{kCashAboveTotal, 4};
     }
-    if (double(_off) + double(_clubOff) > _totalPrice) {
+    if (money::Total(_off).add(_clubOff).value() > _totalPrice) {
         return std::pair{kDiscountAboveTotal, 2};
     }
     return std::nullopt;
@@ -658,6 +660,7 @@ void SearchedBarcodeState::approveFactor() {
     }
     try {
         SentSale sale;
+        money::Total linesTotal;
         _allOrders.clear();
         QStringList lineTexts;
         for (const StoreProducts& line : std::as_const(_cartItems)) {
@@ -675,8 +678,9 @@ void SearchedBarcodeState::approveFactor() {
                                         {"basePrice", QString::number(basePrice)},
                                         {"off", QString::number(line.off)},
                                         {"productionPrice", QString::number(production)}});
-            sale.total += line.finalPrice;
+            linesTotal.add(money::lineAmount(basePrice, line.pSaleCount, line.off));
         }
+        sale.total = linesTotal.value();
         const QString phone =
             _customerPhoneText.trimmed().isEmpty() ? QString() : normalizePhone(_customerPhoneText);
         const QString name = _customerNameForSale();
@@ -778,8 +782,8 @@ void SearchedBarcodeState::_commitInvoiceOffline(const SentSale& sale, bool time
     row.allOrders = sale.linesText;
     row.debt = sale.cashPart;
     row.hasDebt = sale.hasDept;
-    row.finalPrice = sale.total;
-    row.remindPrice = sale.payable;
+    row.finalPrice = double(sale.total);
+    row.remindPrice = double(sale.payable);
     row.selected = false;
     row.paymentItems = sale.payId;
     row.isRegistered = false;
@@ -1019,9 +1023,9 @@ HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) 
     record.clubOff = _clubOff;
     record.deptPricing = _hasDept;
     record.invoiceDebt = _cashPaid;
-    record.allOrdersFinalPrice = _totalPrice;
+    record.allOrdersFinalPrice = double(_totalPrice);
     record.allOrdersCount = _totalCount;
-    record.remindPrice = _payable;
+    record.remindPrice = double(_payable);
     record.payId = _pendingPayId;
     record.sentSeqId = _pendingPayId.isEmpty() ? 0 : _pendingSeqId;
     return record;
@@ -1048,9 +1052,9 @@ void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
     _hasDept = record.deptPricing;
     _cashPaid = record.invoiceDebt;
     _cashPaidText = record.invoiceDebt < 1 ? QString() : QString::number(record.invoiceDebt);
-    _totalPrice = record.allOrdersFinalPrice;
+    _totalPrice = money::whole(record.allOrdersFinalPrice);
     _totalCount = record.allOrdersCount;
-    _payable = record.remindPrice;
+    _payable = money::whole(record.remindPrice);
     _pendingPayId = record.payId;
     _pendingSeqId = record.sentSeqId;
     // A sale that went out stays as it went; any other invoice loses the products deleted since
@@ -1461,7 +1465,7 @@ void SearchedBarcodeState::clearCustomer() {
 QStringList SearchedBarcodeState::invoiceSmsValues(const QString& phone) const {
     Q_UNUSED(phone);
     const qint64 paid = _cashPaidText.isEmpty() ? 0 : asciiWholeNumber(_cashPaidText).value_or(0);
-    const QString payable = moneytext::groupDigits(qint64(std::trunc(_payable)));
+    const QString payable = moneytext::groupDigits(_payable);
     return {
         QStringLiteral("_"),
         jsonnum::realText(_totalCount),

@@ -30,8 +30,8 @@ struct PrintFactorArgs {
     bool sendFactor = false;
     qint64 clubOff = 0;
     qint64 cashPaid = 0;
-    double remindPrice = 0;
-    double finalPrice = 0;
+    qint64 remindPrice = 0;
+    qint64 finalPrice = 0;
     qint64 invoiceId = 0;
     QVariantList allOrders;
     qint64 turn = 0;
@@ -69,13 +69,13 @@ public:
 
     // ---- Invoice and totals ----
     const QList<StoreProducts>& cartItems() const { return _cartItems; }
-    double totalPrice() const { return _totalPrice; }
+    qint64 totalPrice() const { return _totalPrice; }
     double totalCount() const { return _totalCount; }
     qint64 off() const { return _off; }
     qint64 clubOff() const { return _clubOff; }
     bool hasDept() const { return _hasDept; }
     qint64 cashPaid() const { return _cashPaid; }
-    double payable() const { return _payable; }
+    qint64 payable() const { return _payable; }
     const QString& offText() const { return _offText; }
     const QString& cashPaidText() const { return _cashPaidText; }
     const QVariantList& allOrders() const { return _allOrders; }
@@ -277,8 +277,8 @@ private:
         qint64 clubOff = 0;
         qint64 cashPart = 0;
         bool hasDept = false;
-        double total = 0;
-        double payable = 0;
+        qint64 total = 0;
+        qint64 payable = 0;
         qint64 seqId = 0;
         qint64 turn = 0;
         QString phone;
@@ -334,13 +334,13 @@ private:
     qint64 _pendingClubCredit = 0;
 
     QList<StoreProducts> _cartItems;
-    double _totalPrice = 0;
+    qint64 _totalPrice = 0;
     double _totalCount = 0;
     qint64 _off = 0;
     qint64 _clubOff = 0;
     bool _hasDept = false;
     qint64 _cashPaid = 0;
-    double _payable = 0;
+    qint64 _payable = 0;
     QString _offText;
     QString _cashPaidText;
     QVariantList _allOrders;

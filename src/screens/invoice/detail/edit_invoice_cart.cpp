@@ -131,7 +131,7 @@ void EditInvoiceCart::setInvoiceOff(const QString& text) {
 
 bool EditInvoiceCart::setCashText(const QString& text) {
     const qint64 amount = digitsValue(text).value_or(0);
-    if (double(amount) > _sumPrice) {
+    if (amount > _sumPrice) {
         _cashText = QStringLiteral("0");
         calculate();
         return false;
@@ -213,10 +213,10 @@ void EditInvoiceCart::calculate() {
         _totalCount += line.pSaleCount;
         sum.add(amount);
     }
-    _sumPrice = double(sum.value());
+    _sumPrice = sum.value();
     _cashPaid = digitsValue(_cashText).value_or(0);
-    _payable = double(
-        money::payable(sum.value(), _invoiceOff, 0, _credit && !_cashText.isEmpty(), _cashPaid));
+    _payable =
+        money::payable(sum.value(), _invoiceOff, 0, _credit && !_cashText.isEmpty(), _cashPaid);
 }
 
 std::optional<QString> EditInvoiceCart::refusal(const QString& storedOrders) const {
@@ -248,10 +248,10 @@ std::optional<QString> EditInvoiceCart::refusal(const QString& storedOrders) con
     if (shortage) {
         return shortageText;
     }
-    if (_credit && double(_cashPaid) > _sumPrice) {
+    if (_credit && _cashPaid > _sumPrice) {
         return cashAboveSumText;
     }
-    if (double(_invoiceOff) > _sumPrice) {
+    if (_invoiceOff > _sumPrice) {
         return offAboveSumText;
     }
     return std::nullopt;

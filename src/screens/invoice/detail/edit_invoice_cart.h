@@ -31,8 +31,8 @@ public:
     void setUsePastPrice(bool value);
 
     double totalCount() const { return _totalCount; }
-    double sumPrice() const { return _sumPrice; }
-    double payable() const { return _payable; }
+    qint64 sumPrice() const { return _sumPrice; }
+    qint64 payable() const { return _payable; }
     qint64 invoiceOff() const { return _invoiceOff; }
     qint64 cashPaid() const { return _cashPaid; }
     bool credit() const { return _credit; }
@@ -77,8 +77,8 @@ private:
     bool _usePastPrice = true;
     bool _credit = false;
     double _totalCount = 0.0;
-    double _sumPrice = 0.0;
-    double _payable = 0.0;
+    qint64 _sumPrice = 0;
+    qint64 _payable = 0;
     qint64 _invoiceOff = 0;
     qint64 _cashPaid = 0;
     QString _cashText;

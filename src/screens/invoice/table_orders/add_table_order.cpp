@@ -454,7 +454,7 @@ void AddStoreNewInvoice::_refresh() {
     _sumPrice->setText(moneytext::toman(_cart.sumPrice()));
     _sumWords->setVisible(_cart.sumPrice() > 0);
     _sumWords->setText(QStringLiteral("(") +
-                       numberToPersianWords(qint64(std::trunc(_cart.sumPrice()))) +
+                       numberToPersianWords(_cart.sumPrice()) +
                        QStringLiteral(")"));
     _submitButton->setProperty("waiting", _isLoading);
     _submitButton->setText(_isLoading ? QStringLiteral("…")

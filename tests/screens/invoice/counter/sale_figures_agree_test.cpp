@@ -1,24 +1,37 @@
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "bus/bus_events.h"
 #include "bus/safe_background_service.h"
 #include "constants.h"
 #include "db/db.h"
 #include "models/debt_rules.h"
+#include "models/order_lines.h"
 #include "models/sale_report_figures.h"
+#include "models/sale_report_pass.h"
+#include "models/waiting_invoice.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
+#include "providers/invoice_state.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
+#include "screens/invoice/printing/print_factor.h"
 #include "screens/invoice/counter/searched_barcode_state.h"
+#include "screens/invoice/table_orders/waiting_invoice_payment.h"
+#include "server/broadcast_answers.h"
 #include "services/analytics_service.h"
 #include "services/profit_loss_service.h"
 #include "services/table_cart.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
 
-// One sale, many readers: what the counter asks, what the print sheet says is to pay, what the
-// stored row holds, what the debts screen says is owed, and what the sales report, the
-// profit-and-loss page and analytics count for it must agree, each by its own definition.
+// One sale, many readers: what the counter or the table checkout asks, what the print sheet says
+// is to pay, what the stored row holds, what the debts screen and the customer ledger say is owed,
+// and what the sales report, the profit-and-loss page, analytics and the home figures count for it
+// must agree, each by its own definition.
 
 namespace {
 
@@ -69,6 +82,24 @@ class SaleFiguresAgreeTest : public QObject {
         s.clock = &_clock;
         s.responseTimeoutMs = 3'600'000;
         return s;
+    }
+
+    // The home page's sales of today, refreshed as the page refreshes them.
+    qint64 homeSalesToday() {
+        StatisticsProvider home;
+        home.setNow([this] { return _clock.now(); });
+        QSignalSpy refreshed(&home, &StatisticsProvider::refreshed);
+        home.refresh();
+        [&] { QTRY_COMPARE(refreshed.size(), 1); }();
+        return home.lastRefreshOk() ? home.todaySales() : -1;
+    }
+    // The sales report's sales over today alone.
+    qint64 reportSalesToday() {
+        salereport::Query today;
+        today.startDate = _clock.now().date().toString(QStringLiteral("yyyy/M/d"));
+        today.endDate = today.startDate;
+        const auto report = DB::instance().readSaleReport(today, _clock.now());
+        return report.ok ? report.value.totals.totalSales : -1;
     }
 
 private slots:
@@ -182,8 +213,8 @@ private slots:
             counter.setCashPaidText(cash);
         }
         counter.setOffText(off);
-        QCOMPARE(counter.totalPrice(), double(linesTotal));
-        QCOMPARE(counter.payable(), double(payable));
+        QCOMPARE(counter.totalPrice(), linesTotal);
+        QCOMPARE(counter.payable(), payable);
 
         // The table checkout, given the same lines and amounts, asks the same.
         TableCart checkout(CartRules::Checkout);
@@ -197,15 +228,15 @@ private slots:
         if (credit) {
             QVERIFY(checkout.setCashText(cash));
         }
-        QCOMPARE(checkout.sumPrice(), double(linesTotal));
-        QCOMPARE(checkout.payable(), double(payable));
+        QCOMPARE(checkout.sumPrice(), linesTotal);
+        QCOMPARE(checkout.payable(), payable);
 
         // The print sheet.
         counter.approveFactor();
         QCOMPARE(prints.size(), 1);
         const auto printed = prints.at(0).at(0).value<PrintFactorArgs>();
-        QCOMPARE(printed.remindPrice, double(payable));
-        QCOMPARE(printed.finalPrice, double(linesTotal));
+        QCOMPARE(printed.remindPrice, payable);
+        QCOMPARE(printed.finalPrice, linesTotal);
 
         // The stored row.
         const QList<StoreMainInvoice> rows = DB::instance().getStoreMainInvoices();
@@ -226,8 +257,8 @@ private slots:
         // The sales report.
         const salereport::InvoiceFigures figures =
             salereport::invoiceFigures(row.allOrders, row.finalPrice, row.off, row.clubOff);
-        QCOMPARE(figures.netPrice, double(net));
-        QCOMPARE(figures.totalDiscounts, double(discounts));
+        QCOMPARE(figures.netPrice, net);
+        QCOMPARE(figures.totalDiscounts, discounts);
 
         // Profit and loss, and analytics.
         const ProfitLossStatement statement = ProfitLossService::statementOn(
@@ -241,7 +272,132 @@ private slots:
         QCOMPARE(summary.totalDiscounts, double(discounts));
         QCOMPARE(summary.totalRevenue - summary.totalDiscounts, double(net));
 
+        // The home page's sales of today are the sales report's, after every discount.
+        QCOMPARE(reportSalesToday(), net);
+        QCOMPARE(homeSalesToday(), net);
+
         counter.printSheetClosed();
+    }
+
+    // A table order sold through the checkout, answered as the server answers it: two pieces
+    // at 12,500 less 10 % (22,500) and 0.25 kg at 48,000 (12,000); 500 off, the club's 1,000
+    // off, on credit with 4,000 paid now.
+    void tableOrderSaleAgrees() {
+        StoreProducts soda = product(6, "نوشابه", kPiece, 12500, 7000);
+        soda.off = 10;
+        QVERIFY(DB::instance().insertProduct(soda));
+        const qint64 listed = 25000 + 12000;
+        const qint64 linesTotal = 22500 + 12000;
+        const qint64 payable = linesTotal - 500 - 1000 - 4000;
+        const qint64 net = linesTotal - 500 - 1000;
+        const qint64 discounts = 2500 + 500 + 1000;
+
+        QList<QVariantMap> sent;
+        _bus->setHandler([&sent](const QString& name, const QVariantMap& data) {
+            if (name == busevent::sendMessage) {
+                sent.append(data);
+            }
+        });
+        ConnectingState connection;
+        connection.setTextMain(ConnectingState::onlineText());
+        InvoiceState invoices{*_bus};
+        NotifierStoreProducts products{*_bus};
+        std::optional<PrintFactorData> printed;
+        TableOrderServices services;
+        services.bus = _bus.get();
+        services.connection = &connection;
+        services.invoices = &invoices;
+        services.products = &products;
+        services.notify = [](MessageType, const QString& text, int) { qWarning() << text; };
+        services.openPrintSheet = [&printed](QWidget*, const PrintFactorData& data,
+                                             std::function<void()> closed) {
+            printed = data;
+            closed();
+        };
+        services.openSheet = [](QWidget*, QWidget*, double, std::function<void(const QVariant&)>) {
+        };
+        services.post = [](const QString&, const FormFields&, QObject*, HttpClient::Completion) {};
+
+        // The order as this device stored it when it was placed: its sale is applied to it.
+        WaitingInvoice order;
+        order.id = 12;
+        order.sender = QStringLiteral("w");
+        order.number = QStringLiteral("n");
+        order.tableNumber = QStringLiteral("5");
+        order.allOrders = orderlines::newOrderLinesText({{6, 2.0, 0}, {4, 0.25, 0}});
+        order.approved = true;
+        QVERIFY(DB::instance().insertInvoice(order));
+
+        QWidget window;
+        auto* checkout = new WaitingInvoicePayment(orderlines::parseAllOrders(order.allOrders), "0",
+                                                   "", true, 12, services, &window);
+        checkout->_loadInitialOrders();
+        checkout->customerField()->setText(kCreditPhone);
+        checkout->offField()->setText(QStringLiteral("500"));
+        checkout->lotteryAnswered(QVariantMap{{"approvedDiscount", true}}, 1000);
+        checkout->creditSwitch()->setChecked(true);
+        QTest::keyClicks(checkout->cashField(), QStringLiteral("4000"));
+        QCOMPARE(checkout->cart().sumPrice(), linesTotal);
+        QCOMPARE(checkout->cart().payable(), payable);
+        checkout->finalSubmit();
+        QCOMPARE(sent.size(), 1);
+
+        // The server's answer, and the customer transaction it books, applied as broadcasts.
+        QVariantMap memory;
+        testserver::AnswerContext context{7, memory};
+        const QVariantMap received =
+            bfix::json(sent.first().value(QStringLiteral("message")).toString());
+        const QList<testserver::Outgoing> answers = testserver::answerFor(received, context);
+        QVERIFY(!answers.isEmpty());
+        for (const testserver::Outgoing& answer : answers) {
+            const bfix::Applied applied = bfix::apply(answer.broadcast);
+            QVERIFY2(applied.ok, qPrintable(applied.error));
+            for (int i = 0; i < applied.events.size(); ++i) {
+                _bus->emitLocal(applied.events.at(i), applied.payloads.at(i));
+            }
+        }
+
+        // The print sheet.
+        QTRY_VERIFY(printed.has_value());
+        QCOMPARE(printed->remindPrice, double(payable));
+        QCOMPARE(printed->finalPrice, double(linesTotal));
+
+        // The stored row: the lines at list price, less the part paid on credit.
+        const QList<StoreMainInvoice> rows = DB::instance().getStoreMainInvoices();
+        QCOMPARE(rows.size(), 1);
+        const StoreMainInvoice& row = rows.first();
+        QCOMPARE(row.finalPrice, double(listed));
+        QCOMPARE(row.remindPrice, double(listed - 4000));
+        QCOMPARE(row.off, qint64(500));
+        QCOMPARE(row.clubOff, qint64(1000));
+
+        // The detail, the debts screen and the customer ledger.
+        const DetailLines detail = invoicedetail::readLines(row.allOrders);
+        QCOMPARE(detail.total, linesTotal);
+        QCOMPARE(invoicedetail::payable(detail.total, row.off, row.clubOff, row.hasDebt, row.debt),
+                 payable);
+        QCOMPARE(debtrules::owedOfRow(row.toMap()).value_or(-1), payable);
+        const QList<QVariantMap> ledger =
+            debtrules::buildLedger(DB::instance().getTransactionsByPhone(kCreditPhone));
+        QCOMPARE(ledger.size(), 1);
+        QCOMPARE(ledger.first().value(QStringLiteral("runningBalance")).toLongLong(), payable);
+
+        // The sales report, profit and loss, analytics and the home page.
+        const salereport::InvoiceFigures figures =
+            salereport::invoiceFigures(row.allOrders, row.finalPrice, row.off, row.clubOff);
+        QCOMPARE(figures.netPrice, net);
+        QCOMPARE(figures.totalDiscounts, discounts);
+        const ProfitLossStatement statement = ProfitLossService::statementOn(
+            DB::instance().database(), AnalyticsPeriod::allTime, {}, {}, _clock.now());
+        QCOMPARE(statement.netRevenue, double(net));
+        QCOMPARE(statement.grossSales, double(listed));
+        QCOMPARE(statement.totalDiscounts, double(discounts));
+        const StoreAnalyticsSummary summary = AnalyticsService::summaryOn(
+            DB::instance().database(), AnalyticsPeriod::allTime, _clock.now());
+        QCOMPARE(summary.totalRevenue, double(listed));
+        QCOMPARE(summary.totalDiscounts, double(discounts));
+        QCOMPARE(reportSalesToday(), net);
+        QCOMPARE(homeSalesToday(), net);
     }
 };
 
