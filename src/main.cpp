@@ -82,11 +82,7 @@ void startWhenCustomersSearchable(QMainWindow* window) {
         return;
     }
     constexpr int kCustomersIndexedAtOnce = 2'000;
-    const bool few = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM "
-                                                   "StoreUsers LIMIT ?)"),
-                                    {kCustomersIndexedAtOnce + 1})
-                         .toInt() <= kCustomersIndexedAtOnce;
-    if (few) {
+    if (customersearch::hasAtMostCustomers(db, kCustomersIndexedAtOnce)) {
         if (!customersearch::create(db)) {
             qWarning().noquote() << "The customer search index could not be made: " +
                                         db.lastError();

@@ -141,6 +141,12 @@ std::optional<bool> isWhole(DB& db) {
     return whole(db);
 }
 
+bool hasAtMostCustomers(DB& db, int limit) {
+    return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM StoreUsers LIMIT ?)"),
+                          {limit + 1})
+               .toInt() <= limit;
+}
+
 QFuture<bool> createOnWorker(const QString& filePath) {
     return QtConcurrent::run([filePath] {
         const QString name = QStringLiteral("solvanta-customer-search-") +

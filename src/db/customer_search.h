@@ -23,6 +23,9 @@ namespace customersearch {
 // Whether the open file has every part of the index (a look at the schema only); nullopt when
 // the schema cannot be read.
 std::optional<bool> isWhole(DB& db);
+// Whether the store has at most `limit` customers; counts no further than one past it.
+bool hasAtMostCustomers(DB& db, int limit);
+
 // Makes the index, as create does, on a write connection of its own to the file at `filePath`
 // on a worker thread: a store opened without it stays live meanwhile, its searches scanning
 // the table. When the future has finished, call recheck on the thread of DB.
