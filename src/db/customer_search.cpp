@@ -1,12 +1,12 @@
 #include "db/customer_search.h"
 
 #include "db/db.h"
+#include "db/worker_write_connection.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QtConcurrent>
 
 #include <functional>
@@ -148,29 +148,9 @@ bool hasAtMostCustomers(DB& db, int limit) {
 }
 
 QFuture<bool> createOnWorker(const QString& filePath) {
-    return QtConcurrent::run([filePath] {
-        const QString name = QStringLiteral("solvanta-customer-search-") +
-                             QUuid::createUuid().toString(QUuid::WithoutBraces);
-        bool built = false;
-        {
-            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            connection.setDatabaseName(filePath);
-            connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-            QString error;
-            if (!connection.open()) {
-                error = connection.lastError().text();
-            } else {
-                built = createOn(connection, &error);
-            }
-            if (!built) {
-                // The searches keep scanning the table; the next open tries again.
-                qWarning("DB: the customer search index could not be made: %s", qPrintable(error));
-            }
-            connection.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return built;
-    });
+    // Without it the searches keep scanning the table; the next open tries again.
+    return QtConcurrent::run(
+        [filePath] { return workerwrite::run(filePath, "the customer search index", createOn); });
 }
 
 void recheck(DB& db) {

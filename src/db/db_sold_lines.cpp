@@ -8,6 +8,7 @@
 #include "db/db_record_helpers.h"
 #include "db/sold_line_reader.h"
 #include "db/sqlite_api.h"
+#include "db/worker_write_connection.h"
 #include "models/record_fields.h"
 #include "models/sale_report_line_sums.h"
 #include "util/amount_bounds.h"
@@ -16,7 +17,6 @@
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -742,31 +742,15 @@ bool DB::soldLinesCurrent() {
 QFuture<bool> DB::buildSoldLinesAsync() {
     const QString path = _filePath;
     return QtConcurrent::run([path] {
-        const QString name = QStringLiteral("solvanta-sold-lines-") +
-                             QUuid::createUuid().toString(QUuid::WithoutBraces);
-        bool built = false;
-        {
-            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            connection.setDatabaseName(path);
-            connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-            QString error;
-            if (!connection.open()) {
-                error = connection.lastError().text();
-            } else {
+        return workerwrite::run(
+            path, "the sold lines", [](QSqlDatabase& connection, QString* error) {
                 dbrecords::registerSoldLineFunctions(connection);
                 // As the main connection writes: the sort of the index build kept in memory.
                 QString ignored;
                 execOn(connection, QStringLiteral("PRAGMA synchronous = NORMAL"), {}, &ignored);
                 execOn(connection, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, &ignored);
-                built = buildSoldLinesOn(connection, &error);
-            }
-            if (!built) {
-                qWarning("DB: the sold lines could not be built: %s", qPrintable(error));
-            }
-            connection.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return built;
+                return buildSoldLinesOn(connection, error);
+            });
     });
 }
 

@@ -24,6 +24,15 @@ QString run(const QString& program, const QStringList& arguments) {
 
 namespace {
 
+// The PDF in a file of its own, for the tools that read files.
+QString savedForTools(const QByteArray& pdf) {
+    const QString path = testenv::freshDir(QStringLiteral("printed_pdf_tool")) + "/printed.pdf";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    return path;
+}
+
 QFileInfoList filesOfJob(const CupsPdf& cups, const QString& jobName) {
     QString stem = jobName;
     if (stem.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -74,15 +83,27 @@ bool KeepingPrintService::directPrint(const PrinterInfo& printer, const PrintDoc
     return QtPrintService::directPrint(printer, document, jobName);
 }
 
+QString textOf(const QByteArray& pdf, bool layout) {
+    QStringList arguments;
+    if (layout) {
+        arguments << QStringLiteral("-layout");
+    }
+    return run(QStringLiteral("pdftotext"), arguments << savedForTools(pdf) << QStringLiteral("-"));
+}
+
+QString infoOf(const QByteArray& pdf) {
+    return run(QStringLiteral("pdfinfo"), {savedForTools(pdf)});
+}
+
+int pageCount(const QByteArray& pdf) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(infoOf(pdf));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
 QStringList rowsOf(const QByteArray& pdf) {
-    const QString path = testenv::freshDir(QStringLiteral("printed_pdf_text")) + "/printed.pdf";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
     QStringList rows;
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"})
-                             .normalized(QString::NormalizationForm_KC);
+    const QString text = textOf(pdf, true).normalized(QString::NormalizationForm_KC);
     for (QString row : text.split('\n')) {
         row.remove(QRegularExpression(QStringLiteral("[\\s:()\u200E\u200F\u202A-\u202E]")));
         if (!row.isEmpty()) {

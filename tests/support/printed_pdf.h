@@ -14,6 +14,12 @@ namespace printedpdf {
 // when it did not finish within 20 s.
 QString run(const QString& program, const QStringList& arguments);
 
+// What pdftotext reads from a PDF: in reading order, or as laid out on the page with `layout`.
+QString textOf(const QByteArray& pdf, bool layout = false);
+// What pdfinfo says of a PDF, and the number of pages it counts (-1 when it cannot read it).
+QString infoOf(const QByteArray& pdf);
+int pageCount(const QByteArray& pdf);
+
 // The text of a PDF as rows, each without blanks, colons, brackets or direction marks (the text
 // layer keeps the words of a right-to-left row but not always their order around digits).
 QStringList rowsOf(const QByteArray& pdf);

@@ -4,6 +4,7 @@
 #include "platform/print_service.h"
 #include "screens/reports/sale_report_pdf.h"
 #include "screens/reports/tax_report_pdf.h"
+#include "support/printed_pdf.h"
 #include "support/test_env.h"
 #include "ui/qt_print_service.h"
 #include "util/work_progress.h"
@@ -272,33 +273,6 @@ const char kTaxSmallSha1[] = "e8b98565a3126e035bf6a8a9ef5e1113c2cf9b94";
 constexpr int kTaxLargePages = 11;
 const char kTaxLargeSha1[] = "76720792c63e413d28b4e9dd2dda5a2f0096cb76";
 
-QString pdfText(const QByteArray& pdf) {
-    const QString path = testenv::freshDir(QStringLiteral("report_pdf_output")) + "/r.pdf";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int pdfPages(const QByteArray& pdf) {
-    const QString path = testenv::freshDir(QStringLiteral("report_pdf_pages")) + "/r.pdf";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), {path});
-    process.waitForFinished(20000);
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-            .match(QString::fromUtf8(process.readAllStandardOutput()));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
 QString sha1Of(const QString& text) {
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
@@ -348,9 +322,9 @@ void ReportPdfOutputTest::salesReportReadsAsBefore() {
     QFETCH(QString, textSha1);
     const auto input = saleInput(extra);
     const QByteArray pdf = salereportpdf::document(input).toPdf();
-    QCOMPARE(pdfPages(pdf), pages);
+    QCOMPARE(printedpdf::pageCount(pdf), pages);
     QCOMPARE(salereportpdf::pageCount(*input), pages);
-    const QString text = pdfText(pdf);
+    const QString text = printedpdf::textOf(pdf);
     if (extra == 0) {
         QCOMPARE(text, QString::fromUtf16(kSaleSmallText));
     }
@@ -372,9 +346,9 @@ void ReportPdfOutputTest::profitReportReadsAsBefore() {
     int counted = 0;
     const PrintDocument document = taxreportpdf::document(taxInput(count), nullptr, &counted);
     const QByteArray pdf = document.toPdf();
-    QCOMPARE(pdfPages(pdf), pages);
+    QCOMPARE(printedpdf::pageCount(pdf), pages);
     QCOMPARE(counted, pages);
-    const QString text = pdfText(pdf);
+    const QString text = printedpdf::textOf(pdf);
     if (count == 2) {
         QCOMPARE(text, QString::fromUtf16(kTaxSmallText));
     }

@@ -34,21 +34,6 @@ QString lastMessage(QWidget* window) {
     return cards.isEmpty() ? QString() : cards.last()->text();
 }
 
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString writePdf(const QByteArray& pdf, const QString& name) {
-    const QString path = testenv::freshDir(name) + QStringLiteral("/report.pdf");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    return path;
-}
-
 }  // namespace
 
 class SaleDetailReportTest : public QObject {
@@ -344,8 +329,7 @@ void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
     QTRY_COMPARE(_print->jobs.size(), 1);
     QCOMPARE(_print->jobs[0].kind, QStringLiteral("dialog"));
     QCOMPARE(_print->jobs[0].jobName, QStringLiteral("Document"));
-    const QString path = writePdf(_print->jobs[0].pdf, QStringLiteral("sale_report_pdf"));
-    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    const QString info = printedpdf::infoOf(_print->jobs[0].pdf);
     QVERIFY2(info.contains(QStringLiteral("595.28 x 841.89 pts")), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))), qPrintable(info));
 
@@ -366,7 +350,8 @@ void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
     // price in whole toman, each line rounded once (halves away from zero, as SQLite's ROUND), then
     // the invoice's discounts. 2 × 1,251 less 10 % is 2,251.8, so 2,252.
     const QString sums =
-        run(QStringLiteral("sqlite3"),
+        printedpdf::run(
+            QStringLiteral("sqlite3"),
             {DB::instance().filePath(),
              QStringLiteral(
                  "SELECT SUM(r) FROM (SELECT SUM(ROUND(json_extract(j.value,'$.count') * "
@@ -382,7 +367,8 @@ void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
     QVERIFY2(rows.contains(QStringLiteral("جمعمبلغفاکتورها%1تومان").arg(expected)),
              qPrintable(all.right(800)));
     const qint64 cost =
-        qint64(run(QStringLiteral("sqlite3"),
+        qint64(printedpdf::run(
+                   QStringLiteral("sqlite3"),
                    {DB::instance().filePath(),
                     QStringLiteral("SELECT SUM(json_extract(j.value,'$.count') * "
                                    "COALESCE(json_extract(j.value,'$.production_price'), "

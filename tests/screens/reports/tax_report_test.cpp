@@ -24,33 +24,6 @@ QString lastMessage(QWidget* window) {
     return cards.isEmpty() ? QString() : cards.last()->text();
 }
 
-QString pdfText(const QByteArray& pdf, bool layout = true) {
-    const QString path = testenv::freshDir(QStringLiteral("tax_report_pdf")) + "/r.pdf";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
-    QProcess process;
-    QStringList arguments;
-    if (layout)
-        arguments << QStringLiteral("-layout");
-    process.start(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString pdfInfo(const QByteArray& pdf) {
-    const QString path = testenv::freshDir(QStringLiteral("tax_report_info")) + "/r.pdf";
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), {path});
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 }  // namespace
 
 class TaxReportTest : public QObject {
@@ -228,12 +201,12 @@ void TaxReportTest::pdfOfARange() {
     const PrintDocument document = taxreportpdf::document(input, nullptr, &pages);
     QVERIFY(document.isValid());
     const QByteArray pdf = document.toPdf();
-    const QString info = pdfInfo(pdf);
+    const QString info = printedpdf::infoOf(pdf);
     QVERIFY2(info.contains(QStringLiteral("595.28 x 841.89 pts")), qPrintable(info));
     QVERIFY(pages > 1);  // more invoices than one page holds flow on
     QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))));
 
-    const QString raw = pdfText(pdf, false);
+    const QString raw = printedpdf::textOf(pdf);
     // Drawn as text and joined by Qt: the text layer holds the joined forms of the store's name
     // (feh initial, reh final), never the isolated forms a letter-by-letter conversion makes.
     QVERIFY2(raw.contains(QString::fromUtf16(u"\uFED3\uFEAE")), qPrintable(raw.left(200)));
