@@ -4,6 +4,7 @@
 // the other benchmarks expect it.
 #include "support/bench_main.h"
 #include "db/db.h"
+#include "db/staff_store.h"
 #include "screens/employees/staff_records.h"
 #include "screens/employees/store_employees_screen.h"
 #include "support/store_generator.h"
@@ -170,7 +171,7 @@ void BM_StaffSummaryOnUiThread(benchmark::State& state) {
         state.SkipWithError("store");
         return;
     }
-    const ReadResult<DB::StaffTables> read = DB::instance().readStaffTablesAsync().result();
+    const ReadResult<StaffTables> read = StaffStore(DB::instance()).readStaffTablesAsync().result();
     for (auto _ : state) {
         benchmark::DoNotOptimize(staff::summarize(read.value, QDate::currentDate()));
     }
