@@ -91,6 +91,7 @@ const SqliteApi* SqliteApi::get() {
         take(found.valueDouble, "sqlite3_value_double");
         take(found.resultDouble, "sqlite3_result_double");
         take(found.resultNull, "sqlite3_result_null");
+        take(found.getAutocommit, "sqlite3_get_autocommit");
         complete = all;
     }
     return complete ? &found : nullptr;

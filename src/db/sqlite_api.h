@@ -53,6 +53,8 @@ public:
     double (*valueDouble)(Value*) = nullptr;
     void (*resultDouble)(Context*, double value) = nullptr;
     void (*resultNull)(Context*) = nullptr;
+    // Whether the connection is outside any transaction (BEGIN or SAVEPOINT).
+    int (*getAutocommit)(void* db) = nullptr;
 
     static constexpr int kRow = 100;              // SQLITE_ROW
     static constexpr int kDone = 101;             // SQLITE_DONE
