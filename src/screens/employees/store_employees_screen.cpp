@@ -350,8 +350,8 @@ void StoreEmployeesScreen::_rebuildList(int tab) {
         list.layout->addWidget(more);
     }
     list.layout->addStretch(1);
-    // The new cards are shown now rather than on a later turn of the event loop: until then the
-    // layout would count only the old ones just hidden, the list would shrink for a moment and its
+    // The new cards are shown at once, not on the event loop's next turn: meanwhile the layout
+    // would count only the old ones just hidden, the list would shrink for a moment and its
     // scroll bar, clamped to the end, would ask for one more page nobody scrolled to.
     for (int i = 0; i < list.layout->count(); ++i) {
         if (QWidget* w = list.layout->itemAt(i)->widget()) {
