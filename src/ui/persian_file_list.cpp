@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCalendar>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSplitter>
 #include <QTreeView>
@@ -26,6 +28,7 @@ constexpr int kKindColumn = 2;
 constexpr int kDateColumn = 3;
 
 const char* const kApplied = "persianFileList";
+const char* const kPathList = "pathList";
 
 QLocale persianLocale() {
     return QLocale(QLocale::Persian, QLocale::Iran);
@@ -117,9 +120,25 @@ void PersianFileList::applyTo(QFileDialog* dialog) {
             button->setIcon(QIcon());
         }
     }
+    // A path is left-to-right text: laid out right to left, "/home/user/a.pdf" showed its slash at
+    // the right end. The field and its list of matching names read left to right; the typed text
+    // itself is left as it is, since a mark put in it would become part of the name.
+    if (auto* path = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        path->setLayoutDirection(Qt::LeftToRight);
+        path->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+        if (QCompleter* names = path->completer()) {
+            QWidget* matches = names->popup();
+            matches->setProperty(kPathList, true);
+            matches->setLayoutDirection(Qt::LeftToRight);
+        }
+    }
     // The side list of places wide enough for a folder's name, not "ome" for "home".
     if (auto* sides = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
         constexpr int kPlacesWidth = 170;
         sides->setSizes({kPlacesWidth, kRoom.width() - kPlacesWidth});
     }
+}
+
+bool PersianFileList::isPathList(const QWidget* popUp) {
+    return popUp && popUp->property(kPathList).toBool();
 }

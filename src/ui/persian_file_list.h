@@ -4,6 +4,7 @@
 
 class QFileDialog;
 class QFileInfo;
+class QWidget;
 
 // The file dialog's list as a Persian reader expects it: a file's size in Persian units
 // ("۱۶۷ مگابایت", not "167.00 MiB"), its kind in Qt's Persian wording and its date of change in
@@ -25,4 +26,7 @@ public:
     // Makes a file dialog drawn by Qt Persian: its list through this model, room for its columns.
     // Done once per dialog, once its widgets exist; a native dialog is left as it is.
     static void applyTo(QFileDialog* dialog);
+    // The list of paths matching what is typed in such a dialog's path field: it reads left to
+    // right, like the field, whatever the pop-ups around it do.
+    static bool isPathList(const QWidget* popUp);
 };

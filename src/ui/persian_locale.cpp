@@ -14,8 +14,9 @@ namespace {
 
 // A drop-down list or a menu takes the direction of the widget it opens from, so one opened from a
 // field set left to right on purpose (a number, a code) would open left-aligned and left to right.
-// Every pop-up window of the program reads right to left, whatever opened it. A file dialog
-// Qt draws, whoever opens it, lists sizes and dates in Persian.
+// Every pop-up window of the program reads right to left, whatever opened it, but for the list of
+// paths under a file dialog's path field. A file dialog Qt draws, whoever opens it, lists sizes and
+// dates in Persian.
 class PopUpDirection : public QObject {
 public:
     using QObject::QObject;
@@ -32,6 +33,7 @@ protected:
             type == QEvent::LayoutDirectionChange) {
             if (auto* widget = qobject_cast<QWidget*>(watched);
                 widget && widget->windowType() == Qt::Popup &&
+                !PersianFileList::isPathList(widget) &&
                 widget->layoutDirection() != QApplication::layoutDirection()) {
                 widget->setLayoutDirection(QApplication::layoutDirection());
             }

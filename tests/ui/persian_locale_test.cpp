@@ -1,6 +1,7 @@
 #include "ui/persian_locale.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -28,6 +29,8 @@ private slots:
     void fileDialogListIsPersian_data();
     void fileDialogListIsPersian();
     void fileDialogShowsNoEnglish();
+    void fileDialogPathReadsLeftToRight_data();
+    void fileDialogPathReadsLeftToRight();
 };
 
 namespace {
@@ -202,6 +205,55 @@ void PersianLocaleTest::fileDialogShowsNoEnglish() {
     }
     for (const QString& text : texts) {
         QVERIFY2(!hasLatinLetter(text), qPrintable(text));
+    }
+}
+
+void PersianLocaleTest::fileDialogPathReadsLeftToRight_data() {
+    QTest::addColumn<QString>("typed");  // "*name": the name after the dialog's folder
+    QTest::newRow("a whole path") << QStringLiteral("/home/user/a.pdf");
+    QTest::newRow("a path to a Persian name") << QStringLiteral("/home/user/فاکتور.pdf");
+    QTest::newRow("a folder's name, its list of matches open") << QStringLiteral("*ا");
+}
+
+// A path is left-to-right text: in a right-to-left field its leading slash went to the right end
+// ("home/user/a.pdf/"). The field and the list of matches under it read left to right, and the
+// typed text starts at the field's left edge.
+void PersianLocaleTest::fileDialogPathReadsLeftToRight() {
+    QFETCH(QString, typed);
+    ShownFileDialog files;
+    QVERIFY(files.open());
+    QTRY_VERIFY(files.shown(QStringLiteral("اسناد"), 0) == QStringLiteral("اسناد"));
+    auto* field = files.dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(field);
+    QVERIFY(field->isLeftToRight());
+    const bool matching = typed.startsWith(u'*');
+    const QString text = matching ? files.folder.path() + u'/' + typed.mid(1) : typed;
+    field->setFocus();
+    for (const QChar c : text) {  // key by key, as typed; keyClicks takes Latin letters only
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+    QCOMPARE(field->text(), text);
+
+    const auto cursorX = [field](int position) {
+        field->setCursorPosition(position);
+        return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    QList<int> xs;
+    for (int position = 0; position <= text.size(); ++position) {
+        xs << cursorX(position);
+    }
+    const int leftmost = *std::min_element(xs.begin(), xs.end());
+    QVERIFY2(leftmost < field->width() / 4, qPrintable(QString::number(leftmost)));
+    // The leading slash is drawn first, at the left, before the folder after it.
+    QVERIFY2(xs[0] == leftmost && xs[0] < xs[1],
+             qPrintable(QStringLiteral("%1 %2").arg(xs[0]).arg(xs[1])));
+    if (matching) {
+        QVERIFY(field->completer());
+        QAbstractItemView* matches = field->completer()->popup();
+        QTRY_VERIFY(matches->isVisible());
+        QVERIFY(matches->window()->isLeftToRight());
+        QVERIFY(matches->isLeftToRight());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
 #include "theme/app_theme.h"
+#include "util/digits.h"
 #include "util/json_number.h"
 
 #include <QFrame>
@@ -306,9 +307,12 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
             scale = std::max(scale, h.sales);
         }
     }
+    // An hour's label carries Persian minutes after Latin hours ("09:۰۰"); shown in the digits of
+    // the amounts beside it, "09:00".
+    const auto hourText = [](const HourlySalesInsight& h) { return asciiDigits(h.label); };
     if (peak >= 0) {
-        auto* badge =
-            label(QStringLiteral("اوج شلوغی: ساعت ") + _hours.at(peak).label, 12, true, peakCard);
+        auto* badge = label(QStringLiteral("اوج شلوغی: ساعت ") + hourText(_hours.at(peak)), 12,
+                            true, peakCard);
         badge->setObjectName(QStringLiteral("peakBadge"));
         badge->setStyleSheet(QStringLiteral("color: %1;").arg(c.warning.name()));
         ph->addWidget(badge);
@@ -327,7 +331,7 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
             }
             const bool isPeak = h.hour == peak;
             auto* row = new QHBoxLayout;
-            auto* hourLabel = label(h.label, 12, isPeak, peakCard);
+            auto* hourLabel = label(hourText(h), 12, isPeak, peakCard);
             hourLabel->setFixedWidth(56);
             row->addWidget(hourLabel);
             row->addWidget(dashboard::bar(std::max(h.sales / scale, 0.005),

@@ -23,6 +23,8 @@
 #include "support/recording_access_gate.h"
 #include "support/test_env.h"
 
+#include <algorithm>
+
 // The analytics and profit-and-loss pages and the stock-alerts sheet on small stores: loading
 // then figures, the live reload and its stop, best-seller paging, the peak hour, the filter
 // cards, the copied statement and the report access check.
@@ -46,6 +48,8 @@ private slots:
     void copiedStatement();
     void bestSellersPageOn();
     void peakHourPrefersTheLaterTie();
+    void hourLabelsUseOneKindOfDigits_data();
+    void hourLabelsUseOneKindOfDigits();
     void alertFilterCardsToggle();
     void reportsNeedTheirAccess();
     void unreadableFiguresAreNotShownAsZeros_data();
@@ -165,6 +169,44 @@ void DashboardsTest::peakHourPrefersTheLaterTie() {
     hours[9].sales = 300;
     hours[14].sales = 300;
     QCOMPARE(AnalyticsDashboardScreen::peakHour(hours), 14);
+}
+
+void DashboardsTest::hourLabelsUseOneKindOfDigits_data() {
+    QTest::addColumn<QString>("saleTime");
+    QTest::addColumn<QString>("shownHour");
+    QTest::newRow("a morning hour, its leading zero kept")
+        << QStringLiteral("09:30") << QStringLiteral("09:00");
+    QTest::newRow("an hour written without its zero")
+        << QStringLiteral("9:05") << QStringLiteral("09:00");
+    QTest::newRow("the last hour") << QStringLiteral("23:59") << QStringLiteral("23:00");
+}
+
+// An hour read "09:۰۰": Latin hours beside Persian minutes. Every hour of the peak card, its badge
+// included, is written in the digits of the amounts beside it.
+void DashboardsTest::hourLabelsUseOneKindOfDigits() {
+    QFETCH(QString, saleTime);
+    QFETCH(QString, shownHour);
+    addInvoice(1, today(), saleTime, 12000);
+    AnalyticsDashboardScreen page;
+    page.changePeriod(AnalyticsPeriod::today);
+    QTRY_VERIFY(!page.isLoading());
+    auto* badge = page.findChild<QLabel*>(QStringLiteral("peakBadge"));
+    QVERIFY(badge);
+    QCOMPARE(badge->text(), QStringLiteral("اوج شلوغی: ساعت ") + shownHour);
+    const QList<QLabel*> labels = badge->parentWidget()->findChildren<QLabel*>();
+    const auto shows = [&labels](const QString& text) {
+        return std::any_of(labels.begin(), labels.end(),
+                           [&text](const QLabel* l) { return l->text() == text; });
+    };
+    QVERIFY(shows(shownHour));
+    QVERIFY(shows(QStringLiteral("08:00")));  // an hour without sales
+    for (const QLabel* label : labels) {
+        const QString text = label->text();
+        const bool persian = std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c >= QChar(0x06F0) && c <= QChar(0x06F9);
+        });
+        QVERIFY2(!persian, qPrintable(text));
+    }
 }
 
 void DashboardsTest::alertFilterCardsToggle() {
