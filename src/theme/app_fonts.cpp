@@ -73,6 +73,14 @@ QFont AppFonts::textFont(int pixelSize, int weight) {
     return font;
 }
 
+QString AppFonts::keyFamily(const QString& keys) {
+    // A monospace face gives each Persian letter the width of a Latin one: "بارکد" stood apart,
+    // one letter at a time, instead of joined.
+    const bool persian = std::any_of(keys.begin(), keys.end(),
+                                     [](QChar c) { return c.script() == QChar::Script_Arabic; });
+    return persian ? textFamily() : QStringLiteral("monospace");
+}
+
 QFont AppFonts::scaled(QFont font, double factor) {
     if (font.pixelSize() > 0) {
         font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));

@@ -13,6 +13,9 @@ bool load();
 
 QString textFamily();  // "Vazirmatn" (or the system's default when the file is missing)
 QFont textFont(int pixelSize = 14, int weight = QFont::Normal);
+// The family of a keyboard key's chip: "monospace" for keys named in Latin letters ("F6 / Ctrl+F"),
+// the text face when a key is named in Persian ("بارکد + Enter").
+QString keyFamily(const QString& keys);
 
 // `font` made `factor` times larger in the unit it was given in: the application's font is set
 // in pixels, and then its point size reads -1.

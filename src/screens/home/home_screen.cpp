@@ -16,6 +16,7 @@
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
 #include "screens/home/welcome_header.h"
+#include "theme/app_fonts.h"
 #include "util/digits.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
@@ -493,7 +494,7 @@ void HomeScreen::showShortcutsDialog() {
             description->setWordWrap(true);  // a long line wraps instead of leaving the sheet
             row->addWidget(description, 1);
             auto* chip = new QLabel(key);
-            chip->setFont(QFont(QStringLiteral("monospace")));
+            chip->setFont(QFont(AppFonts::keyFamily(key)));
             chip->setStyleSheet(
                 QStringLiteral("border:1px solid palette(mid);border-radius:4px;padding:1px 6px;"));
             row->addWidget(chip);

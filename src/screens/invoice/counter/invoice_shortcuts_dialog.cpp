@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -68,8 +69,8 @@ InvoiceShortcutsDialog::InvoiceShortcutsDialog(QWidget* parent) : QDialog(parent
         chip->setObjectName(QStringLiteral("shortcutKey"));
         chip->setLayoutDirection(Qt::LeftToRight);
         chip->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 6px; padding: "
-                                           "2px 8px; font-family: monospace; font-weight: bold;")
-                                .arg(cssColor(c.divider)));
+                                           "2px 8px; font-family: '%2'; font-weight: bold;")
+                                .arg(cssColor(c.divider), AppFonts::keyFamily(row.key)));
         line->addWidget(icon);
         line->addWidget(text, 1);
         line->addWidget(chip);
