@@ -2,10 +2,11 @@
 
 #include <QTranslator>
 
-// Qt's own texts that its Persian translation lacks. Qt 6 moved the file kinds ("Folder",
-// "%1 File", "Drive") from the file dialog to the icon provider, and qtbase_fa.qm still carries
-// them only under the file dialog's old name; this asks the loaded translation under that name,
-// and answers nothing for any other text, which Qt's translation then answers.
+// Qt's own texts that its Persian translation lacks or draws badly. Qt 6 moved the file kinds
+// ("Folder", "%1 File", "Drive") from the file dialog to the icon provider, and qtbase_fa.qm still
+// carries them only under the file dialog's old name; this asks the loaded translation under that
+// name. A Persian text with a letter marked for Alt ("&چاپ") is given without the mark. Any other
+// text it leaves to Qt's translation.
 class QtTextFallback : public QTranslator {
 public:
     // `qtTranslation` is Qt's loaded Persian translation; it must outlive this one.

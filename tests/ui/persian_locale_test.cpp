@@ -31,6 +31,8 @@ private slots:
     void fileDialogShowsNoEnglish();
     void fileDialogPathReadsLeftToRight_data();
     void fileDialogPathReadsLeftToRight();
+    void qtsOwnTextsKeepTheirLettersJoined_data();
+    void qtsOwnTextsKeepTheirLettersJoined();
 };
 
 namespace {
@@ -255,6 +257,35 @@ void PersianLocaleTest::fileDialogPathReadsLeftToRight() {
         QVERIFY(matches->window()->isLeftToRight());
         QVERIFY(matches->isLeftToRight());
     }
+}
+
+void PersianLocaleTest::qtsOwnTextsKeepTheirLettersJoined_data() {
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("a field's menu: paste")
+        << QStringLiteral("QLineEdit") << QStringLiteral("&Paste");
+    QTest::newRow("a field's menu: copy") << QStringLiteral("QLineEdit") << QStringLiteral("&Copy");
+    QTest::newRow("a field's menu: cut") << QStringLiteral("QLineEdit") << QStringLiteral("Cu&t");
+    QTest::newRow("the print dialog's printer name")
+        << QStringLiteral("QPrintWidget") << QStringLiteral("&Name:");
+    QTest::newRow("the print dialog's output file")
+        << QStringLiteral("QPrintWidget") << QStringLiteral("Output &file:");
+    QTest::newRow("the print dialog's properties")
+        << QStringLiteral("QPrintWidget") << QStringLiteral("P&roperties");
+    QTest::newRow("the print dialog's print button")
+        << QStringLiteral("QPrintDialog") << QStringLiteral("&Print");
+}
+
+// Qt marks a letter of its texts with "&" to underline it as an Alt key. Under a Persian letter
+// the underline cut the word in two, drawn apart from the letter after it ("پ|رونده", "ن|ام").
+// Qt's Persian texts are shown whole, with no marked letter.
+void PersianLocaleTest::qtsOwnTextsKeepTheirLettersJoined() {
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    const QString shown =
+        QCoreApplication::translate(context.toLatin1().constData(), source.toLatin1().constData());
+    QVERIFY2(shown != source, qPrintable(shown));  // Qt's translation has it
+    QVERIFY2(!shown.contains(u'&'), qPrintable(shown));
 }
 
 QTEST_MAIN(PersianLocaleTest)
