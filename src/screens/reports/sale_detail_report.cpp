@@ -862,9 +862,10 @@ void SaleDetailReport::_redrawSummary() {
         title->setStyleSheet(
             QStringLiteral("color: %1; border: none; background: transparent;").arg(text.name()));
         layout->addWidget(title);
+        // A loss keeps its minus before the digits ("-1,485,000 تومان", not "1,485,000- تومان").
         const QString valueText =
             item.count ? moneytext::groupDigits(item.value)
-                       : moneytext::groupDigits(item.value) + QStringLiteral(" تومان");
+                       : moneytext::signedAmount(item.value) + QStringLiteral(" تومان");
         auto* value = label(QString(), frame, 14, true);
         value->setStyleSheet(
             QStringLiteral("color: %1; border: none; background: transparent;").arg(text.name()));

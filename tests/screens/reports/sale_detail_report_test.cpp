@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QFrame>
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>
@@ -52,6 +53,8 @@ private slots:
     void pdfHoldsTheRowsAndTotalsOfTheFilter();
     void pdfIsMadeOffTheUiThreadAndCancels();
     void totalsPopUpStaysInTheWindowAndCloses();
+    void profitCardKeepsItsSign_data();
+    void profitCardKeepsItsSign();
 
 private:
     SaleDetailReport* openPage();
@@ -124,6 +127,37 @@ void SaleDetailReportTest::totalsPopUpStaysInTheWindowAndCloses() {
         }
         QTRY_VERIFY(!tip());
     }
+}
+
+void SaleDetailReportTest::profitCardKeepsItsSign_data() {
+    QTest::addColumn<qint64>("cost");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a profit") << qint64(600) << QStringLiteral("400 تومان");
+    // A loss drew "2,485,000- تومان": its minus went to the far side of the digits.
+    QTest::newRow("a loss") << qint64(2486000) << QStringLiteral("\u2066-2,485,000\u2069 تومان");
+}
+
+// The net profit card of one sale of 1000 toman that cost `cost`.
+void SaleDetailReportTest::profitCardKeepsItsSign() {
+    QFETCH(qint64, cost);
+    QFETCH(QString, shown);
+    QVERIFY(DB::instance().insertStoreMainInvoice(
+        InvoiceBuilder(1)
+            .date(kNow.date().toString(QStringLiteral("yyyy-MM-dd")))
+            .time("10:00")
+            .finalPrice(1000)
+            .lines(QStringLiteral(R"([{"count":1,"basePrice":1000,"productionPrice":%1}])")
+                       .arg(cost))));
+    SaleDetailReport* page = openPage();
+    const QList<QFrame*> cards = page->findChildren<QFrame*>(QStringLiteral("summaryCard"));
+    QVERIFY(!cards.isEmpty());
+    QString profit;
+    for (const QLabel* label : cards.first()->findChildren<QLabel*>()) {
+        if (!label->toolTip().isEmpty()) {
+            profit = label->toolTip();
+        }
+    }
+    QCOMPARE(profit, shown);
 }
 
 void SaleDetailReportTest::addInvoices(int count) {
