@@ -82,9 +82,10 @@ namespace {
 
 constexpr qsizetype kMostCachedTexts = 4096;
 
-// Texts drawText places otherwise than one plain line: line breaks, tabs, edge spaces.
+// Texts drawText places otherwise than one plain line: line breaks, tabs, leading spaces. Spaces
+// at the end are placed alike (a wrapped header's first line ends in one).
 bool isPlainLine(const QString& text) {
-    if (text.front().isSpace() || text.back().isSpace()) {
+    if (text.front().isSpace()) {
         return false;
     }
     for (const QChar c : text) {
@@ -160,8 +161,8 @@ void TextCache::draw(QPainter& painter, const QRectF& area, const QString& text,
     if (text.isEmpty() || _device == nullptr) {
         return;
     }
-    // A text with breaks or edge spaces is placed by drawText's own rules: those few go through
-    // drawText itself.
+    // A text with breaks or leading spaces is placed by drawText's own rules: those few go
+    // through drawText itself.
     if (!isPlainLine(text)) {
         painter.setFont(font);
         painter.drawText(area, text, rightToLeft(alignment | Qt::AlignTop));

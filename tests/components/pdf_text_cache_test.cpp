@@ -111,6 +111,17 @@ private slots:
             << title << QRectF(10, 10, 60, 20) << 12.0 << false << int(Qt::AlignRight);
         QTest::newRow("too wide, centre")
             << title << QRectF(10, 10, 60, 20) << 12.0 << false << int(Qt::AlignHCenter);
+        QTest::newRow("space at the end, right")
+            << QStringLiteral("مجموع خرید ") << QRectF(10, 10, 80, 20) << 12.0 << true
+            << int(Qt::AlignRight);
+        QTest::newRow("space at the end, left")
+            << QStringLiteral("مجموع خرید ") << QRectF(10, 10, 80, 20) << 12.0 << true
+            << int(Qt::AlignLeft);
+        QTest::newRow("space at the end, too wide")
+            << QStringLiteral("مجموع خرید ") << QRectF(10, 10, 40, 20) << 12.0 << false
+            << int(Qt::AlignRight);
+        QTest::newRow("space at the start") << QStringLiteral(" قیمت") << QRectF(10, 10, 80, 20)
+                                            << 12.0 << true << int(Qt::AlignRight);
         QTest::newRow("space at the end") << QStringLiteral("قیمت ") << QRectF(10, 10, 80, 20)
                                           << 12.0 << true << int(Qt::AlignHCenter);
     }
