@@ -82,9 +82,10 @@ namespace {
 
 constexpr qsizetype kMostCachedTexts = 4096;
 
-// Texts drawText places otherwise than one plain line: line breaks, tabs, edge spaces.
+// Texts drawText places otherwise than one plain line: line breaks, tabs, leading spaces. Spaces
+// at the end are placed alike (a wrapped header's first line ends in one).
 bool isPlainLine(const QString& text) {
-    if (text.front().isSpace() || text.back().isSpace()) {
+    if (text.front().isSpace()) {
         return false;
     }
     for (const QChar c : text) {
@@ -107,18 +108,24 @@ const TextCache::Entry& TextCache::_entry(const QString& text, const QFont& font
     qsizetype slot = _fonts.indexOf(font);
     if (slot < 0) {
         _fonts.append(font);
-        _byFont.emplaceBack();
+        _recent.emplaceBack();
+        _older.emplaceBack();
         slot = _fonts.size() - 1;
     }
-    QHash<QString, Entry>& entries = _byFont[slot];
-    if (const auto found = entries.constFind(text); found != entries.cend()) {
+    if (const auto found = _recent[slot].constFind(text); found != _recent[slot].cend()) {
         return *found;
     }
     if (_size >= kMostCachedTexts) {
-        for (QHash<QString, Entry>& each : _byFont) {
+        // A turn: what was used since the last one becomes the older half, the rest goes.
+        _older.swap(_recent);
+        for (QHash<QString, Entry>& each : _recent) {
             each.clear();
         }
         _size = 0;
+    }
+    ++_size;
+    if (const auto kept = _older[slot].constFind(text); kept != _older[slot].cend()) {
+        return *_recent[slot].insert(text, *kept);
     }
     // As drawText lays a text out: one line, right to left, placed by the caller.
     Entry entry;
@@ -138,11 +145,11 @@ const TextCache::Entry& TextCache::_entry(const QString& text, const QFont& font
         line.setPosition(QPointF(0, 0));
         entry.advance = line.horizontalAdvance();
         entry.natural = line.naturalTextWidth();
-        entry.height = line.height();
+        // Unrounded, as drawText measures it to decide on clipping.
+        entry.height = line.ascent() + line.descent();
     }
     entry.layout->endLayout();
-    ++_size;
-    return *entries.insert(text, entry);
+    return *_recent[slot].insert(text, entry);
 }
 
 double TextCache::widthOf(const QString& text, const QFont& font) {
@@ -154,23 +161,30 @@ void TextCache::draw(QPainter& painter, const QRectF& area, const QString& text,
     if (text.isEmpty() || _device == nullptr) {
         return;
     }
-    const Entry& entry = _entry(text, font);
-    // A text that overflows its area is clipped by drawText, and one with breaks or edge spaces
-    // is placed by its own rules: those few go through drawText itself.
-    constexpr double kSlack = 0.5;
-    if (entry.natural > area.width() + kSlack || entry.height > area.height() + kSlack ||
-        !isPlainLine(text)) {
+    // A text with breaks or leading spaces is placed by drawText's own rules: those few go
+    // through drawText itself.
+    if (!isPlainLine(text)) {
         painter.setFont(font);
         painter.drawText(area, text, rightToLeft(alignment | Qt::AlignTop));
         return;
     }
+    const Entry& entry = _entry(text, font);
     double dx = 0.0;
     if (alignment & Qt::AlignRight) {
         dx = area.width() - entry.advance;
     } else if (alignment & Qt::AlignHCenter) {
         dx = (area.width() - entry.advance) / 2;
     }
+    // One that overflows its area, by however little, is clipped to it as drawText does.
+    const bool overflows = entry.natural > area.width() || entry.height > area.height();
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+    }
     entry.layout->draw(&painter, QPointF(area.x() + dx, area.y()));
+    if (overflows) {
+        painter.restore();
+    }
 }
 
 bool paintPages(QPagedPaintDevice& device, int pageCount,

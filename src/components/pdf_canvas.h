@@ -97,8 +97,8 @@ private:
 
 // Texts shaped once per face and drawn again as they are: a report repeats its column headers,
 // dates and states on every page, and shaping is the dearest part of a text. Laid out on the
-// device it draws on, so what is drawn is what drawText would draw there. Bounded: it starts
-// afresh once it holds a few thousand texts.
+// device it draws on, so what is drawn is what drawText would draw there. Bounded: once it holds
+// a few thousand texts the older half is let go, keeping those drawn since.
 class TextCache {
 public:
     // nullptr measures on measureSurface() and draws nothing.
@@ -123,8 +123,10 @@ private:
     QPaintDevice* _device;
     double _pointsPerUnit;
     QList<QFont> _fonts;
-    QList<QHash<QString, Entry>> _byFont;
-    qsizetype _size = 0;
+    // Per face: the texts used since the last turn, and those used only before it.
+    QList<QHash<QString, Entry>> _recent;
+    QList<QHash<QString, Entry>> _older;
+    qsizetype _size = 0;  // texts in _recent
 };
 
 // A piece of the page: its height and how to draw it at a given top.

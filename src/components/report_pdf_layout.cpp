@@ -79,7 +79,19 @@ int ReportPdfLayout::_wrap(const QString& text, const QFont& font, double width,
     if (_texts->widthOf(text, font) < width * 0.97) {
         return 1;
     }
-    *lines = wrapText(text, font, width);
+    // Keyed by the face too: a header and its rows may wrap the same text in different faces.
+    const QString key =
+        text + QChar(0x1f) + QString::number(width, 'g', 12) + QChar(0x1f) + font.key();
+    if (const auto found = _wraps.constFind(key); found != _wraps.cend()) {
+        *lines = *found;
+    } else {
+        constexpr qsizetype kMostWraps = 1024;
+        if (_wraps.size() >= kMostWraps) {
+            _wraps.clear();
+        }
+        *lines = wrapText(text, font, width);
+        _wraps.insert(key, *lines);
+    }
     if (lines->isEmpty()) {
         lines->append(QString());
         return 1;

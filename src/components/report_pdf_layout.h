@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPainter>
 #include <QString>
@@ -106,4 +107,7 @@ private:
     Table _table;
     QList<Column> _columns;
     QStringList _wrapped;  // reused for the cells that need more than one line
+    // The lines of the texts that wrap, by text and width: a table's header is placed again on
+    // every page and, in the profit report, under every invoice.
+    QHash<QString, QStringList> _wraps;
 };

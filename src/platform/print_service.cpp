@@ -7,7 +7,28 @@
 
 #include "platform/platform_services.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <mutex>
+
 namespace {
+
+// Qt's PDF writer (the printer's too) ends every page by taking two buffers of 10 MB and freeing
+// them again. By default the C library hands such freed memory back to the system at once, so
+// each page cost a round trip through the kernel (growing and trimming the heap, faulting the
+// pages in again): in a report of thousands of pages that was more than half of its time. The
+// heap now serves blocks up to 32 MB and keeps up to 64 MB of freed memory for the next page.
+void keepWriterBuffersInProcess() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
 
 // "227.000000" as the writer prints a box edge, for a size it has rounded to whole points.
 QByteArray boxNumber(double points, int width) {
@@ -59,13 +80,21 @@ QByteArray PrintDocument::toPdf(const QString& title) const {
         writer.setTitle(title);
         writer.setPageSize(pageSize);
         writer.setPageMargins(marginsMm, QPageLayout::Millimeter);
-        if (!paint(writer)) {
+        if (!paintOn(writer)) {
             return {};
         }
     }
     restoreExactPageBox(bytes,
                         exactPoints.isEmpty() ? pageSize.size(QPageSize::Point) : exactPoints);
     return bytes;
+}
+
+bool PrintDocument::paintOn(QPagedPaintDevice& device) const {
+    if (!paint) {
+        return false;
+    }
+    keepWriterBuffersInProcess();
+    return paint(device);
 }
 
 namespace {

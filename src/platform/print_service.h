@@ -35,6 +35,9 @@ struct PrintDocument {
     std::shared_ptr<WorkProgress> progress;
 
     bool isValid() const { return static_cast<bool>(paint); }
+    // Calls `paint` on the device; every printing path paints through here (see the .cpp for
+    // what it readies first).
+    bool paintOn(QPagedPaintDevice& device) const;
     // The PDF bytes of the document (empty when it cannot be painted).
     QByteArray toPdf(const QString& title = QString()) const;
 };

@@ -26,10 +26,10 @@ void prepare(QPrinter& printer, const PrintDocument& document, const QString& jo
 // it; QPainter may paint a QPrinter off the UI thread.
 bool paint(const PrintDocument& document, QPrinter& printer, QWidget* window) {
     if (!document.progress) {
-        return document.paint(printer);
+        return document.paintOn(printer);
     }
     BackgroundWork work(window, QStringLiteral("در حال ساخت PDF…"), document.progress);
-    return work.run([&document, &printer] { return document.paint(printer); });
+    return work.run([&document, &printer] { return document.paintOn(printer); });
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ bool QtPrintService::directPrint(const PrinterInfo& printer, const PrintDocument
     if (!qprinter.isValid()) {
         return false;
     }
-    return document.paint(qprinter);
+    return document.paintOn(qprinter);
 }
 
 bool QtPrintService::printWithDialog(const PrintDocument& document, const QString& jobName) {
