@@ -14,6 +14,7 @@
 #include "screens/profile_screen/store_profile_ports.h"
 #include "services/http_client.h"
 #include "services/logo_compressor.h"
+#include "util/worker_result.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -21,7 +22,6 @@
 #include "util/ordered_json.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QJsonArray>
@@ -597,27 +597,25 @@ void StoreProfile::_setUploading(bool uploading) {
 
 void StoreProfile::_uploadImage(const QString& path) {
     _setUploading(true);
-    auto* watcher = new QFutureWatcher<CompressedLogo>(this);
-    connect(watcher, &QFutureWatcher<CompressedLogo>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const CompressedLogo logo = watcher->result();
-        switch (logo.outcome) {
-            case CompressedLogo::Outcome::undecodable:
-                qDebug().noquote() << "logo: the picked file is no readable picture:" << logo.error;
-                storeProfilePorts().showError(this, QStringLiteral("خطا در خواندن تصویر"), 2);
-                _setUploading(false);
-                return;
-            case CompressedLogo::Outcome::failed:
-                qDebug().noquote() << "logo upload failed:" << logo.error;
-                storeProfilePorts().showError(this, QStringLiteral("خطا در آپلود تصویر"), 2);
-                _setUploading(false);
-                return;
-            case CompressedLogo::Outcome::ok:
-                _sendLogo(logo.jpeg);
-                return;
-        }
-    });
-    watcher->setFuture(logo_compressor::compressFileAsync(path));
+    workerresult::onResult(
+        this, logo_compressor::compressFileAsync(path), [this](const CompressedLogo& logo) {
+            switch (logo.outcome) {
+                case CompressedLogo::Outcome::undecodable:
+                    qDebug().noquote()
+                        << "logo: the picked file is no readable picture:" << logo.error;
+                    storeProfilePorts().showError(this, QStringLiteral("خطا در خواندن تصویر"), 2);
+                    _setUploading(false);
+                    return;
+                case CompressedLogo::Outcome::failed:
+                    qDebug().noquote() << "logo upload failed:" << logo.error;
+                    storeProfilePorts().showError(this, QStringLiteral("خطا در آپلود تصویر"), 2);
+                    _setUploading(false);
+                    return;
+                case CompressedLogo::Outcome::ok:
+                    _sendLogo(logo.jpeg);
+                    return;
+            }
+        });
 }
 
 void StoreProfile::_sendLogo(const QByteArray& jpeg) {
