@@ -16,6 +16,7 @@
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
 #include "screens/home/welcome_header.h"
+#include "theme/accent_gradients.h"
 #include "util/digits.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
@@ -355,30 +356,31 @@ void HomeScreen::_buildHolderSections() {
                                 _ports.syncService ? _ports.syncService() : nullptr, headerActions);
     _headerSlot->addWidget(_header);
 
+    const QList<AccentGradient>& g = quickActionGradients();
     const QList<QuickAction> actions{
         {QStringLiteral("F2"), QStringLiteral("فروش سریع"), QStringLiteral("ثبت فاکتور فروش"),
-         QStringLiteral("💵"), QColor("#43a047"), QColor("#1b5e20"), [this] { openQuickSale(); }},
+         QStringLiteral("💵"), g.at(0).first, g.at(0).second, [this] { openQuickSale(); }},
         {QStringLiteral("F3"), QStringLiteral("سفارش‌های دریافتی"),
-         QStringLiteral("سفارش‌های ثبت شده"), QStringLiteral("📋"),
-         QColor("#1e88e5"), QColor("#0d47a1"), [this] { openTablesOrder(); }},
+         QStringLiteral("سفارش‌های ثبت شده"), QStringLiteral("📋"), g.at(1).first,
+         g.at(1).second, [this] { openTablesOrder(); }},
         {QStringLiteral("F4"), QStringLiteral("افزودن محصول"),
-         QStringLiteral("تعریف کالا در انبار"), QStringLiteral("🖼"), QColor("#8e24aa"),
-         QColor("#4a148c"), [this] { openAddProduct(); }},
+         QStringLiteral("تعریف کالا در انبار"), QStringLiteral("🖼"), g.at(2).first,
+         g.at(2).second, [this] { openAddProduct(); }},
         {QStringLiteral("F5"), QStringLiteral("فاکتور خرید"),
          QStringLiteral("ثبت فاکتور تامین‌کننده"), QStringLiteral("🛍"),
-         QColor("#fb8c00"), QColor("#e65100"), [this] { openPurchaseInvoice(); }},
+         g.at(3).first, g.at(3).second, [this] { openPurchaseInvoice(); }},
         {QStringLiteral("F9"), QStringLiteral("هوش تجاری و آمار"),
-         QStringLiteral("تحلیل سود و ساعات اوج"), QStringLiteral("📈"), QColor("#00897b"),
-         QColor("#004d40"), [this] { openAnalyticsDashboard(); }},
+         QStringLiteral("تحلیل سود و ساعات اوج"), QStringLiteral("📈"), g.at(4).first,
+         g.at(4).second, [this] { openAnalyticsDashboard(); }},
         {QStringLiteral("F10"), QStringLiteral("هشدارهای انبار"),
-         QStringLiteral("کسری و اقلام منقضی"), QStringLiteral("🔔"), QColor("#e53935"),
-         QColor("#b71c1c"), [this] { openInventoryAlertsSheet(); }},
+         QStringLiteral("کسری و اقلام منقضی"), QStringLiteral("🔔"), g.at(5).first, g.at(5).second,
+         [this] { openInventoryAlertsSheet(); }},
         {QStringLiteral("Shift+F9"), QStringLiteral("سود و زیان (P&L)"),
          QStringLiteral("صورت سود و زیان لحظه‌ای"), QStringLiteral("👛"),
-         QColor("#3949ab"), QColor("#1a237e"), [this] { openProfitLossDashboard(); }},
+         g.at(6).first, g.at(6).second, [this] { openProfitLossDashboard(); }},
         {QStringLiteral("F11"), QStringLiteral("یادآور سررسیدها"),
          QStringLiteral("چک‌ها و بدهی مشتریان"), QStringLiteral("⏰"),
-         QColor("#6d4c41"), QColor("#3e2723"), [this] { openRemindersDashboard(); }},
+         g.at(7).first, g.at(7).second, [this] { openRemindersDashboard(); }},
     };
     _quickActions = new QuickActions(actions, [this] { showShortcutsDialog(); });
     _quickSlot->addWidget(_quickActions);
