@@ -5,6 +5,7 @@
 #include "providers/invoice_state.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/sale_follower.h"
+#include "components/show_message.h"
 #include "screens/home/chart_settings_sheet.h"
 #include "screens/home/home_key_handler.h"
 #include "screens/home/home_products_section.h"
@@ -261,14 +262,10 @@ void HomeScreen::_build() {
         _open(QStringLiteral("AllStoreProducts"), GatedAction::HomeAllProducts, {}, 0.86);
     };
     productActions.showError = [this](const QString& text, int seconds) {
-        if (_ports.showError) {
-            _ports.showError(this, text, seconds);
-        }
+        showError(this, text, seconds);
     };
     productActions.showSuccess = [this](const QString& text, int seconds) {
-        if (_ports.showSuccess) {
-            _ports.showSuccess(this, text, seconds);
-        }
+        showSuccess(this, text, seconds);
     };
     auto* productsCard = new QFrame;
     productsCard->setObjectName(QStringLiteral("productList"));
@@ -441,12 +438,10 @@ void HomeScreen::refreshAllStatsAndCharts() {
     connect(stats, &StatisticsProvider::refreshed, once, [this, stats, once] {
         once->deleteLater();
         if (stats->lastRefreshOk()) {
-            if (_ports.showSuccess) {
-                _ports.showSuccess(
-                    this, QStringLiteral("نمودار روند و آمار فروش با موفقیت بروزرسانی شدند"), 2);
-            }
-        } else if (_ports.showError) {
-            _ports.showError(this, QStringLiteral("بروزرسانی آمار فروش انجام نشد"), 3);
+            showSuccess(this, QStringLiteral("نمودار روند و آمار فروش با موفقیت بروزرسانی شدند"),
+                        2);
+        } else {
+            showError(this, QStringLiteral("بروزرسانی آمار فروش انجام نشد"), 3);
         }
     });
     stats->refresh();
@@ -565,8 +560,8 @@ void HomeScreen::showUpdateDialog(bool mandatory) {
     connect(download, &QPushButton::clicked, dialog, [this, dialog] {
         // The download page is the server's base address; the dialog stays open.
         const bool opened = _ports.launchUrl && _ports.launchUrl(QUrl(constants::siteAPI()));
-        if (!opened && _ports.showError) {
-            _ports.showError(dialog, QStringLiteral("امکان دانلود نرم افزار وجود ندارد"), 4);
+        if (!opened) {
+            showError(dialog, QStringLiteral("امکان دانلود نرم افزار وجود ندارد"), 4);
         }
     });
     if (!mandatory) {
