@@ -89,12 +89,6 @@ echo "check_layers: the screen folders include each other without a cycle"
 # fails, naming the file. The files listed still hold theirs until it moves into src/db.
 sql_waiting=(
     screens/invoice/counter/searched_barcode_state.cpp
-    services/analytics_service.cpp
-    services/calendar_events.cpp
-    services/period_rows.cpp
-    services/period_rows.h
-    services/profit_loss_service.cpp
-    services/reminders_service.cpp
 )
 sql_pattern='QSqlQuery|"(SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER|PRAGMA|WITH) |" (WHERE|FROM|ORDER BY|AND) |\b(updateMap|insertMap|selectRows|selectFirst|selectValue|selectResult)\('
 sql_bad=0

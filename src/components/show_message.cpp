@@ -1,11 +1,29 @@
 #include "components/show_message.h"
 
 #include "components/animated_glass_message.h"
+#include "components/message_recorder.h"
 #include "providers/access_gate.h"
 
 #include <QWidget>
 
+namespace {
+
+MessageRecorder& recorderInPlace() {
+    static MessageRecorder recorder;
+    return recorder;
+}
+
+}  // namespace
+
+void setMessageRecorder(MessageRecorder recorder) {
+    recorderInPlace() = std::move(recorder);
+}
+
 QWidget* showGlassMessage(QWidget* context, int seconds, const QString& text, MessageType type) {
+    if (const MessageRecorder& recorder = recorderInPlace()) {
+        recorder(context, type, text, seconds);
+        return nullptr;
+    }
     if (!context) {
         return nullptr;
     }

@@ -2,10 +2,8 @@
 
 #include <QCalendar>
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QSqlError>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -16,6 +14,7 @@
 #include "platform/clock.h"
 #include "util/date_text.h"
 #include "util/money_text.h"
+#include "util/worker_result.h"
 
 namespace {
 
@@ -154,10 +153,7 @@ void StatisticsProvider::refresh() {
     emit changed();
 
     const QDateTime now = _now ? _now() : Clock::system().now();
-    auto* watcher = new QFutureWatcher<ReadResult<SalesFigures>>(this);
-    connect(watcher, &QFutureWatcher<ReadResult<SalesFigures>>::finished, this, [this, watcher] {
-        const ReadResult<SalesFigures> outcome = watcher->result();
-        watcher->deleteLater();
+    auto done = [this](const ReadResult<SalesFigures>& outcome) {
         if (!outcome.ok) {
             qDebug() << "Error refreshing statistics: " << outcome.error;
         } else {
@@ -167,29 +163,34 @@ void StatisticsProvider::refresh() {
                                       .arg(outcome.value.todaySales);
         }
         _apply(outcome.value, outcome.ok);
-    });
+    };
     if (!DB::instance().isOpen()) {
         // No store is open (before sign-in): there is nothing to count, and nothing to create.
-        watcher->setFuture(QtConcurrent::run([] {
-            return ReadResult<SalesFigures>::failure(QStringLiteral("no database is open"));
-        }));
+        workerresult::answerLater(
+            this, ReadResult<SalesFigures>::failure(QStringLiteral("no database is open")), done);
         return;
     }
-    watcher->setFuture(dbrecords::readOnWorker(DB::instance(), [now](QSqlDatabase connection) {
-        // A day's sales are what its invoices came to after every discount, as the sales report
-        // counts them (the stored finalPrice is the lines at list price); only the two months'
-        // invoices are read.
-        PeriodCounter counter(now);
-        const ReadResult<QList<DateTextSales>> grouped =
-            readNetSalesByDateTextWithin(connection, counter.firstDay(), counter.lastDay());
-        if (!grouped.ok) {
-            return ReadResult<SalesFigures>::failure(grouped.error);
-        }
-        for (const DateTextSales& group : grouped.value) {
-            counter.addGroup(group.date, group.wholeSum, group.count);
-        }
-        return ReadResult<SalesFigures>::success(counter.figures());
-    }));
+    workerresult::onResult(
+        this,
+        dbrecords::readOnWorker(DB::instance(),
+                                [now](QSqlDatabase connection) {
+                                    // A day's sales are what its invoices came to after every
+                                    // discount, as the sales report counts them (the stored
+                                    // finalPrice is the lines at list price); only the two months'
+                                    // invoices are read.
+                                    PeriodCounter counter(now);
+                                    const ReadResult<QList<DateTextSales>> grouped =
+                                        readNetSalesByDateTextWithin(connection, counter.firstDay(),
+                                                                     counter.lastDay());
+                                    if (!grouped.ok) {
+                                        return ReadResult<SalesFigures>::failure(grouped.error);
+                                    }
+                                    for (const DateTextSales& group : grouped.value) {
+                                        counter.addGroup(group.date, group.wholeSum, group.count);
+                                    }
+                                    return ReadResult<SalesFigures>::success(counter.figures());
+                                }),
+        done);
 }
 
 void StatisticsProvider::_apply(const SalesFigures& figures, bool ok) {

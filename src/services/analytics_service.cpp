@@ -2,17 +2,16 @@
 
 #include <QCalendar>
 #include <QDebug>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
 
+#include "db/analytics_reads.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "platform/clock.h"
-#include "services/period_rows.h"
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -132,22 +131,25 @@ QString AnalyticsService::periodLabel(AnalyticsPeriod period) {
 
 namespace {
 
-// Calls `row` for each invoice whose date reads and lies in the period.
-void forEachInvoiceInPeriod(QSqlDatabase db, const QString& select, AnalyticsPeriod period,
-                            const QDateTime& now,
-                            const std::function<void(const QSqlQuery&)>& row) {
-    QHash<QString, QDate> cache;
-    std::optional<periodrows::Days> days;
+// The days that may hold the period's invoices, for the date index.
+std::optional<periodrows::Days> periodDays(AnalyticsPeriod period, const QDateTime& now) {
     if (const auto bounds = AnalyticsService::candidateDays(period, now)) {
-        days = periodrows::Days{bounds->first, bounds->last};
+        return periodrows::Days{bounds->first, bounds->last};
     }
-    periodrows::forEachRow(
-        db, QStringLiteral("StoreMainInvoices"), select, days, [&](const QSqlQuery& query) {
-            const auto date = datetext::readStoredDate(text(query.value(0)), &cache);
-            if (date && AnalyticsService::_isDateInPeriod(*date, period, now)) {
-                row(query);
-            }
-        });
+    return std::nullopt;
+}
+
+// Reads invoices through `each` and hands `row` those whose date reads and lies in the period.
+template <typename Row, typename Each>
+void forEachInvoiceInPeriod(QSqlDatabase db, Each each, AnalyticsPeriod period,
+                            const QDateTime& now, const std::function<void(const Row&)>& row) {
+    QHash<QString, QDate> cache;
+    each(db, periodDays(period, now), [&](const Row& invoice) {
+        const auto date = datetext::readStoredDate(text(invoice.date), &cache);
+        if (date && AnalyticsService::_isDateInPeriod(*date, period, now)) {
+            row(invoice);
+        }
+    });
 }
 
 }  // namespace
@@ -159,15 +161,15 @@ StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeri
     money::Total totalCost;
     money::Total totalDiscounts;
     try {
-        forEachInvoiceInPeriod(
-            db, QStringLiteral("date, finalPrice, off, clubOff, allOrders"), period, now,
-            [&](const QSqlQuery& q) {
+        forEachInvoiceInPeriod<analyticsreads::InvoiceFigures>(
+            db, analyticsreads::eachInvoiceFigures, period, now,
+            [&](const analyticsreads::InvoiceFigures& q) {
                 ++s.invoiceCount;
                 money::Total listed;
-                money::Total discounts(money::whole(real(q.value(2))));
-                discounts.add(money::whole(real(q.value(3))));
+                money::Total discounts(money::whole(real(q.off)));
+                discounts.add(money::whole(real(q.clubOff)));
                 bool anyLine = false;
-                for (const QJsonObject& line : periodrows::invoiceLines(q.value(4))) {
+                for (const QJsonObject& line : periodrows::invoiceLines(q.allOrders)) {
                     anyLine = true;
                     const double count = real(line.value(QLatin1String("count")));
                     const money::Toman cost =
@@ -182,7 +184,7 @@ StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeri
                 }
                 // Sales at list price, from the lines, so a sale counts the same whichever
                 // device stored it; unreadable lines leave the stored total.
-                revenue.add(anyLine ? listed.value() : money::whole(real(q.value(1))));
+                revenue.add(anyLine ? listed.value() : money::whole(real(q.finalPrice)));
                 totalDiscounts.add(discounts.value());
             });
     } catch (const std::exception& e) {
@@ -211,9 +213,10 @@ QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, Analyti
     };
     std::map<qint64, Aggregate> products;
     try {
-        forEachInvoiceInPeriod(
-            db, QStringLiteral("date, allOrders"), period, now, [&](const QSqlQuery& q) {
-                for (const QJsonObject& line : periodrows::invoiceLines(q.value(1))) {
+        forEachInvoiceInPeriod<analyticsreads::InvoiceLines>(
+            db, analyticsreads::eachInvoiceLines, period, now,
+            [&](const analyticsreads::InvoiceLines& q) {
+                for (const QJsonObject& line : periodrows::invoiceLines(q.allOrders)) {
                     const qint64 id =
                         jsonnum::truncatedOr(line.value(QLatin1String("productId")).toVariant(), 0);
                     auto found = products.find(id);
@@ -269,21 +272,22 @@ QList<HourlySalesInsight> AnalyticsService::hourlyOn(QSqlDatabase db, AnalyticsP
                       0, 0});
     }
     try {
-        forEachInvoiceInPeriod(db, QStringLiteral("date, time, finalPrice"), period, now,
-                               [&](const QSqlQuery& q) {
-                                   const QString time = text(q.value(1));
-                                   const qsizetype colon = time.indexOf(u':');
-                                   if (colon < 0) {
-                                       return;
-                                   }
-                                   bool ok = false;
-                                   const int hour = time.left(colon).toInt(&ok);
-                                   if (!ok || hour < 0 || hour > 23) {
-                                       return;
-                                   }
-                                   hours[hour].sales += real(q.value(2));
-                                   ++hours[hour].count;
-                               });
+        forEachInvoiceInPeriod<analyticsreads::InvoiceHour>(
+            db, analyticsreads::eachInvoiceHour, period, now,
+            [&](const analyticsreads::InvoiceHour& q) {
+                const QString time = text(q.time);
+                const qsizetype colon = time.indexOf(u':');
+                if (colon < 0) {
+                    return;
+                }
+                bool ok = false;
+                const int hour = time.left(colon).toInt(&ok);
+                if (!ok || hour < 0 || hour > 23) {
+                    return;
+                }
+                hours[hour].sales += real(q.finalPrice);
+                ++hours[hour].count;
+            });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating hourly sales: " << e.what();
         throw;
@@ -296,28 +300,24 @@ QList<InventoryAlertItem> AnalyticsService::alertItemsOn(QSqlDatabase db, int of
     QList<InventoryAlertItem> alerts;
     QHash<QString, QDate> cache;
     try {
-        periodrows::forEachRow(
-            db, QStringLiteral("StoreProducts"),
-            QStringLiteral("id, name, count, unit, category, price, expired"), std::nullopt,
-            [&](const QSqlQuery& q) {
-                const double stock = real(q.value(2));
-                const QString expiry = text(q.value(6));
-                AlertSeverity severity;
-                if (stock <= 0) {
-                    severity = AlertSeverity::critical;
-                } else if (stock <= 5) {
-                    severity = AlertSeverity::warning;
-                } else if (expiresSoon(expiry, now, &cache)) {
-                    severity = AlertSeverity::expired;
-                } else {
-                    return;
-                }
-                const QString unit = text(q.value(3));
-                alerts.append({q.value(0).toLongLong(), text(q.value(1)), stock,
-                               q.value(3).isNull() ? QStringLiteral("عدد") : unit, text(q.value(4)),
-                               jsonnum::truncatedOr(q.value(5), 0), severity, expiry});
-            },
-            QString());
+        analyticsreads::eachProductAlert(db, [&](const analyticsreads::ProductAlert& q) {
+            const double stock = real(q.count);
+            const QString expiry = text(q.expired);
+            AlertSeverity severity;
+            if (stock <= 0) {
+                severity = AlertSeverity::critical;
+            } else if (stock <= 5) {
+                severity = AlertSeverity::warning;
+            } else if (expiresSoon(expiry, now, &cache)) {
+                severity = AlertSeverity::expired;
+            } else {
+                return;
+            }
+            const QString unit = text(q.unit);
+            alerts.append({q.id.toLongLong(), text(q.name), stock,
+                           q.unit.isNull() ? QStringLiteral("عدد") : unit, text(q.category),
+                           jsonnum::truncatedOr(q.price, 0), severity, expiry});
+        });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error fetching inventory alert items: " << e.what();
         throw;
@@ -338,24 +338,21 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
     money::Total costValue;
     QHash<QString, QDate> cache;
     try {
-        periodrows::forEachRow(
-            db, QStringLiteral("StoreProducts"),
-            QStringLiteral("count, price, productionPrice, expired"), std::nullopt,
-            [&](const QSqlQuery& q) {
-                const double stock = real(q.value(0));
-                if (stock <= 0) {
-                    ++s.criticalCount;
-                } else {
-                    if (stock <= 5) {
-                        ++s.warningCount;
-                    }
-                    saleValue.add(money::lineGross(money::whole(real(q.value(1))), stock));
-                    costValue.add(money::lineGross(money::whole(real(q.value(2))), stock));
+        analyticsreads::eachProductStock(db, [&](const analyticsreads::ProductStock& q) {
+            const double stock = real(q.count);
+            if (stock <= 0) {
+                ++s.criticalCount;
+            } else {
+                if (stock <= 5) {
+                    ++s.warningCount;
                 }
-                if (expiresSoon(text(q.value(3)), now, &cache)) {
-                    ++s.expiringCount;
-                }
-            });
+                saleValue.add(money::lineGross(money::whole(real(q.price)), stock));
+                costValue.add(money::lineGross(money::whole(real(q.productionPrice)), stock));
+            }
+            if (expiresSoon(text(q.expired), now, &cache)) {
+                ++s.expiringCount;
+            }
+        });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating inventory alerts summary: " << e.what();
         throw;

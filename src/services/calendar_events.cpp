@@ -2,15 +2,14 @@
 
 #include <QCalendar>
 #include <QDebug>
-#include <QSqlQuery>
 
 #include <exception>
 #include <stdexcept>
 
+#include "db/calendar_reads.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "db/worker_row_reads.h"
-#include "services/period_rows.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/ordered_json.h"
@@ -61,66 +60,50 @@ CalendarEvents read(QSqlDatabase db, const Days& days, const QDateTime& now) {
     try {
         // Purchase records, due dates written "2025/03/07": read whole (a store keeps few) and
         // chosen by calendar day.
-        periodrows::forEachRow(
-            db, QStringLiteral("StoreCheck"),
-            QStringLiteral("date, id, storeProviderId, price, factorCode, code, description, "
-                           "allLogs, addedDate, isPassed, finalPrice, checkType"),
-            std::nullopt, [&](const QSqlQuery& q) {
-                const auto day = inDays(text(q.value(0)));
-                if (!day) {
-                    return;
-                }
-                QVariantMap row;
-                const QStringList names{"date",       "id",       "storeProviderId", "price",
-                                        "factorCode", "code",     "description",     "allLogs",
-                                        "addedDate",  "isPassed", "finalPrice",      "checkType"};
-                for (int i = 0; i < names.size(); ++i) {
-                    row.insert(names.at(i), q.value(i));
-                }
-                if (const auto check = StoreCheck::fromMap(row)) {
-                    events.chequesByDay[*day].append(*check);
-                }
-            });
-        periodrows::forEachRow(db, QStringLiteral("Reminders"),
-                               QStringLiteral("date, id, title, description, addedDate"),
-                               std::nullopt, [&](const QSqlQuery& q) {
-                                   const auto day = inDays(text(q.value(0)));
-                                   if (!day) {
-                                       return;
-                                   }
-                                   Reminder r;
-                                   r.id = q.value(1).toLongLong();
-                                   r.title = text(q.value(2));
-                                   r.description = text(q.value(3));
-                                   r.date = text(q.value(0));
-                                   r.addedDate = text(q.value(4));
-                                   events.remindersByDay[*day].append(r);
-                               });
+        calendarreads::eachCheque(db, [&](const QVariantMap& row) {
+            const auto day = inDays(text(row.value(QStringLiteral("date"))));
+            if (!day) {
+                return;
+            }
+            if (const auto check = StoreCheck::fromMap(row)) {
+                events.chequesByDay[*day].append(*check);
+            }
+        });
+        calendarreads::eachReminder(db, [&](const calendarreads::Reminder& q) {
+            const auto day = inDays(text(q.date));
+            if (!day) {
+                return;
+            }
+            Reminder r;
+            r.id = q.id.toLongLong();
+            r.title = text(q.title);
+            r.description = text(q.description);
+            r.date = text(q.date);
+            r.addedDate = text(q.addedDate);
+            events.remindersByDay[*day].append(r);
+        });
     } catch (const std::exception& e) {
         qWarning() << "Calendar: reading the month failed: " << e.what();
         events.ok = false;
         return events;
     }
     try {
-        periodrows::forEachRow(
-            db, QStringLiteral("StoreMainInvoices"), QStringLiteral("date, id, phone, debt"),
-            periodrows::Days{days.first, days.last},
-            [&](const QSqlQuery& q) {
-                const auto day = inDays(text(q.value(0)));
+        calendarreads::eachCreditSale(
+            db, periodrows::Days{days.first, days.last}, [&](const calendarreads::CreditSale& q) {
+                const auto day = inDays(text(q.date));
                 if (!day) {
                     return;
                 }
                 Reminder r;
-                r.id = -(q.value(1).toLongLong() + kCreditSaleBase);
+                r.id = -(q.id.toLongLong() + kCreditSaleBase);
                 r.title = QStringLiteral("بدهی فاکتور نسیه");
                 r.description =
-                    QStringLiteral("مشتری: ") + text(q.value(2)) + QStringLiteral(" | مبلغ: ") +
-                    QString::number(jsonnum::intOr(q.value(3), 0)) + QStringLiteral(" تومان");
-                r.date = text(q.value(0));
+                    QStringLiteral("مشتری: ") + text(q.phone) + QStringLiteral(" | مبلغ: ") +
+                    QString::number(jsonnum::intOr(q.debt, 0)) + QStringLiteral(" تومان");
+                r.date = text(q.date);
                 r.addedDate = r.date;
                 events.remindersByDay[*day].append(r);
-            },
-            QStringLiteral("hasDebt = 1"));
+            });
     } catch (const std::exception& e) {
         qWarning() << "Error fetching debt reminders: " << e.what();
     }

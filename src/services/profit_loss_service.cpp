@@ -2,17 +2,17 @@
 
 #include <QCalendar>
 #include <QDebug>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
 
+#include "db/analytics_reads.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
+#include "db/profit_loss_reads.h"
 #include "platform/clock.h"
-#include "services/period_rows.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money.h"
@@ -165,119 +165,109 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
     Accumulators acc;
     QHash<QString, QDate> cache;
     try {
-        periodrows::forEachRow(
-            db, QStringLiteral("StoreMainInvoices"),
-            QStringLiteral("date, finalPrice, off, clubOff, allOrders"), days,
-            [&](const QSqlQuery& q) {
-                const auto date = datetext::readStoredDate(text(q.value(0)), &cache);
+        analyticsreads::eachInvoiceFigures(db, days, [&](const analyticsreads::InvoiceFigures& q) {
+            const auto date = datetext::readStoredDate(text(q.date), &cache);
+            if (!date || !inRange(*date)) {
+                return;
+            }
+            const money::Toman finalPrice = money::whole(real(q.finalPrice));
+            const money::Toman off = money::whole(real(q.off));
+            const money::Toman clubOff = money::whole(real(q.clubOff));
+            Day& day = acc.day(*date);
+            money::Total listed;
+            money::Total lineDiscounts;
+            money::Total cost;
+            bool anyLine = false;
+            for (const QJsonObject& line : periodrows::invoiceLines(q.allOrders)) {
+                anyLine = true;
+                const double quantity = real(line.value(QLatin1String("count")));
+                const QJsonValue price = line.value(QLatin1String("price"));
+                const money::Toman unitPrice =
+                    money::whole(price.isUndefined() || price.isNull()
+                                     ? real(line.value(QLatin1String("basePrice")))
+                                     : real(price));
+                const money::Toman unitCost =
+                    money::whole(real(line.value(QLatin1String("productionPrice"))));
+                // A line's "off" is a percent of the line, as the counter applied it.
+                const double percentOff = real(line.value(QLatin1String("off")));
+                QString category =
+                    line.value(QLatin1String("category")).toVariant().toString().trimmed();
+                if (category.isEmpty()) {
+                    category = kGeneralCategory;
+                }
+                const money::Toman gross = money::lineGross(unitPrice, quantity);
+                const money::Toman lineCost = money::lineGross(unitCost, quantity);
+                listed.add(gross);
+                lineDiscounts.add(money::lineDiscount(unitPrice, quantity, percentOff));
+                cost.add(lineCost);
+                Category& c = acc._categories[category];
+                c.revenue.add(gross);
+                c.costOfGoods.add(lineCost);
+                c.unitsSold += qint64(std::trunc(quantity));
+            }
+            // A sale keeps its lines at list price; what came in is that less every discount.
+            // Lines that cannot be read leave the stored total as the best figure there is.
+            const money::Toman gross = anyLine ? listed.value() : finalPrice;
+            const money::Toman discounts =
+                money::Total(off).add(clubOff).add(lineDiscounts.value()).value();
+            const money::Toman revenue = money::Total(gross).subtract(discounts).value();
+            ++s.invoiceCount;
+            sums.netRevenue.add(revenue);
+            sums.costOfGoodsSold.add(cost.value());
+            sums.totalDiscounts.add(discounts);
+            sums.grossSales.add(gross);
+            day.revenue.add(revenue);
+            day.costOfGoods.add(cost.value());
+        });
+
+        try {
+            profitlossreads::eachExpense(db, [&](const profitlossreads::Expense& q) {
+                const auto date = datetext::readStoredDate(text(q.date), &cache);
                 if (!date || !inRange(*date)) {
                     return;
                 }
-                const money::Toman finalPrice = money::whole(real(q.value(1)));
-                const money::Toman off = money::whole(real(q.value(2)));
-                const money::Toman clubOff = money::whole(real(q.value(3)));
-                Day& day = acc.day(*date);
-                money::Total listed;
-                money::Total lineDiscounts;
-                money::Total cost;
-                bool anyLine = false;
-                for (const QJsonObject& line : periodrows::invoiceLines(q.value(4))) {
-                    anyLine = true;
-                    const double quantity = real(line.value(QLatin1String("count")));
-                    const QJsonValue price = line.value(QLatin1String("price"));
-                    const money::Toman unitPrice =
-                        money::whole(price.isUndefined() || price.isNull()
-                                         ? real(line.value(QLatin1String("basePrice")))
-                                         : real(price));
-                    const money::Toman unitCost =
-                        money::whole(real(line.value(QLatin1String("productionPrice"))));
-                    // A line's "off" is a percent of the line, as the counter applied it.
-                    const double percentOff = real(line.value(QLatin1String("off")));
-                    QString category =
-                        line.value(QLatin1String("category")).toVariant().toString().trimmed();
-                    if (category.isEmpty()) {
-                        category = kGeneralCategory;
-                    }
-                    const money::Toman gross = money::lineGross(unitPrice, quantity);
-                    const money::Toman lineCost = money::lineGross(unitCost, quantity);
-                    listed.add(gross);
-                    lineDiscounts.add(money::lineDiscount(unitPrice, quantity, percentOff));
-                    cost.add(lineCost);
-                    Category& c = acc._categories[category];
-                    c.revenue.add(gross);
-                    c.costOfGoods.add(lineCost);
-                    c.unitsSold += qint64(std::trunc(quantity));
+                bool ok = false;
+                const QString priceText =
+                    q.price.isNull() ? QStringLiteral("0") : text(q.price).trimmed();
+                const double price = priceText.toDouble(&ok);
+                if (!ok || !std::isfinite(price) || price <= 0) {
+                    return;
                 }
-                // A sale keeps its lines at list price; what came in is that less every discount.
-                // Lines that cannot be read leave the stored total as the best figure there is.
-                const money::Toman gross = anyLine ? listed.value() : finalPrice;
-                const money::Toman discounts =
-                    money::Total(off).add(clubOff).add(lineDiscounts.value()).value();
-                const money::Toman revenue = money::Total(gross).subtract(discounts).value();
-                ++s.invoiceCount;
-                sums.netRevenue.add(revenue);
-                sums.costOfGoodsSold.add(cost.value());
-                sums.totalDiscounts.add(discounts);
-                sums.grossSales.add(gross);
-                day.revenue.add(revenue);
-                day.costOfGoods.add(cost.value());
+                const money::Toman amount = money::whole(price);
+                sums.generalExpenses.add(amount);
+                QString name = text(q.name).trimmed();
+                if (name.isEmpty()) {
+                    name = kOtherExpense;
+                }
+                ExpenseGroup& group = acc._expenseGroups[name];
+                group.amount.add(amount);
+                ++group.count;
+                acc.day(*date).expenses.add(amount);
             });
-
-        try {
-            periodrows::forEachRow(
-                db, QStringLiteral("Expenses"), QStringLiteral("date, name, price"), std::nullopt,
-                [&](const QSqlQuery& q) {
-                    const auto date = datetext::readStoredDate(text(q.value(0)), &cache);
-                    if (!date || !inRange(*date)) {
-                        return;
-                    }
-                    bool ok = false;
-                    const QString priceText =
-                        q.value(2).isNull() ? QStringLiteral("0") : text(q.value(2)).trimmed();
-                    const double price = priceText.toDouble(&ok);
-                    if (!ok || !std::isfinite(price) || price <= 0) {
-                        return;
-                    }
-                    const money::Toman amount = money::whole(price);
-                    sums.generalExpenses.add(amount);
-                    QString name = text(q.value(1)).trimmed();
-                    if (name.isEmpty()) {
-                        name = kOtherExpense;
-                    }
-                    ExpenseGroup& group = acc._expenseGroups[name];
-                    group.amount.add(amount);
-                    ++group.count;
-                    acc.day(*date).expenses.add(amount);
-                },
-                QStringLiteral("deleting = 0"));
         } catch (const std::exception& e) {
             qWarning() << "ProfitLossService: Error querying Expenses: " << e.what();
             throw;
         }
 
         try {
-            periodrows::forEachRow(
-                db, QStringLiteral("EmployeeSalarySlips"),
-                QStringLiteral("paymentDate, addedDate, netSalary"), std::nullopt,
-                [&](const QSqlQuery& q) {
-                    const QString paid = text(q.value(0));
-                    const QString dateText = paid.isEmpty() ? text(q.value(1)) : paid;
-                    const auto date = datetext::readStoredDate(dateText, &cache);
-                    if (!date || !inRange(*date)) {
-                        return;
-                    }
-                    const double toman = real(q.value(2)) / kRialsPerToman;
-                    if (toman <= 0) {
-                        return;
-                    }
-                    const money::Toman amount = money::whole(toman);
-                    sums.salaryExpenses.add(amount);
-                    ExpenseGroup& group = acc._expenseGroups[kSalaryGroup];
-                    group.amount.add(amount);
-                    ++group.count;
-                    acc.day(*date).expenses.add(amount);
-                },
-                QStringLiteral("isPaid = 1"));
+            profitlossreads::eachPaidSalary(db, [&](const profitlossreads::PaidSalary& q) {
+                const QString paid = text(q.paymentDate);
+                const QString dateText = paid.isEmpty() ? text(q.addedDate) : paid;
+                const auto date = datetext::readStoredDate(dateText, &cache);
+                if (!date || !inRange(*date)) {
+                    return;
+                }
+                const double toman = real(q.netSalary) / kRialsPerToman;
+                if (toman <= 0) {
+                    return;
+                }
+                const money::Toman amount = money::whole(toman);
+                sums.salaryExpenses.add(amount);
+                ExpenseGroup& group = acc._expenseGroups[kSalaryGroup];
+                group.amount.add(amount);
+                ++group.count;
+                acc.day(*date).expenses.add(amount);
+            });
         } catch (const std::exception& e) {
             qWarning() << "ProfitLossService: Error querying Salary Slips: " << e.what();
             throw;

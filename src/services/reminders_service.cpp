@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QHash>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <exception>
@@ -10,9 +9,9 @@
 #include "db/cheque_store.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
+#include "db/reminder_reads.h"
 #include "models/store_check.h"
 #include "platform/clock.h"
-#include "services/period_rows.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 
@@ -84,56 +83,51 @@ RemindersService& RemindersService::instance() {
 QList<ChequeReminderItem> RemindersService::chequesOn(QSqlDatabase db, const QString& filter,
                                                       int limit, int offset, const QDate& today) {
     QHash<qint64, QString> providers;
-    periodrows::forEachRow(db, QStringLiteral("StoreProviders"), QStringLiteral("id, name"),
-                           std::nullopt, [&](const QSqlQuery& q) {
-                               if (!q.value(0).isNull() && !q.value(1).isNull()) {
-                                   providers.insert(q.value(0).toLongLong(), q.value(1).toString());
-                               }
-                           });
+    reminderreads::eachProvider(db, [&](const reminderreads::Provider& q) {
+        if (!q.id.isNull() && !q.name.isNull()) {
+            providers.insert(q.id.toLongLong(), q.name.toString());
+        }
+    });
     QList<ChequeReminderItem> items;
     QHash<QString, QDate> cache;
-    periodrows::forEachRow(
-        db, QStringLiteral("StoreCheck"),
-        QStringLiteral("id, storeProviderId, price, code, description, date, isPassed, checkType"),
-        std::nullopt, [&](const QSqlQuery& q) {
-            const qint64 state = jsonnum::intOr(q.value(6), StoreCheck::kNone);
-            if (state != StoreCheck::kOpen && state != StoreCheck::kPaid) {
-                return;  // no cheque and no debt: nothing falls due
-            }
-            ChequeReminderItem item;
-            item.id = jsonnum::intOr(q.value(0), 0);
-            item.amount = jsonnum::intOr(q.value(2), 0);
-            item.code = text(q.value(3));
-            item.description = text(q.value(4));
-            item.isPassed = state == StoreCheck::kPaid;
-            item.checkType =
-                q.value(7).isNull() ? QStringLiteral("pay") : q.value(7).toString().toLower();
-            const QDate due = datetext::readStoredDate(text(q.value(5)), &cache).value_or(today);
-            item.daysUntilDue = today.daysTo(due);
-            if (item.isPassed) {
-                item.status = ChequeDueStatus::passed;
-            } else if (item.daysUntilDue < 0) {
-                item.status = ChequeDueStatus::overdue;
-            } else if (item.daysUntilDue == 0) {
-                item.status = ChequeDueStatus::dueToday;
-            } else if (item.daysUntilDue <= 3) {
-                item.status = ChequeDueStatus::dueIn3Days;
-            } else if (item.daysUntilDue <= 7) {
-                item.status = ChequeDueStatus::dueThisWeek;
-            } else {
-                item.status = ChequeDueStatus::upcoming;
-            }
-            if (!keepsCheque(filter, item)) {
-                return;
-            }
-            const qint64 providerId = jsonnum::intOr(q.value(1), 0);
-            item.partyName = providers.contains(providerId) ? providers.value(providerId)
-                             : item.isPayable()
-                                 ? QStringLiteral("تامین‌کننده ناشناس")
-                                 : QStringLiteral("مشتری");
-            item.dueDateText = datetext::writeJalali(due);
-            items.append(item);
-        });
+    reminderreads::eachCheque(db, [&](const reminderreads::Cheque& q) {
+        const qint64 state = jsonnum::intOr(q.isPassed, StoreCheck::kNone);
+        if (state != StoreCheck::kOpen && state != StoreCheck::kPaid) {
+            return;  // no cheque and no debt: nothing falls due
+        }
+        ChequeReminderItem item;
+        item.id = jsonnum::intOr(q.id, 0);
+        item.amount = jsonnum::intOr(q.price, 0);
+        item.code = text(q.code);
+        item.description = text(q.description);
+        item.isPassed = state == StoreCheck::kPaid;
+        item.checkType =
+            q.checkType.isNull() ? QStringLiteral("pay") : q.checkType.toString().toLower();
+        const QDate due = datetext::readStoredDate(text(q.date), &cache).value_or(today);
+        item.daysUntilDue = today.daysTo(due);
+        if (item.isPassed) {
+            item.status = ChequeDueStatus::passed;
+        } else if (item.daysUntilDue < 0) {
+            item.status = ChequeDueStatus::overdue;
+        } else if (item.daysUntilDue == 0) {
+            item.status = ChequeDueStatus::dueToday;
+        } else if (item.daysUntilDue <= 3) {
+            item.status = ChequeDueStatus::dueIn3Days;
+        } else if (item.daysUntilDue <= 7) {
+            item.status = ChequeDueStatus::dueThisWeek;
+        } else {
+            item.status = ChequeDueStatus::upcoming;
+        }
+        if (!keepsCheque(filter, item)) {
+            return;
+        }
+        const qint64 providerId = jsonnum::intOr(q.storeProviderId, 0);
+        item.partyName = providers.contains(providerId) ? providers.value(providerId)
+                         : item.isPayable() ? QStringLiteral("تامین‌کننده ناشناس")
+                                            : QStringLiteral("مشتری");
+        item.dueDateText = datetext::writeJalali(due);
+        items.append(item);
+    });
     std::stable_sort(items.begin(), items.end(),
                      [](const ChequeReminderItem& a, const ChequeReminderItem& b) {
                          if (a.isPassed != b.isPassed) {
@@ -152,13 +146,12 @@ QList<CustomerDebtReminderItem> RemindersService::debtorsOn(QSqlDatabase db, con
         QString address;
     };
     QHash<QString, Customer> customers;
-    periodrows::forEachRow(db, QStringLiteral("StoreUsers"), QStringLiteral("name, phone, address"),
-                           std::nullopt, [&](const QSqlQuery& q) {
-                               const QString phone = text(q.value(1));
-                               if (!phone.isEmpty()) {
-                                   customers.insert(phone, {text(q.value(0)), text(q.value(2))});
-                               }
-                           });
+    reminderreads::eachCustomer(db, [&](const reminderreads::Customer& q) {
+        const QString phone = text(q.phone);
+        if (!phone.isEmpty()) {
+            customers.insert(phone, {text(q.name), text(q.address)});
+        }
+    });
     struct Debtor {
         qint64 totalDebt = 0;
         qint64 invoiceCount = 0;
@@ -167,27 +160,24 @@ QList<CustomerDebtReminderItem> RemindersService::debtorsOn(QSqlDatabase db, con
     QHash<QString, Debtor> debtors;
     QStringList order;  // phones in the order first met, for a stable result
     QHash<QString, QDate> cache;
-    periodrows::forEachRow(
-        db, QStringLiteral("StoreMainInvoices"), QStringLiteral("phone, debt, date"), std::nullopt,
-        [&](const QSqlQuery& q) {
-            const QString phone = text(q.value(0));
-            const qint64 debt = jsonnum::intOr(q.value(1), 0);
-            if (phone.isEmpty() || debt < 1) {
-                return;
-            }
-            const QDate date = datetext::readStoredDate(text(q.value(2)), &cache).value_or(today);
-            auto found = debtors.find(phone);
-            if (found == debtors.end()) {
-                found = debtors.insert(phone, {});
-                order.append(phone);
-            }
-            found->totalDebt += debt;
-            ++found->invoiceCount;
-            if (!found->firstDebtDate || date < *found->firstDebtDate) {
-                found->firstDebtDate = date;
-            }
-        },
-        QStringLiteral("hasDebt = 1 AND debt > 0"));
+    reminderreads::eachInvoiceDebt(db, [&](const reminderreads::InvoiceDebt& q) {
+        const QString phone = text(q.phone);
+        const qint64 debt = jsonnum::intOr(q.debt, 0);
+        if (phone.isEmpty() || debt < 1) {
+            return;
+        }
+        const QDate date = datetext::readStoredDate(text(q.date), &cache).value_or(today);
+        auto found = debtors.find(phone);
+        if (found == debtors.end()) {
+            found = debtors.insert(phone, {});
+            order.append(phone);
+        }
+        found->totalDebt += debt;
+        ++found->invoiceCount;
+        if (!found->firstDebtDate || date < *found->firstDebtDate) {
+            found->firstDebtDate = date;
+        }
+    });
     QList<CustomerDebtReminderItem> items;
     for (const QString& phone : order) {
         const Debtor& d = debtors.value(phone);

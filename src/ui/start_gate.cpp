@@ -2,6 +2,7 @@
 
 #include "theme/app_fonts.h"
 
+#include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "route/navigator.h"
 
@@ -95,9 +96,7 @@ void CheckConnections::checkConnection() {
     const std::optional<int> rows = _ports.readAccounts ? _ports.readAccounts() : std::nullopt;
     if (!rows) {
         qWarning() << "start gate: reading the account rows failed";
-        if (_ports.showError) {
-            _ports.showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
-        }
+        showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
         setLoading(false);
         return;
     }
@@ -113,9 +112,7 @@ void CheckConnections::checkConnection() {
     // the retry at hand.
     if (_ports.clearDatabase && !_ports.clearDatabase()) {
         qWarning() << "start gate: clearing the database failed";
-        if (_ports.showError) {
-            _ports.showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
-        }
+        showError(this, QStringLiteral("بارگزاری اطلاعات با خطا همراه بود"), 3);
         setLoading(false);
         return;
     }

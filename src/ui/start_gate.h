@@ -8,7 +8,7 @@
 class QStackedLayout;
 
 // What the start gate needs from the rest of the program; defaultStartGatePorts() wires the
-// database, the global values, the statistics holder and the pop-ups.
+// database, the global values and the statistics holder.
 struct StartGatePorts {
     // Reads the account rows and gives their number, or nothing when reading failed. When there
     // is exactly one row it also makes that row the signed-in account.
@@ -19,7 +19,6 @@ struct StartGatePorts {
     // Refreshes the dashboard statistics of the window that shows `gate`, once, after the
     // gate's first frame.
     std::function<void(QWidget* gate)> refreshStatistics;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
 };
 
 StartGatePorts defaultStartGatePorts();

@@ -1,6 +1,5 @@
 #include "ui/start_gate.h"
 
-#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "db/session_store.h"
@@ -38,9 +37,6 @@ StartGatePorts defaultStartGatePorts() {
         if (root) {
             root->statisticsProvider().refresh();
         }
-    };
-    ports.showError = [](QWidget* context, const QString& text, int seconds) {
-        showError(context, text, seconds);
     };
     return ports;
 }

@@ -4,6 +4,7 @@
 #include "screens/auth/auth_ports.h"
 #include "screens/entry_point/entry_point.h"
 #include "support/recording_access_gate.h"
+#include "support/recording_messages.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +18,8 @@ Q_DECLARE_METATYPE(FlagAnswer)
 namespace {
 
 const QString kReports = QStringLiteral(
-    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها "
+    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش "
+    "دسترسی‌ها "
     "شوید "
     "و "
     "سطح "
@@ -36,8 +38,14 @@ struct EntryFixture {
     int windowCloses = 0;
     std::vector<int> built;  // the pages created, in order
     RecordingAccessGate gate;
+    RecordingMessages messages;
 
     EntryPointPorts ports() {
+        messages.onShown = [this](const ShownMessage& shown) {
+            if (shown.kind == QLatin1String("error")) {
+                errors << QStringLiteral("%1|%2").arg(shown.text).arg(shown.seconds);
+            }
+        };
         gate.answer = [this](AccessFlag f) {
             flagReads.push_back(f);
             auto it = flags.find(f);
@@ -54,9 +62,6 @@ struct EntryFixture {
         p.readHasUnsentInvoices = [this] { return unsent; };
         p.setNotSaveInvoice = [this](QWidget*, bool v) { notSaveInvoice.push_back(v); };
         p.startUploader = [this] { ++uploaderStarts; };
-        p.showError = [this](QWidget*, const QString& text, int seconds) {
-            errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
-        };
         p.now = [this] { return now; };
         p.closeWindow = [this](QWidget*) { ++windowCloses; };
         p.shell.today = [] { return QDate(2025, 3, 21); };

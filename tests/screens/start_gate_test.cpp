@@ -1,4 +1,5 @@
 #include "route/navigator.h"
+#include "support/recording_messages.h"
 #include "ui/start_gate.h"
 
 #include <QLabel>
@@ -15,8 +16,14 @@ struct GateFixture {
     bool clearingWorks = true;
     int refreshes = 0;
     QStringList errors;
+    RecordingMessages messages;
 
     StartGatePorts ports() {
+        messages.onShown = [this](const ShownMessage& shown) {
+            if (shown.kind == QLatin1String("error")) {
+                errors << QStringLiteral("%1|%2").arg(shown.text).arg(shown.seconds);
+            }
+        };
         StartGatePorts p;
         p.readAccounts = [this] {
             ++reads;
@@ -27,9 +34,6 @@ struct GateFixture {
             return clearingWorks;
         };
         p.refreshStatistics = [this](QWidget*) { ++refreshes; };
-        p.showError = [this](QWidget*, const QString& text, int seconds) {
-            errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
-        };
         return p;
     }
 };

@@ -1,7 +1,6 @@
 #include "screens/auth/auth_ports.h"
 
 #include "components/custom_modal_bottom_sheet.h"
-#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "link/device_identity.h"
@@ -58,12 +57,6 @@ AuthPorts& authPorts() {
 AuthPorts defaultAuthPorts() {
     AuthPorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
-    ports.showError = [](QWidget* context, const QString& text, int seconds) {
-        showError(context, text, seconds);
-    };
-    ports.showSuccess = [](QWidget* context, const QString& text, int seconds) {
-        showSuccess(context, text, seconds);
-    };
     ports.openSheet = [](QWidget* context, QWidget* sheet, double heightFactor, bool dismissible) {
         BottomSheetOptions options;
         options.isDismissible = dismissible;

@@ -19,12 +19,10 @@ class StatisticsProvider;
 class ThemeProvider;
 
 // What the sign-in and sign-up screens need of the rest of the program. The defaults wire the
-// shared HTTP client, the pop-ups, the bottom sheet, the navigator, the database, the link and
-// the shared holders; tests replace single entries.
+// shared HTTP client, the bottom sheet, the navigator, the database, the link and the shared
+// holders; tests replace single entries.
 struct AuthPorts {
     std::function<HttpClient&()> http;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showSuccess;
     // Opens a named route above the screen of `from`.
     std::function<void(QWidget* from, const QString& route)> pushNamed;
     // Opens the desktop shell, removing every page above "login".

@@ -1,4 +1,5 @@
 #include "screens/auth/code_sheet.h"
+#include "components/show_message.h"
 #include "theme/app_fonts.h"
 
 #include "screens/auth/auth_form_parts.h"
@@ -195,16 +196,15 @@ void CodeSheet::resendCode() {
     }
     setResending(true);
     authPorts().http().postForm(_resendPath, _resendFields, this, [this](const HttpAnswer& answer) {
-        AuthPorts& ports = authPorts();
         const QJsonValue check = answer.json.value(QStringLiteral("check"));
         if (!answer.ok || !check.isBool()) {
             qWarning() << "resending the code failed:" << _resendPath << answer.error;
-            ports.showError(this, QStringLiteral("خطا در برقراری ارتباط"), 4);
+            showError(this, QStringLiteral("خطا در برقراری ارتباط"), 4);
         } else if (check.toBool()) {
-            ports.showSuccess(this, QStringLiteral("کد تایید مجدداً ارسال شد"), 3);
+            showSuccess(this, QStringLiteral("کد تایید مجدداً ارسال شد"), 3);
             startTimer();
         } else {
-            ports.showError(this, QStringLiteral("خطا در ارسال مجدد کد"), 4);
+            showError(this, QStringLiteral("خطا در ارسال مجدد کد"), 4);
         }
         setResending(false);
     });
@@ -213,7 +213,7 @@ void CodeSheet::resendCode() {
 void CodeSheet::failCheck() {
     setVerifying(false);
     _code->startOver();
-    authPorts().showError(this, QStringLiteral("خطا در بررسی کد تایید"), 4);
+    showError(this, QStringLiteral("خطا در بررسی کد تایید"), 4);
 }
 
 bool CodeSheet::codeAccepted(const HttpAnswer& answer, const char* failureLog) {
@@ -231,7 +231,7 @@ bool CodeSheet::codeAccepted(const HttpAnswer& answer, const char* failureLog) {
         }
         setVerifying(false);
         _code->startOver();
-        authPorts().showError(this, message.toString(), 4);
+        showError(this, message.toString(), 4);
         return false;
     }
     return true;

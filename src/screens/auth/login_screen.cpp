@@ -1,5 +1,6 @@
 #include "screens/auth/login_screen.h"
 
+#include "components/show_message.h"
 #include "constants.h"
 #include "screens/auth/auth_form_parts.h"
 #include "screens/auth/auth_ports.h"
@@ -112,11 +113,11 @@ void LoginScreen::_submitLogin() {
     const QString phone = _phone->text();
     AuthPorts& ports = authPorts();
     if (phone.isEmpty()) {
-        ports.showError(this, QStringLiteral("شماره همراه خود را وارد کنید"), 4);
+        showError(this, QStringLiteral("شماره همراه خود را وارد کنید"), 4);
         return;
     }
     if (phone.size() != 11) {
-        ports.showError(this, QStringLiteral("شماره تلفن باید 11 رقم باشد"), 4);
+        showError(this, QStringLiteral("شماره تلفن باید 11 رقم باشد"), 4);
         return;
     }
     setBusy(true);
@@ -132,9 +133,9 @@ void LoginScreen::_submitLogin() {
                 qWarning() << "login request failed:" << answer.error;
                 setBusy(false);
                 if (isVisible()) {
-                    ports.showError(
-                        this, QStringLiteral("خطای ارتباط با سرور. لطفاً اینترنت را بررسی کنید."),
-                        4);
+                    showError(this,
+                              QStringLiteral("خطای ارتباط با سرور. لطفاً اینترنت را بررسی کنید."),
+                              4);
                 }
                 return;
             }
@@ -149,7 +150,7 @@ void LoginScreen::_submitLogin() {
                 message.isString() ? message.toString() : QStringLiteral("اطلاعات کاربری یافت نشد");
             const bool shown = isVisible();
             if (shown) {
-                ports.showError(this, text, 4);
+                showError(this, text, 4);
             }
             setBusy(false);
             if (shown &&

@@ -1,5 +1,6 @@
 #include "screens/auth/otp_screen.h"
 
+#include "components/show_message.h"
 #include "db/db.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/sync_progress_dialog.h"
@@ -69,7 +70,7 @@ void OTPScreen::verifyCode(const QString& code) {
                         }
                         setVerifying(false);
                         if (!ok) {
-                            ports.showError(this, message, 4);
+                            showError(this, message, 4);
                             return;
                         }
                         if (ports.openShell) {

@@ -1,5 +1,6 @@
 #include "screens/auth/sign_up_screen.h"
 
+#include "components/show_message.h"
 #include "screens/auth/auth_form_parts.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
@@ -172,7 +173,7 @@ void SignUpScreen::setBusy(bool busy) {
 void SignUpScreen::_submitForm() {
     AuthPorts& ports = authPorts();
     if (!_terms->isChecked()) {
-        ports.showError(this, QStringLiteral("باید با قوانین و مقررات موافقت کنید"), 4);
+        showError(this, QStringLiteral("باید با قوانین و مقررات موافقت کنید"), 4);
         return;
     }
     if (_busy) {
@@ -183,12 +184,12 @@ void SignUpScreen::_submitForm() {
     const QString phone = _phone->text();
     const QString name = _storeName->text();
     if (phone.size() != 11) {
-        ports.showError(this, QStringLiteral("شماره تلفن باید 11 رقم باشد"), 4);
+        showError(this, QStringLiteral("شماره تلفن باید 11 رقم باشد"), 4);
         setBusy(false);
         return;
     }
     if (name.isEmpty()) {
-        ports.showError(this, QStringLiteral("نام فروشگاه را وارد کنید"), 4);
+        showError(this, QStringLiteral("نام فروشگاه را وارد کنید"), 4);
         setBusy(false);
         return;
     }
@@ -204,7 +205,7 @@ void SignUpScreen::_submitForm() {
             setBusy(false);
             if (!answer.ok || !check.isBool() || (!check.toBool() && !message.isString())) {
                 qWarning() << "sign-up request failed:" << answer.error;
-                ports.showError(this, QStringLiteral("ارسال کد تایید با خطا مواجه شد"), 2);
+                showError(this, QStringLiteral("ارسال کد تایید با خطا مواجه شد"), 2);
                 return;
             }
             if (check.toBool()) {
@@ -213,6 +214,6 @@ void SignUpScreen::_submitForm() {
                 }
                 return;
             }
-            ports.showError(this, message.toString(), 4);
+            showError(this, message.toString(), 4);
         });
 }

@@ -1,5 +1,6 @@
 #include "screens/auth/signup_otp_screen.h"
 
+#include "components/show_message.h"
 #include "db/db.h"
 #include "screens/auth/auth_ports.h"
 #include "util/json_number.h"
@@ -75,7 +76,7 @@ void SignupOtpScreen::verifyCode(const QString& code) {
                 return;
             }
             setVerifying(false);
-            ports.showSuccess(this, QStringLiteral("اطلاعات کاربری ایجاد شد"), 4);
+            showSuccess(this, QStringLiteral("اطلاعات کاربری ایجاد شد"), 4);
             if (ports.signIn) {
                 ports.signIn(users.first());
             }

@@ -19,7 +19,6 @@ SupplierOrderPorts defaultSupplierOrderPorts() {
         }();
         return *client;
     };
-    ports.showError = [](QWidget* context, const QString& text) { showError(context, text, 4); };
     ports.showBar = [](QWidget* context, const QString& text) {
         BottomMessageBar::show(context, text);
     };

@@ -12,7 +12,6 @@ class QWidget;
 // tests replace single members.
 struct SupplierOrderPorts {
     std::function<HttpClient&()> http;
-    std::function<void(QWidget* context, const QString& text)> showError;
     // The approval's messages: a bar at the window's bottom.
     std::function<void(QWidget* context, const QString& text)> showBar;
     // Opens the store profile's add-address sheet without waiting for its result; `closed`

@@ -2,12 +2,13 @@
 
 #include <QColor>
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+
+#include "util/worker_result.h"
 
 class QBoxLayout;
 class QFrame;
@@ -59,16 +60,6 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent, int maxWidth = 0);
 // Runs `reached` whenever the area is scrolled to within `margin` pixels of its end.
 void onNearEnd(QScrollArea* area, int margin, QObject* owner, std::function<void()> reached);
 
-// Runs `done` with the future's result on the owner's thread once it is ready (never after the
-// owner is gone).
-template <typename T, typename Done>
-void onResult(QObject* owner, QFuture<T> future, Done done) {
-    auto* watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->result());
-    });
-    watcher->setFuture(future);
-}
+using workerresult::onResult;
 
 }  // namespace dashboard

@@ -82,12 +82,6 @@ QrModalPorts defaultQrModalPorts() {
         // The clipboard reports no failure; reading it back tells whether it took the text.
         return clipboard->text() == text;
     };
-    ports.showSuccess = [](QWidget* context, const QString& text, int seconds) {
-        showSuccess(context, text, seconds);
-    };
-    ports.showError = [](QWidget* context, const QString& text, int seconds) {
-        showError(context, text, seconds);
-    };
     ports.printService = []() -> PrintService& { return PrintService::instance(); };
     return ports;
 }
@@ -223,9 +217,9 @@ QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
 void QRModalWidget::copyLink() {
     const QString status = constants::user().status.value_or(QString());
     if (_ports.copyText && _ports.copyText(_link)) {
-        _ports.showSuccess(this, QStringLiteral("لینک ") + status + QStringLiteral(" کپی شد"), 4);
+        showSuccess(this, QStringLiteral("لینک ") + status + QStringLiteral(" کپی شد"), 4);
     } else {
-        _ports.showError(this, QStringLiteral("کپی کردن لینک با مشکل مواجه شد"), 3);
+        showError(this, QStringLiteral("کپی کردن لینک با مشکل مواجه شد"), 3);
     }
 }
 
@@ -237,19 +231,19 @@ void QRModalWidget::generatePDF() {
     QBuffer buffer(&png);
     if (painted.isNull() || !buffer.open(QIODevice::WriteOnly) || !painted.save(&buffer, "PNG")) {
         qWarning() << "QR image could not be painted";
-        _ports.showError(this, buildFailed, 3);
+        showError(this, buildFailed, 3);
         return;
     }
     const QImage image = QImage::fromData(png, "PNG");
     const QByteArray pdf = pageDocument(image).toPdf(QStringLiteral("qr_code"));
     if (pdf.isEmpty()) {
         qWarning() << "QR page could not be built";
-        _ports.showError(this, buildFailed, 3);
+        showError(this, buildFailed, 3);
         return;
     }
     if (_ports.printService().sharePdf(pdf, QStringLiteral("qr_code.pdf")) ==
         ShareOutcome::failed) {
-        _ports.showError(this, QStringLiteral("ذخیره فایل PDF بارکد با مشکل مواجه شد"), 3);
+        showError(this, QStringLiteral("ذخیره فایل PDF بارکد با مشکل مواجه شد"), 3);
     }
 }
 

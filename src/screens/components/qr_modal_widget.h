@@ -12,12 +12,10 @@
 class QLabel;
 
 // What the store QR sheet needs from the rest of the program; defaultQrModalPorts() wires the
-// system clipboard, the pop-ups and the registered printing service.
+// system clipboard and the registered printing service. Its messages are the usual cards.
 struct QrModalPorts {
     // Puts the text on the clipboard; false when the clipboard did not take it.
     std::function<bool(const QString& text)> copyText;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showSuccess;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
     std::function<PrintService&()> printService;
 };
 

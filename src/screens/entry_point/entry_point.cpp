@@ -1,5 +1,6 @@
 #include "screens/entry_point/entry_point.h"
 
+#include "components/show_message.h"
 #include "platform/clock.h"
 #include "providers/access_gate.h"
 
@@ -111,9 +112,7 @@ bool EntryPoint::onWillPop() {
         return true;
     }
     _lastRefusedBack = now;
-    if (_ports.showError) {
-        _ports.showError(this, QStringLiteral("برای خروج دوباره دکمه خروج را بزنید"), 2);
-    }
+    showError(this, QStringLiteral("برای خروج دوباره دکمه خروج را بزنید"), 2);
     return false;
 }
 

@@ -14,8 +14,8 @@
 class QStackedWidget;
 
 // What the entry point needs from the rest of the program; defaultEntryPointPorts() wires the
-// database's Settings flags and unsent invoices, the connection holder, the offline uploader, the
-// pop-ups and the page screens.
+// database's Settings flags and unsent invoices, the connection holder, the offline uploader and
+// the page screens.
 struct EntryPointPorts {
     // Whether the newest 100 sales hold one never registered; nothing when reading failed.
     std::function<std::optional<bool>()> readHasUnsentInvoices;
@@ -23,7 +23,6 @@ struct EntryPointPorts {
     std::function<void()> startUploader;
     // Reads the product names for the search on a worker, so the counter's first search is quick.
     std::function<void()> prepareProductSearch;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
     std::function<QDateTime()> now;
     std::function<QWidget*(int index)> createPage;
     // Closes the program's window when the back rule lets the only page go.

@@ -3,7 +3,6 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/help_icon_widget.h"
 #include "components/shell_reconnect.h"
-#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "db/invoice_queue_store.h"
@@ -86,9 +85,6 @@ EntryPointPorts defaultEntryPointPorts() {
         if (DB::instance().isOpen()) {
             ProductNameIndex::instance().buildInBackground(DB::instance().database());
         }
-    };
-    ports.showError = [](QWidget* context, const QString& text, int seconds) {
-        showError(context, text, seconds);
     };
     ports.shell = defaultDesktopShellPorts();
     return ports;

@@ -141,9 +141,6 @@ HomePorts defaultHomePorts() {
         DesktopUrlLauncher fallback;
         return (launcher ? *launcher : static_cast<UrlLauncher&>(fallback)).launch(url);
     };
-    ports.showError = [](QWidget* context, const QString& text, int seconds) {
-        showError(context, text, seconds);
-    };
     ports.createView = [](const QString& viewName, const QString& barcode) -> QWidget* {
         // The product sheet's argument is the product's id, the counter's the barcode typed.
         return viewfactory::createPushed(viewName, barcode);
@@ -162,9 +159,6 @@ HomePorts defaultHomePorts() {
             options.height = context->window()->height() * heightFactor;
         }
         customModalBottomSheet(context, view, {}, options);
-    };
-    ports.showSuccess = [](QWidget* context, const QString& text, int seconds) {
-        showSuccess(context, text, seconds);
     };
     return ports;
 }

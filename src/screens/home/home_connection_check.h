@@ -52,8 +52,6 @@ struct HomePorts {
     // Opens the account's onboarding page on top of the navigator.
     std::function<void(QWidget* page)> openOnboarding;
     std::function<bool(const QUrl& url)> launchUrl;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showSuccess;
     // Builds the screen of a view name ("SearchedBarcode" with its initial code).
     std::function<QWidget*(const QString& viewName, const QString& barcode)> createView;
     // Shows a built screen as a page over the shell, or as a bottom sheet of `heightFactor` of

@@ -5,6 +5,7 @@
 #include "providers/invoice_state.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/sale_follower.h"
+#include "components/show_message.h"
 #include "screens/home/chart_settings_sheet.h"
 #include "screens/home/home_key_handler.h"
 #include "screens/home/home_products_section.h"
@@ -16,6 +17,7 @@
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
 #include "screens/home/welcome_header.h"
+#include "theme/accent_gradients.h"
 #include "theme/app_fonts.h"
 #include "util/digits.h"
 #include "providers/connecting_state.h"
@@ -261,14 +263,10 @@ void HomeScreen::_build() {
         _open(QStringLiteral("AllStoreProducts"), GatedAction::HomeAllProducts, {}, 0.86);
     };
     productActions.showError = [this](const QString& text, int seconds) {
-        if (_ports.showError) {
-            _ports.showError(this, text, seconds);
-        }
+        showError(this, text, seconds);
     };
     productActions.showSuccess = [this](const QString& text, int seconds) {
-        if (_ports.showSuccess) {
-            _ports.showSuccess(this, text, seconds);
-        }
+        showSuccess(this, text, seconds);
     };
     auto* productsCard = new QFrame;
     productsCard->setObjectName(QStringLiteral("productList"));
@@ -356,30 +354,31 @@ void HomeScreen::_buildHolderSections() {
                                 _ports.syncService ? _ports.syncService() : nullptr, headerActions);
     _headerSlot->addWidget(_header);
 
+    const QList<AccentGradient>& g = quickActionGradients();
     const QList<QuickAction> actions{
         {QStringLiteral("F2"), QStringLiteral("فروش سریع"), QStringLiteral("ثبت فاکتور فروش"),
-         QStringLiteral("💵"), QColor("#43a047"), QColor("#1b5e20"), [this] { openQuickSale(); }},
+         QStringLiteral("💵"), g.at(0).first, g.at(0).second, [this] { openQuickSale(); }},
         {QStringLiteral("F3"), QStringLiteral("سفارش‌های دریافتی"),
-         QStringLiteral("سفارش‌های ثبت شده"), QStringLiteral("📋"),
-         QColor("#1e88e5"), QColor("#0d47a1"), [this] { openTablesOrder(); }},
+         QStringLiteral("سفارش‌های ثبت شده"), QStringLiteral("📋"), g.at(1).first,
+         g.at(1).second, [this] { openTablesOrder(); }},
         {QStringLiteral("F4"), QStringLiteral("افزودن محصول"),
-         QStringLiteral("تعریف کالا در انبار"), QStringLiteral("🖼"), QColor("#8e24aa"),
-         QColor("#4a148c"), [this] { openAddProduct(); }},
+         QStringLiteral("تعریف کالا در انبار"), QStringLiteral("🖼"), g.at(2).first,
+         g.at(2).second, [this] { openAddProduct(); }},
         {QStringLiteral("F5"), QStringLiteral("فاکتور خرید"),
          QStringLiteral("ثبت فاکتور تامین‌کننده"), QStringLiteral("🛍"),
-         QColor("#fb8c00"), QColor("#e65100"), [this] { openPurchaseInvoice(); }},
+         g.at(3).first, g.at(3).second, [this] { openPurchaseInvoice(); }},
         {QStringLiteral("F9"), QStringLiteral("هوش تجاری و آمار"),
-         QStringLiteral("تحلیل سود و ساعات اوج"), QStringLiteral("📈"), QColor("#00897b"),
-         QColor("#004d40"), [this] { openAnalyticsDashboard(); }},
+         QStringLiteral("تحلیل سود و ساعات اوج"), QStringLiteral("📈"), g.at(4).first,
+         g.at(4).second, [this] { openAnalyticsDashboard(); }},
         {QStringLiteral("F10"), QStringLiteral("هشدارهای انبار"),
-         QStringLiteral("کسری و اقلام منقضی"), QStringLiteral("🔔"), QColor("#e53935"),
-         QColor("#b71c1c"), [this] { openInventoryAlertsSheet(); }},
+         QStringLiteral("کسری و اقلام منقضی"), QStringLiteral("🔔"), g.at(5).first, g.at(5).second,
+         [this] { openInventoryAlertsSheet(); }},
         {QStringLiteral("Shift+F9"), QStringLiteral("سود و زیان (P&L)"),
          QStringLiteral("صورت سود و زیان لحظه‌ای"), QStringLiteral("👛"),
-         QColor("#3949ab"), QColor("#1a237e"), [this] { openProfitLossDashboard(); }},
+         g.at(6).first, g.at(6).second, [this] { openProfitLossDashboard(); }},
         {QStringLiteral("F11"), QStringLiteral("یادآور سررسیدها"),
          QStringLiteral("چک‌ها و بدهی مشتریان"), QStringLiteral("⏰"),
-         QColor("#6d4c41"), QColor("#3e2723"), [this] { openRemindersDashboard(); }},
+         g.at(7).first, g.at(7).second, [this] { openRemindersDashboard(); }},
     };
     _quickActions = new QuickActions(actions, [this] { showShortcutsDialog(); });
     _quickSlot->addWidget(_quickActions);
@@ -440,12 +439,10 @@ void HomeScreen::refreshAllStatsAndCharts() {
     connect(stats, &StatisticsProvider::refreshed, once, [this, stats, once] {
         once->deleteLater();
         if (stats->lastRefreshOk()) {
-            if (_ports.showSuccess) {
-                _ports.showSuccess(
-                    this, QStringLiteral("نمودار روند و آمار فروش با موفقیت بروزرسانی شدند"), 2);
-            }
-        } else if (_ports.showError) {
-            _ports.showError(this, QStringLiteral("بروزرسانی آمار فروش انجام نشد"), 3);
+            showSuccess(this, QStringLiteral("نمودار روند و آمار فروش با موفقیت بروزرسانی شدند"),
+                        2);
+        } else {
+            showError(this, QStringLiteral("بروزرسانی آمار فروش انجام نشد"), 3);
         }
     });
     stats->refresh();
@@ -564,8 +561,8 @@ void HomeScreen::showUpdateDialog(bool mandatory) {
     connect(download, &QPushButton::clicked, dialog, [this, dialog] {
         // The download page is the server's base address; the dialog stays open.
         const bool opened = _ports.launchUrl && _ports.launchUrl(QUrl(constants::siteAPI()));
-        if (!opened && _ports.showError) {
-            _ports.showError(dialog, QStringLiteral("امکان دانلود نرم افزار وجود ندارد"), 4);
+        if (!opened) {
+            showError(dialog, QStringLiteral("امکان دانلود نرم افزار وجود ندارد"), 4);
         }
     });
     if (!mandatory) {

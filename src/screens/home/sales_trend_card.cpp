@@ -9,12 +9,12 @@
 #include "screens/home/trend_chart_view.h"
 #include "theme/app_theme.h"
 #include "util/money_text.h"
+#include "util/worker_result.h"
 
 #include <QCalendar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -282,40 +281,39 @@ void SalesTrendCard::fetchSalesData(bool force) {
         return std::pair(_startDate.addDays(-std::max<qint64>(dayCount, 0)), _endDate);
     };
     const auto [first, last] = daysRead();
-    auto* watcher = new QFutureWatcher<Result>(this);
-    connect(
-        watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, daysRead, first, last] {
-            const Result outcome = watcher->result();
-            watcher->deleteLater();
-            const auto [wantedFirst, wantedLast] = daysRead();
-            if (outcome.ok && (wantedFirst < first || wantedLast > last)) {
-                // A range chosen while the query ran reaches beyond the days read: read again.
-                _running = std::max(0, _running - 1);
-                fetchSalesData(true);
-                return;
-            }
-            if (outcome.ok) {
-                // The range is read only now: one chosen while the query ran is the one charted.
-                _trend = salestrend::compute(outcome.value, _startDate, _endDate);
-                _hasTrend = true;
-            } else {
-                qDebug().noquote()
-                    << QStringLiteral("❌ Error loading sales trend line chart: ") + outcome.error;
-            }
+    auto done = [this, daysRead, first, last](const Result& outcome) {
+        const auto [wantedFirst, wantedLast] = daysRead();
+        if (outcome.ok && (wantedFirst < first || wantedLast > last)) {
+            // A range chosen while the query ran reaches beyond the days read: read again.
             _running = std::max(0, _running - 1);
-            _isLoading = _running > 0;
-            _redraw();
-            emit fetched();
-        });
+            fetchSalesData(true);
+            return;
+        }
+        if (outcome.ok) {
+            // The range is read only now: one chosen while the query ran is the one charted.
+            _trend = salestrend::compute(outcome.value, _startDate, _endDate);
+            _hasTrend = true;
+        } else {
+            qDebug().noquote() << QStringLiteral("❌ Error loading sales trend line chart: ") +
+                                      outcome.error;
+        }
+        _running = std::max(0, _running - 1);
+        _isLoading = _running > 0;
+        _redraw();
+        emit fetched();
+    };
     if (!DB::instance().isOpen()) {
-        watcher->setFuture(QtConcurrent::run(
-            [] { return Result::failure(QStringLiteral("no database is open")); }));
+        workerresult::answerLater(this, Result::failure(QStringLiteral("no database is open")),
+                                  done);
         return;
     }
-    watcher->setFuture(
-        dbrecords::readOnWorker(DB::instance(), [first, last](QSqlDatabase connection) {
-            return readSalesByDateTextWithin(connection, first, last);
-        }));
+    workerresult::onResult(this,
+                           dbrecords::readOnWorker(DB::instance(),
+                                                   [first, last](QSqlDatabase connection) {
+                                                       return readSalesByDateTextWithin(
+                                                           connection, first, last);
+                                                   }),
+                           done);
 }
 
 void SalesTrendCard::changeSettings(const SalesTrendSettings& settings) {

@@ -74,9 +74,6 @@ HelpScreenPorts defaultHelpScreenPorts() {
             QString::fromLatin1(platform_service_names::urlLauncher));
         return launcher ? *launcher : static_cast<UrlLauncher&>(fallback);
     };
-    ports.showError = [](QWidget* context, const QString& text, int seconds) {
-        showError(context, text, seconds);
-    };
     return ports;
 }
 
@@ -275,9 +272,7 @@ void HelpScreen::_showState() {
 }
 
 void HelpScreen::_error(const QString& text) {
-    if (_ports.showError) {
-        _ports.showError(this, text, 3);
-    }
+    showError(this, text, 3);
 }
 
 void HelpScreen::loadingData() {

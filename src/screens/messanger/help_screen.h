@@ -18,12 +18,11 @@ class QToolButton;
 class UrlLauncher;
 
 // What the support page needs from the rest of the program; defaultHelpScreenPorts() wires the
-// shared HTTP client, the system clock, the registered URL launcher and the pop-ups.
+// shared HTTP client, the system clock and the registered URL launcher.
 struct HelpScreenPorts {
     std::function<HttpClient&()> http;
     std::function<QDate()> today;
     std::function<UrlLauncher&()> urlLauncher;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
 };
 
 HelpScreenPorts defaultHelpScreenPorts();

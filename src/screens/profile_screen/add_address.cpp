@@ -1,5 +1,6 @@
 #include "screens/profile_screen/add_address.h"
 
+#include "components/show_message.h"
 #include "components/tile_map_view.h"
 #include "constants.h"
 #include "screens/auth/busy_indicator.h"
@@ -105,7 +106,7 @@ void AddAddress::findMyLocation() {
         },
         [this] {
             _setLocating(false);
-            storeProfilePorts().showError(this, QStringLiteral("خطای نامشخصی رخ داد"), 3);
+            showError(this, QStringLiteral("خطای نامشخصی رخ داد"), 3);
         });
 }
 
@@ -123,7 +124,7 @@ void AddAddress::add() {
     };
     for (const auto& [fails, message] : checks) {
         if (fails) {
-            ports.showError(this, QString::fromUtf8(message.first), message.second);
+            showError(this, QString::fromUtf8(message.first), message.second);
             return;
         }
     }
@@ -152,9 +153,9 @@ void AddAddress::add() {
                 return;
             }
             if (!check.toBool()) {
-                ports.showError(
-                    this, QStringLiteral("خطای سرور رخ داد. لطفا با پشتیبان سولوانتا تماس بگیرید"),
-                    4);
+                showError(this,
+                          QStringLiteral("خطای سرور رخ داد. لطفا با پشتیبان سولوانتا تماس بگیرید"),
+                          4);
                 ports.closeSheet(this);
                 return;
             }
@@ -166,7 +167,7 @@ void AddAddress::add() {
                 return;
             }
             constants::allAddress().append(*added);
-            ports.showSuccess(this, QStringLiteral("آدرس جدید اضافه شد"), 4);
+            showSuccess(this, QStringLiteral("آدرس جدید اضافه شد"), 4);
             ports.closeSheet(this);
         });
 }

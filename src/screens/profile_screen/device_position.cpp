@@ -1,5 +1,6 @@
 #include "screens/profile_screen/device_position.h"
 
+#include "components/show_message.h"
 #include "platform/location_service.h"
 #include "screens/profile_screen/store_profile_ports.h"
 
@@ -12,7 +13,7 @@ void askDevicePosition(QWidget* context, std::function<void()> serviceOff,
     StoreProfilePorts& ports = storeProfilePorts();
     LocationService& service = ports.location();
     if (!service.isLocationServiceEnabled()) {
-        ports.showError(context, QStringLiteral("دسترسی به موقعیت مکانی شما غیر فعال است"), 4);
+        showError(context, QStringLiteral("دسترسی به موقعیت مکانی شما غیر فعال است"), 4);
         if (serviceOff) {
             serviceOff();
         }

@@ -1,5 +1,6 @@
 #include "screens/profile_screen/edit_address.h"
 
+#include "components/show_message.h"
 #include "components/tile_map_view.h"
 #include "constants.h"
 #include "screens/auth/busy_indicator.h"
@@ -166,14 +167,14 @@ void EditAddress::saveEdit() {
                     qDebug().noquote() << "editing an address failed:" << answer.error;
                 }
                 _setSaving(false);
-                ports.showError(this, QStringLiteral("خطای سرور رخ داد"), 3);
+                showError(this, QStringLiteral("خطای سرور رخ داد"), 3);
                 return;
             }
             const bool selected = entry->selected;
             *entry = changed;
             entry->selected = selected;
             _setSaving(false);
-            ports.showSuccess(this, QStringLiteral("آدرس ویرایش شد"), 3);
+            showSuccess(this, QStringLiteral("آدرس ویرایش شد"), 3);
             ports.closeSheet(this);
         });
 }
@@ -197,12 +198,12 @@ void EditAddress::deleteAddress() {
             _setDeleting(false);
             if (!answer.answered) {
                 qDebug().noquote() << "deleting an address failed:" << answer.error;
-                ports.showError(this, QStringLiteral("ارتباط با سرور بر قرار نیست"), 3);
+                showError(this, QStringLiteral("ارتباط با سرور بر قرار نیست"), 3);
                 return;
             }
             const QJsonValue check = answer.json.value(QStringLiteral("check"));
             if (!answer.ok || !check.isBool() || !check.toBool()) {
-                ports.showError(this, QStringLiteral("خطای سرور رخ داد"), 3);
+                showError(this, QStringLiteral("خطای سرور رخ داد"), 3);
                 return;
             }
             QList<AddressModels>& list = constants::allAddress();

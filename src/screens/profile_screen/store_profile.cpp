@@ -1,6 +1,7 @@
 #include "screens/profile_screen/store_profile.h"
 
 #include "components/network_image_with_loader.h"
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "bus/bus_events.h"
@@ -14,6 +15,7 @@
 #include "screens/profile_screen/store_profile_ports.h"
 #include "services/http_client.h"
 #include "services/logo_compressor.h"
+#include "util/worker_result.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -21,7 +23,6 @@
 #include "util/ordered_json.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QJsonArray>
@@ -597,27 +598,25 @@ void StoreProfile::_setUploading(bool uploading) {
 
 void StoreProfile::_uploadImage(const QString& path) {
     _setUploading(true);
-    auto* watcher = new QFutureWatcher<CompressedLogo>(this);
-    connect(watcher, &QFutureWatcher<CompressedLogo>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const CompressedLogo logo = watcher->result();
-        switch (logo.outcome) {
-            case CompressedLogo::Outcome::undecodable:
-                qDebug().noquote() << "logo: the picked file is no readable picture:" << logo.error;
-                storeProfilePorts().showError(this, QStringLiteral("خطا در خواندن تصویر"), 2);
-                _setUploading(false);
-                return;
-            case CompressedLogo::Outcome::failed:
-                qDebug().noquote() << "logo upload failed:" << logo.error;
-                storeProfilePorts().showError(this, QStringLiteral("خطا در آپلود تصویر"), 2);
-                _setUploading(false);
-                return;
-            case CompressedLogo::Outcome::ok:
-                _sendLogo(logo.jpeg);
-                return;
-        }
-    });
-    watcher->setFuture(logo_compressor::compressFileAsync(path));
+    workerresult::onResult(
+        this, logo_compressor::compressFileAsync(path), [this](const CompressedLogo& logo) {
+            switch (logo.outcome) {
+                case CompressedLogo::Outcome::undecodable:
+                    qDebug().noquote()
+                        << "logo: the picked file is no readable picture:" << logo.error;
+                    showError(this, QStringLiteral("خطا در خواندن تصویر"), 2);
+                    _setUploading(false);
+                    return;
+                case CompressedLogo::Outcome::failed:
+                    qDebug().noquote() << "logo upload failed:" << logo.error;
+                    showError(this, QStringLiteral("خطا در آپلود تصویر"), 2);
+                    _setUploading(false);
+                    return;
+                case CompressedLogo::Outcome::ok:
+                    _sendLogo(logo.jpeg);
+                    return;
+            }
+        });
 }
 
 void StoreProfile::_sendLogo(const QByteArray& jpeg) {
@@ -631,18 +630,17 @@ void StoreProfile::_sendLogo(const QByteArray& jpeg) {
 }
 
 void StoreProfile::_logoAnswer(const HttpAnswer& answer) {
-    StoreProfilePorts& ports = storeProfilePorts();
     const QJsonValue check = answer.json.value(QStringLiteral("check"));
     const QJsonValue logo = answer.json.value(QStringLiteral("logo"));
     if (!answer.ok || (check.isBool() && check.toBool() && !logo.isString())) {
         qDebug().noquote() << "logo upload failed:"
                            << (answer.ok ? QStringLiteral("\"logo\" is no text") : answer.error);
-        ports.showError(this, QStringLiteral("خطا در آپلود تصویر"), 2);
+        showError(this, QStringLiteral("خطا در آپلود تصویر"), 2);
     } else if (check.isBool() && check.toBool()) {
         constants::setStoreLogo(logo.toString());
-        ports.showSuccess(this, QStringLiteral("تصویر پروفایل به روز شد"), 2);
+        showSuccess(this, QStringLiteral("تصویر پروفایل به روز شد"), 2);
     } else {
-        ports.showError(this, QStringLiteral("بارگذاری با خطا مواجه شد"), 2);
+        showError(this, QStringLiteral("بارگذاری با خطا مواجه شد"), 2);
     }
     _setUploading(false);
 }
@@ -698,7 +696,7 @@ void StoreProfile::findMyLocation() {
         [this] {
             _setLocating(false);
             if (isVisible()) {
-                storeProfilePorts().showError(this, QStringLiteral("خطای نامشخصی رخ داد"), 3);
+                showError(this, QStringLiteral("خطای نامشخصی رخ داد"), 3);
             }
         });
 }
@@ -719,7 +717,7 @@ void StoreProfile::save() {
     StoreProfilePorts& ports = storeProfilePorts();
     const ConnectingState* state = ports.connectingState ? ports.connectingState(this) : nullptr;
     if (!state || !state->online()) {
-        ports.showError(this, QStringLiteral("ارتباط با سرور بر قرار نیست"), 2);
+        showError(this, QStringLiteral("ارتباط با سرور بر قرار نیست"), 2);
         return;
     }
     const QString storeName = _storeName->text().trimmed();
@@ -732,7 +730,7 @@ void StoreProfile::save() {
     };
     for (const auto& [fails, message] : checks) {
         if (fails) {
-            ports.showError(this, QString::fromUtf8(message), 3);
+            showError(this, QString::fromUtf8(message), 3);
             return;
         }
     }
@@ -802,7 +800,7 @@ void StoreProfile::_onProfileSaved() {
         return;
     }
     if (isVisible()) {
-        storeProfilePorts().showSuccess(this, QStringLiteral("اطلاعات ویرایش شد"), 4);
+        showSuccess(this, QStringLiteral("اطلاعات ویرایش شد"), 4);
     }
     _sent.reset();
     _setSaving(false);

@@ -1,7 +1,6 @@
 #include "screens/profile_screen/store_profile_ports.h"
 
 #include "components/custom_modal_bottom_sheet.h"
-#include "components/show_message.h"
 #include "constants.h"
 #include "bus/bus_events.h"
 #include "platform/file_selector.h"
@@ -26,12 +25,6 @@ StoreProfilePorts& storeProfilePorts() {
 StoreProfilePorts defaultStoreProfilePorts() {
     StoreProfilePorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
-    ports.showError = [](QWidget* context, const QString& text, int seconds) {
-        showError(context, text, seconds);
-    };
-    ports.showSuccess = [](QWidget* context, const QString& text, int seconds) {
-        showSuccess(context, text, seconds);
-    };
     ports.connectingState = [](QWidget* context) -> ConnectingState* {
         QWidget* window = context ? context->window() : nullptr;
         return window ? window->findChild<ConnectingState*>() : nullptr;
@@ -41,9 +34,10 @@ StoreProfilePorts defaultStoreProfilePorts() {
                                        {{QStringLiteral("message"), message}});
     };
     ports.pickImage = [](QWidget*) {
-        return pickPictureFile(QStringLiteral("انتخاب تصویر"),
-                               {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")});
+        return pickPictureFile(
+            QStringLiteral("انتخاب تصویر"),
+            {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+             QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")});
     };
     ports.location = []() -> LocationService& {
         static UnavailableLocationService unavailable;

@@ -13,12 +13,10 @@ class ProgramRestarter;
 class QWidget;
 
 // What the store profile page and the address sheets need of the rest of the program. The
-// defaults wire the shared HTTP client, the pop-ups, the bottom sheet, the window's connection
-// holder, the bus, the platform services and real timers; tests replace single entries.
+// defaults wire the shared HTTP client, the bottom sheet, the window's connection holder, the bus,
+// the platform services and real timers; tests replace single entries.
 struct StoreProfilePorts {
     std::function<HttpClient&()> http;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showError;
-    std::function<void(QWidget* context, const QString& text, int seconds)> showSuccess;
     // The connection holder of the window that shows `context` (nullptr when there is none).
     std::function<ConnectingState*(QWidget* context)> connectingState;
     // Hands a message's JSON text to the server link ("sendMessage" on the bus).

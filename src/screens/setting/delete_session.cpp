@@ -1,5 +1,6 @@
 #include "screens/setting/delete_session.h"
 
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "screens/auth/auth_ports.h"
@@ -81,14 +82,14 @@ void DeleteSession::requestRemoval() {
                 return;
             }
             if (!answer.ok || !check.isBool() || !logout.isBool()) {
-                ports.showError(this, kServerError, 4);
+                showError(this, kServerError, 4);
                 _setBusy(false);
                 return;
             }
-            ports.showError(this,
-                            kServerError + QStringLiteral(" ") +
-                                answer.json.value(QStringLiteral("message")).toString(),
-                            5);
+            showError(this,
+                      kServerError + QStringLiteral(" ") +
+                          answer.json.value(QStringLiteral("message")).toString(),
+                      5);
             _setBusy(false);
         });
 }

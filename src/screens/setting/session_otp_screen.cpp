@@ -1,5 +1,6 @@
 #include "screens/setting/session_otp_screen.h"
 
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "db/session_store.h"
@@ -84,13 +85,13 @@ void SessionOTPScreen::checkCode(const QString& code) {
             AuthPorts& ports = authPorts();
             if (!answer.ok) {
                 _setBusy(false);
-                ports.showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
+                showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
                 return;
             }
             const QJsonValue check = answer.json.value(QStringLiteral("check"));
             if (!check.isBool() || !check.toBool()) {
                 _setBusy(false);
-                ports.showError(this, answer.json.value(QStringLiteral("message")).toString(), 4);
+                showError(this, answer.json.value(QStringLiteral("message")).toString(), 4);
                 return;
             }
             const userModel kept = constants::user();
@@ -98,7 +99,7 @@ void SessionOTPScreen::checkCode(const QString& code) {
                 answer.json.value(QStringLiteral("userName")).toString(), answer.json);
             if (!values || values->phone.isEmpty()) {
                 _setBusy(false);
-                ports.showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
+                showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
                 return;
             }
             // This device stays the same device of the same account: its row id and device
@@ -124,7 +125,7 @@ void SessionOTPScreen::checkCode(const QString& code) {
             const KeptThroughReset device = keepThroughReset(DB::instance());
             if (!ports.clearDatabase || !ports.clearDatabase()) {
                 _setBusy(false);
-                ports.showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
+                showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
                 return;
             }
             delete _download;
@@ -140,7 +141,7 @@ void SessionOTPScreen::checkCode(const QString& code) {
                         AuthPorts& ports = authPorts();
                         _setBusy(false);
                         if (!ok) {
-                            ports.showError(this, message, 4);
+                            showError(this, message, 4);
                             return;
                         }
                         if (!restoreAfterReset(DB::instance(), device)) {

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "bus/safe_background_service.h"
+#include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "constants.h"
@@ -24,23 +25,21 @@
 #include "util/app_version.h"
 #include "theme/theme_mode_selector.h"
 #include "util/bidi_text.h"
+#include "util/worker_result.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 using namespace settings_rules;
 
@@ -74,17 +73,14 @@ private:
 };
 
 bool askResetTurn(QWidget* context) {
-    QMessageBox box(context);
-    box.setLayoutDirection(Qt::RightToLeft);
-    box.setWindowTitle(QStringLiteral("ریست شماره نوبت"));
-    box.setText(
-        QStringLiteral("آیا مطمئن هستید که میخواهید شماره نوبت را به صفر بازنشانی کنید؟\n"
-                       "فاکتور بعدی با نوبت شماره ۱ ثبت خواهد شد."));
-    QPushButton* yes = box.addButton(QStringLiteral("بله، ریست شود"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
-    yes->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.danger.name()));
-    box.exec();
-    return box.clickedButton() == yes;
+    ChoiceQuestion question;
+    question.title = QStringLiteral("ریست شماره نوبت");
+    question.text = QStringLiteral(
+        "آیا مطمئن هستید که میخواهید شماره نوبت را به صفر بازنشانی کنید؟\n"
+        "فاکتور بعدی با نوبت شماره ۱ ثبت خواهد شد.");
+    question.buttons = {{QStringLiteral("بله، ریست شود"), ChoiceQuestion::Role::accept, true},
+                        {QStringLiteral("انصراف"), ChoiceQuestion::Role::cancel}};
+    return askChoice(context, question) == 0;
 }
 
 std::optional<QTime> askTime(QWidget* context, QTime start) {
@@ -193,19 +189,17 @@ void Settings::setData() {
 void Settings::fetchPrinters() {
     _storedMain = DB::instance().getPrinterName();
     _storedSecond = DB::instance().getSecondPrinterName();
-    auto* watcher = new QFutureWatcher<QList<PrinterInfo>>(this);
-    connect(watcher, &QFutureWatcher<QList<PrinterInfo>>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        _applyPrinters(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([] {
-        try {
-            return PrintService::instance().listPrinters();
-        } catch (const std::exception& error) {
-            qDebug().noquote() << "Error fetching printers: " << error.what();
-            return QList<PrinterInfo>();
-        }
-    }));
+    workerresult::runOnWorker(
+        this,
+        [] {
+            try {
+                return PrintService::instance().listPrinters();
+            } catch (const std::exception& error) {
+                qDebug().noquote() << "Error fetching printers: " << error.what();
+                return QList<PrinterInfo>();
+            }
+        },
+        [this](const QList<PrinterInfo>& printers) { _applyPrinters(printers); });
 }
 
 void Settings::_applyPrinters(const QList<PrinterInfo>& printers) {
@@ -490,12 +484,11 @@ QWidget* Settings::_versionRow(const QString& label, const QString& value) {
 }
 
 void Settings::_showInfo(const QString& description) {
-    QMessageBox box(this);
-    box.setLayoutDirection(Qt::RightToLeft);
-    box.setWindowTitle(QStringLiteral("راهنما"));
-    box.setText(description);
-    box.addButton(QStringLiteral("متوجه شدم"), QMessageBox::AcceptRole);
-    box.exec();
+    ChoiceQuestion question;
+    question.title = QStringLiteral("راهنما");
+    question.text = description;
+    question.buttons = {{QStringLiteral("متوجه شدم"), ChoiceQuestion::Role::accept}};
+    askChoice(this, question);
 }
 
 void Settings::_build() {

@@ -23,13 +23,13 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "util/worker_result.h"
 #include "theme/app_fonts.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -44,7 +44,6 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -865,15 +864,14 @@ void AddStoreProduct::_refreshPicture() {
     if (!_pickedFile.isEmpty()) {
         _thumbnail->setPixmap(roundedThumbnail(QImage()));
         _pictureEnd->setCurrentIndex(1);
-        auto* watcher = new QFutureWatcher<QImage>(this);
         const QString path = _pickedFile;
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, path] {
-            if (_pickedFile == path) {
-                _thumbnail->setPixmap(roundedThumbnail(watcher->result()));
-            }
-            watcher->deleteLater();
-        });
-        watcher->setFuture(QtConcurrent::run([path] { return readThumbnail(path); }));
+        workerresult::runOnWorker(
+            this, [path] { return readThumbnail(path); },
+            [this, path](const QImage& thumbnail) {
+                if (_pickedFile == path) {
+                    _thumbnail->setPixmap(roundedThumbnail(thumbnail));
+                }
+            });
         return;
     }
     _pictureEnd->setCurrentIndex(0);
@@ -1178,23 +1176,19 @@ void AddStoreProduct::submit() {
         return;
     }
     // The picture is shrunk on a worker; the window stays responsive meanwhile.
-    auto* watcher = new QFutureWatcher<ProductPicture>(this);
-    connect(watcher, &QFutureWatcher<ProductPicture>::finished, this,
-            [this, watcher, current]() mutable {
-                const ProductPicture picture = watcher->result();
-                watcher->deleteLater();
-                if (picture.failed) {
-                    _submitting = false;
-                    _refreshSubmit();
-                    _ports.showError(this, QStringLiteral("خطای نامشخصی رخ داد: ") + picture.error,
-                                     5);
-                    return;
-                }
-                current.imageBase64 = picture.base64;
-                current.imageFileName = picture.fileName;
-                _send(current);
-            });
-    watcher->setFuture(productpicture::prepareAsync(_pickedFile));
+    workerresult::onResult(
+        this, productpicture::prepareAsync(_pickedFile),
+        [this, current](const ProductPicture& picture) mutable {
+            if (picture.failed) {
+                _submitting = false;
+                _refreshSubmit();
+                _ports.showError(this, QStringLiteral("خطای نامشخصی رخ داد: ") + picture.error, 5);
+                return;
+            }
+            current.imageBase64 = picture.base64;
+            current.imageFileName = picture.fileName;
+            _send(current);
+        });
 }
 
 void AddStoreProduct::_send(const addproduct::Form& form) {

@@ -6,6 +6,7 @@
 #include "screens/store_users/add_new_user.h"
 #include "screens/store_users/customer_parts.h"
 #include "screens/store_users/edite_store_user.h"
+#include "theme/accent_gradients.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"
@@ -311,22 +312,19 @@ QString StoreUsersList::_getInitials(const QString& name) {
 }
 
 QPair<QString, QString> StoreUsersList::_getAvatarGradient(const QString& name) {
-    if (name.isEmpty() || name == kNoName) {
-        return {QStringLiteral("#8E9EAB"), QStringLiteral("#EEF2F3")};
-    }
-    static const QPair<QString, QString> pairs[] = {
-        {QStringLiteral("#6366F1"), QStringLiteral("#4F46E5")},
-        {QStringLiteral("#EC4899"), QStringLiteral("#D946EF")},
-        {QStringLiteral("#14B8A6"), QStringLiteral("#0D9488")},
-        {QStringLiteral("#F59E0B"), QStringLiteral("#D97706")},
-        {QStringLiteral("#10B981"), QStringLiteral("#059669")},
-        {QStringLiteral("#3B82F6"), QStringLiteral("#1D4ED8")},
+    auto hex = [](const AccentGradient& gradient) {
+        return QPair<QString, QString>{gradient.first.name().toUpper(),
+                                       gradient.second.name().toUpper()};
     };
+    if (name.isEmpty() || name == kNoName) {
+        return hex(namelessAvatarGradient());
+    }
+    const QList<AccentGradient>& gradients = avatarGradients();
     quint64 sum = 0;
     for (const QChar c : name) {
         sum += c.unicode();
     }
-    return pairs[sum % 6];
+    return hex(gradients.at(qsizetype(sum % quint64(gradients.size()))));
 }
 
 QPushButton* StoreUsersList::_row(const StoreUser& user, int index) {
@@ -402,9 +400,11 @@ void StoreUsersList::_showList() {
     _emptyTitle->setText(searching
                              ? QStringLiteral("مشتری پیدا نشد!")
                              : QStringLiteral("هنوز مشتری ثبت نکرده‌اید!"));
-    _emptyText->setText(searching ? QStringLiteral("لطفاً نام یا شماره دیگری را امتحان کنید.")
-                                  : QStringLiteral("با زدن دکمه + بالا می‌توانید مشتری جدید "
-                                                   "اضافه کنید."));
+    _emptyText->setText(
+        searching ? QStringLiteral("لطفاً نام یا شماره دیگری را امتحان کنید.")
+                  : QStringLiteral(
+                        "با زدن دکمه + بالا می‌توانید مشتری جدید "
+                        "اضافه کنید."));
     _empty->setVisible(shown.isEmpty() && !_loading);
 }
 

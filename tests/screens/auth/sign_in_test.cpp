@@ -12,6 +12,7 @@
 #include "server/test_server.h"
 #include "services/http_client.h"
 #include "services/init_download.h"
+#include "support/recording_messages.h"
 #include "support/test_env.h"
 #include "ui/root_view.h"
 #include "constants.h"
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<HttpClient> _http;
     HttpState* _state = nullptr;
     QList<Shown> _shown;
+    RecordingMessages _messages;
     QStringList _pushed;
     QList<QPointer<QWidget>> _sheets;
     int _shellOpened = 0;
@@ -102,11 +104,8 @@ void SignInTest::init() {
     AuthPorts& ports = authPorts();
     ports = AuthPorts{};
     ports.http = [this]() -> HttpClient& { return *_http; };
-    ports.showError = [this](QWidget*, const QString& text, int seconds) {
-        _shown.append({QStringLiteral("error"), text, seconds});
-    };
-    ports.showSuccess = [this](QWidget*, const QString& text, int seconds) {
-        _shown.append({QStringLiteral("success"), text, seconds});
+    _messages.onShown = [this](const ShownMessage& message) {
+        _shown.append({message.kind, message.text, message.seconds});
     };
     ports.pushNamed = [this](QWidget*, const QString& route) { _pushed << route; };
     ports.openShell = [this](QWidget*) { ++_shellOpened; };

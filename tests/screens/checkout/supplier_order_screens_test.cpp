@@ -14,6 +14,7 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 #include "services/http_client.h"
+#include "support/recording_messages.h"
 #include "support/test_env.h"
 
 #include <QFutureWatcher>
@@ -106,7 +107,11 @@ private slots:
         SupplierOrderPorts& ports = supplierOrderPorts();
         ports = defaultSupplierOrderPorts();
         ports.http = [this]() -> HttpClient& { return *_http; };
-        ports.showError = [this](QWidget*, const QString& text) { _errors << text; };
+        _messages.onShown = [this](const ShownMessage& shown) {
+            if (shown.kind == QLatin1String("error")) {
+                _errors << shown.text;
+            }
+        };
         ports.showBar = [this](QWidget* context, const QString& text) {
             _bars << text;
             BottomMessageBar::show(context, text);
@@ -713,6 +718,7 @@ private:
     std::unique_ptr<HttpClient> _http;
     std::unique_ptr<QWidget> _window;
     QStringList _errors;
+    RecordingMessages _messages;
     QStringList _bars;
     int _shellOpened = 0;
 };

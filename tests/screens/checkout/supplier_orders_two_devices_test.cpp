@@ -8,6 +8,7 @@
 #include "server/http_routes.h"
 #include "server/store_fixtures.h"
 #include "services/http_client.h"
+#include "support/recording_messages.h"
 #include "support/two_devices.h"
 
 #include <QPushButton>
@@ -42,7 +43,12 @@ void SupplierOrdersTwoDevicesTest::anOrderFromBroadcastToApproval() {
     ports = defaultSupplierOrderPorts();
     ports.http = [&]() -> HttpClient& { return client; };
     ports.showBar = [&](QWidget*, const QString& text) { bars << text; };
-    ports.showError = [&](QWidget*, const QString& text) { bars << text; };
+    RecordingMessages messages;
+    messages.onShown = [&](const ShownMessage& shown) {
+        if (shown.kind == QLatin1String("error")) {
+            bars << shown.text;
+        }
+    };
     ports.openShell = [&] { ++shells; };
 
     QWidget window;

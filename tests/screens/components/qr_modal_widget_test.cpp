@@ -4,6 +4,7 @@
 #include "screens/components/qr_modal_widget.h"
 #include "screens/entry_point/entry_point.h"
 #include "support/qr_reader.h"
+#include "support/recording_messages.h"
 #include "support/test_env.h"
 #include "util/qr_code.h"
 
@@ -51,9 +52,12 @@ private slots:
         constants::setUser(account(25, QStringLiteral("رستوران")));
         _print = std::make_shared<RecordingPrintService>();
         PrintService::setInstance(_print);
-        _shown.clear();
+        _messages = std::make_unique<RecordingMessages>();
     }
-    void cleanup() { PrintService::setInstance(nullptr); }
+    void cleanup() {
+        PrintService::setInstance(nullptr);
+        _messages.reset();
+    }
 
     void linkIsBaseAddressApisStoreAndId_data() {
         QTest::addColumn<QByteArray>("base");
@@ -135,7 +139,7 @@ private slots:
         QCOMPARE(job.kind, QStringLiteral("share"));
         QCOMPARE(job.jobName, QStringLiteral("qr_code.pdf"));
         QVERIFY(job.pdf.startsWith("%PDF"));
-        QVERIFY2(_shown.isEmpty(), qPrintable(_shown.join('\n')));
+        QVERIFY2(shownCards().isEmpty(), qPrintable(shownCards().join('\n')));
 
         const QString dir = testenv::freshDir(QStringLiteral("qr-pdf"));
         const QString file = QDir(dir).filePath(QStringLiteral("qr_code.pdf"));
@@ -197,7 +201,7 @@ private slots:
         _print->shareOutcome = ShareOutcome(outcome);
         QRModalWidget sheet(ports());
         sheet.generatePDF();
-        QCOMPARE(_shown, shown);
+        QCOMPARE(shownCards(), shown);
     }
 
     void tapOnLinkBoxCopies() {
@@ -211,7 +215,7 @@ private slots:
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("http://127.0.0.1:8123/apis/store/25"));
-        QCOMPARE(_shown, QStringList{"success|لینک رستوران کپی شد|4"});
+        QCOMPARE(shownCards(), QStringList{"success|لینک رستوران کپی شد|4"});
         QCOMPARE(sheet.findChild<QLabel*>("qrHeading")->text(), QStringLiteral("بارکد رستوران من"));
     }
 
@@ -220,7 +224,7 @@ private slots:
         p.copyText = [](const QString&) { return false; };
         QRModalWidget sheet(p);
         sheet.copyLink();
-        QCOMPARE(_shown, QStringList{"error|کپی کردن لینک با مشکل مواجه شد|3"});
+        QCOMPARE(shownCards(), QStringList{"error|کپی کردن لینک با مشکل مواجه شد|3"});
     }
 
     void shellButtonOpensTheSheetAtNinetyFivePercent() {
@@ -240,18 +244,22 @@ private:
     QrModalPorts ports() {
         QrModalPorts p;
         p.copyText = [](const QString&) { return true; };
-        p.showSuccess = [this](QWidget*, const QString& text, int seconds) {
-            _shown << QStringLiteral("success|%1|%2").arg(text).arg(seconds);
-        };
-        p.showError = [this](QWidget*, const QString& text, int seconds) {
-            _shown << QStringLiteral("error|%1|%2").arg(text).arg(seconds);
-        };
         p.printService = [this]() -> PrintService& { return *_print; };
         return p;
     }
 
+    // The cards shown, as "kind|text|seconds".
+    QStringList shownCards() const {
+        QStringList lines;
+        for (const ShownMessage& message : _messages->shown) {
+            lines
+                << QStringLiteral("%1|%2|%3").arg(message.kind, message.text).arg(message.seconds);
+        }
+        return lines;
+    }
+
     std::shared_ptr<RecordingPrintService> _print;
-    QStringList _shown;
+    std::unique_ptr<RecordingMessages> _messages;
 };
 
 QTEST_MAIN(QrModalWidgetTest)

@@ -7,6 +7,7 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 #include "services/http_client.h"
+#include "support/recording_messages.h"
 #include "support/test_env.h"
 
 #include <QDialog>
@@ -356,8 +357,9 @@ private:
             _launched << url;
             return _launchAnswer;
         };
-        p.showError = [this](QWidget*, const QString& text, int) { _errors << text; };
-        p.showSuccess = [this](QWidget*, const QString& text, int) { _successes << text; };
+        _messages.onShown = [this](const ShownMessage& message) {
+            (message.kind == QLatin1String("error") ? _errors : _successes) << message.text;
+        };
         return p;
     }
 
@@ -372,6 +374,7 @@ private:
     bool _launchAnswer = true;
     QStringList _errors;
     QStringList _successes;
+    RecordingMessages _messages;
 };
 
 QTEST_MAIN(HomeCheckTest)

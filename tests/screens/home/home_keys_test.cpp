@@ -7,6 +7,7 @@
 #include "providers/notifier_store_products.h"
 #include "route/navigator.h"
 #include "support/recording_access_gate.h"
+#include "support/recording_messages.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,6 +59,8 @@ class HomeKeysTest : public QObject {
 
 private slots:
     void init() { homeShortcutsActive() = true; }
+    // The error list of a test lives in the test: nothing may be added to it afterwards.
+    void cleanup() { _messages.onShown = {}; }
 
     void keySequences_data() {
         QTest::addColumn<QStringList>("steps");
@@ -411,9 +414,11 @@ private:
     HomePorts recordingPorts(QStringList* views, QStringList* errors) {
         HomePorts p;
         p.sessionChecked = [] { return true; };  // no start-up check here
-        p.showError = [errors](QWidget*, const QString& text, int seconds) {
-            QCOMPARE(seconds, 5);
-            *errors << text;
+        _messages.onShown = [errors](const ShownMessage& message) {
+            if (message.kind == QLatin1String("error")) {
+                QCOMPARE(message.seconds, 5);
+                *errors << message.text;
+            }
         };
         p.createView = [this](const QString& name, const QString&) {
             auto* view = new QLabel;
@@ -428,6 +433,7 @@ private:
 
     QPointer<QWidget> _lastView;
     QString _lastName;
+    RecordingMessages _messages;
 };
 
 QTEST_MAIN(HomeKeysTest)

@@ -7,6 +7,7 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 #include "services/http_client.h"
+#include "support/recording_messages.h"
 #include "support/recording_url_launcher.h"
 
 #include <QJsonDocument>
@@ -362,8 +363,10 @@ private:
         ports.http = [this]() -> HttpClient& { return *_http; };
         ports.today = [] { return QDate(2025, 3, 7); };
         ports.urlLauncher = [this]() -> UrlLauncher& { return _launcher; };
-        ports.showError = [this](QWidget*, const QString& text, int seconds) {
-            _errors << QStringLiteral("%1|%2").arg(text).arg(seconds);
+        _messages.onShown = [this](const ShownMessage& shown) {
+            if (shown.kind == QLatin1String("error")) {
+                _errors << QStringLiteral("%1|%2").arg(shown.text).arg(shown.seconds);
+            }
         };
         auto* screen = new HelpScreen(ports, _window.get());
         screen->resize(_window->size());
@@ -378,6 +381,7 @@ private:
     StoreFixture _store;
     RecordingUrlLauncher _launcher;
     QStringList _errors;
+    RecordingMessages _messages;
 };
 
 QTEST_MAIN(HelpScreenTest)

@@ -10,6 +10,7 @@
 #include "services/http_client.h"
 #include "services/map_tile_source.h"
 #include "support/recording_location_service.h"
+#include "support/recording_messages.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<MapTileSource> _tiles;
     HttpState* _state = nullptr;
     QList<ShownMessage> _shown;
+    RecordingMessages _messages;
     QList<QPointer<QWidget>> _openSheets;
     QList<double> _heights;
     int _closed = 0;
@@ -103,11 +105,8 @@ void AddressSheetsTest::init() {
     StoreProfilePorts& ports = storeProfilePorts();
     ports = defaultStoreProfilePorts();
     ports.http = [this]() -> HttpClient& { return *_http; };
-    ports.showError = [this](QWidget*, const QString& text, int seconds) {
-        _shown.append({QStringLiteral("error"), text, seconds});
-    };
-    ports.showSuccess = [this](QWidget*, const QString& text, int seconds) {
-        _shown.append({QStringLiteral("success"), text, seconds});
+    _messages.onShown = [this](const ShownMessage& message) {
+        _shown.append({message.kind, message.text, message.seconds});
     };
     ports.location = [this]() -> LocationService& { return _location; };
     ports.tiles = [this] { return _tiles.get(); };

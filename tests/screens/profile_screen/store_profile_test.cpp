@@ -17,6 +17,7 @@
 #include "support/bus_event_count.h"
 #include "support/fake_timeline.h"
 #include "support/recording_location_service.h"
+#include "support/recording_messages.h"
 #include "support/recording_program_restarter.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<MapTileSource> _tiles;
     HttpState* _state = nullptr;
     QList<ShownMessage> _shown;
+    RecordingMessages _messages;
     QStringList _sent;
     bool _captureOnly = true;
     QStringList _picks;
@@ -149,11 +151,8 @@ void StoreProfileTest::init() {
     StoreProfilePorts& ports = storeProfilePorts();
     ports = defaultStoreProfilePorts();
     ports.http = [this]() -> HttpClient& { return *_http; };
-    ports.showError = [this](QWidget*, const QString& text, int seconds) {
-        _shown.append({QStringLiteral("error"), text, seconds});
-    };
-    ports.showSuccess = [this](QWidget*, const QString& text, int seconds) {
-        _shown.append({QStringLiteral("success"), text, seconds});
+    _messages.onShown = [this](const ShownMessage& message) {
+        _shown.append({message.kind, message.text, message.seconds});
     };
     ports.connectingState = [this](QWidget*) { return _connection; };
     ports.sendMessage = [this](const QString& message) {

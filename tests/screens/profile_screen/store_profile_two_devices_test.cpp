@@ -8,6 +8,7 @@
 #include "services/map_tile_source.h"
 #include "support/bus_event_count.h"
 #include "support/fake_timeline.h"
+#include "support/recording_messages.h"
 #include "support/recording_program_restarter.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
@@ -54,12 +55,8 @@ void StoreProfileTwoDevicesTest::savesCrossBetweenDevices() {
                         testenv::freshDir(QStringLiteral("two-devices-tiles")));
     StoreProfilePorts& ports = storeProfilePorts();
     ports = defaultStoreProfilePorts();  // the real bus and link of this device
-    ports.showError = [&](QWidget*, const QString& text, int seconds) {
-        shown.append({QStringLiteral("error"), text, seconds});
-    };
-    ports.showSuccess = [&](QWidget*, const QString& text, int seconds) {
-        shown.append({QStringLiteral("success"), text, seconds});
-    };
+    RecordingMessages messages;
+    messages.onShown = [&](const ShownMessage& message) { shown.append(message); };
     ports.connectingState = [&](QWidget*) { return connection; };
     ports.after = [&](QWidget* context, int ms, std::function<void()> action) {
         timeline.schedule(context, ms, std::move(action));

@@ -10,6 +10,7 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 #include "services/http_client.h"
+#include "support/recording_messages.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
@@ -35,6 +36,7 @@ class DeviceSessionsTest : public QObject {
     HttpState* _state = nullptr;
     StoreFixture _store;
     QList<ShownMessage> _shown;
+    RecordingMessages _messages;
     QList<QPointer<QWidget>> _sheets;
     int _shellOpened = 0;
     QWidget* _window = nullptr;
@@ -80,8 +82,10 @@ private slots:
         AuthPorts& ports = authPorts();
         ports = AuthPorts{};
         ports.http = [this]() -> HttpClient& { return *_http; };
-        ports.showError = [this](QWidget*, const QString& text, int seconds) {
-            _shown.append({QStringLiteral("error"), text, seconds});
+        _messages.onShown = [this](const ShownMessage& message) {
+            if (message.kind == QLatin1String("error")) {
+                _shown.append(message);
+            }
         };
         ports.openShell = [this](QWidget*) { ++_shellOpened; };
         ports.openSheet = [this](QWidget*, QWidget* sheet, double, bool) {
@@ -192,7 +196,8 @@ private slots:
     }
 
     // The "logout" answer is taken by the HTTP client, which signs the device out: the account
-    // and the store's rows go, the sale made offline stays, and the sheet adds no message.
+    // and the store's rows go, the sale made offline stays, and the sheet adds no message of its
+    // own: the one shown is the sign-out's notice.
     void logoutAnswerSignsOut() {
         addUnsentSale();
         _state->answerNext(QStringLiteral("apis/delete-sessions-d"),
@@ -202,7 +207,11 @@ private slots:
         QTRY_VERIFY(!constants::hasUser());
         QVERIFY(DB::instance().getUser().isEmpty());
         QCOMPARE(DB::instance().unsentInvoiceCount(), 1);
-        QVERIFY(_shown.isEmpty());
+        QCOMPARE(_shown,
+                 (QList<ShownMessage>{{QStringLiteral("error"),
+                                       QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب "
+                                                      "کاربری شوید"),
+                                       4}}));
         QVERIFY(_sheets.isEmpty());
     }
 

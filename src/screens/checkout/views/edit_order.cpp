@@ -1,6 +1,7 @@
 #include "screens/checkout/views/edit_order.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "screens/auth/busy_indicator.h"
@@ -82,7 +83,7 @@ void EditOrder::_setLoading(bool loading) {
 
 void EditOrder::_failed(const QString& text) {
     _setLoading(false);
-    supplierOrderPorts().showError(this, text);
+    showError(this, text, 4);
     emit finished(false);
 }
 

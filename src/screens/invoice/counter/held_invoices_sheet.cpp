@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -12,6 +11,7 @@
 
 #include <cmath>
 
+#include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "platform/clock.h"
 #include "services/held_invoices_service.h"
@@ -295,16 +295,14 @@ void HeldInvoicesSheet::_confirmDelete(const HeldInvoiceData& record) {
 
 bool HeldInvoicesSheet::askDelete(QWidget* parent, const HeldInvoiceData& record,
                                   const QString& what) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("حذف فاکتور معلق"),
-                    QStringLiteral("آیا از حذف ") + (what.isEmpty() ? QString() : what + u' ') +
-                        u'"' + record.title + QStringLiteral("\" به مبلغ ") +
-                        moneytext::groupDigits(wholeAmount(record.allOrdersFinalPrice)) +
-                        QStringLiteral(" تومان اطمینان دارید؟"),
-                    QMessageBox::NoButton, parent);
-    box.setLayoutDirection(Qt::RightToLeft);
-    box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
-    QAbstractButton* remove =
-        box.addButton(QStringLiteral("حذف فاکتور"), QMessageBox::DestructiveRole);
-    box.exec();
-    return box.clickedButton() == remove;
+    ChoiceQuestion question;
+    question.tone = ChoiceQuestion::Tone::warning;
+    question.title = QStringLiteral("حذف فاکتور معلق");
+    question.text = QStringLiteral("آیا از حذف ") + (what.isEmpty() ? QString() : what + u' ') +
+                    u'"' + record.title + QStringLiteral("\" به مبلغ ") +
+                    moneytext::groupDigits(wholeAmount(record.allOrdersFinalPrice)) +
+                    QStringLiteral(" تومان اطمینان دارید؟");
+    question.buttons = {{QStringLiteral("انصراف"), ChoiceQuestion::Role::cancel},
+                        {QStringLiteral("حذف فاکتور"), ChoiceQuestion::Role::destructive}};
+    return askChoice(parent, question) == 1;
 }

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "db/db.h"
@@ -26,7 +27,6 @@
 #include <cmath>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QMessageBox>
 #include "screens/invoice/counter/catalogue_pane.h"
 #include "screens/invoice/counter/counter_key_handler.h"
 #include "screens/invoice/counter/customer_card.h"
@@ -515,25 +515,23 @@ void SearchedBarcode::_cleanAccidentallyFocusedField(const QString& code) {
 CounterTabsPrompts SearchedBarcode::_tabPrompts() {
     CounterTabsPrompts prompts;
     prompts.confirmClose = [this](const QString& title) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("بستن ") + title,
-                        QStringLiteral("این فاکتور دارای اقلام ثبت شده است. مایل به تعلیق (پارک "
-                                       "کردن) آن هستید یا حذف بدون ذخیره؟"),
-                        QMessageBox::NoButton, this);
-        box.setLayoutDirection(Qt::RightToLeft);
-        QAbstractButton* cancel = box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
-        QAbstractButton* discard =
-            box.addButton(QStringLiteral("حذف بدون ذخیره"), QMessageBox::DestructiveRole);
-        QAbstractButton* park =
-            box.addButton(QStringLiteral("تعلیق و پارک فاکتور"), QMessageBox::AcceptRole);
-        Q_UNUSED(cancel);
-        box.exec();
-        if (box.clickedButton() == discard) {
-            return CounterTabsPrompts::CloseAnswer::Discard;
+        ChoiceQuestion question;
+        question.tone = ChoiceQuestion::Tone::question;
+        question.title = QStringLiteral("بستن ") + title;
+        question.text = QStringLiteral(
+            "این فاکتور دارای اقلام ثبت شده است. مایل به تعلیق (پارک "
+            "کردن) آن هستید یا حذف بدون ذخیره؟");
+        question.buttons = {{QStringLiteral("انصراف"), ChoiceQuestion::Role::cancel},
+                            {QStringLiteral("حذف بدون ذخیره"), ChoiceQuestion::Role::destructive},
+                            {QStringLiteral("تعلیق و پارک فاکتور"), ChoiceQuestion::Role::accept}};
+        switch (askChoice(this, question)) {
+            case 1:
+                return CounterTabsPrompts::CloseAnswer::Discard;
+            case 2:
+                return CounterTabsPrompts::CloseAnswer::Park;
+            default:
+                return CounterTabsPrompts::CloseAnswer::Cancel;
         }
-        if (box.clickedButton() == park) {
-            return CounterTabsPrompts::CloseAnswer::Park;
-        }
-        return CounterTabsPrompts::CloseAnswer::Cancel;
     };
     prompts.askPark = [this](const QString& defaultTitle, int lines,
                              double total) -> std::optional<CounterTabsPrompts::ParkAnswer> {

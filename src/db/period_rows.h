@@ -4,18 +4,21 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
 
+class QSqlQuery;
+
 // Reads the rows of a dated table that can fall within a span of days: through the date index
 // for the rows whose date is written the usual way ("2025-03-07..."), plus the rows of the span's
 // Gregorian and Jalali years written in another form (Jalali, unpadded, "/"), which the caller
-// reads by the stored-date rule. Without a span
-// every row is read. `select` is a fixed column list whose first column is the date; `where`
-// an optional fixed condition. Throws std::runtime_error when a read fails.
+// reads by the stored-date rule. Without a span every row is read. `select` is a fixed column
+// list whose first column is the date; `where` an optional fixed condition. Throws
+// std::runtime_error when a read fails. The area reads of src/db build on it; the services read
+// through them and get plain rows.
 namespace periodrows {
 
 struct Days {

@@ -1,10 +1,11 @@
-#include "services/period_rows.h"
+#include "db/period_rows.h"
 
 #include <QCalendar>
 #include <QJsonArray>
 #include <QSet>
 #include <QJsonDocument>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QVariantList>
 
 #include <stdexcept>
