@@ -58,7 +58,9 @@ void HelpIconWidget::_advance() {
     const qreal half = at < kSwingMs ? qreal(at) / kSwingMs : qreal(2 * kSwingMs - at) / kSwingMs;
     const qreal eased = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(half);
     _angle = -kMaxAngle + 2 * kMaxAngle * eased;
-    update();
+    // Painted now rather than through a posted update: no event to post and wake up for, one
+    // trip through the event loop less each frame.
+    repaint();
 }
 
 // The wobble runs only while the icon is on screen (a minimized window hides it too): on a
