@@ -10,9 +10,6 @@
 #include "util/date_text.h"
 #include "util/json_number.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 namespace {
 
 using salereport::InvoiceFigures;
