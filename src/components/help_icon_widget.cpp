@@ -29,9 +29,10 @@ namespace {
 // 500 ms one way, then back.
 constexpr int kSwingMs = 500;
 constexpr qreal kMaxAngle = 0.4;
-// About thirty frames a second: smooth for a swing this small, and half the work of the
-// screen's rate.
-constexpr int kFrameMs = 33;
+// Twenty frames a second: the icon's edge moves at most a pixel and a half a frame, and each
+// frame wakes the program and makes a round trip to the display, so fewer of them keep an idle
+// window near no work.
+constexpr int kFrameMs = 50;
 }  // namespace
 
 HelpIconWidget::HelpIconWidget(const QString& url, const QString& title, QWidget* parent)
@@ -45,7 +46,10 @@ HelpIconWidget::HelpIconWidget(const QString& url, const QString& title, QWidget
     _controller->setTimerType(Qt::PreciseTimer);
     connect(_controller, &QTimer::timeout, this, &HelpIconWidget::_advance);
     // A new look repaints what lies behind in other colours.
-    AppTheme::whenApplied(this, [this](const ThemeColors&) { _scheduleCapture(); });
+    AppTheme::whenApplied(this, [this](const ThemeColors&) {
+        _icon = QPixmap();
+        _scheduleCapture();
+    });
 }
 
 void HelpIconWidget::_advance() {
@@ -54,7 +58,9 @@ void HelpIconWidget::_advance() {
     const qreal half = at < kSwingMs ? qreal(at) / kSwingMs : qreal(2 * kSwingMs - at) / kSwingMs;
     const qreal eased = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(half);
     _angle = -kMaxAngle + 2 * kMaxAngle * eased;
-    update();
+    // Painted now rather than through a posted update: no event to post and wake up for, one
+    // trip through the event loop less each frame.
+    repaint();
 }
 
 // The wobble runs only while the icon is on screen (a minimized window hides it too): on a
@@ -140,15 +146,19 @@ void HelpIconWidget::paintEvent(QPaintEvent*) {
     } else {
         painter.drawPixmap(0, 0, _background);
     }
+    // Smooth, but not antialiased: the glyph's own edges are smooth already, and antialiasing
+    // the turned square cut it into so many spans that the painter handed each frame to its
+    // worker threads, waking them all twenty times a second.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::Antialiasing);
     const int side = std::min(width(), height()) - 4;
+    if (_icon.isNull() || _iconSide != side) {
+        _icon = materialPixmap(QStringLiteral("info"), IconStyle::Round, side,
+                               AppTheme::current().colors.primary);
+        _iconSide = side;
+    }
     painter.translate(rect().center());
     painter.rotate(qRadiansToDegrees(_angle));
-    painter.drawPixmap(QRectF(-side / 2.0, -side / 2.0, side, side),
-                       materialPixmap(QStringLiteral("info"), IconStyle::Round, side,
-                                      AppTheme::current().colors.primary),
-                       QRectF());
+    painter.drawPixmap(QRectF(-side / 2.0, -side / 2.0, side, side), _icon, QRectF());
 }
 
 void HelpIconWidget::mouseReleaseEvent(QMouseEvent* event) {

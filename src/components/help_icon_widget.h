@@ -45,6 +45,8 @@ private:
     QElapsedTimer _clock;  // time into the wobble since it last resumed
     qint64 _phaseMs = 0;   // time into the wobble when it last paused
     QPixmap _background;   // what lies behind the icon, painted under each frame
+    QPixmap _icon;         // the glyph in the look's colour, drawn again on a new look
+    int _iconSide = 0;
     bool _capturing = false;
     bool _capturePending = false;
     qreal _angle = 0;

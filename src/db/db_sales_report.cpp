@@ -5,12 +5,10 @@
 
 #include "db/db_record_helpers.h"
 #include "db/sale_report_reads.h"
+#include "db/sqlite_row_reader.h"
 #include "models/sale_report_line_sums.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
@@ -26,16 +24,17 @@ QString textOf(const QVariant& value) {
 // What an invoice's lines add up to, as its sold-invoice row keeps it (columns `figured`,
 // `itemsTotal`, `productionCost`, `productDiscounts`, `allOrders` from `first` on); where the
 // triggers could not work it out, read from the lines themselves.
-salereport::LineSums lineSumsOf(const QSqlQuery& q, int first) {
-    if (!q.value(first).toBool()) {
-        return salereport::readLineSums(textOf(q.value(first + 4)));
+salereport::LineSums lineSumsOf(const SqliteRowReader& row, int first) {
+    if (!row.value(first).toBool()) {
+        return salereport::readLineSums(row.text(first + 4));
     }
     salereport::LineSums sums;
-    if (!q.value(first + 1).isNull()) {
-        sums.itemsTotal = q.value(first + 1).toDouble();
+    const QVariant itemsTotal = row.value(first + 1);
+    if (!itemsTotal.isNull()) {
+        sums.itemsTotal = itemsTotal.toDouble();
     }
-    sums.productionCost = q.value(first + 2).toDouble();
-    sums.productDiscounts = q.value(first + 3).toDouble();
+    sums.productionCost = row.value(first + 2).toDouble();
+    sums.productDiscounts = row.value(first + 3).toDouble();
     return sums;
 }
 
@@ -44,18 +43,11 @@ const QString kFigureColumns = QStringLiteral(
     "s.figured, s.itemsTotal, s.productionCost, s.productDiscounts, CASE WHEN s.figured THEN NULL "
     "ELSE (SELECT allOrders FROM StoreMainInvoices WHERE id = s.invoiceId) END");
 
-bool run(QSqlQuery& query, const QString& sql, const QVariantList& values, QString* error) {
-    query.setForwardOnly(true);
-    query.prepare(sql);
-    for (const QVariant& value : values) {
-        query.addBindValue(value);
-    }
-    if (!query.exec()) {
-        *error = query.lastError().text();
-        qWarning("DB: sales report read failed: %s", qPrintable(*error));
-        return false;
-    }
-    return true;
+// A read that could not be made: logged, and its error kept for the caller.
+bool failed(const SqliteRowReader& rows, QString* error) {
+    *error = rows.error();
+    qWarning("DB: sales report read failed: %s", qPrintable(*error));
+    return false;
 }
 
 ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDateTime& now) {
@@ -87,54 +79,58 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
         values << query.customerQuery << pattern << pattern;
     }
     {
-        QSqlQuery q(connection);
-        if (!run(q, sql, values, &error)) {
-            return ReadResult<Pass>::failure(error);
-        }
+        SqliteRowReader q(connection, sql, values);
         while (q.next()) {
-            const QString date = textOf(q.value(1));
+            const QString date = q.text(1);
             if (!builder.inRange(date)) {
                 continue;
             }
             const qint64 off = jsonnum::truncatedOr(q.value(4));
             const qint64 clubOff = jsonnum::truncatedOr(q.value(5));
             builder.addFilteredInvoice(
-                q.value(0).toLongLong(), date, textOf(q.value(2)), textOf(q.value(3)), off, clubOff,
+                q.value(0).toLongLong(), date, q.text(2), q.text(3), off, clubOff,
                 salereport::invoiceFigures(lineSumsOf(q, 7), jsonnum::realOr(q.value(6)), off,
                                            clubOff));
+        }
+        if (!q.error().isEmpty()) {
+            failed(q, &error);
+            return ReadResult<Pass>::failure(error);
         }
     }
 
     // The recent window ignores the filters.
     const auto [recentStart, recentEnd] = salereport::recentWindow(now);
     {
-        QSqlQuery q(connection);
-        if (!run(q,
-                 QStringLiteral("SELECT s.date, s.finalPrice, s.off, s.clubOff, %1 FROM "
-                                "SoldInvoices s WHERE s.date >= ? AND s.date <= ?")
-                     .arg(kFigureColumns),
-                 {datetext::writeDate(recentStart), datetext::writeDate(recentEnd)}, &error)) {
-            return ReadResult<Pass>::failure(error);
-        }
+        SqliteRowReader q(connection,
+                          QStringLiteral("SELECT s.date, s.finalPrice, s.off, s.clubOff, %1 FROM "
+                                         "SoldInvoices s WHERE s.date >= ? AND s.date <= ?")
+                              .arg(kFigureColumns),
+                          {datetext::writeDate(recentStart), datetext::writeDate(recentEnd)});
         while (q.next()) {
-            if (builder.inRecentWindow(textOf(q.value(0)))) {
+            if (builder.inRecentWindow(q.text(0))) {
                 builder.addRecentInvoice(salereport::invoiceFigures(
                     lineSumsOf(q, 4), jsonnum::realOr(q.value(1)), jsonnum::truncatedOr(q.value(2)),
                     jsonnum::truncatedOr(q.value(3))));
             }
         }
+        if (!q.error().isEmpty()) {
+            failed(q, &error);
+            return ReadResult<Pass>::failure(error);
+        }
     }
 
     if (query.withDeviceOptions) {
-        QSqlQuery q(connection);
-        if (!run(q,
-                 QStringLiteral("SELECT deviceCode FROM StoreMainInvoices WHERE deviceCode <> '' "
-                                "GROUP BY deviceCode ORDER BY MAX(id) DESC"),
-                 {}, &error)) {
-            return ReadResult<Pass>::failure(error);
-        }
+        SqliteRowReader q(connection,
+                          QStringLiteral("SELECT deviceCode FROM StoreMainInvoices WHERE "
+                                         "deviceCode <> '' GROUP BY deviceCode ORDER BY MAX(id) "
+                                         "DESC"),
+                          {});
         while (q.next()) {
-            builder.addDevice(textOf(q.value(0)));
+            builder.addDevice(q.text(0));
+        }
+        if (!q.error().isEmpty()) {
+            failed(q, &error);
+            return ReadResult<Pass>::failure(error);
         }
     }
 
@@ -159,14 +155,11 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
                    << span(recentStart, recentEnd);
         }
         sql += QStringLiteral(" ORDER BY date DESC");
-        QSqlQuery q(connection);
-        if (!run(q, sql, values, &error)) {
-            return ReadResult<Pass>::failure(error);
-        }
+        SqliteRowReader q(connection, sql, values);
         while (q.next()) {
-            const QString date = textOf(q.value(1));
-            const double price = salereport::expensePrice(textOf(q.value(2)));
-            const QString device = textOf(q.value(3));
+            const QString date = q.text(1);
+            const double price = salereport::expensePrice(q.text(2));
+            const QString device = q.text(3);
             if (query.withDeviceOptions) {
                 builder.addDevice(device);
             }
@@ -179,6 +172,10 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
             if (passes) {
                 builder.addFilteredExpense(q.value(0).toLongLong(), date, price);
             }
+        }
+        if (!q.error().isEmpty()) {
+            failed(q, &error);
+            return ReadResult<Pass>::failure(error);
         }
     }
     return ReadResult<Pass>::success(builder.finish());

@@ -70,6 +70,9 @@ const SqliteApi* SqliteApi::get() {
         take(found.columnDouble, "sqlite3_column_double");
         take(found.columnText, "sqlite3_column_text");
         take(found.columnBytes, "sqlite3_column_bytes");
+        take(found.columnText16, "sqlite3_column_text16");
+        take(found.columnBytes16, "sqlite3_column_bytes16");
+        take(found.columnBlob, "sqlite3_column_blob");
         take(found.bindInt64, "sqlite3_bind_int64");
         take(found.bindText, "sqlite3_bind_text");
         take(found.bindDouble, "sqlite3_bind_double");

@@ -21,6 +21,9 @@ public:
     double (*columnDouble)(Statement*, int column) = nullptr;
     const unsigned char* (*columnText)(Statement*, int column) = nullptr;
     int (*columnBytes)(Statement*, int column) = nullptr;
+    const void* (*columnText16)(Statement*, int column) = nullptr;
+    int (*columnBytes16)(Statement*, int column) = nullptr;
+    const void* (*columnBlob)(Statement*, int column) = nullptr;
     int (*bindInt64)(Statement*, int index, long long value) = nullptr;
     int (*bindText)(Statement*, int index, const char* text, int bytes,
                     Destructor destructor) = nullptr;
@@ -59,7 +62,9 @@ public:
     static constexpr int kRow = 100;              // SQLITE_ROW
     static constexpr int kDone = 101;             // SQLITE_DONE
     static constexpr int kInteger = 1;            // SQLITE_INTEGER
+    static constexpr int kFloat = 2;              // SQLITE_FLOAT
     static constexpr int kText = 3;               // SQLITE_TEXT
+    static constexpr int kBlob = 4;               // SQLITE_BLOB
     static constexpr int kNull = 5;               // SQLITE_NULL
     static constexpr int kUtf8 = 1;               // SQLITE_UTF8
     static constexpr int kDeterministic = 0x800;  // SQLITE_DETERMINISTIC

@@ -54,7 +54,7 @@ bool SqliteRowWriter::write(const QVariantList& values) {
     }
     bool ok = true;
     for (qsizetype i = 0; ok && i < values.size(); ++i) {
-        ok = bind(int(i) + 1, values[i]);
+        ok = bind(*_api, _statement, int(i) + 1, values[i]);
     }
     ok = ok && _api->step(_statement) == SqliteApi::kDone;
     if (!ok) {
@@ -65,18 +65,19 @@ bool SqliteRowWriter::write(const QVariantList& values) {
     return ok;
 }
 
-bool SqliteRowWriter::bind(int index, const QVariant& value) {
+bool SqliteRowWriter::bind(const SqliteApi& api, void* statement, int index,
+                           const QVariant& value) {
     auto text = [&](const QString& s) {
-        return _api->bindText16(_statement, index, s.utf16(), int(s.size() * sizeof(char16_t)),
-                                SqliteApi::kTransient) == SqliteApi::kOk;
+        return api.bindText16(statement, index, s.utf16(), int(s.size() * sizeof(char16_t)),
+                              SqliteApi::kTransient) == SqliteApi::kOk;
     };
     switch (value.typeId()) {
         case QMetaType::UnknownType:
         case QMetaType::Nullptr:
-            return _api->bindNull(_statement, index) == SqliteApi::kOk;
+            return api.bindNull(statement, index) == SqliteApi::kOk;
         case QMetaType::QString: {
             const QString& s = *static_cast<const QString*>(value.constData());
-            return s.isNull() ? _api->bindNull(_statement, index) == SqliteApi::kOk : text(s);
+            return s.isNull() ? api.bindNull(statement, index) == SqliteApi::kOk : text(s);
         }
         case QMetaType::Bool:
         case QMetaType::Int:
@@ -88,13 +89,13 @@ bool SqliteRowWriter::bind(int index, const QVariant& value) {
         case QMetaType::Char:
         case QMetaType::SChar:
         case QMetaType::UChar:
-            return _api->bindInt64(_statement, index, value.toLongLong()) == SqliteApi::kOk;
+            return api.bindInt64(statement, index, value.toLongLong()) == SqliteApi::kOk;
         case QMetaType::Double:
         case QMetaType::Float:
-            return _api->bindDouble(_statement, index, value.toDouble()) == SqliteApi::kOk;
+            return api.bindDouble(statement, index, value.toDouble()) == SqliteApi::kOk;
         default:
             // Rare here (an unsigned 64-bit number, a date): bound as the text Qt's driver binds.
-            return value.isNull() ? _api->bindNull(_statement, index) == SqliteApi::kOk
+            return value.isNull() ? api.bindNull(statement, index) == SqliteApi::kOk
                                   : text(value.toString());
     }
 }

@@ -29,9 +29,10 @@ public:
     bool write(const QVariantList& values);
     QString error() const { return _error; }
 
-private:
-    bool bind(int index, const QVariant& value);
+    // Binds one value to a statement by the rules above; false when SQLite refuses it.
+    static bool bind(const SqliteApi& api, void* statement, int index, const QVariant& value);
 
+private:
     const SqliteApi* _api = nullptr;
     void* _handle = nullptr;
     void* _statement = nullptr;
