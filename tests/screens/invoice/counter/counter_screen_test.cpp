@@ -272,6 +272,45 @@ private slots:
         QVERIFY(http.requestsTo(QStringLiteral("media/main_product_images/")).isEmpty());
     }
 
+    // A picture the host reports missing leaves every product showing it: also when the counter
+    // closed before the host answered, and for a product that shows the address later, without
+    // asking the host again.
+    void missingPictureLeavesEveryProduct_data() {
+        QTest::addColumn<bool>("closedBeforeAnswer");
+        QTest::newRow("counter closed before the answer") << true;
+        QTest::newRow("second product shown later") << false;
+    }
+    void missingPictureLeavesEveryProduct() {
+        QFETCH(bool, closedBeforeAnswer);
+        testserver::HttpState& http = testserver::HttpState::of(*_server);
+        const QString missing = _server->baseAddress() + QStringLiteral("media/missing.jpg");
+        const QString setMissing =
+            QStringLiteral("UPDATE StoreProducts SET image = '%1' WHERE id = %2");
+        auto counter = openCounter();
+        QVERIFY(counter);
+        QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
+        QTRY_VERIFY(DB::instance().getProductById(2)->image.isEmpty());
+        if (closedBeforeAnswer) {
+            // The card still holds the address; drawing it starts a new fetch, and the counter
+            // is gone before the answer can arrive.
+            QVERIFY(bfix::exec(setMissing.arg(missing).arg(2)));
+            ProductPictureCache::instance().reset();
+            const qsizetype asked = http.requestsTo(QStringLiteral("media/missing.jpg")).size();
+            (void)counter->catalogue()->grid()->grab();
+            counter.reset();
+            QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
+            QCOMPARE(http.requestsTo(QStringLiteral("media/missing.jpg")).size(), asked + 1);
+            QTRY_VERIFY(DB::instance().getProductById(2)->image.isEmpty());
+        } else {
+            QVERIFY(DB::instance().insertProduct(product(5, "6261005", missing, "نان")));
+            const qsizetype asked = http.requestsTo(QStringLiteral("media/missing.jpg")).size();
+            counter = openCounter();
+            QVERIFY(counter);
+            QTRY_VERIFY(DB::instance().getProductById(5)->image.isEmpty());
+            QCOMPARE(http.requestsTo(QStringLiteral("media/missing.jpg")).size(), asked);
+        }
+    }
+
     // F1 through the window opens the list of eleven shortcuts; the button opens the same.
     void shortcutsDialog() {
         auto counter = openCounter();
