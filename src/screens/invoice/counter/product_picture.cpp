@@ -30,6 +30,19 @@ const QImage* ProductPictureCache::cached(const QString& url) const {
 void ProductPictureCache::reset() {
     _memory.clear();
     _failed.clear();
+    _missing.clear();
+    _forgotten.clear();
+    _waiting.clear();
+    ++_generation;
+}
+
+void ProductPictureCache::forgetMissing(qint64 productId, const QString& url) {
+    if (!_missing.contains(url) || _forgotten.contains({productId, url})) {
+        return;
+    }
+    _forgotten.insert({productId, url});
+    // Only while the row still holds this address: a new picture stays.
+    (void)DB::instance().clearImageById(productId, url);
 }
 
 void ProductPictureCache::load(const QString& url, QObject* guard,
@@ -54,8 +67,11 @@ void ProductPictureCache::load(const QString& url, QObject* guard,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = NetworkImageCache::instance().network()->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, generation = _generation] {
         reply->deleteLater();
+        if (generation != _generation) {
+            return;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QImage image;
         PictureOutcome outcome = PictureOutcome::Failed;
@@ -77,6 +93,9 @@ void ProductPictureCache::load(const QString& url, QObject* guard,
         }
         if (outcome != PictureOutcome::Loaded) {
             _failed.insert(url);
+        }
+        if (outcome == PictureOutcome::NotFound) {
+            _missing.insert(url);
         }
         const auto callers = _waiting.take(url);
         for (const auto& [guard, callback] : callers) {
@@ -117,6 +136,10 @@ void drawProductPicture(QPainter& painter, const QRectF& target, qint64 productI
     QPainterPath clip;
     clip.addRoundedRect(target, 10, 10);
     painter.setClipPath(clip);
+    if (fetchable && cache.failed(image)) {
+        // Another card, or an earlier showing of this one, met the missing picture.
+        cache.forgetMissing(productId, image);
+    }
     if (fetchable && !cache.failed(image)) {
         if (const QImage* picture = cache.cached(image)) {
             drawFittedImage(painter, target, *picture, ImageFit::Cover);
@@ -131,15 +154,17 @@ void drawProductPicture(QPainter& painter, const QRectF& target, qint64 productI
         painter.drawArc(spinner, 90 * 16, 270 * 16);
         painter.restore();
         QPointer<QWidget> guard = view;
-        cache.load(image, view, [guard, productId, image](const QImage&, PictureOutcome outcome) {
-            if (outcome == PictureOutcome::NotFound) {
-                // Nothing is left to fetch: the store forgets the address (unless it changed).
-                (void)DB::instance().clearImageById(productId, image);
-            }
-            if (guard) {
-                guard->update();
-            }
-        });
+        // The answer goes to the cache, which outlives the view: a missing picture is cleared
+        // from the store also when the card was closed before the host answered.
+        cache.load(image, &cache,
+                   [&cache, guard, productId, image](const QImage&, PictureOutcome outcome) {
+                       if (outcome == PictureOutcome::NotFound) {
+                           cache.forgetMissing(productId, image);
+                       }
+                       if (guard) {
+                           guard->update();
+                       }
+                   });
         return;
     }
     QColor faint = c.bodyLarge;

@@ -32,7 +32,11 @@ public:
     // Fetches and decodes; `done` runs on the UI thread unless `guard` is gone.
     void load(const QString& url, QObject* guard,
               std::function<void(const QImage&, PictureOutcome)> done);
-    // Forgets failures and decoded pictures (tests).
+    // Clears the address from the product's row when the host reported it missing; each
+    // product once, so repainting its card writes nothing more.
+    void forgetMissing(qint64 productId, const QString& url);
+    // Forgets failures, decoded pictures and the fetches under way, whose answers are then
+    // dropped (tests).
     void reset();
 
 private:
@@ -40,6 +44,10 @@ private:
 
     QCache<QString, QImage> _memory;
     QSet<QString> _failed;
+    QSet<QString> _missing;
+    QSet<std::pair<qint64, QString>> _forgotten;
+    // Raised by reset(): an answer to a fetch begun before it records nothing.
+    quint64 _generation = 0;
     QHash<QString,
           QList<std::pair<QPointer<QObject>, std::function<void(const QImage&, PictureOutcome)>>>>
         _waiting;

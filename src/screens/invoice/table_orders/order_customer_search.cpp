@@ -33,7 +33,9 @@ OrderCustomerSearch::~OrderCustomerSearch() {
 }
 
 bool OrderCustomerSearch::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _field && event->type() == QEvent::MouseButtonPress &&
+    // The type first: the field's own destructor sends events here, and reading the guarded
+    // pointer then would cast an object that is no longer a line edit.
+    if (event->type() == QEvent::MouseButtonPress && watched == _field &&
         !_userSuggestions.isEmpty()) {
         QTimer::singleShot(0, this, &OrderCustomerSearch::_showUserOverlay);
     }

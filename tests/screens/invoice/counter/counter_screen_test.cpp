@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -13,6 +15,7 @@
 #include "components/animated_glass_message.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/lottery_confetti_dialog.h"
+#include "components/network_image_with_loader.h"
 #include "db/db.h"
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
@@ -270,6 +273,66 @@ private slots:
         QCOMPARE(DB::instance().getProductById(1)->image,
                  _server->baseAddress() + QStringLiteral("media/p1.jpg"));
         QVERIFY(http.requestsTo(QStringLiteral("media/main_product_images/")).isEmpty());
+    }
+
+    // A picture the host reports missing leaves every product showing it: also when the counter
+    // closed before the host answered, and for a product that shows the address later, without
+    // asking the host again.
+    void missingPictureLeavesEveryProduct_data() {
+        QTest::addColumn<bool>("closedBeforeAnswer");
+        QTest::newRow("counter closed before the answer") << true;
+        QTest::newRow("second product shown later") << false;
+    }
+    void missingPictureLeavesEveryProduct() {
+        QFETCH(bool, closedBeforeAnswer);
+        testserver::HttpState& http = testserver::HttpState::of(*_server);
+        const QString missing = _server->baseAddress() + QStringLiteral("media/missing.jpg");
+        const QString setMissing =
+            QStringLiteral("UPDATE StoreProducts SET image = '%1' WHERE id = %2");
+        auto counter = openCounter();
+        QVERIFY(counter);
+        QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
+        QTRY_VERIFY(DB::instance().getProductById(2)->image.isEmpty());
+        if (closedBeforeAnswer) {
+            // The card still holds the address; drawing it starts a new fetch, and the counter
+            // is gone before the answer can arrive.
+            QVERIFY(bfix::exec(setMissing.arg(missing).arg(2)));
+            ProductPictureCache::instance().reset();
+            const qsizetype asked = http.requestsTo(QStringLiteral("media/missing.jpg")).size();
+            (void)counter->catalogue()->grid()->grab();
+            counter.reset();
+            QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
+            QCOMPARE(http.requestsTo(QStringLiteral("media/missing.jpg")).size(), asked + 1);
+            QTRY_VERIFY(DB::instance().getProductById(2)->image.isEmpty());
+        } else {
+            QVERIFY(DB::instance().insertProduct(product(5, "6261005", missing, "نان")));
+            const qsizetype asked = http.requestsTo(QStringLiteral("media/missing.jpg")).size();
+            counter = openCounter();
+            QVERIFY(counter);
+            QTRY_VERIFY(DB::instance().getProductById(5)->image.isEmpty());
+            QCOMPARE(http.requestsTo(QStringLiteral("media/missing.jpg")).size(), asked);
+        }
+    }
+
+    // The cache's reset is a clean start: an answer to a fetch begun before it neither marks the
+    // address failed nor clears a product, so one test's late answer cannot leak into the next.
+    void resetDropsEarlierFetches() {
+        const QString missing = _server->baseAddress() + QStringLiteral("media/missing.jpg");
+        auto counter = openCounter();
+        QVERIFY(counter);
+        QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
+        QVERIFY(bfix::exec(
+            QStringLiteral("UPDATE StoreProducts SET image = '%1' WHERE id = 2").arg(missing)));
+        ProductPictureCache::instance().reset();
+        (void)counter->catalogue()->grid()->grab();  // fetches every card's picture again
+        counter.reset();
+        ProductPictureCache::instance().reset();
+        // Every reply has been answered and deleted: the late answers have all arrived.
+        QNetworkAccessManager* network = NetworkImageCache::instance().network();
+        QVERIFY(!network->findChildren<QNetworkReply*>().isEmpty());
+        QTRY_VERIFY(network->findChildren<QNetworkReply*>().isEmpty());
+        QVERIFY(!ProductPictureCache::instance().failed(missing));
+        QCOMPARE(DB::instance().getProductById(2)->image, missing);
     }
 
     // F1 through the window opens the list of eleven shortcuts; the button opens the same.
