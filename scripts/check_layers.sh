@@ -88,7 +88,6 @@ echo "check_layers: the screen folders include each other without a cycle"
 # Only src/db prepares SQL: elsewhere a statement, a QSqlQuery or a call of the statement helpers
 # fails, naming the file. The files listed still hold theirs until it moves into src/db.
 sql_waiting=(
-    screens/invoice/counter/searched_barcode_state.cpp
     services/analytics_service.cpp
     services/calendar_events.cpp
     services/period_rows.cpp
