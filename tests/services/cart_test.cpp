@@ -10,9 +10,12 @@ namespace {
 // The counter: the stock bounds every change, minus needs a whole unit, a negative weight typed
 // is ignored. The checkout of a table order: minus ends at 0, a negative weight holds nothing.
 // The sheet taking a new order: the same without a stock bound.
-const Cart::Rules kCounter{true, false, false};
-const Cart::Rules kCheckout{true, true, true};
-const Cart::Rules kNewOrder{false, true, true};
+const Cart::Rules kCounter{
+    .stockBound = true, .minusDownToZero = false, .negativeWeightIsZero = false};
+const Cart::Rules kCheckout{
+    .stockBound = true, .minusDownToZero = true, .negativeWeightIsZero = true};
+const Cart::Rules kNewOrder{
+    .stockBound = false, .minusDownToZero = true, .negativeWeightIsZero = true};
 
 Cart::Rules rulesNamed(const QString& name) {
     return name == "counter" ? kCounter : name == "checkout" ? kCheckout : kNewOrder;

@@ -338,7 +338,8 @@ private:
 
     // The counter's quantities: every change within the stock, minus by whole units only, a
     // negative weight typed ignored.
-    Cart _cart{Cart::Rules{true, false, false}};
+    Cart _cart{
+        Cart::Rules{.stockBound = true, .minusDownToZero = false, .negativeWeightIsZero = false}};
     QString _offText;
     QString _cashPaidText;
     QVariantList _allOrders;

@@ -60,7 +60,9 @@ QList<QVariantMap> storedLines(const QString& storedOrders) {
 }  // namespace
 
 // Counts move between the line and the stock left; a line ends at 0, never below.
-EditInvoiceCart::EditInvoiceCart() : _cart(Cart::Rules{true, true, true}) {}
+EditInvoiceCart::EditInvoiceCart()
+    : _cart(
+          Cart::Rules{.stockBound = true, .minusDownToZero = true, .negativeWeightIsZero = true}) {}
 
 void EditInvoiceCart::load(const QString& storedOrders, const ProductDetails& productDetails) {
     _cart.lines().clear();
