@@ -86,19 +86,12 @@ find screens -name '*.h' -o -name '*.cpp' | sort | awk '
 echo "check_layers: the screen folders include each other without a cycle"
 
 # Only src/db prepares SQL: elsewhere a statement, a QSqlQuery or a call of the statement helpers
-# fails, naming the file. The files listed still hold theirs until it moves into src/db.
-sql_waiting=(
-    screens/invoice/counter/searched_barcode_state.cpp
-)
+# fails, naming the file.
 sql_pattern='QSqlQuery|"(SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER|PRAGMA|WITH) |" (WHERE|FROM|ORDER BY|AND) |\b(updateMap|insertMap|selectRows|selectFirst|selectValue|selectResult)\('
 sql_bad=0
 while IFS= read -r file; do
-    waiting=0
-    for allowed in "${sql_waiting[@]}"; do [ "$file" = "$allowed" ] && waiting=1; done
-    if [ "$waiting" = 0 ]; then
-        grep -nE "$sql_pattern" "$file" | sed "s|^|check_layers: SQL outside src/db: $file:|" >&2
-        sql_bad=1
-    fi
+    grep -nE "$sql_pattern" "$file" | sed "s|^|check_layers: SQL outside src/db: $file:|" >&2
+    sql_bad=1
 done < <(grep -rlE "$sql_pattern" --include='*.h' --include='*.cpp' . | sed 's|^\./||' | grep -v '^db/' | sort)
 [ "$sql_bad" = 0 ] || exit 1
 echo "check_layers: no SQL outside src/db"

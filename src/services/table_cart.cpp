@@ -5,156 +5,67 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <cmath>
 
 #include "util/money.h"
 #include "util/ordered_json.h"
 
 namespace {
 
-std::optional<double> typedReal(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-QString wholeText(double value) {
-    return QString::number(qint64(std::trunc(value)));
+// Both sheets keep a line at 0 rather than below; only the checkout reserves stock.
+Cart::Rules cartRules(CartRules rules) {
+    Cart::Rules cart;
+    cart.stockBound = rules == CartRules::Checkout;
+    cart.minusDownToZero = true;
+    cart.negativeWeightIsZero = true;
+    return cart;
 }
 
 }  // namespace
 
-bool TableCart::containsProduct(qint64 productId) const {
-    return std::any_of(_lines.cbegin(), _lines.cend(),
-                       [&](const StoreProducts& line) { return line.id == productId; });
-}
-
-bool TableCart::onPastPrice(const StoreProducts& line) const {
-    return line.activePastPrice == 1 && _usePastPrice;
-}
-
-qint64 TableCart::unitPrice(const StoreProducts& line) const {
-    return onPastPrice(line) ? line.pastPrice : line.price;
-}
-
-qint64 TableCart::unitProductionPrice(const StoreProducts& line) const {
-    return onPastPrice(line) ? line.pastProductionPrice : line.productionPrice;
-}
+TableCart::TableCart(CartRules rules) : _rules(rules), _cart(cartRules(rules)) {}
 
 void TableCart::calculateInvoice() {
-    _totalCount = 0;
-    money::Total sum;
-    for (StoreProducts& line : _lines) {
-        const money::Toman amount = money::lineAmount(unitPrice(line), line.pSaleCount, line.off);
-        line.finalPrice = double(amount);
-        _totalCount += line.pSaleCount;
-        sum.add(amount);
+    if (_rules == CartRules::Checkout) {
+        _cart.setCashPart(_cashText.isEmpty() ? std::nullopt
+                                              : std::optional<qint64>(cashFieldAmount()));
     }
-    _sumPrice = sum.value();
-    if (_rules == CartRules::NewOrder) {
-        _payable = _sumPrice;
-        return;
-    }
-    _cashPaid = cashFieldAmount();
-    _payable = money::payable(sum.value(), _invoiceOff, _clubOff, _hasDept && !_cashText.isEmpty(),
-                              _cashPaid);
+    _cart.calculate();
 }
 
 qint64 TableCart::cashFieldAmount() const {
     return asciiWholeNumber(_cashText).value_or(0);
 }
 
-QString TableCart::textAfterPlus(const StoreProducts& line) {
-    return isWeighed(line) ? QString::number(line.pSaleCount, 'f', 3) : wholeText(line.pSaleCount);
-}
-
-QString TableCart::textAfterMinus(const StoreProducts& line) {
-    return isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
-}
-
 void TableCart::plus(int row) {
-    if (!_rowOk(row)) {
-        return;
-    }
-    StoreProducts& line = _lines[row];
-    if (_rules == CartRules::Checkout) {
-        if (line.pCount <= 0) {
-            return;
-        }
-        line.pCount -= 1;
-    }
-    line.pSaleCount += 1;
-    line.quantityText = textAfterPlus(line);
-    calculateInvoice();
+    _cart.plus(row);
 }
 
 void TableCart::minus(int row) {
-    if (!_rowOk(row)) {
-        return;
-    }
-    StoreProducts& line = _lines[row];
-    if (line.pSaleCount <= 0) {
-        return;
-    }
-    // A line never goes below nothing: below 1 kg the step ends at 0.
-    const double step = std::min(1.0, line.pSaleCount);
-    line.pSaleCount -= step;
-    if (_rules == CartRules::Checkout) {
-        line.pCount += step;
-    }
-    line.quantityText = textAfterMinus(line);
-    calculateInvoice();
+    _cart.minus(row);
 }
 
 void TableCart::typed(int row, const QString& text) {
-    if (!_rowOk(row)) {
-        return;
-    }
-    StoreProducts& line = _lines[row];
-    line.quantityText = text;
-    double quantity = typedReal(text).value_or(1.0);
-    if (_rules == CartRules::Checkout) {
-        quantity = std::min(quantity, line.pCount + line.pSaleCount);
-    }
-    if (!isWeighed(line) && quantity < 1) {
-        quantity = 1;
-    }
-    // A typed negative weight holds nothing.
-    quantity = std::max(quantity, 0.0);
-    if (_rules == CartRules::Checkout) {
-        line.pCount -= quantity - line.pSaleCount;
-    }
-    line.pSaleCount = quantity;
-    calculateInvoice();
+    _cart.typeQuantity(row, text);
 }
 
 void TableCart::togglePastPrice(int row) {
-    if (!_rowOk(row)) {
-        return;
-    }
-    StoreProducts& line = _lines[row];
-    line.activePastPrice = line.activePastPrice == 0 ? 1 : 0;
-    calculateInvoice();
+    _cart.togglePastPrice(row);
 }
 
 void TableCart::removeProduct(qint64 productId) {
-    _lines.removeIf([&](const StoreProducts& line) { return line.id == productId; });
-    calculateInvoice();
+    _cart.removeProduct(productId);
 }
 
 void TableCart::setOffText(const QString& text) {
     _offText = text;
-    _invoiceOff =
-        asciiWholeNumber(text.isEmpty() ? QStringLiteral("0") : text).value_or(_invoiceOff);
+    _cart.setInvoiceOff(
+        asciiWholeNumber(text.isEmpty() ? QStringLiteral("0") : text).value_or(_cart.invoiceOff()));
     calculateInvoice();
 }
 
 bool TableCart::setCashText(const QString& text) {
     const qint64 value = asciiWholeNumber(text.isEmpty() ? QStringLiteral("0") : text).value_or(0);
-    if (value > _sumPrice) {
+    if (value > _cart.sum()) {
         _cashText = QStringLiteral("0");
         calculateInvoice();
         return false;
@@ -165,30 +76,30 @@ bool TableCart::setCashText(const QString& text) {
 }
 
 void TableCart::setHasDept(bool on) {
-    _hasDept = on;
+    _cart.setCredit(on);
     calculateInvoice();
 }
 
 void TableCart::setClubOff(qint64 amount) {
-    _clubOff = amount;
+    _cart.setClubOff(amount);
     calculateInvoice();
 }
 
 bool TableCart::hasEmptyLine() const {
-    return std::any_of(_lines.cbegin(), _lines.cend(),
+    return std::any_of(lines().cbegin(), lines().cend(),
                        [](const StoreProducts& line) { return line.pSaleCount <= 0; });
 }
 
 bool TableCart::hasLineAboveStock() const {
     // The stock was lowered when the order was placed: what the order reserved is still its own.
-    return std::any_of(_lines.cbegin(), _lines.cend(), [](const StoreProducts& line) {
+    return std::any_of(lines().cbegin(), lines().cend(), [](const StoreProducts& line) {
         return line.pSaleCount > line.count + std::max(line.saleCount, 0.0) + 1e-9;
     });
 }
 
 QVariantList TableCart::saleLineMaps() const {
     QVariantList maps;
-    for (const StoreProducts& line : _lines) {
+    for (const StoreProducts& line : lines()) {
         maps.append(QVariantMap{{"count", line.pSaleCount},
                                 {"name", line.name},
                                 {"productId", line.id},
@@ -201,7 +112,7 @@ QVariantList TableCart::saleLineMaps() const {
 
 QString TableCart::saleLinesText() const {
     QString text = QStringLiteral("[");
-    for (const StoreProducts& line : _lines) {
+    for (const StoreProducts& line : lines()) {
         if (text.size() > 1) {
             text += QLatin1Char(',');
         }

@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 #include "models/store_products.h"
+#include "services/cart.h"
 
 // Which sheet's rules a cart follows: the checkout of an open order, or the sheet that takes a
 // new one (discounts keep their fraction, no stock bound, no invoice-level inputs).
@@ -15,22 +16,24 @@ enum class CartRules { Checkout, NewOrder };
 // order already reserves of it (0 for a line added on the sheet), `quantityText` its field.
 class TableCart {
 public:
-    static constexpr auto kWeightUnit = u"کیلو";
+    static constexpr auto kWeightUnit = Cart::kWeightUnit;
 
-    explicit TableCart(CartRules rules = CartRules::Checkout) : _rules(rules) {}
+    explicit TableCart(CartRules rules = CartRules::Checkout);
 
-    QList<StoreProducts>& lines() { return _lines; }
-    const QList<StoreProducts>& lines() const { return _lines; }
-    bool containsProduct(qint64 productId) const;
+    QList<StoreProducts>& lines() { return _cart.lines(); }
+    const QList<StoreProducts>& lines() const { return _cart.lines(); }
+    bool containsProduct(qint64 productId) const { return _cart.contains(productId); }
 
-    static bool isWeighed(const StoreProducts& line) { return line.unit == kWeightUnit; }
+    static bool isWeighed(const StoreProducts& line) { return Cart::isWeighed(line); }
 
     // Whether lines marked for previous prices are priced at them (the device's setting).
-    void setUsePastPrice(bool on) { _usePastPrice = on; }
-    bool usePastPrice() const { return _usePastPrice; }
-    bool onPastPrice(const StoreProducts& line) const;
-    qint64 unitPrice(const StoreProducts& line) const;
-    qint64 unitProductionPrice(const StoreProducts& line) const;
+    void setUsePastPrice(bool on) { _cart.setUsePastPrice(on); }
+    bool usePastPrice() const { return _cart.usePastPrice(); }
+    bool onPastPrice(const StoreProducts& line) const { return _cart.onPastPrice(line); }
+    qint64 unitPrice(const StoreProducts& line) const { return _cart.unitPrice(line); }
+    qint64 unitProductionPrice(const StoreProducts& line) const {
+        return _cart.unitProductionPrice(line);
+    }
 
     // Recomputes every line total and the totals.
     void calculateInvoice();
@@ -53,16 +56,17 @@ public:
 
     const QString& offText() const { return _offText; }
     const QString& cashText() const { return _cashText; }
-    qint64 invoiceOff() const { return _invoiceOff; }
-    qint64 clubOff() const { return _clubOff; }
-    bool hasDept() const { return _hasDept; }
-    qint64 cashPaid() const { return _cashPaid; }
+    qint64 invoiceOff() const { return _cart.invoiceOff(); }
+    qint64 clubOff() const { return _cart.clubOff(); }
+    bool hasDept() const { return _cart.credit(); }
+    qint64 cashPaid() const { return _cart.cashPaid(); }
     // The cash field read as a whole number, 0 when empty.
     qint64 cashFieldAmount() const;
 
-    double totalCount() const { return _totalCount; }
-    qint64 sumPrice() const { return _sumPrice; }
-    qint64 payable() const { return _payable; }
+    double totalCount() const { return _cart.totalCount(); }
+    qint64 sumPrice() const { return _cart.sum(); }
+    // A new order has no invoice-level inputs: it pays its lines.
+    qint64 payable() const { return _rules == CartRules::NewOrder ? _cart.sum() : _cart.payable(); }
 
     // ---- Checks ----
     // A line holds no quantity (or, by mistake, less).
@@ -76,22 +80,12 @@ public:
     QVariantList saleLineMaps() const;
 
     // The field text of a quantity after plus (weighed: three decimals) and after minus (two).
-    static QString textAfterPlus(const StoreProducts& line);
-    static QString textAfterMinus(const StoreProducts& line);
+    static QString textAfterPlus(const StoreProducts& line) { return Cart::textAfterPlus(line); }
+    static QString textAfterMinus(const StoreProducts& line) { return Cart::textAfterMinus(line); }
 
 private:
-    bool _rowOk(int row) const { return row >= 0 && row < _lines.size(); }
-
     CartRules _rules;
-    QList<StoreProducts> _lines;
-    bool _usePastPrice = true;
+    Cart _cart;
     QString _offText;
     QString _cashText;
-    qint64 _invoiceOff = 0;
-    qint64 _clubOff = 0;
-    bool _hasDept = false;
-    qint64 _cashPaid = 0;
-    double _totalCount = 0;
-    qint64 _sumPrice = 0;
-    qint64 _payable = 0;
 };

@@ -146,6 +146,11 @@ private slots:
             << n << "عدد" << 1.0 << 0.0 << "+" << 2.0 << 0.0 << "2";
         QTest::newRow("new order typing has no stock bound")
             << n << "عدد" << 1.0 << 0.0 << "40" << 40.0 << 0.0 << "40";
+        // A Persian keyboard types Persian digits: the number is read, the text stays.
+        QTest::newRow("Persian digits typed on a piece line")
+            << c << "عدد" << 1.0 << 5.0 << "۳" << 3.0 << 3.0 << "۳";
+        QTest::newRow("Persian digits typed on a weighed line")
+            << n << "کیلو" << 0.0 << 5.0 << "۱.۲۵" << 1.25 << 5.0 << "۱.۲۵";
     }
     void quantities() {
         QFETCH(int, rules);

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "constants.h"
-#include "db/customer_search.h"
+#include "db/counter_reads.h"
 #include "db/db.h"
 #include "bus/bus_events.h"
 #include "platform/clock.h"
@@ -82,38 +82,6 @@ QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// A real typed with ASCII digits (a point and a sign allowed); nothing for other digits.
-std::optional<double> asciiReal(const QString& text) {
-    const QString trimmed = text.trimmed();
-    for (const QChar c : trimmed) {
-        if (c.isDigit() && (c < u'0' || c > u'9')) {
-            return std::nullopt;
-        }
-    }
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-QString wholeText(double value) {
-    return QString::number(qint64(std::trunc(value)));
-}
-
-// A product as a new line: 0 of a weighed product (its quantity text `weighedText`), 1 of any
-// other, the stock left after the line, the sale at today's price.
-StoreProducts startingLine(const StoreProducts& product, const QString& weighedText) {
-    StoreProducts line = product;
-    const bool weighed = SearchedBarcodeState::isWeighed(line);
-    line.pSaleCount = weighed ? 0.0 : 1.0;
-    line.pCount = line.count - line.pSaleCount;
-    line.activePastPrice = 0;
-    line.quantityText = weighed ? weighedText : QStringLiteral("1");
-    return line;
-}
-
 }  // namespace
 
 SearchedBarcodeState::SearchedBarcodeState(CounterServices services, QObject* parent)
@@ -166,36 +134,21 @@ SafeBackgroundService& SearchedBarcodeState::_bus() const {
     return _services.bus ? *_services.bus : constants::newService();
 }
 
-qint64 SearchedBarcodeState::unitPrice(const StoreProducts& line) const {
-    return line.activePastPrice == 1 && _usePastPrice ? line.pastPrice : line.price;
-}
-
-qint64 SearchedBarcodeState::unitProductionPrice(const StoreProducts& line) const {
-    return line.activePastPrice == 1 && _usePastPrice ? line.pastProductionPrice
-                                                      : line.productionPrice;
-}
-
 void SearchedBarcodeState::getData() {
     DB& db = DB::instance();
     _activeSMS = db.getPrintFactor().value_or(false);
-    _usePastPrice = db.getPastPrice().value_or(false);
+    _cart.setUsePastPrice(db.getPastPrice().value_or(false));
     _onlineApp = db.getOnlineApp().value_or(false);
     calculateInvoice();
 }
 
 void SearchedBarcodeState::calculateInvoice() {
-    _totalCount = 0;
-    money::Total total;
-    for (StoreProducts& line : _cartItems) {
-        const money::Toman amount = money::lineAmount(unitPrice(line), line.pSaleCount, line.off);
-        line.finalPrice = double(amount);
-        _totalCount += line.pSaleCount;
-        total.add(amount);
-    }
-    _totalPrice = total.value();
-    _cashPaid = _cashPaidText.isEmpty() ? 0 : asciiWholeNumber(_cashPaidText).value_or(_cashPaid);
-    _payable = money::payable(total.value(), _off, _clubOff, _hasDept && !_cashPaidText.isEmpty(),
-                              _cashPaid);
+    // A cash text beyond 64 bits keeps the amount there was.
+    _cart.setCashPart(
+        _cashPaidText.isEmpty()
+            ? std::nullopt
+            : std::optional<qint64>(asciiWholeNumber(_cashPaidText).value_or(_cart.cashPaid())));
+    _cart.calculate();
     emit changed();
 }
 
@@ -204,7 +157,7 @@ void SearchedBarcodeState::_followStock(qint64 productId, double count) {
         return;
     }
     bool lines = false;
-    for (StoreProducts& line : _cartItems) {
+    for (StoreProducts& line : _cart.lines()) {
         if (line.id == productId) {
             line.count = count;
             line.pCount = count - line.pSaleCount;
@@ -230,8 +183,8 @@ void SearchedBarcodeState::_followStock(qint64 productId, double count) {
 bool SearchedBarcodeState::_dropDeletedProducts() {
     DB& db = DB::instance();
     QStringList gone;
-    for (qsizetype row = _cartItems.size() - 1; row >= 0; --row) {
-        StoreProducts& line = _cartItems[row];
+    for (qsizetype row = _cart.lines().size() - 1; row >= 0; --row) {
+        StoreProducts& line = _cart.lines()[row];
         if (const auto stock = db.getProductCount(line.id)) {
             line.count = *stock;
             line.pCount = *stock - line.pSaleCount;
@@ -239,7 +192,7 @@ bool SearchedBarcodeState::_dropDeletedProducts() {
         }
         gone.prepend(line.name);
         _selectedProductIds.remove(line.id);
-        _cartItems.removeAt(row);
+        _cart.lines().removeAt(row);
     }
     if (gone.isEmpty()) {
         return false;
@@ -263,7 +216,7 @@ void SearchedBarcodeState::_resetInvoice() {
     _sent.reset();
     _pendingPayId.clear();
     _pendingSeqId = 0;
-    _cartItems.clear();
+    _cart.lines().clear();
     _allOrders.clear();
     _selectedProductIds.clear();
     _customerPhoneText.clear();
@@ -275,13 +228,10 @@ void SearchedBarcodeState::_resetInvoice() {
     _customerAddress.clear();
     _customerId = 0;
     _customerChosen = false;
-    _off = 0;
-    _clubOff = 0;
-    _cashPaid = 0;
-    _payable = 0;
-    _totalPrice = 0;
-    _totalCount = 0;
-    _hasDept = false;
+    _cart.setInvoiceOff(0);
+    _cart.setClubOff(0);
+    _cart.setCredit(false);
+    _cart.setCashPart(std::nullopt);
     calculateInvoice();
     emit invoiceReset();
 }
@@ -310,81 +260,48 @@ bool SearchedBarcodeState::addProduct(const StoreProducts& product, const QStrin
     if (invoiceFrozen()) {
         return false;
     }
-    const bool present = std::any_of(_cartItems.cbegin(), _cartItems.cend(),
-                                     [&](const StoreProducts& l) { return l.id == product.id; });
+    const bool present = _cart.contains(product.id);
     if (!present) {
-        StoreProducts line = startingLine(product, QStringLiteral("0"));
+        StoreProducts line = Cart::Cart::startingLine(product, QStringLiteral("0"));
         if (!quantityText.isEmpty()) {
             line.quantityText = quantityText;
         }
-        _cartItems.append(line);
+        _cart.lines().append(line);
     }
     _changed();
     return !present;
 }
 
 void SearchedBarcodeState::increaseQuantity(int row) {
-    if (!_lineOk(row)) {
-        return;
+    if (_lineOk(row) && _cart.plus(row)) {
+        _changed();
     }
-    StoreProducts& line = _cartItems[row];
-    if (line.pCount <= 0) {
-        return;
-    }
-    line.pSaleCount += 1;
-    line.pCount -= 1;
-    line.quantityText =
-        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 3) : wholeText(line.pSaleCount);
-    _changed();
 }
 
 void SearchedBarcodeState::decreaseQuantity(int row) {
-    if (!_lineOk(row)) {
-        return;
+    if (_lineOk(row) && _cart.minus(row)) {
+        _changed();
     }
-    StoreProducts& line = _cartItems[row];
-    if (line.pSaleCount < 1) {
-        return;
-    }
-    line.pSaleCount -= 1;
-    line.pCount += 1;
-    line.quantityText =
-        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
-    _changed();
 }
 
 void SearchedBarcodeState::quantityTextEdited(int row, const QString& text) {
     if (!_lineOk(row)) {
         return;
     }
-    StoreProducts& line = _cartItems[row];
-    const QString ascii = asciiDigits(text);
-    line.quantityText = ascii;
-    const double bound = line.pCount + line.pSaleCount;
-    double quantity = asciiReal(ascii).value_or(1.0);
-    if (quantity > bound) {
-        quantity = bound;
+    // The field keeps the digits as ASCII.
+    if (_cart.typeQuantity(row, asciiDigits(text))) {
+        _changed();
+    } else {
+        emit changed();
     }
-    if (isWeighed(line)) {
-        if (quantity < 0) {
-            emit changed();
-            return;
-        }
-    } else if (quantity < 1) {
-        quantity = 1;
-    }
-    line.pCount -= quantity - line.pSaleCount;
-    line.pSaleCount = quantity;
-    _changed();
 }
 
 void SearchedBarcodeState::quantityEditFinished(int row) {
     if (!_lineOk(row)) {
         return;
     }
-    StoreProducts& line = _cartItems[row];
-    line.quantityText =
-        isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+    StoreProducts& line = _cart.lines()[row];
+    line.quantityText = Cart::textAfterMinus(line);
     emit changed();
 }
 
@@ -392,16 +309,10 @@ void SearchedBarcodeState::_applyItemQuantity(int row, double quantity) {
     if (!_lineOk(row) || quantity < 0) {
         return;
     }
-    StoreProducts& line = _cartItems[row];
-    const double bound = line.pCount + line.pSaleCount;
-    if (quantity > bound) {
-        quantity = bound;
+    if (const std::optional<double> bound = _cart.setQuantity(row, quantity)) {
         _notice(CounterNotice::Error,
-                QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(bound), 2);
+                QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(*bound), 2);
     }
-    line.pCount -= quantity - line.pSaleCount;
-    line.pSaleCount = quantity;
-    line.quantityText = isWeighed(line) ? QString::number(quantity, 'f', 2) : wholeText(quantity);
     _changed();
 }
 
@@ -409,18 +320,15 @@ void SearchedBarcodeState::removeLine(qint64 productId) {
     if (invoiceFrozen()) {
         return;
     }
-    _cartItems.removeIf([&](const StoreProducts& line) { return line.id == productId; });
+    _cart.removeProduct(productId);
     _selectedProductIds.remove(productId);
     _changed();
 }
 
 void SearchedBarcodeState::togglePastPrice(int row) {
-    if (!_lineOk(row)) {
-        return;
+    if (_lineOk(row) && _cart.togglePastPrice(row)) {
+        _changed();
     }
-    StoreProducts& line = _cartItems[row];
-    line.activePastPrice = line.activePastPrice == 0 ? 1 : 0;
-    _changed();
 }
 
 void SearchedBarcodeState::applyPriceText(int row, const QString& text) {
@@ -431,7 +339,7 @@ void SearchedBarcodeState::applyPriceText(int row, const QString& text) {
     if (!price) {
         return;
     }
-    _cartItems[row].price = *price;
+    _cart.lines()[row].price = *price;
     _changed();
 }
 
@@ -440,7 +348,7 @@ void SearchedBarcodeState::applyDiscountText(int row, const QString& text) {
         return;
     }
     const qint64 percent = asciiWholeNumber(asciiDigits(text).trimmed()).value_or(0);
-    _cartItems[row].off = std::clamp<qint64>(percent, 0, 100);
+    _cart.lines()[row].off = std::clamp<qint64>(percent, 0, 100);
     _changed();
 }
 
@@ -448,7 +356,7 @@ void SearchedBarcodeState::applyQuantityDialogText(int row, const QString& text)
     if (!_lineOk(row)) {
         return;
     }
-    _applyItemQuantity(row, asciiReal(asciiDigits(text)).value_or(_cartItems.at(row).pSaleCount));
+    _applyItemQuantity(row, Cart::readQuantity(text).value_or(_cart.lines().at(row).pSaleCount));
 }
 
 // ---- Discount, credit, customer ----
@@ -460,9 +368,9 @@ void SearchedBarcodeState::setOffText(const QString& text) {
     }
     _offText = asciiDigitsOnly(text);
     if (_offText.isEmpty()) {
-        _off = 0;
+        _cart.setInvoiceOff(0);
     } else if (const auto value = asciiWholeNumber(_offText)) {
-        _off = *value;
+        _cart.setInvoiceOff(*value);
     }
     _changed();
 }
@@ -478,13 +386,10 @@ void SearchedBarcodeState::setCashPaidText(const QString& text) {
     if (value) {
         // The cash part is paid on what is left after the discounts, never on more.
         const money::Toman ceiling =
-            money::Total(_totalPrice).subtract(_off).subtract(_clubOff).value();
+            money::Total(totalPrice()).subtract(off()).subtract(clubOff()).value();
         if (*value > ceiling && *value > 0) {
             _notice(CounterNotice::Error, kCashFieldAboveTotal, 2);
             _cashPaidText = QStringLiteral("0");
-            _cashPaid = 0;
-        } else {
-            _cashPaid = *value;
         }
     }
     _changed();
@@ -495,7 +400,7 @@ void SearchedBarcodeState::setHasDept(bool on) {
         emit changed();
         return;
     }
-    _hasDept = on;
+    _cart.setCredit(on);
     _changed();
 }
 
@@ -522,7 +427,7 @@ void SearchedBarcodeState::_dropChoiceIfPhoneDiffers() {
     _customerId = 0;
     _customerPhone.clear();
     _customerAddress.clear();
-    _clubOff = 0;
+    _cart.setClubOff(0);
 }
 
 void SearchedBarcodeState::setCustomerNameText(const QString& text) {
@@ -579,7 +484,7 @@ std::optional<std::pair<QString, int>> SearchedBarcodeState::_saleCheck(
     DB& db = DB::instance();
     bool zeroLine = false;
     bool aboveStock = false;
-    for (const StoreProducts& line : _cartItems) {
+    for (const StoreProducts& line : _cart.lines()) {
         if (line.pSaleCount == 0) {
             zeroLine = true;
         }
@@ -602,15 +507,15 @@ std::optional<std::pair<QString, int>> SearchedBarcodeState::_saleCheck(
             return std::pair{kBadPhone, 2};
         }
     }
-    if (_hasDept && phone.isEmpty()) {
+    if (hasDept() && phone.isEmpty()) {
         return std::pair{kCreditNeedsPhone, 2};
     }
     const money::Toman afterDiscounts =
-        money::Total(_totalPrice).subtract(_off).subtract(_clubOff).value();
-    if (_hasDept && _cashPaid > afterDiscounts) {
+        money::Total(totalPrice()).subtract(off()).subtract(clubOff()).value();
+    if (hasDept() && cashPaid() > afterDiscounts) {
         return std::pair{kCashAboveTotal, 4};
     }
-    if (money::Total(_off).add(_clubOff).value() > _totalPrice) {
+    if (money::Total(off()).add(clubOff()).value() > totalPrice()) {
         return std::pair{kDiscountAboveTotal, 2};
     }
     return std::nullopt;
@@ -648,7 +553,7 @@ void SearchedBarcodeState::approveFactor() {
     if (saleUnderWay()) {
         return;
     }
-    if (_cartItems.isEmpty()) {
+    if (_cart.lines().isEmpty()) {
         _notice(CounterNotice::Error, kEmptyCart, 2);
         return;
     }
@@ -663,7 +568,7 @@ void SearchedBarcodeState::approveFactor() {
         money::Total linesTotal;
         _allOrders.clear();
         QStringList lineTexts;
-        for (const StoreProducts& line : std::as_const(_cartItems)) {
+        for (const StoreProducts& line : std::as_const(_cart.lines())) {
             const qint64 basePrice = unitPrice(line);
             const qint64 production = unitProductionPrice(line);
             _allOrders.append(QVariantMap{{"count", line.pSaleCount},
@@ -700,15 +605,15 @@ void SearchedBarcodeState::approveFactor() {
         sale.turn = db.getNextTurn();
         sale.lines = _allOrders;
         sale.linesText = QLatin1Char('[') + lineTexts.join(QLatin1Char(',')) + QLatin1Char(']');
-        sale.off = _off;
-        sale.clubOff = _clubOff;
-        sale.cashPart = _cashPaidText.isEmpty() ? 0 : _cashPaid;
-        sale.hasDept = _hasDept;
-        sale.payable = _payable;
+        sale.off = off();
+        sale.clubOff = clubOff();
+        sale.cashPart = _cashPaidText.isEmpty() ? 0 : cashPaid();
+        sale.hasDept = hasDept();
+        sale.payable = payable();
         sale.phone = phone;
         sale.customerName = name;
-        sale.totalCount = _totalCount;
-        sale.cartItems = _cartItems;
+        sale.totalCount = totalCount();
+        sale.cartItems = _cart.lines();
         // A sale that went out before keeps its pay id: the server registers a pay id once.
         sale.payId = !_pendingPayId.isEmpty()     ? _pendingPayId
                      : _services.generateUniqueId ? _services.generateUniqueId()
@@ -964,16 +869,12 @@ std::optional<qint64> SearchedBarcodeState::storedSaleNumber(const QString& payI
     }
     // Registration drops the pay id from the row; the device's sequence number and the same
     // products in the same quantities tell the sale apart from a later one that took the number.
-    // The condition is the device index's expression, so the look-up stays small.
     QHash<qint64, double> wanted;
     for (const StoreProducts& line : lines) {
         wanted[line.id] += line.pSaleCount;
     }
     const QString deviceCode = constants::user().deviceCode.value_or(QString());
-    const QList<QVariantMap> rows = db.selectRows(
-        QStringLiteral("SELECT id, seqId, allOrders FROM StoreMainInvoices WHERE deviceCode = ? "
-                       "AND CAST(seqId AS INTEGER) = ?"),
-        {deviceCode, sentSeqId});
+    const QList<QVariantMap> rows = CounterReads(db).deviceInvoicesWithSeq(deviceCode, sentSeqId);
     for (const QVariantMap& row : rows) {
         QHash<qint64, double> stored;
         const QJsonArray sold =
@@ -1010,8 +911,8 @@ HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) 
     record.id = slot.id;
     record.title = slot.title;
     record.createdAt = slot.createdAt;
-    record.items.reserve(_cartItems.size());
-    for (const StoreProducts& line : _cartItems) {
+    record.items.reserve(_cart.lines().size());
+    for (const StoreProducts& line : _cart.lines()) {
         record.items.append(cloneStoreProduct(line));
     }
     const QString typedName = _customerNameText.trimmed();
@@ -1019,13 +920,13 @@ HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) 
     record.customerPhone = _customerPhoneText.trimmed();
     record.customerAddress = _customerAddress;
     record.customerId = _customerId;
-    record.invoiceOff = _off;
-    record.clubOff = _clubOff;
-    record.deptPricing = _hasDept;
-    record.invoiceDebt = _cashPaid;
-    record.allOrdersFinalPrice = double(_totalPrice);
-    record.allOrdersCount = _totalCount;
-    record.remindPrice = double(_payable);
+    record.invoiceOff = off();
+    record.clubOff = clubOff();
+    record.deptPricing = hasDept();
+    record.invoiceDebt = cashPaid();
+    record.allOrdersFinalPrice = double(totalPrice());
+    record.allOrdersCount = totalCount();
+    record.remindPrice = double(payable());
     record.payId = _pendingPayId;
     record.sentSeqId = _pendingPayId.isEmpty() ? 0 : _pendingSeqId;
     return record;
@@ -1033,10 +934,10 @@ HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) 
 
 void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
     emit suggestionsClosed();
-    _cartItems.clear();
+    _cart.lines().clear();
     _selectedProductIds.clear();
     for (const StoreProducts& line : record.items) {
-        _cartItems.append(cloneStoreProduct(line));
+        _cart.lines().append(cloneStoreProduct(line));
         _selectedProductIds.insert(line.id);
     }
     _customerNameText = record.customerName;
@@ -1046,15 +947,15 @@ void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
     _customerAddress = record.customerAddress;
     _customerId = record.customerId;
     _customerChosen = record.customerId > 0;
-    _off = record.invoiceOff;
+    _cart.setInvoiceOff(record.invoiceOff);
     _offText = record.invoiceOff < 1 ? QString() : QString::number(record.invoiceOff);
-    _clubOff = record.clubOff;
-    _hasDept = record.deptPricing;
-    _cashPaid = record.invoiceDebt;
+    _cart.setClubOff(record.clubOff);
+    _cart.setCredit(record.deptPricing);
     _cashPaidText = record.invoiceDebt < 1 ? QString() : QString::number(record.invoiceDebt);
-    _totalPrice = money::whole(record.allOrdersFinalPrice);
-    _totalCount = record.allOrdersCount;
-    _payable = money::whole(record.remindPrice);
+    // The totals are worked out again from the lines just shown.
+    _cart.setCashPart(_cashPaidText.isEmpty() ? std::nullopt
+                                              : std::optional<qint64>(record.invoiceDebt));
+    _cart.calculate();
     _pendingPayId = record.payId;
     _pendingSeqId = record.sentSeqId;
     // A sale that went out stays as it went; any other invoice loses the products deleted since
@@ -1068,7 +969,7 @@ void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
 }
 
 void SearchedBarcodeState::sendPayment() {
-    if (_cartItems.isEmpty()) {
+    if (_cart.lines().isEmpty()) {
         _notice(CounterNotice::Error, kEmptyCart, 3);
         return;
     }
@@ -1079,8 +980,8 @@ void SearchedBarcodeState::sendPayment() {
             _notice(CounterNotice::Error, failed->first, failed->second);
             return;
         }
-        const qint64 amount = cardreader::amountDueNow(_totalPrice, _off, _clubOff, _hasDept,
-                                                       _cashPaidText.isEmpty() ? 0 : _cashPaid);
+        const qint64 amount = cardreader::amountDueNow(totalPrice(), off(), clubOff(), hasDept(),
+                                                       _cashPaidText.isEmpty() ? 0 : cashPaid());
         const auto message = cardreader::message(amount);
         if (!message) {
             _notice(CounterNotice::Info, cardreader::nothingDueText(), 3);
@@ -1104,8 +1005,7 @@ bool SearchedBarcodeState::isMarked(qint64 productId) const {
     if (_selectedProductIds.contains(productId)) {
         return true;
     }
-    return std::any_of(_cartItems.cbegin(), _cartItems.cend(),
-                       [&](const StoreProducts& l) { return l.id == productId; });
+    return _cart.contains(productId);
 }
 
 void SearchedBarcodeState::_loadProducts(bool reset) {
@@ -1161,16 +1061,14 @@ void SearchedBarcodeState::_toggleSelection(const StoreProducts& product) {
     if (invoiceFrozen()) {
         return;
     }
-    const bool present = std::any_of(_cartItems.cbegin(), _cartItems.cend(),
-                                     [&](const StoreProducts& l) { return l.id == product.id; });
-    if (present) {
-        _cartItems.removeIf([&](const StoreProducts& l) { return l.id == product.id; });
+    if (_cart.contains(product.id)) {
+        _cart.lines().removeIf([&](const StoreProducts& l) { return l.id == product.id; });
         _selectedProductIds.remove(product.id);
     } else {
-        StoreProducts line = startingLine(product, QStringLiteral("0.0"));
+        StoreProducts line = Cart::startingLine(product, QStringLiteral("0.0"));
         // The grid's record enters as it is, its previous-price choice included.
         line.activePastPrice = product.activePastPrice;
-        _cartItems.append(line);
+        _cart.lines().append(line);
         _selectedProductIds.insert(product.id);
     }
     calculateInvoice();
@@ -1179,18 +1077,16 @@ void SearchedBarcodeState::_toggleSelection(const StoreProducts& product) {
 }
 
 double SearchedBarcodeState::customQuantityFromText(const QString& text) {
-    return asciiReal(asciiDigits(text)).value_or(1.0);
+    return Cart::readQuantity(text).value_or(1.0);
 }
 
 void SearchedBarcodeState::_addProductWithCustomQty(const StoreProducts& product, double quantity) {
     if (invoiceFrozen() || !(quantity > 0)) {
         return;
     }
-    for (int row = 0; row < _cartItems.size(); ++row) {
-        if (_cartItems.at(row).id == product.id) {
-            _applyItemQuantity(row, quantity + _cartItems.at(row).pSaleCount);
-            return;
-        }
+    if (const int row = _cart.rowOf(product.id); row >= 0) {
+        _applyItemQuantity(row, quantity + _cart.lines().at(row).pSaleCount);
+        return;
     }
     if (quantity > product.count) {
         _notice(CounterNotice::Error,
@@ -1202,8 +1098,8 @@ void SearchedBarcodeState::_addProductWithCustomQty(const StoreProducts& product
     line.pCount = line.count - quantity;
     line.pSaleCount = quantity;
     line.activePastPrice = 0;
-    line.quantityText = isWeighed(line) ? QString::number(quantity, 'f', 2) : wholeText(quantity);
-    _cartItems.append(line);
+    line.quantityText = Cart::textAfterMinus(line);
+    _cart.lines().append(line);
     _markSelected(product.id);
     calculateInvoice();
     emit selectionChanged();
@@ -1214,13 +1110,10 @@ void SearchedBarcodeState::addPickedProducts(const QList<StoreProducts>& product
         return;
     }
     for (const StoreProducts& product : products) {
-        const bool present =
-            std::any_of(_cartItems.cbegin(), _cartItems.cend(),
-                        [&](const StoreProducts& l) { return l.id == product.id; });
-        if (present) {
+        if (_cart.contains(product.id)) {
             continue;
         }
-        _cartItems.append(startingLine(product, QStringLiteral("0")));
+        _cart.lines().append(Cart::startingLine(product, QStringLiteral("0")));
     }
     calculateInvoice();
     emit selectionChanged();
@@ -1264,18 +1157,12 @@ void SearchedBarcodeState::_addProductBySerial(const QString& barcode,
                 QStringLiteral("محصولی با بارکد ") + code + QStringLiteral(" یافت نشد"), 2);
         return;
     }
-    int row = -1;
-    for (int i = 0; i < _cartItems.size(); ++i) {
-        if (_cartItems.at(i).id == found->id) {
-            row = i;
-            break;
-        }
-    }
+    const int row = _cart.rowOf(found->id);
     if (row < 0) {
-        _cartItems.append(startingLine(*found, QStringLiteral("0")));
+        _cart.lines().append(Cart::startingLine(*found, QStringLiteral("0")));
         _markSelected(found->id);
     } else {
-        StoreProducts& line = _cartItems[row];
+        StoreProducts& line = _cart.lines()[row];
         if (!(line.pCount > 0 || line.count > line.pSaleCount)) {
             // The line already holds the whole stock: say so instead of claiming it was added.
             const QString text =
@@ -1288,8 +1175,7 @@ void SearchedBarcodeState::_addProductBySerial(const QString& barcode,
         if (line.pCount > 0) {
             line.pCount -= 1;
         }
-        line.quantityText =
-            isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+        line.quantityText = Cart::textAfterMinus(line);
         _markSelected(line.id);
     }
     calculateInvoice();
@@ -1305,66 +1191,8 @@ QList<StoreUser> SearchedBarcodeState::searchStoreUsers(const QString& text) {
     if (trimmed.isEmpty()) {
         return {};
     }
-    const QString converted = asciiDigits(trimmed);
-    QList<QVariantMap> rows;
-    QVariantList values;
-    if (trimmed.size() > 3) {
-        // Every character is matched as itself: "%", "_" and "\\" are escaped. LIKE already
-        // ignores ASCII case, so the name needs no LOWER() (which costs more than the scan).
-        QString pattern = QStringLiteral("%");
-        for (const QChar c : converted.toLower()) {
-            if (c == u'\\' || c == u'%' || c == u'_') {
-                pattern += u'\\';
-            }
-            pattern += c;
-        }
-        pattern += u'%';
-        QStringList conditions{QStringLiteral("name LIKE ? ESCAPE '\\'")};
-        values = {pattern};
-        // Conditions that cannot hold are left out, so a text that matches nobody reads each
-        // row once: phones hold digits, and a number's text only digits and a sign.
-        const bool hasDigit =
-            std::any_of(converted.cbegin(), converted.cend(), [](QChar c) { return c.isDigit(); });
-        const bool numeric = std::all_of(converted.cbegin(), converted.cend(), [](QChar c) {
-            return (c >= u'0' && c <= u'9') || c == u'-';
-        });
-        if (hasDigit) {
-            conditions << QStringLiteral("phone LIKE ? ESCAPE '\\'");
-            values << pattern;
-        }
-        if (numeric) {
-            // A number longer than the largest id (or sequence number) is inside none of them;
-            // both maxima come from an index.
-            DB& db = DB::instance();
-            for (const char* column : {"id", "seqId"}) {
-                const qint64 largest =
-                    db.selectValue(QStringLiteral("SELECT MAX(%1) FROM StoreUsers")
-                                       .arg(QLatin1String(column)))
-                        .toLongLong();
-                if (converted.size() <= QString::number(largest).size()) {
-                    conditions << QStringLiteral("CAST(%1 AS TEXT) LIKE ? ESCAPE '\\'")
-                                      .arg(QLatin1String(column));
-                    values << pattern;
-                }
-            }
-        }
-        // Every condition is a containment of the text, so the trigram index may choose the
-        // rows to test.
-        rows = customersearch::selectContaining(
-            DB::instance(), converted.toLower(),
-            QStringLiteral("id, seqId, name, phone, address, selected"),
-            conditions.join(QStringLiteral(" OR ")), values, 10);
-    } else {
-        bool whole = false;
-        const qint64 number = converted.toLongLong(&whole);
-        if (!whole) {
-            return {};
-        }
-        rows = DB::instance().selectRows(
-            QStringLiteral("SELECT id, seqId, name, phone, address, selected FROM StoreUsers "
-                           "WHERE id = ? OR seqId = ? LIMIT 10"),
-            {number, number});
-    }
+    const QList<QVariantMap> rows =
+        CounterReads(DB::instance()).customersMatching(asciiDigits(trimmed));
     QList<StoreUser> users;
     for (const QVariantMap& row : std::as_const(rows)) {
         users.append(StoreUser::fromMap(row, false));
@@ -1402,7 +1230,7 @@ qint64 SearchedBarcodeState::chooseCustomer(const StoreUser& user) {
     const qint64 credit = DB::instance().getUserLotteryByPhone(user.phone);
     if (user.id != _customerId) {
         // Another customer's club discount never stays on this invoice.
-        _clubOff = 0;
+        _cart.setClubOff(0);
     }
     _customerPhoneText = user.phone;
     _customerNameText = user.name;
@@ -1430,12 +1258,12 @@ void SearchedBarcodeState::applyClubAnswer(std::optional<bool> approved) {
         return;
     }
     if (*approved) {
-        _clubOff = _pendingClubCredit;
+        _cart.setClubOff(_pendingClubCredit);
         calculateInvoice();
         _notice(CounterNotice::Success,
                 QStringLiteral("تخفیف قرعه کشی بعد از ثبت فاکتور صفر می شود"), 2);
     } else {
-        _clubOff = 0;
+        _cart.setClubOff(0);
         _notice(CounterNotice::Error, QStringLiteral("تخفیف قرعه کشی در این فاکتور اعمال نمی گیرد"),
                 2);
         calculateInvoice();
@@ -1454,7 +1282,7 @@ void SearchedBarcodeState::clearCustomer() {
     _customerId = 0;
     _customerChosen = false;
     // The club discount belonged to the customer just cleared.
-    _clubOff = 0;
+    _cart.setClubOff(0);
     _pendingClubCredit = 0;
     emit customerChanged();
     _changed();
@@ -1465,21 +1293,21 @@ void SearchedBarcodeState::clearCustomer() {
 QStringList SearchedBarcodeState::invoiceSmsValues(const QString& phone) const {
     Q_UNUSED(phone);
     const qint64 paid = _cashPaidText.isEmpty() ? 0 : asciiWholeNumber(_cashPaidText).value_or(0);
-    const QString payable = moneytext::groupDigits(_payable);
+    const QString payableText = moneytext::groupDigits(payable());
     return {
         QStringLiteral("_"),
-        jsonnum::realText(_totalCount),
-        QString::number(_off + _clubOff),
-        payable,
+        jsonnum::realText(totalCount()),
+        QString::number(off() + clubOff()),
+        payableText,
         QStringLiteral("_"),
         _cashPaidText.isEmpty() ? QStringLiteral("0") : moneytext::groupDigits(paid),
-        payable,
+        payableText,
     };
 }
 
 void SearchedBarcodeState::sendInvoiceSms() {
     const QString phone = normalizePhone(_customerPhoneText.trimmed());
-    if (_cartItems.isEmpty()) {
+    if (_cart.lines().isEmpty()) {
         _notice(CounterNotice::Error,
                 QStringLiteral("فاکتور خرید خالی است. با نگه داشتن آیکون تنظیمات پنل پیامکی باز "
                                "می شود"),
@@ -1507,7 +1335,7 @@ void SearchedBarcodeState::_parseAndAddProducts(const QString& heard,
                              p.kID, p.image);
     };
     for (const spokenorder::Message& message :
-         spokenorder::addToLines(_cartItems, products, heard, options)) {
+         spokenorder::addToLines(_cart.lines(), products, heard, options)) {
         _notice(message.error ? CounterNotice::Error : CounterNotice::Success, message.text,
                 message.seconds);
     }

@@ -13,6 +13,7 @@
 #include "models/held_invoice_model.h"
 #include "models/store_products.h"
 #include "models/store_user.h"
+#include "services/cart.h"
 #include "bus/safe_background_service.h"
 
 class Clock;
@@ -59,7 +60,7 @@ enum class CounterNotice { Error, Success, Info };
 class SearchedBarcodeState : public QObject {
     Q_OBJECT
 public:
-    static constexpr auto kWeightUnit = u"کیلو";
+    static constexpr auto kWeightUnit = Cart::kWeightUnit;
 
     explicit SearchedBarcodeState(CounterServices services = {}, QObject* parent = nullptr);
     ~SearchedBarcodeState() override;
@@ -68,14 +69,14 @@ public:
     const CounterServices& services() const { return _services; }
 
     // ---- Invoice and totals ----
-    const QList<StoreProducts>& cartItems() const { return _cartItems; }
-    qint64 totalPrice() const { return _totalPrice; }
-    double totalCount() const { return _totalCount; }
-    qint64 off() const { return _off; }
-    qint64 clubOff() const { return _clubOff; }
-    bool hasDept() const { return _hasDept; }
-    qint64 cashPaid() const { return _cashPaid; }
-    qint64 payable() const { return _payable; }
+    const QList<StoreProducts>& cartItems() const { return _cart.lines(); }
+    qint64 totalPrice() const { return _cart.sum(); }
+    double totalCount() const { return _cart.totalCount(); }
+    qint64 off() const { return _cart.invoiceOff(); }
+    qint64 clubOff() const { return _cart.clubOff(); }
+    bool hasDept() const { return _cart.credit(); }
+    qint64 cashPaid() const { return _cart.cashPaid(); }
+    qint64 payable() const { return _cart.payable(); }
     const QString& offText() const { return _offText; }
     const QString& cashPaidText() const { return _cashPaidText; }
     const QVariantList& allOrders() const { return _allOrders; }
@@ -89,7 +90,7 @@ public:
     qint64 customerId() const { return _customerId; }
 
     // ---- Settings and sending ----
-    bool usePastPrice() const { return _usePastPrice; }
+    bool usePastPrice() const { return _cart.usePastPrice(); }
     bool activeSMS() const { return _activeSMS; }
     bool onlineApp() const { return _onlineApp; }
     bool isSubmitting() const { return _isSubmitting; }
@@ -104,10 +105,12 @@ public:
     // may still discard it).
     bool invoiceFrozen() const { return saleUnderWay() || !_pendingPayId.isEmpty(); }
 
-    static bool isWeighed(const StoreProducts& line) { return line.unit == kWeightUnit; }
+    static bool isWeighed(const StoreProducts& line) { return Cart::isWeighed(line); }
     // The unit sale and purchase prices in force on a line.
-    qint64 unitPrice(const StoreProducts& line) const;
-    qint64 unitProductionPrice(const StoreProducts& line) const;
+    qint64 unitPrice(const StoreProducts& line) const { return _cart.unitPrice(line); }
+    qint64 unitProductionPrice(const StoreProducts& line) const {
+        return _cart.unitProductionPrice(line);
+    }
 
     // Reads the three counter settings (a missing Settings row makes each false).
     void getData();
@@ -288,7 +291,7 @@ private:
         QList<StoreProducts> cartItems;
     };
 
-    bool _lineOk(int row) const { return !invoiceFrozen() && row >= 0 && row < _cartItems.size(); }
+    bool _lineOk(int row) const { return !invoiceFrozen() && _cart.rowOk(row); }
     void _changed();
     void _notice(CounterNotice kind, const QString& text, int seconds) {
         emit notice(kind, text, seconds);
@@ -333,14 +336,10 @@ private:
     bool _customerChosen = false;
     qint64 _pendingClubCredit = 0;
 
-    QList<StoreProducts> _cartItems;
-    qint64 _totalPrice = 0;
-    double _totalCount = 0;
-    qint64 _off = 0;
-    qint64 _clubOff = 0;
-    bool _hasDept = false;
-    qint64 _cashPaid = 0;
-    qint64 _payable = 0;
+    // The counter's quantities: every change within the stock, minus by whole units only, a
+    // negative weight typed ignored.
+    Cart _cart{
+        Cart::Rules{.stockBound = true, .minusDownToZero = false, .negativeWeightIsZero = false}};
     QString _offText;
     QString _cashPaidText;
     QVariantList _allOrders;
@@ -353,7 +352,6 @@ private:
     QString _customerAddress;
     qint64 _customerId = 0;
 
-    bool _usePastPrice = true;
     bool _activeSMS = true;
     bool _onlineApp = true;
 

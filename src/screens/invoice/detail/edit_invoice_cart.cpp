@@ -59,12 +59,13 @@ QList<QVariantMap> storedLines(const QString& storedOrders) {
 
 }  // namespace
 
-bool EditInvoiceCart::isWeight(const StoreProducts& line) {
-    return line.unit == QStringLiteral("کیلو");
-}
+// Counts move between the line and the stock left; a line ends at 0, never below.
+EditInvoiceCart::EditInvoiceCart()
+    : _cart(
+          Cart::Rules{.stockBound = true, .minusDownToZero = true, .negativeWeightIsZero = true}) {}
 
 void EditInvoiceCart::load(const QString& storedOrders, const ProductDetails& productDetails) {
-    _lines.clear();
+    _cart.lines().clear();
     const QJsonDocument doc = QJsonDocument::fromJson(storedOrders.toUtf8());
     if (!doc.isArray()) {
         calculate();
@@ -110,28 +111,24 @@ void EditInvoiceCart::load(const QString& storedOrders, const ProductDetails& pr
             _canEdit = false;
         }
         line.pCount = line.count;
-        _lines.append(line);
+        _cart.lines().append(line);
     }
     calculate();
 }
 
 void EditInvoiceCart::setUsePastPrice(bool value) {
-    _usePastPrice = value;
+    _cart.setUsePastPrice(value);
     calculate();
 }
 
-bool EditInvoiceCart::linesUsePastPrice(const StoreProducts& line) const {
-    return line.activePastPrice == 1 && _usePastPrice;
-}
-
 void EditInvoiceCart::setInvoiceOff(const QString& text) {
-    _invoiceOff = digitsValue(text).value_or(0);
+    _cart.setInvoiceOff(digitsValue(text).value_or(0));
     calculate();
 }
 
 bool EditInvoiceCart::setCashText(const QString& text) {
     const qint64 amount = digitsValue(text).value_or(0);
-    if (amount > _sumPrice) {
+    if (amount > _cart.sum()) {
         _cashText = QStringLiteral("0");
         calculate();
         return false;
@@ -142,91 +139,58 @@ bool EditInvoiceCart::setCashText(const QString& text) {
 }
 
 void EditInvoiceCart::plus(int index) {
-    if (index < 0 || index >= _lines.size() || _lines[index].pCount <= 0) {
-        return;
-    }
-    _lines[index].pSaleCount += 1;
-    _lines[index].pCount -= 1;
-    calculate();
+    _cart.plus(index);
 }
 
 void EditInvoiceCart::minus(int index) {
-    if (index < 0 || index >= _lines.size() || _lines[index].pSaleCount <= 0) {
-        return;
-    }
-    _lines[index].pSaleCount -= 1;
-    _lines[index].pCount += 1;
-    calculate();
+    _cart.minus(index);
 }
 
 void EditInvoiceCart::setWeightText(int index, const QString& text) {
-    if (index < 0 || index >= _lines.size()) {
+    if (!_cart.rowOk(index)) {
         return;
     }
+    // The weight field is free: the stock left is not moved by it (the submit checks it).
     const double weight = DecimalField::readDecimal(DecimalField::keepDecimalPrefix(text));
-    _lines[index].quantityText = text;
-    _lines[index].pSaleCount = std::isfinite(weight) ? weight : 0.0;
+    StoreProducts& line = _cart.lines()[index];
+    line.quantityText = text;
+    line.pSaleCount = std::isfinite(weight) ? weight : 0.0;
     calculate();
 }
 
 void EditInvoiceCart::togglePastPrice(int index) {
-    if (index < 0 || index >= _lines.size()) {
-        return;
-    }
-    _lines[index].activePastPrice = _lines[index].activePastPrice == 1 ? 0 : 1;
-    calculate();
+    _cart.togglePastPrice(index);
 }
 
 void EditInvoiceCart::removeProduct(qint64 id) {
-    _lines.removeIf([id](const StoreProducts& line) { return line.id == id; });
-    calculate();
+    _cart.removeProduct(id);
 }
 
 bool EditInvoiceCart::addProduct(const StoreProducts& product) {
-    for (const StoreProducts& line : std::as_const(_lines)) {
-        if (line.id == product.id) {
-            calculate();
-            return false;
-        }
+    if (_cart.contains(product.id)) {
+        calculate();
+        return false;
     }
-    StoreProducts line = product;
-    line.activePastPrice = 0;
-    if (isWeight(line)) {
-        line.pSaleCount = 0;
-        line.pCount = line.count;
-    } else {
-        line.pSaleCount = 1;
-        line.pCount = line.count - 1;
-    }
-    _lines.append(line);
+    _cart.lines().append(Cart::startingLine(product, product.quantityText));
     calculate();
     return true;
 }
 
 void EditInvoiceCart::calculate() {
-    _totalCount = 0;
-    money::Total sum;
-    for (StoreProducts& line : _lines) {
-        const qint64 unit = linesUsePastPrice(line) ? line.pastPrice : line.price;
-        const money::Toman amount = money::lineAmount(unit, line.pSaleCount, line.off);
-        line.finalPrice = double(amount);
-        _totalCount += line.pSaleCount;
-        sum.add(amount);
-    }
-    _sumPrice = sum.value();
-    _cashPaid = digitsValue(_cashText).value_or(0);
-    _payable =
-        money::payable(sum.value(), _invoiceOff, 0, _credit && !_cashText.isEmpty(), _cashPaid);
+    _cart.setCashPart(_cashText.isEmpty()
+                          ? std::nullopt
+                          : std::optional<qint64>(digitsValue(_cashText).value_or(0)));
+    _cart.calculate();
 }
 
 std::optional<QString> EditInvoiceCart::refusal(const QString& storedOrders) const {
-    if (_lines.isEmpty()) {
+    if (_cart.lines().isEmpty()) {
         return emptyCartText;
     }
     const QList<QVariantMap> stored = storedLines(storedOrders);
     bool zeroCount = false;
     bool shortage = false;
-    for (const StoreProducts& line : _lines) {
+    for (const StoreProducts& line : _cart.lines()) {
         // A weight typed as 0, below 0 or as no number is no quantity at all.
         if (!(line.pSaleCount > 0)) {
             zeroCount = true;
@@ -248,10 +212,10 @@ std::optional<QString> EditInvoiceCart::refusal(const QString& storedOrders) con
     if (shortage) {
         return shortageText;
     }
-    if (_credit && _cashPaid > _sumPrice) {
+    if (credit() && cashPaid() > sumPrice()) {
         return cashAboveSumText;
     }
-    if (_invoiceOff > _sumPrice) {
+    if (invoiceOff() > sumPrice()) {
         return offAboveSumText;
     }
     return std::nullopt;
@@ -259,7 +223,7 @@ std::optional<QString> EditInvoiceCart::refusal(const QString& storedOrders) con
 
 QString EditInvoiceCart::message(qint64 invoiceId, qint64 clubOff) const {
     QStringList lines;
-    for (const StoreProducts& line : _lines) {
+    for (const StoreProducts& line : _cart.lines()) {
         const bool past = linesUsePastPrice(line);
         lines.append(orderedJsonObject({
             {QStringLiteral("count"), double(line.pSaleCount)},
@@ -274,10 +238,10 @@ QString EditInvoiceCart::message(qint64 invoiceId, qint64 clubOff) const {
     return orderedJsonObject({
         {QStringLiteral("invoiceId"), invoiceId},
         {QStringLiteral("allOrders"), rawJson(jsonArrayOf(lines))},
-        {QStringLiteral("off"), _invoiceOff},
+        {QStringLiteral("off"), invoiceOff()},
         {QStringLiteral("clubOff"), clubOff},
-        {QStringLiteral("debt"), _cashText.isEmpty() ? qint64(0) : _cashPaid},
-        {QStringLiteral("hasDept"), _credit},
+        {QStringLiteral("debt"), _cashText.isEmpty() ? qint64(0) : cashPaid()},
+        {QStringLiteral("hasDept"), credit()},
         {QStringLiteral("type"), QStringLiteral("editMainOrder")},
     });
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "models/store_products.h"
+#include "services/cart.h"
 
 // The cart of the invoice edit sheet without its window: the lines rebuilt from a stored sale and
 // the products' current rows, the totals, the count changes, the checks before a submit and the
@@ -17,28 +18,30 @@ public:
     // A product's current row by id (as DB::getProductDetails gives it), or nothing.
     using ProductDetails = std::function<std::optional<QVariantMap>(qint64 id)>;
 
-    static bool isWeight(const StoreProducts& line);
+    EditInvoiceCart();
+
+    static bool isWeight(const StoreProducts& line) { return Cart::isWeighed(line); }
 
     // Rebuilds the lines from the stored "allOrders" text. A line whose product cannot be read
     // is kept with stock 0 and turns editing off; a stored text that cannot be read stops the
     // load there, keeping the lines before it.
     void load(const QString& storedOrders, const ProductDetails& productDetails);
 
-    const QList<StoreProducts>& lines() const { return _lines; }
-    QList<StoreProducts>& lines() { return _lines; }
+    const QList<StoreProducts>& lines() const { return _cart.lines(); }
+    QList<StoreProducts>& lines() { return _cart.lines(); }
     bool canEdit() const { return _canEdit; }
-    bool usePastPrice() const { return _usePastPrice; }
+    bool usePastPrice() const { return _cart.usePastPrice(); }
     void setUsePastPrice(bool value);
 
-    double totalCount() const { return _totalCount; }
-    qint64 sumPrice() const { return _sumPrice; }
-    qint64 payable() const { return _payable; }
-    qint64 invoiceOff() const { return _invoiceOff; }
-    qint64 cashPaid() const { return _cashPaid; }
-    bool credit() const { return _credit; }
+    double totalCount() const { return _cart.totalCount(); }
+    qint64 sumPrice() const { return _cart.sum(); }
+    qint64 payable() const { return _cart.payable(); }
+    qint64 invoiceOff() const { return _cart.invoiceOff(); }
+    qint64 cashPaid() const { return _cart.cashPaid(); }
+    bool credit() const { return _cart.credit(); }
     const QString& cashText() const { return _cashText; }
 
-    void setCredit(bool credit) { _credit = credit; }
+    void setCredit(bool credit) { _cart.setCredit(credit); }
     // The discount field: digits only, empty is 0.
     void setInvoiceOff(const QString& text);
     // The cash field of a credit sale: false (and the field back to "0") when the amount is above
@@ -62,7 +65,7 @@ public:
     std::optional<QString> refusal(const QString& storedOrders) const;
     // The "editMainOrder" message, keys in their wire order.
     QString message(qint64 invoiceId, qint64 clubOff) const;
-    bool linesUsePastPrice(const StoreProducts& line) const;
+    bool linesUsePastPrice(const StoreProducts& line) const { return _cart.onPastPrice(line); }
 
     static const QString emptyCartText;
     static const QString zeroCountText;
@@ -72,14 +75,7 @@ public:
     static const QString cashFieldAboveSumText;
 
 private:
-    QList<StoreProducts> _lines;
+    Cart _cart;
     bool _canEdit = true;
-    bool _usePastPrice = true;
-    bool _credit = false;
-    double _totalCount = 0.0;
-    qint64 _sumPrice = 0;
-    qint64 _payable = 0;
-    qint64 _invoiceOff = 0;
-    qint64 _cashPaid = 0;
     QString _cashText;
 };

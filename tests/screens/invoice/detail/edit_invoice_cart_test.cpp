@@ -123,6 +123,31 @@ private slots:
         QVERIFY(!cart.refusal(stored));
     }
 
+    // Minus on a stored count: a line ends at 0, never below, and gives back only what it took.
+    void minusNeverGoesBelowNothing_data() {
+        QTest::addColumn<QString>("count");  // as stored
+        QTest::addColumn<double>("after");
+        QTest::addColumn<double>("left");
+        QTest::newRow("a whole count") << "3" << 2.0 << 3.0;
+        QTest::newRow("one left") << "1" << 0.0 << 3.0;
+        QTest::newRow("half a piece") << "0.5" << 0.0 << 2.5;
+        QTest::newRow("nothing") << "0" << 0.0 << 2.0;
+    }
+    void minusNeverGoesBelowNothing() {
+        QFETCH(QString, count);
+        QFETCH(double, after);
+        QFETCH(double, left);
+        const QString stored =
+            QStringLiteral(R"([{"id":3,"name":"کیک","price":1000,"productionPrice":500,"count":)") +
+            count + QStringLiteral(R"(,"off":0}])");
+        EditInvoiceCart cart;
+        cart.load(stored, catalogue({{3, product(2)}}));
+        cart.minus(0);
+        QCOMPARE(cart.lines().first().pSaleCount, after);
+        QCOMPARE(cart.lines().first().pCount, left);
+        QVERIFY(cart.sumPrice() >= 0);
+    }
+
     void emptyCartAndCashChecks() {
         EditInvoiceCart cart;
         cart.setCredit(true);

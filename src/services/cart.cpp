@@ -1,0 +1,185 @@
+#include "services/cart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "util/digits.h"
+#include "util/money.h"
+
+namespace {
+
+QString wholeText(double value) {
+    return QString::number(qint64(std::trunc(value)));
+}
+
+}  // namespace
+
+std::optional<double> Cart::readQuantity(const QString& text) {
+    bool ok = false;
+    const double value = asciiDigits(text).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+int Cart::rowOf(qint64 productId) const {
+    for (int row = 0; row < _lines.size(); ++row) {
+        if (_lines.at(row).id == productId) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+StoreProducts Cart::startingLine(const StoreProducts& product, const QString& weighedText) {
+    StoreProducts line = product;
+    const bool weighed = isWeighed(line);
+    line.pSaleCount = weighed ? 0.0 : 1.0;
+    line.pCount = line.count - line.pSaleCount;
+    line.activePastPrice = 0;
+    line.quantityText = weighed ? weighedText : QStringLiteral("1");
+    return line;
+}
+
+bool Cart::onPastPrice(const StoreProducts& line) const {
+    return line.activePastPrice == 1 && _usePastPrice;
+}
+
+qint64 Cart::unitPrice(const StoreProducts& line) const {
+    return onPastPrice(line) ? line.pastPrice : line.price;
+}
+
+qint64 Cart::unitProductionPrice(const StoreProducts& line) const {
+    return onPastPrice(line) ? line.pastProductionPrice : line.productionPrice;
+}
+
+QString Cart::textAfterPlus(const StoreProducts& line) {
+    return isWeighed(line) ? QString::number(line.pSaleCount, 'f', 3) : wholeText(line.pSaleCount);
+}
+
+QString Cart::textAfterMinus(const StoreProducts& line) {
+    return isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+}
+
+bool Cart::plus(int row) {
+    if (!rowOk(row)) {
+        return false;
+    }
+    StoreProducts& line = _lines[row];
+    if (_rules.stockBound) {
+        if (line.pCount <= 0) {
+            return false;
+        }
+        line.pCount -= 1;
+    }
+    line.pSaleCount += 1;
+    line.quantityText = textAfterPlus(line);
+    calculate();
+    return true;
+}
+
+bool Cart::minus(int row) {
+    if (!rowOk(row)) {
+        return false;
+    }
+    StoreProducts& line = _lines[row];
+    double step = 1;
+    if (_rules.minusDownToZero) {
+        if (line.pSaleCount <= 0) {
+            return false;
+        }
+        step = std::min(1.0, line.pSaleCount);
+    } else if (line.pSaleCount < 1) {
+        return false;
+    }
+    line.pSaleCount -= step;
+    if (_rules.stockBound) {
+        line.pCount += step;
+    }
+    line.quantityText = textAfterMinus(line);
+    calculate();
+    return true;
+}
+
+bool Cart::typeQuantity(int row, const QString& text) {
+    if (!rowOk(row)) {
+        return false;
+    }
+    StoreProducts& line = _lines[row];
+    line.quantityText = text;
+    double quantity = readQuantity(text).value_or(1.0);
+    if (_rules.stockBound) {
+        quantity = std::min(quantity, line.pCount + line.pSaleCount);
+    }
+    if (isWeighed(line)) {
+        if (quantity < 0) {
+            if (!_rules.negativeWeightIsZero) {
+                return false;
+            }
+            quantity = 0;
+        }
+    } else if (quantity < 1) {
+        quantity = 1;
+    }
+    if (_rules.stockBound) {
+        line.pCount -= quantity - line.pSaleCount;
+    }
+    line.pSaleCount = quantity;
+    calculate();
+    return true;
+}
+
+std::optional<double> Cart::setQuantity(int row, double quantity) {
+    if (!rowOk(row) || quantity < 0) {
+        return std::nullopt;
+    }
+    StoreProducts& line = _lines[row];
+    std::optional<double> cap;
+    if (_rules.stockBound) {
+        const double bound = line.pCount + line.pSaleCount;
+        if (quantity > bound) {
+            quantity = bound;
+            cap = bound;
+        }
+        line.pCount -= quantity - line.pSaleCount;
+    }
+    line.pSaleCount = quantity;
+    line.quantityText = textAfterMinus(line);
+    calculate();
+    return cap;
+}
+
+bool Cart::togglePastPrice(int row) {
+    if (!rowOk(row)) {
+        return false;
+    }
+    StoreProducts& line = _lines[row];
+    line.activePastPrice = line.activePastPrice == 0 ? 1 : 0;
+    calculate();
+    return true;
+}
+
+void Cart::removeProduct(qint64 productId) {
+    _lines.removeIf([&](const StoreProducts& line) { return line.id == productId; });
+    calculate();
+}
+
+void Cart::clear() {
+    _lines.clear();
+    calculate();
+}
+
+void Cart::calculate() {
+    _totalCount = 0;
+    money::Total sum;
+    for (StoreProducts& line : _lines) {
+        const money::Toman amount = money::lineAmount(unitPrice(line), line.pSaleCount, line.off);
+        line.finalPrice = double(amount);
+        _totalCount += line.pSaleCount;
+        sum.add(amount);
+    }
+    _sum = sum.value();
+    _payable = money::payable(_sum, _invoiceOff, _clubOff, _credit && _cashPart.has_value(),
+                              _cashPart.value_or(0));
+}

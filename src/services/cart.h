@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include "models/store_products.h"
+
+// The lines of an invoice being put together and their totals: the counter, the table order
+// sheets and the invoice edit sheet keep theirs here. A line is a product record: `pSaleCount` its
+// quantity, `pCount` the stock left after it, `quantityText` its field. Every quantity change
+// recomputes the totals; amounts follow money:: (whole toman, quantities exact to the millionth).
+class Cart {
+public:
+    // Where the sheets part ways.
+    struct Rules {
+        // Plus and a typed quantity stop at the stock the line started from, and every change
+        // moves the same amount between the quantity and the stock left. Off where a new order
+        // is taken, which reserves no stock yet.
+        bool stockBound = true;
+        // Minus on a line holding less than one unit: false does nothing (the counter), true
+        // takes what is left so the line ends at 0, never below.
+        bool minusDownToZero = false;
+        // A negative weight typed: false keeps the quantity there was (the counter), true holds
+        // nothing.
+        bool negativeWeightIsZero = false;
+    };
+
+    static constexpr auto kWeightUnit = u"کیلو";
+
+    explicit Cart(Rules rules) : _rules(rules) {}
+
+    const Rules& rules() const { return _rules; }
+
+    QList<StoreProducts>& lines() { return _lines; }
+    const QList<StoreProducts>& lines() const { return _lines; }
+    // The first line of the product, or -1.
+    int rowOf(qint64 productId) const;
+    bool contains(qint64 productId) const { return rowOf(productId) >= 0; }
+    bool rowOk(int row) const { return row >= 0 && row < _lines.size(); }
+
+    static bool isWeighed(const StoreProducts& line) { return line.unit == kWeightUnit; }
+    // A quantity typed in any digits; nothing when the text holds no finite number.
+    static std::optional<double> readQuantity(const QString& text);
+    // A product as a new line: 0 of a weighed product (its field showing `weighedText`), 1 of any
+    // other, the stock left after the line, sold at today's price.
+    static StoreProducts startingLine(const StoreProducts& product, const QString& weighedText);
+
+    // Whether lines marked for previous prices are priced at them (the device's setting).
+    void setUsePastPrice(bool on) { _usePastPrice = on; }
+    bool usePastPrice() const { return _usePastPrice; }
+    bool onPastPrice(const StoreProducts& line) const;
+    // The unit sale and purchase prices in force on a line.
+    qint64 unitPrice(const StoreProducts& line) const;
+    qint64 unitProductionPrice(const StoreProducts& line) const;
+
+    // ---- Line operations: each recomputes when it changed the line, and says so ----
+    bool plus(int row);
+    bool minus(int row);
+    // The field's text as typed: it stays as given; the quantity follows the number it holds
+    // (any digits), 1 when it holds none, within the rules' bounds.
+    bool typeQuantity(int row, const QString& text);
+    // Sets a quantity (a negative one is refused), capped at the stock the line started from;
+    // the field shows it. Gives the cap when it was applied.
+    std::optional<double> setQuantity(int row, double quantity);
+    bool togglePastPrice(int row);
+    // Removes every line of the product.
+    void removeProduct(qint64 productId);
+    void clear();
+
+    // The field text of a quantity after plus (weighed: three decimals), after minus or a set
+    // quantity (two).
+    static QString textAfterPlus(const StoreProducts& line);
+    static QString textAfterMinus(const StoreProducts& line);
+
+    // ---- Invoice amounts (read by the next calculate) ----
+    void setInvoiceOff(qint64 amount) { _invoiceOff = amount; }
+    void setClubOff(qint64 amount) { _clubOff = amount; }
+    void setCredit(bool on) { _credit = on; }
+    // The cash paid now, or nothing when its field is empty (only then a credit sale owes all).
+    void setCashPart(std::optional<qint64> amount) { _cashPart = amount; }
+    qint64 invoiceOff() const { return _invoiceOff; }
+    qint64 clubOff() const { return _clubOff; }
+    bool credit() const { return _credit; }
+    qint64 cashPaid() const { return _cashPart.value_or(0); }
+
+    // Recomputes every line's amount, the count, the lines' total and what is left to pay.
+    void calculate();
+    double totalCount() const { return _totalCount; }
+    qint64 sum() const { return _sum; }
+    qint64 payable() const { return _payable; }
+
+private:
+    Rules _rules;
+    QList<StoreProducts> _lines;
+    bool _usePastPrice = true;
+    qint64 _invoiceOff = 0;
+    qint64 _clubOff = 0;
+    bool _credit = false;
+    std::optional<qint64> _cashPart;
+    double _totalCount = 0;
+    qint64 _sum = 0;
+    qint64 _payable = 0;
+};
