@@ -4,7 +4,7 @@
 #include "db/db.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "server/test_server.h"
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"

@@ -2,7 +2,7 @@
 
 #include "constants.h"
 #include "db/db.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "services/order_entry.h"
 #include "services/spoken_order.h"
 #include "services/table_cart.h"

@@ -25,7 +25,7 @@
 #include "components/show_message.h"
 #include "screens/invoice/counter/product_card_grid.h"
 #include "screens/invoice/counter/product_picture.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"

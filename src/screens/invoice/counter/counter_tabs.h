@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "models/held_invoice_model.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 
 class Clock;
 

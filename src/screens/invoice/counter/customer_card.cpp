@@ -12,7 +12,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/lottery_confetti_dialog.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "screens/components/customer_profile_sheet.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"

@@ -15,7 +15,7 @@
 #include "components/network_image_with_loader.h"
 #include "components/show_message.h"
 #include "screens/invoice/counter/line_edit_dialog.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/digits.h"

@@ -14,7 +14,7 @@
 
 #include "constants.h"
 #include "screens/invoice/counter/invoice_line_card.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "screens/invoice/counter/all_product_for_order.h"
 #include "screens/invoice/counter/customer_card.h"
 #include "components/custom_modal_bottom_sheet.h"

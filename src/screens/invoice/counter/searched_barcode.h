@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "screens/invoice/counter/counter_tabs.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 
 #include "components/custom_modal_bottom_sheet.h"
 class CataloguePane;

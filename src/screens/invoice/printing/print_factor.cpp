@@ -21,7 +21,7 @@
 #include "platform/clock.h"
 #include "platform/print_service.h"
 #include "providers/connecting_state.h"
-#include "screens/components/sms_helper.h"
+#include "services/sms_helper.h"
 #include "screens/setting/sms_template_selector_page.h"
 #include "screens/invoice/printing/print_customer_sheet.h"
 #include "services/card_reader.h"
@@ -391,7 +391,7 @@ void PrintFactor::sendToPos() {
         return;
     }
     const qint64 amount = cardreader::amountDueNow(_data.finalPrice, _data.off, _data.clubOff,
-                                                  _data.hasDept, _data.debt);
+                                                   _data.hasDept, _data.debt);
     sendMessage(orderedObject({{"price", jsonnum::realText(double(amount))},
                                {"type", jsonText(QStringLiteral("sendToPos"))}}));
     notify(MessageType::success,

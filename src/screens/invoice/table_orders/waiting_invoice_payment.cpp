@@ -21,7 +21,7 @@
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "screens/invoice/printing/print_factor.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "components/lottery_confetti_dialog.h"
 #include "screens/invoice/table_orders/order_customer_search.h"
 #include "screens/invoice/table_orders/order_product_inputs.h"

@@ -4,7 +4,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "platform/platform_services.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "support/broadcast_fixture.h"
 #include "support/product_builder.h"
 #include "support/recording_url_launcher.h"

@@ -15,7 +15,7 @@
 #include "screens/invoice/counter/invoice_panel.h"
 #include "screens/invoice/printing/print_factor.h"
 #include "screens/invoice/counter/searched_barcode.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "server/test_server.h"
 #include "services/held_invoices_service.h"
 #include "services/sync_service.h"

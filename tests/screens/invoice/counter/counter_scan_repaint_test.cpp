@@ -2,7 +2,7 @@
 #include "db/db.h"
 #include "screens/invoice/counter/counter_key_handler.h"
 #include "screens/invoice/counter/searched_barcode.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
 

@@ -8,7 +8,7 @@
 #include "db/db.h"
 #include "screens/invoice/counter/invoice_line_card.h"
 #include "screens/invoice/counter/invoice_panel.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
 

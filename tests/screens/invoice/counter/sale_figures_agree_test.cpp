@@ -19,7 +19,7 @@
 #include "providers/statistics_provider.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
 #include "screens/invoice/printing/print_factor.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "server/broadcast_answers.h"
 #include "services/analytics_service.h"

@@ -1,4 +1,4 @@
-#include "screens/components/sms_helper.h"
+#include "services/sms_helper.h"
 
 #include <QDebug>
 #include <QUrl>

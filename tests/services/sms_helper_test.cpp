@@ -3,7 +3,7 @@
 
 #include "db/db.h"
 #include "platform/platform_services.h"
-#include "screens/components/sms_helper.h"
+#include "services/sms_helper.h"
 #include "support/recording_url_launcher.h"
 #include "support/test_env.h"
 

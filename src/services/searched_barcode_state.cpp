@@ -1,4 +1,4 @@
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -24,7 +24,7 @@
 #include "util/json_number.h"
 #include "util/money.h"
 #include "util/money_text.h"
-#include "screens/components/sms_helper.h"
+#include "services/sms_helper.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "services/card_reader.h"
 #include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
@@ -577,11 +577,11 @@ private slots:
         QCOMPARE(stockEvents.at(0).value("count").toDouble(), 1.0);
         QVERIFY(_connection->notSaveInvoice());
         QCOMPARE(_pendingRefreshes, 1);
-        QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی "
-                                "ذخیره "
-                                "گردید "
-                                "⚡"));
+        QCOMPARE(notices.last().at(1).toString(), QStringLiteral("فاکتور به صورت آفلاین ثبت شد و "
+                                                                 "در صف همگام‌سازی "
+                                                                 "ذخیره "
+                                                                 "گردید "
+                                                                 "⚡"));
         QCOMPARE(prints.size(), 1);
         const auto args = prints.at(0).at(0).value<PrintFactorArgs>();
         QCOMPARE(args.invoiceId, row.id);
@@ -670,7 +670,8 @@ private slots:
         QCOMPARE(row.paymentItems, QStringLiteral("PAY-1"));
         QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
         QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت "
+                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین "
+                                "ثبت "
                                 "و "
                                 "در "
                                 "صف "
