@@ -13,7 +13,7 @@
 #include "screens/invoice/counter/counter_key_handler.h"
 #include "screens/invoice/counter/invoice_panel.h"
 #include "screens/invoice/counter/searched_barcode.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "bus/safe_background_service.h"
 #include "support/store_generator.h"
 

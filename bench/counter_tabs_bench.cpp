@@ -6,7 +6,7 @@
 #include "db/db.h"
 #include "platform/documents_folder.h"
 #include "screens/invoice/counter/counter_tabs.h"
-#include "screens/invoice/counter/searched_barcode_state.h"
+#include "services/searched_barcode_state.h"
 #include "services/held_invoices_service.h"
 #include "services/spoken_order.h"
 #include "bus/safe_background_service.h"
