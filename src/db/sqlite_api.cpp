@@ -44,6 +44,16 @@ void SqliteApi::releaseLibrary(void* held) {
 #endif
 }
 
+bool SqliteApi::prepareText(void* handle, const QString& sql, void** statement,
+                            QString& error) const {
+    const QByteArray text = sql.toUtf8();
+    if (prepare(handle, text.constData(), int(text.size()), statement, nullptr) == kOk) {
+        return true;
+    }
+    error = QString::fromUtf8(errorMessage(handle));
+    return false;
+}
+
 void* SqliteApi::handle(const QSqlDatabase& connection) {
     const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {

@@ -79,6 +79,8 @@ public:
     static const SqliteApi* get();
     // The connection's sqlite3 handle, or nullptr for another driver.
     static void* handle(const QSqlDatabase& connection);
+    // Prepares `sql` on `handle` into `statement`; false with `error` set to SQLite's reason.
+    bool prepareText(void* handle, const QString& sql, void** statement, QString& error) const;
     // One function of the library by its C name, or nullptr.
     static void* symbol(const char* name);
     // Keeps the library loaded until released, for a thread that may outlive the driver's use

@@ -9,14 +9,12 @@ SqliteRowReader::SqliteRowReader(QSqlDatabase connection, const QString& sql,
                                  const QVariantList& values)
     : _api(SqliteApi::get()), _handle(SqliteApi::handle(connection)), _query(connection) {
     if (_api != nullptr && _handle != nullptr) {
-        const QByteArray text = sql.toUtf8();
-        _ready = _api->prepare(_handle, text.constData(), int(text.size()), &_statement, nullptr) ==
-                 SqliteApi::kOk;
+        _ready = _api->prepareText(_handle, sql, &_statement, _error);
         for (qsizetype i = 0; _ready && i < values.size(); ++i) {
             _ready = SqliteRowWriter::bind(*_api, _statement, int(i) + 1, values[i]);
-        }
-        if (!_ready) {
-            _error = QString::fromUtf8(_api->errorMessage(_handle));
+            if (!_ready) {
+                _error = QString::fromUtf8(_api->errorMessage(_handle));
+            }
         }
         return;
     }

@@ -16,12 +16,7 @@ QString SqliteRowWriter::insertOrReplace(const QString& table, const QStringList
 SqliteRowWriter::SqliteRowWriter(QSqlDatabase connection, const QString& statement)
     : _api(SqliteApi::get()), _handle(SqliteApi::handle(connection)), _query(connection) {
     if (_api != nullptr && _handle != nullptr) {
-        const QByteArray sql = statement.toUtf8();
-        _ready = _api->prepare(_handle, sql.constData(), int(sql.size()), &_statement, nullptr) ==
-                 SqliteApi::kOk;
-        if (!_ready) {
-            _error = QString::fromUtf8(_api->errorMessage(_handle));
-        }
+        _ready = _api->prepareText(_handle, statement, &_statement, _error);
         return;
     }
     _api = nullptr;
