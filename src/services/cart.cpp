@@ -183,3 +183,33 @@ void Cart::calculate() {
     _payable = money::payable(_sum, _invoiceOff, _clubOff, _credit && _cashPart.has_value(),
                               _cashPart.value_or(0));
 }
+
+namespace cartmessage {
+QString emptyCart() {
+    return QStringLiteral("محصولی در سبد فروش ثبت نشده است");
+}
+QString belowOnePiece() {
+    return QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد.");
+}
+QString aboveStock() {
+    return QStringLiteral("تعداد یکی از سفارش ها بیش از تعداد موجودی می باشد");
+}
+QString badPhone() {
+    return QStringLiteral("شماره تلفن باید ۱۱ رقم و با ۰۹ شروع شود");
+}
+QString creditNeedsPhone() {
+    return QStringLiteral("در حالت پرداخت نسیه باید شماره تلفن کاربر را وارد کنید");
+}
+QString cashAboveTotal() {
+    return QStringLiteral(
+        "در حالتی که پرداخت نسیه فعال است، حجم پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
+}
+QString cashFieldAboveTotal() {
+    return QStringLiteral(
+        "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور "
+        "باشد");
+}
+QString discountAboveTotal() {
+    return QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
+}
+}  // namespace cartmessage

@@ -103,3 +103,15 @@ private:
     qint64 _sum = 0;
     qint64 _payable = 0;
 };
+
+// The checks of a sale's cart, in the words the counter and the table checkout both show.
+namespace cartmessage {
+QString emptyCart();
+QString belowOnePiece();
+QString aboveStock();
+QString badPhone();
+QString creditNeedsPhone();
+QString cashAboveTotal();
+QString cashFieldAboveTotal();
+QString discountAboveTotal();
+}  // namespace cartmessage

@@ -28,18 +28,6 @@
 
 namespace {
 
-const QString kEmptyCart = QStringLiteral("محصولی در سبد فروش ثبت نشده است");
-const QString kZeroQuantity = QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد.");
-const QString kAboveStock = QStringLiteral("تعداد یکی از سفارش ها بیش از تعداد موجودی می باشد");
-const QString kBadPhone = QStringLiteral("شماره تلفن باید ۱۱ رقم و با ۰۹ شروع شود");
-const QString kCreditNeedsPhone =
-    QStringLiteral("در حالت پرداخت نسیه باید شماره تلفن کاربر را وارد کنید");
-const QString kCashAboveTotal = QStringLiteral(
-    "در حالتی که پرداخت نسیه فعال است، حجم پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
-const QString kCashFieldAboveTotal = QStringLiteral(
-    "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
-const QString kDiscountAboveTotal =
-    QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 const QString kOfflineTimedOut = QStringLiteral(
     "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت "
     "و "
@@ -388,7 +376,7 @@ void SearchedBarcodeState::setCashPaidText(const QString& text) {
         const money::Toman ceiling =
             money::Total(totalPrice()).subtract(off()).subtract(clubOff()).value();
         if (*value > ceiling && *value > 0) {
-            _notice(CounterNotice::Error, kCashFieldAboveTotal, 2);
+            _notice(CounterNotice::Error, cartmessage::cashFieldAboveTotal(), 2);
             _cashPaidText = QStringLiteral("0");
         }
     }
@@ -495,28 +483,28 @@ std::optional<std::pair<QString, int>> SearchedBarcodeState::_saleCheck(
         }
     }
     if (zeroLine) {
-        return std::pair{kZeroQuantity, 2};
+        return std::pair{cartmessage::belowOnePiece(), 2};
     }
     if (aboveStock) {
-        return std::pair{kAboveStock, 2};
+        return std::pair{cartmessage::aboveStock(), 2};
     }
     if (!phone.isEmpty()) {
         const bool digits = std::all_of(phone.cbegin(), phone.cend(),
                                         [](QChar c) { return c >= u'0' && c <= u'9'; });
         if (!digits || phone.size() != 11 || !phone.startsWith(QStringLiteral("09"))) {
-            return std::pair{kBadPhone, 2};
+            return std::pair{cartmessage::badPhone(), 2};
         }
     }
     if (hasDept() && phone.isEmpty()) {
-        return std::pair{kCreditNeedsPhone, 2};
+        return std::pair{cartmessage::creditNeedsPhone(), 2};
     }
     const money::Toman afterDiscounts =
         money::Total(totalPrice()).subtract(off()).subtract(clubOff()).value();
     if (hasDept() && cashPaid() > afterDiscounts) {
-        return std::pair{kCashAboveTotal, 4};
+        return std::pair{cartmessage::cashAboveTotal(), 4};
     }
     if (money::Total(off()).add(clubOff()).value() > totalPrice()) {
-        return std::pair{kDiscountAboveTotal, 2};
+        return std::pair{cartmessage::discountAboveTotal(), 2};
     }
     return std::nullopt;
 }
@@ -554,7 +542,7 @@ void SearchedBarcodeState::approveFactor() {
         return;
     }
     if (_cart.lines().isEmpty()) {
-        _notice(CounterNotice::Error, kEmptyCart, 2);
+        _notice(CounterNotice::Error, cartmessage::emptyCart(), 2);
         return;
     }
     // A product deleted since it entered the invoice is never sold; the cashier sees what left.
@@ -970,7 +958,7 @@ void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
 
 void SearchedBarcodeState::sendPayment() {
     if (_cart.lines().isEmpty()) {
-        _notice(CounterNotice::Error, kEmptyCart, 3);
+        _notice(CounterNotice::Error, cartmessage::emptyCart(), 3);
         return;
     }
     try {

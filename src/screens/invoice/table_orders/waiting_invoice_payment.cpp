@@ -36,21 +36,11 @@
 #include "util/ordered_json.h"
 #include "components/digit_field_validator.h"
 #include "components/thousands_separator_input_formatter.h"
+#include "services/cart.h"
 
 namespace {
 
-const QString kEmptyCart = QStringLiteral("محصولی در سبد فروش ثبت نشده است");
 const QString kZeroLine = QStringLiteral("تعداد کالای وارد شده نمی تواند کمتر از 1 باشد.");
-const QString kZeroLinePos = QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد.");
-const QString kAboveStock = QStringLiteral("تعداد یکی از سفارش ها بیش از تعداد موجودی می باشد");
-const QString kBadPhone = QStringLiteral("شماره تلفن باید ۱۱ رقم و با ۰۹ شروع شود");
-const QString kCreditNeedsPhone =
-    QStringLiteral("در حالت پرداخت نسیه باید شماره تلفن کاربر را وارد کنید");
-const QString kCashAboveSum = QStringLiteral(
-    "در حالتی که پرداخت نسیه فعال است، حجم پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
-const QString kCashFieldAboveSum = QStringLiteral(
-    "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
-const QString kOffAboveSum = QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 const QString kNoLinkSale = QStringLiteral("اتصال با سرور بر قرار نیست");
 const QString kNoLink = QStringLiteral("ارتباط با سرور قطع می باشد");
 const QString kUnknown = QStringLiteral("خطای نامشخص رخ داد لطفا با پشتیبان سولوانتا تماس بگیرید");
@@ -325,7 +315,7 @@ void WaitingInvoicePayment::finalSubmit() {
     }
     try {
         if (_cart.lines().isEmpty()) {
-            _notify(MessageType::error, kEmptyCart, 3);
+            _notify(MessageType::error, cartmessage::emptyCart(), 3);
             return;
         }
         _allOrders = _cart.saleLineMaps();
@@ -338,12 +328,12 @@ void WaitingInvoicePayment::finalSubmit() {
             return;
         }
         if (_cart.hasLineAboveStock()) {
-            _notify(MessageType::error, kAboveStock, 3);
+            _notify(MessageType::error, cartmessage::aboveStock(), 3);
             return;
         }
         if (!_phone.isEmpty() &&
             (!isDigits(_phone) || _phone.size() != 11 || !_phone.startsWith(QLatin1String("09")))) {
-            _notify(MessageType::error, kBadPhone, 3);
+            _notify(MessageType::error, cartmessage::badPhone(), 3);
             return;
         }
         if (!_paymentFits(_phone)) {
@@ -389,7 +379,7 @@ void WaitingInvoicePayment::editOrder() {
         return;
     }
     if (_cart.lines().isEmpty()) {
-        _notify(MessageType::error, kEmptyCart, 3);
+        _notify(MessageType::error, cartmessage::emptyCart(), 3);
         return;
     }
     _isEditing = true;
@@ -427,15 +417,15 @@ void WaitingInvoicePayment::editOrder() {
 
 void WaitingInvoicePayment::cardReader() {
     if (_cart.lines().isEmpty()) {
-        _notify(MessageType::error, kEmptyCart, 3);
+        _notify(MessageType::error, cartmessage::emptyCart(), 3);
         return;
     }
     if (_cart.hasEmptyLine()) {
-        _notify(MessageType::error, kZeroLinePos, 3);
+        _notify(MessageType::error, cartmessage::belowOnePiece(), 3);
         return;
     }
     if (_cart.hasLineAboveStock()) {
-        _notify(MessageType::error, kAboveStock, 3);
+        _notify(MessageType::error, cartmessage::aboveStock(), 3);
         return;
     }
     const QString typed = _customerField->text();
@@ -469,15 +459,15 @@ void WaitingInvoicePayment::cardReader() {
 
 bool WaitingInvoicePayment::_paymentFits(const QString& phone) {
     if (_cart.hasDept() && phone.isEmpty()) {
-        _notify(MessageType::error, kCreditNeedsPhone, 3);
+        _notify(MessageType::error, cartmessage::creditNeedsPhone(), 3);
         return false;
     }
     if (_cart.hasDept() && double(_cart.cashPaid()) > _cart.sumPrice()) {
-        _notify(MessageType::error, kCashAboveSum, 3);
+        _notify(MessageType::error, cartmessage::cashAboveTotal(), 3);
         return false;
     }
     if (double(_cart.invoiceOff()) > _cart.sumPrice()) {
-        _notify(MessageType::error, kOffAboveSum, 3);
+        _notify(MessageType::error, cartmessage::discountAboveTotal(), 3);
         return false;
     }
     return true;
@@ -776,7 +766,7 @@ void WaitingInvoicePayment::_build() {
             return;
         }
         if (!_cart.setCashText(text)) {
-            _notify(MessageType::error, kCashFieldAboveSum, 2);
+            _notify(MessageType::error, cartmessage::cashFieldAboveTotal(), 2);
             _cashField->setText(QStringLiteral("0"));
         }
         calculateInvoice();
