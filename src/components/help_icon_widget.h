@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -36,16 +36,23 @@ protected:
 private:
     void _openUrl();
     void _advance();
+    void _planSteps();
     void _scheduleCapture();
     void _captureBackground();
+    void _forgetFrames();
 
     QString _url;
     QString _title;
-    QTimer* _controller;   // one frame of the wobble per tick, only while shown
-    QElapsedTimer _clock;  // time into the wobble since it last resumed
-    qint64 _phaseMs = 0;   // time into the wobble when it last paused
-    QPixmap _background;   // what lies behind the icon, painted under each frame
-    QPixmap _icon;         // the glyph in the look's colour, drawn again on a new look
+    QTimer* _controller;  // one step of the wobble per tick, only while shown
+    // The wobble in even steps of angle: step i shows the angle of _angles[i] for _waits[i] ms
+    // (one whole swing there and back), so each frame moves the glyph by the same visible amount.
+    QList<qreal> _angles;
+    QList<int> _waits;
+    int _plannedSide = -1;
+    qsizetype _step = 0;
+    QPixmap _background;     // what lies behind the icon, painted under each frame
+    QPixmap _icon;           // the glyph in the look's colour, drawn again on a new look
+    QList<QPixmap> _frames;  // background and turned glyph, per step, once taken
     int _iconSide = 0;
     bool _capturing = false;
     bool _capturePending = false;

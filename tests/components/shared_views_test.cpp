@@ -112,9 +112,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto* timer = icon->findChild<QTimer*>();
         QVERIFY(timer != nullptr);
-        // Smooth enough for a small wobble, well under the screen's sixty frames a second.
-        QVERIFY2(timer->interval() >= 25 && timer->interval() <= 66,
-                 qPrintable(QString::number(timer->interval())));
         QVERIFY(wobbleFramesPass(2));  // the first paints of the page settle
         pagePaints.count = 0;
         iconPaints.count = 0;
@@ -141,6 +138,66 @@ private slots:
         QCOMPARE(iconPaints.count, 0);
         page.show();
         QVERIFY(timer->isActive());
+    }
+
+    // Each frame turns the glyph by one even step, so none is spent on a move too small to
+    // see, and its edge never jumps more than about two pixels; the steps are timed so that a
+    // swing still eases in and out over 500 ms each way between -0.4 and +0.4 rad.
+    void helpIconPaintsOnlyVisibleSteps_data() {
+        QTest::addColumn<int>("side");
+        QTest::newRow("the header's icon") << 32;
+        QTest::newRow("a page's larger icon") << 48;
+    }
+    void helpIconPaintsOnlyVisibleSteps() {
+        QFETCH(int, side);
+        QWidget page;
+        page.resize(120, 120);
+        auto* icon = new HelpIconWidget(QStringLiteral("https://example.test/learn"),
+                                        QStringLiteral("آموزش کلی"), &page);
+        icon->setGeometry(10, 10, side, side);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* timer = icon->findChild<QTimer*>();
+        QVERIFY(timer != nullptr);
+        // The angle each timer tick leaves, and the wait it sets for the next one.
+        QList<qreal> angles;
+        QList<int> waits;
+        connect(timer, &QTimer::timeout, &page, [&] {
+            angles << icon->angle();
+            waits << timer->interval();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return angles.size() >= 40; }, 30000));
+        // One radius of the glyph (a circle of 20/24 of its square) per step of about 2 px.
+        const qreal radius = (side - 4) * 10.0 / 24.0;
+        qreal step = 0;
+        int topAt = -1;
+        int bottomAt = -1;
+        for (int i = 1; i < angles.size(); ++i) {
+            const qreal moved = std::abs(angles[i] - angles[i - 1]);
+            QVERIFY2(moved > 1e-9, "a frame that does not move the glyph");
+            if (step == 0) {
+                step = moved;
+            }
+            QVERIFY2(std::abs(moved - step) < 1e-9, qPrintable(QString::number(moved)));
+            QVERIFY(std::abs(angles[i]) <= 0.4 + 1e-9);
+            if (std::abs(angles[i] - 0.4) < 1e-9 && topAt < 0) {
+                topAt = i;
+            }
+            if (std::abs(angles[i] + 0.4) < 1e-9 && topAt >= 0 && bottomAt < 0) {
+                bottomAt = i;
+            }
+        }
+        QVERIFY2(step * radius <= 2.5, qPrintable(QString::number(step * radius)));
+        QVERIFY2(step * radius >= 1.0, qPrintable(QString::number(step * radius)));
+        QVERIFY(topAt >= 0 && bottomAt > topAt);
+        // From the top end to the bottom end and back is one whole swing: 1000 ms of waits.
+        int swing = 0;
+        int back = bottomAt + (bottomAt - topAt);
+        QVERIFY(back < waits.size());
+        for (int i = topAt; i < back; ++i) {
+            swing += waits[i];
+        }
+        QVERIFY2(std::abs(swing - 1000) <= 2 * (back - topAt), qPrintable(QString::number(swing)));
     }
 
     void networkImageStates() {
