@@ -160,6 +160,8 @@ void profitPdf(benchmark::State& state, const QString& first, const QString& las
     qint64 bytes = 0;
     double readMs = 0;
     double pdfMs = 0;
+    double placeMs = 0;
+    int pages = 0;
     for (auto _ : state) {
         taxreportpdf::Input input;
         input.storeName = QStringLiteral("فروشگاه نمونه");
@@ -171,10 +173,16 @@ void profitPdf(benchmark::State& state, const QString& first, const QString& las
         readMs = double(phase.restart());
         invoices = input.invoices.size();
         bytes = taxreportpdf::document(input).toPdf().size();
-        pdfMs = double(phase.elapsed());
+        pdfMs = double(phase.restart());
+        // The same pages only placed (texts shaped and measured, nothing written): what of the
+        // PDF's time is the layout's, the rest being the PDF writer's.
+        taxreportpdf::document(input, nullptr, &pages);
+        placeMs = double(phase.elapsed());
     }
     state.counters["read_ms"] = readMs;
     state.counters["pdf_ms"] = pdfMs;
+    state.counters["place_only_ms"] = placeMs;
+    state.counters["pages"] = double(pages);
     state.counters["invoices"] = double(invoices);
     state.counters["pdf_bytes"] = double(bytes);
 }
