@@ -15,6 +15,11 @@ namespace salereportreads {
 
 QList<StoreMainInvoice> invoicesByIds(QSqlDatabase connection, const QList<qint64>& ids,
                                       bool* ok = nullptr);
+// The same invoices with only what a report row shows read (id, phone, date, debt, lines, price
+// and discounts); every other field is left empty. A report's rows are thousands of invoices
+// whose other columns it never looks at.
+QList<StoreMainInvoice> invoiceRowsByIds(QSqlDatabase connection, const QList<qint64>& ids,
+                                         bool* ok = nullptr);
 QList<Expense> expensesByIds(QSqlDatabase connection, const QList<qint64>& ids, bool* ok = nullptr);
 // The customers' names by phone, for the phones that have a customer.
 QHash<QString, QString> customerNames(QSqlDatabase connection, const QStringList& phones,

@@ -150,7 +150,7 @@ std::optional<QList<Line>> readLines(QSqlDatabase connection, const QList<salere
         bool ok = true;
         QHash<qint64, StoreMainInvoice> invoices;
         for (StoreMainInvoice& invoice :
-             salereportreads::invoicesByIds(connection, invoiceIds, &ok)) {
+             salereportreads::invoiceRowsByIds(connection, invoiceIds, &ok)) {
             invoices.insert(invoice.id, std::move(invoice));
         }
         bool expensesOk = true;
