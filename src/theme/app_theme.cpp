@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "theme/app_fonts.h"
+#include "theme/check_box_style.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -97,7 +98,8 @@ ThemeColors lightColors() {
     c.inputError = argb(0xFFEA5B5B);
     c.outlinedButtonBorder = argb(0xFFE8E8E9);
     c.textButton = argb(0xFF7B61FF);
-    c.checkboxEdge = argb(0xFFA2A2A5);
+    // Dark enough to show an empty box on a white card or the page.
+    c.checkboxEdge = argb(0xFF84848C);
     c.scrollbar = argb(0xFF7B61FF);
     c.tableHeading = QColor(0, 0, 0, 31);  // black at 12%
     c.tableFrame = QColor(0, 0, 0, 31);
@@ -500,9 +502,10 @@ void AppTheme::apply(const AppTheme& theme) {
     if (!styled) {
         styled = true;
         capturePlatformPalette();
-        // Fusion draws from the palette alike on every platform, so both looks hold everywhere.
+        // Fusion draws from the palette alike on every platform, so both looks hold everywhere;
+        // check boxes are drawn from the look itself.
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-            QApplication::setStyle(fusion);
+            QApplication::setStyle(new CheckBoxStyle(fusion));
         }
     }
     QApplication::setFont(theme.font);
