@@ -11,7 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QGroupBox>
 #include <QPaintEngine>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
@@ -37,6 +41,9 @@ private slots:
     void fileDialogPathReadsLeftToRight();
     void fileDialogFolderBoxReadsLeftToRight_data();
     void fileDialogFolderBoxReadsLeftToRight();
+    void printDialogShowsNoEnglish();
+    void printDialogOptionsButtonShowsWhereTheyOpen_data();
+    void printDialogOptionsButtonShowsWhereTheyOpen();
     void qtsOwnTextsKeepTheirLettersJoined_data();
     void qtsOwnTextsKeepTheirLettersJoined();
 };
@@ -410,6 +417,81 @@ void PersianLocaleTest::fileDialogFolderBoxReadsLeftToRight() {
                                 .arg(run.place.right())
                                 .arg(field.left())
                                 .arg(iconLeft)));
+    }
+}
+
+// Every label, button, group, tab and choice of Qt's print dialog, its options shown, is Persian;
+// the printer's kind "PDF" is a name.
+void PersianLocaleTest::printDialogShowsNoEnglish() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        texts << button->text() << button->toolTip();
+    }
+    for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+        texts << group->title();
+    }
+    for (const QTabWidget* tabs : dialog.findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            texts << tabs->tabText(i);
+        }
+    }
+    for (const QComboBox* choices : dialog.findChildren<QComboBox*>()) {
+        for (int i = 0; i < choices->count(); ++i) {
+            texts << choices->itemText(i);
+        }
+    }
+    for (QString text : texts) {
+        text.remove(QStringLiteral("PDF"));
+        QVERIFY2(!hasLatinLetter(text), qPrintable(text));
+    }
+}
+
+void PersianLocaleTest::printDialogOptionsButtonShowsWhereTheyOpen_data() {
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("options hidden: open below") << 0 << QStringLiteral("▼") << false;
+    QTest::newRow("options shown: close") << 1 << QStringLiteral("▲") << true;
+    QTest::newRow("options hidden again") << 2 << QStringLiteral("▼") << false;
+}
+
+// Qt's "Options >>" and "Options <<", mirrored in right-to-left text, pointed sideways the wrong
+// way. The options open under the printer's box: the button marks down to open, up to close.
+void PersianLocaleTest::printDialogOptionsButtonShowsWhereTheyOpen() {
+    QFETCH(int, taps);
+    QFETCH(QString, mark);
+    QFETCH(bool, shown);
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QPushButton* options = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text().contains(QStringLiteral("تنظیمات"))) {
+            options = button;
+        }
+    }
+    QVERIFY(options);
+    for (int i = 0; i < taps; ++i) {
+        options->click();
+    }
+    const QString text = options->text();
+    QVERIFY2(text.endsWith(mark), qPrintable(text));
+    QVERIFY2(!text.contains(u'<') && !text.contains(u'>'), qPrintable(text));
+    auto* printerBox = dialog.findChild<QGroupBox*>();
+    auto* optionTabs = dialog.findChild<QTabWidget*>();
+    QVERIFY(printerBox && optionTabs);
+    QCOMPARE(optionTabs->isVisible(), shown);
+    if (shown) {
+        QVERIFY(optionTabs->mapTo(&dialog, QPoint(0, 0)).y() >
+                printerBox->mapTo(&dialog, QPoint(0, printerBox->height())).y());
     }
 }
 
