@@ -5,6 +5,7 @@
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
 #include "theme/app_theme.h"
+#include "util/bidi_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
 
@@ -361,9 +362,11 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
           {QStringLiteral("سود ناخالص عملیاتی نهایی:"), s.grossProfit, false, true}}) {
         auto* row = new QHBoxLayout;
         row->addWidget(label(name, highlight ? 15 : 13, highlight, breakdown), 1);
-        row->addWidget(label(
-            (minus ? QStringLiteral("- ") : QString()) + amount(value) + QStringLiteral(" تومان"),
-            highlight ? 16 : 13, true, breakdown));
+        // A deduction's minus stays at the digits' left in the right-to-left line.
+        const QString figure =
+            minus ? biditext::leftToRight(QStringLiteral("- ") + amount(value)) : amount(value);
+        row->addWidget(
+            label(figure + QStringLiteral(" تومان"), highlight ? 16 : 13, true, breakdown));
         bl->addLayout(row);
     }
     auto* more = new QPushButton(
