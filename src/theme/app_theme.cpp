@@ -240,9 +240,11 @@ QPalette paletteFor(const ThemeColors& c) {
 QString styleSheetFor(const ThemeColors& c) {
     const QString primary = css(c.primary);
     QString sheet;
+    // "text-align: center" lays a button's icon and text out as one group: without it the style
+    // set the text against the button's far left in right-to-left, away from its icon.
     sheet += QStringLiteral(
                  "QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-                 " padding: 16px; min-height: 32px; }"
+                 " padding: 16px; min-height: 32px; text-align: center; }"
                  "QPushButton:hover { background: %3; }"
                  "QPushButton:pressed { background: %4; }"
                  "QPushButton:disabled { background: %5; color: %6; }")
