@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "theme/app_fonts.h"
+#include "theme/check_box_style.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -97,7 +98,8 @@ ThemeColors lightColors() {
     c.inputError = argb(0xFFEA5B5B);
     c.outlinedButtonBorder = argb(0xFFE8E8E9);
     c.textButton = argb(0xFF7B61FF);
-    c.checkboxEdge = argb(0xFFA2A2A5);
+    // Dark enough to show an empty box on a white card or the page.
+    c.checkboxEdge = argb(0xFF84848C);
     c.scrollbar = argb(0xFF7B61FF);
     c.tableHeading = QColor(0, 0, 0, 31);  // black at 12%
     c.tableFrame = QColor(0, 0, 0, 31);
@@ -238,9 +240,11 @@ QPalette paletteFor(const ThemeColors& c) {
 QString styleSheetFor(const ThemeColors& c) {
     const QString primary = css(c.primary);
     QString sheet;
+    // "text-align: center" lays a button's icon and text out as one group: without it the style
+    // set the text against the button's far left in right-to-left, away from its icon.
     sheet += QStringLiteral(
                  "QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-                 " padding: 16px; min-height: 32px; }"
+                 " padding: 16px; min-height: 32px; text-align: center; }"
                  "QPushButton:hover { background: %3; }"
                  "QPushButton:pressed { background: %4; }"
                  "QPushButton:disabled { background: %5; color: %6; }")
@@ -500,9 +504,10 @@ void AppTheme::apply(const AppTheme& theme) {
     if (!styled) {
         styled = true;
         capturePlatformPalette();
-        // Fusion draws from the palette alike on every platform, so both looks hold everywhere.
+        // Fusion draws from the palette alike on every platform, so both looks hold everywhere;
+        // check boxes are drawn from the look itself.
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-            QApplication::setStyle(fusion);
+            QApplication::setStyle(new CheckBoxStyle(fusion));
         }
     }
     QApplication::setFont(theme.font);

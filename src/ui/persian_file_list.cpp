@@ -3,7 +3,9 @@
 #include "util/bidi_text.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCalendar>
+#include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,6 +18,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
 #include <QTreeView>
 
 #include <iterator>
@@ -33,6 +37,64 @@ const char* const kPathList = "pathList";
 QLocale persianLocale() {
     return QLocale(QLocale::Persian, QLocale::Iran);
 }
+
+// The folder box ("look in") shows the folder's whole path. Qt draws a combo box's text in the
+// application's direction whatever the box's own, so the path's leading slash went to the right
+// end ("usr/share/doc/"), and a box set left to right cut the path at its icon. The box is drawn
+// here with the path kept left to right inside the right-to-left box, shortened in the middle to
+// the room beside the icon.
+class FolderBoxPainter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (!box || event->type() != QEvent::Paint) {
+            return QObject::eventFilter(watched, event);
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        option.subControls = QStyle::SC_All;
+        if (box->view() && box->view()->isVisible()) {
+            option.state |= QStyle::State_On;
+        }
+        option.currentIcon = box->itemIcon(box->currentIndex());
+        option.iconSize = box->iconSize();
+        // The style moves the text's room past the icon but lays the text from its left edge,
+        // under the arrow: the path is set against the icon's side instead.
+        option.textAlignment = (box->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
+                               Qt::AlignAbsolute | Qt::AlignVCenter;
+        option.currentText = PersianFileList::folderBoxText(box, option);
+        QStylePainter painter(box);
+        painter.setPen(box->palette().color(QPalette::Text));
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+};
+
+// A path laid out left to right; a place's name ("رایانه") is Persian text and stays as it is,
+// since isolating words of it left to right would reverse them.
+QString pathLeftToRight(const QString& text) {
+    const bool path = text.contains(u'/') || text.contains(u'\\');
+    return path ? biditext::leftToRight(text) : text;
+}
+
+// The folders of the box's list are paths too: each reads left to right in the right-to-left
+// list.
+class FolderListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = pathLeftToRight(option->text);
+    }
+};
 
 }  // namespace
 
@@ -132,11 +194,25 @@ void PersianFileList::applyTo(QFileDialog* dialog) {
             matches->setLayoutDirection(Qt::LeftToRight);
         }
     }
+    if (auto* folder = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+        folder->installEventFilter(new FolderBoxPainter(folder));
+        folder->setItemDelegate(new FolderListDelegate(folder));
+    }
     // The side list of places wide enough for a folder's name, not "ome" for "home".
     if (auto* sides = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
         constexpr int kPlacesWidth = 170;
         sides->setSizes({kPlacesWidth, kRoom.width() - kPlacesWidth});
     }
+}
+
+QString PersianFileList::folderBoxText(const QComboBox* box, const QStyleOptionComboBox& option) {
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
+    // The style puts the icon and a gap of up to 6 pixels before the text; the text gets the rest.
+    constexpr int kIconGap = 6;
+    const int room = field.width() - option.iconSize.width() - 2 * kIconGap;
+    return pathLeftToRight(
+        option.fontMetrics.elidedText(box->currentText(), Qt::ElideMiddle, qMax(room, 0)));
 }
 
 bool PersianFileList::isPathList(const QWidget* popUp) {

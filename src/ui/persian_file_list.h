@@ -2,7 +2,9 @@
 
 #include <QIdentityProxyModel>
 
+class QComboBox;
 class QFileDialog;
+class QStyleOptionComboBox;
 class QFileInfo;
 class QWidget;
 
@@ -26,6 +28,9 @@ public:
     // Makes a file dialog drawn by Qt Persian: its list through this model, room for its columns.
     // Done once per dialog, once its widgets exist; a native dialog is left as it is.
     static void applyTo(QFileDialog* dialog);
+    // What a file dialog's folder box shows: its path, laid out left to right and shortened in
+    // the middle to fit beside the box's icon.
+    static QString folderBoxText(const QComboBox* box, const QStyleOptionComboBox& option);
     // The list of paths matching what is typed in such a dialog's path field: it reads left to
     // right, like the field, whatever the pop-ups around it do.
     static bool isPathList(const QWidget* popUp);

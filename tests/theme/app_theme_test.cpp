@@ -214,6 +214,70 @@ private slots:
         QVERIFY(dashboard != round);
         QVERIFY(!materialIcon(QStringLiteral("settings")).isNull());
     }
+
+    // A button's icon sits beside its text, on the text's right in right-to-left, in both looks:
+    // the style aligned the text to the button's far left and left the icon in the middle
+    // ("ثبت فاکتور      ✓").
+    void buttonIconsSitBesideTheirText_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<int>("width");
+        for (const bool dark : {false, true}) {
+            const QString look = dark ? "dark" : "light";
+            QTest::newRow(qPrintable(look + ", a wide filled button")) << dark << QString() << 500;
+            QTest::newRow(qPrintable(look + ", a narrow filled button")) << dark << QString() << 0;
+            QTest::newRow(qPrintable(look + ", an outlined button"))
+                << dark << QStringLiteral("outlined") << 400;
+            QTest::newRow(qPrintable(look + ", a text button"))
+                << dark << QStringLiteral("text") << 400;
+        }
+    }
+    void buttonIconsSitBesideTheirText() {
+        QFETCH(bool, dark);
+        QFETCH(QString, variant);
+        QFETCH(int, width);
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(dark ? ThemeMode::Dark : ThemeMode::Light);
+        QWidget window;
+        QPixmap mark(18, 18);
+        mark.fill(Qt::red);  // a colour neither look uses, to find the icon
+        auto* button = new QPushButton(QIcon(mark), QStringLiteral("ثبت فاکتور"), &window);
+        if (!variant.isEmpty()) {
+            button->setProperty("variant", variant);
+        }
+        button->resize(std::max(width, button->sizeHint().width()), button->sizeHint().height());
+        window.resize(button->width() + 20, button->height() + 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The window's image, so a transparent button shows the page under it.
+        const QImage image = window.grab(button->geometry()).toImage();
+        const qreal ratio = image.devicePixelRatio();
+        // The ground is the colour at the middle of the left edge; the text is what differs from
+        // it and from the icon.
+        const QColor ground = image.pixelColor(int(4 * ratio), image.height() / 2);
+        int iconLeft = image.width(), iconRight = -1, textLeft = image.width(), textRight = -1;
+        for (int x = int(4 * ratio); x < image.width() - int(4 * ratio); ++x) {
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60) {
+                    iconLeft = std::min(iconLeft, x);
+                    iconRight = std::max(iconRight, x);
+                } else if (std::abs(pixel.lightness() - ground.lightness()) > 60) {
+                    textLeft = std::min(textLeft, x);
+                    textRight = std::max(textRight, x);
+                }
+            }
+        }
+        QVERIFY2(iconRight >= 0 && textRight >= 0, "icon or text not drawn");
+        const QString where = QStringLiteral("text %1..%2, icon %3..%4")
+                                  .arg(textLeft)
+                                  .arg(textRight)
+                                  .arg(iconLeft)
+                                  .arg(iconRight);
+        // Right to left: the icon leads, on the text's right, a few pixels from it.
+        QVERIFY2(textRight < iconLeft, qPrintable(where));
+        QVERIFY2(iconLeft - textRight <= int(10 * ratio), qPrintable(where));
+    }
 };
 
 QTEST_MAIN(AppThemeTest)

@@ -1,5 +1,7 @@
 #include "ui/persian_locale.h"
 
+#include "theme/app_theme.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QComboBox>
@@ -9,7 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QGroupBox>
+#include <QPaintEngine>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTabWidget>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -31,6 +39,11 @@ private slots:
     void fileDialogShowsNoEnglish();
     void fileDialogPathReadsLeftToRight_data();
     void fileDialogPathReadsLeftToRight();
+    void fileDialogFolderBoxReadsLeftToRight_data();
+    void fileDialogFolderBoxReadsLeftToRight();
+    void printDialogShowsNoEnglish();
+    void printDialogOptionsButtonShowsWhereTheyOpen_data();
+    void printDialogOptionsButtonShowsWhereTheyOpen();
     void qtsOwnTextsKeepTheirLettersJoined_data();
     void qtsOwnTextsKeepTheirLettersJoined();
 };
@@ -80,6 +93,82 @@ struct ShownFileDialog {
         return QStringLiteral("<not listed>");
     }
 };
+
+// A surface that keeps the texts drawn on it and where each run of them starts, in the order
+// Qt draws them: a run of one direction and script is one item.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Run {
+        QString text;
+        QRectF place;
+    };
+
+    explicit TextRecorder(QSize size) : _size(size) {}
+    QPaintEngine* paintEngine() const override { return &_engine; }
+    const QList<Run>& runs() const { return _engine.runs; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return _size.width();
+            case PdmHeight:
+                return _size.height();
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(QPaintDevice::devicePixelRatioFScale());
+            default:
+                return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        QList<Run> runs;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & DirtyTransform) {
+                _transform = state.transform();
+            }
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override {
+            const QRectF local(p.x(), p.y() - item.ascent(), item.width(),
+                               item.ascent() + item.descent());
+            runs.append({item.text(), _transform.mapRect(local)});
+        }
+        Type type() const override { return User; }
+
+    private:
+        QTransform _transform;
+    };
+
+    QSize _size;
+    mutable Engine _engine;
+};
+
+// The text without its direction marks.
+QString withoutMarks(QString text) {
+    for (const QChar mark :
+         {QChar(0x2066), QChar(0x2067), QChar(0x2068), QChar(0x2069), QChar(0x200E), QChar(0x200F),
+          QChar(0x202A), QChar(0x202B), QChar(0x202C)}) {
+        text.remove(mark);
+    }
+    return text;
+}
 
 bool hasLatinLetter(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
@@ -256,6 +345,153 @@ void PersianLocaleTest::fileDialogPathReadsLeftToRight() {
         QTRY_VERIFY(matches->isVisible());
         QVERIFY(matches->window()->isLeftToRight());
         QVERIFY(matches->isLeftToRight());
+    }
+}
+
+void PersianLocaleTest::fileDialogFolderBoxReadsLeftToRight_data() {
+    QTest::addColumn<QString>("folder");  // made inside the dialog's folder, which it then shows
+    QTest::newRow("the dialog's own folder") << QString();
+    QTest::newRow("a Persian folder's name at the path's end") << QStringLiteral("اسناد");
+    QTest::newRow("a path longer than the box") << QStringLiteral(
+        "a_folder_with_a_very_long_name_for_the_box/another_folder_with_a_long"
+        "_name_that_does_not_fit/and_a_third_one_to_be_sure");
+}
+
+// The folder box ("look in") shows the path of the folder shown. Qt drew it in the application's
+// direction: its leading slash at the right end ("tmp/x/"), and a box set left to right cut the
+// path under its icon. The path reads from its slash at the left, whole or shortened in the
+// middle, inside the field and clear of the icon.
+void PersianLocaleTest::fileDialogFolderBoxReadsLeftToRight() {
+    QFETCH(QString, folder);
+    // The program's look: its style sheet draws the box's text its own way.
+    AppTheme::apply(AppTheme::lightTheme());
+    ShownFileDialog files;
+    QVERIFY(files.open());
+    if (!folder.isEmpty()) {
+        QVERIFY(QDir(files.folder.path()).mkpath(folder));
+        files.dialog->setDirectory(files.folder.filePath(folder));
+    }
+    auto* box = files.dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    QVERIFY(box);
+    const QString path = QDir::toNativeSeparators(files.dialog->directory().absolutePath());
+    QTRY_COMPARE(box->currentText(), path);
+
+    TextRecorder drawn(box->size());
+    box->render(&drawn);
+    QList<TextRecorder::Run> runs;
+    for (const TextRecorder::Run& run : drawn.runs()) {
+        if (!withoutMarks(run.text).trimmed().isEmpty()) {
+            runs << run;
+        }
+    }
+    QVERIFY2(!runs.isEmpty(), "the box shows no path");
+    std::sort(runs.begin(), runs.end(),
+              [](const auto& a, const auto& b) { return a.place.left() < b.place.left(); });
+    QString shown;
+    for (const TextRecorder::Run& run : runs) {
+        shown += withoutMarks(run.text);
+    }
+    // Read from left to right, the runs give the path from its leading slash.
+    QVERIFY2(shown.startsWith(u'/'), qPrintable(shown));
+    const bool shortened = shown.contains(QChar(0x2026));
+    QVERIFY2(shortened ? path.startsWith(shown.section(QChar(0x2026), 0, 0)) &&
+                             path.endsWith(shown.section(QChar(0x2026), 1))
+                       : shown == path,
+             qPrintable(shown));
+    if (folder.size() > 40) {
+        QVERIFY(shortened);
+    }
+
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.iconSize = box->iconSize();
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
+    // The icon sits at the field's right end in a right-to-left box.
+    const int iconLeft = field.right() - box->iconSize().width();
+    for (const TextRecorder::Run& run : runs) {
+        QVERIFY2(run.place.left() >= field.left() && run.place.right() <= iconLeft,
+                 qPrintable(QStringLiteral("%1 at %2..%3, field %4..%5")
+                                .arg(run.text)
+                                .arg(run.place.left())
+                                .arg(run.place.right())
+                                .arg(field.left())
+                                .arg(iconLeft)));
+    }
+}
+
+// Every label, button, group, tab and choice of Qt's print dialog, its options shown, is Persian;
+// the printer's kind "PDF" is a name.
+void PersianLocaleTest::printDialogShowsNoEnglish() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        texts << button->text() << button->toolTip();
+    }
+    for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+        texts << group->title();
+    }
+    for (const QTabWidget* tabs : dialog.findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            texts << tabs->tabText(i);
+        }
+    }
+    for (const QComboBox* choices : dialog.findChildren<QComboBox*>()) {
+        for (int i = 0; i < choices->count(); ++i) {
+            texts << choices->itemText(i);
+        }
+    }
+    for (QString text : texts) {
+        text.remove(QStringLiteral("PDF"));
+        QVERIFY2(!hasLatinLetter(text), qPrintable(text));
+    }
+}
+
+void PersianLocaleTest::printDialogOptionsButtonShowsWhereTheyOpen_data() {
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("options hidden: open below") << 0 << QStringLiteral("▼") << false;
+    QTest::newRow("options shown: close") << 1 << QStringLiteral("▲") << true;
+    QTest::newRow("options hidden again") << 2 << QStringLiteral("▼") << false;
+}
+
+// Qt's "Options >>" and "Options <<", mirrored in right-to-left text, pointed sideways the wrong
+// way. The options open under the printer's box: the button marks down to open, up to close.
+void PersianLocaleTest::printDialogOptionsButtonShowsWhereTheyOpen() {
+    QFETCH(int, taps);
+    QFETCH(QString, mark);
+    QFETCH(bool, shown);
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QPushButton* options = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text().contains(QStringLiteral("تنظیمات"))) {
+            options = button;
+        }
+    }
+    QVERIFY(options);
+    for (int i = 0; i < taps; ++i) {
+        options->click();
+    }
+    const QString text = options->text();
+    QVERIFY2(text.endsWith(mark), qPrintable(text));
+    QVERIFY2(!text.contains(u'<') && !text.contains(u'>'), qPrintable(text));
+    auto* printerBox = dialog.findChild<QGroupBox*>();
+    auto* optionTabs = dialog.findChild<QTabWidget*>();
+    QVERIFY(printerBox && optionTabs);
+    QCOMPARE(optionTabs->isVisible(), shown);
+    if (shown) {
+        QVERIFY(optionTabs->mapTo(&dialog, QPoint(0, 0)).y() >
+                printerBox->mapTo(&dialog, QPoint(0, printerBox->height())).y());
     }
 }
 

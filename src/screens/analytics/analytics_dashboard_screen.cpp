@@ -5,6 +5,7 @@
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
 #include "theme/app_theme.h"
+#include "util/bidi_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
 
@@ -246,7 +247,7 @@ void AnalyticsDashboardScreen::_render() {
     }
     dashboard::replaceTabs(_tabs, {
                                       {_profitTab(), QStringLiteral("سودآوری و ساعات اوج")},
-                                      {_productsTab(), QStringLiteral("۱۰ کالای پرفروش")},
+                                      {_productsTab(), QStringLiteral("10 کالای پرفروش")},
                                       {_stockTab(), QStringLiteral("هشدارهای انبار")},
                                   });
     _body->setCurrentIndex(1);
@@ -361,9 +362,11 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
           {QStringLiteral("سود ناخالص عملیاتی نهایی:"), s.grossProfit, false, true}}) {
         auto* row = new QHBoxLayout;
         row->addWidget(label(name, highlight ? 15 : 13, highlight, breakdown), 1);
-        row->addWidget(label(
-            (minus ? QStringLiteral("- ") : QString()) + amount(value) + QStringLiteral(" تومان"),
-            highlight ? 16 : 13, true, breakdown));
+        // A deduction's minus stays at the digits' left in the right-to-left line.
+        const QString figure =
+            minus ? biditext::leftToRight(QStringLiteral("- ") + amount(value)) : amount(value);
+        row->addWidget(
+            label(figure + QStringLiteral(" تومان"), highlight ? 16 : 13, true, breakdown));
         bl->addLayout(row);
     }
     auto* more = new QPushButton(
@@ -392,7 +395,7 @@ QWidget* AnalyticsDashboardScreen::_productsTab() {
     auto* hl = new QVBoxLayout(heading);
     hl->addWidget(
         label(QStringLiteral(
-                  "۱۰ محصول ستاره و پرفروش‌ترین‌های فروشگاه"),
+                  "10 محصول ستاره و پرفروش‌ترین‌های فروشگاه"),
               15, true, heading));
     auto* sentence = label(QStringLiteral("این اقلام سهم اصلی فروش و سودآوری فروشگاه را در بازه ") +
                                AnalyticsService::periodLabel(_period) +
@@ -473,8 +476,8 @@ QWidget* AnalyticsDashboardScreen::_stockTab() {
     column->addWidget(value);
     auto* counts = new QHBoxLayout;
     for (const auto& [count, name, tone] :
-         {std::tuple{s.criticalCount, QStringLiteral("کالاهای ناموجود (۰ عدد)"), c.danger},
-          {s.warningCount, QStringLiteral("در آستانه اتمام (کمتر از ۵)"), c.warning},
+         {std::tuple{s.criticalCount, QStringLiteral("کالاهای ناموجود (0 عدد)"), c.danger},
+          {s.warningCount, QStringLiteral("در آستانه اتمام (کمتر از 5)"), c.warning},
           {s.expiringCount, QStringLiteral("نزدیک به تاریخ انقضا"), c.primary}}) {
         QFrame* frame = dashboard::card(content, tone);
         auto* l = new QVBoxLayout(frame);

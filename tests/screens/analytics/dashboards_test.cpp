@@ -23,6 +23,10 @@
 #include "support/recording_access_gate.h"
 #include "support/test_env.h"
 
+#include <QGlyphRun>
+#include <QRegularExpression>
+#include <QTextLayout>
+
 #include <algorithm>
 
 // The analytics and profit-and-loss pages and the stock-alerts sheet on small stores: loading
@@ -56,6 +60,7 @@ private slots:
     void unreadableFiguresAreNotShownAsZeros();
     void ratiosReadWithTheirSignAndBase_data();
     void ratiosReadWithTheirSignAndBase();
+    void deductionsKeepTheirMinusBeforeTheDigits();
 };
 
 namespace {
@@ -350,6 +355,45 @@ void DashboardsTest::ratiosReadWithTheirSignAndBase() {
         }
     }
     QCOMPARE(shown, expected);
+}
+
+// The breakdown writes costs and discounts as deductions, "- 850 تومان". In a right-to-left line
+// the minus went to the digits' right ("850 -"), read as a sign after the number; it stays at
+// their left, where a minus of Latin digits is written.
+void DashboardsTest::deductionsKeepTheirMinusBeforeTheDigits() {
+    addInvoice(1, today(), "10:00", 12000);
+    AnalyticsDashboardScreen page;
+    page.changePeriod(AnalyticsPeriod::today);
+    QTRY_VERIFY(!page.isLoading());
+    int deductions = 0;
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        const QString text = label->text();
+        const qsizetype minus = text.indexOf(QStringLiteral("- "));
+        if (minus < 0 || !text.endsWith(QStringLiteral(" تومان"))) {
+            continue;
+        }
+        ++deductions;
+        QTextLayout layout(text, label->font());
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(400);
+        layout.endLayout();
+        const qsizetype digit = text.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+        QVERIFY(digit > minus);
+        // Where the minus and the first digit are drawn.
+        const auto drawnAt = [&layout](qsizetype at) {
+            const QList<QGlyphRun> runs = layout.glyphRuns(int(at), 1);
+            return runs.isEmpty() ? -1.0 : runs.first().boundingRect().center().x();
+        };
+        const qreal minusX = drawnAt(minus);
+        const qreal digitX = drawnAt(digit);
+        QVERIFY(minusX >= 0 && digitX >= 0);
+        QVERIFY2(minusX < digitX, qPrintable(text));
+    }
+    QCOMPARE(deductions, 2);  // the cost of goods and the discounts
 }
 
 QTEST_MAIN(DashboardsTest)

@@ -286,7 +286,7 @@ private slots:
                              QRegularExpression("Error loading sales trend line chart"));
         QTRY_COMPARE(fetched.size(), 1);
         QVERIFY(card.trend().points.isEmpty());
-        QCOMPARE(card.tileTexts().at(3), QStringLiteral("۰ تومان"));
+        QCOMPARE(card.tileTexts().at(3), QStringLiteral("0 تومان"));
     }
 };
 
