@@ -21,10 +21,9 @@ const char* const kOpenStep[] = {
     "PRAGMA journal_mode = WAL;",
     "PRAGMA synchronous = NORMAL;",
     "PRAGMA temp_store = MEMORY;",
-    // 48 MB: a sale broadcast touches a dozen pages spread over the product rows, their stock
-    // index and the sold lines' product index; a cache that keeps most of them spares a kernel
-    // read each, and stays well inside the program's memory bound on a large store.
-    "PRAGMA cache_size = -48000;",
+    // 16 MB: every commit walks the whole page cache once, so a larger one slowed each
+    // broadcast more than it sped the pages of the lists.
+    "PRAGMA cache_size = -16000;",
     // Each broadcast touches some fifty index pages; checkpointing after every ~4 MB of them
     // wrote and synced the same hot pages again every few sales. WalCheckpointer takes this
     // over after the open step where it can, with the same bound for the writer.
