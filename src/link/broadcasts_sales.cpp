@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
 
 namespace broadcast {
 
@@ -58,8 +59,19 @@ std::optional<qint64> givenTurn(const QVariantMap& data) {
 // (now when it names none). Without it, a number of the new cycle from another device would
 // raise the count but leave this device in the old cycle, and its next number would repeat 1.
 QString turnCycleOf(const QVariantMap& data) {
-    const QDate date = datetext::readDate(saleDate(data));
-    const QStringList pieces = saleTime(data).split(QLatin1Char(':'));
+    const QString dateText = saleDate(data);
+    const QString timeText = saleTime(data);
+    const QString resetTime = DB::instance().getTurnResetTime();
+    // The sales of a burst mostly share their minute: the local-time conversions behind the cycle
+    // date (a time-zone look-up each) are done once for them.
+    struct Known {
+        QString date, time, resetTime, cycleDate;
+    };
+    thread_local std::optional<Known> last;
+    if (last && last->date == dateText && last->time == timeText && last->resetTime == resetTime)
+        return last->cycleDate;
+    const QDate date = datetext::readDate(dateText);
+    const QStringList pieces = timeText.split(QLatin1Char(':'));
     bool hourOk = false;
     bool minuteOk = false;
     const int hour = pieces.value(0).toInt(&hourOk);
@@ -67,7 +79,9 @@ QString turnCycleOf(const QVariantMap& data) {
     const QTime time(hour, minute, pieces.size() > 2 ? pieces.at(2).toInt() : 0);
     if (!date.isValid() || !hourOk || !minuteOk || !time.isValid())
         return QString();
-    return DB::turnCycleDateAt(QDateTime(date, time), DB::instance().getTurnResetTime());
+    const QString cycleDate = DB::turnCycleDateAt(QDateTime(date, time), resetTime);
+    last = Known{dateText, timeText, resetTime, cycleDate};
+    return cycleDate;
 }
 
 // The queue number of a new sale or order: the broadcast's, else the branch's own fall-back, else

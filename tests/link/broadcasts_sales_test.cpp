@@ -446,6 +446,45 @@ private slots:
         QCOMPARE(p.value("invoiceId").toLongLong(), 1);
     }
 
+    // Sales of the same minute fall in the cycle their store's reset time gives, also when the
+    // reset time moved between them: 05:00 is yesterday's cycle under a reset at 06:00 and
+    // today's under one at 00:00 (the clock says 09:05).
+    void saleCycleFollowsTheResetTimeOfItsMoment() {
+        QVERIFY(
+            bfix::exec("INSERT INTO Settings (id, currentTurn, lastTurnResetDate) VALUES (1, "
+                       "40, '2025-03-06')"));
+        auto saleAtFive = [](int id, int turn) {
+            return bfix::json(QStringLiteral("{\"message\":\"addMainOrder\",\"invoiceId\":%1,"
+                                             "\"off\":0,\"phone\":\"\",\"debt\":0,"
+                                             "\"allOrders\":[],\"allNewProductCount\":[],"
+                                             "\"turn\":%2,\"date\":\"2025-03-07\","
+                                             "\"time\":\"05:00\"}")
+                                  .arg(id)
+                                  .arg(turn));
+        };
+        const struct {
+            const char* resetTime;
+            int turn;
+            const char* currentTurn;
+            const char* cycleDate;
+        } rounds[] = {
+            {"06:00", 41, "41", "2025-03-06"},  // yesterday's cycle: the count only rises
+            {"00:00", 2, "2", "2025-03-07"},    // today's: the count starts from its number
+        };
+        int id = 70;
+        for (const auto& round : rounds) {
+            QVERIFY(bfix::apply(bfix::json(QStringLiteral("{\"message\":\"updateTurnResetTime\","
+                                                          "\"resetTime\":\"%1\"}")
+                                               .arg(QLatin1String(round.resetTime))))
+                        .ok);
+            QVERIFY(bfix::apply(saleAtFive(++id, round.turn)).ok);
+            QCOMPARE(bfix::value("SELECT currentTurn FROM Settings"),
+                     QString::fromLatin1(round.currentTurn));
+            QCOMPARE(bfix::value("SELECT lastTurnResetDate FROM Settings"),
+                     QString::fromLatin1(round.cycleDate));
+        }
+    }
+
     // A late confirmation of an offline sale registers the row kept here, whoever the broadcast
     // names as sender; it never makes a second row, and a repeat changes nothing.
     void offlineSaleReconciled_data() {

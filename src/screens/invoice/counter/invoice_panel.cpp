@@ -158,15 +158,25 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     _linesBox->setSpacing(8);
     cartBody->addLayout(_linesBox);
 
+    // The cards under the cart move down with every line added. Held in one opaque widget, a
+    // move is copied on screen instead of painting the three cards again.
+    auto* lowerCards = new QWidget(content);
+    lowerCards->setObjectName(QStringLiteral("invoicePanelLowerCards"));
+    lowerCards->setAutoFillBackground(true);
+    auto* lower = new QVBoxLayout(lowerCards);
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->setSpacing(column->spacing());
+    column->addWidget(lowerCards);
+
     // 3. The customer: search, choice and club discount.
     _customerCard = new CustomerCard(_state, content);
     _phoneField = _customerCard->phoneField();
     _nameField = _customerCard->nameField();
-    column->addWidget(_customerCard);
+    lower->addWidget(_customerCard);
 
     // 4. Discount and payment.
     QVBoxLayout* payBody = nullptr;
-    column->addWidget(_card(QStringLiteral("تنظیمات تخفیف و نوع پرداخت"), &payBody));
+    lower->addWidget(_card(QStringLiteral("تنظیمات تخفیف و نوع پرداخت"), &payBody));
     auto* offRow = new QHBoxLayout;
     offRow->addWidget(label(QStringLiteral("تخفیف فاکتور (تومان)"), content));
     _offField = new QLineEdit(content);
@@ -214,7 +224,7 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
 
     // 5. The summary.
     QVBoxLayout* sumBody = nullptr;
-    column->addWidget(_card(QStringLiteral("خلاصه سفارش و فاکتور نهایی"), &sumBody));
+    lower->addWidget(_card(QStringLiteral("خلاصه سفارش و فاکتور نهایی"), &sumBody));
     _totalCount = summaryRow(sumBody, QStringLiteral("تعداد کل اقلام:"),
                              QStringLiteral("summaryCount"), content);
     _total = summaryRow(sumBody, QStringLiteral("جمع کل فاکتور:"), QStringLiteral("summaryTotal"),

@@ -179,6 +179,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     connect(&_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         if (!_state->onlineApp()) {
             _onlineDot->setPixmap(dot(AppTheme::current().colors.danger, value.toDouble()));
+            _restingDot = QColor();
         }
     });
     connect(&_controller, &QVariantAnimation::finished, this, [this] {
@@ -336,7 +337,12 @@ void SearchedBarcode::_refresh() {
     setStyleSheetIfChanged(_onlineText, QStringLiteral("color: %1; font-weight: bold;")
                                             .arg(cssColor(online ? c.success : c.danger)));
     if (online || _controller.state() != QAbstractAnimation::Running) {
-        _onlineDot->setPixmap(dot(online ? c.success : c.danger, 1.0));
+        // Set again only when it changes: a new pixmap repaints the header on every scan.
+        const QColor colour = online ? c.success : c.danger;
+        if (_restingDot != colour) {
+            _onlineDot->setPixmap(dot(colour, 1.0));
+            _restingDot = colour;
+        }
     }
 }
 

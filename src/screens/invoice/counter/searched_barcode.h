@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -83,6 +84,8 @@ private:
     QCheckBox* _onlineSwitch = nullptr;
     QLabel* _onlineText = nullptr;
     QLabel* _onlineDot = nullptr;
+    // The colour of the still dot shown; invalid while the pulse draws it.
+    QColor _restingDot;
     CataloguePane* _catalogue = nullptr;
     CounterKeyHandler* _keys = nullptr;
     CounterTabs* _tabs = nullptr;

@@ -1,6 +1,7 @@
 #include "bus/safe_background_service.h"
 #include "db/db.h"
 #include "screens/invoice/counter/counter_key_handler.h"
+#include "screens/invoice/counter/invoice_panel.h"
 #include "screens/invoice/counter/searched_barcode.h"
 #include "services/searched_barcode_state.h"
 #include "support/broadcast_fixture.h"
@@ -26,6 +27,22 @@ public:
         return false;
     }
     QSet<QString> restyled;
+};
+
+// The area each widget was asked to paint while it is installed, by widget.
+class PaintLog : public QObject {
+public:
+    PaintLog() { qApp->installEventFilter(this); }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            QWidget* widget = static_cast<QWidget*>(object);
+            painted.append({widget, region.boundingRect()});
+        }
+        return false;
+    }
+    QList<std::pair<QPointer<QWidget>, QRect>> painted;
 };
 
 QString barcodeOf(int id) {
@@ -90,6 +107,71 @@ private slots:
                      "the online label was restyled");
             QVERIFY2(!log.restyled.contains(QStringLiteral("tabChip")), "a tab chip was restyled");
         }
+    }
+
+    // A line added to an invoice repaints the cart and the figures that changed. The cards under
+    // the cart only move (copied on screen, not painted again) and the header stays as it was.
+    void scanRepaintsOnlyWhatChanged() {
+        SafeBackgroundService bus;
+        CounterServices services;
+        services.bus = &bus;
+        services.refreshPendingCount = [] {};
+        QWidget window;
+        // Tall enough for the three lines without a scroll bar (its coming repaints the panel).
+        window.resize(1400, 1300);
+        auto* counter = new SearchedBarcode(QString(), services, &window);
+        counter->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto scan = [&](const QString& code) {
+            for (const QChar c : code) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
+                                QString(c));
+                counter->keyHandler()->_handleKey(press);
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            counter->keyHandler()->_handleKey(enter);
+            QApplication::processEvents();
+        };
+        counter->state()._resetInvoice();  // an invoice left from another test comes back
+        QApplication::processEvents();
+        scan(barcodeOf(1));
+        QApplication::processEvents();
+
+        const QStringList unchanged = {QStringLiteral("customerCard"),
+                                       QStringLiteral("customerPhoneField"),
+                                       QStringLiteral("offField"), QStringLiteral("creditSwitch"),
+                                       QStringLiteral("onlineBadge")};
+        for (const int id : {2, 3}) {
+            const qsizetype lines = counter->state().cartItems().size();
+            PaintLog log;
+            scan(barcodeOf(id));
+            QApplication::processEvents();
+            QCOMPARE(counter->state().cartItems().size(), lines + 1);
+            QStringList painted;
+            bool summaryPainted = false;
+            for (const auto& [widget, rect] : std::as_const(log.painted)) {
+                if (!widget) {
+                    continue;
+                }
+                painted << widget->objectName();
+                summaryPainted = summaryPainted || widget->objectName() == "summaryPayable";
+            }
+            for (const QString& name : unchanged) {
+                QVERIFY2(!painted.contains(name), qPrintable(name + " was painted again"));
+            }
+            QVERIFY2(summaryPainted, "the new total was not painted");
+        }
+
+        // The cards' ground is the panel's: the gap between two of the lower cards has the
+        // colour of the gap above the cart.
+        const QImage shot = window.grab().toImage();
+        const QWidget* cart = counter->panel()->findChild<QLabel*>("cartTitle")->parentWidget();
+        const QWidget* customer = counter->panel()->findChild<QWidget*>("customerCard");
+        const QPoint aboveCart = cart->mapTo(&window, QPoint(cart->width() / 2, -4));
+        const QPoint belowCustomer =
+            customer->mapTo(&window, QPoint(customer->width() / 2, customer->height() + 4));
+        QCOMPARE(shot.pixelColor(belowCustomer), shot.pixelColor(aboveCart));
     }
 };
 
