@@ -90,6 +90,7 @@ SuggestionList::SuggestionList(QLineEdit* field, Filter filter, RowBuilder build
                                const QString& emptyText)
     : QObject(field),
       _field(field),
+      _fieldObject(field),
       _filter(std::move(filter)),
       _buildRow(std::move(buildRow)),
       _emptyText(emptyText) {
@@ -270,8 +271,15 @@ void SuggestionList::_watchAncestors(bool on) {
 }
 
 bool SuggestionList::eventFilter(QObject* watched, QEvent* event) {
+    // The field's own destructor sends events here (the focus leaving, the panel's rows hidden as
+    // this list goes with it): it is compared as a plain object, since reading the guarded
+    // pointer then would cast an object that is no longer a line edit.
     const QEvent::Type type = event->type();
-    if (watched == _field) {
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::Hide && type != QEvent::Move && type != QEvent::Resize) {
+        return false;
+    }
+    if (watched == _fieldObject) {
         if (type == QEvent::MouseButtonPress) {
             _delay.stop();
             open();

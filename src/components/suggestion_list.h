@@ -60,6 +60,8 @@ private:
     void _updateClearAction();
 
     QPointer<QLineEdit> _field;
+    // The same field, only ever compared with: never read through.
+    const QObject* _fieldObject = nullptr;
     Filter _filter;
     RowBuilder _buildRow;
     QString _emptyText;

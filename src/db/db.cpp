@@ -7,6 +7,7 @@
 #include "db/wal_checkpointer.h"
 #include "platform/clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -90,6 +91,13 @@ DB::~DB() = default;
 
 DB& DB::instance() {
     static DB db;
+    // The store is closed while Qt still runs, as its application object goes: the destructor of
+    // this static comes after Qt's list of connections is gone and could no longer close it.
+    static const bool closedAtExit = [] {
+        qAddPostRoutine([] { DB::instance().close(); });
+        return true;
+    }();
+    Q_UNUSED(closedAtExit);
     return db;
 }
 

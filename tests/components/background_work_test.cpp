@@ -40,7 +40,9 @@ void BackgroundWorkTest::dialogShowsOnlyOnLongWork_data() {
     QTest::addColumn<int>("workMs");
     QTest::addColumn<bool>("shown");
     QTest::newRow("quick work, no dialog") << 1000 << 0 << false;
-    QTest::newRow("work past the delay") << 50 << 600 << true;
+    // Long work lasts until its dialog has been seen (at most this long): a loaded machine that
+    // shows the dialog late cannot finish the work first.
+    QTest::newRow("work past the delay") << 50 << 10000 << true;
 }
 
 void BackgroundWorkTest::dialogShowsOnlyOnLongWork() {
@@ -53,6 +55,7 @@ void BackgroundWorkTest::dialogShowsOnlyOnLongWork() {
     BackgroundWork work(&window, QStringLiteral("در حال ساخت PDF…"));
     work.progress()->setTotal(10);
     bool sawDialog = false;
+    std::atomic<bool> dialogSeen = false;
     QString label;
     QTimer watch;
     watch.setInterval(10);
@@ -60,13 +63,18 @@ void BackgroundWorkTest::dialogShowsOnlyOnLongWork() {
         if (work.dialog() != nullptr && work.dialog()->isVisible()) {
             sawDialog = true;
             label = work.dialog()->labelText();
+            dialogSeen = true;
         }
     });
     watch.start();
     const std::shared_ptr<WorkProgress> progress = work.progress();
-    QVERIFY(work.run([workMs, progress] {
+    QVERIFY(work.run([workMs, progress, &dialogSeen] {
         progress->setDone(5);
-        QThread::msleep(workMs);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!dialogSeen && elapsed.elapsed() < workMs) {
+            QThread::msleep(5);
+        }
         return true;
     }));
     QCOMPARE(sawDialog, shown);

@@ -62,6 +62,7 @@ private slots:
     void clearButtonEmptiesAndOpensAtOnce();
     void followsScrollingAndClosesOnATapOutside();
     void tapOnARowReportsIt();
+    void fieldDeletedWhileFocusedAndOpen();
 };
 
 void SuggestionListTest::opensUnderTheFieldAsWideAsIt() {
@@ -146,6 +147,23 @@ void SuggestionListTest::tapOnARowReportsIt() {
     QTest::mouseClick(row, Qt::LeftButton);
     QCOMPARE(picked, QList<int>{0});
     QCOMPARE(page.hits.at(picked.first()), QStringLiteral("Banana"));
+}
+
+// A form that goes away with the list open: the field's own destructor still sends it events
+// (losing the focus, the pointer leaving) after it has stopped being a line edit.
+void SuggestionListTest::fieldDeletedWhileFocusedAndOpen() {
+    SuggestionPage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.activateWindow();
+    QTest::mouseMove(page.field);
+    QTest::mouseClick(page.field, Qt::LeftButton);
+    QTRY_VERIFY(page.field->hasFocus());
+    QVERIFY(page.list->isOpen());
+    const QPointer<QFrame> panel = page.list->panel();
+    delete page.field;
+    QTRY_VERIFY(!panel);
+    QVERIFY(page.other->isVisible());
 }
 
 QTEST_MAIN(SuggestionListTest)

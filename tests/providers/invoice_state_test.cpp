@@ -21,10 +21,6 @@ WaitingInvoice order(qint64 id, const QString& lines, bool approved = false, qin
     return o;
 }
 
-StoreProducts product(qint64 id, double count) {
-    return ProductBuilder(id).count(count);
-}
-
 const QString kLines = QStringLiteral(R"({"0":{"productId":5,"count":2}})");
 
 struct PrintFixture {
@@ -163,7 +159,7 @@ private slots:
         StatisticsProvider statistics;
         state.setProductHolder(&products);
         state.setStatistics(&statistics);
-        products.setProducts({product(5, 10)});
+        products.setProducts({ProductBuilder(5).count(10)});
         state.setInvoices({order(1, kLines), order(2, "{}")});
         QSignalSpy productSpy(&products, &NotifierStoreProducts::changed);
         bus.emitLocal(
@@ -181,7 +177,7 @@ private slots:
         InvoiceState state(bus);
         NotifierStoreProducts products(bus);
         state.setProductHolder(&products);
-        products.setProducts({product(6, 1)});
+        products.setProducts({ProductBuilder(6).count(1)});
         state.setInvoices({order(1, kLines), order(1, kLines)});
         QSignalSpy productSpy(&products, &NotifierStoreProducts::changed);
         state.removeInvoiceSocket(1, false);
@@ -194,7 +190,7 @@ private slots:
         InvoiceState state(bus);
         NotifierStoreProducts products(bus);
         state.setProductHolder(&products);
-        products.setProducts({product(5, 1)});
+        products.setProducts({ProductBuilder(5).count(1)});
         state.setInvoices({order(1, "{0: {productId: 5, count: '3'}}")});
         state.removeInvoiceSocket(1, false);
         QVERIFY(state.invoices().isEmpty());

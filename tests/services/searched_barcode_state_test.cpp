@@ -12,6 +12,7 @@
 #include "services/card_reader.h"
 #include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 
 // The counter's state without a window: totals, line edits, the amount fields, the checks of the
@@ -23,18 +24,15 @@ const QString kWeight = QStringLiteral("کیلو");
 
 StoreProducts product(qint64 id, double count, qint64 price, const QString& unit = "عدد",
                       qint64 pastPrice = 0, qint64 off = 0) {
-    StoreProducts p;
-    p.id = id;
-    p.name = QStringLiteral("کالا %1").arg(id);
-    p.count = count;
-    p.unit = unit;
-    p.price = price;
-    p.pastPrice = pastPrice;
-    p.productionPrice = price / 2;
-    p.pastProductionPrice = pastPrice / 2;
-    p.off = off;
-    p.kID = QStringLiteral("626%1").arg(id);
-    return p;
+    return ProductBuilder(id)
+        .count(count)
+        .unit(unit)
+        .price(price)
+        .pastPrice(pastPrice)
+        .cost(price / 2)
+        .pastCost(pastPrice / 2)
+        .off(off)
+        .code(QStringLiteral("626%1").arg(id));
 }
 
 struct Sent {

@@ -1,4 +1,5 @@
 #include "services/table_cart.h"
+#include "support/product_builder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,17 +7,11 @@
 
 namespace {
 
-StoreProducts product(qint64 id, qint64 price, double stock, const QString& unit = "عدد",
-                      qint64 off = 0) {
-    StoreProducts p(id, QStringLiteral("کالا %1").arg(id), stock, unit, QString(), price, 0, off,
-                    price / 2, 0, 0.0, 0.0, QString(), QString());
-    return p;
-}
-
 // A line holding `quantity` of which the order reserved `reserved`, with `stock` left.
 StoreProducts line(qint64 price, double quantity, double stock, double reserved = 0, qint64 off = 0,
                    const QString& unit = "عدد") {
-    StoreProducts l = product(1, price, stock, unit, off);
+    StoreProducts l =
+        ProductBuilder(1).count(stock).unit(unit).price(price).off(off).cost(price / 2);
     l.pSaleCount = quantity;
     l.pCount = stock;
     l.saleCount = reserved;

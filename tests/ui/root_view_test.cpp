@@ -22,10 +22,6 @@
 
 namespace {
 
-StoreProducts product(qint64 id, double count) {
-    return ProductBuilder(id).count(count).price(1000);
-}
-
 QList<double> counts(const QList<StoreProducts>& products) {
     QList<double> result;
     for (const StoreProducts& p : products) {
@@ -47,7 +43,7 @@ private slots:
         DB& db = DB::instance();
         const QList<double> stock = {5, 1, 3, 0.5};
         for (int i = 0; i < stock.size(); ++i) {
-            QVERIFY(db.insertProduct(product(i + 1, stock[i])));
+            QVERIFY(db.insertProduct(ProductBuilder(i + 1).count(stock[i]).price(1000)));
         }
         QVERIFY(db.insertInvoice(WaitingInvoice::fromJson(
             {{"id", 40}, {"allOrders", "{}"}, {"tableNumber", "3"}, {"turn", 9}})));
@@ -63,7 +59,7 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.transaction([&] {
             for (int i = 1; i <= 520; ++i) {
-                if (!db.insertProduct(product(i, 1000 - i))) {
+                if (!db.insertProduct(ProductBuilder(i).count(1000 - i).price(1000))) {
                     return false;
                 }
             }

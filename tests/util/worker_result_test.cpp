@@ -43,7 +43,12 @@ private slots:
         }
         promise.addResult(7);
         promise.finish();
-        QTest::qWait(50);
+        // A watcher set after the finish hears of it after any the gone owner's could have: once
+        // it has answered, a call to the gone owner would have come.
+        QObject witness;
+        bool witnessed = false;
+        workerresult::onResult(&witness, promise.future(), [&witnessed](int) { witnessed = true; });
+        QTRY_VERIFY(witnessed);
         QVERIFY(!*called);
     }
 
@@ -56,7 +61,10 @@ private slots:
                                   [&answered](const QString&) { ++answered; });
         QCOMPARE(answered, 0);
         QTRY_COMPARE(answered, 1);
-        QTest::qWait(20);
+        // Answered once only: a second answer, posted with the first, lands before this one.
+        bool witnessed = false;
+        workerresult::answerLater(&owner, 0, [&witnessed](int) { witnessed = true; });
+        QTRY_VERIFY(witnessed);
         QCOMPARE(answered, 1);
     }
 };

@@ -348,7 +348,7 @@ void AddInitStoreProductFormula::updateInitProductByMainId(qint64 productId,
             QLayoutItem* item = _rowsBox->itemAt(i);
             if (item && item->widget()) {
                 QWidget* old = item->widget();
-                _rowsBox->replaceWidget(old, _rowWidget(i));
+                delete _rowsBox->replaceWidget(old, _rowWidget(i));  // the old row's item is ours
                 old->hide();
                 old->deleteLater();
             }

@@ -267,7 +267,7 @@ void MainInitStoreProducts::_replaceRow(int index) {
     QLayoutItem* item = _rowsBox->itemAt(index);
     if (item && item->widget()) {
         QWidget* old = item->widget();
-        _rowsBox->replaceWidget(old, _rowWidget(index));
+        delete _rowsBox->replaceWidget(old, _rowWidget(index));  // the old row's item is ours
         old->hide();
         old->deleteLater();
     }

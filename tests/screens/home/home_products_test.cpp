@@ -33,10 +33,6 @@ QVariant cell(const QString& sql) {
     return query.exec(sql) && query.next() ? query.value(0) : QVariant();
 }
 
-StoreProducts product(qint64 id, const QString& name, double count) {
-    return ProductBuilder(id).name(name).count(count);
-}
-
 }  // namespace
 
 // The home page's products: the re-download against the server double (pages, the write rule,
@@ -204,9 +200,10 @@ private slots:
         NotifierStoreProducts holder;
         QList<StoreProducts> list;
         for (int i = 1; i <= 51; ++i) {
-            list.append(product(
-                i, i <= 30 ? QStringLiteral("Tea %1").arg(i) : QStringLiteral("Bread %1").arg(i),
-                i));
+            list.append(ProductBuilder(i)
+                            .name(i <= 30 ? QStringLiteral("Tea %1").arg(i)
+                                          : QStringLiteral("Bread %1").arg(i))
+                            .count(i));
         }
         list[0].kID = QStringLiteral("999");
         holder.setProducts(list);

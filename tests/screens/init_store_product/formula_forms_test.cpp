@@ -25,9 +25,10 @@ const QString kUnexpected = QStringLiteral("خطای نامشخصی رخ داد"
 
 // A window with a form in a bottom sheet; `results` collects what the sheet closes with.
 struct SheetHost {
-    QWidget window;
+    // Before the window: a sheet still open when the window goes reports into them.
     QList<QVariant> results;
     int completions = 0;
+    QWidget window;
 
     SheetHost() {
         window.resize(900, 800);

@@ -34,8 +34,9 @@ const QString kNoCount = QStringLiteral("تعداد افزایش موجودی ر
 
 // A window with a sheet; `results` collects what the sheets close with.
 struct SheetHost {
-    QWidget window;
+    // Before the window: a sheet still open when the window goes reports into it.
     QList<QVariant> results;
+    QWidget window;
 
     SheetHost() {
         window.resize(1100, 900);

@@ -435,10 +435,12 @@ void SaleDetailReportTest::pdfIsMadeOffTheUiThreadAndCancels() {
         }
     }
     QVERIFY(cancel != nullptr);
+    QSignalSpy ended(page, &SaleDetailReport::exportEnded);
     cancel->click();
-    // Cancelled: no print dialog, no job, no error, and the page exports again.
-    QTRY_VERIFY(!page->isExporting());
-    QTest::qWait(50);
+    // Cancelled: no print dialog, no job, no error, and the page exports again. The export's end
+    // comes after its print, if any.
+    QTRY_COMPARE(ended.count(), 1);
+    QVERIFY(!page->isExporting());
     QVERIFY(_print->jobs.isEmpty());
     QCOMPARE(lastMessage(_window.get()), QString());
     BackgroundWork::setShowDelayMs(1000);

@@ -24,10 +24,6 @@ namespace {
 constexpr qint64 kTea = 501;
 constexpr qint64 kCoffee = 502;
 
-StoreProducts product(qint64 id, const QString& name, double count, qint64 price, qint64 cost) {
-    return ProductBuilder(id).name(name).count(count).price(price).cost(cost);
-}
-
 const QString kRowQuery = QStringLiteral(
     "SELECT name, count, price, productionPrice, pastPrice, pastProductionPrice "
     "FROM StoreProducts WHERE id = ?");
@@ -44,10 +40,16 @@ private slots:
 void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     TwoDevices devices;
     QVERIFY2(devices.start([] {
-        return DB::instance().insertProduct(
-                   product(kTea, QStringLiteral("چای"), 2.5, 10000, 8000)) &&
-               DB::instance().insertProduct(
-                   product(kCoffee, QStringLiteral("قهوه"), 7, 30000, 20000));
+        return DB::instance().insertProduct(ProductBuilder(kTea)
+                                                .name(QStringLiteral("چای"))
+                                                .count(2.5)
+                                                .price(10000)
+                                                .cost(8000)) &&
+               DB::instance().insertProduct(ProductBuilder(kCoffee)
+                                                .name(QStringLiteral("قهوه"))
+                                                .count(7)
+                                                .price(30000)
+                                                .cost(20000));
     }),
              qPrintable(devices.error()));
     devices.server().rememberProducts(TwoDevices::kStore,

@@ -27,8 +27,9 @@ struct Fixture {
     QStringList shown;
     QStringList sent;
     BusSubscription sending;
-    QWidget window;
+    // Before the window: a sheet still open when the window goes reports into it.
     QList<QVariant> results;
+    QWidget window;
 
     explicit Fixture(const QString& name) {
         DB& db = DB::instance();

@@ -205,11 +205,13 @@ private slots:
         picker->_onCategorySelected(std::nullopt);
         picker->_onSearchTextChanged(QStringLiteral("   "));
         picker->runSearchNow();
-        QTest::qWait(0);
-        QCOMPARE(loads.count(), 0);
+        // A load starts at once where it starts at all; the next load's arrival is the barrier
+        // that would have brought a stray one before it.
+        QVERIFY(!picker->isLoading());
         QVERIFY(picker->categoryChips().first()->property("selected").toBool());
         picker->_onCategorySelected(QStringLiteral("خشکبار"));
         waitIdle(*picker);
+        QCOMPARE(loads.count(), 1);
         QVERIFY(!picker->categoryChips().first()->property("selected").toBool());
     }
 

@@ -26,6 +26,7 @@
 #include "services/profit_loss_service.h"
 #include "services/table_cart.h"
 #include "support/broadcast_fixture.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 
 // One sale, many readers: what the counter or the table checkout asks, what the print sheet says
@@ -49,15 +50,8 @@ struct SaleLine {
 
 StoreProducts product(qint64 id, const QString& name, const QString& unit, qint64 price,
                       qint64 cost) {
-    StoreProducts p;
-    p.id = id;
-    p.name = name;
-    p.count = 100;
-    p.unit = unit;
-    p.price = price;
-    p.productionPrice = cost;
-    p.kID = QStringLiteral("626%1").arg(id);
-    return p;
+    return ProductBuilder(id).name(name).count(100).unit(unit).price(price).cost(cost).code(
+        QStringLiteral("626%1").arg(id));
 }
 
 }  // namespace
