@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
 #include "theme/app_theme.h"
@@ -28,7 +29,8 @@ DeleteStoreProductAlert::DeleteStoreProductAlert(qint64 productId, ProductSheetP
                     Qt::AlignTop);
     auto* text = new QLabel(
         QStringLiteral("با حذف این کالا امکان ویرایش فاکتورهای مربوط به آن موقتاً غیرفعال "
-                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی فعال "
+                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی "
+                       "فعال "
                        "می‌گردد."),
         warning);
     text->setWordWrap(true);
@@ -60,7 +62,7 @@ void DeleteStoreProductAlert::press() {
         return;
     }
     if (!_ports.isOnline(this)) {
-        _ports.showError(this, QStringLiteral("ارتباط با سرور بر قرار نیست"), 2);
+        showError(this, QStringLiteral("ارتباط با سرور بر قرار نیست"), 2);
         return;
     }
     _sending = true;
@@ -79,7 +81,7 @@ void DeleteStoreProductAlert::_onDeleted(const QVariantMap& payload) {
         return;
     }
     _subscription.cancel();
-    _ports.showSuccess(this, QStringLiteral("محصول حذف شد"), 3);
+    showSuccess(this, QStringLiteral("محصول حذف شد"), 3);
     CustomModalBottomSheet::closeEnclosing(
         this, QVariantMap{{QStringLiteral("type"), QStringLiteral("delete")},
                           {QStringLiteral("productId"), _productId}});
