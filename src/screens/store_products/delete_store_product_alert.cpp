@@ -29,8 +29,7 @@ DeleteStoreProductAlert::DeleteStoreProductAlert(qint64 productId, ProductSheetP
                     Qt::AlignTop);
     auto* text = new QLabel(
         QStringLiteral("با حذف این کالا امکان ویرایش فاکتورهای مربوط به آن موقتاً غیرفعال "
-                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی "
-                       "فعال "
+                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی فعال "
                        "می‌گردد."),
         warning);
     text->setWordWrap(true);
