@@ -16,13 +16,13 @@ QString& cacheFolder() {
     return folder;
 }
 
-// Requests that differ in anything but the guard and the callback are separate downloads.
+// Requests that differ in anything but the guard and the callback are separate downloads. The
+// parts are put in one pass: an address may hold "%2" itself.
 QString keyOf(const ImageRequest& request) {
     return QStringLiteral("%1|%2|%3|%4")
-        .arg(request.url)
-        .arg(request.coverSide)
-        .arg(request.useDiskCache ? 1 : 0)
-        .arg(request.timeoutMs);
+        .arg(request.url, QString::number(request.coverSide),
+             request.useDiskCache ? QStringLiteral("1") : QStringLiteral("0"),
+             QString::number(request.timeoutMs));
 }
 
 QImage decode(QByteArray bytes, int coverSide) {

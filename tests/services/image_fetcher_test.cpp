@@ -138,6 +138,23 @@ private slots:
         QCOMPARE(http().requestsTo(QStringLiteral("media/wide.png")).size(), before + 3);
     }
 
+    // Requests are told apart by their whole address: one whose text holds "%2" is not taken
+    // for another whose text has the size in its place.
+    void addressesWithPercentSignsStayApart() {
+        http().media.insert(QStringLiteral("media/p0.png"), pngOf(10, 10));
+        std::optional<FetchedImage> encoded;
+        std::optional<FetchedImage> plain;
+        QObject guard;
+        ImageFetcher::instance().fetch({_server->baseAddress() + QStringLiteral("media/p%2.png")},
+                                       &guard, [&](const FetchedImage& f) { encoded = f; });
+        ImageFetcher::instance().fetch({_server->baseAddress() + QStringLiteral("media/p0.png")},
+                                       &guard, [&](const FetchedImage& f) { plain = f; });
+        QTRY_VERIFY(encoded.has_value() && plain.has_value());
+        QVERIFY(!encoded->ok);
+        QVERIFY(plain->ok);
+        QCOMPARE(plain->image.size(), QSize(10, 10));
+    }
+
     // Without the disk cache a changed picture is fetched as it is now (a store's new logo).
     void withoutTheDiskCacheAChangedPictureArrives() {
         const QString path = QStringLiteral("media/logo.png");
