@@ -3,6 +3,7 @@
 // best-sellers ranking and the product chart read the sold lines, which only the records
 // benchmark's second store has (its invoice lines are lists, as the counter writes them): they
 // run there (SOLVANTA_BENCH_DIR, default /tmp/solvanta-bench-sold, made by records_bench).
+#include "components/message_recorder.h"
 #include "providers/access_gate.h"
 #include "support/bench_main.h"
 #include "db/db.h"
@@ -192,8 +193,8 @@ void BM_BulkPriceBroadcastTenThousand(benchmark::State& state) {
     ports.bus = &bus;
     accessgate::setFlagReader([](AccessFlag) { return FlagAnswer::Granted; });
     ports.isOnline = [](QWidget*) { return true; };
-    ports.showSuccess = [](QWidget*, const QString&, int) {};
-    ports.showError = [](QWidget*, const QString&, int) {};
+    // The message cards are not drawn while timing.
+    setMessageRecorder([](QWidget*, MessageType, const QString&, int) {});
     AllStoreProducts page(ports);
     page.resize(1280, 800);
     QVariantList updated;

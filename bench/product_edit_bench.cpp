@@ -3,6 +3,7 @@
 // save to the sheet closed and the product list reloaded; and the serial card's PNG export.
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/message_recorder.h"
 #include "db/db.h"
 #include "providers/access_gate.h"
 #include "screens/store_products/all_store_products.h"
@@ -50,8 +51,8 @@ ProductSheetPorts quietPorts() {
     ProductSheetPorts ports;
     ports.bus = &quietBus();
     ports.http = []() -> HttpClient& { return closedPortClient(); };
-    ports.showError = [](QWidget*, const QString&, int) {};
-    ports.showSuccess = [](QWidget*, const QString&, int) {};
+    // The message cards are not drawn while timing.
+    setMessageRecorder([](QWidget*, MessageType, const QString&, int) {});
     ports.isOnline = [](QWidget*) { return true; };
     return ports;
 }
@@ -92,8 +93,6 @@ void BM_ApprovalReachesSheetAndList(benchmark::State& state) {
     window.resize(1280, 900);
     AllStoreProductsPorts listPorts;
     accessgate::setFlagReader([](AccessFlag) { return FlagAnswer::Granted; });
-    listPorts.showError = [](QWidget*, const QString&, int) {};
-    listPorts.showSuccess = [](QWidget*, const QString&, int) {};
     EditeStoreProduct* open = nullptr;
     listPorts.openSheet = [&](QWidget* context, const QString&, qint64 id,
                               std::function<void(const QVariant&)> done) {

@@ -2,6 +2,7 @@
 // to open and paint while its category request is under way, the exact serial check before a
 // send, and a phone photo of 4000 x 3000 made small for the message, with the longest pause it
 // causes on the UI thread.
+#include "components/message_recorder.h"
 #include "constants.h"
 #include "db/db.h"
 #include "screens/store_products/add_new_store_product.h"
@@ -51,8 +52,8 @@ HttpClient& closedPortClient() {
 AddStoreProductPorts quietPorts() {
     AddStoreProductPorts ports;
     ports.http = []() -> HttpClient& { return closedPortClient(); };
-    ports.showError = [](QWidget*, const QString&, int) {};
-    ports.showSuccess = [](QWidget*, const QString&, int) {};
+    // The message cards are not drawn while timing.
+    setMessageRecorder([](QWidget*, MessageType, const QString&, int) {});
     ports.isOnline = [](QWidget*) { return true; };
     return ports;
 }

@@ -32,6 +32,9 @@ inline const QString approveInvoice = QStringLiteral("approveInvoice");
 inline const QString removeInvoice = QStringLiteral("removeInvoice");
 inline const QString approveAddPreMainInvoiceToMainInvoices =
     QStringLiteral("approveAddPreMainInvoiceToMainInvoices");
+// A registration refused ({"newMessage"}); no broadcast raises it yet.
+inline const QString wrongAddPreMainInvoiceToMainInvoices =
+    QStringLiteral("wrongAddPreMainInvoiceToMainInvoices");
 inline const QString editMainProductSalesApprove = QStringLiteral("editMainProductSalesApprove");
 inline const QString approveEditInvoiceOrder = QStringLiteral("approveEditInvoiceOrder");
 inline const QString approvedDeleteMainStoreInvoice =

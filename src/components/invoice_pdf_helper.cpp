@@ -2,15 +2,13 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include "components/pdf_canvas.h"
 #include "constants.h"
 #include "platform/clock.h"
+#include "services/image_fetcher.h"
 #include "theme/app_fonts.h"
 #include "util/date_text.h"
 #include "util/money.h"
@@ -405,30 +404,26 @@ void InvoicePdfHelper::fetchImage(const QString& logoUrl, QObject* context,
             done(bytes);
         }
     };
-    if (logoUrl.isEmpty()) {
-        QTimer::singleShot(0, context ? context : QCoreApplication::instance(),
-                           [finish] { finish({}); });
-        return;
-    }
     QString address = logoUrl;
-    if (!address.startsWith(QLatin1String("http"))) {
+    if (!address.isEmpty() && !address.startsWith(QLatin1String("http"))) {
         QString base = constants::siteAPI();
         if (base.endsWith(QLatin1Char('/'))) {
             base.chop(1);
         }
         address = base + address;
     }
-    static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(logoTimeoutMs());
-    QNetworkReply* reply = network->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finish] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError && status == 200
-                                     ? reply->readAll()
-                                     : QByteArray();
-        reply->deleteLater();
-        finish(bytes);
+    const QUrl checked(address);
+    if (address.isEmpty() || !checked.isValid() || checked.scheme().isEmpty()) {
+        // Answered later all the same, as a request would be.
+        QTimer::singleShot(0, context ? context : QCoreApplication::instance(),
+                           [finish] { finish({}); });
+        return;
+    }
+    ImageRequest request{address};
+    request.useDiskCache = false;  // a changed logo prints at once
+    request.timeoutMs = logoTimeoutMs();
+    ImageFetcher::instance().fetch(request, nullptr, [finish](const FetchedImage& fetched) {
+        finish(fetched.ok && fetched.status == 200 ? fetched.bytes : QByteArray());
     });
 }
 

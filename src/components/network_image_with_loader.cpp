@@ -1,24 +1,12 @@
 #include "components/network_image_with_loader.h"
 
+#include "services/image_fetcher.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
-#include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStandardPaths>
 #include <QVBoxLayout>
-
-namespace {
-QString& cacheFolder() {
-    static QString folder;
-    return folder;
-}
-}  // namespace
 
 void drawFittedImage(QPainter& painter, const QRectF& target, const QImage& image, ImageFit fit) {
     if (image.isNull() || target.isEmpty()) {
@@ -39,7 +27,7 @@ void drawFittedImage(QPainter& painter, const QRectF& target, const QImage& imag
 }
 
 void NetworkImageCache::setCacheDirectory(const QString& folder) {
-    cacheFolder() = folder;
+    ImageFetcher::setCacheDirectory(folder);
 }
 
 NetworkImageCache& NetworkImageCache::instance() {
@@ -47,17 +35,10 @@ NetworkImageCache& NetworkImageCache::instance() {
     return *cache;
 }
 
-NetworkImageCache::NetworkImageCache()
-    : _network(new QNetworkAccessManager(this)), _memory(100LL * 1024 * 1024) {
-    QString folder = cacheFolder();
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                 QStringLiteral("/images");
-    }
-    auto* disk = new QNetworkDiskCache(this);
-    disk->setCacheDirectory(folder);
-    disk->setMaximumCacheSize(200LL * 1024 * 1024);
-    _network->setCache(disk);
+NetworkImageCache::NetworkImageCache() : _memory(100LL * 1024 * 1024) {}
+
+QNetworkAccessManager* NetworkImageCache::network() const {
+    return ImageFetcher::instance().network();
 }
 
 void NetworkImageCache::setMemoryBudget(qint64 bytes) {
@@ -70,38 +51,19 @@ void NetworkImageCache::load(const QString& url, QObject* guard,
         done(*found);
         return;
     }
-    const QUrl address(url);
-    if (!address.isValid() || address.scheme().isEmpty()) {
-        done(QImage());
-        return;
-    }
-    auto& waiting = _waiting[url];
-    waiting.append({QPointer<QObject>(guard), std::move(done)});
-    if (waiting.size() > 1) {
-        return;  // one download serves every waiting view
-    }
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = _network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError) {
-            image.loadFromData(reply->readAll());
-        }
-        if (!image.isNull()) {
-            // An image above the whole budget is not kept (QCache drops it).
-            _memory.insert(url, new QImage(image), std::max<qint64>(1, image.sizeInBytes()));
-        }
-        const auto callers = _waiting.take(url);
-        for (const auto& [guard, callback] : callers) {
-            if (guard) {
-                callback(image);
+    // The picture is kept also when the view that asked is gone by the time it arrives.
+    ImageFetcher::instance().fetch(
+        {url}, nullptr,
+        [this, url, guard = QPointer<QObject>(guard), done](const FetchedImage& fetched) {
+            if (!fetched.image.isNull() && !_memory.contains(url)) {
+                // An image above the whole budget is not kept (QCache drops it).
+                _memory.insert(url, new QImage(fetched.image),
+                               std::max<qint64>(1, fetched.image.sizeInBytes()));
             }
-        }
-    });
+            if (guard) {
+                done(fetched.image);
+            }
+        });
 }
 
 Skeleton::Skeleton(QWidget* parent) : QWidget(parent) {

@@ -12,14 +12,12 @@
 #include <functional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // How an image fills its box.
 enum class ImageFit { Cover, Contain, Fill };
 
-// The shared cache of network images: one network manager with a disk cache, plus the decoded
-// images most recently used, kept in memory up to a budget (100 MiB). Requests for the same
-// address share one download.
+// The decoded network images most recently used, kept in memory up to a budget (100 MiB); the
+// downloads (one per address at a time, through the disk cache) are the image fetcher's.
 class NetworkImageCache : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +29,7 @@ public:
 
     // The disk cache's folder (tests point it elsewhere before first use).
     static void setCacheDirectory(const QString& folder);
-    QNetworkAccessManager* network() const { return _network; }
+    QNetworkAccessManager* network() const;
 
     // The memory budget of decoded images in bytes; the least recently used leave beyond it.
     void setMemoryBudget(qint64 bytes);
@@ -39,11 +37,8 @@ public:
 
 private:
     NetworkImageCache();
-    QNetworkAccessManager* _network;
     // Weighed in bytes: a product list scrolled through a large store must not keep every picture.
     QCache<QString, QImage> _memory;
-    QHash<QString, QList<std::pair<QPointer<QObject>, std::function<void(const QImage&)>>>>
-        _waiting;
 };
 
 // A faint rounded box that fills its space: the loading placeholder.

@@ -2,6 +2,7 @@
 
 #include "components/app_context_menu_region.h"
 #include "components/network_image_with_loader.h"
+#include "components/show_message.h"
 #include "providers/notifier_store_products.h"
 #include "services/product_redownload.h"
 #include "theme/app_theme.h"
@@ -101,28 +102,20 @@ HomeProductsSection::HomeProductsSection(QLineEdit* searchField, ProductReDownlo
 
     connect(_reDownload, &ProductReDownload::syncingChanged, this,
             &HomeProductsSection::_showSyncing);
-    connect(_reDownload, &ProductReDownload::refused, this, [this](const QString& text) {
-        if (_actions.showError) {
-            _actions.showError(text, 3);
-        }
-    });
-    connect(_reDownload, &ProductReDownload::failed, this, [this](const QString& text) {
-        if (_actions.showError) {
-            _actions.showError(text, 3);
-        }
-    });
+    connect(_reDownload, &ProductReDownload::refused, this,
+            [this](const QString& text) { showError(this, text, 3); });
+    connect(_reDownload, &ProductReDownload::failed, this,
+            [this](const QString& text) { showError(this, text, 3); });
     connect(_reDownload, &ProductReDownload::finished, this, [this](int written) {
         if (_holder) {
             _holder->setProducts(_reDownload->readProducts());
         }
-        if (_actions.showSuccess) {
-            _actions.showSuccess(
-                QStringLiteral(
-                    "همگام‌سازی انجام شد (%1 کالا به‌روزرسانی "
-                    "شد)")
-                    .arg(written),
-                3);
-        }
+        showSuccess(
+            this,
+            QStringLiteral(
+                "همگام‌سازی انجام شد (%1 کالا به‌روزرسانی شد)")
+                .arg(written),
+            3);
     });
     _showSyncing(false);
     _rebuild();
@@ -297,16 +290,8 @@ QWidget* HomeProductsSection::_card(const StoreProducts& product) {
 }
 
 void HomeProductsSection::runMenuEntry(const QString& value, const StoreProducts& product) {
-    auto error = [this](const QString& text) {
-        if (_actions.showError) {
-            _actions.showError(text, 2);
-        }
-    };
-    auto success = [this](const QString& text) {
-        if (_actions.showSuccess) {
-            _actions.showSuccess(text, 2);
-        }
-    };
+    auto error = [this](const QString& text) { showError(this, text, 2); };
+    auto success = [this](const QString& text) { showSuccess(this, text, 2); };
     if (value == QLatin1String("quick_sale")) {
         if (product.kID.isEmpty()) {
             error(QStringLiteral("این محصول بارکد ثبت‌شده ندارد"));

@@ -22,8 +22,6 @@ struct HomeProductsActions {
     std::function<void(const QString& barcode)> quickSale;
     std::function<void()> purchaseInvoice;
     std::function<void()> viewAll;
-    std::function<void(const QString& text, int seconds)> showError;
-    std::function<void(const QString& text, int seconds)> showSuccess;
 };
 
 // The home page's "محصولات من": the re-download button, the search field (names, 500 ms after

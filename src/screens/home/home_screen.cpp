@@ -262,12 +262,6 @@ void HomeScreen::_build() {
     productActions.viewAll = [this] {
         _open(QStringLiteral("AllStoreProducts"), GatedAction::HomeAllProducts, {}, 0.86);
     };
-    productActions.showError = [this](const QString& text, int seconds) {
-        showError(this, text, seconds);
-    };
-    productActions.showSuccess = [this](const QString& text, int seconds) {
-        showSuccess(this, text, seconds);
-    };
     auto* productsCard = new QFrame;
     productsCard->setObjectName(QStringLiteral("productList"));
     productsCard->setFrameShape(QFrame::StyledPanel);

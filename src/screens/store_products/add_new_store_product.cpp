@@ -245,8 +245,6 @@ void CatalogueOverlay::paintEvent(QPaintEvent*) {
 AddStoreProductPorts AddStoreProductPorts::defaults() {
     AddStoreProductPorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
-    ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
-    ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     ports.isOnline = productform::windowIsOnline;
     ports.serialTaken = [](const QString& serial) {
         return DB::instance().productExistsByKId(serial);
@@ -293,10 +291,6 @@ AddStoreProduct::AddStoreProduct(AddStoreProductPorts ports, QWidget* parent)
     const AddStoreProductPorts fallback = AddStoreProductPorts::defaults();
     if (!_ports.http)
         _ports.http = fallback.http;
-    if (!_ports.showError)
-        _ports.showError = fallback.showError;
-    if (!_ports.showSuccess)
-        _ports.showSuccess = fallback.showSuccess;
     if (!_ports.isOnline)
         _ports.isOnline = fallback.isOnline;
     if (!_ports.serialTaken)
@@ -973,14 +967,14 @@ void AddStoreProduct::_onCategories(const addproduct::ReadAnswer& answer) {
             }
             break;
         case addproduct::AnswerKind::Refused:
-            _ports.showError(this,
-                             QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس "
-                                            "بگیرید. ") +
-                                 answer.message,
-                             5);
+            showError(this,
+                      QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس "
+                                     "بگیرید. ") +
+                          answer.message,
+                      5);
             break;
         case addproduct::AnswerKind::Unreadable:
-            _ports.showError(this, QStringLiteral("بارگذاری دسته بندی با خطا مواجه شد"), 3);
+            showError(this, QStringLiteral("بارگذاری دسته بندی با خطا مواجه شد"), 3);
             break;
     }
     _categoriesLoading = false;
@@ -1002,7 +996,7 @@ void AddStoreProduct::_refreshCategoryMark() {
 void AddStoreProduct::searchByButton() {
     const QString text = _search->text().trimmed();
     if (text.size() < 2) {
-        _ports.showError(this, QStringLiteral("حداقل ۲ کاراکتر برای جستجو وارد کنید"), 2);
+        showError(this, QStringLiteral("حداقل ۲ کاراکتر برای جستجو وارد کنید"), 2);
         return;
     }
     searchData(text);
@@ -1049,7 +1043,7 @@ void AddStoreProduct::_onCatalogue(const addproduct::ReadAnswer& answer) {
             _suggestions.clear();
             if (read.list.size() == 1) {
                 _fill(read.list.first().toObject());
-                _ports.showSuccess(
+                showSuccess(
                     this,
                     QStringLiteral("اطلاعات محصول از مخزن مرکزی سولوانتا دریافت و جایگذاری شد."),
                     4);
@@ -1065,10 +1059,10 @@ void AddStoreProduct::_onCatalogue(const addproduct::ReadAnswer& answer) {
             }
             return;
         case addproduct::AnswerKind::Refused:
-            _ports.showError(this, QStringLiteral("خطای سرور رخ داد: ") + read.message, 3);
+            showError(this, QStringLiteral("خطای سرور رخ داد: ") + read.message, 3);
             break;
         case addproduct::AnswerKind::Unreadable:
-            _ports.showError(this, QStringLiteral("بارگذاری محصول با خطا مواجه شد"), 3);
+            showError(this, QStringLiteral("بارگذاری محصول با خطا مواجه شد"), 3);
             _categoriesLoading = false;
             _refreshCategoryMark();
             break;
@@ -1161,12 +1155,12 @@ void AddStoreProduct::submit() {
     try {
         refusal = addproduct::firstRefusal(current, _ports.serialTaken, _ports.isOnline(this));
     } catch (const std::exception& error) {
-        _ports.showError(
-            this, QStringLiteral("خطای نامشخصی رخ داد: ") + QString::fromUtf8(error.what()), 5);
+        showError(this, QStringLiteral("خطای نامشخصی رخ داد: ") + QString::fromUtf8(error.what()),
+                  5);
         return;
     }
     if (refusal) {
-        _ports.showError(this, refusal->message, refusal->seconds);
+        showError(this, refusal->message, refusal->seconds);
         return;
     }
     _submitting = true;
@@ -1182,7 +1176,7 @@ void AddStoreProduct::submit() {
             if (picture.failed) {
                 _submitting = false;
                 _refreshSubmit();
-                _ports.showError(this, QStringLiteral("خطای نامشخصی رخ داد: ") + picture.error, 5);
+                showError(this, QStringLiteral("خطای نامشخصی رخ داد: ") + picture.error, 5);
                 return;
             }
             current.imageBase64 = picture.base64;
@@ -1204,7 +1198,7 @@ void AddStoreProduct::_onApproved() {
     if (!_submitting) {
         return;
     }
-    _ports.showSuccess(this, QStringLiteral("محصول جدید با موفقیت اضافه شد"), 3);
+    showSuccess(this, QStringLiteral("محصول جدید با موفقیت اضافه شد"), 3);
     _removeOverlay();
     CustomModalBottomSheet::closeEnclosing(this, QVariantMap{{QStringLiteral("edited"), true}});
 }

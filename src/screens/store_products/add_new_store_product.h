@@ -62,8 +62,6 @@ private:
 struct AddStoreProductPorts {
     SafeBackgroundService* bus = nullptr;  // nullptr: the application's bus
     std::function<HttpClient&()> http;
-    std::function<void(QWidget*, const QString&, int)> showError;
-    std::function<void(QWidget*, const QString&, int)> showSuccess;
     // The online flag of the window's connection state at the moment of sending.
     std::function<bool(QWidget*)> isOnline;
     // Whether a stored product has exactly this serial.

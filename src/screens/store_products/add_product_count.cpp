@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
 
@@ -90,19 +91,19 @@ void AddProductCount::submit() {
         return;
     }
     if (_productionPrice->text().isEmpty()) {
-        _ports.showError(this, QStringLiteral("قیمت خرید محصول را وارد کنید"), 4);
+        showError(this, QStringLiteral("قیمت خرید محصول را وارد کنید"), 4);
         return;
     }
     if (_salePrice->text().isEmpty()) {
-        _ports.showError(this, QStringLiteral("قیمت فروش محصول را وارد کنید"), 3);
+        showError(this, QStringLiteral("قیمت فروش محصول را وارد کنید"), 3);
         return;
     }
     if (!(_resulting > _current)) {
-        _ports.showError(this, QStringLiteral("افزایش موجودی اشتباه وارد شده است"), 3);
+        showError(this, QStringLiteral("افزایش موجودی اشتباه وارد شده است"), 3);
         return;
     }
     if (!_ports.isOnline(this)) {
-        _ports.showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
+        showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
         return;
     }
     _waiting = true;
@@ -126,6 +127,6 @@ void AddProductCount::_onApplied(const QVariantMap& payload) {
     }
     _waiting = false;
     _subscription.cancel();
-    _ports.showSuccess(this, QStringLiteral("ویرایش موجودی با موفقیت اعمال شد"), 3);
+    showSuccess(this, QStringLiteral("ویرایش موجودی با موفقیت اعمال شد"), 3);
     CustomModalBottomSheet::closeEnclosing(this);
 }

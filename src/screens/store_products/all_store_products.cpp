@@ -87,8 +87,6 @@ AllStoreProductsPorts AllStoreProductsPorts::defaults() {
         const ConnectingState* state = window ? window->findChild<ConnectingState*>() : nullptr;
         return state && state->online();
     };
-    ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
-    ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     ports.confirmDelete = confirmDeleteDialog;
     ports.openSheet = [](QWidget* context, const QString& viewName, qint64 productId,
                          std::function<void(const QVariant&)> done) {
@@ -126,10 +124,6 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
     const AllStoreProductsPorts fallback = AllStoreProductsPorts::defaults();
     if (!_ports.isOnline)
         _ports.isOnline = fallback.isOnline;
-    if (!_ports.showError)
-        _ports.showError = fallback.showError;
-    if (!_ports.showSuccess)
-        _ports.showSuccess = fallback.showSuccess;
     if (!_ports.confirmDelete)
         _ports.confirmDelete = fallback.confirmDelete;
     if (!_ports.openSheet)
@@ -159,7 +153,7 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
         _refreshChrome();
     });
     connect(_model, &ProductListModel::loadFailed, this, [this](const QString& error) {
-        _ports.showError(this, QStringLiteral("❌ خطا در بارگذاری محصولات: ") + error, 3);
+        showError(this, QStringLiteral("❌ خطا در بارگذاری محصولات: ") + error, 3);
         _refreshChrome();
     });
 
@@ -605,12 +599,11 @@ void AllStoreProducts::pressScan() {
                     }
                     return;
                 case CameraScanner::Outcome::Kind::Error:
-                    page->_ports.showError(
-                        page,
-                        outcome.errorCode == CameraScanner::permissionNotGranted
-                            ? QStringLiteral("دسترسی به دوربین داده نشده است.")
-                            : QStringLiteral("خطای نامشخص: ") + outcome.errorCode,
-                        3);
+                    showError(page,
+                              outcome.errorCode == CameraScanner::permissionNotGranted
+                                  ? QStringLiteral("دسترسی به دوربین داده نشده است.")
+                                  : QStringLiteral("خطای نامشخص: ") + outcome.errorCode,
+                              3);
                     return;
                 case CameraScanner::Outcome::Kind::Unavailable:
                     return;  // no camera here: the button has no visible effect
@@ -622,9 +615,7 @@ void AllStoreProducts::showBulkPriceIncreaseDialog() {
     if (_bulk.isBusy() || !accessgate::allow(this, GatedAction::ProductBulkActions)) {
         return;
     }
-    auto* sheet = new BulkPriceSheet(
-        _bulk.selectedCount(),
-        [this](QWidget* context, const QString& text) { _ports.showError(context, text, 3); });
+    auto* sheet = new BulkPriceSheet(_bulk.selectedCount());
     BottomSheetOptions options;
     options.height = BulkPriceSheet::kHeight;
     customModalBottomSheet(
@@ -642,7 +633,7 @@ void AllStoreProducts::showBulkPriceIncreaseDialog() {
 
 void AllStoreProducts::submitPrice(const QString& increaseType, const QString& text) {
     if (text.trimmed().isEmpty()) {
-        _ports.showError(this, QStringLiteral("لطفا مقدار افزایش را وارد کنید"), 3);
+        showError(this, QStringLiteral("لطفا مقدار افزایش را وارد کنید"), 3);
         return;
     }
     if (_bulk.isBusy()) {
@@ -650,7 +641,7 @@ void AllStoreProducts::submitPrice(const QString& increaseType, const QString& t
     }
     try {
         if (!_ports.isOnline(this)) {
-            _ports.showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
+            showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
             return;
         }
         bool ok = false;
@@ -659,7 +650,7 @@ void AllStoreProducts::submitPrice(const QString& increaseType, const QString& t
             value = 0;
         }
         if (value <= 0) {
-            _ports.showError(this, QStringLiteral("مقدار معتبر وارد کنید"), 3);
+            showError(this, QStringLiteral("مقدار معتبر وارد کنید"), 3);
             return;
         }
         const QString message = BulkActions::priceMessage(_bulk.selected(), increaseType, value);
@@ -668,7 +659,7 @@ void AllStoreProducts::submitPrice(const QString& increaseType, const QString& t
         _ports.bus->invoke(busevent::sendMessage, {{QStringLiteral("message"), message}});
     } catch (const std::exception& e) {
         _bulk.cancel(BulkActions::Kind::Price);
-        _ports.showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
+        showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
         _refreshChrome();
     }
 }
@@ -691,7 +682,7 @@ void AllStoreProducts::_sendDelete() {
     }
     try {
         if (!_ports.isOnline(this)) {
-            _ports.showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
+            showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
             return;
         }
         const QString message = BulkActions::deleteMessage(_bulk.selected());
@@ -700,7 +691,7 @@ void AllStoreProducts::_sendDelete() {
         _ports.bus->invoke(busevent::sendMessage, {{QStringLiteral("message"), message}});
     } catch (const std::exception& e) {
         _bulk.cancel(BulkActions::Kind::Delete);
-        _ports.showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
+        showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
         _refreshChrome();
     }
 }
@@ -720,11 +711,11 @@ void AllStoreProducts::_onAnswer(BulkActions::Kind kind, const QVariantMap& payl
                                  const QString& success, const QString& failure) {
     switch (_bulk.onAnswer(kind, payload)) {
         case BulkActions::Answer::OwnSuccess:
-            _ports.showSuccess(this, success, 3);
+            showSuccess(this, success, 3);
             _model->reload();
             break;
         case BulkActions::Answer::OwnError:
-            _ports.showError(this, failure + payload.value(QStringLiteral("error")).toString(), 3);
+            showError(this, failure + payload.value(QStringLiteral("error")).toString(), 3);
             break;
         case BulkActions::Answer::OtherSuccess:
             _model->reload();

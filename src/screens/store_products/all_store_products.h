@@ -25,8 +25,6 @@ class QToolButton;
 struct AllStoreProductsPorts {
     SafeBackgroundService* bus = nullptr;  // nullptr: the application's bus
     std::function<bool(QWidget*)> isOnline;
-    std::function<void(QWidget*, const QString&, int)> showError;
-    std::function<void(QWidget*, const QString&, int)> showSuccess;
     // Asks "delete N products?" and answers true only for yes.
     std::function<void(QWidget*, int count, std::function<void(bool)>)> confirmDelete;
     // Opens the add form or the edit sheet of a product (the id is 0 for the add form); `done`

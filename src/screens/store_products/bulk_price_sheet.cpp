@@ -1,6 +1,7 @@
 #include "screens/store_products/bulk_price_sheet.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "components/thousands_separator_input_formatter.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -12,10 +13,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-BulkPriceSheet::BulkPriceSheet(int selectedCount,
-                               std::function<void(QWidget*, const QString&)> showError,
-                               QWidget* parent)
-    : QWidget(parent), _showError(std::move(showError)) {
+BulkPriceSheet::BulkPriceSheet(int selectedCount, QWidget* parent) : QWidget(parent) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
@@ -110,9 +108,7 @@ void BulkPriceSheet::_restyle() {
 
 void BulkPriceSheet::_submitPressed() {
     if (_amount->text().trimmed().isEmpty()) {
-        if (_showError) {
-            _showError(this, QStringLiteral("لطفا مقدار افزایش را وارد کنید"));
-        }
+        showError(this, QStringLiteral("لطفا مقدار افزایش را وارد کنید"), 3);
         return;
     }
     CustomModalBottomSheet::closeEnclosing(this,

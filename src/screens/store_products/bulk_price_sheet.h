@@ -3,8 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QLineEdit;
 class QPushButton;
 class QLabel;
@@ -17,8 +15,7 @@ public:
     static constexpr int kHeight = 380;
 
     // What the sheet closes with: {"increaseType": "percentage"|"amount", "text": typed text}.
-    BulkPriceSheet(int selectedCount, std::function<void(QWidget*, const QString&)> showError,
-                   QWidget* parent = nullptr);
+    explicit BulkPriceSheet(int selectedCount, QWidget* parent = nullptr);
 
     QString increaseType() const { return _type; }
     void setIncreaseType(const QString& type);
@@ -37,5 +34,4 @@ private:
     QPushButton* _fixed = nullptr;
     QPushButton* _submit = nullptr;
     QLabel* _icon = nullptr;
-    std::function<void(QWidget*, const QString&)> _showError;
 };

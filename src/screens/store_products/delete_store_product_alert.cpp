@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
 #include "theme/app_theme.h"
@@ -60,7 +61,7 @@ void DeleteStoreProductAlert::press() {
         return;
     }
     if (!_ports.isOnline(this)) {
-        _ports.showError(this, QStringLiteral("ارتباط با سرور بر قرار نیست"), 2);
+        showError(this, QStringLiteral("ارتباط با سرور بر قرار نیست"), 2);
         return;
     }
     _sending = true;
@@ -79,7 +80,7 @@ void DeleteStoreProductAlert::_onDeleted(const QVariantMap& payload) {
         return;
     }
     _subscription.cancel();
-    _ports.showSuccess(this, QStringLiteral("محصول حذف شد"), 3);
+    showSuccess(this, QStringLiteral("محصول حذف شد"), 3);
     CustomModalBottomSheet::closeEnclosing(
         this, QVariantMap{{QStringLiteral("type"), QStringLiteral("delete")},
                           {QStringLiteral("productId"), _productId}});

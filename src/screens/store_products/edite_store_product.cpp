@@ -4,6 +4,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/image_widget.h"
 #include "components/jalali_date_picker.h"
+#include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "components/suggestion_list.h"
 #include "constants.h"
@@ -563,10 +564,10 @@ void EditeStoreProduct::getAllCategory() {
                     _category->setText(name);
                 }
             } else if (answer.ok && check == QJsonValue(false)) {
-                _ports.showError(this,
-                                 QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس "
-                                                "بگیرید. "),
-                                 4);
+                showError(this,
+                          QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس "
+                                         "بگیرید. "),
+                          4);
             }
             finish();
         });
@@ -599,7 +600,7 @@ void EditeStoreProduct::openSerialGenerator() {
             if (!sheet || !result.toMap().value(QStringLiteral("editSerial")).toBool()) {
                 return;
             }
-            sheet->_ports.showSuccess(sheet, QStringLiteral("سریال با موفقیت ویرایش شد"), 2);
+            showSuccess(sheet, QStringLiteral("سریال با موفقیت ویرایش شد"), 2);
             CustomModalBottomSheet::closeEnclosing(
                 sheet, QVariantMap{{QStringLiteral("editSerial"), true},
                                    {QStringLiteral("productId"), sheet->_product.id},
@@ -784,12 +785,12 @@ void EditeStoreProduct::save() {
         return;
     }
     if (!_ports.isOnline(this)) {
-        _ports.showError(
-            this, QStringLiteral("ارتباط با سرور برقرار نیست. لطفا اینترنت خود را متصل کنید."), 4);
+        showError(this,
+                  QStringLiteral("ارتباط با سرور برقرار نیست. لطفا اینترنت خود را متصل کنید."), 4);
         return;
     }
     if (const auto refusal = productedit::discountRefusal(_discount->text())) {
-        _ports.showError(this, *refusal, 4);
+        showError(this, *refusal, 4);
         return;
     }
     // A change applied since the last reload must not be written back with the old values.
@@ -810,7 +811,7 @@ void EditeStoreProduct::save() {
                 if (picture.failed) {
                     _saving = false;
                     _saveButton->setBusy(false);
-                    _ports.showError(this, QStringLiteral("خطای نامشخصی رخ داد. "), 4);
+                    showError(this, QStringLiteral("خطای نامشخصی رخ داد. "), 4);
                     return;
                 }
                 // A file that is no picture goes without picture data.
@@ -839,7 +840,7 @@ void EditeStoreProduct::_onUpdated(const QVariantMap& payload) {
     }
     _saving = false;
     _subscription.cancel();
-    _ports.showSuccess(this, QStringLiteral("ویرایش محصول انجام شد"), 3);
+    showSuccess(this, QStringLiteral("ویرایش محصول انجام شد"), 3);
     CustomModalBottomSheet::closeEnclosing(this,
                                            QVariantMap{{QStringLiteral("editProduct"), true}});
 }

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
 
@@ -53,9 +54,9 @@ void MinusProductCount::_onAmountEdited() {
     const productedit::DecreaseStep step =
         productedit::decreaseStep(_current, _amount->text(), _productionPrice);
     if (step.aboveStock) {
-        _ports.showError(
-            this, QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"),
-            2);
+        showError(this,
+                  QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"),
+                  2);
         _amount->setText(QStringLiteral("0"));
     }
     _remaining = step.remaining;
@@ -78,7 +79,7 @@ void MinusProductCount::_refresh() {
 }
 
 void MinusProductCount::toggleExpense() {
-    _ports.showError(
+    showError(
         this,
         _expense
             ? QStringLiteral(
@@ -99,21 +100,21 @@ void MinusProductCount::submit() {
     }
     const QString amount = _amount->text();
     if (amount.isEmpty()) {
-        _ports.showError(this, QStringLiteral("تعداد کاهش موجودی را وارد کنید"), 3);
+        showError(this, QStringLiteral("تعداد کاهش موجودی را وارد کنید"), 3);
         return;
     }
     const productedit::DecreaseStep step =
         productedit::decreaseStep(_current, amount, _productionPrice);
     if (step.aboveStock) {
-        _ports.showError(this, QStringLiteral("موجودی شما نمی تواند کمتر از صفر باشد"), 3);
+        showError(this, QStringLiteral("موجودی شما نمی تواند کمتر از صفر باشد"), 3);
         return;
     }
     if (!(step.remaining < _current)) {
-        _ports.showError(this, QStringLiteral("کاهش موجودی اشتباه وارد شده است"), 3);
+        showError(this, QStringLiteral("کاهش موجودی اشتباه وارد شده است"), 3);
         return;
     }
     if (!_ports.isOnline(this)) {
-        _ports.showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
+        showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
         return;
     }
     _waiting = true;
@@ -137,7 +138,7 @@ void MinusProductCount::_onApplied(const QVariantMap& payload) {
     const double count = payload.value(QStringLiteral("count")).toString().toDouble(&ok);
     _waiting = false;
     _subscription.cancel();
-    _ports.showSuccess(this, QStringLiteral("کاهش موجودی با موفقیت اعمال شد"), 3);
+    showSuccess(this, QStringLiteral("کاهش موجودی با موفقیت اعمال شد"), 3);
     CustomModalBottomSheet::closeEnclosing(
         this, ok ? QVariant(QVariantMap{{QStringLiteral("count"), count}}) : QVariant());
 }

@@ -2,7 +2,6 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
-#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/clock.h"
@@ -21,8 +20,6 @@ ProductSheetPorts ProductSheetPorts::defaults() {
     ProductSheetPorts ports;
     ports.bus = &constants::newService();
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
-    ports.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
-    ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     ports.isOnline = productform::windowIsOnline;
     ports.readProduct = [](qint64 id) { return DB::instance().getProductById(id); };
     ports.today = [] { return Clock::system().now().date(); };
@@ -66,10 +63,6 @@ ProductSheetPorts ProductSheetPorts::filled() const {
         ports.bus = fallback.bus;
     if (!ports.http)
         ports.http = fallback.http;
-    if (!ports.showError)
-        ports.showError = fallback.showError;
-    if (!ports.showSuccess)
-        ports.showSuccess = fallback.showSuccess;
     if (!ports.isOnline)
         ports.isOnline = fallback.isOnline;
     if (!ports.readProduct)

@@ -18,8 +18,6 @@ struct StoreProducts;
 struct ProductSheetPorts {
     SafeBackgroundService* bus = nullptr;  // nullptr: the application's bus
     std::function<HttpClient&()> http;
-    std::function<void(QWidget*, const QString&, int)> showError;
-    std::function<void(QWidget*, const QString&, int)> showSuccess;
     // The online flag of the window's connection state at the moment of sending.
     std::function<bool(QWidget*)> isOnline;
     std::function<std::optional<StoreProducts>(qint64 id)> readProduct;

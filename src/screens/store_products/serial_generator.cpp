@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/barcode_card.h"
 #include "services/product_edit.h"
@@ -51,11 +52,13 @@ SerialGenerator::SerialGenerator(const QString& serial, bool hasSerial, qint64 p
     infoLine->setContentsMargins(12, 10, 12, 10);
     infoLine->addWidget(productform::iconLabel(QStringLiteral("info"), 22, info, true), 0,
                         Qt::AlignTop);
-    auto* infoText = new QLabel(QStringLiteral("می‌توانید این شماره سریال را چاپ کنید و بر روی "
-                                               "محصول خود بچسبانید. سپس "
-                                               "با اسکن بارکد در محیط نرم‌افزار، کالا را سریع "
-                                               "پیدا کنید."),
-                                info);
+    auto* infoText = new QLabel(
+        QStringLiteral(
+            "می‌توانید این شماره سریال را چاپ کنید و بر روی "
+            "محصول خود بچسبانید. سپس "
+            "با اسکن بارکد در محیط نرم‌افزار، کالا را سریع "
+            "پیدا کنید."),
+        info);
     infoText->setWordWrap(true);
     infoLine->addWidget(infoText, 1);
     column->addWidget(info);
@@ -93,12 +96,11 @@ void SerialGenerator::saveSerial() {
         return;
     }
     if (_hasSerial) {
-        _ports.showError(this, QStringLiteral("این محصول دارای سریال است ابتدا سریال را پاک کنید"),
-                         2);
+        showError(this, QStringLiteral("این محصول دارای سریال است ابتدا سریال را پاک کنید"), 2);
         return;
     }
     if (!_ports.isOnline(this)) {
-        _ports.showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 2);
+        showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 2);
         return;
     }
     _saving = true;
@@ -113,9 +115,9 @@ void SerialGenerator::exportBarcodeAsImage() {
     const QString path = barcodecard::exportPng(_ports.downloadFolder(), _name, _serial);
     _export->setBusy(false);
     if (path.isEmpty()) {
-        _ports.showError(this, QStringLiteral("خطا در ذخیره تصویر"), 2);
+        showError(this, QStringLiteral("خطا در ذخیره تصویر"), 2);
     } else {
-        _ports.showSuccess(this, QStringLiteral("تصویر در پوشه Download ذخیره شد"), 2);
+        showSuccess(this, QStringLiteral("تصویر در پوشه Download ذخیره شد"), 2);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 #include "support/product_builder.h"
+#include "support/recording_messages.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -210,10 +211,8 @@ private slots:
         auto* field = new QLineEdit;  // the section takes it in
         FixedClock clock;
         ProductReDownload run(_http.get(), &clock);
-        QStringList errors;
-        HomeProductsActions actions;
-        actions.showError = [&](const QString& text, int) { errors.append(text); };
-        HomeProductsSection section(field, &run, actions);
+        RecordingMessages messages;
+        HomeProductsSection section(field, &run, HomeProductsActions{});
         section.setHolder(&holder);
         QCOMPARE(section.shownIds().size(), 50);
         field->setText(QStringLiteral("tEA"));
@@ -228,7 +227,7 @@ private slots:
         section.runMenuEntry(QStringLiteral("quick_sale"), list.at(1));
         section.runMenuEntry(QStringLiteral("copy_barcode"), list.at(1));
         QCOMPARE(
-            errors,
+            messages.texts(QStringLiteral("error")),
             (QStringList{QStringLiteral("این محصول بارکد ثبت‌شده ندارد"),
                          QStringLiteral("این کالا بارکد ندارد")}));
     }

@@ -14,6 +14,7 @@
 #include "platform/platform_services.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_file_selector.h"
+#include "support/recording_messages.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 #include "support/typing.h"
@@ -81,6 +82,7 @@ struct Harness {
     bool closed = false;
     QVariant result;
     AddStoreProduct* form = nullptr;
+    RecordingMessages messages;
 
     HttpClient::SessionEndedHandler previousSessionEnd;
 
@@ -89,6 +91,7 @@ struct Harness {
         previousSessionEnd =
             HttpClient::setSessionEndedHandler([this](QObject*) { return ++signOuts > 0; });
         window.resize(1200, 900);
+        messages.onShown = [this](const ShownMessage& message) { shown.append(message); };
         bus.setHandler([this](const QString& name, const QVariantMap& data) {
             if (name == busevent::sendMessage) {
                 sent << data.value(QStringLiteral("message")).toString();
@@ -100,12 +103,6 @@ struct Harness {
     AddStoreProductPorts ports() {
         AddStoreProductPorts p;
         p.bus = &bus;
-        p.showError = [this](QWidget*, const QString& text, int seconds) {
-            shown.append({QStringLiteral("error"), text, seconds});
-        };
-        p.showSuccess = [this](QWidget*, const QString& text, int seconds) {
-            shown.append({QStringLiteral("success"), text, seconds});
-        };
         p.isOnline = [this](QWidget*) { return online; };
         p.pickImage = [this](QWidget*) {
             return pictures.isEmpty() ? QString() : pictures.takeFirst();

@@ -7,6 +7,7 @@
 #include "screens/store_products/product_list_model.h"
 #include "server/http_routes.h"
 #include "support/recording_access_gate.h"
+#include "support/recording_messages.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
@@ -50,14 +51,8 @@ void AddProductTwoDevicesTest::productAddedHereReachesTheOtherDevice() {
     window.resize(1280, 900);
     auto* connection = new ConnectingState(&window);
     connection->setTextMain(ConnectingState::onlineText());
-    QList<ShownMessage> shown;
+    RecordingMessages messages;
     AddStoreProductPorts ports;  // the real bus, link, database and HTTP client of this device
-    ports.showError = [&](QWidget*, const QString& text, int seconds) {
-        shown.append({QStringLiteral("error"), text, seconds});
-    };
-    ports.showSuccess = [&](QWidget*, const QString& text, int seconds) {
-        shown.append({QStringLiteral("success"), text, seconds});
-    };
     ports.pickImage = [&](QWidget*) { return photo; };
     ports.pickDate = [](QWidget*, const QDate&, const QDate&, const QDate&,
                         std::function<void(std::optional<QDate>)> done) {
@@ -93,8 +88,9 @@ void AddProductTwoDevicesTest::productAddedHereReachesTheOtherDevice() {
     form->submit();
     QTRY_VERIFY_WITH_TIMEOUT(closed, 15000);
     QCOMPARE(result.toMap(), (QVariantMap{{QStringLiteral("edited"), true}}));
-    QCOMPARE(shown, (QList<ShownMessage>{{QStringLiteral("success"),
-                                          QStringLiteral("محصول جدید با موفقیت اضافه شد"), 3}}));
+    QCOMPARE(messages.shown,
+             (QList<ShownMessage>{
+                 {QStringLiteral("success"), QStringLiteral("محصول جدید با موفقیت اضافه شد"), 3}}));
 
     const QString query = QStringLiteral(
         "SELECT id, name, price, productionPrice, count, unit, kID, off, items, expired, image, "

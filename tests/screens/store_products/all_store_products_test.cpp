@@ -8,6 +8,7 @@
 #include "support/product_builder.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_camera_scanner.h"
+#include "support/recording_messages.h"
 #include "support/test_env.h"
 
 #include <QComboBox>
@@ -38,6 +39,7 @@ struct Recorder {
     bool confirm = true;
     SafeBackgroundService bus;
     RecordingAccessGate gate;
+    RecordingMessages messages;
 
     Recorder() {
         gate.answer = [this](AccessFlag flag) {
@@ -46,6 +48,14 @@ struct Recorder {
         gate.onRefusal = [this](const QString& text, int s) {
             errors << text;
             seconds << s;
+        };
+        messages.onShown = [this](const ShownMessage& message) {
+            if (message.kind == QLatin1String("error")) {
+                errors << message.text;
+                seconds << message.seconds;
+            } else if (message.kind == QLatin1String("success")) {
+                successes << message.text;
+            }
         };
         bus.setHandler([this](const QString& name, const QVariantMap& data) {
             if (name == QLatin1String("sendMessage")) {
@@ -58,11 +68,6 @@ struct Recorder {
         AllStoreProductsPorts p;
         p.bus = &bus;
         p.isOnline = [this](QWidget*) { return online; };
-        p.showError = [this](QWidget*, const QString& text, int s) {
-            errors << text;
-            seconds << s;
-        };
-        p.showSuccess = [this](QWidget*, const QString& text, int) { successes << text; };
         p.confirmDelete = [this](QWidget*, int, std::function<void(bool)> done) { done(confirm); };
         p.openSheet = [this](QWidget*, const QString& name, qint64,
                              std::function<void(const QVariant&)>) { opened << name; };

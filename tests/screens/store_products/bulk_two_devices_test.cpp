@@ -2,6 +2,7 @@
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_products/product_list_model.h"
 #include "support/recording_access_gate.h"
+#include "support/recording_messages.h"
 #include "support/two_devices.h"
 
 #include <QtTest>
@@ -46,14 +47,13 @@ private slots:
         }
         devices.server().rememberProducts(TwoDevices::kStore, rows);
 
-        QStringList errors;
-        QStringList successes;
+        RecordingMessages messages;
+        const auto errors = [&messages] { return messages.texts(QStringLiteral("error")); };
+        const auto successes = [&messages] { return messages.texts(QStringLiteral("success")); };
         AllStoreProductsPorts ports;
         RecordingAccessGate gate;
         gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
         ports.isOnline = [](QWidget*) { return true; };
-        ports.showError = [&](QWidget*, const QString& t, int) { errors << t; };
-        ports.showSuccess = [&](QWidget*, const QString& t, int) { successes << t; };
         ports.confirmDelete = [](QWidget*, int, std::function<void(bool)> done) { done(true); };
         AllStoreProducts page(ports);
         QCOMPARE(page.model().rowCount(), 6);
@@ -69,12 +69,12 @@ private slots:
         QTRY_COMPARE(page.model().rowCount(), 4);
         QVERIFY(page.bulk().selectionMode());
         QCOMPARE(page.bulk().selected(), QList<qint64>{4});
-        QVERIFY(successes.isEmpty());
+        QVERIFY(successes().isEmpty());
 
         // This page raises 4 and 1 by 10 %: 999 → 1098.9 → 1099, 1005 → 1105.5 → 1106.
         page.tapCard(page.model().rowOf(1));
         page.submitPrice(QStringLiteral("percentage"), QStringLiteral("10"));
-        QTRY_COMPARE(successes.size(), 1);
+        QTRY_COMPARE(successes().size(), 1);
         QVERIFY(!page.bulk().selectionMode());
         const qint64 raised = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
 
@@ -82,15 +82,15 @@ private slots:
         devices.server().setBulkRefused(QStringLiteral("deleteMultipleStoreProducts"), true);
         page.longPressCard(page.model().rowOf(3));
         page.pressDelete();
-        QTRY_COMPARE(errors.size(), 1);
-        QVERIFY(errors.first().startsWith(QStringLiteral("خطا در حذف محصولات: ")));
+        QTRY_COMPARE(errors().size(), 1);
+        QVERIFY(errors().first().startsWith(QStringLiteral("خطا در حذف محصولات: ")));
         QCOMPARE(page.bulk().selected(), QList<qint64>{3});
         devices.server().setBulkRefused(QStringLiteral("deleteMultipleStoreProducts"), false);
 
         // Then it deletes 3 and 2.
         page.tapCard(page.model().rowOf(2));
         page.pressDelete();
-        QTRY_COMPARE(successes.size(), 2);
+        QTRY_COMPARE(successes().size(), 2);
         const qint64 deleted = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
         QVERIFY(deleted > raised);
         QVERIFY2(devices.waitAppliedOnOther(deleted), qPrintable(devices.otherOutput()));

@@ -9,6 +9,7 @@
 #include "server/http_routes.h"
 #include "support/product_builder.h"
 #include "support/recording_access_gate.h"
+#include "support/recording_messages.h"
 #include "support/two_devices.h"
 #include "support/typing.h"
 
@@ -76,9 +77,7 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     ProductSheetPorts ports;  // this device's real bus, link and database
     RecordingAccessGate gate;
     gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
-    QStringList errors;
-    ports.showError = [&](QWidget*, const QString& text, int) { errors << text; };
-    ports.showSuccess = [](QWidget*, const QString&, int) {};
+    RecordingMessages messages;
     window.show();
 
     // The coffee's sheet stays open throughout; nothing about the tea closes or changes it.
@@ -137,7 +136,7 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     QVERIFY(!closed);
     // The one message shown: the expense box's notice.
     QCOMPARE(
-        errors,
+        messages.texts(QStringLiteral("error")),
         QStringList{QStringLiteral(
             "در این حالت تغییر موجودی در هزینه‌های جاری شما "
             "اعمال می‌گردد")});

@@ -9,6 +9,7 @@
 #include "server/http_routes.h"
 #include "server/test_server.h"
 #include "support/product_builder.h"
+#include "support/recording_messages.h"
 #include "support/typing.h"
 #include "support/recording_access_gate.h"
 #include "support/shown_message.h"
@@ -67,6 +68,7 @@ struct Harness {
     QVariant result;
     EditeStoreProduct* sheet = nullptr;
     RecordingAccessGate gate;
+    RecordingMessages messages;
 
     Harness() {
         window.resize(1200, 900);
@@ -76,6 +78,7 @@ struct Harness {
         gate.onRefusal = [this](const QString& text, int seconds) {
             shown.append({QStringLiteral("error"), text, seconds});
         };
+        messages.onShown = [this](const ShownMessage& message) { shown.append(message); };
         bus.setHandler([this](const QString& name, const QVariantMap& data) {
             if (name == busevent::sendMessage) {
                 sent << data.value(QStringLiteral("message")).toString();
@@ -86,12 +89,6 @@ struct Harness {
     ProductSheetPorts ports() {
         ProductSheetPorts p;
         p.bus = &bus;
-        p.showError = [this](QWidget*, const QString& text, int seconds) {
-            shown.append({QStringLiteral("error"), text, seconds});
-        };
-        p.showSuccess = [this](QWidget*, const QString& text, int seconds) {
-            shown.append({QStringLiteral("success"), text, seconds});
-        };
         p.isOnline = [this](QWidget*) { return online; };
         p.readProduct = [this](qint64) { return stored; };
         p.today = [] { return QDate(2025, 12, 13); };

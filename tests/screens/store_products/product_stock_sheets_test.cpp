@@ -4,6 +4,7 @@
 #include "screens/store_products/delete_store_product_alert.h"
 #include "screens/store_products/minus_product_count.h"
 #include "screens/store_products/serial_generator.h"
+#include "support/recording_messages.h"
 #include "support/typing.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
@@ -29,9 +30,11 @@ struct Harness {
     QString downloads;
     bool closed = false;
     QVariant result;
+    RecordingMessages messages;
 
     Harness() {
         window.resize(1200, 900);
+        messages.onShown = [this](const ShownMessage& message) { shown.append(message); };
         bus.setHandler([this](const QString& name, const QVariantMap& data) {
             if (name == busevent::sendMessage) {
                 sent << data.value(QStringLiteral("message")).toString();
@@ -42,12 +45,6 @@ struct Harness {
     ProductSheetPorts ports() {
         ProductSheetPorts p;
         p.bus = &bus;
-        p.showError = [this](QWidget*, const QString& text, int seconds) {
-            shown.append({QStringLiteral("error"), text, seconds});
-        };
-        p.showSuccess = [this](QWidget*, const QString& text, int seconds) {
-            shown.append({QStringLiteral("success"), text, seconds});
-        };
         p.isOnline = [this](QWidget*) { return online; };
         p.downloadFolder = [this] { return downloads; };
         return p;
@@ -204,10 +201,13 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     typeText(sheet->amountField(), QStringLiteral("3"));
     QVERIFY(sheet->expenseLine()->isHidden());
     sheet->expenseBox()->click();
-    QCOMPARE(h.last(), error(QStringLiteral("در این حالت تغییر موجودی در هزینه‌های جاری "
-                                            "شما "
-                                            "اعمال می‌گردد"),
-                             3));
+    QCOMPARE(
+        h.last(),
+        error(QStringLiteral(
+                  "در این حالت تغییر موجودی در هزینه‌های جاری "
+                  "شما "
+                  "اعمال می‌گردد"),
+              3));
     QVERIFY(sheet->expenseBox()->isChecked());
     QVERIFY(!sheet->expenseLine()->isHidden());
     QCOMPARE(sheet->expenseLine()->text(),

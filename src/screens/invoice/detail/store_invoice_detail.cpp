@@ -224,7 +224,7 @@ void StoreInvoiceDetail::_subscribe() {
     _subscriptions.push_back(bus.on(busevent::approvedPayMainStoreInvoice,
                                     [this](const QVariantMap& data) { _onPaid(data); }));
     _subscriptions.push_back(
-        bus.on(QStringLiteral("wrongAddPreMainInvoiceToMainInvoices"),
+        bus.on(busevent::wrongAddPreMainInvoiceToMainInvoices,
                [this](const QVariantMap& data) { _onRegistrationRefused(data); }));
     _subscriptions.push_back(bus.on(busevent::approveAddPreMainInvoiceToMainInvoices,
                                     [this](const QVariantMap& data) { _onRegistered(data); }));

@@ -1,14 +1,9 @@
 #include "screens/invoice/table_orders/add_table_order_catalogue.h"
 
 #include <QAbstractListModel>
-#include <QBuffer>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +16,7 @@
 #include "components/image_widget.h"
 #include "components/network_image_with_loader.h"
 #include "db/db.h"
+#include "services/image_fetcher.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
@@ -362,42 +358,29 @@ void OrderCataloguePane::refreshMarks() {
 
 void OrderCataloguePane::_loadImage(const StoreProducts& product) {
     const QString url = product.image;
-    QNetworkAccessManager* network = NetworkImageCache::instance().network();
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    QNetworkReply* reply = network->get(request);
     QPointer<OrderCataloguePane> self(this);
     const qint64 productId = product.id;
-    connect(reply, &QNetworkReply::finished, this, [reply, self, url, productId] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status >= 400) {
-            if (isMissingImage(status, reply->errorString())) {
-                // The host no longer has it: it is not asked for again.
-                if (!DB::instance().clearImageById(productId, url)) {
-                    qDebug() << "Clearing the missing image of product" << productId << "failed";
+    // Decoded at the tile's size, covering it.
+    ImageFetcher::instance().fetch(
+        {url, kImageSize}, this, [self, url, productId](const FetchedImage& fetched) {
+            if (!fetched.ok || fetched.status >= 400) {
+                if (isMissingImage(fetched.status, fetched.errorText)) {
+                    // The host no longer has it: it is not asked for again.
+                    if (!DB::instance().clearImageById(productId, url)) {
+                        qDebug() << "Clearing the missing image of product" << productId
+                                 << "failed";
+                    }
                 }
+                return;
             }
-            return;
-        }
-        QByteArray bytes = reply->readAll();
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (size.isValid()) {
-            // Decoded at the tile's size, covering it.
-            reader.setScaledSize(
-                size.scaled(kImageSize, kImageSize, Qt::KeepAspectRatioByExpanding));
-        }
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            return;
-        }
-        _imageCache().insert(url, image);
-        if (self) {
-            self->_view->viewport()->update();
-        }
-    });
+            if (fetched.image.isNull()) {
+                return;
+            }
+            _imageCache().insert(url, fetched.image);
+            if (self) {
+                self->_view->viewport()->update();
+            }
+        });
 }
 
 void OrderCataloguePane::_restyle() {

@@ -1,0 +1,106 @@
+#include "services/image_fetcher.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+QString& cacheFolder() {
+    static QString folder;
+    return folder;
+}
+
+// Requests that differ in anything but the guard and the callback are separate downloads. The
+// parts are put in one pass: an address may hold "%2" itself.
+QString keyOf(const ImageRequest& request) {
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(request.url, QString::number(request.coverSide),
+             request.useDiskCache ? QStringLiteral("1") : QStringLiteral("0"),
+             QString::number(request.timeoutMs));
+}
+
+QImage decode(QByteArray bytes, int coverSide) {
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (coverSide > 0 && size.isValid()) {
+        reader.setScaledSize(size.scaled(coverSide, coverSide, Qt::KeepAspectRatioByExpanding));
+    }
+    return reader.read();
+}
+
+}  // namespace
+
+void ImageFetcher::setCacheDirectory(const QString& folder) {
+    cacheFolder() = folder;
+}
+
+ImageFetcher& ImageFetcher::instance() {
+    static ImageFetcher* fetcher = new ImageFetcher;
+    return *fetcher;
+}
+
+ImageFetcher::ImageFetcher() : _network(new QNetworkAccessManager(this)) {
+    QString folder = cacheFolder();
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                 QStringLiteral("/images");
+    }
+    auto* disk = new QNetworkDiskCache(this);
+    disk->setCacheDirectory(folder);
+    disk->setMaximumCacheSize(200LL * 1024 * 1024);
+    _network->setCache(disk);
+}
+
+void ImageFetcher::fetch(const ImageRequest& request, QObject* guard,
+                         std::function<void(const FetchedImage&)> done) {
+    const QUrl address(request.url);
+    if (!address.isValid() || address.scheme().isEmpty()) {
+        FetchedImage refused;
+        refused.errorText = QStringLiteral("invalid address");
+        done(refused);
+        return;
+    }
+    const QString key = keyOf(request);
+    auto& waiting = _waiting[key];
+    waiting.append({QPointer<QObject>(guard), guard != nullptr, std::move(done)});
+    if (waiting.size() > 1) {
+        return;  // one download serves every caller
+    }
+    QNetworkRequest asked(address);
+    asked.setAttribute(
+        QNetworkRequest::CacheLoadControlAttribute,
+        request.useDiskCache ? QNetworkRequest::PreferCache : QNetworkRequest::AlwaysNetwork);
+    asked.setAttribute(QNetworkRequest::CacheSaveControlAttribute, request.useDiskCache);
+    asked.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (request.timeoutMs > 0) {
+        asked.setTransferTimeout(request.timeoutMs);
+    }
+    QNetworkReply* reply = _network->get(asked);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, key, coverSide = request.coverSide] {
+                reply->deleteLater();
+                FetchedImage fetched;
+                fetched.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                fetched.ok = reply->error() == QNetworkReply::NoError;
+                if (fetched.ok) {
+                    fetched.bytes = reply->readAll();
+                    fetched.image = decode(fetched.bytes, coverSide);
+                } else {
+                    fetched.errorText = reply->errorString();
+                }
+                const QList<Waiter> callers = _waiting.take(key);
+                for (const Waiter& caller : callers) {
+                    if (!caller.guarded || caller.guard) {
+                        caller.done(fetched);
+                    }
+                }
+            });
+}

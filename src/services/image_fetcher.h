@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+// What one picture request asks for.
+struct ImageRequest {
+    QString url;
+    // Decoded to cover a square of this side, which costs far less memory than the full picture
+    // for a card; 0 decodes at full size.
+    int coverSide = 0;
+    // Whether the disk cache may answer and keep the answer (a store's logo is always asked anew).
+    bool useDiskCache = true;
+    // A time limit of the request's own in milliseconds; 0 leaves the manager's.
+    int timeoutMs = 0;
+};
+
+// How a picture request ended. Each caller decides what a failure means to it (a missing picture
+// is forgotten by the counter on 404 only, by the table-order catalogue on any HTTP error).
+struct FetchedImage {
+    bool ok = false;    // the host answered without a network or HTTP error
+    int status = 0;     // the HTTP status, 0 when none came
+    QString errorText;  // the network error's text when not ok
+    QByteArray bytes;   // the body when ok
+    QImage image;       // the body decoded (null when not ok or not a picture)
+};
+
+// The one fetcher of pictures from the network: one manager with a disk cache, one download for
+// every caller asking the same thing at once. It keeps no decoded pictures; each caller keeps its
+// own memory cache and makes its own pixmaps.
+class ImageFetcher : public QObject {
+    Q_OBJECT
+public:
+    static ImageFetcher& instance();
+
+    // The disk cache's folder (tests point it elsewhere before first use).
+    static void setCacheDirectory(const QString& folder);
+    QNetworkAccessManager* network() const { return _network; }
+
+    // `done` runs on the UI thread unless a `guard` given is gone by then. An address that is not
+    // a valid URL with a scheme is answered at once, before this returns, as not ok.
+    void fetch(const ImageRequest& request, QObject* guard,
+               std::function<void(const FetchedImage&)> done);
+
+private:
+    struct Waiter {
+        QPointer<QObject> guard;
+        bool guarded = false;  // a guard was given: its loss drops the call
+        std::function<void(const FetchedImage&)> done;
+    };
+
+    ImageFetcher();
+
+    QNetworkAccessManager* _network;
+    // The callers of each download under way, by what was asked.
+    QHash<QString, QList<Waiter>> _waiting;
+};
