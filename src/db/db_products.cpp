@@ -1,9 +1,7 @@
 #include "db/db.h"
 
-#include "db/customer_search.h"
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
-#include "db/record_indexes.h"
 #include "models/record_fields.h"
 #include "models/store_main_invoice.h"
 #include "util/json_number.h"
