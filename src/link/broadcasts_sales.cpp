@@ -13,6 +13,10 @@
 #include "bus/bus_events.h"
 #include "util/date_text.h"
 #include "util/money.h"
+#include "db/product_store.h"
+#include "db/queue_number_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/table_order_store.h"
 
 #include <QDebug>
 #include <QMap>
@@ -67,7 +71,8 @@ QString turnCycleOf(const QVariantMap& data) {
     const QTime time(hour, minute, pieces.size() > 2 ? pieces.at(2).toInt() : 0);
     if (!date.isValid() || !hourOk || !minuteOk || !time.isValid())
         return QString();
-    return DB::turnCycleDateAt(QDateTime(date, time), DB::instance().getTurnResetTime());
+    return QueueNumberStore::turnCycleDateAt(QDateTime(date, time),
+                                             QueueNumberStore(DB::instance()).getTurnResetTime());
 }
 
 // The queue number of a new sale or order: the broadcast's, else the branch's own fall-back, else
@@ -83,10 +88,10 @@ qint64 settleTurn(const QVariantMap& data, qint64 fallback = 0) {
         turn = fallback;
     } else {
         bool drawn = false;
-        turn = db.getNextTurn(&drawn);
+        turn = QueueNumberStore(db).getNextTurn(&drawn);
         need(drawn, "getNextTurn");
     }
-    need(db.updateCurrentTurnIfGreater(static_cast<int>(turn), cycleDate),
+    need(QueueNumberStore(db).updateCurrentTurnIfGreater(static_cast<int>(turn), cycleDate),
          "updateCurrentTurnIfGreater");
     return turn;
 }
@@ -218,14 +223,15 @@ void registerOfflineCopy(const BroadcastContext& ctx, const StoreMainInvoice& lo
                          const QString& payId, qint64 invoiceId, const SaleHeader* header) {
     DB& db = DB::instance();
     if (local.id != invoiceId)
-        need(db.deleteStoreMainInvoiceById(invoiceId), "deleteStoreMainInvoiceById");
-    if (db.updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
+        need(SaleInvoiceStore(db).deleteStoreMainInvoiceById(invoiceId),
+             "deleteStoreMainInvoiceById");
+    if (SaleInvoiceStore(db).updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
         throw BroadcastWriteError(QStringLiteral("offline sale was not registered"));
     if (!header)
         return;
-    need(db.updateStoreMainInvoiceById(invoiceId, header->off, header->clubOff, header->phone,
-                                       header->lines.text, header->debt, header->hasDebt,
-                                       header->total, header->remaining, QStringLiteral("{}")),
+    need(SaleInvoiceStore(db).updateStoreMainInvoiceById(
+             invoiceId, header->off, header->clubOff, header->phone, header->lines.text,
+             header->debt, header->hasDebt, header->total, header->remaining, QStringLiteral("{}")),
          "updateStoreMainInvoiceById");
     applyStockItems(ctx, header->stockItems);
 }
@@ -257,7 +263,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
     // unregistered, under its pay id. That row is this sale; it takes the server's id.
     std::optional<StoreMainInvoice> local;
     if (!payId.isEmpty()) {
-        local = db.getInvoiceByPaymentItem(payId);
+        local = SaleInvoiceStore(db).getInvoiceByPaymentItem(payId);
         if (local) {
             const bool sameSeq = isAbsent(data, QStringLiteral("seqId")) ||
                                  tolerantInt(data.value(QStringLiteral("seqId"))) == local->seqId;
@@ -267,7 +273,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
                 local.reset();
         }
     }
-    const auto stored = db.getStoreMainInvoiceById(invoiceId);
+    const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(invoiceId);
     qint64 turn = 0;
     qint64 seqId = tolerantInt(data.value(QStringLiteral("seqId")));
     if (local) {
@@ -282,7 +288,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
         applyStockItems(ctx, header.stockItems);
         turn = settleTurn(data);
         const StoreMainInvoice inv = saleRecord(invoiceId, header, data, turn);
-        need(db.insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+        need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
     }
 
     if (ctx.sentByThisDevice()) {
@@ -296,7 +302,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
 }
 
 BranchResult resetTurn(const BroadcastContext& ctx) {
-    need(DB::instance().resetTurn(), "resetTurn");
+    need(QueueNumberStore(DB::instance()).resetTurn(), "resetTurn");
     ctx.service.invoke(busevent::turnReset, {{"currentTurn", 0}});
     return BranchResult::Applied;
 }
@@ -305,7 +311,8 @@ BranchResult updateTurnResetTime(const BroadcastContext& ctx) {
     const QString key = QStringLiteral("resetTime");
     if (isAbsent(ctx.data, key))
         return BranchResult::Applied;
-    need(DB::instance().updateTurnResetTime(textForm(ctx.data.value(key)).trimmed()),
+    need(QueueNumberStore(DB::instance())
+             .updateTurnResetTime(textForm(ctx.data.value(key)).trimmed()),
          "updateTurnResetTime");
     ctx.service.invoke(busevent::turnResetTimeUpdated, {{"resetTime", ctx.data.value(key)}});
     return BranchResult::Applied;
@@ -348,12 +355,12 @@ BranchResult addOrder(const BroadcastContext& ctx) {
     }
 
     DB& db = DB::instance();
-    if (const auto stored = db.getInvoiceById(id)) {
+    if (const auto stored = TableOrderStore(db).getInvoiceById(id)) {
         // Only the lines change; table, number, approval and queue number stay. A queue number is
         // drawn only for a new order, but one the broadcast names still raises this device's.
-        need(db.updateInvoiceAllOrders(id, linesText), "updateInvoiceAllOrders");
+        need(TableOrderStore(db).updateInvoiceAllOrders(id, linesText), "updateInvoiceAllOrders");
         if (const auto turn = givenTurn(data))
-            need(db.updateCurrentTurnIfGreater(static_cast<int>(*turn)),
+            need(QueueNumberStore(db).updateCurrentTurnIfGreater(static_cast<int>(*turn)),
                  "updateCurrentTurnIfGreater");
     } else {
         WaitingInvoice order;
@@ -365,7 +372,7 @@ BranchResult addOrder(const BroadcastContext& ctx) {
         order.approved = false;
         order.address = address;
         order.turn = settleTurn(data);
-        need(db.insertInvoice(order), "insertInvoice");
+        need(TableOrderStore(db).insertInvoice(order), "insertInvoice");
     }
 
     for (const QVariant& value : std::as_const(lines)) {
@@ -376,8 +383,8 @@ BranchResult addOrder(const BroadcastContext& ctx) {
         if (productId < 1)
             continue;
         const double added = numberOr0(line.value(QStringLiteral("addCount")));
-        const double current = db.getProductCount(productId).value_or(0.0);
-        need(db.updateProductCount(productId, current - added), "updateProductCount");
+        const double current = ProductStore(db).getProductCount(productId).value_or(0.0);
+        need(ProductStore(db).updateProductCount(productId, current - added), "updateProductCount");
         ctx.service.invoke(busevent::changeProductCount,
                            {{"productId", productId}, {"count", current - added}});
     }
@@ -403,7 +410,7 @@ BranchResult addOrder(const BroadcastContext& ctx) {
 
 BranchResult approveOrder(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("invoiceId"));
-    need(DB::instance().updateInvoiceApproved(id), "updateInvoiceApproved");
+    need(TableOrderStore(DB::instance()).updateInvoiceApproved(id), "updateInvoiceApproved");
     ctx.service.invoke(busevent::approveInvoice, {{"invoiceId", id}});
     return BranchResult::Applied;
 }
@@ -413,7 +420,7 @@ BranchResult deleteOrder(const BroadcastContext& ctx) {
     if (id <= 0)
         return BranchResult::Applied;
     DB& db = DB::instance();
-    if (const auto order = db.getInvoiceById(id)) {
+    if (const auto order = TableOrderStore(db).getInvoiceById(id)) {
         // Give the ordered quantities back. Lines that cannot be read give nothing back; the
         // order is deleted all the same.
         QVariantMap lines;
@@ -428,10 +435,11 @@ BranchResult deleteOrder(const BroadcastContext& ctx) {
             const auto count = realNumber(line.value(QStringLiteral("count")));
             if (!productId || !count)
                 continue;
-            const double current = db.getProductCount(*productId).value_or(0.0);
-            need(db.updateProductCount(*productId, current + *count), "updateProductCount");
+            const double current = ProductStore(db).getProductCount(*productId).value_or(0.0);
+            need(ProductStore(db).updateProductCount(*productId, current + *count),
+                 "updateProductCount");
         }
-        need(db.deleteInvoice(id), "deleteInvoice");
+        need(TableOrderStore(db).deleteInvoice(id), "deleteInvoice");
     }
     ctx.service.invoke(busevent::removeInvoice, {{"invoiceId", id},
                                                  {"deleteWaitingInvoice", true},
@@ -455,7 +463,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     const bool sendFactor = requireBool(data, QStringLiteral("sendFactor"));
 
     DB& db = DB::instance();
-    const auto order = db.getInvoiceById(orderId);
+    const auto order = TableOrderStore(db).getInvoiceById(orderId);
     if (!order)
         return BranchResult::Applied;
 
@@ -491,7 +499,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
             const double change = reserved.value(productId) - sold.value(productId);
             if (change == 0.0)
                 continue;
-            if (const auto current = db.getProductCount(productId))
+            if (const auto current = ProductStore(db).getProductCount(productId))
                 stockAfter.insert(productId, *current + change);
         }
     } else {
@@ -500,7 +508,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
         for (const QVariant& value : lines) {
             const QVariantMap line = value.toMap();
             const qint64 productId = requireInt(line, QStringLiteral("productId"));
-            const auto product = db.getProductById(productId);
+            const auto product = ProductStore(db).getProductById(productId);
             if (!product)
                 continue;
             saleLines.append(QVariantMap{{"productId", line.value(QStringLiteral("productId"))},
@@ -534,10 +542,10 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     inv.paymentItems = QStringLiteral("{}");
     inv.selected = false;
     inv.isRegistered = true;
-    need(db.insertStoreMainInvoice(inv), "insertStoreMainInvoice");
-    need(db.deleteInvoice(orderId), "deleteInvoice");
+    need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+    need(TableOrderStore(db).deleteInvoice(orderId), "deleteInvoice");
     for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
-        need(db.updateProductCount(it.key(), it.value()), "updateProductCount");
+        need(ProductStore(db).updateProductCount(it.key(), it.value()), "updateProductCount");
     for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
         ctx.service.invoke(busevent::changeProductCount,
                            {{"productId", it.key()}, {"count", it.value()}});
@@ -567,7 +575,7 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
     // The offline sale kept here under its pay id is this very sale, whoever the broadcast names
     // as sender (a device whose identity changed since still holds it): it becomes registered,
     // and no second row is made for it.
-    std::optional<StoreMainInvoice> local = db.getInvoiceByPaymentItem(payId);
+    std::optional<StoreMainInvoice> local = SaleInvoiceStore(db).getInvoiceByPaymentItem(payId);
     if (local) {
         const bool sameSeq = isAbsent(data, QStringLiteral("seqId")) ||
                              tolerantInt(data.value(QStringLiteral("seqId"))) == local->seqId;
@@ -586,13 +594,14 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
         registerOfflineCopy(ctx, *local, payId, invoiceId, header ? &*header : nullptr);
     } else if (!ctx.sentByThisDevice()) {
         const SaleHeader header = readSaleHeader(data);
-        const auto stored = db.getStoreMainInvoiceById(invoiceId);
+        const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(invoiceId);
         if (stored && stored->isRegistered) {
             // Already applied here: the sale and its stock stay as they are.
         } else {
             applyStockItems(ctx, header.stockItems);
             const qint64 turn = settleTurn(data, stored ? stored->turn : 0);
-            need(db.insertStoreMainInvoice(saleRecord(invoiceId, header, data, turn)),
+            need(SaleInvoiceStore(db).insertStoreMainInvoice(
+                     saleRecord(invoiceId, header, data, turn)),
                  "insertStoreMainInvoice");
         }
     }
@@ -620,8 +629,9 @@ BranchResult editMainOrder(const BroadcastContext& ctx) {
     applyStockItems(ctx, stockItems);
     const QString linesText = jsonText(lines);
     const QString paymentText = jsonText(paymentItems);
-    need(DB::instance().updateStoreMainInvoiceById(invoiceId, off, clubOff, phone, linesText, debt,
-                                                   hasDebt, total, remaining, paymentText),
+    need(SaleInvoiceStore(DB::instance())
+             .updateStoreMainInvoiceById(invoiceId, off, clubOff, phone, linesText, debt, hasDebt,
+                                         total, remaining, paymentText),
          "updateStoreMainInvoiceById");
     // "invoiceId" lets the sheet that sent the edit tell its own echo from another device's.
     ctx.service.invoke(busevent::editMainProductSalesApprove, {{"invoiceId", invoiceId},
@@ -662,10 +672,11 @@ BranchResult editInvoiceOrders(const BroadcastContext& ctx) {
         }
     }
     DB& db = DB::instance();
-    need(db.updateInvoiceAllOrders(invoiceId, jsonText(orders)), "updateInvoiceAllOrders");
+    need(TableOrderStore(db).updateInvoiceAllOrders(invoiceId, jsonText(orders)),
+         "updateInvoiceAllOrders");
     for (const auto& [productId, n] : added) {
-        const double current = db.getProductCount(productId).value_or(0.0);
-        need(db.updateProductCount(productId, current - n), "updateProductCount");
+        const double current = ProductStore(db).getProductCount(productId).value_or(0.0);
+        need(ProductStore(db).updateProductCount(productId, current - n), "updateProductCount");
     }
     ctx.service.invoke(busevent::approveEditInvoiceOrder,
                        {{"invoiceId", invoiceId},
@@ -697,7 +708,7 @@ BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
     }
     // An invoice this device never had is nothing to delete; a failed delete fails the broadcast.
     if (id > 0)
-        need(db.deleteStoreMainInvoiceById(id), "deleteStoreMainInvoiceById");
+        need(SaleInvoiceStore(db).deleteStoreMainInvoiceById(id), "deleteStoreMainInvoiceById");
     ctx.service.invoke(busevent::approvedDeleteMainStoreInvoice, {{"invoiceId", id}});
     return BranchResult::Applied;
 }

@@ -17,6 +17,8 @@
 #include "support/test_env.h"
 #include "ui/root_view.h"
 #include "ui/start_gate.h"
+#include "db/product_store.h"
+#include "db/table_order_store.h"
 
 #include <QLabel>
 
@@ -47,9 +49,9 @@ private slots:
         DB& db = DB::instance();
         const QList<double> stock = {5, 1, 3, 0.5};
         for (int i = 0; i < stock.size(); ++i) {
-            QVERIFY(db.insertProduct(product(i + 1, stock[i])));
+            QVERIFY(ProductStore(db).insertProduct(product(i + 1, stock[i])));
         }
-        QVERIFY(db.insertInvoice(WaitingInvoice::fromJson(
+        QVERIFY(TableOrderStore(db).insertInvoice(WaitingInvoice::fromJson(
             {{"id", 40}, {"allOrders", "{}"}, {"tableNumber", "3"}, {"turn", 9}})));
 
         MyApp root;
@@ -63,7 +65,7 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.transaction([&] {
             for (int i = 1; i <= 520; ++i) {
-                if (!db.insertProduct(product(i, 1000 - i))) {
+                if (!ProductStore(db).insertProduct(product(i, 1000 - i))) {
                     return false;
                 }
             }

@@ -25,6 +25,7 @@
 #include "util/date_text.h"
 #include "util/worker_result.h"
 #include "theme/app_fonts.h"
+#include "db/product_store.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -249,7 +250,7 @@ AddStoreProductPorts AddStoreProductPorts::defaults() {
     ports.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     ports.isOnline = productform::windowIsOnline;
     ports.serialTaken = [](const QString& serial) {
-        return DB::instance().productExistsByKId(serial);
+        return ProductStore(DB::instance()).productExistsByKId(serial);
     };
     ports.pickImage = [](QWidget*) {
         return pickPictureFile(

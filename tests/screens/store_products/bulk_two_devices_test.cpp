@@ -3,6 +3,7 @@
 #include "screens/store_products/product_list_model.h"
 #include "support/recording_access_gate.h"
 #include "support/two_devices.h"
+#include "db/product_store.h"
 
 #include <QtTest>
 
@@ -31,9 +32,10 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start([] {
             for (const auto& [id, price] : kProducts) {
-                if (!DB::instance().insertProduct(StoreProducts(
-                        id, QStringLiteral("کالا %1").arg(id), 20, QString(), QString(), price, 0,
-                        0, 0, 0, 0, 0, QString(), QString(), 0, QString()))) {
+                if (!ProductStore(DB::instance())
+                         .insertProduct(StoreProducts(id, QStringLiteral("کالا %1").arg(id), 20,
+                                                      QString(), QString(), price, 0, 0, 0, 0, 0, 0,
+                                                      QString(), QString(), 0, QString()))) {
                     return false;
                 }
             }

@@ -11,6 +11,7 @@
 #include "support/recording_access_gate.h"
 #include "support/two_devices.h"
 #include "support/typing.h"
+#include "db/product_store.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -44,10 +45,10 @@ private slots:
 void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     TwoDevices devices;
     QVERIFY2(devices.start([] {
-        return DB::instance().insertProduct(
-                   product(kTea, QStringLiteral("چای"), 2.5, 10000, 8000)) &&
-               DB::instance().insertProduct(
-                   product(kCoffee, QStringLiteral("قهوه"), 7, 30000, 20000));
+        return ProductStore(DB::instance())
+                   .insertProduct(product(kTea, QStringLiteral("چای"), 2.5, 10000, 8000)) &&
+               ProductStore(DB::instance())
+                   .insertProduct(product(kCoffee, QStringLiteral("قهوه"), 7, 30000, 20000));
     }),
              qPrintable(devices.error()));
     devices.server().rememberProducts(TwoDevices::kStore,
@@ -82,7 +83,8 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     // The coffee's sheet stays open throughout; nothing about the tea closes or changes it.
     QVariant coffeeResult;
     bool coffeeClosed = false;
-    auto* coffeeSheet = new EditeStoreProduct(*DB::instance().getProductById(kCoffee), ports);
+    auto* coffeeSheet =
+        new EditeStoreProduct(*ProductStore(DB::instance()).getProductById(kCoffee), ports);
     QWidget coffeeWindow;
     coffeeWindow.resize(1280, 900);
     new ConnectingState(&coffeeWindow);
@@ -93,7 +95,8 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     coffeeWindow.show();
 
     const auto openTea = [&](bool* closed, QVariant* result) {
-        auto* sheet = new EditeStoreProduct(*DB::instance().getProductById(kTea), ports);
+        auto* sheet =
+            new EditeStoreProduct(*ProductStore(DB::instance()).getProductById(kTea), ports);
         customModalBottomSheet(&window, sheet, [closed, result](const QVariant& value) {
             *closed = true;
             *result = value;

@@ -1,3 +1,5 @@
+#include "db/product_store.h"
+
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
@@ -16,26 +18,28 @@
 namespace {
 
 struct OrderingEntry {
-    DB::ProductOrder order;
+    ProductStore::ProductOrder order;
     const char* text;    // the ordering as callers name it
     const char* clause;  // the ORDER BY clause; the id tie-break keeps pages stable
 };
 
 // The one table of orderings: the only ORDER BY texts product lists ever use.
 constexpr std::array<OrderingEntry, 10> kOrderings{{
-    {DB::ProductOrder::IdDesc, "id DESC", "id DESC"},
-    {DB::ProductOrder::IdAsc, "id ASC", "id ASC"},
-    {DB::ProductOrder::PriceAsc, "price ASC", "price ASC, id ASC"},
-    {DB::ProductOrder::PriceDesc, "price DESC", "price DESC, id DESC"},
-    {DB::ProductOrder::CountAsc, "count ASC", "count ASC, id ASC"},
-    {DB::ProductOrder::CountDesc, "count DESC", "count DESC, id DESC"},
-    {DB::ProductOrder::OffAsc, "off ASC", "off ASC, id ASC"},
-    {DB::ProductOrder::OffDesc, "off DESC", "off DESC, id DESC"},
-    {DB::ProductOrder::NameAsc, "name COLLATE NOCASE ASC", "name COLLATE NOCASE ASC, id ASC"},
-    {DB::ProductOrder::NameDesc, "name COLLATE NOCASE DESC", "name COLLATE NOCASE DESC, id DESC"},
+    {ProductStore::ProductOrder::IdDesc, "id DESC", "id DESC"},
+    {ProductStore::ProductOrder::IdAsc, "id ASC", "id ASC"},
+    {ProductStore::ProductOrder::PriceAsc, "price ASC", "price ASC, id ASC"},
+    {ProductStore::ProductOrder::PriceDesc, "price DESC", "price DESC, id DESC"},
+    {ProductStore::ProductOrder::CountAsc, "count ASC", "count ASC, id ASC"},
+    {ProductStore::ProductOrder::CountDesc, "count DESC", "count DESC, id DESC"},
+    {ProductStore::ProductOrder::OffAsc, "off ASC", "off ASC, id ASC"},
+    {ProductStore::ProductOrder::OffDesc, "off DESC", "off DESC, id DESC"},
+    {ProductStore::ProductOrder::NameAsc, "name COLLATE NOCASE ASC",
+     "name COLLATE NOCASE ASC, id ASC"},
+    {ProductStore::ProductOrder::NameDesc, "name COLLATE NOCASE DESC",
+     "name COLLATE NOCASE DESC, id DESC"},
 }};
 
-QString orderClause(DB::ProductOrder order) {
+QString orderClause(ProductStore::ProductOrder order) {
     for (const auto& entry : kOrderings) {
         if (entry.order == order) {
             return QLatin1String(entry.clause);
@@ -53,7 +57,9 @@ QList<StoreProducts> readProducts(const QList<QVariantMap>& rows, const char* wh
 
 }  // namespace
 
-std::optional<DB::ProductOrder> DB::productOrderFromText(const QString& text) {
+ProductStore::ProductStore(DB& db) : _db(db) {}
+
+std::optional<ProductStore::ProductOrder> ProductStore::productOrderFromText(const QString& text) {
     const QString wanted = text.simplified();
     for (const auto& entry : kOrderings) {
         if (wanted.compare(QLatin1String(entry.text), Qt::CaseInsensitive) == 0) {
@@ -63,7 +69,7 @@ std::optional<DB::ProductOrder> DB::productOrderFromText(const QString& text) {
     return std::nullopt;
 }
 
-QString DB::productOrderText(ProductOrder order) {
+QString ProductStore::productOrderText(ProductOrder order) {
     for (const auto& entry : kOrderings) {
         if (entry.order == order) {
             return QLatin1String(entry.text);
@@ -72,28 +78,31 @@ QString DB::productOrderText(ProductOrder order) {
     return QStringLiteral("id DESC");
 }
 
-QList<StoreProducts> DB::getProducts(std::optional<int> limit) {
+QList<StoreProducts> ProductStore::getProducts(std::optional<int> limit) {
     if (limit) {
-        return readProducts(selectRows(QStringLiteral("SELECT * FROM StoreProducts LIMIT ?"),
-                                       {dbrecords::pageSize(*limit)}),
+        return readProducts(_db.selectRows(QStringLiteral("SELECT * FROM StoreProducts LIMIT ?"),
+                                           {dbrecords::pageSize(*limit)}),
                             "getProducts");
     }
-    return readProducts(selectRows(QStringLiteral("SELECT * FROM StoreProducts")), "getProducts");
+    return readProducts(_db.selectRows(QStringLiteral("SELECT * FROM StoreProducts")),
+                        "getProducts");
 }
 
-QList<StoreProducts> DB::getProductsPaginated(int pageSize, int offset, ProductOrder orderBy) {
+QList<StoreProducts> ProductStore::getProductsPaginated(int pageSize, int offset,
+                                                        ProductOrder orderBy) {
     bool ok = false;
     const auto rows =
-        selectRows(QStringLiteral("SELECT * FROM StoreProducts ORDER BY %1 LIMIT ? OFFSET ?")
-                       .arg(orderClause(orderBy)),
-                   {dbrecords::pageSize(pageSize), dbrecords::pageOffset(offset)}, &ok);
+        _db.selectRows(QStringLiteral("SELECT * FROM StoreProducts ORDER BY %1 LIMIT ? OFFSET ?")
+                           .arg(orderClause(orderBy)),
+                       {dbrecords::pageSize(pageSize), dbrecords::pageOffset(offset)}, &ok);
     if (!ok) {
-        qWarning().noquote() << "❌ خطا در getProductsPaginated: " + lastError();
+        qWarning().noquote() << "❌ خطا در getProductsPaginated: " + _db.lastError();
     }
     return readProducts(rows, "getProductsPaginated");
 }
 
-QList<StoreProducts> DB::getProductsPaginated(int pageSize, int offset, const QString& orderBy) {
+QList<StoreProducts> ProductStore::getProductsPaginated(int pageSize, int offset,
+                                                        const QString& orderBy) {
     const auto order = productOrderFromText(orderBy);
     if (!order) {
         qWarning().noquote() << "❌ خطا در getProductsPaginated: unknown ordering";
@@ -102,16 +111,17 @@ QList<StoreProducts> DB::getProductsPaginated(int pageSize, int offset, const QS
     return getProductsPaginated(pageSize, offset, *order);
 }
 
-QList<StoreProducts> DB::getProductsPaginatedByCategory(const QString& category, int pageSize,
-                                                        int offset, ProductOrder orderBy) {
+QList<StoreProducts> ProductStore::getProductsPaginatedByCategory(const QString& category,
+                                                                  int pageSize, int offset,
+                                                                  ProductOrder orderBy) {
     bool ok = false;
-    const auto rows = selectRows(
+    const auto rows = _db.selectRows(
         QStringLiteral(
             "SELECT * FROM StoreProducts WHERE category = ? ORDER BY %1 LIMIT ? OFFSET ?")
             .arg(orderClause(orderBy)),
         {category, dbrecords::pageSize(pageSize), dbrecords::pageOffset(offset)}, &ok);
     if (!ok) {
-        qWarning().noquote() << "❌ خطا در getProductsPaginatedByCategory: " + lastError();
+        qWarning().noquote() << "❌ خطا در getProductsPaginatedByCategory: " + _db.lastError();
     }
     return readProducts(rows, "getProductsPaginatedByCategory");
 }
@@ -140,7 +150,8 @@ QString idsAsJson(const QList<qint64>& ids) {
 // answered by SQL, whose scan meets its first page early.
 static QList<StoreProducts> searchProducts(DB& db, const QString& search,
                                            const std::optional<QString>& category, int pageSize,
-                                           int offset, DB::ProductOrder orderBy, bool* ok) {
+                                           int offset, ProductStore::ProductOrder orderBy,
+                                           bool* ok) {
     const auto pageIds = ProductNameIndex::instance().searchPage(
         db.database(), search, category, orderBy, dbrecords::pageSize(pageSize),
         dbrecords::pageOffset(offset), kIndexedSearchLimit);
@@ -182,36 +193,38 @@ static QList<StoreProducts> searchProducts(DB& db, const QString& search,
     return readProducts(rows, "searchProductsByNamePaginated");
 }
 
-QList<StoreProducts> DB::searchProductsByNamePaginated(const QString& search, int pageSize,
-                                                       int offset, ProductOrder orderBy) {
-    bool ok = false;
-    auto products = searchProducts(*this, search, std::nullopt, pageSize, offset, orderBy, &ok);
-    if (!ok) {
-        qWarning().noquote() << "❌ خطا در searchProductsByNamePaginated: " + lastError();
-    }
-    return products;
-}
-
-QList<StoreProducts> DB::searchProductsByNamePaginatedByCategory(const QString& search,
-                                                                 const QString& category,
+QList<StoreProducts> ProductStore::searchProductsByNamePaginated(const QString& search,
                                                                  int pageSize, int offset,
                                                                  ProductOrder orderBy) {
     bool ok = false;
-    auto products = searchProducts(*this, search, category, pageSize, offset, orderBy, &ok);
+    auto products = searchProducts(_db, search, std::nullopt, pageSize, offset, orderBy, &ok);
     if (!ok) {
-        qWarning().noquote() << "❌ خطا در searchProductsByNamePaginatedByCategory: " + lastError();
+        qWarning().noquote() << "❌ خطا در searchProductsByNamePaginated: " + _db.lastError();
     }
     return products;
 }
 
-QStringList DB::getDistinctCategories() {
+QList<StoreProducts> ProductStore::searchProductsByNamePaginatedByCategory(const QString& search,
+                                                                           const QString& category,
+                                                                           int pageSize, int offset,
+                                                                           ProductOrder orderBy) {
     bool ok = false;
-    const auto rows = selectRows(
+    auto products = searchProducts(_db, search, category, pageSize, offset, orderBy, &ok);
+    if (!ok) {
+        qWarning().noquote() << "❌ خطا در searchProductsByNamePaginatedByCategory: " +
+                                    _db.lastError();
+    }
+    return products;
+}
+
+QStringList ProductStore::getDistinctCategories() {
+    bool ok = false;
+    const auto rows = _db.selectRows(
         QStringLiteral("SELECT DISTINCT category FROM StoreProducts WHERE category IS NOT NULL AND "
                        "category != '' ORDER BY category ASC"),
         {}, &ok);
     if (!ok) {
-        qWarning().noquote() << "❌ خطا در getDistinctCategories: " + lastError();
+        qWarning().noquote() << "❌ خطا در getDistinctCategories: " + _db.lastError();
     }
     QStringList categories;
     for (const auto& row : rows) {
@@ -220,9 +233,9 @@ QStringList DB::getDistinctCategories() {
     return categories;
 }
 
-std::optional<StoreProducts> DB::getProductById(qint64 id) {
+std::optional<StoreProducts> ProductStore::getProductById(qint64 id) {
     const auto rows = readProducts(
-        selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id = ? LIMIT 1"), {id}),
+        _db.selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id = ? LIMIT 1"), {id}),
         "getProductById");
     if (rows.isEmpty()) {
         return std::nullopt;
@@ -230,19 +243,19 @@ std::optional<StoreProducts> DB::getProductById(qint64 id) {
     return rows.first();
 }
 
-std::optional<StoreProducts> DB::getProductByKid(const QString& serial) {
+std::optional<StoreProducts> ProductStore::getProductByKid(const QString& serial) {
     const QString trimmed = serial.trimmed();
     bool ok = false;
     // Two look-ups, each served by an index (kID, LOWER(kID)); an exact match ranks first.
-    auto rows = selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE kID = ? LIMIT 1"),
-                           {trimmed}, &ok);
+    auto rows = _db.selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE kID = ? LIMIT 1"),
+                               {trimmed}, &ok);
     if (ok && rows.isEmpty()) {
-        rows = selectRows(
+        rows = _db.selectRows(
             QStringLiteral("SELECT * FROM StoreProducts WHERE LOWER(kID) = LOWER(?) LIMIT 1"),
             {trimmed}, &ok);
     }
     if (!ok) {
-        qWarning().noquote() << "Error getProductByKid: " + lastError();
+        qWarning().noquote() << "Error getProductByKid: " + _db.lastError();
         return std::nullopt;
     }
     const auto products = readProducts(rows, "getProductByKid");
@@ -252,38 +265,41 @@ std::optional<StoreProducts> DB::getProductByKid(const QString& serial) {
     return products.first();
 }
 
-bool DB::productExistsByKId(const QString& serial) {
-    return selectFirst(QStringLiteral("SELECT id FROM StoreProducts WHERE kID = ? LIMIT 1"),
-                       {serial})
+bool ProductStore::productExistsByKId(const QString& serial) {
+    return _db
+        .selectFirst(QStringLiteral("SELECT id FROM StoreProducts WHERE kID = ? LIMIT 1"), {serial})
         .has_value();
 }
 
-std::optional<QVariantMap> DB::getProductDetails(qint64 id) {
-    return selectFirst(QStringLiteral("SELECT * FROM StoreProducts WHERE id = ?"), {id});
+std::optional<QVariantMap> ProductStore::getProductDetails(qint64 id) {
+    return _db.selectFirst(QStringLiteral("SELECT * FROM StoreProducts WHERE id = ?"), {id});
 }
 
-std::optional<double> DB::getProductCount(qint64 id) {
-    const auto row =
-        selectFirst(QStringLiteral("SELECT count FROM StoreProducts WHERE id = ? LIMIT 1"), {id});
+std::optional<double> ProductStore::getProductCount(qint64 id) {
+    const auto row = _db.selectFirst(
+        QStringLiteral("SELECT count FROM StoreProducts WHERE id = ? LIMIT 1"), {id});
     if (!row) {
         return std::nullopt;
     }
     return jsonnum::realOr(row->value(QStringLiteral("count")), 0.0);
 }
 
-bool DB::insertProduct(const StoreProducts& product) {
-    return insertMap(QStringLiteral("StoreProducts"), product.toMap(), Conflict::Replace).ok;
+bool ProductStore::insertProduct(const StoreProducts& product) {
+    return _db.insertMap(QStringLiteral("StoreProducts"), product.toMap(), DB::Conflict::Replace)
+        .ok;
 }
 
-bool DB::writeDownloadedProduct(qint64 id, const QVariantMap& columns, qint64 finalPriceIfNew) {
+bool ProductStore::writeDownloadedProduct(qint64 id, const QVariantMap& columns,
+                                          qint64 finalPriceIfNew) {
     bool read = false;
     const QVariant exists =
-        selectValue(QStringLiteral("SELECT 1 FROM StoreProducts WHERE id = ?"), {id}, &read);
+        _db.selectValue(QStringLiteral("SELECT 1 FROM StoreProducts WHERE id = ?"), {id}, &read);
     if (!read) {
         return false;
     }
     if (exists.isValid()) {
-        return updateMap(QStringLiteral("StoreProducts"), columns, QStringLiteral("id = ?"), {id})
+        return _db
+            .updateMap(QStringLiteral("StoreProducts"), columns, QStringLiteral("id = ?"), {id})
             .ok;
     }
     QVariantMap row = columns;
@@ -293,22 +309,24 @@ bool DB::writeDownloadedProduct(qint64 id, const QVariantMap& columns, qint64 fi
     row.insert(QStringLiteral("saleCount"), 0.0);
     row.insert(QStringLiteral("pSaleCount"), 0.0);
     row.insert(QStringLiteral("description"), QString(QLatin1String("")));
-    return insertMap(QStringLiteral("StoreProducts"), row).ok;
+    return _db.insertMap(QStringLiteral("StoreProducts"), row).ok;
 }
 
-bool DB::deleteStoreProduct(qint64 id) {
-    return exec(QStringLiteral("DELETE FROM StoreProducts WHERE id = ?"), {id});
+bool ProductStore::deleteStoreProduct(qint64 id) {
+    return _db.exec(QStringLiteral("DELETE FROM StoreProducts WHERE id = ?"), {id});
 }
 
-std::optional<StoreProducts> DB::clearImageById(qint64 id, const QString& onlyAddress) {
-    if (!selectFirst(QStringLiteral("SELECT id FROM StoreProducts WHERE id = ? LIMIT 1"), {id})) {
+std::optional<StoreProducts> ProductStore::clearImageById(qint64 id, const QString& onlyAddress) {
+    if (!_db.selectFirst(QStringLiteral("SELECT id FROM StoreProducts WHERE id = ? LIMIT 1"),
+                         {id})) {
         return std::nullopt;
     }
     const bool cleared =
         onlyAddress.isEmpty()
-            ? exec(QStringLiteral("UPDATE StoreProducts SET image = '' WHERE id = ?"), {id})
-            : exec(QStringLiteral("UPDATE StoreProducts SET image = '' WHERE id = ? AND image = ?"),
-                   {id, onlyAddress});
+            ? _db.exec(QStringLiteral("UPDATE StoreProducts SET image = '' WHERE id = ?"), {id})
+            : _db.exec(
+                  QStringLiteral("UPDATE StoreProducts SET image = '' WHERE id = ? AND image = ?"),
+                  {id, onlyAddress});
     if (!cleared) {
         return std::nullopt;
     }
@@ -327,94 +345,94 @@ bool setProductColumn(DB& db, const char* column, const QVariant& value, qint64 
 
 }  // namespace
 
-bool DB::updateProductCount(qint64 id, double count) {
-    return setProductColumn(*this, "count", count, id);
+bool ProductStore::updateProductCount(qint64 id, double count) {
+    return setProductColumn(_db, "count", count, id);
 }
 
-bool DB::updateProductSaleCount(qint64 id, double saleCount) {
-    return setProductColumn(*this, "saleCount", saleCount, id);
+bool ProductStore::updateProductSaleCount(qint64 id, double saleCount) {
+    return setProductColumn(_db, "saleCount", saleCount, id);
 }
 
-bool DB::updateProductProductionCount(qint64 id, double productionPrice) {
+bool ProductStore::updateProductProductionCount(qint64 id, double productionPrice) {
     // The purchase price column is INTEGER: a real such as 9000.5 is rounded, so the row stays
     // readable as a whole amount.
-    return setProductColumn(*this, "productionPrice", jsonnum::roundToInt(productionPrice), id);
+    return setProductColumn(_db, "productionPrice", jsonnum::roundToInt(productionPrice), id);
 }
 
-bool DB::updateProductProductionPrice(qint64 id, qint64 productionPrice) {
-    return setProductColumn(*this, "productionPrice", productionPrice, id);
+bool ProductStore::updateProductProductionPrice(qint64 id, qint64 productionPrice) {
+    return setProductColumn(_db, "productionPrice", productionPrice, id);
 }
 
-bool DB::updatePastProductionPrice(qint64 id, qint64 pastProductionPrice) {
-    return setProductColumn(*this, "pastProductionPrice", pastProductionPrice, id);
+bool ProductStore::updatePastProductionPrice(qint64 id, qint64 pastProductionPrice) {
+    return setProductColumn(_db, "pastProductionPrice", pastProductionPrice, id);
 }
 
-bool DB::updateProductSalePrice(qint64 id, qint64 price) {
-    return setProductColumn(*this, "price", price, id);
+bool ProductStore::updateProductSalePrice(qint64 id, qint64 price) {
+    return setProductColumn(_db, "price", price, id);
 }
 
-bool DB::updatePastSalePrice(qint64 id, qint64 pastPrice) {
-    return setProductColumn(*this, "pastPrice", pastPrice, id);
+bool ProductStore::updatePastSalePrice(qint64 id, qint64 pastPrice) {
+    return setProductColumn(_db, "pastPrice", pastPrice, id);
 }
 
-bool DB::updateProductOff(qint64 id, qint64 off) {
-    return setProductColumn(*this, "off", off, id);
+bool ProductStore::updateProductOff(qint64 id, qint64 off) {
+    return setProductColumn(_db, "off", off, id);
 }
 
-bool DB::updateProductName(qint64 id, const QString& name) {
-    return setProductColumn(*this, "name", name, id);
+bool ProductStore::updateProductName(qint64 id, const QString& name) {
+    return setProductColumn(_db, "name", name, id);
 }
 
-bool DB::updateProductUnit(qint64 id, const QString& unit) {
-    return setProductColumn(*this, "unit", unit, id);
+bool ProductStore::updateProductUnit(qint64 id, const QString& unit) {
+    return setProductColumn(_db, "unit", unit, id);
 }
 
-bool DB::updateProductCategory(qint64 id, const QString& category) {
-    return setProductColumn(*this, "category", category, id);
+bool ProductStore::updateProductCategory(qint64 id, const QString& category) {
+    return setProductColumn(_db, "category", category, id);
 }
 
-bool DB::updateProductExpiredDate(qint64 id, const QString& expired) {
-    return setProductColumn(*this, "expired", recordfields::rowText(recordfields::padDate(expired)),
+bool ProductStore::updateProductExpiredDate(qint64 id, const QString& expired) {
+    return setProductColumn(_db, "expired", recordfields::rowText(recordfields::padDate(expired)),
                             id);
 }
 
-bool DB::updateProductImage(qint64 id, const QString& image) {
-    return setProductColumn(*this, "image", image, id);
+bool ProductStore::updateProductImage(qint64 id, const QString& image) {
+    return setProductColumn(_db, "image", image, id);
 }
 
-bool DB::updateStoreProductSerial(qint64 id, const QString& kID) {
-    return setProductColumn(*this, "kID", kID, id);
+bool ProductStore::updateStoreProductSerial(qint64 id, const QString& kID) {
+    return setProductColumn(_db, "kID", kID, id);
 }
 
-bool DB::updateProductItems(qint64 id, const QString& items) {
-    return setProductColumn(*this, "items", items, id);
+bool ProductStore::updateProductItems(qint64 id, const QString& items) {
+    return setProductColumn(_db, "items", items, id);
 }
 
 namespace {
 
 // The ordering column of each list order and whether it runs downwards; the id breaks ties in
 // the same direction, as the ORDER BY clauses above do.
-std::pair<const char*, bool> keyOf(DB::ProductOrder order) {
+std::pair<const char*, bool> keyOf(ProductStore::ProductOrder order) {
     switch (order) {
-        case DB::ProductOrder::IdDesc:
+        case ProductStore::ProductOrder::IdDesc:
             return {"id", true};
-        case DB::ProductOrder::IdAsc:
+        case ProductStore::ProductOrder::IdAsc:
             return {"id", false};
-        case DB::ProductOrder::PriceAsc:
+        case ProductStore::ProductOrder::PriceAsc:
             return {"price", false};
-        case DB::ProductOrder::PriceDesc:
+        case ProductStore::ProductOrder::PriceDesc:
             return {"price", true};
-        case DB::ProductOrder::CountAsc:
+        case ProductStore::ProductOrder::CountAsc:
             return {"count", false};
-        case DB::ProductOrder::CountDesc:
+        case ProductStore::ProductOrder::CountDesc:
             return {"count", true};
-        case DB::ProductOrder::OffAsc:
+        case ProductStore::ProductOrder::OffAsc:
             return {"off", false};
-        case DB::ProductOrder::OffDesc:
+        case ProductStore::ProductOrder::OffDesc:
             return {"off", true};
-        case DB::ProductOrder::NameAsc:
+        case ProductStore::ProductOrder::NameAsc:
             return {"name COLLATE NOCASE", false};
-        case DB::ProductOrder::NameDesc:
+        case ProductStore::ProductOrder::NameDesc:
             return {"name COLLATE NOCASE", true};
     }
     return {"id", true};
@@ -422,9 +440,9 @@ std::pair<const char*, bool> keyOf(DB::ProductOrder order) {
 
 }  // namespace
 
-QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy,
-                                              const std::optional<StoreProducts>& after,
-                                              int pageSize) {
+QList<StoreProducts> ProductStore::getProductsPageAfter(ProductOrder orderBy,
+                                                        const std::optional<StoreProducts>& after,
+                                                        int pageSize) {
     if (!after) {
         return getProductsPaginated(pageSize, 0, orderBy);
     }
@@ -446,10 +464,11 @@ QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy,
     bool ok = false;
     QList<QVariantMap> rows;
     if (!anchor.isValid()) {
-        rows = selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id %1 ? ORDER BY %2 "
-                                         "LIMIT ?")
-                              .arg(comparison, orderClause(orderBy)),
-                          {after->id, dbrecords::pageSize(pageSize)}, &ok);
+        rows =
+            _db.selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id %1 ? ORDER BY %2 "
+                                          "LIMIT ?")
+                               .arg(comparison, orderClause(orderBy)),
+                           {after->id, dbrecords::pageSize(pageSize)}, &ok);
     } else {
         // Two index walks of at most one page each: the rest of the anchor's key (its equal
         // keys past its id), then the keys beyond it; only their few rows are sorted. One row
@@ -459,7 +478,7 @@ QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy,
             key == QLatin1String("name COLLATE NOCASE") ? QStringLiteral("name") : key;
         const QString collate =
             keyed == QLatin1String("name") ? QStringLiteral(" COLLATE NOCASE") : QString();
-        rows = selectRows(
+        rows = _db.selectRows(
             QStringLiteral("SELECT * FROM (SELECT * FROM (SELECT * FROM StoreProducts WHERE "
                            "%1 = ?%2 AND id %3 ? ORDER BY %4 LIMIT ?) UNION ALL SELECT * FROM "
                            "(SELECT * FROM StoreProducts WHERE %1 %3 ?%2 ORDER BY %4 LIMIT ?)) "
@@ -470,20 +489,20 @@ QList<StoreProducts> DB::getProductsPageAfter(ProductOrder orderBy,
             &ok);
     }
     if (!ok) {
-        qWarning().noquote() << "❌ خطا در getProductsPaginated: " + lastError();
+        qWarning().noquote() << "❌ خطا در getProductsPaginated: " + _db.lastError();
     }
     return readProducts(rows, "getProductsPageAfter");
 }
 
-QList<StoreProducts> DB::getProductsByIds(const QList<qint64>& ids) {
+QList<StoreProducts> ProductStore::getProductsByIds(const QList<qint64>& ids) {
     if (ids.isEmpty()) {
         return {};
     }
     bool ok = false;
-    const auto rows =
-        selectRows(QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
-                                  "ON p.id = j.value"),
-                   {idsAsJson(ids)}, &ok);
+    const auto rows = _db.selectRows(
+        QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
+                       "ON p.id = j.value"),
+        {idsAsJson(ids)}, &ok);
     QHash<qint64, QVariantMap> byId;
     for (const auto& row : rows) {
         byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);
@@ -498,7 +517,7 @@ QList<StoreProducts> DB::getProductsByIds(const QList<qint64>& ids) {
     return readProducts(ordered, "getProductsByIds");
 }
 
-bool DB::updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices) {
+bool ProductStore::updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices) {
     if (prices.isEmpty()) {
         return true;
     }
@@ -517,9 +536,10 @@ bool DB::updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices)
         json += QStringLiteral("[%1,%2]").arg(it.key()).arg(it.value());
     }
     json += QLatin1Char(']');
-    return exec(QStringLiteral("WITH changed(id, price) AS (SELECT json_extract(value, '$[0]'), "
-                               "json_extract(value, '$[1]') FROM json_each(?)) "
-                               "UPDATE StoreProducts SET price = changed.price FROM changed "
-                               "WHERE StoreProducts.id = changed.id"),
-                {json});
+    return _db.exec(
+        QStringLiteral("WITH changed(id, price) AS (SELECT json_extract(value, '$[0]'), "
+                       "json_extract(value, '$[1]') FROM json_each(?)) "
+                       "UPDATE StoreProducts SET price = changed.price FROM changed "
+                       "WHERE StoreProducts.id = changed.id"),
+        {json});
 }
