@@ -424,7 +424,7 @@ void StoreProviders::_startChart() {
     _chartFailed = false;
     const int run = ++_chartRun;
     const QDateTime at = now();
-    DB::instance()
+    PurchaseStore(DB::instance())
         // The day before the cut-off: a record of that day may still lie inside the 60 days.
         .getStoreChecksAddedSinceAsync(datetext::writeDate(at.addDays(-61).date()))
         .then(QtFuture::Launch::Sync,
