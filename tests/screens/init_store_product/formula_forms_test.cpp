@@ -7,6 +7,8 @@
 #include "screens/init_store_product/formula_materials_editor.h"
 #include "screens/init_store_product/formula_test_support.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/raw_material_store.h"
 
 #include <QtTest>
 
@@ -325,5 +327,3 @@ void FormulaFormsTest::editFormKeepsTheStoredFormulaWhenSavingFails() {
 
 QTEST_MAIN(FormulaFormsTest)
 #include "formula_forms_test.moc"
-#include "db/product_store.h"
-#include "db/raw_material_store.h"

@@ -9,6 +9,8 @@
 #include "bus/safe_background_service.h"
 #include "support/recording_file_selector.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/raw_material_store.h"
 
 #include <QtTest>
 
@@ -380,5 +382,3 @@ void FormulaListTest::restoreSheetStaysOpenWhenNothingWasWritten() {
 
 QTEST_MAIN(FormulaListTest)
 #include "formula_list_test.moc"
-#include "db/product_store.h"
-#include "db/raw_material_store.h"
