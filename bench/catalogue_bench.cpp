@@ -16,6 +16,7 @@
 #include "bus/event_outlet.h"
 #include "bus/safe_background_service.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +60,7 @@ DB& store(Store which) {
 void BM_FirstPage(benchmark::State& state) {
     store(Store::Large);
     ProductListModel model;
-    const auto order = DB::ProductOrder(state.range(0));
+    const auto order = ProductStore::ProductOrder(state.range(0));
     for (auto _ : state) {
         model.setOrder(order);
         benchmark::DoNotOptimize(model.rowCount());
@@ -71,12 +72,12 @@ BENCHMARK(BM_FirstPage)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 // OFFSET.
 void BM_LastPage(benchmark::State& state) {
     DB& db = store(Store::Large);
-    const auto order = DB::ProductOrder(state.range(0));
+    const auto order = ProductStore::ProductOrder(state.range(0));
     const bool byKey = state.range(1);
-    const auto anchor = db.getProductsPaginated(1, kProducts - 51, order);
+    const auto anchor = ProductStore(db).getProductsPaginated(1, kProducts - 51, order);
     for (auto _ : state) {
-        const auto page = byKey ? db.getProductsPageAfter(order, anchor.value(0), 50)
-                                : db.getProductsPaginated(50, kProducts - 50, order);
+        const auto page = byKey ? ProductStore(db).getProductsPageAfter(order, anchor.value(0), 50)
+                                : ProductStore(db).getProductsPaginated(50, kProducts - 50, order);
         benchmark::DoNotOptimize(page.size());
     }
 }
@@ -89,9 +90,9 @@ BENCHMARK(BM_LastPage)
 void waitForNameIndex(DB& db) {
     QElapsedTimer clock;
     clock.start();
-    while (!ProductNameIndex::instance().searchPage(db.database(), QStringLiteral("9999"),
-                                                    std::nullopt, DB::ProductOrder::PriceAsc, 50, 0,
-                                                    20000) &&
+    while (!ProductNameIndex::instance().searchPage(
+               db.database(), QStringLiteral("9999"), std::nullopt,
+               ProductStore::ProductOrder::PriceAsc, 50, 0, 20000) &&
            clock.elapsed() < 60000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -108,9 +109,11 @@ void BM_FirstSearchAfterOpen(benchmark::State& state) {
         db.open(folder);
         ProductNameIndex::instance().buildInBackground(db.database());  // as the start does
         state.ResumeTiming();
-        benchmark::DoNotOptimize(db.searchProductsByNamePaginated(QStringLiteral("9999"), 50, 0,
-                                                                  DB::ProductOrder::PriceAsc)
-                                     .size());
+        benchmark::DoNotOptimize(
+            ProductStore(db)
+                .searchProductsByNamePaginated(QStringLiteral("9999"), 50, 0,
+                                               ProductStore::ProductOrder::PriceAsc)
+                .size());
         state.PauseTiming();
         waitForNameIndex(db);
         state.ResumeTiming();
@@ -127,8 +130,10 @@ void BM_SearchPage(benchmark::State& state) {
     // The name index is read once on a worker; that is not a page's cost.
     waitForNameIndex(db);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            db.searchProductsByNamePaginated(text, 50, offset, DB::ProductOrder::PriceAsc).size());
+        benchmark::DoNotOptimize(ProductStore(db)
+                                     .searchProductsByNamePaginated(
+                                         text, 50, offset, ProductStore::ProductOrder::PriceAsc)
+                                     .size());
     }
 }
 BENCHMARK(BM_SearchPage)->DenseRange(0, 2)->ArgNames({"case"})->Unit(benchmark::kMicrosecond);
@@ -188,7 +193,7 @@ void BM_BulkPriceBroadcastTenThousand(benchmark::State& state) {
     DbLinkDatabase database;
     BroadcastHandler handler(database, outlet, QStringLiteral("WIN_Bench_x"));
     NotifierStoreProducts holder(bus);
-    holder.setProducts(db.getProducts(500));
+    holder.setProducts(ProductStore(db).getProducts(500));
     AllStoreProductsPorts ports;
     ports.bus = &bus;
     accessgate::setFlagReader([](AccessFlag) { return FlagAnswer::Granted; });
@@ -226,7 +231,8 @@ void BM_BestSellerRanking(benchmark::State& state) {
     DB& db = store(Store::SoldLines);
     const QString search = state.range(0) ? QStringLiteral("Cake") : QString();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.bestSellerRankingAsync(search).result().value.size());
+        benchmark::DoNotOptimize(
+            ProductStore(db).bestSellerRankingAsync(search).result().value.size());
     }
 }
 BENCHMARK(BM_BestSellerRanking)
@@ -237,10 +243,10 @@ BENCHMARK(BM_BestSellerRanking)
 
 void BM_BestSellerPage(benchmark::State& state) {
     DB& db = store(Store::SoldLines);
-    const QList<qint64> ranking = db.bestSellerRankingAsync(QString()).result().value;
+    const QList<qint64> ranking = ProductStore(db).bestSellerRankingAsync(QString()).result().value;
     const int offset = state.range(0) ? int(ranking.size()) - 50 : 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.getProductsByIds(ranking.mid(offset, 50)).size());
+        benchmark::DoNotOptimize(ProductStore(db).getProductsByIds(ranking.mid(offset, 50)).size());
     }
 }
 BENCHMARK(BM_BestSellerPage)->Arg(0)->Arg(1)->ArgNames({"last"})->Unit(benchmark::kMicrosecond);
@@ -251,7 +257,8 @@ void BM_ChartWorker(benchmark::State& state) {
     QRandomGenerator rng(9);
     qint64 lines = 0;
     for (auto _ : state) {
-        const auto trade = db.getProductTradeAsync(1 + rng.bounded(kProducts)).result();
+        const auto trade =
+            ProductStore(db).getProductTradeAsync(1 + rng.bounded(kProducts)).result();
         lines += trade.value.sales.size();
     }
     state.counters["lines"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);

@@ -16,6 +16,10 @@
 #include "services/searched_barcode_state.h"
 #include "bus/safe_background_service.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
+#include "db/queue_number_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,7 +42,7 @@ NotifierStoreProducts& holder() {
     static SafeBackgroundService bus;
     static NotifierStoreProducts products(bus);
     if (products.productList().isEmpty()) {
-        products.setProducts(DB::instance().getProducts(500));
+        products.setProducts(ProductStore(DB::instance()).getProducts(500));
     }
     return products;
 }
@@ -70,7 +74,7 @@ BENCHMARK(BM_ProductSearchKeystroke)->Unit(benchmark::kMillisecond);
 
 // The counter's state and its invoice panel in a shown window, with products to sell.
 struct PanelOnScreen {
-    QList<StoreProducts> products = DB::instance().getProductsPaginated(60, 0);
+    QList<StoreProducts> products = ProductStore(DB::instance()).getProductsPaginated(60, 0);
     SafeBackgroundService bus;
     QWidget window;
     SearchedBarcodeState counter{offlineServices(bus)};
@@ -159,7 +163,7 @@ void BM_ConfirmationSequenceNumber(benchmark::State& state) {
                                "LIMIT 1"))
             .toString();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getLatestInvoiceSeqId(device));
+        benchmark::DoNotOptimize(SaleInvoiceStore(DB::instance()).getLatestInvoiceSeqId(device));
     }
 }
 BENCHMARK(BM_ConfirmationSequenceNumber)->Unit(benchmark::kMillisecond);
@@ -170,7 +174,7 @@ void BM_ConfirmationQueueNumber(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getNextTurn());
+        benchmark::DoNotOptimize(QueueNumberStore(DB::instance()).getNextTurn());
     }
 }
 BENCHMARK(BM_ConfirmationQueueNumber)->Unit(benchmark::kMillisecond);
@@ -180,14 +184,14 @@ void BM_ConfirmationOfflineTenLines(benchmark::State& state) {
         state.SkipWithError("cannot open the large store");
         return;
     }
-    const QList<StoreProducts> products = DB::instance().getProductsPaginated(10, 0);
+    const QList<StoreProducts> products = ProductStore(DB::instance()).getProductsPaginated(10, 0);
     for (const StoreProducts& p : products) {
-        if (!DB::instance().updateProductCount(p.id, 1'000'000)) {
+        if (!ProductStore(DB::instance()).updateProductCount(p.id, 1'000'000)) {
             state.SkipWithError("cannot set the stock");
             return;
         }
     }
-    if (DB::instance().updateOnlineApp(false) == WriteResult::Failed) {
+    if (SettingsStore(DB::instance()).updateOnlineApp(false) == WriteResult::Failed) {
         state.SkipWithError("cannot switch the counter offline");
         return;
     }
@@ -296,7 +300,8 @@ void BM_ScanToLineShown(benchmark::State& state) {
     if (held) {
         code = list.at(list.size() / 2).kID;
     } else {
-        for (const StoreProducts& p : DB::instance().getProductsPaginated(20, 90'000)) {
+        for (const StoreProducts& p :
+             ProductStore(DB::instance()).getProductsPaginated(20, 90'000)) {
             if (!p.kID.isEmpty()) {
                 code = p.kID;
                 break;
@@ -412,8 +417,9 @@ void BM_PickerPage(benchmark::State& state) {
     const auto& ordering = AllProductForOrder::orderings().at(state.range(0));
     const int offset = int(state.range(1));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getProductsPaginated(AllProductForOrder::kPageSize,
-                                                                     offset, *ordering.order));
+        benchmark::DoNotOptimize(
+            ProductStore(DB::instance())
+                .getProductsPaginated(AllProductForOrder::kPageSize, offset, *ordering.order));
     }
     state.SetLabel(ordering.label.toStdString());
 }
@@ -428,17 +434,17 @@ void BM_BestSellerPage(benchmark::State& state) {
         state.SkipWithError("cannot open the large store");
         return;
     }
-    const QStringList categories = DB::instance().getDistinctCategories();
+    const QStringList categories = ProductStore(DB::instance()).getDistinctCategories();
     const QString search = state.range(0) == 1 ? QStringLiteral("شیر") : QString();
     const std::optional<QString> category = state.range(0) == 2 && !categories.isEmpty()
                                                 ? std::optional<QString>(categories.first())
                                                 : std::nullopt;
     for (auto _ : state) {
         const auto ids =
-            DB::instance()
+            ProductStore(DB::instance())
                 .bestSellerPageAsync(search, category, AllProductForOrder::kPageSize, 0)
                 .result();
-        benchmark::DoNotOptimize(DB::instance().getProductsByIds(ids.value));
+        benchmark::DoNotOptimize(ProductStore(DB::instance()).getProductsByIds(ids.value));
     }
     state.SetLabel(state.range(0) == 0 ? "all" : (state.range(0) == 1 ? "name" : "category"));
 }

@@ -11,6 +11,7 @@
 #include "services/spoken_order.h"
 #include "bus/safe_background_service.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
 
 #include <QDir>
 
@@ -29,7 +30,7 @@ bool openStore() {
 }
 
 const QList<StoreProducts>& products() {
-    static const QList<StoreProducts> all = DB::instance().getProducts(100000);
+    static const QList<StoreProducts> all = ProductStore(DB::instance()).getProducts(100000);
     return all;
 }
 

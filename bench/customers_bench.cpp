@@ -11,6 +11,7 @@
 #include "screens/store_users/store_users_list.h"
 #include "services/customer_lottery.h"
 #include "support/store_generator.h"
+#include "db/customer_store.h"
 
 #include <QApplication>
 
@@ -38,7 +39,8 @@ void BM_CustomerPageByName(benchmark::State& state) {
     openStore();
     for (auto _ : state) {
         const auto page =
-            DB::instance().readStoreUsersPage(DB::CustomerOrder::Alphabet, int(state.range(0)));
+            CustomerStore(DB::instance())
+                .readStoreUsersPage(CustomerStore::CustomerOrder::Alphabet, int(state.range(0)));
         if (!page.ok || page.value.size() != 50) {
             state.SkipWithError("page not read");
         }
@@ -50,10 +52,10 @@ BENCHMARK(BM_CustomerPageByName)->Arg(0)->Arg(10000)->Arg(19950)->Unit(benchmark
 // The purchase orders rank every total; they read on a worker connection.
 void BM_CustomerPageByPurchase(benchmark::State& state) {
     openStore();
-    const auto order =
-        state.range(0) == 0 ? DB::CustomerOrder::MostPurchase : DB::CustomerOrder::LeastPurchase;
+    const auto order = state.range(0) == 0 ? CustomerStore::CustomerOrder::MostPurchase
+                                           : CustomerStore::CustomerOrder::LeastPurchase;
     for (auto _ : state) {
-        auto future = DB::instance().readStoreUsersPageAsync(order, 0);
+        auto future = CustomerStore(DB::instance()).readStoreUsersPageAsync(order, 0);
         future.waitForFinished();
         if (!future.result().ok || future.result().value.size() != 50) {
             state.SkipWithError("page not read");
@@ -69,7 +71,8 @@ void BM_CustomerSearch(benchmark::State& state) {
                                QStringLiteral("%هیچ‌کس%")};
     const QString pattern = texts.at(int(state.range(0)));
     for (auto _ : state) {
-        auto future = DB::instance().searchStoreUsersAsync(pattern, DB::CustomerOrder::Alphabet);
+        auto future = CustomerStore(DB::instance())
+                          .searchStoreUsersAsync(pattern, CustomerStore::CustomerOrder::Alphabet);
         future.waitForFinished();
         if (!future.result().ok) {
             state.SkipWithError("search failed");
@@ -104,7 +107,7 @@ void BM_ProfileInvoicePage(benchmark::State& state) {
     const QString phone = busiestPhone();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            DB::instance().getInvoicesByPhoneWithPaging(phone, int(state.range(0))));
+            CustomerStore(DB::instance()).getInvoicesByPhoneWithPaging(phone, int(state.range(0))));
     }
 }
 BENCHMARK(BM_ProfileInvoicePage)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond);
@@ -113,7 +116,7 @@ void BM_ProfileTotals(benchmark::State& state) {
     openStore();
     const QString phone = busiestPhone();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getPhoneInvoiceTotals(phone));
+        benchmark::DoNotOptimize(CustomerStore(DB::instance()).getPhoneInvoiceTotals(phone));
     }
 }
 BENCHMARK(BM_ProfileTotals)->Unit(benchmark::kMillisecond);

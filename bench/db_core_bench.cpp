@@ -1,6 +1,8 @@
 #include "support/bench_main.h"
 #include "db/db.h"
 #include "support/store_generator.h"
+#include "db/queue_number_store.h"
+#include "db/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,7 +54,7 @@ void openLarge() {
 void BM_GetNextTurn(benchmark::State& state) {
     openLarge();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getNextTurn());
+        benchmark::DoNotOptimize(QueueNumberStore(DB::instance()).getNextTurn());
     }
 }
 BENCHMARK(BM_GetNextTurn)->Unit(benchmark::kMicrosecond);
@@ -60,7 +62,7 @@ BENCHMARK(BM_GetNextTurn)->Unit(benchmark::kMicrosecond);
 void BM_SettingsFlagRead(benchmark::State& state) {
     openLarge();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getViewReports());
+        benchmark::DoNotOptimize(SettingsStore(DB::instance()).getViewReports());
     }
 }
 BENCHMARK(BM_SettingsFlagRead)->Unit(benchmark::kMicrosecond);
@@ -68,7 +70,7 @@ BENCHMARK(BM_SettingsFlagRead)->Unit(benchmark::kMicrosecond);
 void BM_SettingsPaperSizeRead(benchmark::State& state) {
     openLarge();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getPrinterPaperSize());
+        benchmark::DoNotOptimize(SettingsStore(DB::instance()).getPrinterPaperSize());
     }
 }
 BENCHMARK(BM_SettingsPaperSizeRead)->Unit(benchmark::kMicrosecond);
@@ -76,7 +78,7 @@ BENCHMARK(BM_SettingsPaperSizeRead)->Unit(benchmark::kMicrosecond);
 void BM_SettingsInvoiceTextRead(benchmark::State& state) {
     openLarge();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getDefaultInvoiceText());
+        benchmark::DoNotOptimize(SettingsStore(DB::instance()).getDefaultInvoiceText());
     }
 }
 BENCHMARK(BM_SettingsInvoiceTextRead)->Unit(benchmark::kMicrosecond);
@@ -84,7 +86,7 @@ BENCHMARK(BM_SettingsInvoiceTextRead)->Unit(benchmark::kMicrosecond);
 void BM_TurnResetTimeRead(benchmark::State& state) {
     openLarge();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getTurnResetTime());
+        benchmark::DoNotOptimize(QueueNumberStore(DB::instance()).getTurnResetTime());
     }
 }
 BENCHMARK(BM_TurnResetTimeRead)->Unit(benchmark::kMicrosecond);

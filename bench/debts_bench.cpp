@@ -7,6 +7,7 @@
 #include "screens/dept/customer_ledger.h"
 #include "screens/dept/debt_invoice.h"
 #include "support/store_generator.h"
+#include "db/customer_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,7 +103,7 @@ void BM_LedgerOpens(benchmark::State& state) {
     view.resize(900, 700);
     for (auto _ : state) {
         view.ledger()->setRows(
-            debtrules::buildLedger(DB::instance().getTransactionsByPhone(kDebtor)));
+            debtrules::buildLedger(CustomerStore(DB::instance()).getTransactionsByPhone(kDebtor)));
         benchmark::DoNotOptimize(view.ledger()->rowCount());
     }
     state.counters["rows"] = double(view.ledger()->rowCount());
@@ -116,7 +117,8 @@ void BM_LedgerRead(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getTransactionsByPhone(kDebtor).size());
+        benchmark::DoNotOptimize(
+            CustomerStore(DB::instance()).getTransactionsByPhone(kDebtor).size());
     }
 }
 BENCHMARK(BM_LedgerRead)->Unit(benchmark::kMillisecond);
@@ -126,7 +128,7 @@ void BM_LedgerOrderAndBalance(benchmark::State& state) {
         state.SkipWithError("store");
         return;
     }
-    const QList<QVariantMap> rows = DB::instance().getTransactionsByPhone(kDebtor);
+    const QList<QVariantMap> rows = CustomerStore(DB::instance()).getTransactionsByPhone(kDebtor);
     for (auto _ : state) {
         benchmark::DoNotOptimize(debtrules::buildLedger(rows).size());
     }
@@ -143,7 +145,8 @@ void BM_OpenSalesPage(benchmark::State& state) {
     for (auto _ : state) {
         qint64 owed = 0;
         for (const QVariantMap& row :
-             DB::instance().getInvoicesWithDebtByPhone(kDebtor, offset % kOpenSales)) {
+             CustomerStore(DB::instance())
+                 .getInvoicesWithDebtByPhone(kDebtor, offset % kOpenSales)) {
             owed += debtrules::owedOfRow(row).value_or(0);
         }
         benchmark::DoNotOptimize(owed);
@@ -160,7 +163,8 @@ void BM_DebtorListOnWorker(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getUsersWithDebtAsync().result().value.size());
+        benchmark::DoNotOptimize(
+            CustomerStore(DB::instance()).getUsersWithDebtAsync().result().value.size());
     }
 }
 BENCHMARK(BM_DebtorListOnWorker)->Unit(benchmark::kMillisecond);
@@ -171,7 +175,7 @@ void BM_PaymentSpreadOnWorker(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const auto read = DB::instance().getUserDebtInvoicesAsync(kDebtor).result();
+        const auto read = CustomerStore(DB::instance()).getUserDebtInvoicesAsync(kDebtor).result();
         benchmark::DoNotOptimize(debtrules::spreadPayment(read.value, 100'000'000).size());
     }
 }
@@ -185,7 +189,8 @@ void BM_SmsNewestThousandOnWorker(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getNewestBuyersAsync(1000).result().value.size());
+        benchmark::DoNotOptimize(
+            CustomerStore(DB::instance()).getNewestBuyersAsync(1000).result().value.size());
     }
 }
 BENCHMARK(BM_SmsNewestThousandOnWorker)->Unit(benchmark::kMillisecond);
@@ -200,7 +205,8 @@ void BM_SmsLastSixMonthsOnWorker(benchmark::State& state) {
     const QString to = today.toString(QStringLiteral("yyyy-MM-dd"));
     qsizetype found = 0;
     for (auto _ : state) {
-        found = DB::instance().getUsersByDateRangeAsync(from, to).result().value.size();
+        found =
+            CustomerStore(DB::instance()).getUsersByDateRangeAsync(from, to).result().value.size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["customers"] = double(found);
@@ -214,7 +220,7 @@ void BM_SmsCustomerPage(benchmark::State& state) {
     }
     int page = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DB::instance().getPagedUsers(page++ % 600).size());
+        benchmark::DoNotOptimize(CustomerStore(DB::instance()).getPagedUsers(page++ % 600).size());
     }
 }
 BENCHMARK(BM_SmsCustomerPage)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include "screens/init_store_product/add_init_store_product_formula.h"
 #include "services/formula_backup.h"
 #include "support/store_generator.h"
+#include "db/raw_material_store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,7 +89,7 @@ void BM_FullBackup(benchmark::State& state) {
     QTemporaryDir documents;
     for (auto _ : state) {
         bool ok = false;
-        const auto formulas = DB::instance().getAllListedFormulas(&ok);
+        const auto formulas = RawMaterialStore(DB::instance()).getAllListedFormulas(&ok);
         const auto written =
             formulabackup::writeBackup(formulas, QDate(2025, 3, 21), documents.path());
         if (!ok || written.path.isEmpty()) {

@@ -16,6 +16,7 @@
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +72,7 @@ void BM_HomeFirstPaintThenFigures(benchmark::State& state) {
         return;
     }
     // The holder keeps the first 500 products from start-up, lowest stock first.
-    const QList<StoreProducts> held = DB::instance().getProducts(500);
+    const QList<StoreProducts> held = ProductStore(DB::instance()).getProducts(500);
     double paintMs = 0;
     double figuresMs = 0;
     for (auto _ : state) {
@@ -162,7 +163,7 @@ void BM_StockFiguresOfAllProducts(benchmark::State& state) {
         state.SkipWithError("no large store");
         return;
     }
-    const QList<StoreProducts> all = DB::instance().getProducts();
+    const QList<StoreProducts> all = ProductStore(DB::instance()).getProducts();
     for (auto _ : state) {
         benchmark::DoNotOptimize(StockFigures::of(all));
     }

@@ -9,6 +9,9 @@
 #include "screens/invoice/detail/store_invoice_detail.h"
 #include "services/sync_service.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,14 +43,14 @@ bool openPrivateStore() {
             return false;
         }
     }
-    if (!DB::instance().open(folder) || !DB::instance().insertDefaultSettings()) {
+    if (!DB::instance().open(folder) || !SettingsStore(DB::instance()).insertDefaultSettings()) {
         return false;
     }
     // A 20-line sale of real products and 5,000 sales kept offline, made once.
     DB& db = DB::instance();
-    if (!db.getStoreMainInvoiceById(kDetailId)) {
+    if (!SaleInvoiceStore(db).getStoreMainInvoiceById(kDetailId)) {
         QJsonArray lines;
-        for (const StoreProducts& p : db.getProductsPaginated(20, 0)) {
+        for (const StoreProducts& p : ProductStore(db).getProductsPaginated(20, 0)) {
             lines.append(QJsonObject{{"productId", p.id},
                                      {"name", p.name},
                                      {"basePrice", p.price},
@@ -63,11 +66,11 @@ bool openPrivateStore() {
         sale.phone = QStringLiteral("09120000001");
         sale.allOrders = QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
         sale.paymentItems = QStringLiteral("{}");
-        if (!db.insertStoreMainInvoice(sale)) {
+        if (!SaleInvoiceStore(db).insertStoreMainInvoice(sale)) {
             return false;
         }
     }
-    if (db.countUnregisteredInvoices() < kOfflineSales) {
+    if (SaleInvoiceStore(db).countUnregisteredInvoices() < kOfflineSales) {
         const bool ok = db.transaction([&db] {
             for (int n = 0; n < kOfflineSales; ++n) {
                 StoreMainInvoice sale;
@@ -79,7 +82,7 @@ bool openPrivateStore() {
                 sale.finalPrice = 30000;
                 sale.paymentItems = QStringLiteral("bench-pay-%1").arg(n);
                 sale.isRegistered = false;
-                if (!db.insertStoreMainInvoice(sale)) {
+                if (!SaleInvoiceStore(db).insertStoreMainInvoice(sale)) {
                     return false;
                 }
             }
@@ -103,8 +106,8 @@ void BM_OpenDetailOfTwentyLineSale(benchmark::State& state) {
         state.SkipWithError("cannot open the large store");
         return;
     }
-    const InvoiceDetailInput input =
-        InvoiceDetailInput::fromInvoice(*DB::instance().getStoreMainInvoiceById(kDetailId));
+    const InvoiceDetailInput input = InvoiceDetailInput::fromInvoice(
+        *SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(kDetailId));
     for (auto _ : state) {
         QWidget window;
         window.resize(1280, 860);

@@ -10,6 +10,7 @@
 #include "services/order_entry.h"
 #include "services/table_cart.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool openStore() {
 // Every product but the last: the scanned one is only in the database.
 const QList<StoreProducts>& sharedList() {
     static const QList<StoreProducts> list = [] {
-        QList<StoreProducts> all = DB::instance().getProducts();
+        QList<StoreProducts> all = ProductStore(DB::instance()).getProducts();
         all.removeLast();
         return all;
     }();
@@ -53,7 +54,7 @@ void BM_ScannedCodeOnlyInTheDatabase(benchmark::State& state) {
         if (const int index = codes.find(shared, cleaned); index >= 0) {
             found = shared.at(index);
         } else {
-            found = DB::instance().getProductByKid(cleaned);
+            found = ProductStore(DB::instance()).getProductByKid(cleaned);
         }
         if (!found || !orderentry::addScanned(cart, *found, OrderSheet::NewOrder)) {
             state.SkipWithError("code not found");
@@ -83,7 +84,7 @@ void BM_ScanHalves(benchmark::State& state) {
             ProductCodeIndex codes;
             benchmark::DoNotOptimize(codes.find(shared, code));
         } else {
-            benchmark::DoNotOptimize(DB::instance().getProductByKid(code));
+            benchmark::DoNotOptimize(ProductStore(DB::instance()).getProductByKid(code));
         }
     }
 }

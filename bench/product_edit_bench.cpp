@@ -13,6 +13,7 @@
 #include "services/http_client.h"
 #include "support/bench_main.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +73,8 @@ void BM_SheetOpens(benchmark::State& state) {
     const qint64 id = someProductId();
     QPixmap frame(1150, int(900 * 0.86));
     for (auto _ : state) {
-        const std::optional<StoreProducts> product = DB::instance().getProductById(id);
+        const std::optional<StoreProducts> product =
+            ProductStore(DB::instance()).getProductById(id);
         auto* sheet = new EditeStoreProduct(*product, quietPorts());
         sheet->resize(frame.size());
         sheet->render(&frame);
@@ -96,7 +98,8 @@ void BM_ApprovalReachesSheetAndList(benchmark::State& state) {
     EditeStoreProduct* open = nullptr;
     listPorts.openSheet = [&](QWidget* context, const QString&, qint64 id,
                               std::function<void(const QVariant&)> done) {
-        open = new EditeStoreProduct(*DB::instance().getProductById(id), quietPorts());
+        open =
+            new EditeStoreProduct(*ProductStore(DB::instance()).getProductById(id), quietPorts());
         customModalBottomSheet(context, open, std::move(done));
     };
     auto* page = new AllStoreProducts(listPorts, &window);

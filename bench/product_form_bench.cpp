@@ -10,6 +10,7 @@
 #include "services/product_picture.h"
 #include "support/bench_main.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,7 +98,8 @@ void BM_SerialCheck(benchmark::State& state) {
     }
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.productExistsByKId(serials.at(i++ % serials.size())));
+        benchmark::DoNotOptimize(
+            ProductStore(db).productExistsByKId(serials.at(i++ % serials.size())));
     }
 }
 BENCHMARK(BM_SerialCheck)->Arg(1)->Arg(0)->ArgNames({"exists"})->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,8 @@
 #include "screens/store_provider/edit_check.h"
 #include "services/purchase_invoice.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
+#include "db/purchase_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +29,7 @@ struct Fixture {
     Fixture() {
         DB& db = DB::instance();
         db.open(StoreGenerator::largeStoreFolder());
-        held.setProducts(db.getProductsPaginated(500, 0));
+        held.setProducts(ProductStore(db).getProductsPaginated(500, 0));
         QJsonArray lines;
         for (int i = 0; i < 200; ++i)
             lines.append(QJsonObject{{"productId", 1000 + i * 37},
@@ -44,7 +46,7 @@ struct Fixture {
         check.addedDate = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
         check.date = QStringLiteral("2025/3/1");
         check.isPassed = 1;
-        if (!db.addStoreCheck(check))
+        if (!PurchaseStore(db).addStoreCheck(check))
             qFatal("could not store the benchmark purchase");
     }
     // The purchase stays in the shared store under its fixed id; each run replaces it.
@@ -124,7 +126,8 @@ BENCHMARK(BM_DetailOpens200Lines)->Unit(benchmark::kMillisecond);
 
 void BM_EditOpens200Lines(benchmark::State& state) {
     Fixture& f = fixture();
-    const StoreCheck copy = purchase::displayCopy(*DB::instance().getStoreCheckById(kPurchaseId));
+    const StoreCheck copy =
+        purchase::displayCopy(*PurchaseStore(DB::instance()).getStoreCheckById(kPurchaseId));
     for (auto _ : state) {
         EditCheck edit(copy, f.ports());
         edit.resize(1200, 800);
@@ -147,7 +150,7 @@ namespace {
 void BM_Read200Lines(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
-        const auto stored = DB::instance().getStoreCheckById(kPurchaseId);
+        const auto stored = PurchaseStore(DB::instance()).getStoreCheckById(kPurchaseId);
         benchmark::DoNotOptimize(purchase::detailLines(stored->allLogs).lines.size());
     }
 }

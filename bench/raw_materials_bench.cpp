@@ -4,6 +4,8 @@
 #include "screens/init_store_product/add_product_count_from_init.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "support/store_generator.h"
+#include "db/purchase_store.h"
+#include "db/raw_material_store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +28,7 @@ void openStore() {
     if (db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProviders")).toInt() == 0) {
         const bool ok = db.transaction([&db] {
             for (int i = 1; i <= 500; ++i) {
-                if (!db.addStoreProvider(
+                if (!PurchaseStore(db).addStoreProvider(
                         StoreProvider{i, QStringLiteral("تامین‌کننده %1").arg(i)})) {
                     return false;
                 }
@@ -44,7 +46,8 @@ void BM_WarehousePage(benchmark::State& state) {
     openStore();
     for (auto _ : state) {
         bool ok = false;
-        const auto rows = DB::instance().getInitProductsPaginated(int(state.range(0)), &ok);
+        const auto rows =
+            RawMaterialStore(DB::instance()).getInitProductsPaginated(int(state.range(0)), &ok);
         if (!ok || rows.size() != 50) {
             state.SkipWithError("page not read");
         }
@@ -61,7 +64,8 @@ void BM_WarehouseSearch(benchmark::State& state) {
     const QString text = texts.at(int(state.range(0)));
     for (auto _ : state) {
         bool ok = false;
-        benchmark::DoNotOptimize(DB::instance().searchInitProductsByNamePaginated(text, 0, &ok));
+        benchmark::DoNotOptimize(
+            RawMaterialStore(DB::instance()).searchInitProductsByNamePaginated(text, 0, &ok));
         if (!ok) {
             state.SkipWithError("search failed");
         }

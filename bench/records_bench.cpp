@@ -6,6 +6,9 @@
 #include "support/bench_main.h"
 #include "db/db.h"
 #include "support/store_generator.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -177,7 +180,7 @@ void BM_ProductByBarcode(benchmark::State& state) {
         const QString serial = state.range(0)
                                    ? QStringLiteral(" 626%1 ").arg(id, 10, 10, QLatin1Char('0'))
                                    : QStringLiteral("Missing-%1").arg(id);
-        benchmark::DoNotOptimize(db.getProductByKid(serial));
+        benchmark::DoNotOptimize(ProductStore(db).getProductByKid(serial));
     }
 }
 BENCHMARK(BM_ProductByBarcode)->Arg(1)->Arg(0)->ArgNames({"found"})->Unit(benchmark::kMicrosecond);
@@ -187,8 +190,8 @@ void BM_ProductExistsByKId(benchmark::State& state) {
     QRandomGenerator rng(2);
     for (auto _ : state) {
         const int id = 1 + rng.bounded(kProducts);
-        benchmark::DoNotOptimize(
-            db.productExistsByKId(QStringLiteral("626%1").arg(id, 10, 10, QLatin1Char('0'))));
+        benchmark::DoNotOptimize(ProductStore(db).productExistsByKId(
+            QStringLiteral("626%1").arg(id, 10, 10, QLatin1Char('0'))));
     }
 }
 BENCHMARK(BM_ProductExistsByKId)->Unit(benchmark::kMicrosecond);
@@ -202,31 +205,34 @@ void BM_ProductSearchFirstPage(benchmark::State& state) {
     if (!warmed) {
         QElapsedTimer timer;
         timer.start();
-        db.searchProductsByNamePaginated(QStringLiteral("x"), 50, 0, DB::ProductOrder::IdDesc);
+        ProductStore(db).searchProductsByNamePaginated(QStringLiteral("x"), 50, 0,
+                                                       ProductStore::ProductOrder::IdDesc);
         std::fprintf(stderr, "first search with name index build: %lld ms\n", timer.elapsed());
         warmed = true;
     }
     const QStringList terms = {QStringLiteral("شیر"), QStringLiteral("کیک 77777"),
                                QStringLiteral("هیچ‌چیز"), QStringLiteral("ی")};
     const QString term = terms[state.range(0)];
-    const auto order = DB::ProductOrder(state.range(1));
+    const auto order = ProductStore::ProductOrder(state.range(1));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.searchProductsByNamePaginated(term, 50, 0, order));
+        benchmark::DoNotOptimize(
+            ProductStore(db).searchProductsByNamePaginated(term, 50, 0, order));
     }
 }
 BENCHMARK(BM_ProductSearchFirstPage)
     ->ArgsProduct({{0, 1, 2, 3},
-                   {int(DB::ProductOrder::IdDesc), int(DB::ProductOrder::PriceAsc),
-                    int(DB::ProductOrder::NameAsc)}})
+                   {int(ProductStore::ProductOrder::IdDesc),
+                    int(ProductStore::ProductOrder::PriceAsc),
+                    int(ProductStore::ProductOrder::NameAsc)}})
     ->ArgNames({"common_rare_none_letter", "order"})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_ProductFirstPageByOrdering(benchmark::State& state) {
     DB& db = store();
-    const auto order = DB::ProductOrder(state.range(0));
-    state.SetLabel(DB::productOrderText(order).toStdString());
+    const auto order = ProductStore::ProductOrder(state.range(0));
+    state.SetLabel(ProductStore::productOrderText(order).toStdString());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.getProductsPaginated(50, 0, order));
+        benchmark::DoNotOptimize(ProductStore(db).getProductsPaginated(50, 0, order));
     }
 }
 BENCHMARK(BM_ProductFirstPageByOrdering)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
@@ -235,10 +241,11 @@ void BM_ProductCategoryFirstPage(benchmark::State& state) {
     DB& db = state.range(1) ? store(Store::Shapes) : store();
     const QString category =
         state.range(1) ? QStringLiteral("دسته بزرگ") : QStringLiteral("دسته 7");
-    const auto order = DB::ProductOrder(state.range(0));
-    state.SetLabel(DB::productOrderText(order).toStdString());
+    const auto order = ProductStore::ProductOrder(state.range(0));
+    state.SetLabel(ProductStore::productOrderText(order).toStdString());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.getProductsPaginatedByCategory(category, 50, 0, order));
+        benchmark::DoNotOptimize(
+            ProductStore(db).getProductsPaginatedByCategory(category, 50, 0, order));
     }
 }
 BENCHMARK(BM_ProductCategoryFirstPage)
@@ -249,8 +256,8 @@ BENCHMARK(BM_ProductCategoryFirstPage)
 void BM_InvoicesOfOneDayFirstPage(benchmark::State& state) {
     DB& db = store();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            db.dateFilterStoreMainInvoicesPaginated("2024-06-15", "2024-06-15", 50, 0));
+        benchmark::DoNotOptimize(SaleInvoiceStore(db).dateFilterStoreMainInvoicesPaginated(
+            "2024-06-15", "2024-06-15", 50, 0));
     }
 }
 BENCHMARK(BM_InvoicesOfOneDayFirstPage)->Unit(benchmark::kMicrosecond);
@@ -258,8 +265,8 @@ BENCHMARK(BM_InvoicesOfOneDayFirstPage)->Unit(benchmark::kMicrosecond);
 void BM_InvoicesOfOneMonthFirstPage(benchmark::State& state) {
     DB& db = store();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            db.dateFilterStoreMainInvoicesPaginated("2024-06-30", "2024-06-01", 50, 0));
+        benchmark::DoNotOptimize(SaleInvoiceStore(db).dateFilterStoreMainInvoicesPaginated(
+            "2024-06-30", "2024-06-01", 50, 0));
     }
 }
 BENCHMARK(BM_InvoicesOfOneMonthFirstPage)->Unit(benchmark::kMicrosecond);
@@ -267,7 +274,7 @@ BENCHMARK(BM_InvoicesOfOneMonthFirstPage)->Unit(benchmark::kMicrosecond);
 void BM_LatestInvoiceSeqId(benchmark::State& state) {
     DB& db = store();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.getLatestInvoiceSeqId(QStringLiteral("D1")));
+        benchmark::DoNotOptimize(SaleInvoiceStore(db).getLatestInvoiceSeqId(QStringLiteral("D1")));
     }
 }
 BENCHMARK(BM_LatestInvoiceSeqId)->Unit(benchmark::kMicrosecond);
@@ -275,9 +282,10 @@ BENCHMARK(BM_LatestInvoiceSeqId)->Unit(benchmark::kMicrosecond);
 void BM_UnregisteredInvoices(benchmark::State& state) {
     DB& db = store(Store::Shapes);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.countUnregisteredInvoices());
-        benchmark::DoNotOptimize(db.getStorePreMainInvoicesPaginated(30, 0));
-        benchmark::DoNotOptimize(db.getInvoiceByPaymentItem(QStringLiteral("local-999990")));
+        benchmark::DoNotOptimize(SaleInvoiceStore(db).countUnregisteredInvoices());
+        benchmark::DoNotOptimize(SaleInvoiceStore(db).getStorePreMainInvoicesPaginated(30, 0));
+        benchmark::DoNotOptimize(
+            SaleInvoiceStore(db).getInvoiceByPaymentItem(QStringLiteral("local-999990")));
     }
 }
 BENCHMARK(BM_UnregisteredInvoices)->Unit(benchmark::kMicrosecond);
@@ -287,8 +295,8 @@ void BM_CustomerDebtList(benchmark::State& state) {
     QRandomGenerator rng(3);
     for (auto _ : state) {
         const QString phone = phoneOf(1 + rng.bounded(kCustomers));
-        benchmark::DoNotOptimize(db.getInvoicesWithDebtByPhone(phone, 0));
-        benchmark::DoNotOptimize(db.countTotalInvoicesWithDebt(phone));
+        benchmark::DoNotOptimize(CustomerStore(db).getInvoicesWithDebtByPhone(phone, 0));
+        benchmark::DoNotOptimize(CustomerStore(db).countTotalInvoicesWithDebt(phone));
     }
 }
 BENCHMARK(BM_CustomerDebtList)->Unit(benchmark::kMicrosecond);
@@ -297,8 +305,8 @@ void BM_CustomerInvoicesFirstPage(benchmark::State& state) {
     DB& db = store();
     QRandomGenerator rng(4);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            db.getInvoicesByPhoneWithPaging(phoneOf(1 + rng.bounded(kCustomers)), 0));
+        benchmark::DoNotOptimize(CustomerStore(db).getInvoicesByPhoneWithPaging(
+            phoneOf(1 + rng.bounded(kCustomers)), 0));
     }
 }
 BENCHMARK(BM_CustomerInvoicesFirstPage)->Unit(benchmark::kMicrosecond);
@@ -306,7 +314,7 @@ BENCHMARK(BM_CustomerInvoicesFirstPage)->Unit(benchmark::kMicrosecond);
 void BM_UsersWithDebt(benchmark::State& state) {
     DB& db = store();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.getUsersWithDebt());
+        benchmark::DoNotOptimize(CustomerStore(db).getUsersWithDebt());
     }
 }
 BENCHMARK(BM_UsersWithDebt)->Unit(benchmark::kMillisecond);
@@ -321,9 +329,9 @@ void BM_CustomerAggregationsOnWorker(benchmark::State& state) {
                                 : "getUsersByProductIdAsync(500)");
     for (auto _ : state) {
         QFuture<ReadResult<QList<QVariantMap>>> future =
-            which == 0   ? db.getNewestBuyersAsync(100)
-            : which == 1 ? db.getUsersByDateRangeAsync("2025-02-01", "2025-02-28")
-            : which == 2 ? db.getUsersWithDebtAsync()
+            which == 0   ? CustomerStore(db).getNewestBuyersAsync(100)
+            : which == 1 ? CustomerStore(db).getUsersByDateRangeAsync("2025-02-01", "2025-02-28")
+            : which == 2 ? CustomerStore(db).getUsersWithDebtAsync()
                          : db.getUsersByProductIdAsync(77, 500);
         benchmark::DoNotOptimize(future.result().value);
     }
@@ -419,7 +427,7 @@ void BM_InvoiceInsert(benchmark::State& state) {
                 .arg(1 + rng.bounded(kProducts))
                 .arg(1 + rng.bounded(kProducts))
                 .arg(1 + rng.bounded(kProducts));
-        if (!db.insertStoreMainInvoice(sale)) {
+        if (!SaleInvoiceStore(db).insertStoreMainInvoice(sale)) {
             state.SkipWithError("insert failed");
             break;
         }

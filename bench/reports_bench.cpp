@@ -16,6 +16,7 @@
 #include "screens/reports/tax_report_pdf.h"
 #include "support/bench_main.h"
 #include "support/store_generator.h"
+#include "db/sale_invoice_store.h"
 
 namespace {
 
@@ -52,13 +53,14 @@ void salesReport(benchmark::State& state, const salereport::Query& query) {
     qint64 rows = 0;
     for (auto _ : state) {
         ReadResult<salereport::Pass> result =
-            DB::instance().readSaleReportAsync(query, kNow).result();
+            SaleInvoiceStore(DB::instance()).readSaleReportAsync(query, kNow).result();
         QList<qint64> ids;
         for (const salereport::RowKey& key : result.value.keys.mid(0, 50)) {
             if (!key.expense)
                 ids << key.id;
         }
-        const QList<StoreMainInvoice> first = DB::instance().getStoreMainInvoicesByIds(ids);
+        const QList<StoreMainInvoice> first =
+            SaleInvoiceStore(DB::instance()).getStoreMainInvoicesByIds(ids);
         benchmark::DoNotOptimize(first.size());
         rows = result.value.keys.size();
     }
@@ -112,7 +114,8 @@ void salesPdf(benchmark::State& state, const QDate& first, const QDate& last) {
         state.SkipWithError("no benchmark store");
         return;
     }
-    const salereport::Pass pass = DB::instance().readSaleReport(rangeOf(first, last), kNow).value;
+    const salereport::Pass pass =
+        SaleInvoiceStore(DB::instance()).readSaleReport(rangeOf(first, last), kNow).value;
     qint64 bytes = 0;
     double readMs = 0;
     double pdfMs = 0;
@@ -169,7 +172,7 @@ void profitPdf(benchmark::State& state, const QString& first, const QString& las
         input.toField = last;
         QElapsedTimer phase;
         phase.start();
-        input.invoices = DB::instance().dateFilterStoreMainInvoices(last, first);
+        input.invoices = SaleInvoiceStore(DB::instance()).dateFilterStoreMainInvoices(last, first);
         readMs = double(phase.restart());
         invoices = input.invoices.size();
         bytes = taxreportpdf::document(input).toPdf().size();

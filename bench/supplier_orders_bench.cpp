@@ -7,6 +7,7 @@
 #include "screens/checkout/all_orders_category.h"
 #include "screens/checkout/views/order_list_page.h"
 #include "services/supplier_orders.h"
+#include "db/purchase_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ bool openOrders(benchmark::State& state) {
             order.referenceId = QStringLiteral("0");
             order.cancelText = QStringLiteral("0");
             order.situation = states[i % states.size()];
-            if (!DB::instance().insertInvoiceModel(order)) {
+            if (!PurchaseStore(DB::instance()).insertInvoiceModel(order)) {
                 return false;
             }
         }
@@ -68,7 +69,8 @@ void BM_HubLoad(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const ReadResult<QList<InvoiceModels>> rows = DB::instance().readAllInvoiceModels();
+        const ReadResult<QList<InvoiceModels>> rows =
+            PurchaseStore(DB::instance()).readAllInvoiceModels();
         supplierorders::publishSorted(supplierorders::sortByState(rows.value));
         benchmark::DoNotOptimize(rows.value.size());
     }
@@ -81,7 +83,7 @@ void BM_HubSortOnUiThread(benchmark::State& state) {
     if (!openOrders(state)) {
         return;
     }
-    const QList<InvoiceModels> rows = DB::instance().readAllInvoiceModels().value;
+    const QList<InvoiceModels> rows = PurchaseStore(DB::instance()).readAllInvoiceModels().value;
     for (auto _ : state) {
         supplierorders::publishSorted(supplierorders::sortByState(rows));
         benchmark::DoNotOptimize(constants::waitingInvoice().size());
@@ -94,7 +96,7 @@ void BM_ListFilterOnUiThread(benchmark::State& state) {
     if (!openOrders(state)) {
         return;
     }
-    const QList<InvoiceModels> rows = DB::instance().readAllInvoiceModels().value;
+    const QList<InvoiceModels> rows = PurchaseStore(DB::instance()).readAllInvoiceModels().value;
     for (auto _ : state) {
         const QList<InvoiceModels> shown =
             supplierorders::rowsOfState(rows, supplierorders::OrderState::Waiting);
@@ -110,7 +112,7 @@ void BM_HubLoadThroughWorker(benchmark::State& state) {
     }
     for (auto _ : state) {
         const ReadResult<QList<InvoiceModels>> rows =
-            DB::instance().readAllInvoiceModelsAsync().result();
+            PurchaseStore(DB::instance()).readAllInvoiceModelsAsync().result();
         supplierorders::publishSorted(supplierorders::sortByState(rows.value));
         benchmark::DoNotOptimize(rows.value.size());
     }
@@ -123,7 +125,8 @@ void BM_ListPageLoad(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const ReadResult<QList<InvoiceModels>> rows = DB::instance().readAllInvoiceModels();
+        const ReadResult<QList<InvoiceModels>> rows =
+            PurchaseStore(DB::instance()).readAllInvoiceModels();
         const QList<InvoiceModels> shown =
             supplierorders::rowsOfState(rows.value, supplierorders::OrderState::Waiting);
         benchmark::DoNotOptimize(shown.size());

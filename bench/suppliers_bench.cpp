@@ -9,6 +9,7 @@
 #include "screens/store_provider/store_providers.h"
 #include "services/supplier_records.h"
 #include "support/store_generator.h"
+#include "db/purchase_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,14 +31,14 @@ struct Fixture {
         if (!StoreGenerator::openPrivateCopy(QStringLiteral("suppliers_bench")))
             qFatal("could not open the benchmark store");
         DB& db = DB::instance();
-        if (db.getStoreProviderById(kFirstProvider))
+        if (PurchaseStore(db).getStoreProviderById(kFirstProvider))
             return;  // filled by an earlier run
         const bool ok = db.transaction([&] {
             for (int i = 0; i < kProviders; ++i) {
                 StoreProvider p;
                 p.id = kFirstProvider + i;
                 p.name = QStringLiteral("Supplier %1").arg(i);
-                if (!db.addStoreProvider(p))
+                if (!PurchaseStore(db).addStoreProvider(p))
                     return false;
             }
             const QDateTime now = QDateTime::currentDateTime();
@@ -62,7 +63,7 @@ struct Fixture {
                         .arg(2000 + i % 5000);
                 c.addedDate = now.addSecs(-qint64(i) * 600).toString(Qt::ISODateWithMs);
                 c.isPassed = i % 3 == 0 ? 1 : (i % 3 == 1 ? 11 : 0);
-                if (!db.addStoreCheck(c))
+                if (!PurchaseStore(db).addStoreCheck(c))
                     return false;
             }
             return true;
@@ -110,8 +111,9 @@ void BM_ListChartOnWorker(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
         const QDateTime now = QDateTime::currentDateTime();
-        auto read = DB::instance().getStoreChecksAddedSinceAsync(
-            now.addDays(-61).date().toString(Qt::ISODate));
+        auto read =
+            PurchaseStore(DB::instance())
+                .getStoreChecksAddedSinceAsync(now.addDays(-61).date().toString(Qt::ISODate));
         read.waitForFinished();
         const auto points = suppliers::listChartPoints(read.result().value, now);
         benchmark::DoNotOptimize(points.size());
@@ -139,7 +141,8 @@ BENCHMARK(BM_ListSearchKey)->Unit(benchmark::kMillisecond);
 void BM_DetailRead(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
-        auto read = DB::instance().getAllStoreChecksByProviderIdAsync(kFirstProvider);
+        auto read =
+            PurchaseStore(DB::instance()).getAllStoreChecksByProviderIdAsync(kFirstProvider);
         read.waitForFinished();
         benchmark::DoNotOptimize(read.result().value.size());
     }
@@ -150,7 +153,8 @@ BENCHMARK(BM_DetailRead)->Unit(benchmark::kMillisecond);
 void BM_DetailWorkerPart(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
-        auto read = DB::instance().getAllStoreChecksByProviderIdAsync(kFirstProvider);
+        auto read =
+            PurchaseStore(DB::instance()).getAllStoreChecksByProviderIdAsync(kFirstProvider);
         read.waitForFinished();
         state.PauseTiming();
         const QList<StoreCheck> rows = read.result().value;

@@ -22,6 +22,7 @@
 #include "screens/invoice/table_orders/add_table_order_catalogue.h"
 #include "screens/invoice/table_orders/tables_orders.h"
 #include "support/store_generator.h"
+#include "db/product_store.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ struct Store {
     NotifierStoreProducts products{bus};
 
     Store() {
-        products.setProducts(DB::instance().getProducts(500));
+        products.setProducts(ProductStore(DB::instance()).getProducts(500));
         const qint64 maxId = DB::instance()
                                  .selectValue(QStringLiteral("SELECT MAX(id) FROM StoreProducts"))
                                  .toLongLong();
@@ -147,7 +148,8 @@ void BM_CatalogueQuery(benchmark::State& state) {
     const int offset = int(state.range(0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            DB::instance().getProductsPaginated(20, offset, DB::ProductOrder::IdDesc));
+            ProductStore(DB::instance())
+                .getProductsPaginated(20, offset, ProductStore::ProductOrder::IdDesc));
     }
 }
 BENCHMARK(BM_CatalogueQuery)->Arg(0)->Arg(50000)->Arg(99980)->Unit(benchmark::kMillisecond);

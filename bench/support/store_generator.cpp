@@ -2,6 +2,8 @@
 
 #include "db/db.h"
 #include "util/money.h"
+#include "db/account_store.h"
+#include "db/settings_store.h"
 
 #include <QDate>
 #include <QDir>
@@ -128,7 +130,7 @@ bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
     account.userName = QStringLiteral("09120000000");
     account.userCode = QStringLiteral("bench");
     account.deviceCode = QStringLiteral("D1");
-    if (!store.insertUser(account) || !store.insertDefaultSettings()) {
+    if (!AccountStore(store).insertUser(account) || !SettingsStore(store).insertDefaultSettings()) {
         return false;
     }
 
@@ -267,5 +269,5 @@ bool StoreGenerator::openPrivateCopy(const QString& name) {
             return false;
         }
     }
-    return DB::instance().open(folder) && DB::instance().insertDefaultSettings();
+    return DB::instance().open(folder) && SettingsStore(DB::instance()).insertDefaultSettings();
 }

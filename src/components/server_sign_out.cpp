@@ -7,6 +7,7 @@
 #include "link/server_link.h"
 #include "route/navigator.h"
 #include "services/http_client.h"
+#include "db/account_store.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -14,7 +15,8 @@
 
 bool signOutToStart(QWidget* context) {
     QPointer<QWidget> window = context ? context->window() : nullptr;
-    const bool cleared = DB::instance().clearDatabase(DB::UnsentSales::Keep);
+    const bool cleared =
+        AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
     if (!cleared) {
         qWarning() << "Signing out: the local database could not be cleared:"
                    << DB::instance().lastError();

@@ -506,3 +506,7 @@ bool DB::transaction(const std::function<bool()>& body) {
     --_transactionDepth;
     return true;
 }
+
+void DB::setLastError(const QString& error) {
+    _lastError = error;
+}

@@ -1,4 +1,5 @@
 #include "db/product_name_index.h"
+#include "db/product_store.h"
 
 #include "util/json_number.h"
 
@@ -247,11 +248,9 @@ bool ProductNameIndex::ready(QSqlDatabase& connection) {
     return true;
 }
 
-std::optional<QList<qint64>> ProductNameIndex::searchPage(QSqlDatabase connection,
-                                                          const QString& text,
-                                                          const std::optional<QString>& category,
-                                                          DB::ProductOrder orderBy, int pageSize,
-                                                          int offset, int maxMatches) {
+std::optional<QList<qint64>> ProductNameIndex::searchPage(
+    QSqlDatabase connection, const QString& text, const std::optional<QString>& category,
+    ProductStore::ProductOrder orderBy, int pageSize, int offset, int maxMatches) {
     if (text.isEmpty() || !ready(connection)) {
         return std::nullopt;
     }
@@ -330,34 +329,34 @@ std::optional<QList<qint64>> ProductNameIndex::searchPage(QSqlDatabase connectio
         };
     };
     switch (orderBy) {
-        case DB::ProductOrder::IdDesc:
+        case ProductStore::ProductOrder::IdDesc:
             sortPage([](const Entry* a, const Entry* b) { return a->id > b->id; });
             break;
-        case DB::ProductOrder::IdAsc:
+        case ProductStore::ProductOrder::IdAsc:
             sortPage([](const Entry* a, const Entry* b) { return a->id < b->id; });
             break;
-        case DB::ProductOrder::PriceAsc:
+        case ProductStore::ProductOrder::PriceAsc:
             sortPage(byNumber(&Entry::price, false));
             break;
-        case DB::ProductOrder::PriceDesc:
+        case ProductStore::ProductOrder::PriceDesc:
             sortPage(byNumber(&Entry::price, true));
             break;
-        case DB::ProductOrder::CountAsc:
+        case ProductStore::ProductOrder::CountAsc:
             sortPage(byNumber(&Entry::count, false));
             break;
-        case DB::ProductOrder::CountDesc:
+        case ProductStore::ProductOrder::CountDesc:
             sortPage(byNumber(&Entry::count, true));
             break;
-        case DB::ProductOrder::OffAsc:
+        case ProductStore::ProductOrder::OffAsc:
             sortPage(byNumber(&Entry::off, false));
             break;
-        case DB::ProductOrder::OffDesc:
+        case ProductStore::ProductOrder::OffDesc:
             sortPage(byNumber(&Entry::off, true));
             break;
-        case DB::ProductOrder::NameAsc:
+        case ProductStore::ProductOrder::NameAsc:
             sortPage(byName(false));
             break;
-        case DB::ProductOrder::NameDesc:
+        case ProductStore::ProductOrder::NameDesc:
             sortPage(byName(true));
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/db.h"
+#include "db/product_store.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -30,8 +31,8 @@ public:
     // is met early by the SQL scan in every ordering.
     std::optional<QList<qint64>> searchPage(QSqlDatabase connection, const QString& text,
                                             const std::optional<QString>& category,
-                                            DB::ProductOrder orderBy, int pageSize, int offset,
-                                            int maxMatches);
+                                            ProductStore::ProductOrder orderBy, int pageSize,
+                                            int offset, int maxMatches);
 
     // Called by the update hook: the row changed, was added or was deleted.
     void markDirty(qint64 rowId);

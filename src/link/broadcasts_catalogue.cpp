@@ -10,6 +10,10 @@
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
 #include "bus/bus_events.h"
+#include "db/account_store.h"
+#include "db/customer_store.h"
+#include "db/expense_store.h"
+#include "db/product_store.h"
 
 #include <QDate>
 
@@ -137,7 +141,7 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
     const QVariantMap& data = ctx.data;
     const qint64 id = requireInt(data, QStringLiteral("productId"));
     DB& db = DB::instance();
-    const std::optional<StoreProducts> stored = db.getProductById(id);
+    const std::optional<StoreProducts> stored = ProductStore(db).getProductById(id);
 
     // Empty text means unchanged; any other value, absence included, must have the field's type.
     auto given = [&](const char* key) {
@@ -153,50 +157,52 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
     std::vector<std::function<bool()>> writes;
     if (given("name")) {
         const QString v = requireText(data, QStringLiteral("name"));
-        writes.push_back([&db, id, v] { return db.updateProductName(id, v); });
+        writes.push_back([&db, id, v] { return ProductStore(db).updateProductName(id, v); });
     }
     if (given("category")) {
         const QString v = requireText(data, QStringLiteral("category"));
-        writes.push_back([&db, id, v] { return db.updateProductCategory(id, v); });
+        writes.push_back([&db, id, v] { return ProductStore(db).updateProductCategory(id, v); });
     }
     if (given("off")) {
         const qint64 v = requireInt(data, QStringLiteral("off"));
-        writes.push_back([&db, id, v] { return db.updateProductOff(id, v); });
+        writes.push_back([&db, id, v] { return ProductStore(db).updateProductOff(id, v); });
     }
     if (given("price")) {
         const qint64 v = requireInt(data, QStringLiteral("price"));
         const qint64 past = storedProduct().price;
         writes.push_back([&db, id, v, past] {
-            return db.updatePastSalePrice(id, past) && db.updateProductSalePrice(id, v);
+            return ProductStore(db).updatePastSalePrice(id, past) &&
+                   ProductStore(db).updateProductSalePrice(id, v);
         });
     }
     if (given("productionPrice")) {
         const qint64 v = requireInt(data, QStringLiteral("productionPrice"));
         const qint64 past = storedProduct().productionPrice;
         writes.push_back([&db, id, v, past] {
-            return db.updatePastProductionPrice(id, past) && db.updateProductProductionPrice(id, v);
+            return ProductStore(db).updatePastProductionPrice(id, past) &&
+                   ProductStore(db).updateProductProductionPrice(id, v);
         });
     }
     if (given("serial")) {
         const QString v = requireText(data, QStringLiteral("serial"));
-        writes.push_back([&db, id, v] { return db.updateStoreProductSerial(id, v); });
+        writes.push_back([&db, id, v] { return ProductStore(db).updateStoreProductSerial(id, v); });
     }
     if (given("unitName")) {
         const QString v = requireText(data, QStringLiteral("unitName"));
-        writes.push_back([&db, id, v] { return db.updateProductUnit(id, v); });
+        writes.push_back([&db, id, v] { return ProductStore(db).updateProductUnit(id, v); });
     }
     if (given("productImage")) {
         const QString v = productImagePath(requireText(data, QStringLiteral("productImage")));
-        writes.push_back([&db, id, v] { return db.updateProductImage(id, v); });
+        writes.push_back([&db, id, v] { return ProductStore(db).updateProductImage(id, v); });
     }
     if (given("expiredDate")) {
         const QString v = requireText(data, QStringLiteral("expiredDate"));
-        writes.push_back([&db, id, v] { return db.updateProductExpiredDate(id, v); });
+        writes.push_back([&db, id, v] { return ProductStore(db).updateProductExpiredDate(id, v); });
     }
     // Absent properties leave the stored ones as they are.
     if (!isAbsent(data, QStringLiteral("items"))) {
         const QString v = propertiesText(data.value(QStringLiteral("items")));
-        writes.push_back([&db, id, v] { return db.updateProductItems(id, v); });
+        writes.push_back([&db, id, v] { return ProductStore(db).updateProductItems(id, v); });
     }
     for (const auto& write : writes) need(write(), "updateStoreProduct");
 
@@ -233,7 +239,7 @@ BranchResult addStoreProduct(const BroadcastContext& ctx) {
     p.pastPrice = 0;
     p.pastProductionPrice = 0;
     p.activePastPrice = 0;
-    need(DB::instance().insertProduct(p), "insertProduct");
+    need(ProductStore(DB::instance()).insertProduct(p), "insertProduct");
 
     ctx.service.invoke(
         busevent::addNewStoreProduct,
@@ -263,7 +269,7 @@ BranchResult addNewExpense(const BroadcastContext& ctx) {
                              ? QString()
                              : textForm(data.value(QStringLiteral("deviceCode")));
     expense.date = date.toString(QStringLiteral("yyyy-MM-dd"));
-    need(DB::instance().insertExpense(expense), "insertExpense");
+    need(ExpenseStore(DB::instance()).insertExpense(expense), "insertExpense");
     // What was stored, so the sheet that sent it can tell its own expense from another device's.
     ctx.service.invoke(busevent::approvedAddNewExpense, {{"id", expense.id},
                                                          {"name", expense.name},
@@ -275,7 +281,7 @@ BranchResult addNewExpense(const BroadcastContext& ctx) {
 
 BranchResult addNewReminder(const BroadcastContext& ctx) {
     const Reminder r = readReminder(ctx.data);
-    need(DB::instance().addReminder(r) >= 0, "addReminder");
+    need(ExpenseStore(DB::instance()).addReminder(r) >= 0, "addReminder");
     ctx.service.invoke(busevent::approvedAddNewReminder, reminderPayload(r));
     return BranchResult::Applied;
 }
@@ -303,7 +309,7 @@ BranchResult addNewStoreUser(const BroadcastContext& ctx) {
     const QString phone = textOr(data, QStringLiteral("phone"), QString());
     const QString address = textOr(data, QStringLiteral("address"), QString());
     DB& db = DB::instance();
-    const std::optional<StoreUser> stored = db.getStoreUserById(id);
+    const std::optional<StoreUser> stored = CustomerStore(db).getStoreUserById(id);
     if (stored && stored->name == name && stored->phone == phone && stored->address == address)
         return BranchResult::Applied;
     if (stored) {
@@ -316,7 +322,7 @@ BranchResult addNewStoreUser(const BroadcastContext& ctx) {
         user.phone = phone;
         user.address = address;
         user.seqId = 0;
-        need(db.insertStoreUser(user), "insertStoreUser");
+        need(CustomerStore(db).insertStoreUser(user), "insertStoreUser");
     }
     ctx.service.invoke(busevent::approvedAddNewStoreUser, {{"id", data.value(QStringLiteral("id"))},
                                                            {"name", name},
@@ -327,14 +333,14 @@ BranchResult addNewStoreUser(const BroadcastContext& ctx) {
 
 BranchResult deleteExpense(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("expenseId"));
-    need(DB::instance().deleteExpenseById(id), "deleteExpenseById");
+    need(ExpenseStore(DB::instance()).deleteExpenseById(id), "deleteExpenseById");
     ctx.service.invoke(busevent::approveDeleteExpense, {{"expenseId", id}});
     return BranchResult::Applied;
 }
 
 BranchResult deleteStoreProduct(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("productId"));
-    need(DB::instance().deleteStoreProduct(id), "deleteStoreProduct");
+    need(ProductStore(DB::instance()).deleteStoreProduct(id), "deleteStoreProduct");
     ctx.service.invoke(busevent::approvedDeleteStoreProduct, {{"productId", id}});
     return BranchResult::Applied;
 }
@@ -347,7 +353,7 @@ BranchResult deleteMultipleStoreProducts(const BroadcastContext& ctx) {
     QList<qint64> ids;
     for (const QVariant& v : *list) ids.append(integerFromText(v, QStringLiteral("productIds")));
     for (qint64 id : std::as_const(ids))
-        need(DB::instance().deleteStoreProduct(id), "deleteStoreProduct");
+        need(ProductStore(DB::instance()).deleteStoreProduct(id), "deleteStoreProduct");
     ctx.service.invoke(event, {{"productIds", *list}});
     return BranchResult::Applied;
 }
@@ -363,7 +369,7 @@ BranchResult bulkIncreasePrice(const BroadcastContext& ctx) {
         prices.append({integerFromText(m.value(QStringLiteral("id")), QStringLiteral("id")),
                        integerFromText(m.value(QStringLiteral("price")), QStringLiteral("price"))});
     }
-    need(DB::instance().updateProductSalePrices(prices), "updateProductSalePrices");
+    need(ProductStore(DB::instance()).updateProductSalePrices(prices), "updateProductSalePrices");
     ctx.service.invoke(event, {{"updatedProducts", *list}});
     return BranchResult::Applied;
 }
@@ -378,10 +384,10 @@ BranchResult editStoreUser(const BroadcastContext& ctx) {
     const QString name = textOr(data, QStringLiteral("name"), QString());
     const QString address = textOr(data, QStringLiteral("address"), QString());
     DB& db = DB::instance();
-    const auto stored = db.getStoreUserById(*id);
+    const auto stored = CustomerStore(db).getStoreUserById(*id);
     if (stored && stored->name == name && stored->address == address)
         return BranchResult::Applied;
-    need(db.updateStoreUser(*id, name, address), "updateStoreUser");
+    need(CustomerStore(db).updateStoreUser(*id, name, address), "updateStoreUser");
     // The customer and the values written, so a waiting profile knows its own save.
     ctx.service.invoke(busevent::approvedUpdateStoreUser,
                        {{"userId", *id}, {"name", name}, {"address", address}});
@@ -397,8 +403,8 @@ BranchResult editStoreProfile(const BroadcastContext& ctx) {
         return requireText(data, k);
     };
     DB& db = DB::instance();
-    const QList<userModel> before = db.getUser();
-    DB::StoreProfile update;
+    const QList<userModel> before = AccountStore(db).getUser();
+    AccountStore::StoreProfile update;
     update.province = optionalText("province");
     update.name = optionalText("storeName");
     update.city = optionalText("city");
@@ -415,9 +421,9 @@ BranchResult editStoreProfile(const BroadcastContext& ctx) {
     const std::optional<QString> none;
     update.latitude = position("lat", before.isEmpty() ? none : before.first().latitude);
     update.longitude = position("lan", before.isEmpty() ? none : before.first().longitude);
-    need(db.updateFirstUser(update), "updateFirstUser");
+    need(AccountStore(db).updateFirstUser(update), "updateFirstUser");
     // The shell and printed invoices show the store's name from the account held in memory.
-    const QList<userModel> after = db.getUser();
+    const QList<userModel> after = AccountStore(db).getUser();
     if (!after.isEmpty())
         constants::setUser(after.first());
     ctx.service.invoke(busevent::approvedUpdateStoreProfile);
@@ -427,7 +433,8 @@ BranchResult editStoreProfile(const BroadcastContext& ctx) {
 BranchResult updateProductSerial(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("productId"));
     const QString serial = requireText(ctx.data, QStringLiteral("serial"));
-    need(DB::instance().updateStoreProductSerial(id, serial), "updateStoreProductSerial");
+    need(ProductStore(DB::instance()).updateStoreProductSerial(id, serial),
+         "updateStoreProductSerial");
     ctx.service.invoke(busevent::approvedUpdateProductSerial,
                        {{"productId", id}, {"serial", serial}});
     return BranchResult::Applied;
@@ -446,8 +453,9 @@ BranchResult updateWinnersLottery(const BroadcastContext& ctx) {
     // A winner not stored here gets nothing; the others are credited. A failed credit fails the
     // broadcast, so it is applied again rather than lost.
     for (const auto& [userId, prize] : std::as_const(winners))
-        need(db.increaseUserLotteryIfPossible(userId, prize), "increaseUserLotteryIfPossible");
-    need(db.updateLastClubDate(), "updateLastClubDate");
+        need(CustomerStore(db).increaseUserLotteryIfPossible(userId, prize),
+             "increaseUserLotteryIfPossible");
+    need(AccountStore(db).updateLastClubDate(), "updateLastClubDate");
     // The winners credited, so the club screen that sent them knows its own answer.
     QVariantList details;
     for (const auto& [userId, prize] : std::as_const(winners))

@@ -9,6 +9,8 @@
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
 #include "bus/bus_events.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
 
 namespace broadcast {
 
@@ -16,8 +18,8 @@ BranchResult payMainStoreInvoice(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("invoiceId"));
     const QVariant paymentItems = ctx.data.value(QStringLiteral("paymentItems"));
     DB& db = DB::instance();
-    needRows(db.updateHasDebt(id), "updateHasDebt");
-    needRows(db.updatePayment(id, jsonText(paymentItems)), "updatePayment");
+    needRows(SaleInvoiceStore(db).updateHasDebt(id), "updateHasDebt");
+    needRows(SaleInvoiceStore(db).updatePayment(id, jsonText(paymentItems)), "updatePayment");
     ctx.service.invoke(busevent::approvedPayMainStoreInvoice,
                        {{"invoiceId", id}, {"paymentItems", paymentItems}});
     return BranchResult::Applied;
@@ -28,7 +30,7 @@ BranchResult payMultiInvoice(const BroadcastContext& ctx) {
     QList<qint64> ids;
     for (const QVariant& v : invoices) ids.append(integerFromText(v, QStringLiteral("invoices")));
     for (qint64 id : std::as_const(ids))
-        needRows(DB::instance().updateHasDebt(id), "updateHasDebt");
+        needRows(SaleInvoiceStore(DB::instance()).updateHasDebt(id), "updateHasDebt");
     ctx.service.invoke(busevent::approvedPayMultiInvoice, {{"items", invoices}});
     return BranchResult::Applied;
 }
@@ -52,12 +54,12 @@ BranchResult payDocument(const BroadcastContext& ctx) {
                         m.value(QStringLiteral("type")).toString() == QStringLiteral("partial")});
     }
     DB& db = DB::instance();
-    need(db.insertOrUpdateTransaction(details), "insertOrUpdateTransaction");
+    need(CustomerStore(db).insertOrUpdateTransaction(details), "insertOrUpdateTransaction");
     for (const Settled& s : std::as_const(settled)) {
         // A sale this device does not hold (older than the first download) is skipped.
-        if (!db.getStoreMainInvoiceById(s.id))
+        if (!SaleInvoiceStore(db).getStoreMainInvoiceById(s.id))
             continue;
-        needRows(db.updatePartialStoreMainInvoice(s.id, s.debt, s.partial),
+        needRows(SaleInvoiceStore(db).updatePartialStoreMainInvoice(s.id, s.debt, s.partial),
                  "updatePartialStoreMainInvoice");
     }
     if (ctx.sentByThisDevice())
@@ -67,7 +69,8 @@ BranchResult payDocument(const BroadcastContext& ctx) {
 
 BranchResult addStoreUserTransaction(const BroadcastContext& ctx) {
     const QVariantMap copy = ctx.data;
-    need(DB::instance().insertOrUpdateTransaction(copy), "insertOrUpdateTransaction");
+    need(CustomerStore(DB::instance()).insertOrUpdateTransaction(copy),
+         "insertOrUpdateTransaction");
     ctx.service.invoke(busevent::transactionSynced, copy);
     return BranchResult::Applied;
 }

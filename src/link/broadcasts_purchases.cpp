@@ -11,6 +11,10 @@
 #include "link/server_stock.h"
 #include "bus/bus_events.h"
 #include "util/json_number.h"
+#include "db/expense_store.h"
+#include "db/product_store.h"
+#include "db/purchase_store.h"
+#include "db/raw_material_store.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -54,17 +58,19 @@ void storeNewPrices(const LinePrices& line) {
     DB& db = DB::instance();
     if (!line.salePrice && !line.productionPrice)
         return;
-    const auto product = db.getProductById(line.productId);
+    const auto product = ProductStore(db).getProductById(line.productId);
     if (!product)
         return;
     if (line.salePrice) {
-        need(db.updatePastSalePrice(line.productId, product->price), "updatePastSalePrice");
-        need(db.updateProductSalePrice(line.productId, *line.salePrice), "updateProductSalePrice");
+        need(ProductStore(db).updatePastSalePrice(line.productId, product->price),
+             "updatePastSalePrice");
+        need(ProductStore(db).updateProductSalePrice(line.productId, *line.salePrice),
+             "updateProductSalePrice");
     }
     if (line.productionPrice) {
-        need(db.updatePastProductionPrice(line.productId, product->productionPrice),
+        need(ProductStore(db).updatePastProductionPrice(line.productId, product->productionPrice),
              "updatePastProductionPrice");
-        need(db.updateProductProductionPrice(line.productId, *line.productionPrice),
+        need(ProductStore(db).updateProductProductionPrice(line.productId, *line.productionPrice),
              "updateProductProductionPrice");
     }
 }
@@ -99,10 +105,10 @@ QVariantList purchaseLines(const QVariant& value, const QString& key) {
 // Adds `delta` to a product's stock; a product without a local row is left alone.
 void addToStock(qint64 productId, double delta) {
     DB& db = DB::instance();
-    const auto current = db.getProductCount(productId);
+    const auto current = ProductStore(db).getProductCount(productId);
     if (!current)
         return;
-    need(db.updateProductCount(productId, *current + delta), "updateProductCount");
+    need(ProductStore(db).updateProductCount(productId, *current + delta), "updateProductCount");
 }
 
 // One entry of a purchase's "newCount": the material's new stock and, when given, its price.
@@ -139,19 +145,20 @@ QVariantMap forwarded(const QVariantMap& data, std::initializer_list<const char*
 // prices take the new values. A product without a local row gets nothing written.
 void raiseStock(const QVariantMap& data, qint64 productId, double newCount) {
     DB& db = DB::instance();
-    const auto product = db.getProductById(productId);
+    const auto product = ProductStore(db).getProductById(productId);
     if (!product)
         return;
     const qint64 newSalePrice =
         integerFromText(data.value(QStringLiteral("newSalePrice")), QStringLiteral("newSalePrice"));
     const double newProductionPrice = numberFromText(
         data.value(QStringLiteral("newProductionPrice")), QStringLiteral("newProductionPrice"));
-    need(db.updatePastProductionPrice(productId, product->productionPrice),
+    need(ProductStore(db).updatePastProductionPrice(productId, product->productionPrice),
          "updatePastProductionPrice");
-    need(db.updatePastSalePrice(productId, product->price), "updatePastSalePrice");
+    need(ProductStore(db).updatePastSalePrice(productId, product->price), "updatePastSalePrice");
     ServerStock().store(productId, newCount);
-    need(db.updateProductSalePrice(productId, newSalePrice), "updateProductSalePrice");
-    need(db.updateProductProductionCount(productId, newProductionPrice),
+    need(ProductStore(db).updateProductSalePrice(productId, newSalePrice),
+         "updateProductSalePrice");
+    need(ProductStore(db).updateProductProductionCount(productId, newProductionPrice),
          "updateProductProductionCount");
 }
 
@@ -184,11 +191,11 @@ BranchResult addCheck(const BroadcastContext& ctx) {
     DB& db = DB::instance();
     // The purchased quantities are added to the stock, once: a purchase already stored here (a
     // repeated broadcast, or one the first download brought) has already been counted.
-    if (!db.getStoreCheckById(check.id)) {
+    if (!PurchaseStore(db).getStoreCheckById(check.id)) {
         for (const ProductAmount& line : lines) addToStock(line.productId, line.count);
         for (const LinePrices& line : std::as_const(prices)) storeNewPrices(line);
     }
-    need(db.addStoreCheck(check), "addStoreCheck");
+    need(PurchaseStore(db).addStoreCheck(check), "addStoreCheck");
 
     // The purchase's keys let the screens tell their own purchase from another device's.
     ctx.service.invoke(busevent::addCheckApprove, {{"allLogs", check.allLogs},
@@ -219,8 +226,8 @@ BranchResult editCheck(const BroadcastContext& ctx) {
     }
 
     for (const ProductAmount& d : std::as_const(deltas)) addToStock(d.productId, d.count);
-    need(DB::instance().updateStoreCheckById(checkId, code, date, description, factorCode, price,
-                                             providerId),
+    need(PurchaseStore(DB::instance())
+             .updateStoreCheckById(checkId, code, date, description, factorCode, price, providerId),
          "updateStoreCheckById");
     ctx.service.invoke(busevent::editCheckApprove, {{"items", items}});
     ctx.service.invoke(busevent::addCheckFinalMessage, {{"checkId", checkId}});
@@ -245,12 +252,13 @@ BranchResult editFactorCheck(const BroadcastContext& ctx) {
     const qint64 providerId = requireInt(data, QStringLiteral("providerId"));
 
     DB& db = DB::instance();
-    need(db.updateCheckLogs(checkId, newText), "updateCheckLogs");
+    need(PurchaseStore(db).updateCheckLogs(checkId, newText), "updateCheckLogs");
     // The old lines leave the stock and the new ones enter it; the result is not clamped.
     for (const ProductAmount& line : std::as_const(oldLines))
         addToStock(line.productId, -line.count);
     for (const ProductAmount& line : newLines) addToStock(line.productId, line.count);
-    need(db.updateStoreCheckById(checkId, code, date, description, factorCode, price, providerId),
+    need(PurchaseStore(db).updateStoreCheckById(checkId, code, date, description, factorCode, price,
+                                                providerId),
          "updateStoreCheckById");
 
     ctx.service.invoke(busevent::editCheckApprove, {{"allLogs", newText}, {"oldLogs", oldLogs}});
@@ -272,7 +280,7 @@ BranchResult addNewProviderOrder(const BroadcastContext& ctx) {
     order.remindedPrice = 0;
     order.referenceId = QStringLiteral("0");
     order.cancelText = QStringLiteral("0");
-    need(DB::instance().insertInvoiceModel(order), "insertInvoiceModel");
+    need(PurchaseStore(DB::instance()).insertInvoiceModel(order), "insertInvoiceModel");
     ctx.service.invoke(busevent::approveAddNewProviderOrder,
                        {{"name", data.value(QStringLiteral("provider"))}});
     return BranchResult::Applied;
@@ -282,7 +290,7 @@ BranchResult addProvider(const BroadcastContext& ctx) {
     StoreProvider provider;
     provider.id = requireInt(ctx.data, QStringLiteral("providerId"));
     provider.name = requireText(ctx.data, QStringLiteral("name"));
-    need(DB::instance().addStoreProvider(provider), "addStoreProvider");
+    need(PurchaseStore(DB::instance()).addStoreProvider(provider), "addStoreProvider");
     ctx.service.invoke(busevent::approveAddStoreProvider,
                        forwarded(ctx.data, {"providerId", "name"}));
     return BranchResult::Applied;
@@ -290,7 +298,7 @@ BranchResult addProvider(const BroadcastContext& ctx) {
 
 BranchResult changeCheckSituation(const BroadcastContext& ctx) {
     const qint64 checkId = requireInt(ctx.data, QStringLiteral("checkId"));
-    need(DB::instance().updateCheckIsPassed(checkId), "updateCheckIsPassed");
+    need(PurchaseStore(DB::instance()).updateCheckIsPassed(checkId), "updateCheckIsPassed");
     ctx.service.invoke(busevent::finalChangeCheckSituation, forwarded(ctx.data, {"checkId"}));
     return BranchResult::Applied;
 }
@@ -298,7 +306,8 @@ BranchResult changeCheckSituation(const BroadcastContext& ctx) {
 BranchResult updateProviderName(const BroadcastContext& ctx) {
     const qint64 providerId = requireInt(ctx.data, QStringLiteral("providerId"));
     const QString newName = requireText(ctx.data, QStringLiteral("newName"));
-    need(DB::instance().updateStoreProviderName(providerId, newName), "updateStoreProviderName");
+    need(PurchaseStore(DB::instance()).updateStoreProviderName(providerId, newName),
+         "updateStoreProviderName");
     ctx.service.invoke(busevent::finalUpdateProviderName,
                        forwarded(ctx.data, {"newName", "providerId"}));
     return BranchResult::Applied;
@@ -311,7 +320,7 @@ BranchResult deleteCheck(const BroadcastContext& ctx) {
     DB& db = DB::instance();
     ServerStock serverStock;
     for (const ProductAmount& s : stock) serverStock.store(s.productId, s.count);
-    need(db.deleteStoreCheck(checkId), "deleteStoreCheck");
+    need(PurchaseStore(db).deleteStoreCheck(checkId), "deleteStoreCheck");
     ctx.service.invoke(busevent::editDeleteCheck, {{"newCount", newCount}});
     ctx.service.invoke(busevent::approvedDeleteCheck, {{"checkId", checkId}});
     return BranchResult::Applied;
@@ -333,10 +342,12 @@ BranchResult addOrUpdateInitStoreProduct(const BroadcastContext& ctx) {
     DB& db = DB::instance();
     if (ctx.kind == QStringLiteral("addInitStoreProduct")) {
         // A raw material already stored stays as it is.
-        need(db.insertMultipleProductsSafely({material}), "insertMultipleProductsSafely");
+        need(RawMaterialStore(db).insertMultipleProductsSafely({material}),
+             "insertMultipleProductsSafely");
         ctx.service.invoke(busevent::approvedAddInitStoreProduct, payload);
     } else {
-        need(db.updateStoreInitProduct(material, material.id), "updateStoreInitProduct");
+        need(RawMaterialStore(db).updateStoreInitProduct(material, material.id),
+             "updateStoreInitProduct");
         ctx.service.invoke(busevent::approvedUpdateInitStoreProduct, payload);
     }
     return BranchResult::Applied;
@@ -348,7 +359,7 @@ BranchResult saveFormula(const BroadcastContext& ctx) {
     formula.allInitProduct =
         structuredJsonText(ctx.data.value(QStringLiteral("allInitProduct")), "allInitProduct");
     // "formulaSynced" tells the sender the formula is stored: only after it was.
-    need(DB::instance().insertOrUpdateStoreInitProductFormula({formula}),
+    need(RawMaterialStore(DB::instance()).insertOrUpdateStoreInitProductFormula({formula}),
          "insertOrUpdateStoreInitProductFormula");
     ctx.service.invoke(busevent::formulaSynced, {{"mainProductId", formula.mainProductId}});
     return BranchResult::Applied;
@@ -385,9 +396,10 @@ BranchResult addInitFactorCheck(const BroadcastContext& ctx) {
         }
     }
     DB& db = DB::instance();
-    need(db.addStoreCheck(check), "addStoreCheck");
+    need(PurchaseStore(db).addStoreCheck(check), "addStoreCheck");
     for (const MaterialStock& entry : std::as_const(stock)) {
-        need(db.updateStoreInitProductStock(entry.productId, entry.count, entry.price),
+        need(RawMaterialStore(db).updateStoreInitProductStock(entry.productId, entry.count,
+                                                              entry.price),
              "updateStoreInitProductStock");
     }
     // The purchase's own fields go with the event, so the sheet that sent it knows its answer.
@@ -411,11 +423,11 @@ BranchResult deleteInitCheck(const BroadcastContext& ctx) {
             } catch (const BroadcastReadError&) {
                 continue;
             }
-            need(db.updateStoreInitProductCount(entry.productId, entry.count),
+            need(RawMaterialStore(db).updateStoreInitProductCount(entry.productId, entry.count),
                  "updateStoreInitProductCount");
         }
     }
-    need(db.deleteStoreCheck(checkId), "deleteStoreCheck");
+    need(PurchaseStore(db).deleteStoreCheck(checkId), "deleteStoreCheck");
     if (hasList)
         ctx.service.invoke(busevent::editDeleteInitCheck, {{"newCount", newCount}});
     ctx.service.invoke(busevent::deleteInitCheckFinalMessage, {{"checkId", checkId}});
@@ -436,7 +448,7 @@ BranchResult editStoreProductCountByFormula(const BroadcastContext& ctx) {
 
     DB& db = DB::instance();
     for (const ProductAmount& use : uses)
-        need(db.decreaseStoreInitProductCount(use.productId, use.count),
+        need(RawMaterialStore(db).decreaseStoreInitProductCount(use.productId, use.count),
              "decreaseStoreInitProductCount");
     if (isAddChange(data))
         raiseStock(data, productId, newCount);
@@ -473,7 +485,7 @@ BranchResult editStoreProductCount(const BroadcastContext& ctx) {
             expense.price = QString::number(integerFromText(
                 data.value(QStringLiteral("expensePrice")), QStringLiteral("expensePrice")));
             expense.deviceCode = QString();
-            need(db.insertExpense(expense), "insertExpense");
+            need(ExpenseStore(db).insertExpense(expense), "insertExpense");
         }
         ServerStock().store(productId, newCount);
     }

@@ -13,6 +13,10 @@
 #include "bus/bus_events.h"
 #include "util/date_text.h"
 #include "util/money.h"
+#include "db/product_store.h"
+#include "db/queue_number_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/table_order_store.h"
 
 #include <QDebug>
 #include <QMap>
@@ -61,7 +65,7 @@ std::optional<qint64> givenTurn(const QVariantMap& data) {
 QString turnCycleOf(const QVariantMap& data) {
     const QString dateText = saleDate(data);
     const QString timeText = saleTime(data);
-    const QString resetTime = DB::instance().getTurnResetTime();
+    const QString resetTime = QueueNumberStore(DB::instance()).getTurnResetTime();
     // The sales of a burst mostly share their minute: the local-time conversions behind the cycle
     // date (a time-zone look-up each) are done once for them.
     struct Known {
@@ -79,7 +83,7 @@ QString turnCycleOf(const QVariantMap& data) {
     const QTime time(hour, minute, pieces.size() > 2 ? pieces.at(2).toInt() : 0);
     if (!date.isValid() || !hourOk || !minuteOk || !time.isValid())
         return QString();
-    const QString cycleDate = DB::turnCycleDateAt(QDateTime(date, time), resetTime);
+    const QString cycleDate = QueueNumberStore::turnCycleDateAt(QDateTime(date, time), resetTime);
     last = Known{dateText, timeText, resetTime, cycleDate};
     return cycleDate;
 }
@@ -97,10 +101,10 @@ qint64 settleTurn(const QVariantMap& data, qint64 fallback = 0) {
         turn = fallback;
     } else {
         bool drawn = false;
-        turn = db.getNextTurn(&drawn);
+        turn = QueueNumberStore(db).getNextTurn(&drawn);
         need(drawn, "getNextTurn");
     }
-    need(db.updateCurrentTurnIfGreater(static_cast<int>(turn), cycleDate),
+    need(QueueNumberStore(db).updateCurrentTurnIfGreater(static_cast<int>(turn), cycleDate),
          "updateCurrentTurnIfGreater");
     return turn;
 }
@@ -232,14 +236,15 @@ void registerOfflineCopy(const BroadcastContext& ctx, const StoreMainInvoice& lo
                          const QString& payId, qint64 invoiceId, const SaleHeader* header) {
     DB& db = DB::instance();
     if (local.id != invoiceId)
-        need(db.deleteStoreMainInvoiceById(invoiceId), "deleteStoreMainInvoiceById");
-    if (db.updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
+        need(SaleInvoiceStore(db).deleteStoreMainInvoiceById(invoiceId),
+             "deleteStoreMainInvoiceById");
+    if (SaleInvoiceStore(db).updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
         throw BroadcastWriteError(QStringLiteral("offline sale was not registered"));
     if (!header)
         return;
-    need(db.updateStoreMainInvoiceById(invoiceId, header->off, header->clubOff, header->phone,
-                                       header->lines.text, header->debt, header->hasDebt,
-                                       header->total, header->remaining, QStringLiteral("{}")),
+    need(SaleInvoiceStore(db).updateStoreMainInvoiceById(
+             invoiceId, header->off, header->clubOff, header->phone, header->lines.text,
+             header->debt, header->hasDebt, header->total, header->remaining, QStringLiteral("{}")),
          "updateStoreMainInvoiceById");
     applyStockItems(ctx, header->stockItems);
 }
@@ -271,7 +276,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
     // unregistered, under its pay id. That row is this sale; it takes the server's id.
     std::optional<StoreMainInvoice> local;
     if (!payId.isEmpty()) {
-        local = db.getInvoiceByPaymentItem(payId);
+        local = SaleInvoiceStore(db).getInvoiceByPaymentItem(payId);
         if (local) {
             const bool sameSeq = isAbsent(data, QStringLiteral("seqId")) ||
                                  tolerantInt(data.value(QStringLiteral("seqId"))) == local->seqId;
@@ -281,7 +286,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
                 local.reset();
         }
     }
-    const auto stored = db.getStoreMainInvoiceById(invoiceId);
+    const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(invoiceId);
     qint64 turn = 0;
     qint64 seqId = tolerantInt(data.value(QStringLiteral("seqId")));
     if (local) {
@@ -296,7 +301,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
         applyStockItems(ctx, header.stockItems);
         turn = settleTurn(data);
         const StoreMainInvoice inv = saleRecord(invoiceId, header, data, turn);
-        need(db.insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+        need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
     }
 
     if (ctx.sentByThisDevice()) {
@@ -310,7 +315,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
 }
 
 BranchResult resetTurn(const BroadcastContext& ctx) {
-    need(DB::instance().resetTurn(), "resetTurn");
+    need(QueueNumberStore(DB::instance()).resetTurn(), "resetTurn");
     ctx.service.invoke(busevent::turnReset, {{"currentTurn", 0}});
     return BranchResult::Applied;
 }
@@ -319,7 +324,8 @@ BranchResult updateTurnResetTime(const BroadcastContext& ctx) {
     const QString key = QStringLiteral("resetTime");
     if (isAbsent(ctx.data, key))
         return BranchResult::Applied;
-    need(DB::instance().updateTurnResetTime(textForm(ctx.data.value(key)).trimmed()),
+    need(QueueNumberStore(DB::instance())
+             .updateTurnResetTime(textForm(ctx.data.value(key)).trimmed()),
          "updateTurnResetTime");
     ctx.service.invoke(busevent::turnResetTimeUpdated, {{"resetTime", ctx.data.value(key)}});
     return BranchResult::Applied;
@@ -362,12 +368,12 @@ BranchResult addOrder(const BroadcastContext& ctx) {
     }
 
     DB& db = DB::instance();
-    if (const auto stored = db.getInvoiceById(id)) {
+    if (const auto stored = TableOrderStore(db).getInvoiceById(id)) {
         // Only the lines change; table, number, approval and queue number stay. A queue number is
         // drawn only for a new order, but one the broadcast names still raises this device's.
-        need(db.updateInvoiceAllOrders(id, linesText), "updateInvoiceAllOrders");
+        need(TableOrderStore(db).updateInvoiceAllOrders(id, linesText), "updateInvoiceAllOrders");
         if (const auto turn = givenTurn(data))
-            need(db.updateCurrentTurnIfGreater(static_cast<int>(*turn)),
+            need(QueueNumberStore(db).updateCurrentTurnIfGreater(static_cast<int>(*turn)),
                  "updateCurrentTurnIfGreater");
     } else {
         WaitingInvoice order;
@@ -379,7 +385,7 @@ BranchResult addOrder(const BroadcastContext& ctx) {
         order.approved = false;
         order.address = address;
         order.turn = settleTurn(data);
-        need(db.insertInvoice(order), "insertInvoice");
+        need(TableOrderStore(db).insertInvoice(order), "insertInvoice");
     }
 
     for (const QVariant& value : std::as_const(lines)) {
@@ -390,8 +396,8 @@ BranchResult addOrder(const BroadcastContext& ctx) {
         if (productId < 1)
             continue;
         const double added = numberOr0(line.value(QStringLiteral("addCount")));
-        const double current = db.getProductCount(productId).value_or(0.0);
-        need(db.updateProductCount(productId, current - added), "updateProductCount");
+        const double current = ProductStore(db).getProductCount(productId).value_or(0.0);
+        need(ProductStore(db).updateProductCount(productId, current - added), "updateProductCount");
         ctx.service.invoke(busevent::changeProductCount,
                            {{"productId", productId}, {"count", current - added}});
     }
@@ -417,7 +423,7 @@ BranchResult addOrder(const BroadcastContext& ctx) {
 
 BranchResult approveOrder(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("invoiceId"));
-    need(DB::instance().updateInvoiceApproved(id), "updateInvoiceApproved");
+    need(TableOrderStore(DB::instance()).updateInvoiceApproved(id), "updateInvoiceApproved");
     ctx.service.invoke(busevent::approveInvoice, {{"invoiceId", id}});
     return BranchResult::Applied;
 }
@@ -427,7 +433,7 @@ BranchResult deleteOrder(const BroadcastContext& ctx) {
     if (id <= 0)
         return BranchResult::Applied;
     DB& db = DB::instance();
-    if (const auto order = db.getInvoiceById(id)) {
+    if (const auto order = TableOrderStore(db).getInvoiceById(id)) {
         // Give the ordered quantities back. Lines that cannot be read give nothing back; the
         // order is deleted all the same.
         QVariantMap lines;
@@ -442,10 +448,11 @@ BranchResult deleteOrder(const BroadcastContext& ctx) {
             const auto count = realNumber(line.value(QStringLiteral("count")));
             if (!productId || !count)
                 continue;
-            const double current = db.getProductCount(*productId).value_or(0.0);
-            need(db.updateProductCount(*productId, current + *count), "updateProductCount");
+            const double current = ProductStore(db).getProductCount(*productId).value_or(0.0);
+            need(ProductStore(db).updateProductCount(*productId, current + *count),
+                 "updateProductCount");
         }
-        need(db.deleteInvoice(id), "deleteInvoice");
+        need(TableOrderStore(db).deleteInvoice(id), "deleteInvoice");
     }
     ctx.service.invoke(busevent::removeInvoice, {{"invoiceId", id},
                                                  {"deleteWaitingInvoice", true},
@@ -469,7 +476,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     const bool sendFactor = requireBool(data, QStringLiteral("sendFactor"));
 
     DB& db = DB::instance();
-    const auto order = db.getInvoiceById(orderId);
+    const auto order = TableOrderStore(db).getInvoiceById(orderId);
     if (!order)
         return BranchResult::Applied;
 
@@ -505,7 +512,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
             const double change = reserved.value(productId) - sold.value(productId);
             if (change == 0.0)
                 continue;
-            if (const auto current = db.getProductCount(productId))
+            if (const auto current = ProductStore(db).getProductCount(productId))
                 stockAfter.insert(productId, *current + change);
         }
     } else {
@@ -514,7 +521,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
         for (const QVariant& value : lines) {
             const QVariantMap line = value.toMap();
             const qint64 productId = requireInt(line, QStringLiteral("productId"));
-            const auto product = db.getProductById(productId);
+            const auto product = ProductStore(db).getProductById(productId);
             if (!product)
                 continue;
             saleLines.append(QVariantMap{{"productId", line.value(QStringLiteral("productId"))},
@@ -548,10 +555,10 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     inv.paymentItems = QStringLiteral("{}");
     inv.selected = false;
     inv.isRegistered = true;
-    need(db.insertStoreMainInvoice(inv), "insertStoreMainInvoice");
-    need(db.deleteInvoice(orderId), "deleteInvoice");
+    need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+    need(TableOrderStore(db).deleteInvoice(orderId), "deleteInvoice");
     for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
-        need(db.updateProductCount(it.key(), it.value()), "updateProductCount");
+        need(ProductStore(db).updateProductCount(it.key(), it.value()), "updateProductCount");
     for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
         ctx.service.invoke(busevent::changeProductCount,
                            {{"productId", it.key()}, {"count", it.value()}});
@@ -581,7 +588,7 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
     // The offline sale kept here under its pay id is this very sale, whoever the broadcast names
     // as sender (a device whose identity changed since still holds it): it becomes registered,
     // and no second row is made for it.
-    std::optional<StoreMainInvoice> local = db.getInvoiceByPaymentItem(payId);
+    std::optional<StoreMainInvoice> local = SaleInvoiceStore(db).getInvoiceByPaymentItem(payId);
     if (local) {
         const bool sameSeq = isAbsent(data, QStringLiteral("seqId")) ||
                              tolerantInt(data.value(QStringLiteral("seqId"))) == local->seqId;
@@ -600,13 +607,14 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
         registerOfflineCopy(ctx, *local, payId, invoiceId, header ? &*header : nullptr);
     } else if (!ctx.sentByThisDevice()) {
         const SaleHeader header = readSaleHeader(data);
-        const auto stored = db.getStoreMainInvoiceById(invoiceId);
+        const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(invoiceId);
         if (stored && stored->isRegistered) {
             // Already applied here: the sale and its stock stay as they are.
         } else {
             applyStockItems(ctx, header.stockItems);
             const qint64 turn = settleTurn(data, stored ? stored->turn : 0);
-            need(db.insertStoreMainInvoice(saleRecord(invoiceId, header, data, turn)),
+            need(SaleInvoiceStore(db).insertStoreMainInvoice(
+                     saleRecord(invoiceId, header, data, turn)),
                  "insertStoreMainInvoice");
         }
     }
@@ -634,8 +642,9 @@ BranchResult editMainOrder(const BroadcastContext& ctx) {
     applyStockItems(ctx, stockItems);
     const QString linesText = jsonText(lines);
     const QString paymentText = jsonText(paymentItems);
-    need(DB::instance().updateStoreMainInvoiceById(invoiceId, off, clubOff, phone, linesText, debt,
-                                                   hasDebt, total, remaining, paymentText),
+    need(SaleInvoiceStore(DB::instance())
+             .updateStoreMainInvoiceById(invoiceId, off, clubOff, phone, linesText, debt, hasDebt,
+                                         total, remaining, paymentText),
          "updateStoreMainInvoiceById");
     // "invoiceId" lets the sheet that sent the edit tell its own echo from another device's.
     ctx.service.invoke(busevent::editMainProductSalesApprove, {{"invoiceId", invoiceId},
@@ -676,10 +685,11 @@ BranchResult editInvoiceOrders(const BroadcastContext& ctx) {
         }
     }
     DB& db = DB::instance();
-    need(db.updateInvoiceAllOrders(invoiceId, jsonText(orders)), "updateInvoiceAllOrders");
+    need(TableOrderStore(db).updateInvoiceAllOrders(invoiceId, jsonText(orders)),
+         "updateInvoiceAllOrders");
     for (const auto& [productId, n] : added) {
-        const double current = db.getProductCount(productId).value_or(0.0);
-        need(db.updateProductCount(productId, current - n), "updateProductCount");
+        const double current = ProductStore(db).getProductCount(productId).value_or(0.0);
+        need(ProductStore(db).updateProductCount(productId, current - n), "updateProductCount");
     }
     ctx.service.invoke(busevent::approveEditInvoiceOrder,
                        {{"invoiceId", invoiceId},
@@ -711,7 +721,7 @@ BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
     }
     // An invoice this device never had is nothing to delete; a failed delete fails the broadcast.
     if (id > 0)
-        need(db.deleteStoreMainInvoiceById(id), "deleteStoreMainInvoiceById");
+        need(SaleInvoiceStore(db).deleteStoreMainInvoiceById(id), "deleteStoreMainInvoiceById");
     ctx.service.invoke(busevent::approvedDeleteMainStoreInvoice, {{"invoiceId", id}});
     return BranchResult::Applied;
 }

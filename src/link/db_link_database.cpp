@@ -4,6 +4,9 @@
 #include "db/applied_broadcast_store.h"
 #include "db/session_store.h"
 #include "models/user_model.h"
+#include "db/account_store.h"
+#include "db/queue_number_store.h"
+#include "db/settings_store.h"
 
 namespace {
 
@@ -49,7 +52,8 @@ bool DbLinkDatabase::wasApplied(qint64 id) {
 }
 
 void DbLinkDatabase::storeAppliedId(qint64 id) {
-    check(DB::instance().upsertTemporaryData(id), "the broadcast number could not be stored");
+    check(AccountStore(DB::instance()).upsertTemporaryData(id),
+          "the broadcast number could not be stored");
 }
 
 std::optional<bool> DbLinkDatabase::firstRun() {
@@ -66,16 +70,18 @@ std::optional<bool> DbLinkDatabase::firstRun() {
 
 void DbLinkDatabase::clearFirstRun() {
     // No Settings row: nothing to clear.
-    check(DB::instance().updateFirstRun(0) != WriteResult::Failed,
+    check(SettingsStore(DB::instance()).updateFirstRun(0) != WriteResult::Failed,
           "the first-run marker could not be cleared");
 }
 
 void DbLinkDatabase::updateCurrentTurnIfGreater(int turn) {
-    check(DB::instance().updateCurrentTurnIfGreater(turn), "the queue number could not be stored");
+    check(QueueNumberStore(DB::instance()).updateCurrentTurnIfGreater(turn),
+          "the queue number could not be stored");
 }
 
 void DbLinkDatabase::updateTurnResetTime(const QString& time) {
-    check(DB::instance().updateTurnResetTime(time), "the reset time could not be stored");
+    check(QueueNumberStore(DB::instance()).updateTurnResetTime(time),
+          "the reset time could not be stored");
 }
 
 bool DbLinkDatabase::transaction(const std::function<bool()>& body) {

@@ -4,6 +4,7 @@
 #include "db/invoice_queue_store.h"
 #include "link/broadcast_reading.h"
 #include "util/json_number.h"
+#include "db/product_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,7 +48,7 @@ double ServerStock::localCount(qint64 productId, double serverCount) {
 
 double ServerStock::store(qint64 productId, double serverCount) {
     const double count = localCount(productId, serverCount);
-    need(DB::instance().updateProductCount(productId, count), "updateProductCount");
+    need(ProductStore(DB::instance()).updateProductCount(productId, count), "updateProductCount");
     return count;
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/session_store.h"
+#include "db/settings_store.h"
 
 #include <QDebug>
 
@@ -145,25 +146,25 @@ FlagAnswer readSettingsRow(AccessFlag flag) {
         case AccessFlag::None:
             return FlagAnswer::Granted;
         case AccessFlag::AddProduct:
-            return answerOf(db.getAddProduct());
+            return answerOf(SettingsStore(db).getAddProduct());
         case AccessFlag::ViewInitProducts:
-            return answerOf(db.viewInitProducts());
+            return answerOf(SettingsStore(db).viewInitProducts());
         case AccessFlag::ViewPersonnel:
-            return answerOf(db.getViewPersonnel());
+            return answerOf(SettingsStore(db).getViewPersonnel());
         case AccessFlag::ViewReports:
-            return answerOf(db.getViewReports());
+            return answerOf(SettingsStore(db).getViewReports());
         case AccessFlag::ViewExpense:
-            return answerOf(db.getViewExpense());
+            return answerOf(SettingsStore(db).getViewExpense());
         case AccessFlag::AddPurchaseOrder:
-            return answerOf(db.getAddPurchaseOrder());
+            return answerOf(SettingsStore(db).getAddPurchaseOrder());
         case AccessFlag::AddMainOrder:
-            return answerOf(db.getAddMainOrder());
+            return answerOf(SettingsStore(db).getAddMainOrder());
         case AccessFlag::EditProduct:
-            return answerOf(db.getEditProduct());
+            return answerOf(SettingsStore(db).getEditProduct());
         case AccessFlag::DecreaseCount:
-            return answerOf(db.getDecreaseCount());
+            return answerOf(SettingsStore(db).getDecreaseCount());
         case AccessFlag::UpdateInvoice:
-            return answerOf(db.getUpdateInvoice());
+            return answerOf(SettingsStore(db).getUpdateInvoice());
     }
     return FlagAnswer::Failed;
 }

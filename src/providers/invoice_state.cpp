@@ -11,6 +11,8 @@
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "util/json_number.h"
+#include "db/settings_store.h"
+#include "db/table_order_store.h"
 
 namespace {
 
@@ -105,9 +107,9 @@ InvoiceState::InvoiceState(SafeBackgroundService& bus, QObject* parent) : QObjec
     _printSettings = [] {
         PrintSettings settings;
         DB& db = DB::instance();
-        settings.printerName = db.getPrinterName();
-        settings.secondPrinterName = db.getSecondPrinterName();
-        settings.paperSize = db.getPrinterPaperSize();
+        settings.printerName = SettingsStore(db).getPrinterName();
+        settings.secondPrinterName = SettingsStore(db).getSecondPrinterName();
+        settings.paperSize = SettingsStore(db).getPrinterPaperSize();
         return settings;
     };
     _printStore = [] {
@@ -239,7 +241,7 @@ void InvoiceState::onAddSomeOrder(const QVariantMap& data) {
         // The event carries no queue number; the stored row, written just before, has it.
         if (record.turn <= 0) {
             if (const std::optional<WaitingInvoice> stored =
-                    DB::instance().getInvoiceById(record.id);
+                    TableOrderStore(DB::instance()).getInvoiceById(record.id);
                 stored) {
                 record.turn = stored->turn;
             }

@@ -9,6 +9,7 @@
 #include "db/db.h"
 #include "bus/bus_events.h"
 #include "util/json_number.h"
+#include "db/product_store.h"
 
 namespace {
 
@@ -408,7 +409,8 @@ void NotifierStoreProducts::onUpdateProductSerial(const QVariantMap& data) {
     }
     if (data.contains(QStringLiteral("serial"))) {
         product->kID = data.value(QStringLiteral("serial")).toString();
-    } else if (const std::optional<StoreProducts> stored = DB::instance().getProductById(*id);
+    } else if (const std::optional<StoreProducts> stored =
+                   ProductStore(DB::instance()).getProductById(*id);
                stored) {
         product->kID = stored->kID;
     } else {

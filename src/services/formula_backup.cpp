@@ -5,6 +5,7 @@
 #include "util/amount_bounds.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "db/raw_material_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +96,8 @@ OpenedBackup readBackupFile(const QString& path) {
     // Checked before reading: a wrong file chosen by mistake must not be read whole into memory.
     if (file.size() > kMaxBackupBytes) {
         opened.error = QStringLiteral(
-                           "حجم فایل بیشتر از %1 مگابایت است و پشتیبان فرمول‌ها "
+                           "حجم فایل بیشتر از %1 مگابایت است و پشتیبان "
+                           "فرمول‌ها "
                            "نیست")
                            .arg(persianDigits(QString::number(kMaxBackupBytes / (1024 * 1024))));
         return opened;
@@ -168,8 +170,9 @@ std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue
 
 bool restoreFormulas(const QList<StoreInitProductFormula>& formulas, RestoreMode mode) {
     DB& db = DB::instance();
-    return mode == RestoreMode::Replace ? db.insertOrUpdateStoreInitProductFormula(formulas)
-                                        : db.insertStoreInitProductFormulaBatch(formulas);
+    return mode == RestoreMode::Replace
+               ? RawMaterialStore(db).insertOrUpdateStoreInitProductFormula(formulas)
+               : RawMaterialStore(db).insertStoreInitProductFormulaBatch(formulas);
 }
 
 }  // namespace formulabackup

@@ -8,6 +8,9 @@
 #include "services/http_client.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "db/account_store.h"
+#include "db/queue_number_store.h"
+#include "db/settings_store.h"
 
 #include <QJsonArray>
 #include <QTimer>
@@ -226,11 +229,11 @@ void InitDownload::onSummary(const HttpAnswer& answer) {
     }
 
     const int queueNumber = static_cast<int>(std::min<qint64>(_rows.queueNumber, INT_MAX));
-    bool stored = _db.insertDefaultSettings(queueNumber, resetTime);
+    bool stored = SettingsStore(_db).insertDefaultSettings(queueNumber, resetTime);
     if (stored && queueNumber > 0) {
-        stored = _db.setCurrentTurn(queueNumber);
+        stored = QueueNumberStore(_db).setCurrentTurn(queueNumber);
     }
-    stored = stored && _db.updateTurnResetTime(resetTime);
+    stored = stored && QueueNumberStore(_db).updateTurnResetTime(resetTime);
     if (!stored) {
         fail(QStringLiteral("ذخیره تنظیمات در پایگاه داده ناموفق بود"), _db.lastError());
         return;
@@ -415,13 +418,14 @@ void InitDownload::finishPages() {
     // The account row and the replay marker make the data count as complete: the start gate
     // opens the shell on an account row, and replay continues after the marker.
     const bool stored = _db.transaction([&] {
-        if (!_db.createRecordIndexes() || !_db.createSoldLines() || !_db.insertUser(_account)) {
+        if (!_db.createRecordIndexes() || !_db.createSoldLines() ||
+            !AccountStore(_db).insertUser(_account)) {
             return false;
         }
-        if (_lastTempId > 0 && !_db.upsertTemporaryData(_lastTempId)) {
+        if (_lastTempId > 0 && !AccountStore(_db).upsertTemporaryData(_lastTempId)) {
             return false;
         }
-        if (queueNumber > 0 && !_db.updateCurrentTurnIfGreater(queueNumber)) {
+        if (queueNumber > 0 && !QueueNumberStore(_db).updateCurrentTurnIfGreater(queueNumber)) {
             return false;
         }
         return true;

@@ -6,6 +6,8 @@
 #include "services/http_client.h"
 #include "util/json_number.h"
 #include "util/money.h"
+#include "db/account_store.h"
+#include "db/product_store.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -88,7 +90,7 @@ void ProductReDownload::start() {
         }
     }
     _setSyncing(true);
-    const QList<userModel> users = DB::instance().getUser();
+    const QList<userModel> users = AccountStore(DB::instance()).getUser();
     if (users.isEmpty()) {
         emit failed(QStringLiteral("اطلاعات کاربری یافت نشد."));
         _setSyncing(false);
@@ -189,8 +191,8 @@ bool ProductReDownload::writeProduct(const QJsonObject& object, QString* error) 
         {QStringLiteral("items"), textOf(object.value(QStringLiteral("items")))},
     };
     DB& db = DB::instance();
-    if (!db.writeDownloadedProduct(*id, columns,
-                                   money::priceLessTruncatedDiscount(price, double(off)))) {
+    if (!ProductStore(db).writeDownloadedProduct(
+            *id, columns, money::priceLessTruncatedDiscount(price, double(off)))) {
         *error = db.lastError();
         return false;
     }
@@ -206,7 +208,7 @@ void ProductReDownload::_fail(const QString& error, bool withMessage) {
 }
 
 void ProductReDownload::_finish() {
-    _all = DB::instance().getProducts();
+    _all = ProductStore(DB::instance()).getProducts();
     std::stable_sort(_all.begin(), _all.end(), [](const StoreProducts& a, const StoreProducts& b) {
         return a.count < b.count;
     });

@@ -9,6 +9,7 @@
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
+#include "db/product_store.h"
 
 #include <QCalendar>
 #include <QHash>
@@ -58,7 +59,7 @@ QString withRawFirst(const QString& prefix, const QString& rest) {
 }
 
 std::optional<StoreProducts> productOf(qint64 id) {
-    return DB::instance().getProductById(id);
+    return ProductStore(DB::instance()).getProductById(id);
 }
 
 }  // namespace
@@ -223,7 +224,7 @@ std::optional<StoreProducts> findByKid(const QList<StoreProducts>& held, const Q
     // The held list has at most 500 products; the rest are found in the database, exactly.
     if (code != code.trimmed())
         return std::nullopt;
-    const auto stored = DB::instance().getProductByKid(code);
+    const auto stored = ProductStore(DB::instance()).getProductByKid(code);
     if (stored && stored->kID == code)
         return stored;
     return std::nullopt;
@@ -245,7 +246,8 @@ QList<StoreProducts> candidates(const QList<StoreProducts>& held, const QString&
     if (const auto byKid = findByKid({}, text))
         hits.append(*byKid);
     for (const StoreProducts& product :
-         DB::instance().searchProductsByNamePaginated(text, limit, 0, DB::ProductOrder::IdDesc)) {
+         ProductStore(DB::instance())
+             .searchProductsByNamePaginated(text, limit, 0, ProductStore::ProductOrder::IdDesc)) {
         if (hits.isEmpty() || hits.first().id != product.id)
             hits.append(product);
     }

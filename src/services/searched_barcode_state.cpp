@@ -25,6 +25,11 @@
 #include "util/money.h"
 #include "util/money_text.h"
 #include "services/sms_helper.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/queue_number_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 namespace {
 
@@ -124,9 +129,9 @@ SafeBackgroundService& SearchedBarcodeState::_bus() const {
 
 void SearchedBarcodeState::getData() {
     DB& db = DB::instance();
-    _activeSMS = db.getPrintFactor().value_or(false);
-    _cart.setUsePastPrice(db.getPastPrice().value_or(false));
-    _onlineApp = db.getOnlineApp().value_or(false);
+    _activeSMS = SettingsStore(db).getPrintFactor().value_or(false);
+    _cart.setUsePastPrice(SettingsStore(db).getPastPrice().value_or(false));
+    _onlineApp = SettingsStore(db).getOnlineApp().value_or(false);
     calculateInvoice();
 }
 
@@ -173,7 +178,7 @@ bool SearchedBarcodeState::_dropDeletedProducts() {
     QStringList gone;
     for (qsizetype row = _cart.lines().size() - 1; row >= 0; --row) {
         StoreProducts& line = _cart.lines()[row];
-        if (const auto stock = db.getProductCount(line.id)) {
+        if (const auto stock = ProductStore(db).getProductCount(line.id)) {
             line.count = *stock;
             line.pCount = *stock - line.pSaleCount;
             continue;
@@ -429,7 +434,7 @@ void SearchedBarcodeState::setCustomerNameText(const QString& text) {
 
 void SearchedBarcodeState::setOnlineApp(bool on) {
     _onlineApp = on;
-    if (DB::instance().updateOnlineApp(on) == WriteResult::Failed) {
+    if (SettingsStore(DB::instance()).updateOnlineApp(on) == WriteResult::Failed) {
         qDebug() << "Counter: the online switch was not stored:" << DB::instance().lastError();
     }
     emit changed();
@@ -442,11 +447,11 @@ QList<StoreProducts> SearchedBarcodeState::searchProducts(const QString& text) {
     }
     DB& db = DB::instance();
     QList<StoreProducts> hits;
-    if (const auto byBarcode = db.getProductByKid(wanted)) {
+    if (const auto byBarcode = ProductStore(db).getProductByKid(wanted)) {
         hits.append(*byBarcode);
     }
-    for (const StoreProducts& product :
-         db.searchProductsByNamePaginated(wanted, 20, 0, DB::ProductOrder::IdDesc)) {
+    for (const StoreProducts& product : ProductStore(db).searchProductsByNamePaginated(
+             wanted, 20, 0, ProductStore::ProductOrder::IdDesc)) {
         if (hits.size() >= 20) {
             break;
         }
@@ -477,7 +482,7 @@ std::optional<std::pair<QString, int>> SearchedBarcodeState::_saleCheck(
             zeroLine = true;
         }
         // The stock as stored now, not as it was when the line was added.
-        const double stock = db.getProductCount(line.id).value_or(line.count);
+        const double stock = ProductStore(db).getProductCount(line.id).value_or(line.count);
         if (line.pSaleCount > stock) {
             aboveStock = true;
         }
@@ -511,13 +516,13 @@ std::optional<std::pair<QString, int>> SearchedBarcodeState::_saleCheck(
 
 void SearchedBarcodeState::_saveCustomerLocally(const QString& phone, const QString& name) {
     DB& db = DB::instance();
-    const auto stored = db.getStoreUserByPhone(phone);
+    const auto stored = CustomerStore(db).getStoreUserByPhone(phone);
     if (!stored) {
         // A new customer takes an id no stored customer has: replacing one would lose them.
         qint64 id = _customerId != 0  ? _customerId
                     : _services.clock ? _services.clock->now().toSecsSinceEpoch()
                                       : Clock::system().now().toSecsSinceEpoch();
-        for (int tries = 0; db.getStoreUserById(id) && tries < 1000; ++tries) {
+        for (int tries = 0; CustomerStore(db).getStoreUserById(id) && tries < 1000; ++tries) {
             ++id;
         }
         StoreUser user;
@@ -527,11 +532,11 @@ void SearchedBarcodeState::_saveCustomerLocally(const QString& phone, const QStr
         user.phone = phone;
         user.address = _customerAddress;
         user.selected = true;
-        if (!db.insertStoreUser(user)) {
+        if (!CustomerStore(db).insertStoreUser(user)) {
             qDebug() << "Error saving customer locally in approveFactor: " << db.lastError();
         }
     } else if (!name.isEmpty() && name != stored->name) {
-        if (!db.updateStoreUser(stored->id, name, stored->address)) {
+        if (!CustomerStore(db).updateStoreUser(stored->id, name, stored->address)) {
             qDebug() << "Error saving customer locally in approveFactor: " << db.lastError();
         }
     }
@@ -589,8 +594,8 @@ void SearchedBarcodeState::approveFactor() {
         }
         DB& db = DB::instance();
         const QString deviceCode = constants::user().deviceCode.value_or(QString());
-        sale.seqId = db.getLatestInvoiceSeqId(deviceCode).toLongLong() + 1;
-        sale.turn = db.getNextTurn();
+        sale.seqId = SaleInvoiceStore(db).getLatestInvoiceSeqId(deviceCode).toLongLong() + 1;
+        sale.turn = QueueNumberStore(db).getNextTurn();
         sale.lines = _allOrders;
         sale.linesText = QLatin1Char('[') + lineTexts.join(QLatin1Char(',')) + QLatin1Char(']');
         sale.off = off();
@@ -687,23 +692,23 @@ void SearchedBarcodeState::_commitInvoiceOffline(const SentSale& sale, bool time
     QList<std::pair<qint64, double>> newStock;
     QString failure;
     const bool written = db.transaction([&] {
-        while (db.getStoreMainInvoiceById(row.id)) {
+        while (SaleInvoiceStore(db).getStoreMainInvoiceById(row.id)) {
             ++row.id;
         }
-        if (!db.insertStoreMainInvoice(row)) {
+        if (!SaleInvoiceStore(db).insertStoreMainInvoice(row)) {
             failure = db.lastError();
             return false;
         }
         for (const QVariant& item : sale.lines) {
             const QVariantMap line = item.toMap();
             const qint64 productId = line.value(QStringLiteral("productId")).toLongLong();
-            const auto stock = db.getProductCount(productId);
+            const auto stock = ProductStore(db).getProductCount(productId);
             if (!stock) {
                 continue;  // A product deleted meanwhile has no stock to lower.
             }
             const double left =
                 std::max(0.0, *stock - line.value(QStringLiteral("count")).toDouble());
-            if (!db.updateProductCount(productId, left)) {
+            if (!ProductStore(db).updateProductCount(productId, left)) {
                 failure = db.lastError();
                 return false;
             }
@@ -849,7 +854,7 @@ std::optional<qint64> SearchedBarcodeState::storedSaleNumber(const QString& payI
         return id > 0 && id < kLocalIdsFrom ? id : seqId;
     };
     DB& db = DB::instance();
-    if (const auto kept = db.getInvoiceByPaymentItem(payId)) {
+    if (const auto kept = SaleInvoiceStore(db).getInvoiceByPaymentItem(payId)) {
         return numberOf(kept->id, kept->seqId);
     }
     if (sentSeqId <= 0) {
@@ -1013,9 +1018,10 @@ void SearchedBarcodeState::_loadProducts(bool reset) {
     DB& db = DB::instance();
     const QList<StoreProducts> rows =
         _selectedCategory
-            ? db.getProductsPaginatedByCategory(*_selectedCategory, kGridPageSize, offset,
-                                                DB::ProductOrder::IdDesc)
-            : db.getProductsPaginated(kGridPageSize, offset, DB::ProductOrder::IdDesc);
+            ? ProductStore(db).getProductsPaginatedByCategory(
+                  *_selectedCategory, kGridPageSize, offset, ProductStore::ProductOrder::IdDesc)
+            : ProductStore(db).getProductsPaginated(kGridPageSize, offset,
+                                                    ProductStore::ProductOrder::IdDesc);
     if (generation != _gridGeneration) {
         return;
     }
@@ -1026,7 +1032,7 @@ void SearchedBarcodeState::_loadProducts(bool reset) {
 }
 
 void SearchedBarcodeState::_loadCategories() {
-    _categories = DB::instance().getDistinctCategories();
+    _categories = ProductStore(DB::instance()).getDistinctCategories();
     _isLoadingCategories = false;
     emit gridChanged();
 }
@@ -1137,7 +1143,7 @@ void SearchedBarcodeState::_addProductBySerial(const QString& barcode,
         }
     }
     if (!found) {
-        found = DB::instance().getProductByKid(code);
+        found = ProductStore(DB::instance()).getProductByKid(code);
     }
     if (!found) {
         _setScannerStatus(QStringLiteral("بارکد ") + code + QStringLiteral(" یافت نشد"), false);
@@ -1196,7 +1202,7 @@ bool SearchedBarcodeState::takeCustomerByExactPhone(const QString& text) {
     if (phone.size() != 11 || !_customerNameText.trimmed().isEmpty()) {
         return false;
     }
-    const auto user = DB::instance().getStoreUserByPhone(phone);
+    const auto user = CustomerStore(DB::instance()).getStoreUserByPhone(phone);
     if (!user || user->name.isEmpty()) {
         return false;
     }
@@ -1215,7 +1221,7 @@ qint64 SearchedBarcodeState::chooseCustomer(const StoreUser& user) {
     if (invoiceFrozen()) {
         return 0;
     }
-    const qint64 credit = DB::instance().getUserLotteryByPhone(user.phone);
+    const qint64 credit = CustomerStore(DB::instance()).getUserLotteryByPhone(user.phone);
     if (user.id != _customerId) {
         // Another customer's club discount never stays on this invoice.
         _cart.setClubOff(0);

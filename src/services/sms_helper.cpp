@@ -6,6 +6,7 @@
 #include "db/db.h"
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
+#include "db/sms_template_store.h"
 
 QString SmsHelper::fillTemplate(const QList<SmsTemplate>& templates, const QStringList& values) {
     if (templates.isEmpty()) {
@@ -46,7 +47,7 @@ void SmsHelper::sendActiveInvoiceSms(const QString& discount, const QString& inv
                                      const QString& invoiceLink, const QString& amountPaid,
                                      const QString& phone, const QString& itemCount,
                                      const QString& amountRemaining, const QString& totalPayable) {
-    const QString message = fillTemplate(DB::instance().getTemplates(),
+    const QString message = fillTemplate(SmsTemplateStore(DB::instance()).getTemplates(),
                                          {invoiceNumber, itemCount, discount, totalPayable,
                                           invoiceLink, amountPaid, amountRemaining});
     // From the encoded bytes as they are, so Qt neither decodes nor re-encodes them.

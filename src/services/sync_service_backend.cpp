@@ -4,6 +4,7 @@
 #include "bus/bus_events.h"
 #include "bus/safe_background_service.h"
 #include "services/sync_service.h"
+#include "db/customer_store.h"
 
 // The process-wide uploader's view of the database and the link. The statements are the ones the
 // invoice queries run, read here with their success flag: a failed read must never look like
@@ -35,7 +36,8 @@ SyncBackend defaultSyncBackend() {
         return pending.value ? SyncBackend::Lookup::Pending : SyncBackend::Lookup::Registered;
     };
     backend.customerName = [](const QString& phone) {
-        const std::optional<StoreUser> customer = DB::instance().getStoreUserByPhone(phone);
+        const std::optional<StoreUser> customer =
+            CustomerStore(DB::instance()).getStoreUserByPhone(phone);
         return customer ? customer->name : QString();
     };
     backend.send = [](const QString& message) {

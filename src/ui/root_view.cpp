@@ -23,6 +23,8 @@
 #include "providers/statistics_provider.h"
 #include "providers/theme_provider.h"
 #include "services/sync_service.h"
+#include "db/product_store.h"
+#include "db/table_order_store.h"
 
 namespace {
 QPointer<MyApp> currentRoot;
@@ -157,8 +159,8 @@ void MyApp::_afterFirstFrame() {
 void MyApp::getDbData() {
     try {
         DB& db = DB::instance();
-        QList<StoreProducts> products = db.getProducts(500);
-        QList<WaitingInvoice> orders = db.getInvoices();
+        QList<StoreProducts> products = ProductStore(db).getProducts(500);
+        QList<WaitingInvoice> orders = TableOrderStore(db).getInvoices();
         std::stable_sort(
             products.begin(), products.end(),
             [](const StoreProducts& a, const StoreProducts& b) { return a.count < b.count; });

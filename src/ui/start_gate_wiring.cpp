@@ -5,6 +5,7 @@
 #include "db/session_store.h"
 #include "link/server_link.h"
 #include "ui/root_view.h"
+#include "db/account_store.h"
 
 StartGatePorts defaultStartGatePorts() {
     StartGatePorts ports;
@@ -15,7 +16,7 @@ StartGatePorts defaultStartGatePorts() {
         if (!SessionStore(db).accountsReadable()) {
             return std::nullopt;
         }
-        const QList<userModel> rows = db.getUser();
+        const QList<userModel> rows = AccountStore(db).getUser();
         if (rows.size() == 1) {
             constants::setUser(rows.first());
         }
@@ -23,7 +24,8 @@ StartGatePorts defaultStartGatePorts() {
     };
     ports.clearDatabase = [] {
         // Sales made offline and never sent stay, to be sent once the store signs in again.
-        const bool cleared = DB::instance().clearDatabase(DB::UnsentSales::Keep);
+        const bool cleared =
+            AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
         linkFollowStoredAccount();  // no account: the link closes
         return cleared;
     };

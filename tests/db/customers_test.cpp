@@ -2,6 +2,8 @@
 #include "db/db.h"
 #include "support/invoice_builder.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QtTest>
 
@@ -17,13 +19,14 @@ StoreUser customer(qint64 id, const QString& phone, const QString& name = QStrin
 
 void addInvoice(qint64 id, const QString& phone, const QString& date, bool hasDebt = false,
                 const QString& allOrders = QStringLiteral("[]"), const QString& time = "10:00") {
-    QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(id)
-                                                      .phone(phone)
-                                                      .date(date)
-                                                      .time(time)
-                                                      .lines(allOrders)
-                                                      .debt(hasDebt ? 1000 : 0)
-                                                      .seq(id)));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(InvoiceBuilder(id)
+                                            .phone(phone)
+                                            .date(date)
+                                            .time(time)
+                                            .lines(allOrders)
+                                            .debt(hasDebt ? 1000 : 0)
+                                            .seq(id)));
 }
 
 QList<qint64> userIds(const QList<QVariantMap>& rows) {
@@ -59,80 +62,81 @@ private slots:
 
 void CustomersTest::newCustomersAreNumberedAndReplacedWhole() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreUser(customer(10, "0911")));
-    QVERIFY(db.insertStoreUser(customer(11, "0912")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(10, "0911")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(11, "0912")));
     StoreUser numbered = customer(12, "0913");
     numbered.seqId = 40;
-    QVERIFY(db.insertStoreUser(numbered));
-    QVERIFY(db.insertStoreUser(customer(13, "0914")));
-    QCOMPARE(db.getStoreUserById(10)->seqId, qint64(1));
-    QCOMPARE(db.getStoreUserById(11)->seqId, qint64(2));
-    QCOMPARE(db.getStoreUserById(12)->seqId, qint64(40));
-    QCOMPARE(db.getStoreUserById(13)->seqId, qint64(41));
+    QVERIFY(CustomerStore(db).insertStoreUser(numbered));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(13, "0914")));
+    QCOMPARE(CustomerStore(db).getStoreUserById(10)->seqId, qint64(1));
+    QCOMPARE(CustomerStore(db).getStoreUserById(11)->seqId, qint64(2));
+    QCOMPARE(CustomerStore(db).getStoreUserById(12)->seqId, qint64(40));
+    QCOMPARE(CustomerStore(db).getStoreUserById(13)->seqId, qint64(41));
 
     // Writing an existing id replaces the row: a record without credit writes 0.
-    QCOMPARE(db.increaseUserLotteryIfPossible(10, 5000), WriteResult::Written);
+    QCOMPARE(CustomerStore(db).increaseUserLotteryIfPossible(10, 5000), WriteResult::Written);
     StoreUser again = customer(10, "0911", QStringLiteral("نام تازه"));
     again.seqId = 1;
-    QVERIFY(db.insertStoreUser(again));
-    QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(0));
-    QCOMPARE(db.getStoreUserByPhone("0911")->name, QStringLiteral("نام تازه"));
+    QVERIFY(CustomerStore(db).insertStoreUser(again));
+    QCOMPARE(CustomerStore(db).getUserLotteryByPhone("0911"), qint64(0));
+    QCOMPARE(CustomerStore(db).getStoreUserByPhone("0911")->name, QStringLiteral("نام تازه"));
     // A customer read back and written again keeps its credit.
-    QCOMPARE(db.increaseUserLotteryIfPossible(11, 7000), WriteResult::Written);
-    QVERIFY(db.insertStoreUser(*db.getStoreUserById(11)));
-    QCOMPARE(db.getUserLotteryByPhone("0912"), qint64(7000));
+    QCOMPARE(CustomerStore(db).increaseUserLotteryIfPossible(11, 7000), WriteResult::Written);
+    QVERIFY(CustomerStore(db).insertStoreUser(*CustomerStore(db).getStoreUserById(11)));
+    QCOMPARE(CustomerStore(db).getUserLotteryByPhone("0912"), qint64(7000));
 
-    QVERIFY(db.updateStoreUser(13, QStringLiteral("رضا"), QStringLiteral("شیراز")));
-    const auto updated = db.getStoreUserById(13);
+    QVERIFY(CustomerStore(db).updateStoreUser(13, QStringLiteral("رضا"), QStringLiteral("شیراز")));
+    const auto updated = CustomerStore(db).getStoreUserById(13);
     QCOMPARE(updated->name, QStringLiteral("رضا"));
     QCOMPARE(updated->address, QStringLiteral("شیراز"));
     QCOMPARE(updated->phone, QStringLiteral("0914"));
-    QVERIFY(!db.getStoreUserByPhone("0999"));
-    QVERIFY(!db.getStoreUserByPhone("' OR 1=1 --"));
+    QVERIFY(!CustomerStore(db).getStoreUserByPhone("0999"));
+    QVERIFY(!CustomerStore(db).getStoreUserByPhone("' OR 1=1 --"));
 }
 
 void CustomersTest::selectedFlagReadsDifferentlyPerReader() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreUser(customer(1, "0911")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(1, "0911")));
     QVERIFY(db.exec("UPDATE StoreUsers SET selected = NULL WHERE id = 1"));
-    QVERIFY(!db.getStoreUserByPhone("0911")->selected);
-    QVERIFY(db.getPagedUsers(0).first().selected);
+    QVERIFY(!CustomerStore(db).getStoreUserByPhone("0911")->selected);
+    QVERIFY(CustomerStore(db).getPagedUsers(0).first().selected);
     QVERIFY(db.exec("UPDATE StoreUsers SET selected = 0 WHERE id = 1"));
-    QVERIFY(!db.getPagedUsers(0).first().selected);
+    QVERIFY(!CustomerStore(db).getPagedUsers(0).first().selected);
 }
 
 void CustomersTest::usersArePagedByThirty() {
     DB& db = DB::instance();
     QVERIFY(db.transaction([&]() {
         for (int i = 1; i <= 65; ++i) {
-            if (!db.insertStoreUser(customer(i, QStringLiteral("09%1").arg(i)))) {
+            if (!CustomerStore(db).insertStoreUser(customer(i, QStringLiteral("09%1").arg(i)))) {
                 return false;
             }
         }
         return true;
     }));
-    const auto first = db.getPagedUsers(0);
+    const auto first = CustomerStore(db).getPagedUsers(0);
     QCOMPARE(first.size(), 30);
     QCOMPARE(first.first().id, qint64(65));
     QCOMPARE(first.last().id, qint64(36));
     QCOMPARE(first.first().seqId, qint64(0));  // not selected by the list
-    QCOMPARE(db.getPagedUsers(1).first().id, qint64(35));
-    QCOMPARE(db.getPagedUsers(2).size(), 5);
-    QVERIFY(db.getPagedUsers(3).isEmpty());
+    QCOMPARE(CustomerStore(db).getPagedUsers(1).first().id, qint64(35));
+    QCOMPARE(CustomerStore(db).getPagedUsers(2).size(), 5);
+    QVERIFY(CustomerStore(db).getPagedUsers(3).isEmpty());
 }
 
 void CustomersTest::clubCreditIsCreditedAndRead() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreUser(customer(1, "0911")));
-    QCOMPARE(db.increaseUserLotteryIfPossible(1, 50000), WriteResult::Written);
-    QCOMPARE(db.getUserLotteryByPhone("  0911 "), qint64(50000));
-    QCOMPARE(db.increaseUserLotteryIfPossible(1, 25000), WriteResult::Written);
-    QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(75000));
-    QCOMPARE(db.increaseUserLotteryIfPossible(2, 50000), WriteResult::NothingToChange);
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(1, "0911")));
+    QCOMPARE(CustomerStore(db).increaseUserLotteryIfPossible(1, 50000), WriteResult::Written);
+    QCOMPARE(CustomerStore(db).getUserLotteryByPhone("  0911 "), qint64(50000));
+    QCOMPARE(CustomerStore(db).increaseUserLotteryIfPossible(1, 25000), WriteResult::Written);
+    QCOMPARE(CustomerStore(db).getUserLotteryByPhone("0911"), qint64(75000));
+    QCOMPARE(CustomerStore(db).increaseUserLotteryIfPossible(2, 50000),
+             WriteResult::NothingToChange);
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreUsers").toInt(), 1);
-    QCOMPARE(db.getUserLotteryByPhone("0999"), qint64(0));
+    QCOMPARE(CustomerStore(db).getUserLotteryByPhone("0999"), qint64(0));
     QVERIFY(db.exec("UPDATE StoreUsers SET lottery = 'x' WHERE id = 1"));
-    QCOMPARE(db.getUserLotteryByPhone("0911"), qint64(0));
+    QCOMPARE(CustomerStore(db).getUserLotteryByPhone("0911"), qint64(0));
 }
 
 void CustomersTest::transactionsKeepOneRowPerIdAndNameTheirInvoice() {
@@ -145,21 +149,22 @@ void CustomersTest::transactionsKeepOneRowPerIdAndNameTheirInvoice() {
                               {"transactionType", "document"},
                               {"invoiceIds", 70},
                               {"description", "تسویه"}};
-    QVERIFY(db.insertOrUpdateTransaction(payment));
-    QVERIFY(db.insertOrUpdateTransaction(payment));  // the broadcast applied twice
-    QVERIFY(db.insertOrUpdateTransaction({{"id", 2},
-                                          {"phone", "0911"},
-                                          {"date", "2025-03-09"},
-                                          {"amount", "500"},
-                                          {"transactionType", "document"}}));
-    QVERIFY(db.insertOrUpdateTransaction({{"id", 3},
-                                          {"phone", "0922"},
-                                          {"date", "2025-03-09"},
-                                          {"amount", 1},
-                                          {"transactionType", "document"}}));
-    QVERIFY(!db.insertOrUpdateTransaction({{"id", 4}, {"phone", "0911"}, {"amount", 1}}));
+    QVERIFY(CustomerStore(db).insertOrUpdateTransaction(payment));
+    QVERIFY(CustomerStore(db).insertOrUpdateTransaction(payment));  // the broadcast applied twice
+    QVERIFY(CustomerStore(db).insertOrUpdateTransaction({{"id", 2},
+                                                         {"phone", "0911"},
+                                                         {"date", "2025-03-09"},
+                                                         {"amount", "500"},
+                                                         {"transactionType", "document"}}));
+    QVERIFY(CustomerStore(db).insertOrUpdateTransaction({{"id", 3},
+                                                         {"phone", "0922"},
+                                                         {"date", "2025-03-09"},
+                                                         {"amount", 1},
+                                                         {"transactionType", "document"}}));
+    QVERIFY(!CustomerStore(db).insertOrUpdateTransaction(
+        {{"id", 4}, {"phone", "0911"}, {"amount", 1}}));
 
-    const auto rows = db.getTransactionsByPhone("0911");
+    const auto rows = CustomerStore(db).getTransactionsByPhone("0911");
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].value("id").toLongLong(), qint64(2));
     QCOMPARE(rows[0].value("invoiceId").toLongLong(), qint64(0));
@@ -179,13 +184,13 @@ void CustomersTest::transactionsWithATimeAreListedNewestFirst() {
     const QList<QPair<int, QString>> dated = {
         {1, "2025-3-7 10:20"}, {2, "2025-11-1 9:00"}, {3, "2025-3-12T08:00"}};
     for (const auto& [id, date] : dated) {
-        QVERIFY(db.insertOrUpdateTransaction({{"id", id},
-                                              {"phone", "0933"},
-                                              {"date", date},
-                                              {"amount", 100},
-                                              {"transactionType", "document"}}));
+        QVERIFY(CustomerStore(db).insertOrUpdateTransaction({{"id", id},
+                                                             {"phone", "0933"},
+                                                             {"date", date},
+                                                             {"amount", 100},
+                                                             {"transactionType", "document"}}));
     }
-    const auto rows = db.getTransactionsByPhone("0933");
+    const auto rows = CustomerStore(db).getTransactionsByPhone("0933");
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0].value("date").toString(), QStringLiteral("2025-11-01 9:00"));
     QCOMPARE(rows[1].value("date").toString(), QStringLiteral("2025-03-12T08:00"));
@@ -194,9 +199,9 @@ void CustomersTest::transactionsWithATimeAreListedNewestFirst() {
 
 void CustomersTest::debtListsPageAndStream() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreUser(customer(1, "0911")));
-    QVERIFY(db.insertStoreUser(customer(2, "0922")));
-    QVERIFY(db.insertStoreUser(customer(3, "0933")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(1, "0911")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(2, "0922")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(3, "0933")));
     QVERIFY(db.transaction([&]() {
         for (int i = 1; i <= 2500; ++i) {
             addInvoice(i, "0911", QStringLiteral("2025-01-%1").arg(1 + i % 28, 2, 10, QChar('0')),
@@ -207,12 +212,12 @@ void CustomersTest::debtListsPageAndStream() {
         return true;
     }));
 
-    QCOMPARE(userIds(db.getUsersWithDebt()), (QList<qint64>{1}));
-    QCOMPARE(userIds(db.getUsersWithDebtAsync().result().value), (QList<qint64>{1}));
-    QCOMPARE(db.countTotalInvoicesWithDebt("0911"), 2500);
-    QCOMPARE(db.countTotalInvoicesWithDebt("0922"), 0);
+    QCOMPARE(userIds(CustomerStore(db).getUsersWithDebt()), (QList<qint64>{1}));
+    QCOMPARE(userIds(CustomerStore(db).getUsersWithDebtAsync().result().value), (QList<qint64>{1}));
+    QCOMPARE(CustomerStore(db).countTotalInvoicesWithDebt("0911"), 2500);
+    QCOMPARE(CustomerStore(db).countTotalInvoicesWithDebt("0922"), 0);
 
-    const auto firstPage = db.getInvoicesWithDebtByPhone("0911", 0);
+    const auto firstPage = CustomerStore(db).getInvoicesWithDebtByPhone("0911", 0);
     QCOMPARE(firstPage.size(), 10);
     QCOMPARE(firstPage.first().value("date").toString(), QStringLiteral("2025-01-28"));
     for (int i = 1; i < firstPage.size(); ++i) {
@@ -222,13 +227,14 @@ void CustomersTest::debtListsPageAndStream() {
             firstPage[i].value("date").toString() + firstPage[i].value("time").toString();
         QVERIFY(a >= b);
     }
-    QCOMPARE(db.getInvoicesWithDebtByPhone("0911", 2495).size(), 5);
-    QCOMPARE(db.getUserDebtInvoices("0911").size(), 2500);
-    QCOMPARE(db.getUserDebtInvoices("0911").first().value("id").toLongLong(), qint64(2500));
+    QCOMPARE(CustomerStore(db).getInvoicesWithDebtByPhone("0911", 2495).size(), 5);
+    QCOMPARE(CustomerStore(db).getUserDebtInvoices("0911").size(), 2500);
+    QCOMPARE(CustomerStore(db).getUserDebtInvoices("0911").first().value("id").toLongLong(),
+             qint64(2500));
 
     QList<int> batches;
     QSet<qint64> streamed;
-    db.getAllInvoicesWithDebtByPhone("0911", [&](const QList<QVariantMap>& batch) {
+    CustomerStore(db).getAllInvoicesWithDebtByPhone("0911", [&](const QList<QVariantMap>& batch) {
         batches.append(batch.size());
         for (const auto& row : batch) {
             streamed.insert(row.value("id").toLongLong());
@@ -239,14 +245,14 @@ void CustomersTest::debtListsPageAndStream() {
     QCOMPARE(streamed.size(), 2500);
 
     batches.clear();
-    db.getAllInvoicesWithDebtByPhone("0911", [&](const QList<QVariantMap>& batch) {
+    CustomerStore(db).getAllInvoicesWithDebtByPhone("0911", [&](const QList<QVariantMap>& batch) {
         batches.append(batch.size());
         return false;  // the listener cancels after the first batch
     });
     QCOMPARE(batches, (QList<int>{1000}));
 
     batches.clear();
-    db.getAllInvoicesWithDebtByPhone("0922", [&](const QList<QVariantMap>& batch) {
+    CustomerStore(db).getAllInvoicesWithDebtByPhone("0922", [&](const QList<QVariantMap>& batch) {
         batches.append(batch.size());
         return true;
     });
@@ -255,9 +261,9 @@ void CustomersTest::debtListsPageAndStream() {
 
 void CustomersTest::buyersOfAProductAreFoundByLine() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreUser(customer(1, "0911")));
-    QVERIFY(db.insertStoreUser(customer(2, "0922")));
-    QVERIFY(db.insertStoreUser(customer(3, "0933")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(1, "0911")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(2, "0922")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(3, "0933")));
     addInvoice(1, "0911", "2025-01-01", false, R"([{"productId":12,"count":1}])");
     addInvoice(2, "0922", "2025-01-02", false, R"([{"productId":"1","count":1}])");
     addInvoice(3, "0933", "2025-01-03", false, R"([{"productId":3},{"productId":1,"count":2}])");
@@ -274,27 +280,27 @@ void CustomersTest::buyersOfAProductAreFoundByLine() {
 
 void CustomersTest::buyersByDateRangeAndNewestBuyers() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreUser(customer(1, "0911")));
-    QVERIFY(db.insertStoreUser(customer(2, "0922")));
-    QVERIFY(db.insertStoreUser(customer(3, "0933")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(1, "0911")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(2, "0922")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(3, "0933")));
     addInvoice(1, "0911", "2025-03-01");
     addInvoice(2, "0911", "2025-03-02");
     addInvoice(3, "0922", "2025-03-31");
     addInvoice(4, "0933", "2025-04-01");
     addInvoice(5, "0944", "2025-05-01");  // a phone with no customer falls out
 
-    auto inMarch = userIds(db.getUsersByDateRange("2025-03-01", "2025-03-31"));
+    auto inMarch = userIds(CustomerStore(db).getUsersByDateRange("2025-03-01", "2025-03-31"));
     std::sort(inMarch.begin(), inMarch.end());
     QCOMPARE(inMarch, (QList<qint64>{1, 2}));
-    QCOMPARE(userIds(db.getNewestBuyers(2)), (QList<qint64>{3, 2}));
-    const auto newest = db.getNewestBuyers(100);
+    QCOMPARE(userIds(CustomerStore(db).getNewestBuyers(2)), (QList<qint64>{3, 2}));
+    const auto newest = CustomerStore(db).getNewestBuyers(100);
     QCOMPARE(userIds(newest), (QList<qint64>{3, 2, 1}));
     QCOMPARE(newest.last().value("lastDate").toString(), QStringLiteral("2025-03-02"));
 
     // The worker forms read the same rows on their own connection.
-    QCOMPARE(db.getNewestBuyersAsync(100).result().value, newest);
-    auto inMarchAsync =
-        userIds(db.getUsersByDateRangeAsync("2025-3-1", "2025-03-31").result().value);
+    QCOMPARE(CustomerStore(db).getNewestBuyersAsync(100).result().value, newest);
+    auto inMarchAsync = userIds(
+        CustomerStore(db).getUsersByDateRangeAsync("2025-3-1", "2025-03-31").result().value);
     std::sort(inMarchAsync.begin(), inMarchAsync.end());
     QCOMPARE(inMarchAsync, (QList<qint64>{1, 2}));
 }
@@ -307,12 +313,12 @@ void CustomersTest::invoicesOfOnePhoneArePaged() {
         }
         return true;
     }));
-    const auto first = db.getInvoicesByPhoneWithPaging(" 0911 ", 0);
+    const auto first = CustomerStore(db).getInvoicesByPhoneWithPaging(" 0911 ", 0);
     QCOMPARE(first.size(), 30);
     QCOMPARE(first.first().id, qint64(59));
-    QCOMPARE(db.getInvoicesByPhoneWithPaging("0911", 25).size(), 5);
+    QCOMPARE(CustomerStore(db).getInvoicesByPhoneWithPaging("0911", 25).size(), 5);
     QVERIFY(db.exec("UPDATE StoreMainInvoices SET debt = 12.7 WHERE id = 59"));
-    QCOMPARE(db.getInvoicesByPhoneWithPaging("0911", 0).first().debt, qint64(12));
+    QCOMPARE(CustomerStore(db).getInvoicesByPhoneWithPaging("0911", 0).first().debt, qint64(12));
 }
 
 namespace {
@@ -413,7 +419,7 @@ void CustomersTest::containingSearchFindsWhatAScanFinds() {
     QVERIFY(DB::instance().exec(
         "UPDATE StoreUsers SET name = 'ALI 99999', phone = '0912 0000' WHERE id IN (6, 201)"));
     QVERIFY(DB::instance().exec("DELETE FROM StoreUsers WHERE id IN (1, 203, 99999)"));
-    QVERIFY(DB::instance().insertStoreUser(customer(0, "09129999999", "Ali نو")));
+    QVERIFY(CustomerStore(DB::instance()).insertStoreUser(customer(0, "09129999999", "Ali نو")));
     compare("changed");
 
     // A file whose index lost a part (writes passed it by) has it made again when opened.
@@ -450,7 +456,8 @@ void CustomersTest::searchIndexLeftForLaterIsMadeOnAWorker() {
     compare("before the build");
 
     QFuture<bool> build = customersearch::createOnWorker(db.filePath());
-    QVERIFY(db.insertStoreUser(customer(300, "09120000300", QStringLiteral("Ali تازه"))));
+    QVERIFY(CustomerStore(db).insertStoreUser(
+        customer(300, "09120000300", QStringLiteral("Ali تازه"))));
     build.waitForFinished();
     QVERIFY(build.result());
     customersearch::recheck(db);

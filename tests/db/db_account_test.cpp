@@ -1,6 +1,8 @@
 #include "db/db.h"
 #include "platform/clock.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/settings_store.h"
 
 #include <QtTest>
 
@@ -57,7 +59,7 @@ void DbAccountTest::addInvoice(qint64 id, int isRegistered) {
 
 void DbAccountTest::insertUserFillsDefaultsAndRoundTrips() {
     DB& db = DB::instance();
-    QVERIFY(db.insertUser(account(42)));
+    QVERIFY(AccountStore(db).insertUser(account(42)));
     const auto row = db.selectFirst(QStringLiteral("SELECT * FROM Users"));
     QVERIFY(row);
     QCOMPARE(row->value("latitude").toString(), QStringLiteral("35.6892"));
@@ -65,7 +67,7 @@ void DbAccountTest::insertUserFillsDefaultsAndRoundTrips() {
     QCOMPARE(row->value("address").toString(), QString());
     QCOMPARE(row->value("lastClubDate").toString(), QString());
     QVERIFY(row->value("phone").isNull());
-    const QList<userModel> users = db.getUser();
+    const QList<userModel> users = AccountStore(db).getUser();
     QCOMPARE(users.size(), 1);
     QCOMPARE(users[0].id, std::optional<qint64>(42));
     QCOMPARE(users[0].userName, QStringLiteral("09121234567"));
@@ -81,9 +83,9 @@ void DbAccountTest::insertUserReplacesWholeRow() {
     userModel first = account(42);
     first.address = QStringLiteral("تهران");
     first.managerName = QStringLiteral("رضا");
-    QVERIFY(db.insertUser(first));
-    QVERIFY(db.insertUser(account(42)));
-    const QList<userModel> users = db.getUser();
+    QVERIFY(AccountStore(db).insertUser(first));
+    QVERIFY(AccountStore(db).insertUser(account(42)));
+    const QList<userModel> users = AccountStore(db).getUser();
     QCOMPARE(users.size(), 1);
     QCOMPARE(users[0].address, std::optional<QString>(QString()));
     QCOMPARE(users[0].managerName, std::nullopt);
@@ -95,17 +97,17 @@ void DbAccountTest::insertUserReportsFailure() {
     QVERIFY(
         db.exec(QStringLiteral("CREATE TRIGGER no_users BEFORE INSERT ON Users BEGIN "
                                "SELECT RAISE(ABORT, 'disk is full'); END")));
-    QVERIFY(!db.insertUser(account(1)));
+    QVERIFY(!AccountStore(db).insertUser(account(1)));
     QVERIFY(db.lastError().contains(QStringLiteral("disk is full")));
-    QVERIFY(db.getUser().isEmpty());
+    QVERIFY(AccountStore(db).getUser().isEmpty());
 }
 
 void DbAccountTest::getUserListsEveryRow() {
     DB& db = DB::instance();
-    QVERIFY(db.getUser().isEmpty());
-    QVERIFY(db.insertUser(account(9)));
-    QVERIFY(db.insertUser(account(3)));
-    const QList<userModel> users = db.getUser();
+    QVERIFY(AccountStore(db).getUser().isEmpty());
+    QVERIFY(AccountStore(db).insertUser(account(9)));
+    QVERIFY(AccountStore(db).insertUser(account(3)));
+    const QList<userModel> users = AccountStore(db).getUser();
     QCOMPARE(users.size(), 2);
     QCOMPARE(users[0].id, std::optional<qint64>(3));
     QCOMPARE(users[1].id, std::optional<qint64>(9));
@@ -113,22 +115,22 @@ void DbAccountTest::getUserListsEveryRow() {
 
 void DbAccountTest::updateFirstUserWritesOnlyGivenValues() {
     DB& db = DB::instance();
-    DB::StoreProfile profile;
+    AccountStore::StoreProfile profile;
     profile.latitude = QStringLiteral("36.1");
     profile.longitude = QStringLiteral("52.2");
-    QVERIFY(db.updateFirstUser(profile));  // No row: nothing changes, not a failure.
-    QVERIFY(db.getUser().isEmpty());
+    QVERIFY(AccountStore(db).updateFirstUser(profile));  // No row: nothing changes, not a failure.
+    QVERIFY(AccountStore(db).getUser().isEmpty());
 
-    QVERIFY(db.insertUser(account(42)));
-    QVERIFY(db.updateFirstUser(profile));
-    userModel user = db.getUser().value(0);
+    QVERIFY(AccountStore(db).insertUser(account(42)));
+    QVERIFY(AccountStore(db).updateFirstUser(profile));
+    userModel user = AccountStore(db).getUser().value(0);
     QCOMPARE(user.latitude, std::optional<QString>(QStringLiteral("36.1")));
     QCOMPARE(user.name, std::optional<QString>(QStringLiteral("کافه نارنج")));
 
     profile.name = QString();  // The empty text counts as a value.
     profile.city = QStringLiteral("شیراز");
-    QVERIFY(db.updateFirstUser(profile));
-    user = db.getUser().value(0);
+    QVERIFY(AccountStore(db).updateFirstUser(profile));
+    user = AccountStore(db).getUser().value(0);
     QCOMPARE(user.name, std::optional<QString>(QString()));
     QCOMPARE(user.city, std::optional<QString>(QStringLiteral("شیراز")));
     QCOMPARE(user.province, std::nullopt);
@@ -136,46 +138,47 @@ void DbAccountTest::updateFirstUserWritesOnlyGivenValues() {
 
 void DbAccountTest::deviceInfoAndDelete() {
     DB& db = DB::instance();
-    QVERIFY(db.insertUser(account(42)));
-    QVERIFY(db.updateUserDeviceInfo(42, 5, QStringLiteral("D5")));
-    QCOMPARE(db.getUser().value(0).deviceCode, std::optional<QString>(QStringLiteral("D5")));
-    QVERIFY(db.updateUserDeviceInfo(7, 1, QStringLiteral("X")));
-    QVERIFY(db.deleteUser(7));
-    QCOMPARE(db.getUser().size(), 1);
-    QVERIFY(db.deleteUser(42));
-    QVERIFY(db.getUser().isEmpty());
+    QVERIFY(AccountStore(db).insertUser(account(42)));
+    QVERIFY(AccountStore(db).updateUserDeviceInfo(42, 5, QStringLiteral("D5")));
+    QCOMPARE(AccountStore(db).getUser().value(0).deviceCode,
+             std::optional<QString>(QStringLiteral("D5")));
+    QVERIFY(AccountStore(db).updateUserDeviceInfo(7, 1, QStringLiteral("X")));
+    QVERIFY(AccountStore(db).deleteUser(7));
+    QCOMPARE(AccountStore(db).getUser().size(), 1);
+    QVERIFY(AccountStore(db).deleteUser(42));
+    QVERIFY(AccountStore(db).getUser().isEmpty());
 }
 
 void DbAccountTest::lastClubDate() {
     DB& db = DB::instance();
-    QCOMPARE(db.updateLastClubDate(), WriteResult::NothingToChange);
-    QVERIFY(db.insertUser(account(42)));
-    QCOMPARE(db.updateLastClubDate(), WriteResult::Written);
-    QCOMPARE(db.getUser().value(0).lastClubDate, QStringLiteral("2025-03-07"));
+    QCOMPARE(AccountStore(db).updateLastClubDate(), WriteResult::NothingToChange);
+    QVERIFY(AccountStore(db).insertUser(account(42)));
+    QCOMPARE(AccountStore(db).updateLastClubDate(), WriteResult::Written);
+    QCOMPARE(AccountStore(db).getUser().value(0).lastClubDate, QStringLiteral("2025-03-07"));
 }
 
 void DbAccountTest::replayMarker() {
     DB& db = DB::instance();
-    QCOMPARE(db.getLastTemporaryDataId(), 0);
-    QVERIFY(db.upsertTemporaryData(105));
-    QVERIFY(db.upsertTemporaryData(230));
-    QVERIFY(db.upsertTemporaryData(105));
+    QCOMPARE(AccountStore(db).getLastTemporaryDataId(), 0);
+    QVERIFY(AccountStore(db).upsertTemporaryData(105));
+    QVERIFY(AccountStore(db).upsertTemporaryData(230));
+    QVERIFY(AccountStore(db).upsertTemporaryData(105));
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM TemporaryData")).toInt(), 2);
-    QCOMPARE(db.getLastTemporaryDataId(), 230);
+    QCOMPARE(AccountStore(db).getLastTemporaryDataId(), 230);
 }
 
 void DbAccountTest::clearingEmptiesAllButReminders() {
     DB& db = DB::instance();
-    QVERIFY(db.insertUser(account(42)));
-    QVERIFY(db.insertDefaultSettings());
-    QVERIFY(db.upsertTemporaryData(5));
+    QVERIFY(AccountStore(db).insertUser(account(42)));
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
+    QVERIFY(AccountStore(db).upsertTemporaryData(5));
     addInvoice(1, 1);
     QVERIFY(db.exec(QStringLiteral("INSERT INTO SmsTemplates (content) VALUES ('a'), ('b')")));
     QVERIFY(
         db.exec(QStringLiteral("INSERT INTO Reminders (title, description, date, addedDate) "
                                "VALUES ('چک', '', '2025-03-10', '2025-03-07')")));
     QVERIFY(db.exec(QStringLiteral("INSERT INTO Bookmarks (id, name) VALUES (1, 'x')")));
-    QVERIFY(db.clearDatabase());
+    QVERIFY(AccountStore(db).clearDatabase());
     const QList<QVariantMap> tables = db.selectRows(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
         "AND name NOT LIKE 'StoreUsersSearch_%'"));
@@ -195,29 +198,29 @@ void DbAccountTest::clearingEmptiesAllButReminders() {
 
 void DbAccountTest::clearingRefusesWhileSalesAreUnsent() {
     DB& db = DB::instance();
-    QVERIFY(db.insertUser(account(42)));
+    QVERIFY(AccountStore(db).insertUser(account(42)));
     addInvoice(1, 1);
     addInvoice(-1700000000001, 0);
     addInvoice(-1700000000002, 0);
-    QCOMPARE(db.unsentInvoiceCount(), 2);
-    QVERIFY(!db.clearDatabase());
+    QCOMPARE(AccountStore(db).unsentInvoiceCount(), 2);
+    QVERIFY(!AccountStore(db).clearDatabase());
     QVERIFY(db.lastError().contains(QStringLiteral("2 فاکتور")));
-    QCOMPARE(db.getUser().size(), 1);
+    QCOMPARE(AccountStore(db).getUser().size(), 1);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")).toInt(), 3);
 }
 
 void DbAccountTest::clearingCanKeepOrDiscardUnsentSales() {
     DB& db = DB::instance();
-    QVERIFY(db.insertUser(account(42)));
+    QVERIFY(AccountStore(db).insertUser(account(42)));
     addInvoice(1, 1);
     addInvoice(-1700000000001, 0);
-    QVERIFY(db.clearDatabase(DB::UnsentSales::Keep));
-    QVERIFY(db.getUser().isEmpty());
+    QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep));
+    QVERIFY(AccountStore(db).getUser().isEmpty());
     QCOMPARE(db.selectValue(QStringLiteral("SELECT group_concat(id) FROM StoreMainInvoices"))
                  .toLongLong(),
              -1700000000001LL);
-    QVERIFY(db.clearDatabase(DB::UnsentSales::Discard));
-    QCOMPARE(db.unsentInvoiceCount(), 0);
+    QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Discard));
+    QCOMPARE(AccountStore(db).unsentInvoiceCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(DbAccountTest)

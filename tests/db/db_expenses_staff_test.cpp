@@ -1,6 +1,7 @@
 #include "db/db.h"
 #include "db/staff_store.h"
 #include "support/test_env.h"
+#include "db/expense_store.h"
 
 #include <QtTest>
 
@@ -51,29 +52,29 @@ QList<qint64> idsOf(const QList<Expense>& expenses) {
 
 void DbExpensesStaffTest::expenseReplaceResetsDeleting() {
     DB& db = DB::instance();
-    QVERIFY(db.insertExpense(expense(1, "2025-03-07")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(1, "2025-03-07")));
     QVERIFY(db.exec(QStringLiteral("UPDATE Expenses SET deleting = 1")));
     Expense changed = expense(1, "2025-03-08", "2500");
     changed.deviceCode = QStringLiteral("D1");
-    QVERIFY(db.insertExpense(changed));
+    QVERIFY(ExpenseStore(db).insertExpense(changed));
     const auto row = db.selectFirst(QStringLiteral("SELECT * FROM Expenses"));
     QCOMPARE(row->value("deleting").toInt(), 0);
     QCOMPARE(row->value("price").toString(), QStringLiteral("2500"));
     QCOMPARE(row->value("deviceCode").toString(), QStringLiteral("D1"));
-    QVERIFY(db.deleteExpenseById(1));
-    QVERIFY(db.getAllExpenses().isEmpty());
+    QVERIFY(ExpenseStore(db).deleteExpenseById(1));
+    QVERIFY(ExpenseStore(db).getAllExpenses().isEmpty());
 }
 
 void DbExpensesStaffTest::unpaddedDatesStoredPaddedInDateOrder() {
     // A broadcast may name "2025-3-7"; stored as written, "2025-3-7" would sort after
     // "2025-12-01" and the newest expense would not come first.
     DB& db = DB::instance();
-    QVERIFY(db.insertExpense(expense(1, "2025-12-01")));
-    QVERIFY(db.insertExpense(expense(2, "2025-3-7")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(1, "2025-12-01")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(2, "2025-3-7")));
     QCOMPARE(db.selectValue(QStringLiteral("SELECT date FROM Expenses WHERE id = 2")).toString(),
              QStringLiteral("2025-03-07"));
     bool ok = false;
-    QCOMPARE(idsOf(db.getAllExpensesPaginated(0, std::nullopt, std::nullopt, &ok)),
+    QCOMPARE(idsOf(ExpenseStore(db).getAllExpensesPaginated(0, std::nullopt, std::nullopt, &ok)),
              (QList<qint64>{1, 2}));
     QVERIFY(ok);
 }
@@ -100,21 +101,21 @@ void DbExpensesStaffTest::pagedReadFiltersByCalendarDate() {
     QFETCH(QDate, end);
     QFETCH(QList<qint64>, expected);
     DB& db = DB::instance();
-    QVERIFY(db.insertExpense(expense(1, "2024-5-7")));
-    QVERIFY(db.insertExpense(expense(2, "2024-05-31")));
-    QVERIFY(db.insertExpense(expense(3, "2024-06-01")));
-    QVERIFY(db.insertExpense(expense(4, "2024-5")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(1, "2024-5-7")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(2, "2024-05-31")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(3, "2024-06-01")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(4, "2024-5")));
     QVERIFY(db.exec(
         QStringLiteral("INSERT INTO Expenses (id, name, date, price) VALUES (5, 'x', NULL, '1')")));
-    QVERIFY(db.insertExpense(expense(6, "2024/05/10")));
-    QVERIFY(db.insertExpense(expense(7, "2024-13-02")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(6, "2024/05/10")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(7, "2024-13-02")));
     const auto startDate = start.isValid() ? std::optional<QDate>(start) : std::nullopt;
     const auto endDate = end.isValid() ? std::optional<QDate>(end) : std::nullopt;
     bool ok = false;
-    QCOMPARE(idsOf(db.getAllExpensesPaginated(0, startDate, endDate, &ok)), expected);
+    QCOMPARE(idsOf(ExpenseStore(db).getAllExpensesPaginated(0, startDate, endDate, &ok)), expected);
     QVERIFY(ok);
     // The full read returns every row, a NULL date as the empty text.
-    const QList<Expense> all = db.getAllExpenses();
+    const QList<Expense> all = ExpenseStore(db).getAllExpenses();
     QCOMPARE(all.size(), 7);
     QCOMPARE(all.last().date, QString());
 }
@@ -124,7 +125,8 @@ void DbExpensesStaffTest::pagesOfFifty() {
     QVERIFY(db.transaction([&] {
         for (int i = 1; i <= 120; ++i) {
             const QDate day = QDate(2024, 1, 1).addDays(i);
-            if (!db.insertExpense(expense(i, day.toString(QStringLiteral("yyyy-MM-dd"))))) {
+            if (!ExpenseStore(db).insertExpense(
+                    expense(i, day.toString(QStringLiteral("yyyy-MM-dd"))))) {
                 return false;
             }
         }
@@ -132,13 +134,13 @@ void DbExpensesStaffTest::pagesOfFifty() {
     }));
     const QDate start(2024, 1, 1);
     const QDate end(2024, 12, 31);
-    QCOMPARE(db.getAllExpensesPaginated(0, start, end).size(), 50);
-    QCOMPARE(db.getAllExpensesPaginated(50, start, end).size(), 50);
-    const QList<Expense> last = db.getAllExpensesPaginated(100, start, end);
+    QCOMPARE(ExpenseStore(db).getAllExpensesPaginated(0, start, end).size(), 50);
+    QCOMPARE(ExpenseStore(db).getAllExpensesPaginated(50, start, end).size(), 50);
+    const QList<Expense> last = ExpenseStore(db).getAllExpensesPaginated(100, start, end);
     QCOMPARE(last.size(), 20);
     QCOMPARE(last.last().id, 1);
-    QVERIFY(db.getAllExpensesPaginated(150, start, end).isEmpty());
-    QCOMPARE(db.getAllExpensesPaginated(0).first().id, 120);
+    QVERIFY(ExpenseStore(db).getAllExpensesPaginated(150, start, end).isEmpty());
+    QCOMPARE(ExpenseStore(db).getAllExpensesPaginated(0).first().id, 120);
 }
 
 void DbExpensesStaffTest::nullTextsReadEmpty() {
@@ -146,7 +148,7 @@ void DbExpensesStaffTest::nullTextsReadEmpty() {
     QVERIFY(
         db.exec(QStringLiteral("INSERT INTO Expenses (id, name, date, price, deviceCode) VALUES "
                                "(1, NULL, '2025-1-1', 500, '')")));
-    const Expense e = db.getAllExpensesPaginated(0).value(0);
+    const Expense e = ExpenseStore(db).getAllExpensesPaginated(0).value(0);
     QCOMPARE(e.name, QString());
     QCOMPARE(e.price, QStringLiteral("500"));
     QCOMPARE(e.deleting, false);
@@ -155,13 +157,14 @@ void DbExpensesStaffTest::nullTextsReadEmpty() {
 void DbExpensesStaffTest::workerReadsMatch() {
     DB& db = DB::instance();
     for (int i = 1; i <= 60; ++i) {
-        QVERIFY(db.insertExpense(expense(i, QStringLiteral("2025-02-%1").arg(i % 28 + 1))));
+        QVERIFY(ExpenseStore(db).insertExpense(
+            expense(i, QStringLiteral("2025-02-%1").arg(i % 28 + 1))));
     }
-    const auto all = db.loadAllExpenses().result();
-    const auto page = db.loadExpensesPage(50).result();
+    const auto all = ExpenseStore(db).loadAllExpenses().result();
+    const auto page = ExpenseStore(db).loadExpensesPage(50).result();
     QVERIFY(all.ok && page.ok);
-    QCOMPARE(idsOf(all.value), idsOf(db.getAllExpenses()));
-    QCOMPARE(idsOf(page.value), idsOf(db.getAllExpensesPaginated(50)));
+    QCOMPARE(idsOf(all.value), idsOf(ExpenseStore(db).getAllExpenses()));
+    QCOMPARE(idsOf(page.value), idsOf(ExpenseStore(db).getAllExpensesPaginated(50)));
     QCOMPARE(page.value.size(), 10);
 }
 
@@ -169,13 +172,13 @@ void DbExpensesStaffTest::reminders() {
     DB& db = DB::instance();
     Reminder r{std::nullopt, QStringLiteral("چک پخش"), QString(), QStringLiteral("2025-03-10"),
                QStringLiteral("2025-03-07")};
-    const qint64 first = db.addReminder(r);
-    const qint64 second = db.addReminder(r);
+    const qint64 first = ExpenseStore(db).addReminder(r);
+    const qint64 second = ExpenseStore(db).addReminder(r);
     QVERIFY(first > 0);
     QCOMPARE(second, first + 1);
     r.id = first;
     r.title = QStringLiteral("تغییر");
-    QCOMPARE(db.addReminder(r), first);
+    QCOMPARE(ExpenseStore(db).addReminder(r), first);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Reminders")).toInt(), 2);
     const auto row =
         db.selectFirst(QStringLiteral("SELECT * FROM Reminders WHERE id = ?"), {first});

@@ -1,5 +1,7 @@
 #include "db/db.h"
 #include "support/test_env.h"
+#include "db/queue_number_store.h"
+#include "db/settings_store.h"
 
 #include <QtTest>
 
@@ -25,7 +27,7 @@ private slots:
 
 void DbSettingsTest::defaultRowHoldsTheDefaults() {
     DB& db = DB::instance();
-    QVERIFY(db.insertDefaultSettings(12, QStringLiteral("06:30")));
+    QVERIFY(SettingsStore(db).insertDefaultSettings(12, QStringLiteral("06:30")));
     const auto row = db.selectFirst(QStringLiteral("SELECT * FROM Settings"));
     QVERIFY(row);
     QCOMPARE(row->value("id").toInt(), 1);
@@ -33,43 +35,44 @@ void DbSettingsTest::defaultRowHoldsTheDefaults() {
     QCOMPARE(row->value("turnResetTime").toString(), QStringLiteral("06:30"));
     QCOMPARE(row->value("lastTurnResetDate").toString(), QString());
     QCOMPARE(row->value("activePastPrice").toInt(), 1);
-    QCOMPARE(db.getPastPrice(), std::optional<bool>(true));
-    QCOMPARE(db.getSendNotification(), std::optional<bool>(true));
-    QCOMPARE(db.getDecreaseCount(), std::optional<bool>(false));
-    QCOMPARE(db.viewInitProducts(), std::optional<bool>(false));
-    QCOMPARE(db.getViewPersonnel(), std::optional<bool>(false));
-    QCOMPARE(db.getAddMainOrder(), std::optional<bool>(true));
-    QCOMPARE(db.getFirstRunOfFirstRecord(), true);
-    QCOMPARE(db.getPrinterPaperSize(), QStringLiteral("80mm"));
-    QCOMPARE(db.getDefaultInvoiceText(), std::optional<QString>(QString()));
+    QCOMPARE(SettingsStore(db).getPastPrice(), std::optional<bool>(true));
+    QCOMPARE(SettingsStore(db).getSendNotification(), std::optional<bool>(true));
+    QCOMPARE(SettingsStore(db).getDecreaseCount(), std::optional<bool>(false));
+    QCOMPARE(SettingsStore(db).viewInitProducts(), std::optional<bool>(false));
+    QCOMPARE(SettingsStore(db).getViewPersonnel(), std::optional<bool>(false));
+    QCOMPARE(SettingsStore(db).getAddMainOrder(), std::optional<bool>(true));
+    QCOMPARE(SettingsStore(db).getFirstRunOfFirstRecord(), true);
+    QCOMPARE(SettingsStore(db).getPrinterPaperSize(), QStringLiteral("80mm"));
+    QCOMPARE(SettingsStore(db).getDefaultInvoiceText(), std::optional<QString>(QString()));
 }
 
 void DbSettingsTest::defaultRowIsMadeOnlyOnce() {
     DB& db = DB::instance();
-    QVERIFY(db.insertDefaultSettings());
-    QCOMPARE(db.updateViewPersonnel(true), WriteResult::Written);
-    QVERIFY(db.setCurrentTurn(40));
-    QVERIFY(db.insertDefaultSettings(3, QStringLiteral("09:00")));
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
+    QCOMPARE(SettingsStore(db).updateViewPersonnel(true), WriteResult::Written);
+    QVERIFY(QueueNumberStore(db).setCurrentTurn(40));
+    QVERIFY(SettingsStore(db).insertDefaultSettings(3, QStringLiteral("09:00")));
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 1);
-    QCOMPARE(db.getViewPersonnel(), std::optional<bool>(true));
-    QCOMPARE(db.getCurrentTurn(), 40);
-    QCOMPARE(db.getTurnResetTime(), QStringLiteral("00:00"));
+    QCOMPARE(SettingsStore(db).getViewPersonnel(), std::optional<bool>(true));
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 40);
+    QCOMPARE(QueueNumberStore(db).getTurnResetTime(), QStringLiteral("00:00"));
 }
 
 void DbSettingsTest::missingRowReadsAsNoValue() {
     DB& db = DB::instance();
-    QCOMPARE(db.getViewReports(), std::nullopt);
-    QCOMPARE(db.getSendSMS(), std::nullopt);
-    QCOMPARE(db.updateViewReport(false), WriteResult::NothingToChange);
-    QCOMPARE(db.updateFirstPrinterName(QStringLiteral("POS-80")), WriteResult::NothingToChange);
-    QCOMPARE(db.updateFirstRun(0), WriteResult::NothingToChange);
+    QCOMPARE(SettingsStore(db).getViewReports(), std::nullopt);
+    QCOMPARE(SettingsStore(db).getSendSMS(), std::nullopt);
+    QCOMPARE(SettingsStore(db).updateViewReport(false), WriteResult::NothingToChange);
+    QCOMPARE(SettingsStore(db).updateFirstPrinterName(QStringLiteral("POS-80")),
+             WriteResult::NothingToChange);
+    QCOMPARE(SettingsStore(db).updateFirstRun(0), WriteResult::NothingToChange);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 0);
-    QCOMPARE(db.getViewReports(), std::nullopt);
-    QCOMPARE(db.getPrinterName(), QString());
-    QCOMPARE(db.getSecondPrinterName(), QString());
-    QCOMPARE(db.getPrinterPaperSize(), QStringLiteral("80mm"));
-    QCOMPARE(db.getDefaultInvoiceText(), std::nullopt);
-    QCOMPARE(db.getFirstRunOfFirstRecord(), false);
+    QCOMPARE(SettingsStore(db).getViewReports(), std::nullopt);
+    QCOMPARE(SettingsStore(db).getPrinterName(), QString());
+    QCOMPARE(SettingsStore(db).getSecondPrinterName(), QString());
+    QCOMPARE(SettingsStore(db).getPrinterPaperSize(), QStringLiteral("80mm"));
+    QCOMPARE(SettingsStore(db).getDefaultInvoiceText(), std::nullopt);
+    QCOMPARE(SettingsStore(db).getFirstRunOfFirstRecord(), false);
 }
 
 void DbSettingsTest::flagReadsTrueOnlyForOne_data() {
@@ -86,41 +89,45 @@ void DbSettingsTest::flagReadsTrueOnlyForOne() {
     QFETCH(QVariant, stored);
     QFETCH(bool, expected);
     DB& db = DB::instance();
-    QVERIFY(db.insertDefaultSettings());
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
     QVERIFY(db.exec(QStringLiteral("UPDATE Settings SET viewExpense = ? WHERE id = 1"), {stored}));
-    QCOMPARE(db.getViewExpense(), std::optional<bool>(expected));
+    QCOMPARE(SettingsStore(db).getViewExpense(), std::optional<bool>(expected));
 }
 
 void DbSettingsTest::everyFlagWritesItsOwnColumn() {
     DB& db = DB::instance();
-    QVERIFY(db.insertDefaultSettings());
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
     struct Flag {
         const char* column;
-        WriteResult (DB::*write)(bool);
-        std::optional<bool> (DB::*read)();
+        WriteResult (SettingsStore::*write)(bool);
+        std::optional<bool> (SettingsStore::*read)();
     };
     const Flag flags[] = {
-        {"sendNotification", &DB::updateSendNotification, &DB::getSendNotification},
-        {"sendSMS", &DB::updateSendSMS, &DB::getSendSMS},
-        {"printFactor", &DB::updatePrintFactor, &DB::getPrintFactor},
-        {"viewReports", &DB::updateViewReport, &DB::getViewReports},
-        {"addProduct", &DB::updateAddProduct, &DB::getAddProduct},
-        {"editProduct", &DB::updateEditProduct, &DB::getEditProduct},
-        {"viewExpense", &DB::updateViewExpense, &DB::getViewExpense},
-        {"updateInvoice", &DB::updateUpdateInvoice, &DB::getUpdateInvoice},
-        {"addPurchaseOrder", &DB::updateAddPurchaseOrder, &DB::getAddPurchaseOrder},
-        {"onlineApp", &DB::updateOnlineApp, &DB::getOnlineApp},
-        {"addMainOrder", &DB::updateAddMainOrder, &DB::getAddMainOrder},
-        {"decreaseCount", &DB::updateDecreaseCount, &DB::getDecreaseCount},
-        {"viewInitProducts", &DB::updateViewInitProduct, &DB::viewInitProducts},
-        {"activePastPrice", &DB::updatePastPrice, &DB::getPastPrice},
-        {"viewPersonnel", &DB::updateViewPersonnel, &DB::getViewPersonnel},
+        {"sendNotification", &SettingsStore::updateSendNotification,
+         &SettingsStore::getSendNotification},
+        {"sendSMS", &SettingsStore::updateSendSMS, &SettingsStore::getSendSMS},
+        {"printFactor", &SettingsStore::updatePrintFactor, &SettingsStore::getPrintFactor},
+        {"viewReports", &SettingsStore::updateViewReport, &SettingsStore::getViewReports},
+        {"addProduct", &SettingsStore::updateAddProduct, &SettingsStore::getAddProduct},
+        {"editProduct", &SettingsStore::updateEditProduct, &SettingsStore::getEditProduct},
+        {"viewExpense", &SettingsStore::updateViewExpense, &SettingsStore::getViewExpense},
+        {"updateInvoice", &SettingsStore::updateUpdateInvoice, &SettingsStore::getUpdateInvoice},
+        {"addPurchaseOrder", &SettingsStore::updateAddPurchaseOrder,
+         &SettingsStore::getAddPurchaseOrder},
+        {"onlineApp", &SettingsStore::updateOnlineApp, &SettingsStore::getOnlineApp},
+        {"addMainOrder", &SettingsStore::updateAddMainOrder, &SettingsStore::getAddMainOrder},
+        {"decreaseCount", &SettingsStore::updateDecreaseCount, &SettingsStore::getDecreaseCount},
+        {"viewInitProducts", &SettingsStore::updateViewInitProduct,
+         &SettingsStore::viewInitProducts},
+        {"activePastPrice", &SettingsStore::updatePastPrice, &SettingsStore::getPastPrice},
+        {"viewPersonnel", &SettingsStore::updateViewPersonnel, &SettingsStore::getViewPersonnel},
     };
+    SettingsStore settings(db);
     for (const Flag& flag : flags) {
         const QVariantMap before = *db.selectFirst(QStringLiteral("SELECT * FROM Settings"));
-        const bool wanted = !((db.*flag.read)().value());
-        QVERIFY2((db.*flag.write)(wanted) == WriteResult::Written, flag.column);
-        QCOMPARE((db.*flag.read)(), std::optional<bool>(wanted));
+        const bool wanted = !((settings.*flag.read)().value());
+        QVERIFY2((settings.*flag.write)(wanted) == WriteResult::Written, flag.column);
+        QCOMPARE((settings.*flag.read)(), std::optional<bool>(wanted));
         QVariantMap after = *db.selectFirst(QStringLiteral("SELECT * FROM Settings"));
         QCOMPARE(after.value(QLatin1String(flag.column)).toInt(), wanted ? 1 : 0);
         // No other column moved.
@@ -131,33 +138,36 @@ void DbSettingsTest::everyFlagWritesItsOwnColumn() {
 
 void DbSettingsTest::printersAndPaperSize() {
     DB& db = DB::instance();
-    QVERIFY(db.insertDefaultSettings());
-    QCOMPARE(db.updateFirstPrinterName(QStringLiteral("XP-80C")), WriteResult::Written);
-    QCOMPARE(db.updateSecondPrinterName(QStringLiteral("آشپزخانه")), WriteResult::Written);
-    QCOMPARE(db.updatePrinterPaperSize(QStringLiteral("A5")), WriteResult::Written);
-    QCOMPARE(db.getPrinterName(), QStringLiteral("XP-80C"));
-    QCOMPARE(db.getSecondPrinterName(), QStringLiteral("آشپزخانه"));
-    QCOMPARE(db.getPrinterPaperSize(), QStringLiteral("A5"));
-    QCOMPARE(db.updatePrinterPaperSize(QString()), WriteResult::Written);
-    QCOMPARE(db.updateSecondPrinterName(QString()), WriteResult::Written);
-    QCOMPARE(db.getPrinterPaperSize(), QStringLiteral("80mm"));
-    QCOMPARE(db.getSecondPrinterName(), QString());
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
+    QCOMPARE(SettingsStore(db).updateFirstPrinterName(QStringLiteral("XP-80C")),
+             WriteResult::Written);
+    QCOMPARE(SettingsStore(db).updateSecondPrinterName(QStringLiteral("آشپزخانه")),
+             WriteResult::Written);
+    QCOMPARE(SettingsStore(db).updatePrinterPaperSize(QStringLiteral("A5")), WriteResult::Written);
+    QCOMPARE(SettingsStore(db).getPrinterName(), QStringLiteral("XP-80C"));
+    QCOMPARE(SettingsStore(db).getSecondPrinterName(), QStringLiteral("آشپزخانه"));
+    QCOMPARE(SettingsStore(db).getPrinterPaperSize(), QStringLiteral("A5"));
+    QCOMPARE(SettingsStore(db).updatePrinterPaperSize(QString()), WriteResult::Written);
+    QCOMPARE(SettingsStore(db).updateSecondPrinterName(QString()), WriteResult::Written);
+    QCOMPARE(SettingsStore(db).getPrinterPaperSize(), QStringLiteral("80mm"));
+    QCOMPARE(SettingsStore(db).getSecondPrinterName(), QString());
 }
 
 void DbSettingsTest::invoiceTextMakesBareRow() {
     DB& db = DB::instance();
-    QVERIFY(db.updateDefaultInvoiceText(QStringLiteral("از خرید شما سپاسگزاریم")));
+    QVERIFY(SettingsStore(db).updateDefaultInvoiceText(QStringLiteral("از خرید شما سپاسگزاریم")));
     const auto row = db.selectFirst(QStringLiteral("SELECT * FROM Settings"));
     QVERIFY(row);
     QCOMPARE(row->value("id").toInt(), 1);
     QCOMPARE(row->value("activePastPrice").toInt(), 0);
-    QCOMPARE(db.getDefaultInvoiceText(),
+    QCOMPARE(SettingsStore(db).getDefaultInvoiceText(),
              std::optional<QString>(QStringLiteral("از خرید شما سپاسگزاریم")));
-    QVERIFY(db.insertDefaultSettings(5));
+    QVERIFY(SettingsStore(db).insertDefaultSettings(5));
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 1);
-    QCOMPARE(db.getPastPrice(), std::optional<bool>(false));
-    QVERIFY(db.updateDefaultInvoiceText(QStringLiteral("متن تازه")));
-    QCOMPARE(db.getDefaultInvoiceText(), std::optional<QString>(QStringLiteral("متن تازه")));
+    QCOMPARE(SettingsStore(db).getPastPrice(), std::optional<bool>(false));
+    QVERIFY(SettingsStore(db).updateDefaultInvoiceText(QStringLiteral("متن تازه")));
+    QCOMPARE(SettingsStore(db).getDefaultInvoiceText(),
+             std::optional<QString>(QStringLiteral("متن تازه")));
 }
 
 // A Settings row that is not id 1 (a table once emptied and refilled): the saved closing text
@@ -166,20 +176,21 @@ void DbSettingsTest::invoiceTextReadsTheRowItWrites() {
     DB& db = DB::instance();
     QVERIFY(
         db.exec(QStringLiteral("INSERT INTO Settings (id, defaultInvoiceText) VALUES (7, 'x')")));
-    QVERIFY(db.updateDefaultInvoiceText(QStringLiteral("  با سپاس  ")));
+    QVERIFY(SettingsStore(db).updateDefaultInvoiceText(QStringLiteral("  با سپاس  ")));
     QCOMPARE(db.selectValue(QStringLiteral("SELECT defaultInvoiceText FROM Settings WHERE id = 7"))
                  .toString(),
              QStringLiteral("  با سپاس  "));
-    QCOMPARE(db.getDefaultInvoiceText(), std::optional<QString>(QStringLiteral("  با سپاس  ")));
+    QCOMPARE(SettingsStore(db).getDefaultInvoiceText(),
+             std::optional<QString>(QStringLiteral("  با سپاس  ")));
 }
 
 void DbSettingsTest::firstRunFollowsLowestRow() {
     DB& db = DB::instance();
-    QVERIFY(db.insertDefaultSettings());
-    QCOMPARE(db.updateFirstRun(0), WriteResult::Written);
-    QCOMPARE(db.getFirstRunOfFirstRecord(), false);
-    QCOMPARE(db.updateFirstRun(1), WriteResult::Written);
-    QCOMPARE(db.getFirstRunOfFirstRecord(), true);
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
+    QCOMPARE(SettingsStore(db).updateFirstRun(0), WriteResult::Written);
+    QCOMPARE(SettingsStore(db).getFirstRunOfFirstRecord(), false);
+    QCOMPARE(SettingsStore(db).updateFirstRun(1), WriteResult::Written);
+    QCOMPARE(SettingsStore(db).getFirstRunOfFirstRecord(), true);
 }
 
 QTEST_GUILESS_MAIN(DbSettingsTest)

@@ -1,5 +1,8 @@
 #include "db/db.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/sms_template_store.h"
+#include "db/table_order_store.h"
 
 #include <QtTest>
 
@@ -26,7 +29,7 @@ private slots:
 
 void DbSmallTablesTest::templatesAreSeededOnce() {
     DB& db = DB::instance();
-    const QList<SmsTemplate> first = db.getTemplates();
+    const QList<SmsTemplate> first = SmsTemplateStore(db).getTemplates();
     QCOMPARE(first.size(), 5);
     QCOMPARE(first[0].isActive, 1);
     for (int i = 1; i < 5; ++i) {
@@ -36,7 +39,7 @@ void DbSmallTablesTest::templatesAreSeededOnce() {
     QVERIFY(first[0].content.startsWith(QStringLiteral("✅ فاکتور شماره $1\n")));
     QVERIFY(first[4].content.endsWith(QStringLiteral("لینک فاکتور: $5")));
     QCOMPARE(first[2].content.count(QLatin1Char('\n')), 6);
-    const QList<SmsTemplate> second = db.getTemplates();
+    const QList<SmsTemplate> second = SmsTemplateStore(db).getTemplates();
     QCOMPARE(second.size(), 5);
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(second[i].id, first[i].id);
@@ -46,23 +49,23 @@ void DbSmallTablesTest::templatesAreSeededOnce() {
 
 void DbSmallTablesTest::templatesAfterClearingTakeNewIds() {
     DB& db = DB::instance();
-    const qint64 highest = *db.getTemplates().last().id;
-    QVERIFY(db.clearDatabase());
-    const QList<SmsTemplate> again = db.getTemplates();
+    const qint64 highest = *SmsTemplateStore(db).getTemplates().last().id;
+    QVERIFY(AccountStore(db).clearDatabase());
+    const QList<SmsTemplate> again = SmsTemplateStore(db).getTemplates();
     QCOMPARE(again.size(), 5);
     QVERIFY(*again.first().id > highest);
 }
 
 void DbSmallTablesTest::activeTemplate() {
     DB& db = DB::instance();
-    const QList<SmsTemplate> templates = db.getTemplates();
-    QVERIFY(db.setActiveTemplate(*templates[3].id));
-    QList<SmsTemplate> now = db.getTemplates();
+    const QList<SmsTemplate> templates = SmsTemplateStore(db).getTemplates();
+    QVERIFY(SmsTemplateStore(db).setActiveTemplate(*templates[3].id));
+    QList<SmsTemplate> now = SmsTemplateStore(db).getTemplates();
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(now[i].isActive, i == 3 ? 1 : 0);
     }
-    QVERIFY(db.setActiveTemplate(999));
-    now = db.getTemplates();
+    QVERIFY(SmsTemplateStore(db).setActiveTemplate(999));
+    now = SmsTemplateStore(db).getTemplates();
     for (const SmsTemplate& t : now) {
         QCOMPARE(t.isActive, 0);
     }
@@ -70,11 +73,11 @@ void DbSmallTablesTest::activeTemplate() {
 
 void DbSmallTablesTest::updateTemplateWritesTextAndMark() {
     DB& db = DB::instance();
-    SmsTemplate active = db.getTemplates().first();
+    SmsTemplate active = SmsTemplateStore(db).getTemplates().first();
     active.content = QStringLiteral("با تشکر از خرید شما");
     active.isActive = 0;
-    QVERIFY(db.updateTemplate(active));
-    const SmsTemplate stored = db.getTemplates().first();
+    QVERIFY(SmsTemplateStore(db).updateTemplate(active));
+    const SmsTemplate stored = SmsTemplateStore(db).getTemplates().first();
     QCOMPARE(stored.content, QStringLiteral("با تشکر از خرید شما"));
     QCOMPARE(stored.isActive, 0);
 }
@@ -148,34 +151,34 @@ void DbSmallTablesTest::orderRoundTripsThroughTable() {
     order.approved = true;
     order.turn = 12;
     order.deleting = true;
-    QVERIFY(db.insertInvoice(order));
-    const std::optional<WaitingInvoice> stored = db.getInvoiceById(77);
+    QVERIFY(TableOrderStore(db).insertInvoice(order));
+    const std::optional<WaitingInvoice> stored = TableOrderStore(db).getInvoiceById(77);
     QVERIFY(stored);
     QCOMPARE(stored->toJson(), order.toJson());
     QCOMPARE(stored->deleting, false);
-    QCOMPARE(db.getWaitingInvoiceById(77)->value("approved").toInt(), 1);
+    QCOMPARE(TableOrderStore(db).getWaitingInvoiceById(77)->value("approved").toInt(), 1);
     // Failure reaches the caller: a NOT NULL column given NULL through a broken record.
     QVERIFY(
         db.exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON WaitingInvoices BEGIN "
                                "SELECT RAISE(ABORT, 'disk is full'); END")));
     order.id = 78;
-    QVERIFY(!db.insertInvoice(order));
+    QVERIFY(!TableOrderStore(db).insertInvoice(order));
 }
 
 void DbSmallTablesTest::orderQueries() {
     DB& db = DB::instance();
-    QCOMPARE(db.getInvoiceById(5), std::nullopt);
-    QCOMPARE(db.getWaitingInvoiceById(5), std::nullopt);
+    QCOMPARE(TableOrderStore(db).getInvoiceById(5), std::nullopt);
+    QCOMPARE(TableOrderStore(db).getWaitingInvoiceById(5), std::nullopt);
     WaitingInvoice order;
     order.id = 5;
-    QVERIFY(db.insertInvoice(order));
-    QVERIFY(db.updateInvoiceApproved(5));
-    QVERIFY(db.updateInvoiceApproved(5));
-    QVERIFY(db.getInvoiceById(5)->approved);
-    QVERIFY(db.updateInvoiceAllOrders(5, QStringLiteral("{\"0\":{}}")));
-    QCOMPARE(db.getInvoiceById(5)->allOrders, QStringLiteral("{\"0\":{}}"));
-    QVERIFY(db.deleteInvoice(5));
-    QCOMPARE(db.getInvoiceById(5), std::nullopt);
+    QVERIFY(TableOrderStore(db).insertInvoice(order));
+    QVERIFY(TableOrderStore(db).updateInvoiceApproved(5));
+    QVERIFY(TableOrderStore(db).updateInvoiceApproved(5));
+    QVERIFY(TableOrderStore(db).getInvoiceById(5)->approved);
+    QVERIFY(TableOrderStore(db).updateInvoiceAllOrders(5, QStringLiteral("{\"0\":{}}")));
+    QCOMPARE(TableOrderStore(db).getInvoiceById(5)->allOrders, QStringLiteral("{\"0\":{}}"));
+    QVERIFY(TableOrderStore(db).deleteInvoice(5));
+    QCOMPARE(TableOrderStore(db).getInvoiceById(5), std::nullopt);
 }
 
 void DbSmallTablesTest::ordersAreLoadedUpTo500() {
@@ -184,13 +187,13 @@ void DbSmallTablesTest::ordersAreLoadedUpTo500() {
         for (int i = 1; i <= 501; ++i) {
             WaitingInvoice order;
             order.id = i;
-            if (!db.insertInvoice(order)) {
+            if (!TableOrderStore(db).insertInvoice(order)) {
                 return false;
             }
         }
         return true;
     }));
-    QCOMPARE(db.getInvoices().size(), 500);
+    QCOMPARE(TableOrderStore(db).getInvoices().size(), 500);
 }
 
 QTEST_GUILESS_MAIN(DbSmallTablesTest)

@@ -1,6 +1,9 @@
 #include "db/db.h"
 #include "platform/clock.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/queue_number_store.h"
+#include "db/settings_store.h"
 
 #include <QtTest>
 
@@ -73,39 +76,39 @@ void DbTurnsTest::cycleDate() {
     QFETCH(QDateTime, now);
     QFETCH(QString, resetTime);
     QFETCH(QString, expected);
-    QCOMPARE(DB::turnCycleDateAt(now, resetTime), expected);
+    QCOMPARE(QueueNumberStore::turnCycleDateAt(now, resetTime), expected);
     _clock.set(now);
-    QCOMPARE(DB::instance()._getCurrentTurnCycleDate(resetTime), expected);
+    QCOMPARE(QueueNumberStore(DB::instance())._getCurrentTurnCycleDate(resetTime), expected);
 }
 
 void DbTurnsTest::numbersRunWithinTheDayAndRestartAfterMidnight() {
     DB& db = DB::instance();
-    QCOMPARE(db.getNextTurn(), 1);
-    QCOMPARE(db.getNextTurn(), 2);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 1);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 2);
     _clock.set(QDateTime(QDate(2025, 3, 7), QTime(23, 59, 59)));
-    QCOMPARE(db.getNextTurn(), 3);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 3);
     _clock.advanceSeconds(1);
-    QCOMPARE(db.getNextTurn(), 1);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 1);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT lastTurnResetDate FROM Settings")).toString(),
              QStringLiteral("2025-03-08"));
 }
 
 void DbTurnsTest::resetTimeBoundary() {
     DB& db = DB::instance();
-    QVERIFY(db.updateTurnResetTime(QStringLiteral("06:30")));
+    QVERIFY(QueueNumberStore(db).updateTurnResetTime(QStringLiteral("06:30")));
     _clock.set(QDateTime(QDate(2025, 3, 7), QTime(22, 0)));
-    QCOMPARE(db.getNextTurn(), 1);
-    QCOMPARE(db.getNextTurn(), 2);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 1);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 2);
     // Past midnight but before the reset: still the evening's cycle.
     _clock.set(QDateTime(QDate(2025, 3, 8), QTime(6, 29, 59)));
-    QCOMPARE(db.getNextTurn(), 3);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 3);
     _clock.set(QDateTime(QDate(2025, 3, 8), QTime(6, 30)));
-    QCOMPARE(db.getNextTurn(), 1);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 1);
 }
 
 void DbTurnsTest::emptyTableMakesTheRow() {
     DB& db = DB::instance();
-    QCOMPARE(db.getNextTurn(), 1);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 1);
     const auto row = db.selectFirst(QStringLiteral("SELECT * FROM Settings"));
     QVERIFY(row);
     QCOMPARE(row->value("id").toInt(), 1);
@@ -116,34 +119,34 @@ void DbTurnsTest::emptyTableMakesTheRow() {
 void DbTurnsTest::resetStartsAgain() {
     DB& db = DB::instance();
     for (int i = 0; i < 5; ++i) {
-        db.getNextTurn();
+        QueueNumberStore(db).getNextTurn();
     }
-    QVERIFY(db.resetTurn());
-    QCOMPARE(db.getCurrentTurn(), 0);
-    QCOMPARE(db.getNextTurn(), 1);
+    QVERIFY(QueueNumberStore(db).resetTurn());
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 0);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 1);
     // A reset on an empty table makes the row.
-    QVERIFY(db.clearDatabase());
-    QVERIFY(db.resetTurn());
+    QVERIFY(AccountStore(db).clearDatabase());
+    QVERIFY(QueueNumberStore(db).resetTurn());
     QCOMPARE(db.selectValue(QStringLiteral("SELECT lastTurnResetDate FROM Settings")).toString(),
              QStringLiteral("2025-03-07"));
-    QCOMPARE(db.getNextTurn(), 1);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 1);
 }
 
 void DbTurnsTest::broadcastRaisesOnlyWhenGreater() {
     DB& db = DB::instance();
-    QVERIFY(db.insertDefaultSettings());
-    QVERIFY(db.setCurrentTurn(7));
-    QVERIFY(db.updateCurrentTurnIfGreater(5));
-    QCOMPARE(db.getCurrentTurn(), 7);
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
+    QVERIFY(QueueNumberStore(db).setCurrentTurn(7));
+    QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(5));
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 7);
     QVERIFY(db.exec(QStringLiteral("UPDATE Settings SET currentTurn = 3, lastTurnResetDate = ?"),
                     {QStringLiteral("2025-03-06")}));
-    QVERIFY(db.updateCurrentTurnIfGreater(5));
-    QCOMPARE(db.getCurrentTurn(), 5);
+    QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(5));
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 5);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT lastTurnResetDate FROM Settings")).toString(),
              QStringLiteral("2025-03-06"));
     // No row is made by a raise.
-    QVERIFY(db.clearDatabase());
-    QVERIFY(db.updateCurrentTurnIfGreater(9));
+    QVERIFY(AccountStore(db).clearDatabase());
+    QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(9));
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 0);
 }
 
@@ -152,62 +155,62 @@ void DbTurnsTest::broadcastOfCurrentCycleCarriesItsDate() {
     // 1 and 2 of the new cycle; this device must continue at 3, not give 1 again.
     DB& db = DB::instance();
     _clock.set(QDateTime(QDate(2025, 3, 6), QTime(20, 0)));
-    QVERIFY(db.setCurrentTurn(39));
+    QVERIFY(QueueNumberStore(db).setCurrentTurn(39));
     QVERIFY(db.exec(QStringLiteral("UPDATE Settings SET lastTurnResetDate = '2025-03-06'")));
-    QCOMPARE(db.getNextTurn(), 40);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 40);
     _clock.set(QDateTime(QDate(2025, 3, 7), QTime(9, 0)));
-    const QString today = db.currentTurnCycleDate();
+    const QString today = QueueNumberStore(db).currentTurnCycleDate();
     QCOMPARE(today, QStringLiteral("2025-03-07"));
-    QVERIFY(db.updateCurrentTurnIfGreater(1, today));
-    QVERIFY(db.updateCurrentTurnIfGreater(2, today));
-    QCOMPARE(db.getCurrentTurn(), 2);
-    QCOMPARE(db.getNextTurn(), 3);
+    QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(1, today));
+    QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(2, today));
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 2);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 3);
     // A later, bigger number of the same cycle still raises; a smaller one does not lower.
-    QVERIFY(db.updateCurrentTurnIfGreater(8, today));
-    QVERIFY(db.updateCurrentTurnIfGreater(4, today));
-    QCOMPARE(db.getNextTurn(), 9);
+    QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(8, today));
+    QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(4, today));
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 9);
 }
 
 void DbTurnsTest::broadcastOfOlderCycleIsJustRaised() {
     DB& db = DB::instance();
-    QCOMPARE(db.getNextTurn(), 1);  // Today's cycle, number 1.
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 1);  // Today's cycle, number 1.
     // A replayed sale of yesterday with number 30 must not claim today's cycle.
-    QVERIFY(db.updateCurrentTurnIfGreater(30, QStringLiteral("2025-03-06")));
-    QCOMPARE(db.getCurrentTurn(), 30);
+    QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(30, QStringLiteral("2025-03-06")));
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 30);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT lastTurnResetDate FROM Settings")).toString(),
              QStringLiteral("2025-03-07"));
     // ...and a smaller number of yesterday changes nothing.
-    QVERIFY(db.updateCurrentTurnIfGreater(3, QStringLiteral("2025-03-06")));
-    QCOMPARE(db.getCurrentTurn(), 30);
+    QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(3, QStringLiteral("2025-03-06")));
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 30);
 }
 
 void DbTurnsTest::setCurrentTurnOnEmptyTable() {
     DB& db = DB::instance();
-    QVERIFY(db.setCurrentTurn(12));
-    QCOMPARE(db.getCurrentTurn(), 12);
+    QVERIFY(QueueNumberStore(db).setCurrentTurn(12));
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 12);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT lastTurnResetDate FROM Settings")).toString(),
              QString());
-    QCOMPARE(db.getNextTurn(), 1);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 1);
 }
 
 void DbTurnsTest::resetTimeReadAndWrite() {
     DB& db = DB::instance();
-    QCOMPARE(db.getTurnResetTime(), QStringLiteral("00:00"));
-    QVERIFY(db.updateTurnResetTime(QStringLiteral(" 05:15 ")));
+    QCOMPARE(QueueNumberStore(db).getTurnResetTime(), QStringLiteral("00:00"));
+    QVERIFY(QueueNumberStore(db).updateTurnResetTime(QStringLiteral(" 05:15 ")));
     QCOMPARE(db.selectValue(QStringLiteral("SELECT turnResetTime FROM Settings")).toString(),
              QStringLiteral(" 05:15 "));
-    QCOMPARE(db.getTurnResetTime(), QStringLiteral("05:15"));
-    QVERIFY(db.updateTurnResetTime(QStringLiteral("   ")));
-    QCOMPARE(db.getTurnResetTime(), QStringLiteral("00:00"));
+    QCOMPARE(QueueNumberStore(db).getTurnResetTime(), QStringLiteral("05:15"));
+    QVERIFY(QueueNumberStore(db).updateTurnResetTime(QStringLiteral("   ")));
+    QCOMPARE(QueueNumberStore(db).getTurnResetTime(), QStringLiteral("00:00"));
 }
 
 void DbTurnsTest::storedRealIsCut() {
     DB& db = DB::instance();
-    QVERIFY(db.insertDefaultSettings());
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
     QVERIFY(db.exec(QStringLiteral("UPDATE Settings SET currentTurn = 4.7, lastTurnResetDate = ?"),
                     {QStringLiteral("2025-03-07")}));
-    QCOMPARE(db.getCurrentTurn(), 4);
-    QCOMPARE(db.getNextTurn(), 5);
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 4);
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), 5);
 }
 
 QTEST_GUILESS_MAIN(DbTurnsTest)

@@ -1,5 +1,11 @@
 #include "db/db.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/expense_store.h"
+#include "db/queue_number_store.h"
+#include "db/settings_store.h"
+#include "db/sms_template_store.h"
+#include "db/table_order_store.h"
 
 #include <QSqlError>
 #include <QtTest>
@@ -223,16 +229,16 @@ void DbUpgradeTest::everyVersionReachesTheCurrentSchema() {
     }
     QVERIFY(!columns(QStringLiteral("Users")).contains(QStringLiteral("clubOff")));
     // Rows kept with their values.
-    const QList<userModel> users = db.getUser();
+    const QList<userModel> users = AccountStore(db).getUser();
     QCOMPARE(users.size(), 1);
     QCOMPARE(users[0].name, std::optional<QString>(QStringLiteral("کافه نارنج")));
     QCOMPARE(users[0].address, std::optional<QString>(QStringLiteral("شیراز")));
     QCOMPARE(users[0].lastClubDate, QString());
-    QCOMPARE(db.getPrinterPaperSize(), QStringLiteral("58mm"));
-    QCOMPARE(db.getViewReports(), std::optional<bool>(false));
-    QCOMPARE(db.getPastPrice(), std::optional<bool>(true));
-    QCOMPARE(db.getTurnResetTime(), QStringLiteral("00:00"));
-    QCOMPARE(db.getCurrentTurn(), 0);
+    QCOMPARE(SettingsStore(db).getPrinterPaperSize(), QStringLiteral("58mm"));
+    QCOMPARE(SettingsStore(db).getViewReports(), std::optional<bool>(false));
+    QCOMPARE(SettingsStore(db).getPastPrice(), std::optional<bool>(true));
+    QCOMPARE(QueueNumberStore(db).getTurnResetTime(), QStringLiteral("00:00"));
+    QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 0);
     QCOMPARE(count(QStringLiteral("StoreMainInvoices")), 3);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT SUM(finalPrice) FROM StoreMainInvoices"))
                  .toLongLong(),
@@ -242,10 +248,10 @@ void DbUpgradeTest::everyVersionReachesTheCurrentSchema() {
     QCOMPARE(
         db.selectValue(QStringLiteral("SELECT MIN(isRegistered) FROM StoreMainInvoices")).toInt(),
         1);
-    QCOMPARE(db.getInvoiceById(7)->tableNumber, QStringLiteral("3"));
-    QCOMPARE(db.getInvoiceById(7)->turn, 0);
-    QCOMPARE(db.getAllExpenses().value(0).price, QStringLiteral("20000"));
-    QCOMPARE(db.getAllExpenses().value(0).deviceCode, QString());
+    QCOMPARE(TableOrderStore(db).getInvoiceById(7)->tableNumber, QStringLiteral("3"));
+    QCOMPARE(TableOrderStore(db).getInvoiceById(7)->turn, 0);
+    QCOMPARE(ExpenseStore(db).getAllExpenses().value(0).price, QStringLiteral("20000"));
+    QCOMPARE(ExpenseStore(db).getAllExpenses().value(0).deviceCode, QString());
     QCOMPARE(count(QStringLiteral("Reminders")), 1);
     // The open step made its indexes; the upgrade made the staff ones.
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = "
@@ -254,7 +260,7 @@ void DbUpgradeTest::everyVersionReachesTheCurrentSchema() {
                  .toInt(),
              2);
     // The templates table works whatever version made it.
-    QCOMPARE(db.getTemplates().size(), 5);
+    QCOMPARE(SmsTemplateStore(db).getTemplates().size(), 5);
 }
 
 void DbUpgradeTest::fromVersion28NumbersRowsAndTrimsMarker() {
@@ -275,7 +281,7 @@ void DbUpgradeTest::fromVersion28NumbersRowsAndTrimsMarker() {
     QCOMPARE(customers.value(0).value("kind").toString(), QStringLiteral("integer"));
     QCOMPARE(customers.value(0).value("seqId").toInt(), 1);
     QCOMPARE(count(QStringLiteral("TemporaryData")), 1);
-    QCOMPARE(db.getLastTemporaryDataId(), 900);
+    QCOMPARE(AccountStore(db).getLastTemporaryDataId(), 900);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT address FROM StoreUsers LIMIT 1")).toString(),
              QString());
     QCOMPARE(db.selectValue(QStringLiteral("SELECT lottery FROM StoreUsers LIMIT 1")).toInt(), 0);
@@ -337,7 +343,7 @@ void DbUpgradeTest::emptyMarkerTableStaysEmpty() {
     DB& db = DB::instance();
     QVERIFY(db.open(buildFixture(33, {QStringLiteral("DELETE FROM TemporaryData")})));
     QCOMPARE(count(QStringLiteral("TemporaryData")), 0);
-    QCOMPARE(db.getLastTemporaryDataId(), 0);
+    QCOMPARE(AccountStore(db).getLastTemporaryDataId(), 0);
 }
 
 void DbUpgradeTest::failingStepLeavesOldVersion() {
@@ -369,7 +375,7 @@ void DbUpgradeTest::failingStepLeavesOldVersion() {
     QSqlDatabase::removeDatabase(QStringLiteral("after"));
     QVERIFY(db.open(folder));
     QVERIFY(columns(QStringLiteral("Users")).contains(QStringLiteral("deviceNumber")));
-    QCOMPARE(db.getAllExpenses().value(0).name, QStringLiteral("آب"));
+    QCOMPARE(ExpenseStore(db).getAllExpenses().value(0).name, QStringLiteral("آب"));
 }
 
 QTEST_GUILESS_MAIN(DbUpgradeTest)

@@ -1,11 +1,12 @@
 #include "db/db.h"
 #include "support/test_env.h"
+#include "db/raw_material_store.h"
 
 #include <QtTest>
 
 namespace {
 
-QList<qint64> productIds(const QList<DB::FormulaListRow>& page) {
+QList<qint64> productIds(const QList<RawMaterialStore::FormulaListRow>& page) {
     QList<qint64> ids;
     for (const auto& row : page) {
         ids.append(row.formula.mainProductId);
@@ -20,7 +21,7 @@ QList<qint64> allPages(const QString& search, int* pages) {
     *pages = 0;
     for (;;) {
         bool ok = false;
-        const auto page = DB::instance().getFormulaListPage(after, search, &ok);
+        const auto page = RawMaterialStore(DB::instance()).getFormulaListPage(after, search, &ok);
         if (!ok || page.isEmpty()) {
             return ids;
         }
@@ -96,7 +97,7 @@ private slots:
             QVERIFY(ids[i] < ids[i - 1]);
         }
         bool ok = false;
-        const auto all = DB::instance().getAllListedFormulas(&ok);
+        const auto all = RawMaterialStore(DB::instance()).getAllListedFormulas(&ok);
         QVERIFY(ok);
         QCOMPARE(all.size(), 866);
     }
@@ -108,11 +109,12 @@ private slots:
         flour.name = QStringLiteral("آرد");
         flour.unit = QStringLiteral("کیلو");
         flour.price = 3333;
-        QVERIFY(db.insertMultipleProductsSafely({flour}));
+        QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely({flour}));
         bool ok = false;
-        QCOMPARE(db.getStoreInitProductPrices({7, 8, 7}, &ok), (QHash<qint64, qint64>{{7, 3333}}));
+        QCOMPARE(RawMaterialStore(db).getStoreInitProductPrices({7, 8, 7}, &ok),
+                 (QHash<qint64, qint64>{{7, 3333}}));
         QVERIFY(ok);
-        QVERIFY(db.getStoreInitProductPrices({}, &ok).isEmpty());
+        QVERIFY(RawMaterialStore(db).getStoreInitProductPrices({}, &ok).isEmpty());
         QVERIFY(ok);
     }
 };

@@ -1,6 +1,7 @@
 #include "db/db.h"
 #include "support/invoice_builder.h"
 #include "support/test_env.h"
+#include "db/sale_invoice_store.h"
 
 #include <QtTest>
 
@@ -58,16 +59,16 @@ void InvoicesTest::writtenInvoiceReadsBackWithPaddedDate() {
     inv.remindPrice = 7000.0;
     inv.turn = 12;
     inv.allOrders = QStringLiteral(R"([{"productId":1,"count":2}])");
-    QVERIFY(db.insertStoreMainInvoice(inv));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(inv));
 
-    const auto back = db.getStoreMainInvoiceById(42);
+    const auto back = SaleInvoiceStore(db).getStoreMainInvoiceById(42);
     QVERIFY(back);
     inv.date = QStringLiteral("2025-03-07");
     QCOMPARE(back->toJson(), inv.toJson());
     QCOMPARE(db.selectValue("SELECT seqId FROM StoreMainInvoices WHERE id = 42"), QVariant("7"));
     QCOMPARE(db.selectValue("SELECT creator FROM StoreMainInvoices WHERE id = 42"), QVariant(""));
-    QVERIFY(!db.getStoreMainInvoiceById(43));
-    QCOMPARE(ids(db.getStoreMainInvoices()), (QList<qint64>{42}));
+    QVERIFY(!SaleInvoiceStore(db).getStoreMainInvoiceById(43));
+    QCOMPARE(ids(SaleInvoiceStore(db).getStoreMainInvoices()), (QList<qint64>{42}));
 }
 
 void InvoicesTest::latestSequenceNumberCountsPerDevice_data() {
@@ -98,7 +99,8 @@ void InvoicesTest::latestSequenceNumberCountsPerDevice() {
     qint64 id = 1;
     for (const QString& row : rows) {
         const QStringList parts = row.split(':');
-        QVERIFY(db.insertStoreMainInvoice(invoice(id, "2025-01-01", parts[0], 0)));
+        QVERIFY(
+            SaleInvoiceStore(db).insertStoreMainInvoice(invoice(id, "2025-01-01", parts[0], 0)));
         if (parts[1] == QLatin1String("-")) {
             QVERIFY(db.exec("UPDATE StoreMainInvoices SET seqId = NULL WHERE id = ?", {id}));
         } else {
@@ -106,7 +108,7 @@ void InvoicesTest::latestSequenceNumberCountsPerDevice() {
         }
         ++id;
     }
-    QCOMPARE(db.getLatestInvoiceSeqId(device), latest);
+    QCOMPARE(SaleInvoiceStore(db).getLatestInvoiceSeqId(device), latest);
 }
 
 void InvoicesTest::dateRangeIncludesBothBoundsAndPages() {
@@ -114,75 +116,88 @@ void InvoicesTest::dateRangeIncludesBothBoundsAndPages() {
     const QStringList dates = {"2025-02-28", "2025-03-01", "2025-03-09",
                                "2025-03-10", "2025-03-31", "2025-04-01"};
     for (int i = 0; i < dates.size(); ++i) {
-        QVERIFY(db.insertStoreMainInvoice(invoice(i + 1, dates[i])));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(invoice(i + 1, dates[i])));
     }
     // End first, then start; unpadded bounds are padded so "2025-3-9" is not after "2025-03-10".
-    auto march = ids(db.dateFilterStoreMainInvoices("2025-03-31", "2025-03-01"));
+    auto march = ids(SaleInvoiceStore(db).dateFilterStoreMainInvoices("2025-03-31", "2025-03-01"));
     std::sort(march.begin(), march.end());
     QCOMPARE(march, (QList<qint64>{2, 3, 4, 5}));
-    auto unpadded = ids(db.dateFilterStoreMainInvoices("2025-3-10", "2025-3-9"));
+    auto unpadded = ids(SaleInvoiceStore(db).dateFilterStoreMainInvoices("2025-3-10", "2025-3-9"));
     std::sort(unpadded.begin(), unpadded.end());
     QCOMPARE(unpadded, (QList<qint64>{3, 4}));
-    QVERIFY(db.dateFilterStoreMainInvoices("2025-03-01", "2025-03-31").isEmpty());
-    auto onWorker =
-        ids(db.dateFilterStoreMainInvoicesAsync("2025-3-31", "2025-3-1").result().value);
+    QVERIFY(SaleInvoiceStore(db).dateFilterStoreMainInvoices("2025-03-01", "2025-03-31").isEmpty());
+    auto onWorker = ids(SaleInvoiceStore(db)
+                            .dateFilterStoreMainInvoicesAsync("2025-3-31", "2025-3-1")
+                            .result()
+                            .value);
     std::sort(onWorker.begin(), onWorker.end());
     QCOMPARE(onWorker, (QList<qint64>{2, 3, 4, 5}));
 
-    QCOMPARE(ids(db.dateFilterStoreMainInvoicesPaginated("2025-03-31", "2025-03-01", 3, 0)),
+    QCOMPARE(ids(SaleInvoiceStore(db).dateFilterStoreMainInvoicesPaginated("2025-03-31",
+                                                                           "2025-03-01", 3, 0)),
              (QList<qint64>{5, 4, 3}));
-    QCOMPARE(ids(db.dateFilterStoreMainInvoicesPaginated("2025-03-31", "2025-03-01", 3, 3)),
+    QCOMPARE(ids(SaleInvoiceStore(db).dateFilterStoreMainInvoicesPaginated("2025-03-31",
+                                                                           "2025-03-01", 3, 3)),
              (QList<qint64>{2}));
 }
 
 void InvoicesTest::unregisteredInvoicesAreCountedAndListed() {
     DB& db = DB::instance();
-    QCOMPARE(db.countUnregisteredInvoices(), 0);
-    QVERIFY(db.getAllUnregisteredInvoices().isEmpty());
-    QVERIFY(db.insertStoreMainInvoice(invoice(1)));
+    QCOMPARE(SaleInvoiceStore(db).countUnregisteredInvoices(), 0);
+    QVERIFY(SaleInvoiceStore(db).getAllUnregisteredInvoices().isEmpty());
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(invoice(1)));
     for (qint64 id : {11, 13, 12}) {
-        QVERIFY(db.insertStoreMainInvoice(offline(id, QStringLiteral("pay-%1").arg(id))));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
+            offline(id, QStringLiteral("pay-%1").arg(id))));
     }
-    QCOMPARE(db.countUnregisteredInvoices(), 3);
-    QCOMPARE(ids(db.getAllUnregisteredInvoices()), (QList<qint64>{11, 12, 13}));
-    QCOMPARE(ids(db.getStorePreMainInvoicesPaginated(2, 0)), (QList<qint64>{13, 12}));
-    QCOMPARE(ids(db.getStorePreMainInvoicesPaginated(2, 2)), (QList<qint64>{11}));
-    QCOMPARE(db.getInvoiceByPaymentItem(QStringLiteral("pay-12"))->id, qint64(12));
-    QVERIFY(!db.getInvoiceByPaymentItem(QStringLiteral("{}")));
+    QCOMPARE(SaleInvoiceStore(db).countUnregisteredInvoices(), 3);
+    QCOMPARE(ids(SaleInvoiceStore(db).getAllUnregisteredInvoices()), (QList<qint64>{11, 12, 13}));
+    QCOMPARE(ids(SaleInvoiceStore(db).getStorePreMainInvoicesPaginated(2, 0)),
+             (QList<qint64>{13, 12}));
+    QCOMPARE(ids(SaleInvoiceStore(db).getStorePreMainInvoicesPaginated(2, 2)), (QList<qint64>{11}));
+    QCOMPARE(SaleInvoiceStore(db).getInvoiceByPaymentItem(QStringLiteral("pay-12"))->id,
+             qint64(12));
+    QVERIFY(!SaleInvoiceStore(db).getInvoiceByPaymentItem(QStringLiteral("{}")));
 
     // One row that the careful reader cannot take does not hide the other offline sales.
     QVERIFY(db.exec("UPDATE StoreMainInvoices SET debt = 'بدهی' WHERE id = 12"));
-    QCOMPARE(ids(db.getAllUnregisteredInvoices()), (QList<qint64>{11, 13}));
+    QCOMPARE(ids(SaleInvoiceStore(db).getAllUnregisteredInvoices()), (QList<qint64>{11, 13}));
 }
 
 void InvoicesTest::registeringAnOfflineInvoice() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreMainInvoice(offline(7, QStringLiteral("local-abc"))));
-    QCOMPARE(db.updateStoreMainInvoiceByPaymentItems(QStringLiteral("unknown"), 900), 0);
-    QVERIFY(db.getStoreMainInvoiceById(7));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offline(7, QStringLiteral("local-abc"))));
+    QCOMPARE(
+        SaleInvoiceStore(db).updateStoreMainInvoiceByPaymentItems(QStringLiteral("unknown"), 900),
+        0);
+    QVERIFY(SaleInvoiceStore(db).getStoreMainInvoiceById(7));
 
-    QCOMPARE(db.updateStoreMainInvoiceByPaymentItems(QStringLiteral("local-abc"), 900), 1);
-    QVERIFY(!db.getStoreMainInvoiceById(7));
-    const auto registered = db.getStoreMainInvoiceById(900);
+    QCOMPARE(
+        SaleInvoiceStore(db).updateStoreMainInvoiceByPaymentItems(QStringLiteral("local-abc"), 900),
+        1);
+    QVERIFY(!SaleInvoiceStore(db).getStoreMainInvoiceById(7));
+    const auto registered = SaleInvoiceStore(db).getStoreMainInvoiceById(900);
     QVERIFY(registered);
     QVERIFY(registered->isRegistered);
     QCOMPARE(registered->paymentItems, QStringLiteral("{}"));
     QCOMPARE(registered->finalPrice, 1000.0);
-    QVERIFY(!db.getInvoiceByPaymentItem(QStringLiteral("local-abc")));
-    QCOMPARE(db.countUnregisteredInvoices(), 0);
+    QVERIFY(!SaleInvoiceStore(db).getInvoiceByPaymentItem(QStringLiteral("local-abc")));
+    QCOMPARE(SaleInvoiceStore(db).countUnregisteredInvoices(), 0);
 }
 
 void InvoicesTest::registrationThatCollidesChangesNothing() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreMainInvoice(invoice(900)));
-    QVERIFY(db.insertStoreMainInvoice(offline(7, QStringLiteral("local-abc"))));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(invoice(900)));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offline(7, QStringLiteral("local-abc"))));
     // The server's id is taken here already: the write fails, and says so.
-    QCOMPARE(db.updateStoreMainInvoiceByPaymentItems(QStringLiteral("local-abc"), 900), -1);
-    const auto kept = db.getStoreMainInvoiceById(7);
+    QCOMPARE(
+        SaleInvoiceStore(db).updateStoreMainInvoiceByPaymentItems(QStringLiteral("local-abc"), 900),
+        -1);
+    const auto kept = SaleInvoiceStore(db).getStoreMainInvoiceById(7);
     QVERIFY(kept);
     QVERIFY(!kept->isRegistered);
     QCOMPARE(kept->paymentItems, QStringLiteral("local-abc"));
-    QCOMPARE(db.countUnregisteredInvoices(), 1);
+    QCOMPARE(SaleInvoiceStore(db).countUnregisteredInvoices(), 1);
 }
 
 void InvoicesTest::partialUpdatesAndDeletion() {
@@ -190,57 +205,60 @@ void InvoicesTest::partialUpdatesAndDeletion() {
     StoreMainInvoice inv = invoice(5);
     inv.debt = 4000;
     inv.hasDebt = true;
-    QVERIFY(db.insertStoreMainInvoice(inv));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(inv));
 
-    QCOMPARE(db.updatePartialStoreMainInvoice(5, std::nullopt, false), 1);
-    QCOMPARE(db.getStoreMainInvoiceById(5)->debt, qint64(4000));
-    QVERIFY(!db.getStoreMainInvoiceById(5)->hasDebt);
-    QCOMPARE(db.updatePartialStoreMainInvoice(5, 1500, true), 1);
-    QCOMPARE(db.getStoreMainInvoiceById(5)->debt, qint64(1500));
-    QVERIFY(db.getStoreMainInvoiceById(5)->hasDebt);
-    QCOMPARE(db.updatePartialStoreMainInvoice(6, 1, true), 0);
+    QCOMPARE(SaleInvoiceStore(db).updatePartialStoreMainInvoice(5, std::nullopt, false), 1);
+    QCOMPARE(SaleInvoiceStore(db).getStoreMainInvoiceById(5)->debt, qint64(4000));
+    QVERIFY(!SaleInvoiceStore(db).getStoreMainInvoiceById(5)->hasDebt);
+    QCOMPARE(SaleInvoiceStore(db).updatePartialStoreMainInvoice(5, 1500, true), 1);
+    QCOMPARE(SaleInvoiceStore(db).getStoreMainInvoiceById(5)->debt, qint64(1500));
+    QVERIFY(SaleInvoiceStore(db).getStoreMainInvoiceById(5)->hasDebt);
+    QCOMPARE(SaleInvoiceStore(db).updatePartialStoreMainInvoice(6, 1, true), 0);
 
-    QCOMPARE(db.updateHasDebt(5), 1);
-    QVERIFY(!db.getStoreMainInvoiceById(5)->hasDebt);
-    QCOMPARE(db.updatePayment(5, QStringLiteral(R"([{"type":"cash","price":1000}])")), 1);
-    QVERIFY(db.updateStoreMainInvoiceById(5, 10, 20, QStringLiteral("0935"), QStringLiteral("[]"),
-                                          300, true, 2000.0, 1700.0, QStringLiteral("[]")));
-    const auto edited = db.getStoreMainInvoiceById(5);
+    QCOMPARE(SaleInvoiceStore(db).updateHasDebt(5), 1);
+    QVERIFY(!SaleInvoiceStore(db).getStoreMainInvoiceById(5)->hasDebt);
+    QCOMPARE(
+        SaleInvoiceStore(db).updatePayment(5, QStringLiteral(R"([{"type":"cash","price":1000}])")),
+        1);
+    QVERIFY(SaleInvoiceStore(db).updateStoreMainInvoiceById(5, 10, 20, QStringLiteral("0935"),
+                                                            QStringLiteral("[]"), 300, true, 2000.0,
+                                                            1700.0, QStringLiteral("[]")));
+    const auto edited = SaleInvoiceStore(db).getStoreMainInvoiceById(5);
     QCOMPARE(edited->phone, QStringLiteral("0935"));
     QCOMPARE(edited->clubOff, qint64(20));
     QCOMPARE(edited->remindPrice, 1700.0);
     QVERIFY(edited->hasDebt);
 
-    QCOMPARE(db.deleteStoreMainInvoiceById(6), WriteResult::NothingToChange);
-    QCOMPARE(db.deleteStoreMainInvoiceById(5), WriteResult::Written);
-    QVERIFY(!db.getStoreMainInvoiceById(5));
+    QCOMPARE(SaleInvoiceStore(db).deleteStoreMainInvoiceById(6), WriteResult::NothingToChange);
+    QCOMPARE(SaleInvoiceStore(db).deleteStoreMainInvoiceById(5), WriteResult::Written);
+    QVERIFY(!SaleInvoiceStore(db).getStoreMainInvoiceById(5));
 }
 
 // A broadcast branch must tell "no such invoice" (0) from a write that failed (-1), or a failed
 // payment would be stored as applied.
 void InvoicesTest::failedUpdatesAreToldFromMissingRows() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreMainInvoice(invoice(5)));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(invoice(5)));
     QVERIFY(
         db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON StoreMainInvoices "
                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
 
-    QCOMPARE(db.updatePartialStoreMainInvoice(5, 1500, true), -1);
-    QCOMPARE(db.updatePayment(5, QStringLiteral("[]")), -1);
-    QCOMPARE(db.updateHasDebt(5), -1);
-    QCOMPARE(db.updatePartialStoreMainInvoice(6, 1500, true), 0);
-    QCOMPARE(db.updatePayment(6, QStringLiteral("[]")), 0);
-    QCOMPARE(db.updateHasDebt(6), 0);
+    QCOMPARE(SaleInvoiceStore(db).updatePartialStoreMainInvoice(5, 1500, true), -1);
+    QCOMPARE(SaleInvoiceStore(db).updatePayment(5, QStringLiteral("[]")), -1);
+    QCOMPARE(SaleInvoiceStore(db).updateHasDebt(5), -1);
+    QCOMPARE(SaleInvoiceStore(db).updatePartialStoreMainInvoice(6, 1500, true), 0);
+    QCOMPARE(SaleInvoiceStore(db).updatePayment(6, QStringLiteral("[]")), 0);
+    QCOMPARE(SaleInvoiceStore(db).updateHasDebt(6), 0);
     QVERIFY(db.exec(QStringLiteral("DROP TRIGGER refuse")));
 }
 
 void InvoicesTest::lenientReaderTakesOddRows() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreMainInvoice(invoice(1)));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(invoice(1)));
     QVERIFY(
         db.exec("UPDATE StoreMainInvoices SET hasDebt = '1', debt = 2500.9, "
                 "remindPrice = 'x', seqId = 'abc' WHERE id = 1"));
-    const auto odd = db.getStoreMainInvoiceById(1);
+    const auto odd = SaleInvoiceStore(db).getStoreMainInvoiceById(1);
     QVERIFY(odd);
     QVERIFY(odd->hasDebt);
     QCOMPARE(odd->debt, qint64(2500));

@@ -3,6 +3,8 @@
 #include "db/product_name_index.h"
 #include "support/product_builder.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QtTest>
 
@@ -36,8 +38,8 @@ QString invoiceLines(const QString& json) {
 }
 
 void addInvoice(qint64 id, const QString& allOrders) {
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(id).date("2025-01-01").lines(allOrders)));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(InvoiceBuilder(id).date("2025-01-01").lines(allOrders)));
 }
 
 }  // namespace
@@ -72,48 +74,48 @@ void ProductsTest::writtenProductReadsBack() {
                               QStringLiteral("626"));
     p.pastPrice = 45000;
     p.items = QStringLiteral(R"({"وزن":"500g"})");
-    QVERIFY(db.insertProduct(p));
-    const auto back = db.getProductById(5);
+    QVERIFY(ProductStore(db).insertProduct(p));
+    const auto back = ProductStore(db).getProductById(5);
     QVERIFY(back);
     QCOMPARE(back->toMap(), p.toMap());
-    QCOMPARE(db.getProductCount(5), std::optional<double>(2.25));
-    QVERIFY(!db.getProductCount(6));
+    QCOMPARE(ProductStore(db).getProductCount(5), std::optional<double>(2.25));
+    QVERIFY(!ProductStore(db).getProductCount(6));
 
     // Writing the same id again replaces the whole row.
     p.name = QStringLiteral("پنیر لیقوان");
-    QVERIFY(db.insertProduct(p));
-    QCOMPARE(db.getProducts().size(), 1);
-    QCOMPARE(db.getProductById(5)->name, p.name);
+    QVERIFY(ProductStore(db).insertProduct(p));
+    QCOMPARE(ProductStore(db).getProducts().size(), 1);
+    QCOMPARE(ProductStore(db).getProductById(5)->name, p.name);
 
-    QVERIFY(db.updateProductSalePrice(5, 50000));
-    QVERIFY(db.updateProductName(5, QStringLiteral("x")));
-    QVERIFY(db.updateProductCount(5, 1.5));
-    const auto updated = db.getProductById(5);
+    QVERIFY(ProductStore(db).updateProductSalePrice(5, 50000));
+    QVERIFY(ProductStore(db).updateProductName(5, QStringLiteral("x")));
+    QVERIFY(ProductStore(db).updateProductCount(5, 1.5));
+    const auto updated = ProductStore(db).getProductById(5);
     QCOMPARE(updated->price, qint64(50000));
     QCOMPARE(updated->name, QStringLiteral("x"));
     QCOMPARE(updated->count, 1.5);
     QCOMPARE(updated->pastPrice, qint64(45000));
-    QVERIFY(db.deleteStoreProduct(5));
-    QVERIFY(!db.getProductById(5));
+    QVERIFY(ProductStore(db).deleteStoreProduct(5));
+    QVERIFY(!ProductStore(db).getProductById(5));
 }
 
 void ProductsTest::realPriceInIntegerColumnKeepsListReadable() {
     DB& db = DB::instance();
-    QVERIFY(db.insertProduct(product(1, QStringLiteral("a"))));
-    QVERIFY(db.insertProduct(product(2, QStringLiteral("b"))));
+    QVERIFY(ProductStore(db).insertProduct(product(1, QStringLiteral("a"))));
+    QVERIFY(ProductStore(db).insertProduct(product(2, QStringLiteral("b"))));
     // A purchase price given as a real is rounded before it reaches the INTEGER column.
-    QVERIFY(db.updateProductProductionCount(1, 9000.5));
+    QVERIFY(ProductStore(db).updateProductProductionCount(1, 9000.5));
     QCOMPARE(
         db.selectValue("SELECT typeof(productionPrice) FROM StoreProducts WHERE id = 1").toString(),
         QStringLiteral("integer"));
-    QCOMPARE(db.getProductById(1)->productionPrice, qint64(9001));
+    QCOMPARE(ProductStore(db).getProductById(1)->productionPrice, qint64(9001));
 
     // A row an older writer left with a real in an integer column still reads, and so does
     // the list around it.
     QVERIFY(
         db.exec("UPDATE StoreProducts SET productionPrice = 9000.5, price = '12000.4' "
                 "WHERE id = 2"));
-    const auto page = db.getProductsPaginated(50, 0);
+    const auto page = ProductStore(db).getProductsPaginated(50, 0);
     QCOMPARE(ids(page), (QList<qint64>{2, 1}));
     QCOMPARE(page.first().productionPrice, qint64(9001));
     QCOMPARE(page.first().price, qint64(12000));
@@ -140,21 +142,21 @@ void ProductsTest::everyOrderingPagesWithoutGapsOrRepeats() {
     }
     QVERIFY(db.transaction([&]() {
         for (const auto& p : all) {
-            if (!db.insertProduct(p)) {
+            if (!ProductStore(db).insertProduct(p)) {
                 return false;
             }
         }
         return true;
     }));
 
-    const auto order = DB::productOrderFromText(ordering);
+    const auto order = ProductStore::productOrderFromText(ordering);
     QVERIFY(order);
     QList<qint64> seen;
     QList<StoreProducts> pageRows;
     int offset = 0;
     QList<int> pageSizes;
     do {
-        pageRows = db.getProductsPaginated(50, offset, *order);
+        pageRows = ProductStore(db).getProductsPaginated(50, offset, *order);
         pageSizes.append(pageRows.size());
         seen += ids(pageRows);
         offset += pageRows.size();
@@ -186,21 +188,23 @@ void ProductsTest::everyOrderingPagesWithoutGapsOrRepeats() {
 
 void ProductsTest::orderingTextsAreAClosedSet() {
     DB& db = DB::instance();
-    QVERIFY(db.insertProduct(product(1, QStringLiteral("a"), 5)));
-    QVERIFY(db.insertProduct(product(2, QStringLiteral("b"), 3)));
-    for (int o = int(DB::ProductOrder::IdDesc); o <= int(DB::ProductOrder::NameDesc); ++o) {
-        const auto order = DB::ProductOrder(o);
-        QCOMPARE(DB::productOrderFromText(DB::productOrderText(order)), std::optional(order));
+    QVERIFY(ProductStore(db).insertProduct(product(1, QStringLiteral("a"), 5)));
+    QVERIFY(ProductStore(db).insertProduct(product(2, QStringLiteral("b"), 3)));
+    for (int o = int(ProductStore::ProductOrder::IdDesc);
+         o <= int(ProductStore::ProductOrder::NameDesc); ++o) {
+        const auto order = ProductStore::ProductOrder(o);
+        QCOMPARE(ProductStore::productOrderFromText(ProductStore::productOrderText(order)),
+                 std::optional(order));
     }
-    QCOMPARE(ids(db.getProductsPaginated(50, 0, QStringLiteral("price ASC"))),
+    QCOMPARE(ids(ProductStore(db).getProductsPaginated(50, 0, QStringLiteral("price ASC"))),
              (QList<qint64>{2, 1}));
     for (const QString& unknown :
          {QStringLiteral("price; DROP TABLE StoreProducts"), QStringLiteral("rowid"),
           QStringLiteral("(SELECT 1)"), QString(), QStringLiteral("price ASC --")}) {
-        QVERIFY(!DB::productOrderFromText(unknown));
-        QVERIFY(db.getProductsPaginated(50, 0, unknown).isEmpty());
+        QVERIFY(!ProductStore::productOrderFromText(unknown));
+        QVERIFY(ProductStore(db).getProductsPaginated(50, 0, unknown).isEmpty());
     }
-    QCOMPARE(db.getProducts().size(), 2);
+    QCOMPARE(ProductStore(db).getProducts().size(), 2);
 }
 
 void ProductsTest::searchTextIsMatchedAsItself_data() {
@@ -228,39 +232,44 @@ void ProductsTest::searchTextIsMatchedAsItself() {
                                "چای سیاه",
                                "axb"};
     for (int i = 0; i < names.size(); ++i) {
-        QVERIFY(db.insertProduct(product(i + 1, names[i])));
+        QVERIFY(ProductStore(db).insertProduct(product(i + 1, names[i])));
     }
-    QCOMPARE(ids(db.searchProductsByNamePaginated(search, 50, 0, DB::ProductOrder::IdDesc)), found);
-    QCOMPARE(db.getProducts().size(), names.size());
+    QCOMPARE(ids(ProductStore(db).searchProductsByNamePaginated(
+                 search, 50, 0, ProductStore::ProductOrder::IdDesc)),
+             found);
+    QCOMPARE(ProductStore(db).getProducts().size(), names.size());
 }
 
 void ProductsTest::categoryListsAndSearch() {
     DB& db = DB::instance();
-    QVERIFY(
-        db.insertProduct(product(1, QStringLiteral("شیر"), 10, 1, 0, QStringLiteral("لبنیات"))));
-    QVERIFY(
-        db.insertProduct(product(2, QStringLiteral("ماست"), 30, 1, 0, QStringLiteral("لبنیات"))));
-    QVERIFY(db.insertProduct(product(3, QStringLiteral("نان"), 20, 1, 0, QStringLiteral("نان"))));
-    QVERIFY(db.insertProduct(product(4, QStringLiteral("شیرینی"), 5)));
-    QVERIFY(db.insertProduct(
+    QVERIFY(ProductStore(db).insertProduct(
+        product(1, QStringLiteral("شیر"), 10, 1, 0, QStringLiteral("لبنیات"))));
+    QVERIFY(ProductStore(db).insertProduct(
+        product(2, QStringLiteral("ماست"), 30, 1, 0, QStringLiteral("لبنیات"))));
+    QVERIFY(ProductStore(db).insertProduct(
+        product(3, QStringLiteral("نان"), 20, 1, 0, QStringLiteral("نان"))));
+    QVERIFY(ProductStore(db).insertProduct(product(4, QStringLiteral("شیرینی"), 5)));
+    QVERIFY(ProductStore(db).insertProduct(
         product(5, QStringLiteral("شیر کاکائو"), 15, 1, 0, QStringLiteral("لبنیات"))));
     QVERIFY(db.exec("UPDATE StoreProducts SET category = '' WHERE id = 4"));
 
-    QCOMPARE(db.getDistinctCategories(), (QStringList{"لبنیات", "نان"}));
-    QCOMPARE(ids(db.getProductsPaginatedByCategory(QStringLiteral("لبنیات"), 50, 0,
-                                                   DB::ProductOrder::PriceDesc)),
+    QCOMPARE(ProductStore(db).getDistinctCategories(), (QStringList{"لبنیات", "نان"}));
+    QCOMPARE(ids(ProductStore(db).getProductsPaginatedByCategory(
+                 QStringLiteral("لبنیات"), 50, 0, ProductStore::ProductOrder::PriceDesc)),
              (QList<qint64>{2, 5, 1}));
-    QCOMPARE(ids(db.getProductsPaginatedByCategory(QStringLiteral("لبنیات"), 2, 2,
-                                                   DB::ProductOrder::PriceDesc)),
+    QCOMPARE(ids(ProductStore(db).getProductsPaginatedByCategory(
+                 QStringLiteral("لبنیات"), 2, 2, ProductStore::ProductOrder::PriceDesc)),
              (QList<qint64>{1}));
-    QCOMPARE(ids(db.searchProductsByNamePaginatedByCategory(
-                 QStringLiteral("شیر"), QStringLiteral("لبنیات"), 50, 0, DB::ProductOrder::IdAsc)),
+    QCOMPARE(ids(ProductStore(db).searchProductsByNamePaginatedByCategory(
+                 QStringLiteral("شیر"), QStringLiteral("لبنیات"), 50, 0,
+                 ProductStore::ProductOrder::IdAsc)),
              (QList<qint64>{1, 5}));
-    QCOMPARE(
-        ids(db.searchProductsByNamePaginated(QStringLiteral("شیر"), 2, 0, DB::ProductOrder::IdAsc)),
-        (QList<qint64>{1, 4}));
-    QVERIFY(db.getProductsPaginatedByCategory(QStringLiteral("' OR 1=1 --"), 50, 0,
-                                              DB::ProductOrder::IdAsc)
+    QCOMPARE(ids(ProductStore(db).searchProductsByNamePaginated(QStringLiteral("شیر"), 2, 0,
+                                                                ProductStore::ProductOrder::IdAsc)),
+             (QList<qint64>{1, 4}));
+    QVERIFY(ProductStore(db)
+                .getProductsPaginatedByCategory(QStringLiteral("' OR 1=1 --"), 50, 0,
+                                                ProductStore::ProductOrder::IdAsc)
                 .isEmpty());
 }
 
@@ -269,10 +278,11 @@ void ProductsTest::searchAgreesWithSqlLikeAndFollowsChanges() {
     const QStringList names = {"Cola",    "COLA zero", "coca-cola", "Éclair", "éclair",
                                "چای سبز", "چای",       "a%b",       "x_y",    "ColaCola"};
     for (int i = 0; i < names.size(); ++i) {
-        QVERIFY(db.insertProduct(product(i + 1, names[i])));
+        QVERIFY(ProductStore(db).insertProduct(product(i + 1, names[i])));
     }
     auto searchIds = [&](const QString& text) {
-        auto found = ids(db.searchProductsByNamePaginated(text, 100, 0, DB::ProductOrder::IdAsc));
+        auto found = ids(ProductStore(db).searchProductsByNamePaginated(
+            text, 100, 0, ProductStore::ProductOrder::IdAsc));
         return found;
     };
     auto likeIds = [&](const QString& text) {
@@ -299,35 +309,36 @@ void ProductsTest::searchAgreesWithSqlLikeAndFollowsChanges() {
 #if defined(Q_OS_UNIX)
     // Here the in-memory index answers (not only the SQL fall-back).
     QCOMPARE(ProductNameIndex::instance().searchPage(db.database(), "cola", std::nullopt,
-                                                     DB::ProductOrder::IdAsc, 50, 0, 100),
+                                                     ProductStore::ProductOrder::IdAsc, 50, 0, 100),
              std::optional(QList<qint64>{1, 2, 3, 10}));
     QVERIFY(!ProductNameIndex::instance().searchPage(db.database(), "cola", std::nullopt,
-                                                     DB::ProductOrder::IdAsc, 50, 0, 3));
+                                                     ProductStore::ProductOrder::IdAsc, 50, 0, 3));
 #endif
 
     // Every kind of change reaches the search.
-    QVERIFY(db.updateProductName(1, QStringLiteral("Pepsi")));
-    QVERIFY(db.deleteStoreProduct(2));
-    QVERIFY(db.insertProduct(product(11, QStringLiteral("cola light"))));
+    QVERIFY(ProductStore(db).updateProductName(1, QStringLiteral("Pepsi")));
+    QVERIFY(ProductStore(db).deleteStoreProduct(2));
+    QVERIFY(ProductStore(db).insertProduct(product(11, QStringLiteral("cola light"))));
     QVERIFY(db.exec("UPDATE StoreProducts SET name = 'Fanta' WHERE id = 3"));
     QCOMPARE(searchIds("cola"), (QList<qint64>{10, 11}));
     bool renamed = false;
     QVERIFY(!db.transaction([&]() {
-        renamed = db.updateProductName(5, QStringLiteral("cola in a rolled back edit"));
+        renamed =
+            ProductStore(db).updateProductName(5, QStringLiteral("cola in a rolled back edit"));
         return false;
     }));
     QVERIFY(renamed);
     QCOMPARE(searchIds("cola"), (QList<qint64>{10, 11}));
     QVERIFY(db.exec("DELETE FROM StoreProducts"));
     QVERIFY(searchIds("cola").isEmpty());
-    QVERIFY(db.insertProduct(product(20, QStringLiteral("Cola again"))));
+    QVERIFY(ProductStore(db).insertProduct(product(20, QStringLiteral("Cola again"))));
     QCOMPARE(searchIds("cola"), (QList<qint64>{20}));
 
     // Another store file never answers with this one's names.
     db.close();
     QVERIFY(db.open(testenv::freshDir(QStringLiteral("products-other"))));
     QVERIFY(searchIds("cola").isEmpty());
-    QVERIFY(db.insertProduct(product(20, QStringLiteral("Sprite"))));
+    QVERIFY(ProductStore(db).insertProduct(product(20, QStringLiteral("Sprite"))));
     QVERIFY(searchIds("cola").isEmpty());
     QCOMPARE(searchIds("sprite"), (QList<qint64>{20}));
 }
@@ -346,24 +357,26 @@ void ProductsTest::searchOfATextMostProductsHaveAgreesInBothPaths() {
                     return false;
                 }
             }
-            return db.insertProduct(product(30000, QStringLiteral("rare")));
+            return ProductStore(db).insertProduct(product(30000, QStringLiteral("rare")));
         }));
     };
     fill(1, 2100);
     for (int round = 0; round < 2; ++round) {
         const int total = round == 0 ? 2100 : 21000;
-        const auto first =
-            db.searchProductsByNamePaginated("COMMON", 50, 0, DB::ProductOrder::IdDesc);
+        const auto first = ProductStore(db).searchProductsByNamePaginated(
+            "COMMON", 50, 0, ProductStore::ProductOrder::IdDesc);
         QCOMPARE(first.size(), 50);
         QCOMPARE(first.first().id, qint64(total));
-        const auto cheapest =
-            db.searchProductsByNamePaginated("common", 3, 0, DB::ProductOrder::PriceAsc);
+        const auto cheapest = ProductStore(db).searchProductsByNamePaginated(
+            "common", 3, 0, ProductStore::ProductOrder::PriceAsc);
         QCOMPARE(ids(cheapest), (QList<qint64>{999, 1999, round == 0 ? 998 : 2999}));
-        QCOMPARE(
-            db.searchProductsByNamePaginated("common", 50, total - 10, DB::ProductOrder::IdDesc)
-                .size(),
-            10);
-        QCOMPARE(ids(db.searchProductsByNamePaginated("rar", 50, 0, DB::ProductOrder::IdDesc)),
+        QCOMPARE(ProductStore(db)
+                     .searchProductsByNamePaginated("common", 50, total - 10,
+                                                    ProductStore::ProductOrder::IdDesc)
+                     .size(),
+                 10);
+        QCOMPARE(ids(ProductStore(db).searchProductsByNamePaginated(
+                     "rar", 50, 0, ProductStore::ProductOrder::IdDesc)),
                  (QList<qint64>{30000}));
         if (round == 0) {
             fill(2101, 21000);
@@ -389,38 +402,42 @@ void ProductsTest::aLargeCatalogueIsIndexedOnAWorker() {
     }));
     ProductNameIndex& index = ProductNameIndex::instance();
     auto indexed = [&](const QString& text) {
-        return index.searchPage(db.database(), text, std::nullopt, DB::ProductOrder::IdAsc, 50, 0,
-                                100);
+        return index.searchPage(db.database(), text, std::nullopt,
+                                ProductStore::ProductOrder::IdAsc, 50, 0, 100);
     };
     // Not built on the spot: the first search is answered by SQL, the worker starts.
     QVERIFY(!indexed("item 5999"));
-    QCOMPARE(ids(db.searchProductsByNamePaginated("item 5999", 50, 0, DB::ProductOrder::IdAsc)),
+    QCOMPARE(ids(ProductStore(db).searchProductsByNamePaginated("item 5999", 50, 0,
+                                                                ProductStore::ProductOrder::IdAsc)),
              (QList<qint64>{5999}));
-    QVERIFY(db.updateProductName(17, QStringLiteral("item 59990")));
-    QVERIFY(db.deleteStoreProduct(5999));
-    QVERIFY(db.insertProduct(product(7000, QStringLiteral("ITEM 59991"))));
+    QVERIFY(ProductStore(db).updateProductName(17, QStringLiteral("item 59990")));
+    QVERIFY(ProductStore(db).deleteStoreProduct(5999));
+    QVERIFY(ProductStore(db).insertProduct(product(7000, QStringLiteral("ITEM 59991"))));
 #if defined(Q_OS_UNIX)
     QTRY_VERIFY(indexed("item 5999").has_value());
     QCOMPARE(*indexed("item 5999"), (QList<qint64>{17, 7000}));
 #endif
-    QCOMPARE(ids(db.searchProductsByNamePaginated("item 5999", 50, 0, DB::ProductOrder::IdAsc)),
+    QCOMPARE(ids(ProductStore(db).searchProductsByNamePaginated("item 5999", 50, 0,
+                                                                ProductStore::ProductOrder::IdAsc)),
              (QList<qint64>{17, 7000}));
 }
 
 void ProductsTest::searchPagesInTheSameOrderAsSql_data() {
     QTest::addColumn<int>("order");
     QTest::addColumn<QString>("clause");
-    QTest::newRow("id DESC") << int(DB::ProductOrder::IdDesc) << "id DESC";
-    QTest::newRow("id ASC") << int(DB::ProductOrder::IdAsc) << "id ASC";
-    QTest::newRow("price ASC") << int(DB::ProductOrder::PriceAsc) << "price ASC, id ASC";
-    QTest::newRow("price DESC") << int(DB::ProductOrder::PriceDesc) << "price DESC, id DESC";
-    QTest::newRow("count ASC") << int(DB::ProductOrder::CountAsc) << "count ASC, id ASC";
-    QTest::newRow("count DESC") << int(DB::ProductOrder::CountDesc) << "count DESC, id DESC";
-    QTest::newRow("off ASC") << int(DB::ProductOrder::OffAsc) << "off ASC, id ASC";
-    QTest::newRow("off DESC") << int(DB::ProductOrder::OffDesc) << "off DESC, id DESC";
-    QTest::newRow("name ASC") << int(DB::ProductOrder::NameAsc)
+    QTest::newRow("id DESC") << int(ProductStore::ProductOrder::IdDesc) << "id DESC";
+    QTest::newRow("id ASC") << int(ProductStore::ProductOrder::IdAsc) << "id ASC";
+    QTest::newRow("price ASC") << int(ProductStore::ProductOrder::PriceAsc) << "price ASC, id ASC";
+    QTest::newRow("price DESC") << int(ProductStore::ProductOrder::PriceDesc)
+                                << "price DESC, id DESC";
+    QTest::newRow("count ASC") << int(ProductStore::ProductOrder::CountAsc) << "count ASC, id ASC";
+    QTest::newRow("count DESC") << int(ProductStore::ProductOrder::CountDesc)
+                                << "count DESC, id DESC";
+    QTest::newRow("off ASC") << int(ProductStore::ProductOrder::OffAsc) << "off ASC, id ASC";
+    QTest::newRow("off DESC") << int(ProductStore::ProductOrder::OffDesc) << "off DESC, id DESC";
+    QTest::newRow("name ASC") << int(ProductStore::ProductOrder::NameAsc)
                               << "name COLLATE NOCASE ASC, id ASC";
-    QTest::newRow("name DESC") << int(DB::ProductOrder::NameDesc)
+    QTest::newRow("name DESC") << int(ProductStore::ProductOrder::NameDesc)
                                << "name COLLATE NOCASE DESC, id DESC";
 }
 
@@ -435,7 +452,7 @@ void ProductsTest::searchPagesInTheSameOrderAsSql() {
             StoreProducts p = product(i, stems[i % stems.size()] + QString::number(i % 9),
                                       1000 * (i % 6), double(i % 4) / 2, i % 3,
                                       i % 2 ? QStringLiteral("A") : QStringLiteral("B"));
-            if (!db.insertProduct(p)) {
+            if (!ProductStore(db).insertProduct(p)) {
                 return false;
             }
         }
@@ -454,11 +471,11 @@ void ProductsTest::searchPagesInTheSameOrderAsSql() {
             }
             QList<qint64> paged;
             for (int offset = 0; offset < 200; offset += 20) {
-                const auto page = category
-                                      ? db.searchProductsByNamePaginatedByCategory(
-                                            text, *category, 20, offset, DB::ProductOrder(order))
-                                      : db.searchProductsByNamePaginated(text, 20, offset,
-                                                                         DB::ProductOrder(order));
+                const auto page =
+                    category ? ProductStore(db).searchProductsByNamePaginatedByCategory(
+                                   text, *category, 20, offset, ProductStore::ProductOrder(order))
+                             : ProductStore(db).searchProductsByNamePaginated(
+                                   text, 20, offset, ProductStore::ProductOrder(order));
                 paged += ids(page);
             }
             QCOMPARE(paged, expected);
@@ -468,50 +485,52 @@ void ProductsTest::searchPagesInTheSameOrderAsSql() {
 
 void ProductsTest::barcodeLookUp() {
     DB& db = DB::instance();
-    QVERIFY(
-        db.insertProduct(product(1, QStringLiteral("a"), 1, 1, 0, {}, QStringLiteral("ABC123"))));
-    QVERIFY(db.insertProduct(product(2, QStringLiteral("b"), 1, 1, 0, {}, QStringLiteral("xyz9"))));
+    QVERIFY(ProductStore(db).insertProduct(
+        product(1, QStringLiteral("a"), 1, 1, 0, {}, QStringLiteral("ABC123"))));
+    QVERIFY(ProductStore(db).insertProduct(
+        product(2, QStringLiteral("b"), 1, 1, 0, {}, QStringLiteral("xyz9"))));
 
-    QCOMPARE(db.getProductByKid(QStringLiteral("  ABC123 "))->id, qint64(1));
-    QCOMPARE(db.getProductByKid(QStringLiteral("abc123"))->id, qint64(1));
-    QCOMPARE(db.getProductByKid(QStringLiteral(" XYZ9\t"))->id, qint64(2));
-    QVERIFY(!db.getProductByKid(QStringLiteral("ABC12")));
-    QVERIFY(!db.getProductByKid(QStringLiteral("%")));
-    QVERIFY(db.productExistsByKId(QStringLiteral("ABC123")));
-    QVERIFY(!db.productExistsByKId(QStringLiteral(" ABC123 ")));
-    QVERIFY(!db.productExistsByKId(QStringLiteral("abc123")));
+    QCOMPARE(ProductStore(db).getProductByKid(QStringLiteral("  ABC123 "))->id, qint64(1));
+    QCOMPARE(ProductStore(db).getProductByKid(QStringLiteral("abc123"))->id, qint64(1));
+    QCOMPARE(ProductStore(db).getProductByKid(QStringLiteral(" XYZ9\t"))->id, qint64(2));
+    QVERIFY(!ProductStore(db).getProductByKid(QStringLiteral("ABC12")));
+    QVERIFY(!ProductStore(db).getProductByKid(QStringLiteral("%")));
+    QVERIFY(ProductStore(db).productExistsByKId(QStringLiteral("ABC123")));
+    QVERIFY(!ProductStore(db).productExistsByKId(QStringLiteral(" ABC123 ")));
+    QVERIFY(!ProductStore(db).productExistsByKId(QStringLiteral("abc123")));
 
     // An exact match wins over one that only matches with the case folded.
-    QVERIFY(
-        db.insertProduct(product(3, QStringLiteral("c"), 1, 1, 0, {}, QStringLiteral("abc123"))));
-    QCOMPARE(db.getProductByKid(QStringLiteral("abc123"))->id, qint64(3));
-    QCOMPARE(db.getProductByKid(QStringLiteral("ABC123"))->id, qint64(1));
+    QVERIFY(ProductStore(db).insertProduct(
+        product(3, QStringLiteral("c"), 1, 1, 0, {}, QStringLiteral("abc123"))));
+    QCOMPARE(ProductStore(db).getProductByKid(QStringLiteral("abc123"))->id, qint64(3));
+    QCOMPARE(ProductStore(db).getProductByKid(QStringLiteral("ABC123"))->id, qint64(1));
 }
 
 void ProductsTest::singleRowReadsAndImageClearing() {
     DB& db = DB::instance();
     StoreProducts p = product(8, QStringLiteral("a"));
     p.image = QStringLiteral("https://example.invalid/media/a.jpg");
-    QVERIFY(db.insertProduct(p));
+    QVERIFY(ProductStore(db).insertProduct(p));
 
-    QVERIFY(!db.getProductDetails(9));
-    const auto details = db.getProductDetails(8);
+    QVERIFY(!ProductStore(db).getProductDetails(9));
+    const auto details = ProductStore(db).getProductDetails(8);
     QVERIFY(details);
     QCOMPARE(details->value("description").toString(), QString());
     QCOMPARE(details->size(), 20);
 
-    QVERIFY(!db.clearImageById(9));
+    QVERIFY(!ProductStore(db).clearImageById(9));
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreProducts").toInt(), 1);
-    const auto cleared = db.clearImageById(8);
+    const auto cleared = ProductStore(db).clearImageById(8);
     QVERIFY(cleared);
     QCOMPARE(cleared->image, QString());
-    QCOMPARE(db.getProductById(8)->image, QString());
+    QCOMPARE(ProductStore(db).getProductById(8)->image, QString());
 
     // A late answer about an old address leaves the newer address alone.
     QVERIFY(db.exec("UPDATE StoreProducts SET image = 'http://h/new.jpg' WHERE id = 8"));
-    QCOMPARE(db.clearImageById(8, QStringLiteral("http://h/old.jpg"))->image,
+    QCOMPARE(ProductStore(db).clearImageById(8, QStringLiteral("http://h/old.jpg"))->image,
              QStringLiteral("http://h/new.jpg"));
-    QCOMPARE(db.clearImageById(8, QStringLiteral("http://h/new.jpg"))->image, QString());
+    QCOMPARE(ProductStore(db).clearImageById(8, QStringLiteral("http://h/new.jpg"))->image,
+             QString());
 }
 
 void ProductsTest::salesCountReadsEveryInvoiceLine() {
@@ -531,7 +550,7 @@ void ProductsTest::salesCountReadsEveryInvoiceLine() {
     offline.id = 5000;
     offline.isRegistered = false;
     offline.allOrders = R"([{"productId":99,"count":2}])";
-    QVERIFY(db.insertStoreMainInvoice(offline));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offline));
 
     const QHash<qint64, qint64> expected{{17, 5}, {5, 1}, {12, -1}, {99, 602}};
     QCOMPARE(db.getProductsSalesCount(), expected);

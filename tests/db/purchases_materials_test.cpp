@@ -1,5 +1,8 @@
 #include "db/db.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/purchase_store.h"
+#include "db/raw_material_store.h"
 
 #include <QtTest>
 
@@ -38,8 +41,9 @@ StoreInitProductFormula formula(qint64 productId, const QString& list) {
 }
 
 void addProduct(qint64 id, const QString& name) {
-    QVERIFY(DB::instance().insertProduct(StoreProducts(id, name, 1.0, QStringLiteral("عدد"), {},
-                                                       1000, 0, 0, 500, 0, 0.0, 0.0, {}, {})));
+    QVERIFY(ProductStore(DB::instance())
+                .insertProduct(StoreProducts(id, name, 1.0, QStringLiteral("عدد"), {}, 1000, 0, 0,
+                                             500, 0, 0.0, 0.0, {}, {})));
 }
 
 QList<qint64> formulaProducts(const QList<StoreInitProductFormula>& formulas) {
@@ -74,65 +78,65 @@ void PurchasesMaterialsTest::purchasesAreReplacedWholeAndPaid() {
     DB& db = DB::instance();
     StoreCheck check = purchase(1, 7, StoreCheck::kNone);
     check.finalPrice = 250000.0;
-    QVERIFY(db.addStoreCheck(check));
+    QVERIFY(PurchaseStore(db).addStoreCheck(check));
     QVERIFY(db.exec("UPDATE StoreCheck SET finalPrice = 999 WHERE id = 1"));
-    QVERIFY(db.addStoreCheck(check));  // the same purchase stored again
+    QVERIFY(PurchaseStore(db).addStoreCheck(check));  // the same purchase stored again
     QCOMPARE(db.selectValue("SELECT finalPrice FROM StoreCheck WHERE id = 1").toInt(), 0);
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreCheck").toInt(), 1);
-    QCOMPARE(db.getStoreCheckById(1)->finalPrice, std::optional<double>(0.0));
+    QCOMPARE(PurchaseStore(db).getStoreCheckById(1)->finalPrice, std::optional<double>(0.0));
 
-    QVERIFY(db.updateCheckIsPassed(1));
-    QCOMPARE(db.getStoreCheckById(1)->isPassed, StoreCheck::kPaid);
-    QVERIFY(db.updateStoreCheckById(1, "C9", "2025/05/01", "تازه", "F9", 5000, 8));
-    const auto edited = db.getStoreCheckById(1);
+    QVERIFY(PurchaseStore(db).updateCheckIsPassed(1));
+    QCOMPARE(PurchaseStore(db).getStoreCheckById(1)->isPassed, StoreCheck::kPaid);
+    QVERIFY(PurchaseStore(db).updateStoreCheckById(1, "C9", "2025/05/01", "تازه", "F9", 5000, 8));
+    const auto edited = PurchaseStore(db).getStoreCheckById(1);
     QCOMPARE(edited->code, QStringLiteral("C9"));
     QCOMPARE(edited->storeProviderId, qint64(8));
     QCOMPARE(edited->price, qint64(5000));
     QCOMPARE(edited->allLogs, QStringLiteral("[]"));
-    QVERIFY(db.updateCheckLogs(1, R"([{"productId":1,"count":2,"price":3}])"));
-    QCOMPARE(db.getStoreCheckById(1)->allLogs,
+    QVERIFY(PurchaseStore(db).updateCheckLogs(1, R"([{"productId":1,"count":2,"price":3}])"));
+    QCOMPARE(PurchaseStore(db).getStoreCheckById(1)->allLogs,
              QStringLiteral(R"([{"productId":1,"count":2,"price":3}])"));
 
-    QVERIFY(!db.getStoreCheckById(2));
-    QVERIFY(db.addStoreCheck(purchase(2, 8)));
-    QVERIFY(db.addStoreCheck(purchase(3, 7)));
-    QCOMPARE(db.getAllStoreChecks().size(), 3);
-    QVERIFY(!db.getAllStoreChecks().first().finalPrice);
-    QCOMPARE(db.getAllStoreChecksByProviderId(8).size(), 2);
-    QVERIFY(db.getAllStoreChecksByProviderId(99).isEmpty());
-    QVERIFY(db.deleteStoreCheck(2));
-    QCOMPARE(db.getAllStoreChecksByProviderId(8).size(), 1);
+    QVERIFY(!PurchaseStore(db).getStoreCheckById(2));
+    QVERIFY(PurchaseStore(db).addStoreCheck(purchase(2, 8)));
+    QVERIFY(PurchaseStore(db).addStoreCheck(purchase(3, 7)));
+    QCOMPARE(PurchaseStore(db).getAllStoreChecks().size(), 3);
+    QVERIFY(!PurchaseStore(db).getAllStoreChecks().first().finalPrice);
+    QCOMPARE(PurchaseStore(db).getAllStoreChecksByProviderId(8).size(), 2);
+    QVERIFY(PurchaseStore(db).getAllStoreChecksByProviderId(99).isEmpty());
+    QVERIFY(PurchaseStore(db).deleteStoreCheck(2));
+    QCOMPARE(PurchaseStore(db).getAllStoreChecksByProviderId(8).size(), 1);
 }
 
 void PurchasesMaterialsTest::suppliersAndSupplierOrders() {
     DB& db = DB::instance();
-    QVERIFY(db.addStoreProvider({1, QStringLiteral("پخش البرز")}));
-    QVERIFY(db.addStoreProvider({2, QStringLiteral("تامین‌کننده")}));
-    QVERIFY(db.addStoreProvider({1, QStringLiteral("پخش البرز")}));
-    QCOMPARE(db.getAllStoreProviders().size(), 2);
-    QVERIFY(db.doesStoreProviderExistByName(QStringLiteral("پخش البرز")));
-    QVERIFY(!db.doesStoreProviderExistByName(QStringLiteral("پخش البرز ")));
-    QVERIFY(!db.doesStoreProviderExistByName(QStringLiteral("%")));
-    QVERIFY(db.updateStoreProviderName(1, QStringLiteral("پخش")));
-    QCOMPARE(db.getStoreProviderById(1)->name, QStringLiteral("پخش"));
-    QVERIFY(!db.getStoreProviderById(3));
+    QVERIFY(PurchaseStore(db).addStoreProvider({1, QStringLiteral("پخش البرز")}));
+    QVERIFY(PurchaseStore(db).addStoreProvider({2, QStringLiteral("تامین‌کننده")}));
+    QVERIFY(PurchaseStore(db).addStoreProvider({1, QStringLiteral("پخش البرز")}));
+    QCOMPARE(PurchaseStore(db).getAllStoreProviders().size(), 2);
+    QVERIFY(PurchaseStore(db).doesStoreProviderExistByName(QStringLiteral("پخش البرز")));
+    QVERIFY(!PurchaseStore(db).doesStoreProviderExistByName(QStringLiteral("پخش البرز ")));
+    QVERIFY(!PurchaseStore(db).doesStoreProviderExistByName(QStringLiteral("%")));
+    QVERIFY(PurchaseStore(db).updateStoreProviderName(1, QStringLiteral("پخش")));
+    QCOMPARE(PurchaseStore(db).getStoreProviderById(1)->name, QStringLiteral("پخش"));
+    QVERIFY(!PurchaseStore(db).getStoreProviderById(3));
 
     InvoiceModels order;
     order.id = 50;
     order.situation = InvoiceModels::kWaiting;
     order.finalPrice = 100;
-    QVERIFY(db.insertInvoiceModel(order));
+    QVERIFY(PurchaseStore(db).insertInvoiceModel(order));
     order.finalPrice = 200;
-    QVERIFY(db.insertInvoiceModel(order));
-    QCOMPARE(db.getAllInvoiceModels().size(), 1);
-    QCOMPARE(db.getAllInvoiceModels().first().finalPrice, qint64(200));
-    QVERIFY(db.updateInvoiceSituation(50));
-    QCOMPARE(db.getAllInvoiceModels().first().situation, InvoiceModels::kApproved);
+    QVERIFY(PurchaseStore(db).insertInvoiceModel(order));
+    QCOMPARE(PurchaseStore(db).getAllInvoiceModels().size(), 1);
+    QCOMPARE(PurchaseStore(db).getAllInvoiceModels().first().finalPrice, qint64(200));
+    QVERIFY(PurchaseStore(db).updateInvoiceSituation(50));
+    QCOMPARE(PurchaseStore(db).getAllInvoiceModels().first().situation, InvoiceModels::kApproved);
     // A row another writer left with nulls still lists.
     QVERIFY(db.exec("INSERT INTO InvoiceModels (id) VALUES (51)"));
-    QCOMPARE(db.getAllInvoiceModels().size(), 2);
-    QCOMPARE(db.deleteInvoiceModel(99), 0);
-    QCOMPARE(db.deleteInvoiceModel(51), 1);
+    QCOMPARE(PurchaseStore(db).getAllInvoiceModels().size(), 2);
+    QCOMPARE(PurchaseStore(db).deleteInvoiceModel(99), 0);
+    QCOMPARE(PurchaseStore(db).deleteInvoiceModel(51), 1);
 }
 
 void PurchasesMaterialsTest::consumingMaterialNeverGoesBelowZero_data() {
@@ -150,40 +154,43 @@ void PurchasesMaterialsTest::consumingMaterialNeverGoesBelowZero() {
     QFETCH(double, amount);
     QFETCH(double, left);
     DB& db = DB::instance();
-    QVERIFY(db.insertMultipleProductsSafely({material(1, QStringLiteral("آرد"), 10.0)}));
-    QVERIFY(db.decreaseStoreInitProductCount(id, amount));
-    QCOMPARE(db.getStoreInitProductById(1)->count, left);
-    QVERIFY(!db.getStoreInitProductById(2));
+    QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(
+        {material(1, QStringLiteral("آرد"), 10.0)}));
+    QVERIFY(RawMaterialStore(db).decreaseStoreInitProductCount(id, amount));
+    QCOMPARE(RawMaterialStore(db).getStoreInitProductById(1)->count, left);
+    QVERIFY(!RawMaterialStore(db).getStoreInitProductById(2));
 }
 
 void PurchasesMaterialsTest::materialsAreAddedOnlyWhenNew() {
     DB& db = DB::instance();
-    QVERIFY(db.insertMultipleProductsSafely({material(1, QStringLiteral("آرد"), 10.0)}));
-    QVERIFY(db.insertMultipleProductsSafely(
+    QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(
+        {material(1, QStringLiteral("آرد"), 10.0)}));
+    QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(
         {material(1, QStringLiteral("آرد تازه"), 99.0), material(2, QStringLiteral("شکر"), 5.0)}));
-    const auto all = db.getAllStoreInitProducts();
+    const auto all = RawMaterialStore(db).getAllStoreInitProducts();
     QCOMPARE(all.size(), 2);
     QCOMPARE(all[0].name, QStringLiteral("آرد"));
     QCOMPARE(all[0].count, 10.0);
     QCOMPARE(db.selectValue("SELECT inFormulaCount FROM StoreInitProducts WHERE id = 2"),
              QVariant(""));
 
-    QVERIFY(db.updateStoreInitProduct(material(999, QStringLiteral("شکر سفید"), 7.5, 3000), 2));
-    const auto edited = db.getStoreInitProductById(2);
+    QVERIFY(RawMaterialStore(db).updateStoreInitProduct(
+        material(999, QStringLiteral("شکر سفید"), 7.5, 3000), 2));
+    const auto edited = RawMaterialStore(db).getStoreInitProductById(2);
     QCOMPARE(edited->name, QStringLiteral("شکر سفید"));
     QCOMPARE(edited->price, qint64(3000));
-    QVERIFY(!db.getStoreInitProductById(999));
-    QVERIFY(db.updateStoreInitProductCount(2, 1.5));
-    QCOMPARE(db.getStoreInitProductById(2)->count, 1.5);
+    QVERIFY(!RawMaterialStore(db).getStoreInitProductById(999));
+    QVERIFY(RawMaterialStore(db).updateStoreInitProductCount(2, 1.5));
+    QCOMPARE(RawMaterialStore(db).getStoreInitProductById(2)->count, 1.5);
 }
 
 void PurchasesMaterialsTest::materialsReadFormulaCountAsZero() {
     DB& db = DB::instance();
-    QVERIFY(db.insertMultipleProductsSafely(
+    QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(
         {material(1, "a", 1), material(2, "b", 1), material(3, "c", 1)}));
     QVERIFY(db.exec("UPDATE StoreInitProducts SET inFormulaCount = '0.0' WHERE id = 2"));
     QVERIFY(db.exec("UPDATE StoreInitProducts SET inFormulaCount = NULL WHERE id = 3"));
-    for (const auto& m : db.getAllStoreInitProducts()) {
+    for (const auto& m : RawMaterialStore(db).getAllStoreInitProducts()) {
         QCOMPARE(m.inFormulaCount, 0.0);
     }
 }
@@ -195,15 +202,20 @@ void PurchasesMaterialsTest::materialsArePagedAndSearched() {
         materials.append(material(
             i, i % 2 ? QStringLiteral("آرد %1").arg(i) : QStringLiteral("50%_شکر %1").arg(i), i));
     }
-    QVERIFY(db.insertMultipleProductsSafely(materials));
-    QCOMPARE(db.getInitProductsPaginated(0).size(), 50);
-    QCOMPARE(db.getInitProductsPaginated(0).first().id, qint64(1));
-    QCOMPARE(db.getInitProductsPaginated(50).size(), 10);
-    QCOMPARE(db.searchInitProductsByNamePaginated(QStringLiteral("آرد"), 0).size(), 30);
-    QCOMPARE(db.searchInitProductsByNamePaginated(QStringLiteral("%_"), 0).size(), 30);
-    QCOMPARE(db.searchInitProductsByNamePaginated(QStringLiteral("_"), 20).size(), 10);
-    QVERIFY(
-        db.searchInitProductsByNamePaginated(QStringLiteral("'; DROP TABLE x; --"), 0).isEmpty());
+    QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(materials));
+    QCOMPARE(RawMaterialStore(db).getInitProductsPaginated(0).size(), 50);
+    QCOMPARE(RawMaterialStore(db).getInitProductsPaginated(0).first().id, qint64(1));
+    QCOMPARE(RawMaterialStore(db).getInitProductsPaginated(50).size(), 10);
+    QCOMPARE(
+        RawMaterialStore(db).searchInitProductsByNamePaginated(QStringLiteral("آرد"), 0).size(),
+        30);
+    QCOMPARE(RawMaterialStore(db).searchInitProductsByNamePaginated(QStringLiteral("%_"), 0).size(),
+             30);
+    QCOMPARE(RawMaterialStore(db).searchInitProductsByNamePaginated(QStringLiteral("_"), 20).size(),
+             10);
+    QVERIFY(RawMaterialStore(db)
+                .searchInitProductsByNamePaginated(QStringLiteral("'; DROP TABLE x; --"), 0)
+                .isEmpty());
 }
 
 void PurchasesMaterialsTest::formulasArePagedByLiveProducts() {
@@ -213,47 +225,52 @@ void PurchasesMaterialsTest::formulasArePagedByLiveProducts() {
         addProduct(i, i <= 55 ? QStringLiteral("کیک %1").arg(i) : QStringLiteral("نان %1").arg(i));
         formulas.append(formula(i, QStringLiteral(R"([{"initProductId":1,"count":0.5}])")));
     }
-    QVERIFY(db.insertOrUpdateStoreInitProductFormula(formulas));
-    QVERIFY(db.deleteStoreProduct(3));
+    QVERIFY(RawMaterialStore(db).insertOrUpdateStoreInitProductFormula(formulas));
+    QVERIFY(ProductStore(db).deleteStoreProduct(3));
 
-    const auto first = db.getStoreInitProductFormulasPaginated(0, QString());
+    const auto first = RawMaterialStore(db).getStoreInitProductFormulasPaginated(0, QString());
     QCOMPARE(first.size(), 50);
     QVERIFY(!formulaProducts(first).contains(3));
-    QCOMPARE(db.getStoreInitProductFormulasPaginated(50, QString()).size(), 19);
-    QCOMPARE(db.getStoreInitProductFormulasPaginated(0, QStringLiteral("نان")).size(), 15);
-    QCOMPARE(formulaProducts(db.getStoreInitProductFormulasPaginated(0, QStringLiteral("کیک 5"))),
+    QCOMPARE(RawMaterialStore(db).getStoreInitProductFormulasPaginated(50, QString()).size(), 19);
+    QCOMPARE(
+        RawMaterialStore(db).getStoreInitProductFormulasPaginated(0, QStringLiteral("نان")).size(),
+        15);
+    QCOMPARE(formulaProducts(RawMaterialStore(db).getStoreInitProductFormulasPaginated(
+                 0, QStringLiteral("کیک 5"))),
              (QList<qint64>{5, 50, 51, 52, 53, 54, 55}));
-    QVERIFY(db.getStoreInitProductFormulasPaginated(0, QStringLiteral("%")).isEmpty());
+    QVERIFY(RawMaterialStore(db)
+                .getStoreInitProductFormulasPaginated(0, QStringLiteral("%"))
+                .isEmpty());
 }
 
 void PurchasesMaterialsTest::formulasAreStoredOnePerProduct() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreInitProductFormula(formula(5, "[1]")) > 0);
-    QVERIFY(db.existsStoreInitProductFormulaByMainProductId(5));
-    QVERIFY(!db.existsStoreInitProductFormulaByMainProductId(9));
-    QVERIFY(!db.getStoreInitProductFormulaByMainProductId(9));
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(formula(5, "[1]")) > 0);
+    QVERIFY(RawMaterialStore(db).existsStoreInitProductFormulaByMainProductId(5));
+    QVERIFY(!RawMaterialStore(db).existsStoreInitProductFormulaByMainProductId(9));
+    QVERIFY(!RawMaterialStore(db).getStoreInitProductFormulaByMainProductId(9));
 
     // Saving for a product that has one replaces its list; a new one is inserted; a product
     // named twice keeps the later list.
-    QVERIFY(db.insertOrUpdateStoreInitProductFormula(
+    QVERIFY(RawMaterialStore(db).insertOrUpdateStoreInitProductFormula(
         {formula(5, "[2]"), formula(7, "[3]"), formula(7, "[4]")}));
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreInitProductFormula").toInt(), 2);
-    QCOMPARE(db.getStoreInitProductFormulaByMainProductId(5)->allInitProduct,
+    QCOMPARE(RawMaterialStore(db).getStoreInitProductFormulaByMainProductId(5)->allInitProduct,
              QStringLiteral("[2]"));
-    QCOMPARE(db.getStoreInitProductFormulaByMainProductId(7)->allInitProduct,
+    QCOMPARE(RawMaterialStore(db).getStoreInitProductFormulaByMainProductId(7)->allInitProduct,
              QStringLiteral("[4]"));
 
     // Restoring as new leaves existing formulas alone and adds the rest once.
-    QVERIFY(db.insertStoreInitProductFormulaBatch(
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormulaBatch(
         {formula(5, "[9]"), formula(9, "[10]"), formula(9, "[11]")}));
-    QCOMPARE(db.getStoreInitProductFormulaByMainProductId(5)->allInitProduct,
+    QCOMPARE(RawMaterialStore(db).getStoreInitProductFormulaByMainProductId(5)->allInitProduct,
              QStringLiteral("[2]"));
-    QCOMPARE(db.getStoreInitProductFormulaByMainProductId(9)->allInitProduct,
+    QCOMPARE(RawMaterialStore(db).getStoreInitProductFormulaByMainProductId(9)->allInitProduct,
              QStringLiteral("[10]"));
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreInitProductFormula").toInt(), 3);
 
-    QVERIFY(db.updateAllInitProductByMainProductId(9, "[12]"));
-    QCOMPARE(db.getStoreInitProductFormulaByMainProductId(9)->allInitProduct,
+    QVERIFY(RawMaterialStore(db).updateAllInitProductByMainProductId(9, "[12]"));
+    QCOMPARE(RawMaterialStore(db).getStoreInitProductFormulaByMainProductId(9)->allInitProduct,
              QStringLiteral("[12]"));
 }
 
@@ -263,11 +280,12 @@ void PurchasesMaterialsTest::failingRestoreStoresNothing() {
     QVERIFY(
         db.exec("CREATE TEMP TRIGGER refuse_666 BEFORE INSERT ON StoreInitProductFormula "
                 "WHEN NEW.mainProductId = 666 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    QVERIFY(!db.insertOrUpdateStoreInitProductFormula(
+    QVERIFY(!RawMaterialStore(db).insertOrUpdateStoreInitProductFormula(
         {formula(1, "[1]"), formula(666, "[2]"), formula(3, "[3]")}));
-    QVERIFY(!db.insertStoreInitProductFormulaBatch({formula(1, "[1]"), formula(666, "[2]")}));
+    QVERIFY(!RawMaterialStore(db).insertStoreInitProductFormulaBatch(
+        {formula(1, "[1]"), formula(666, "[2]")}));
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM StoreInitProductFormula").toInt(), 0);
-    QCOMPARE(db.insertStoreInitProductFormula(formula(666, "[]")), qint64(-1));
+    QCOMPARE(RawMaterialStore(db).insertStoreInitProductFormula(formula(666, "[]")), qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(PurchasesMaterialsTest)

@@ -7,6 +7,7 @@
 #include "support/test_env.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "db/sale_invoice_store.h"
 
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -233,7 +234,7 @@ void SaleReportRowsTest::_compareAll(const char* when) {
         const QByteArray what = QByteArray(when) + " " + query.startDate.toLatin1() + "-" +
                                 query.endDate.toLatin1() + " " + query.device.toLatin1() + " " +
                                 query.customerQuery.toLatin1();
-        ReadResult<Pass> read = DB::instance().readSaleReport(query, kNow);
+        ReadResult<Pass> read = SaleInvoiceStore(DB::instance()).readSaleReport(query, kNow);
         QVERIFY2(read.ok, what.constData());
         const Pass expected = referencePass(query, kNow);
         const Pass& pass = read.value;

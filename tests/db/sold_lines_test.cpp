@@ -4,6 +4,10 @@
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
 #include "util/json_number.h"
+#include "db/account_store.h"
+#include "db/customer_store.h"
+#include "db/expense_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -200,14 +204,14 @@ void generateStore(int invoices) {
             user.id = c;
             user.phone = phoneOf(c);
             user.name = QStringLiteral("مشتری %1").arg(c);
-            if (!db.insertStoreUser(user)) {
+            if (!CustomerStore(db).insertStoreUser(user)) {
                 return false;
             }
         }
         for (int i = 1; i <= invoices; ++i) {
             // Some invoices have no customer, some a phone no customer has.
             const QString phone = rng.bounded(4) == 0 ? QString() : phoneOf(1 + rng.bounded(35));
-            if (!db.insertStoreMainInvoice(
+            if (!SaleInvoiceStore(db).insertStoreMainInvoice(
                     invoice(i, phone, dateOf(rng.bounded(90)), randomLines(rng)))) {
                 return false;
             }
@@ -339,7 +343,8 @@ void SoldLinesTest::linesAreReadAsTheInvoiceReadersReadThem() {
     // The line between two good ones: its reading never disturbs theirs.
     const QString lines =
         QStringLiteral(R"([{"productId":1,"count":1},%1,{"productId":2}])").arg(line);
-    QVERIFY(db.insertStoreMainInvoice(invoice(1, QString(), "2025-01-01", lines)));
+    QVERIFY(
+        SaleInvoiceStore(db).insertStoreMainInvoice(invoice(1, QString(), "2025-01-01", lines)));
     const auto rows = allLines();
     QCOMPARE(rows.size(), productId < 0 ? 2 : 3);
     QCOMPARE(rows.first().value("productId").toLongLong(), 1LL);
@@ -369,25 +374,26 @@ void SoldLinesTest::followsEveryWriteAsTheWholeScansDo() {
         switch (rng.bounded(5)) {
             case 0:
             case 1:
-                QVERIFY(db.insertStoreMainInvoice(invoice(
+                QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(invoice(
                     id, phoneOf(1 + rng.bounded(35)), dateOf(rng.bounded(90)), randomLines(rng))));
                 break;
             case 2:
-                QVERIFY(db.updateStoreMainInvoiceById(id, 0, 0, phoneOf(1 + rng.bounded(30)),
-                                                      randomLines(rng), 0, false, 0, 0, "{}"));
+                QVERIFY(SaleInvoiceStore(db).updateStoreMainInvoiceById(
+                    id, 0, 0, phoneOf(1 + rng.bounded(30)), randomLines(rng), 0, false, 0, 0,
+                    "{}"));
                 break;
             case 3:
-                QVERIFY(db.deleteStoreMainInvoiceById(id) != WriteResult::Failed);
+                QVERIFY(SaleInvoiceStore(db).deleteStoreMainInvoiceById(id) != WriteResult::Failed);
                 break;
             case 4: {
                 StoreMainInvoice offline = invoice(-1000 - i, phoneOf(1 + rng.bounded(30)),
                                                    dateOf(rng.bounded(90)), randomLines(rng));
                 offline.isRegistered = false;
                 offline.paymentItems = QStringLiteral("pay-%1").arg(i);
-                QVERIFY(db.insertStoreMainInvoice(offline));
+                QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offline));
                 if (rng.bounded(2) == 0) {
-                    QVERIFY(db.updateStoreMainInvoiceByPaymentItems(offline.paymentItems,
-                                                                    5000 + i) >= 0);
+                    QVERIFY(SaleInvoiceStore(db).updateStoreMainInvoiceByPaymentItems(
+                                offline.paymentItems, 5000 + i) >= 0);
                 }
                 break;
             }
@@ -429,14 +435,15 @@ void SoldLinesTest::followsEveryWriteAsTheWholeScansDo() {
     // Clearing keeps the lines of the unsent sales it keeps, and leaves nothing else behind.
     StoreMainInvoice unsent = invoice(-7, phoneOf(1), dateOf(5), R"([{"productId":3,"count":2}])");
     unsent.isRegistered = false;
-    QVERIFY(db.insertStoreMainInvoice(unsent));
-    QVERIFY(db.clearDatabase(DB::UnsentSales::Keep));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(unsent));
+    QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep));
     QCOMPARE(db.getProductsSalesCount(), scannedSalesCount());
     QVERIFY(db.getProductsSalesCount().value(3) >= 2);
-    QVERIFY(db.clearDatabase(DB::UnsentSales::Discard));
+    QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Discard));
     QCOMPARE(lineCount(), 0);
     QVERIFY(db.getProductsSalesCount().isEmpty());
-    QVERIFY(db.insertStoreMainInvoice(invoice(1, QString(), dateOf(1), R"([{"productId":4}])")));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
+        invoice(1, QString(), dateOf(1), R"([{"productId":4}])")));
     QCOMPARE(lineCount(), 1);
 }
 
@@ -495,7 +502,7 @@ void SoldLinesTest::buildLeftForLaterIsMadeOnAWorker() {
     QCOMPARE(allLines(), lines);
     QCOMPARE(db.getProductsSalesCount(), counts);
     // The triggers came with them: a new sale is followed.
-    QVERIFY(db.insertStoreMainInvoice(
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
         invoice(5000, phoneOf(1), dateOf(3), QStringLiteral(R"([{"productId": 3, "count": 2}])"))));
     QCOMPARE(equalToScans(), QString());
 }
@@ -552,8 +559,9 @@ void SoldLinesTest::buildWritesTheRowsTheTriggersWrite() {
     QFETCH(bool, plain);
     DB& db = DB::instance();
     QCOMPARE(SoldLineReader::readPlain(lines.toUtf8()).has_value(), plain);
-    QVERIFY(db.insertStoreMainInvoice(invoice(1, QString(), "2025-01-01", lines)));
-    QVERIFY(db.insertStoreMainInvoice(
+    QVERIFY(
+        SaleInvoiceStore(db).insertStoreMainInvoice(invoice(1, QString(), "2025-01-01", lines)));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
         invoice(2, QString(), "2025-01-02", R"([{"productId":1,"count":2,"basePrice":3}])")));
     const auto typed = [&] {
         return db.selectRows(QStringLiteral(
@@ -591,18 +599,20 @@ void SoldLinesTest::workerReadsTellFailureFromNoRows_data() {
         << Read(of([db] { return db->getProductSalesBetweenAsync("2025-01-01", "2025-12-31"); }))
         << "SoldLines";
     QTest::newRow("newest buyers")
-        << Read(of([db] { return db->getNewestBuyersAsync(10); })) << "StoreUsers";
-    QTest::newRow("buyers by date")
-        << Read(of([db] { return db->getUsersByDateRangeAsync("2025-01-01", "2025-12-31"); }))
-        << "StoreUsers";
+        << Read(of([db] { return CustomerStore(*db).getNewestBuyersAsync(10); })) << "StoreUsers";
+    QTest::newRow("buyers by date") << Read(of([db] {
+        return CustomerStore(*db).getUsersByDateRangeAsync("2025-01-01", "2025-12-31");
+    })) << "StoreUsers";
     QTest::newRow("customers with debt")
-        << Read(of([db] { return db->getUsersWithDebtAsync(); })) << "StoreUsers";
+        << Read(of([db] { return CustomerStore(*db).getUsersWithDebtAsync(); })) << "StoreUsers";
     QTest::newRow("invoices by date") << Read(of([db] {
-        return db->dateFilterStoreMainInvoicesAsync("2025-12-31", "2025-01-01");
+        return SaleInvoiceStore(*db).dateFilterStoreMainInvoicesAsync("2025-12-31", "2025-01-01");
     })) << "StoreMainInvoices";
-    QTest::newRow("expense book") << Read(of([db] { return db->loadAllExpenses(); })) << "Expenses";
-    QTest::newRow("expense page") << Read(of([db] { return db->loadExpensesPage(0); }))
+    QTest::newRow("expense book") << Read(of([db] { return ExpenseStore(*db).loadAllExpenses(); }))
                                   << "Expenses";
+    QTest::newRow("expense page") << Read(of([db] {
+        return ExpenseStore(*db).loadExpensesPage(0);
+    })) << "Expenses";
 }
 
 void SoldLinesTest::workerReadsTellFailureFromNoRows() {
@@ -622,12 +632,13 @@ void SoldLinesTest::workerReadsTellFailureFromNoRows() {
 
 void SoldLinesTest::workerReadDuringAWriteSeesTheLastCommit() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreMainInvoice(invoice(1, QString(), dateOf(1), R"([{"productId":4}])")));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
+        invoice(1, QString(), dateOf(1), R"([{"productId":4}])")));
     const QHash<qint64, qint64> before{{4, 0}};
     // A broadcast's transaction is open on the main connection: the worker is neither blocked
     // nor shown the uncommitted sale.
     QVERIFY(db.transaction([&] {
-        if (!db.insertStoreMainInvoice(
+        if (!SaleInvoiceStore(db).insertStoreMainInvoice(
                 invoice(2, QString(), dateOf(2), R"([{"productId":4,"count":3}])"))) {
             return false;
         }
@@ -671,7 +682,8 @@ void SoldLinesTest::amountsAreExactDecimals() {
     QFETCH(double, productUnits);
     QFETCH(double, productAmount);
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreMainInvoice(invoice(1, QString(), "2025-01-01", lines)));
+    QVERIFY(
+        SaleInvoiceStore(db).insertStoreMainInvoice(invoice(1, QString(), "2025-01-01", lines)));
     // Compared with ==: a fuzzy comparison would let the drift of a binary product through.
     const auto check = [&](const char* how) {
         const auto rows = allLines();

@@ -3,6 +3,8 @@
 #include "link/db_link_database.h"
 #include "bus/event_outlet.h"
 #include "support/broadcast_fixture.h"
+#include "db/account_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QFuture>
 #include <QtTest>
@@ -26,7 +28,7 @@ private slots:
     void readsAndBroadcastsOverlap() {
         QVERIFY(bfix::openFresh(QStringLiteral("worker_read")));
         QVERIFY(bfix::seedStore());
-        QVERIFY(DB::instance().upsertTemporaryData(99));
+        QVERIFY(AccountStore(DB::instance()).upsertTemporaryData(99));
         // Enough sales that a read takes a while.
         QVERIFY(bfix::exec(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
@@ -43,7 +45,8 @@ private slots:
         const QList<QVariantMap> broadcasts = bfix::sampleBroadcasts();
         qint64 number = 100;
         for (QVariantMap broadcast : broadcasts) {
-            reads << DB::instance().dateFilterStoreMainInvoicesAsync("2099-01-01", "2000-01-01");
+            reads << SaleInvoiceStore(DB::instance())
+                         .dateFilterStoreMainInvoicesAsync("2099-01-01", "2000-01-01");
             broadcast.insert("temporaryId", number);
             QCOMPARE(handler._processSocketMessage(broadcast), BroadcastHandler::Outcome::Applied);
             QVERIFY(database.wasApplied(number));

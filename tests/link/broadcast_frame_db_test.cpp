@@ -4,6 +4,8 @@
 #include "bus/event_outlet.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/settings_store.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -19,7 +21,7 @@ struct RecordingOutlet : EventOutlet {
 
 // Writes a reminder-free row into a real table, then fails when the broadcast says so.
 broadcast::BranchResult writesThenMaybeFails(const broadcast::BroadcastContext& ctx) {
-    if (!DB::instance().upsertTemporaryData(ctx.data.value("sideId").toLongLong())) {
+    if (!AccountStore(DB::instance()).upsertTemporaryData(ctx.data.value("sideId").toLongLong())) {
         throw broadcast::BroadcastError("write failed");
     }
     ctx.service.invoke("approvedSomething");
@@ -89,7 +91,7 @@ void BroadcastFrameDbTest::failedBranchRollsBackItsWritesAndNumber() {
              BroadcastHandler::Outcome::Failed);
     QVERIFY(!database.wasApplied(5000));  // the branch's own write is gone too
     QVERIFY(!database.wasApplied(10));
-    QCOMPARE(DB::instance().getLastTemporaryDataId(), 0);
+    QCOMPARE(AccountStore(DB::instance()).getLastTemporaryDataId(), 0);
     QCOMPARE(outlet.names, QStringList{"socket_activity"});
     QCOMPARE(DB::instance().transactionDepth(), 0);
 
@@ -113,8 +115,8 @@ void BroadcastFrameDbTest::accountAndSettingsAsTheLinkSeesThem() {
     account.id = 42;
     account.userName = "09120000000";
     account.userCode = "c0de";
-    QVERIFY(DB::instance().insertUser(account));
-    QVERIFY(DB::instance().insertDefaultSettings());
+    QVERIFY(AccountStore(DB::instance()).insertUser(account));
+    QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
     QCOMPARE(database.firstAccount(), std::optional<LinkAccount>(LinkAccount{42, "c0de"}));
     QCOMPARE(database.firstRun(), std::optional<bool>(true));
     database.clearFirstRun();
@@ -178,8 +180,9 @@ void BroadcastFrameDbTest::realBranchWhoseWriteFailsIsTriedAgain() {
     QVERIFY(
         bfix::exec("INSERT INTO StoreUsers (id, seqId, name, phone, lottery) VALUES "
                    "(3, 1, 'a', '0912', 500)"));
-    QVERIFY(DB::instance().insertDefaultSettings(2));  // a queue number of the day before
-    QVERIFY(DB::instance().upsertTemporaryData(99));
+    QVERIFY(SettingsStore(DB::instance())
+                .insertDefaultSettings(2));  // a queue number of the day before
+    QVERIFY(AccountStore(DB::instance()).upsertTemporaryData(99));
     DbLinkDatabase database;
     RecordingOutlet outlet;
     BroadcastHandler handler(database, outlet, "WIN_me");
@@ -212,7 +215,7 @@ void BroadcastFrameDbTest::burstAppliesEachBroadcastOnItsOwn() {
     RecordingOutlet outlet;
     BroadcastHandler handler(database, outlet, "WIN_me");
     handler.setKinds({{"sideWrite", &writesThenMaybeFails}});
-    QVERIFY(DB::instance().upsertTemporaryData(10));
+    QVERIFY(AccountStore(DB::instance()).upsertTemporaryData(10));
 
     const QList<QueuedBroadcast> burst{
         {{{"type", "sideWrite"}, {"sideId", 5000}, {"temporaryId", 20}}},

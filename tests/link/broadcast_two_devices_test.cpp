@@ -8,6 +8,7 @@
 #include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,7 +80,7 @@ private slots:
         // Both devices start from the same download, which held everything before number 100.
         auto openDevice = [](const QString& name) {
             return DB::instance().open(testenv::freshDir(name)) && bfix::seedStore() &&
-                   DB::instance().upsertTemporaryData(99);
+                   AccountStore(DB::instance()).upsertTemporaryData(99);
         };
 
         // ---- Device A, online ----
@@ -148,7 +149,7 @@ private slots:
             Device b(QStringLiteral("device-B"), server.baseAddress());
             b.link->start();
             QTRY_VERIFY(b.link->desktopSocketConnected());
-            QTRY_COMPARE(DB::instance().getLastTemporaryDataId(), qint64(149));
+            QTRY_COMPARE(AccountStore(DB::instance()).getLastTemporaryDataId(), qint64(149));
             QTRY_VERIFY(!b.link->holdingLiveFrames());
             for (qint64 number = 100; number < 150; ++number)
                 QVERIFY2(b.database.wasApplied(number), qPrintable(QString::number(number)));
@@ -169,7 +170,7 @@ private slots:
         server.setNextTemporaryId(kStore, 100);
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("two_devices_offline"))));
         QVERIFY(bfix::seedStore());
-        QVERIFY(DB::instance().upsertTemporaryData(99));
+        QVERIFY(AccountStore(DB::instance()).upsertTemporaryData(99));
         QVERIFY(bfix::exec(
             "INSERT INTO StoreMainInvoices (id, seqId, off, phone, paymentItems, date, time, "
             "allOrders, debt, hasDebt, finalPrice, remindPrice, isRegistered, deviceCode) VALUES "

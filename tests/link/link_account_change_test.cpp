@@ -7,6 +7,8 @@
 #include "services/init_download.h"
 #include "support/test_env.h"
 #include "ui/start_gate.h"
+#include "db/account_store.h"
+#include "db/settings_store.h"
 
 #include <QtTest>
 
@@ -41,7 +43,8 @@ bool storeAccount(qint64 id, const QString& code) {
         return db.exec(QStringLiteral("INSERT INTO Users (id, userName, userCode, name) VALUES "
                                       "(?, '0912', ?, 'store')"),
                        {id, code}) &&
-               db.insertDefaultSettings(0, QStringLiteral("00:00")) && db.upsertTemporaryData(99);
+               SettingsStore(db).insertDefaultSettings(0, QStringLiteral("00:00")) &&
+               AccountStore(db).upsertTemporaryData(99);
     });
 }
 
@@ -95,7 +98,7 @@ private slots:
             // As the sign-up code screen does: clear, store the account, sign in.
             QVERIFY(ports.clearDatabase());
             QVERIFY(storeAccount(kNew, QStringLiteral("new-code")));
-            ports.signIn(DB::instance().getUser().first());
+            ports.signIn(AccountStore(DB::instance()).getUser().first());
         } else if (change == "sign-in") {
             // As the code check and the first download do.
             QVERIFY(ports.clearDatabase());

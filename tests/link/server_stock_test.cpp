@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "support/broadcast_fixture.h"
+#include "db/product_store.h"
 
 // A broadcast that names a product's stock as the server counts it, applied while this device
 // holds sales it has not sent: the device keeps the server's count less what those sales take,
@@ -103,15 +104,17 @@ private slots:
         QFETCH(double, product2);
         const bfix::Applied applied = bfix::apply(bfix::json(broadcast));
         QVERIFY2(applied.ok, qPrintable(applied.error));
-        QCOMPARE(DB::instance().getProductCount(1).value(), product1);
-        QCOMPARE(DB::instance().getProductCount(2).value(), product2);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), product1);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(2).value(), product2);
         // The product list follows the event: it carries what is kept.
         for (qsizetype i = 0; i < applied.events.size(); ++i) {
             if (applied.events.at(i) != QLatin1String("changeProductCount"))
                 continue;
             const QVariantMap p = applied.payloads.at(i);
             QCOMPARE(p.value("count").toDouble(),
-                     DB::instance().getProductCount(p.value("productId").toLongLong()).value());
+                     ProductStore(DB::instance())
+                         .getProductCount(p.value("productId").toLongLong())
+                         .value());
         }
     }
 

@@ -9,6 +9,9 @@
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/two_devices.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 // Stock while this device holds sales it could not send yet: whatever reaches it from the server
 // in the meantime (its own online sale, a late answer, another device's sale, live or from the
@@ -23,7 +26,7 @@ constexpr qint64 kCoffee = 1;
 bool seedStore() {
     return DB::instance().exec(
                QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
-           DB::instance().updateOnlineApp(true) == WriteResult::Written &&
+           SettingsStore(DB::instance()).updateOnlineApp(true) == WriteResult::Written &&
            bfix::seedProduct(kCoffee, kStart, 1500, 900, QStringLiteral("قهوه"));
 }
 
@@ -37,7 +40,7 @@ SyncTimings fastSync() {
 }
 
 double hereStock() {
-    return DB::instance().getProductCount(kCoffee).value_or(-1.0);
+    return ProductStore(DB::instance()).getProductCount(kCoffee).value_or(-1.0);
 }
 
 const QString kSales = QStringLiteral(
@@ -83,7 +86,7 @@ class StockTwoDevicesTest : public QObject {
     void sell(double units, int timeoutMs = 4000) {
         SearchedBarcodeState state(services(timeoutMs));
         state.getData();
-        QVERIFY(state.addProduct(*DB::instance().getProductById(kCoffee)));
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(kCoffee)));
         state.quantityTextEdited(0, QString::number(units));
         state.approveFactor();
         QTRY_VERIFY_WITH_TIMEOUT(state.isPrinting(), 10000);
@@ -96,7 +99,7 @@ class StockTwoDevicesTest : public QObject {
         sync.syncAllPending([&](const SyncResult& r) { result = r; });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
         QVERIFY2(result->success, qPrintable(result->message));
-        QCOMPARE(DB::instance().countUnregisteredInvoices(), 0);
+        QCOMPARE(SaleInvoiceStore(DB::instance()).countUnregisteredInvoices(), 0);
     }
 
 private slots:
@@ -129,7 +132,7 @@ private slots:
         _connection.setTextMain(ConnectingState::connectingText());
         sell(2);
         QCOMPARE(hereStock(), 38.0);
-        QCOMPARE(DB::instance().countUnregisteredInvoices(), 1);
+        QCOMPARE(SaleInvoiceStore(DB::instance()).countUnregisteredInvoices(), 1);
         _connection.setTextMain(ConnectingState::onlineText());
 
         qint64 missed = 0;  // the sale both devices read from the backlog
@@ -139,8 +142,9 @@ private slots:
             // The answer comes after the counter gave up waiting and kept the sale offline too.
             server().setAnswerDelay(QStringLiteral("addMainOrder"), 1500);
             sell(1, 200);
-            QCOMPARE(DB::instance().countUnregisteredInvoices(), 2);
-            QTRY_COMPARE_WITH_TIMEOUT(DB::instance().countUnregisteredInvoices(), 1, 10000);
+            QCOMPARE(SaleInvoiceStore(DB::instance()).countUnregisteredInvoices(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(SaleInvoiceStore(DB::instance()).countUnregisteredInvoices(),
+                                      1, 10000);
             server().setAnswerDelay(QStringLiteral("addMainOrder"), 0);
         } else if (meanwhile == QLatin1String("other")) {
             server().setStoreStock(TwoDevices::kStore, {{kCoffee, kStart - 3}});
@@ -153,7 +157,7 @@ private slots:
             server().closeLinks(TwoDevices::kStore);
             QVERIFY(_devices->waitAppliedHere(missed, 30000));
         }
-        QCOMPARE(DB::instance().countUnregisteredInvoices(), 1);
+        QCOMPARE(SaleInvoiceStore(DB::instance()).countUnregisteredInvoices(), 1);
         QCOMPARE(hereStock(), serverStock() - 2);
         QCOMPARE(hereStock(), expected);
 
@@ -198,7 +202,7 @@ private slots:
         {
             SearchedBarcodeState state(services());
             state.getData();
-            QVERIFY(state.addProduct(*DB::instance().getProductById(kCoffee)));
+            QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(kCoffee)));
             state.quantityTextEdited(0, QStringLiteral("3"));
             state.setCustomerPhoneText(QStringLiteral("09121234567"));
             state.setHasDept(true);
@@ -208,7 +212,7 @@ private slots:
             QVERIFY(state.isPrinting());
             state.printSheetClosed();
         }
-        QCOMPARE(DB::instance().countUnregisteredInvoices(), 1);
+        QCOMPARE(SaleInvoiceStore(DB::instance()).countUnregisteredInvoices(), 1);
         upload();
         QVERIFY(_devices->waitAppliedHere(lastNumber()));
         QVERIFY2(_devices->waitAppliedOnOther(lastNumber()), qPrintable(_devices->otherOutput()));

@@ -1,6 +1,7 @@
 #include "db/db.h"
 #include "providers/access_gate.h"
 #include "support/test_env.h"
+#include "db/settings_store.h"
 
 #include <QSet>
 #include <QtTest>
@@ -20,25 +21,25 @@ bool setFlag(AccessFlag flag, bool on) {
     DB& db = DB::instance();
     switch (flag) {
         case AccessFlag::AddProduct:
-            return db.updateAddProduct(on) != WriteResult::Failed;
+            return SettingsStore(db).updateAddProduct(on) != WriteResult::Failed;
         case AccessFlag::ViewInitProducts:
-            return db.updateViewInitProduct(on) != WriteResult::Failed;
+            return SettingsStore(db).updateViewInitProduct(on) != WriteResult::Failed;
         case AccessFlag::ViewPersonnel:
-            return db.updateViewPersonnel(on) != WriteResult::Failed;
+            return SettingsStore(db).updateViewPersonnel(on) != WriteResult::Failed;
         case AccessFlag::ViewReports:
-            return db.updateViewReport(on) != WriteResult::Failed;
+            return SettingsStore(db).updateViewReport(on) != WriteResult::Failed;
         case AccessFlag::ViewExpense:
-            return db.updateViewExpense(on) != WriteResult::Failed;
+            return SettingsStore(db).updateViewExpense(on) != WriteResult::Failed;
         case AccessFlag::AddPurchaseOrder:
-            return db.updateAddPurchaseOrder(on) != WriteResult::Failed;
+            return SettingsStore(db).updateAddPurchaseOrder(on) != WriteResult::Failed;
         case AccessFlag::AddMainOrder:
-            return db.updateAddMainOrder(on) != WriteResult::Failed;
+            return SettingsStore(db).updateAddMainOrder(on) != WriteResult::Failed;
         case AccessFlag::EditProduct:
-            return db.updateEditProduct(on) != WriteResult::Failed;
+            return SettingsStore(db).updateEditProduct(on) != WriteResult::Failed;
         case AccessFlag::DecreaseCount:
-            return db.updateDecreaseCount(on) != WriteResult::Failed;
+            return SettingsStore(db).updateDecreaseCount(on) != WriteResult::Failed;
         case AccessFlag::UpdateInvoice:
-            return db.updateUpdateInvoice(on) != WriteResult::Failed;
+            return SettingsStore(db).updateUpdateInvoice(on) != WriteResult::Failed;
         case AccessFlag::None:
             break;
     }
@@ -105,7 +106,7 @@ private slots:
         QCOMPARE(_shown.last().seconds, 5);
 
         // Every right on: runs, nothing shown.
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         for (int other = 1; other <= static_cast<int>(AccessFlag::UpdateInvoice); ++other) {
             QVERIFY(setFlag(static_cast<AccessFlag>(other), true));
         }
@@ -131,7 +132,7 @@ private slots:
 
     // A flag column holding anything but 1 is off.
     void onlyOneIsOn() {
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         QVERIFY(DB::instance().exec(QStringLiteral("UPDATE Settings SET updateInvoice = 2")));
         QVERIFY(!accessgate::allow(nullptr, GatedAction::InvoiceDelete));
         QCOMPARE(_shown.last().text,

@@ -10,6 +10,8 @@
 #include "bus/safe_background_service.h"
 #include "support/product_builder.h"
 #include "support/test_env.h"
+#include "db/settings_store.h"
+#include "db/table_order_store.h"
 
 namespace {
 WaitingInvoice order(qint64 id, const QString& lines, bool approved = false, qint64 turn = 0) {
@@ -119,7 +121,7 @@ private slots:
         if (stored) {
             WaitingInvoice row = WaitingInvoice::fromJson(
                 {{"id", 31}, {"allOrders", kLines}, {"tableNumber", "2"}, {"turn", 12}});
-            QVERIFY(db.insertInvoice(row));
+            QVERIFY(TableOrderStore(db).insertInvoice(row));
         }
         SafeBackgroundService bus;
         InvoiceState state(bus);
@@ -361,8 +363,9 @@ private slots:
     void printsWithStoredSettingsAndTheSignedInStore() {
         DB& db = DB::instance();
         QVERIFY(db.open(testenv::freshDir(QStringLiteral("invoice_state_print"))));
-        QVERIFY(db.insertDefaultSettings());
-        QCOMPARE(db.updateFirstPrinterName(QStringLiteral("Kitchen")), WriteResult::Written);
+        QVERIFY(SettingsStore(db).insertDefaultSettings());
+        QCOMPARE(SettingsStore(db).updateFirstPrinterName(QStringLiteral("Kitchen")),
+                 WriteResult::Written);
         userModel account;
         account.id = 3;
         account.userName = QStringLiteral("09125550000");

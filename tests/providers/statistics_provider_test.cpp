@@ -5,6 +5,7 @@
 #include "models/sale_report_pass.h"
 #include "providers/statistics_provider.h"
 #include "support/broadcast_fixture.h"
+#include "db/sale_invoice_store.h"
 
 // The dashboard's sales figures: how stored dates are read, how invoices fall into today,
 // yesterday and the two Jalali months, and the refresh that runs off the UI thread.
@@ -78,7 +79,7 @@ private slots:
             sale.allOrders =
                 QStringLiteral("[{\"productId\":1,\"count\":1,\"basePrice\":%1}]").arg(amount);
             sale.finalPrice = amount;
-            QVERIFY(DB::instance().insertStoreMainInvoice(sale));
+            QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(sale));
         }
         StatisticsProvider provider;
         QVERIFY(provider.isLoading());
@@ -145,7 +146,7 @@ private slots:
             sale.finalPrice = finalPrice;
             sale.off = off;
             sale.clubOff = clubOff;
-            QVERIFY(DB::instance().insertStoreMainInvoice(sale));
+            QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(sale));
         }
         StatisticsProvider provider;
         provider.setNow([now] { return now; });
@@ -162,7 +163,7 @@ private slots:
         salereport::Query today;
         today.startDate = QStringLiteral("2024/3/20");
         today.endDate = QStringLiteral("2024/3/20");
-        const auto report = DB::instance().readSaleReport(today, now);
+        const auto report = SaleInvoiceStore(DB::instance()).readSaleReport(today, now);
         QVERIFY(report.ok);
         QCOMPARE(report.value.totals.totalSales, provider.todaySales());
     }

@@ -33,6 +33,10 @@
 #include "screens/store_users/edite_store_user.h"
 #include "support/recording_access_gate.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -108,7 +112,7 @@ struct Stage {
     bool prepare(const QString& name) {
         DB& db = DB::instance();
         db.close();
-        if (!db.open(testenv::freshDir(name)) || !db.insertDefaultSettings()) {
+        if (!db.open(testenv::freshDir(name)) || !SettingsStore(db).insertDefaultSettings()) {
             return false;
         }
         userModel account;
@@ -141,8 +145,9 @@ struct Stage {
         sale.paymentItems = QStringLiteral("[]");
         sale.deviceCode = QStringLiteral("DV1");
         sale.isRegistered = true;
-        if (!db.insertProduct(product) || !db.insertStoreUser(customer) ||
-            !db.insertStoreMainInvoice(sale)) {
+        if (!ProductStore(db).insertProduct(product) ||
+            !CustomerStore(db).insertStoreUser(customer) ||
+            !SaleInvoiceStore(db).insertStoreMainInvoice(sale)) {
             return false;
         }
         listening = constants::newService().on(busevent::sendMessage, [this](const QVariantMap& m) {
@@ -323,7 +328,8 @@ PathRun homeButton(const QString& objectName) {
 
 int homeProductEdit(Stage& s, Mark& mark) {
     HomeHarness h(s);
-    const std::optional<StoreProducts> product = DB::instance().getProductById(kProductId);
+    const std::optional<StoreProducts> product =
+        ProductStore(DB::instance()).getProductById(kProductId);
     if (!product) {
         return -1;
     }
@@ -694,7 +700,7 @@ private slots:
         QCOMPARE(stage.sheets().size(), mark.sheets);
         QCOMPARE(stage.sent, QStringList{});
         QCOMPARE(stage.changes(), mark.changes);
-        QVERIFY(DB::instance().getStoreMainInvoiceById(kSaleId).has_value());
+        QVERIFY(SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(kSaleId).has_value());
     }
 };
 

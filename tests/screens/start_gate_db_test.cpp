@@ -7,6 +7,8 @@
 #include "screens/entry_point/entry_point.h"
 #include "support/test_env.h"
 #include "ui/start_gate.h"
+#include "db/account_store.h"
+#include "db/settings_store.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -61,9 +63,10 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QStringList, history);
         for (int i = 1; i <= rows; ++i) {
-            QVERIFY(DB::instance().insertUser(account(i, QStringLiteral("فروشگاه %1").arg(i))));
+            QVERIFY(AccountStore(DB::instance())
+                        .insertUser(account(i, QStringLiteral("فروشگاه %1").arg(i))));
         }
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         addUnsentSale(7);
 
         QWidget window;
@@ -126,7 +129,7 @@ private slots:
         QFETCH(int, flag);
         QFETCH(FlagAnswer, answer);
         if (!setup.isEmpty()) {
-            QVERIFY(DB::instance().insertDefaultSettings());
+            QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
             if (setup != QLatin1String("defaults")) {
                 QVERIFY(DB::instance().exec(setup));
             }

@@ -2,6 +2,8 @@
 #include "route/view_factory.h"
 #include "support/product_builder.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/settings_store.h"
 
 #include <QWidget>
 #include <QtTest>
@@ -27,8 +29,9 @@ void ViewFactoryTest::initTestCase() {
 
 void ViewFactoryTest::init() {
     QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("view_factory"))));
-    QVERIFY(DB::instance().insertDefaultSettings());
-    QVERIFY(DB::instance().insertProduct(ProductBuilder(7).name(QStringLiteral("چای"))));
+    QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
+    QVERIFY(
+        ProductStore(DB::instance()).insertProduct(ProductBuilder(7).name(QStringLiteral("چای"))));
 }
 
 void ViewFactoryTest::buildsEachViewByName_data() {

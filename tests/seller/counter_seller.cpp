@@ -15,6 +15,7 @@
 #include "link/server_link.h"
 #include "screens/invoice/counter/searched_barcode.h"
 #include "util/json_number.h"
+#include "db/account_store.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool CounterSeller::start() {
     }
     const DeviceIdentity& identity = DeviceIdentity::initialize();
     constants::setDeviceId(identity.deviceId);
-    const QList<userModel> users = db.getUser();
+    const QList<userModel> users = AccountStore(db).getUser();
     if (users.size() != 1) {
         _say(QStringLiteral("failed account rows: ") + QString::number(users.size()));
         return false;

@@ -1,6 +1,7 @@
 #include "db/db.h"
 #include "services/formula_backup.h"
 #include "support/test_env.h"
+#include "db/raw_material_store.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -130,7 +131,8 @@ void FormulaBackupTest::refusesAFileBeyondTheLargestBackup() {
     QVERIFY(file.resize(kMaxBackupBytes + 1));
     const OpenedBackup opened = readBackupFile(path);
     QCOMPARE(int(opened.status), int(OpenedBackup::Status::Unreadable));
-    QCOMPARE(opened.error, QStringLiteral("حجم فایل بیشتر از ۶۴ مگابایت است و پشتیبان فرمول‌ها "
+    QCOMPARE(opened.error, QStringLiteral("حجم فایل بیشتر از ۶۴ مگابایت است و پشتیبان "
+                                          "فرمول‌ها "
                                           "نیست"));
 }
 
@@ -195,7 +197,8 @@ void FormulaBackupTest::refusesFormulaListsThatDoNotFit() {
 
 void FormulaBackupTest::restoreModes() {
     DB& db = DB::instance();
-    QVERIFY(db.insertOrUpdateStoreInitProductFormula({formula(1, "old1"), formula(2, "old2")}));
+    QVERIFY(RawMaterialStore(db).insertOrUpdateStoreInitProductFormula(
+        {formula(1, "old1"), formula(2, "old2")}));
     const QList<StoreInitProductFormula> file{formula(2, "file2"), formula(3, "file3")};
 
     QVERIFY(restoreFormulas(file, RestoreMode::NewInstance));
@@ -219,7 +222,7 @@ void FormulaBackupTest::newInstanceTwiceChangesNothingTheSecondTime() {
 
 void FormulaBackupTest::failedRestoreWritesNothing() {
     DB& db = DB::instance();
-    QVERIFY(db.insertOrUpdateStoreInitProductFormula({formula(1, "old1")}));
+    QVERIFY(RawMaterialStore(db).insertOrUpdateStoreInitProductFormula({formula(1, "old1")}));
     // A trigger makes the second write fail, as a full disk would.
     QVERIFY(db.exec(
         QStringLiteral("CREATE TRIGGER refuse_nine BEFORE INSERT ON StoreInitProductFormula "

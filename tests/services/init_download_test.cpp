@@ -6,6 +6,10 @@
 #include "services/http_client.h"
 #include "services/init_download.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/product_store.h"
+#include "db/queue_number_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QtTest>
 
@@ -114,7 +118,7 @@ void InitDownloadTest::init() {
     ports.startLink = [this] {
         _portCalls << QStringLiteral("startLink");
         // The link reads the account row: it must be there by now.
-        QCOMPARE(DB::instance().getUser().size(), 1);
+        QCOMPARE(AccountStore(DB::instance()).getUser().size(), 1);
     };
     ports.signIn = [this](const userModel& account) {
         _portCalls << QStringLiteral("signIn");
@@ -240,7 +244,7 @@ void InitDownloadTest::downloadsEveryKindOfTheSmallStore() {
                      "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'soldLines_after%'"))
                  .toInt(),
              3);
-    const QList<userModel> users = DB::instance().getUser();
+    const QList<userModel> users = AccountStore(DB::instance()).getUser();
     QCOMPARE(users.size(), 1);
     QCOMPARE(users[0].id, std::optional<qint64>(7));
     QCOMPARE(users[0].userName, store.phone);
@@ -251,7 +255,7 @@ void InitDownloadTest::downloadsEveryKindOfTheSmallStore() {
     QCOMPARE(users[0].deviceCode, std::optional<QString>(QStringLiteral("DV2")));
     QCOMPARE(users[0].managerName, std::optional<QString>(QStringLiteral("سارا احمدی")));
     QCOMPARE(users[0].latitude, std::optional<QString>(QStringLiteral("35.6892")));
-    QCOMPARE(DB::instance().getLastTemporaryDataId(), qint64(9876));
+    QCOMPARE(AccountStore(DB::instance()).getLastTemporaryDataId(), qint64(9876));
 
     // The ports in their order, the products handed on, the account signed in.
     QCOMPARE(_portCalls, QStringList({"clearSharedProducts", "setProducts", "refreshHolders",
@@ -292,7 +296,7 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     QCOMPARE(customers[2].value("lottery").toInt(), 2500);
 
     // Products: "1500.0" and "2000.0" are prices, not 0; the picture gets the server address.
-    auto product = [&](qint64 id) { return db.getProductById(id); };
+    auto product = [&](qint64 id) { return ProductStore(db).getProductById(id); };
     QCOMPARE(product(101)->price, qint64(1500));
     QCOMPARE(product(102)->price, qint64(2000));
     QCOMPARE(product(101)->productionPrice, qint64(900));
@@ -308,7 +312,9 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     QCOMPARE(product(103)->items, QStringLiteral("null"));
 
     // Invoices: line amounts, debts whether "hasDebt" is 1 or true, dates normalised.
-    const auto invoice = [&](qint64 id) { return db.getStoreMainInvoiceById(id); };
+    const auto invoice = [&](qint64 id) {
+        return SaleInvoiceStore(db).getStoreMainInvoiceById(id);
+    };
     QCOMPARE(invoice(5001)->finalPrice, 2250.0);
     QVERIFY(invoice(5001)->hasDebt);
     QCOMPARE(invoice(5001)->remindPrice, 2000.0);  // "hasDebt": 1 is a debt like true
@@ -469,8 +475,8 @@ void InitDownloadTest::queueNumberAndResetTime() {
     bool ok = false;
     QVERIFY(runDownload(store, &ok));
     QVERIFY(ok);
-    QCOMPARE(DB::instance().getCurrentTurn(), expectedTurn);
-    QCOMPARE(DB::instance().getTurnResetTime(), expectedReset);
+    QCOMPARE(QueueNumberStore(DB::instance()).getCurrentTurn(), expectedTurn);
+    QCOMPARE(QueueNumberStore(DB::instance()).getTurnResetTime(), expectedReset);
     QCOMPARE(rowCount(QStringLiteral("Settings")), 1);
 }
 
@@ -595,7 +601,7 @@ void InitDownloadTest::failures() {
     }
     // A failed download leaves no account row and no replay marker: the next start clears the
     // partial data instead of opening the shell on it.
-    QCOMPARE(DB::instance().getUser().size(), 0);
+    QCOMPARE(AccountStore(DB::instance()).getUser().size(), 0);
     QCOMPARE(rowCount(QStringLiteral("TemporaryData")), 0);
     QCOMPARE(rowCount(QStringLiteral("StoreProducts")), productsKept);
     // The pages left the indexes and the sold lines out while filling; what was stored gets

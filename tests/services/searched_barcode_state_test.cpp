@@ -14,6 +14,10 @@
 #include "support/broadcast_fixture.h"
 #include "support/product_builder.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 // The counter's state without a window: totals, line edits, the amount fields, the checks of the
 // confirmation, the sale message, the offline commit and the answers of the server.
@@ -78,8 +82,8 @@ class SearchedBarcodeStateTest : public QObject {
     std::unique_ptr<SearchedBarcodeState> twoLineSale(bool online) {
         auto state = std::make_unique<SearchedBarcodeState>(services(online));
         state->getData();
-        state->addProduct(*DB::instance().getProductById(1));
-        state->addProduct(*DB::instance().getProductById(2));
+        state->addProduct(*ProductStore(DB::instance()).getProductById(1));
+        state->addProduct(*ProductStore(DB::instance()).getProductById(2));
         state->quantityTextEdited(0, QStringLiteral("3"));
         state->applyDiscountText(0, QStringLiteral("10"));
         state->quantityTextEdited(1, QStringLiteral("0.75"));
@@ -101,10 +105,10 @@ private slots:
     void init() {
         QVERIFY(bfix::openFresh(QStringLiteral("counter_state")));
         DB::instance().setClock(&_clock);
-        QVERIFY(DB::instance().insertDefaultSettings());
-        QCOMPARE(DB::instance().updateOnlineApp(true), WriteResult::Written);
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
+        QCOMPARE(SettingsStore(DB::instance()).updateOnlineApp(true), WriteResult::Written);
         QVERIFY(bfix::seedAccount());
-        userModel account = DB::instance().getUser().value(0);
+        userModel account = AccountStore(DB::instance()).getUser().value(0);
         account.deviceCode = QStringLiteral("D1");
         constants::setUser(account);
         constants::setDeviceId(QStringLiteral("device-A"));
@@ -112,7 +116,7 @@ private slots:
         StoreProducts cheese = product(2, 5, 120000, kWeight);
         cheese.name = QStringLiteral("پنیر");
         cheese.productionPrice = 90000;
-        QVERIFY(DB::instance().insertProduct(cheese));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(cheese));
         _bus = std::make_unique<SafeBackgroundService>();
         _sent.clear();
         _bus->setHandler([this](const QString& name, const QVariantMap& data) {
@@ -168,11 +172,11 @@ private slots:
         QFETCH(QString, cash);
         QFETCH(double, total);
         QFETCH(double, payable);
-        QCOMPARE(DB::instance().updatePastPrice(usePastPrice), WriteResult::Written);
+        QCOMPARE(SettingsStore(DB::instance()).updatePastPrice(usePastPrice), WriteResult::Written);
         QVERIFY(bfix::exec("UPDATE StoreProducts SET pastPrice = 300 WHERE id = 1"));
         SearchedBarcodeState state(services(false));
         state.getData();
-        QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
         state.quantityTextEdited(0, QString::number(quantity));
         state.applyDiscountText(0, QString::number(lineOff));
         if (activePast == 1) {
@@ -330,15 +334,15 @@ private slots:
 
     // A price changed for one invoice is the line's: the product and the next sale keep theirs.
     void lineIsACopy() {
-        const StoreProducts source = *DB::instance().getProductById(1);
+        const StoreProducts source = *ProductStore(DB::instance()).getProductById(1);
         SearchedBarcodeState state(services(false));
         QVERIFY(state.addProduct(source));
         state.applyPriceText(0, QStringLiteral("999"));
         state.increaseQuantity(0);
         QCOMPARE(state.cartItems().at(0).price, qint64(999));
         QCOMPARE(source.price, qint64(333));
-        QCOMPARE(DB::instance().getProductById(1)->price, qint64(333));
-        QCOMPARE(DB::instance().getProductById(1)->count, 10.0);
+        QCOMPARE(ProductStore(DB::instance()).getProductById(1)->price, qint64(333));
+        QCOMPARE(ProductStore(DB::instance()).getProductById(1)->count, 10.0);
         // The same product again adds no second line.
         QVERIFY(!state.addProduct(source));
         QCOMPARE(state.cartItems().size(), 1);
@@ -466,7 +470,7 @@ private slots:
         state.setHasDept(credit);
         state.setCashPaidText(cash);
         state.setOffText(off);
-        QVERIFY(DB::instance().updateProductCount(1, storedStock));
+        QVERIFY(ProductStore(DB::instance()).updateProductCount(1, storedStock));
         QSignalSpy notices(&state, &SearchedBarcodeState::notice);
         state.approveFactor();
         if (error.isEmpty()) {
@@ -511,7 +515,7 @@ private slots:
         earlier.deviceCode = QStringLiteral("D1");
         earlier.date = QStringLiteral("2024-03-06");
         earlier.allOrders = QStringLiteral("[]");
-        QVERIFY(DB::instance().insertStoreMainInvoice(earlier));
+        QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(earlier));
         state->approveFactor();
         QCOMPARE(sentMessages().size(), 1);
         QCOMPARE(_sent.last().data.value("deviceId").toString(), QStringLiteral("device-A"));
@@ -544,7 +548,7 @@ private slots:
     void offlineCommit() {
         QFETCH(bool, linkUp);
         QFETCH(bool, switchOn);
-        QCOMPARE(DB::instance().updateOnlineApp(switchOn), WriteResult::Written);
+        QCOMPARE(SettingsStore(DB::instance()).updateOnlineApp(switchOn), WriteResult::Written);
         StatisticsProvider statistics;
         auto state = twoLineSale(linkUp);
         QSignalSpy prints(state.get(), &SearchedBarcodeState::printRequested);
@@ -553,12 +557,13 @@ private slots:
         auto watch = _bus->on(QStringLiteral("changeProductCount"),
                               [&](const QVariantMap& data) { stockEvents << data; });
         // Another sale lowered the stored stock after the lines were added.
-        QVERIFY(DB::instance().updateProductCount(1, 4));
+        QVERIFY(ProductStore(DB::instance()).updateProductCount(1, 4));
         state->approveFactor();
 
         QVERIFY(sentMessages().isEmpty());
         QCOMPARE(rows(), 1);
-        const StoreMainInvoice row = DB::instance().getStoreMainInvoices().first();
+        const StoreMainInvoice row =
+            SaleInvoiceStore(DB::instance()).getStoreMainInvoices().first();
         QCOMPARE(row.id, _clock.now().toMSecsSinceEpoch() * 1000);
         QCOMPARE(row.date, QStringLiteral("2024-03-07"));
         QCOMPARE(row.time, QStringLiteral("09:05:03"));
@@ -569,8 +574,8 @@ private slots:
         QCOMPARE(row.deviceCode, QStringLiteral("D1"));
         QCOMPARE(row.finalPrice, 899.0 + 90000.0);
         QVERIFY(row.allOrders.startsWith(QStringLiteral("[{\"count\":3.0,\"name\":\"نان\"")));
-        QCOMPARE(DB::instance().getProductCount(1).value(), 1.0);
-        QCOMPARE(DB::instance().getProductCount(2).value(), 4.25);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 1.0);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(2).value(), 4.25);
         QTRY_COMPARE(stockEvents.size(), 2);
         QCOMPARE(stockEvents.at(0).value("count").toDouble(), 1.0);
         QVERIFY(_connection->notSaveInvoice());
@@ -608,16 +613,16 @@ private slots:
         for (int sale = 1; sale <= 2; ++sale) {
             SearchedBarcodeState state(s);
             state.getData();
-            QVERIFY(state.addProduct(*DB::instance().getProductById(2)));
+            QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(2)));
             state.quantityTextEdited(0, QStringLiteral("3"));
             state.approveFactor();
             QVERIFY(state.isSubmitting());
             // Another device sold most of it while this sale waited for its answer.
-            QVERIFY(DB::instance().updateProductCount(2, 1));
+            QVERIFY(ProductStore(DB::instance()).updateProductCount(2, 1));
             QTRY_VERIFY(state.isPrinting());
-            QCOMPARE(DB::instance().getProductCount(2).value(), 0.0);
+            QCOMPARE(ProductStore(DB::instance()).getProductCount(2).value(), 0.0);
             state.printSheetClosed();
-            QVERIFY(DB::instance().updateProductCount(2, 5));
+            QVERIFY(ProductStore(DB::instance()).updateProductCount(2, 5));
         }
         QCOMPARE(rows(), 2);
         QCOMPARE(rows(QStringLiteral("paymentItems = 'PAY-1'")), 1);
@@ -626,7 +631,7 @@ private slots:
 
     // A failed write leaves no row and no stock change; the invoice stays open.
     void offlineCommitFailure() {
-        QCOMPARE(DB::instance().updateOnlineApp(false), WriteResult::Written);
+        QCOMPARE(SettingsStore(DB::instance()).updateOnlineApp(false), WriteResult::Written);
         QVERIFY(
             bfix::exec("CREATE TRIGGER refuse BEFORE UPDATE OF count ON StoreProducts "
                        "WHEN NEW.id = 2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
@@ -635,7 +640,7 @@ private slots:
         QSignalSpy prints(state.get(), &SearchedBarcodeState::printRequested);
         state->approveFactor();
         QCOMPARE(rows(), 0);
-        QCOMPARE(DB::instance().getProductCount(1).value(), 10.0);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 10.0);
         QCOMPARE(prints.size(), 0);
         QCOMPARE(notices.size(), 1);
         QVERIFY(notices.at(0).at(1).toString().startsWith(
@@ -652,7 +657,7 @@ private slots:
         s.responseTimeoutMs = 20;
         SearchedBarcodeState state(s);
         state.getData();
-        QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
         state.quantityTextEdited(0, QStringLiteral("2"));
         QSignalSpy notices(&state, &SearchedBarcodeState::notice);
         state.approveFactor();
@@ -660,15 +665,17 @@ private slots:
         // Edits while sending change nothing.
         state.quantityTextEdited(0, QStringLiteral("5"));
         state.setOffText(QStringLiteral("100"));
-        QVERIFY(state.addProduct(*DB::instance().getProductById(2)) == false);
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(2)) == false);
         QTRY_COMPARE(rows(), 1);
-        const StoreMainInvoice row = DB::instance().getStoreMainInvoices().first();
+        const StoreMainInvoice row =
+            SaleInvoiceStore(DB::instance()).getStoreMainInvoices().first();
         QCOMPARE(row.finalPrice, 666.0);
         QCOMPARE(row.off, qint64(0));
         QCOMPARE(row.paymentItems, QStringLiteral("PAY-1"));
-        QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 8.0);
         QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین "
+                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت "
+                                "آفلاین "
                                 "ثبت "
                                 "و "
                                 "در "
@@ -721,7 +728,7 @@ private slots:
         s.statistics = &statistics;
         SearchedBarcodeState state(s);
         state.getData();
-        QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
         QSignalSpy prints(&state, &SearchedBarcodeState::printRequested);
         state.approveFactor();
         deliver(QStringLiteral("approvedAddMainProductSales"), answer);
@@ -738,7 +745,7 @@ private slots:
     void refusalReopensTheInvoice() {
         SearchedBarcodeState state(services(true));
         state.getData();
-        QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
         QSignalSpy notices(&state, &SearchedBarcodeState::notice);
         state.approveFactor();
         deliver(QStringLiteral("wrongAddMainProductSales"),
@@ -842,14 +849,14 @@ private slots:
 
     // Saving the customer by phone never replaces another customer's row.
     void customerSaveKeepsOtherCustomers() {
-        QCOMPARE(DB::instance().updateOnlineApp(false), WriteResult::Written);
+        QCOMPARE(SettingsStore(DB::instance()).updateOnlineApp(false), WriteResult::Written);
         const qint64 nowId = _clock.now().toSecsSinceEpoch();
         QVERIFY(bfix::exec(QStringLiteral("INSERT INTO StoreUsers (id, seqId, name, phone) VALUES "
                                           "(%1, 1, 'Sara', '09120000009')")
                                .arg(nowId)));
         SearchedBarcodeState state(services(false));
         state.getData();
-        QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
         state.setCustomerPhoneText(QStringLiteral("09121234567"));
         state.setCustomerNameText(QStringLiteral("Ali"));
         state.approveFactor();

@@ -6,6 +6,7 @@
 #include "services/sms_helper.h"
 #include "support/recording_url_launcher.h"
 #include "support/test_env.h"
+#include "db/sms_template_store.h"
 
 namespace {
 SmsTemplate templateOf(const QString& content, int active) {
@@ -63,7 +64,7 @@ private slots:
             QString::fromLatin1(platform_service_names::urlLauncher), std::move(owned));
         SmsHelper::sendActiveInvoiceSms("500", "A-12 #3", "https://x.ir/f?id=1&k=2", "1,000",
                                         "09121234567", "2", "0", "1,000");
-        const QList<SmsTemplate> templates = DB::instance().getTemplates();
+        const QList<SmsTemplate> templates = SmsTemplateStore(DB::instance()).getTemplates();
         QCOMPARE(templates.size(), 5);
         QCOMPARE(templates.first().isActive, 1);
         QCOMPARE(launcher->launched.size(), 1);

@@ -9,6 +9,7 @@
 #include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/product_builder.h"
+#include "db/settings_store.h"
 
 // Spoken product lists becoming invoice lines: the cutting into segments, the name scores and
 // the lines added to the counter.
@@ -200,7 +201,7 @@ private slots:
 
     void linesReachTheCounter() {
         QVERIFY(bfix::openFresh(QStringLiteral("spoken_order")));
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         SafeBackgroundService bus;
         CounterServices services;
         services.bus = &bus;

@@ -10,6 +10,9 @@
 #include "bus/safe_background_service.h"
 #include "services/sync_service.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 // Offline sales reach the server double through the real link and come back through the real
 // broadcast handler into the real database. Whatever the server and the link do to the echoes,
@@ -84,8 +87,8 @@ void SyncExactlyOnceTest::init() {
     account.id = kAccount;
     account.userName = QStringLiteral("09120000000");
     account.userCode = kCode;
-    QVERIFY(db.insertUser(account));
-    QVERIFY(db.insertDefaultSettings());
+    QVERIFY(AccountStore(db).insertUser(account));
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
     // A device in use: it has replayed before and applied broadcasts up to number 10.
     DbLinkDatabase linkDatabase;
     linkDatabase.clearFirstRun();
@@ -147,7 +150,7 @@ SyncResult SyncExactlyOnceTest::runOnce() {
 
 void SyncExactlyOnceTest::storeSales(int count) {
     for (int i = 1; i <= count; ++i) {
-        QVERIFY(DB::instance().insertStoreMainInvoice(offlineSale(i, i)));
+        QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(offlineSale(i, i)));
     }
 }
 

@@ -7,6 +7,8 @@
 #include "bus/safe_background_service.h"
 #include "services/sync_service.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
 
 // The uploader's backend over the real database and the shared bus. A failed read must never
 // pass for "nothing to send" or "registered".
@@ -32,11 +34,11 @@ private slots:
 
     void countsAndListsUnregisteredOldestFirst() {
         DB& db = DB::instance();
-        QVERIFY(db.insertStoreMainInvoice(offlineSale(9, "PAY-9")));
-        QVERIFY(db.insertStoreMainInvoice(offlineSale(3, "PAY-3")));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offlineSale(9, "PAY-9")));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offlineSale(3, "PAY-3")));
         StoreMainInvoice registered = offlineSale(5, "{}");
         registered.isRegistered = true;
-        QVERIFY(db.insertStoreMainInvoice(registered));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(registered));
 
         const SyncBackend backend = defaultSyncBackend();
         QCOMPARE(backend.countUnregistered(), std::optional<int>(2));
@@ -60,11 +62,11 @@ private slots:
 
     void lookupTellsPendingRegisteredAndFailed() {
         DB& db = DB::instance();
-        QVERIFY(db.insertStoreMainInvoice(offlineSale(1, "PAY-1")));
-        QVERIFY(db.insertStoreMainInvoice(offlineSale(2, "PAY-2")));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offlineSale(1, "PAY-1")));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offlineSale(2, "PAY-2")));
         const SyncBackend backend = defaultSyncBackend();
         QCOMPARE(backend.lookup("PAY-1"), Lookup::Pending);
-        QCOMPARE(db.updateStoreMainInvoiceByPaymentItems("PAY-1", 700), 1);
+        QCOMPARE(SaleInvoiceStore(db).updateStoreMainInvoiceByPaymentItems("PAY-1", 700), 1);
         QCOMPARE(backend.lookup("PAY-1"), Lookup::Registered);
         QCOMPARE(backend.lookup("PAY-2"), Lookup::Pending);
         // "{}" is what every registered row holds: it never names a pending sale.
@@ -78,7 +80,7 @@ private slots:
 
     void brokenTableEndsTheRunWithAnError() {
         DB& db = DB::instance();
-        QVERIFY(db.insertStoreMainInvoice(offlineSale(1, "PAY-1")));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offlineSale(1, "PAY-1")));
         SyncService service(defaultSyncBackend());
         QCOMPARE(service.refreshPendingCount(), 1);
         QVERIFY(db.exec("DROP TABLE StoreMainInvoices"));
@@ -100,7 +102,7 @@ private slots:
         customer.seqId = 1;
         customer.name = QStringLiteral("مریم");
         customer.phone = QStringLiteral("09121111111");
-        QVERIFY(db.insertStoreUser(customer));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer));
         const SyncBackend backend = defaultSyncBackend();
         QCOMPARE(backend.customerName("09121111111"), QStringLiteral("مریم"));
         QCOMPARE(backend.customerName("09129999999"), QString());

@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "link/broadcast_kinds.h"
 #include "support/test_env.h"
+#include "db/settings_store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -171,8 +172,8 @@ bool seedStore() {
     };
     if (!seedProduct(1, 10, 10000, 8000) || !seedProduct(2, 4, 5000, 3000) ||
         !seedProduct(3, 20, 2000, 1000, QStringLiteral("third")) || !seedAccount() ||
-        !DB::instance().insertDefaultSettings() ||
-        DB::instance().updateFirstRun(0) != WriteResult::Written)
+        !SettingsStore(DB::instance()).insertDefaultSettings() ||
+        SettingsStore(DB::instance()).updateFirstRun(0) != WriteResult::Written)
         return false;
     for (const QString& sql : statements) {
         if (!exec(sql))

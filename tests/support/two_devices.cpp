@@ -6,6 +6,8 @@
 #include "link/server_link.h"
 #include "bus/safe_background_service.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +78,8 @@ bool TwoDevices::start(const std::function<bool()>& seed) {
         db.exec(QStringLiteral("INSERT INTO Users (id, userName, userCode, name) VALUES "
                                "(?, '09120000001', ?, 'کافه آزمون')"),
                 {kStore, kCode}) &&
-        db.insertDefaultSettings(0, QStringLiteral("00:00")) && db.upsertTemporaryData(kMarker);
+        SettingsStore(db).insertDefaultSettings(0, QStringLiteral("00:00")) &&
+        AccountStore(db).upsertTemporaryData(kMarker);
     if (!seeded) {
         return fail(QStringLiteral("this device's database: ") + db.lastError());
     }
@@ -90,7 +93,7 @@ bool TwoDevices::start(const std::function<bool()>& seed) {
     if (constants::hasUser()) {
         constants::clearUser();
     }
-    const QList<userModel> users = db.getUser();
+    const QList<userModel> users = AccountStore(db).getUser();
     if (users.size() == 1) {
         constants::setUser(users.first());
     }

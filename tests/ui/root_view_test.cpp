@@ -17,6 +17,8 @@
 #include "support/test_env.h"
 #include "ui/root_view.h"
 #include "ui/start_gate.h"
+#include "db/product_store.h"
+#include "db/table_order_store.h"
 
 #include <QLabel>
 
@@ -43,9 +45,10 @@ private slots:
         DB& db = DB::instance();
         const QList<double> stock = {5, 1, 3, 0.5};
         for (int i = 0; i < stock.size(); ++i) {
-            QVERIFY(db.insertProduct(ProductBuilder(i + 1).count(stock[i]).price(1000)));
+            QVERIFY(
+                ProductStore(db).insertProduct(ProductBuilder(i + 1).count(stock[i]).price(1000)));
         }
-        QVERIFY(db.insertInvoice(WaitingInvoice::fromJson(
+        QVERIFY(TableOrderStore(db).insertInvoice(WaitingInvoice::fromJson(
             {{"id", 40}, {"allOrders", "{}"}, {"tableNumber", "3"}, {"turn", 9}})));
 
         MyApp root;
@@ -59,7 +62,8 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.transaction([&] {
             for (int i = 1; i <= 520; ++i) {
-                if (!db.insertProduct(ProductBuilder(i).count(1000 - i).price(1000))) {
+                if (!ProductStore(db).insertProduct(
+                        ProductBuilder(i).count(1000 - i).price(1000))) {
                     return false;
                 }
             }

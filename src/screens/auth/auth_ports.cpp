@@ -12,6 +12,8 @@
 #include "providers/statistics_provider.h"
 #include "route/navigator.h"
 #include "services/http_client.h"
+#include "db/account_store.h"
+#include "db/table_order_store.h"
 
 #include <QPointer>
 
@@ -97,7 +99,8 @@ AuthPorts defaultAuthPorts() {
     ports.clearDatabase = [] {
         // Sales made offline and never sent stay: they exist nowhere else, and the uploader
         // sends them once the account's link is up.
-        const bool cleared = DB::instance().clearDatabase(DB::UnsentSales::Keep);
+        const bool cleared =
+            AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
         // The previous account's link closes with its rows.
         linkFollowStoredAccount();
         return cleared;
@@ -122,7 +125,7 @@ AuthPorts defaultAuthPorts() {
                 statistics->refresh();
             }
             if (InvoiceState* orders = invoiceStateOf(window)) {
-                orders->setInvoices(DB::instance().getInvoices());
+                orders->setInvoices(TableOrderStore(DB::instance()).getInvoices());
             }
         };
         download.signIn = [](const userModel& account) {

@@ -4,6 +4,8 @@
 #include "db/db.h"
 #include "screens/auth/auth_ports.h"
 #include "util/json_number.h"
+#include "db/account_store.h"
+#include "db/settings_store.h"
 
 #include <QDebug>
 
@@ -66,10 +68,10 @@ void SignupOtpScreen::verifyCode(const QString& code) {
             // the next start without its settings row.
             const bool cleared = ports.clearDatabase && ports.clearDatabase();
             const bool stored = cleared && db.transaction([&] {
-                return db.insertUser(account) &&
-                       db.insertDefaultSettings(0, QStringLiteral("00:00"));
+                return AccountStore(db).insertUser(account) &&
+                       SettingsStore(db).insertDefaultSettings(0, QStringLiteral("00:00"));
             });
-            const QList<userModel> users = stored ? db.getUser() : QList<userModel>();
+            const QList<userModel> users = stored ? AccountStore(db).getUser() : QList<userModel>();
             if (users.isEmpty()) {
                 qWarning() << "sign-up verification: storing the account failed";
                 failCheck();

@@ -12,6 +12,7 @@
 #include "screens/components/page_back_button.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "db/purchase_store.h"
 
 #include <QDebug>
 #include <QFutureWatcher>
@@ -247,7 +248,7 @@ void AllOrdersCategory::getData() {
         }
         emit self->loaded();
     });
-    watcher->setFuture(DB::instance().readAllInvoiceModelsAsync());
+    watcher->setFuture(PurchaseStore(DB::instance()).readAllInvoiceModelsAsync());
 }
 
 QList<_CategoryData> AllOrdersCategory::categories(const std::array<int, 6>& counts) {

@@ -27,6 +27,8 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/bidi_text.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -345,7 +347,7 @@ QList<StoreUser> DebtInvoice::suggestionsFor(const QString& text) const {
     if (trimmed.size() < kSuggestionMinimum) {
         return {};
     }
-    return DB::instance().getSuggestionsUsers(trimmed, kSuggestionLimit);
+    return CustomerStore(DB::instance()).getSuggestionsUsers(trimmed, kSuggestionLimit);
 }
 
 void DebtInvoice::_loadDebtors() {
@@ -368,7 +370,7 @@ void DebtInvoice::_loadDebtors() {
         _menuButton->setMenu(menu);
         _refresh();
     });
-    watcher->setFuture(DB::instance().getUsersWithDebtAsync());
+    watcher->setFuture(CustomerStore(DB::instance()).getUsersWithDebtAsync());
 }
 
 bool DebtInvoice::getUserDetail() {
@@ -397,7 +399,7 @@ void DebtInvoice::_reload(const QString& phone) {
     _invoices.clear();
     _loadedOwedTotal = 0;
     _markedTotal = 0;
-    _totalCount = DB::instance().countTotalInvoicesWithDebt(phone);
+    _totalCount = CustomerStore(DB::instance()).countTotalInvoicesWithDebt(phone);
     _rebuildCards();
     loadMoreInvoices();
     _loadTransactions();
@@ -416,7 +418,8 @@ void DebtInvoice::loadMoreInvoices() {
     }
     _pageLoading = true;
     const QList<QVariantMap> rows =
-        DB::instance().getInvoicesWithDebtByPhone(_shownPhone, _pagesLoaded * kPageSize);
+        CustomerStore(DB::instance())
+            .getInvoicesWithDebtByPhone(_shownPhone, _pagesLoaded * kPageSize);
     if (rows.size() < kPageSize) {
         _hasMore = false;
     }
@@ -446,8 +449,8 @@ void DebtInvoice::_loadTransactions() {
         return;
     }
     try {
-        _ledger->ledger()->setRows(
-            debtrules::buildLedger(DB::instance().getTransactionsByPhone(_shownPhone)));
+        _ledger->ledger()->setRows(debtrules::buildLedger(
+            CustomerStore(DB::instance()).getTransactionsByPhone(_shownPhone)));
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("خطا در بارگذاری گردش حساب: ") +
                                     QString::fromUtf8(error.what());
@@ -714,7 +717,7 @@ void DebtInvoice::openPayment() {
             },
             options);
     });
-    watcher->setFuture(DB::instance().getUserDebtInvoicesAsync(_shownPhone));
+    watcher->setFuture(CustomerStore(DB::instance()).getUserDebtInvoicesAsync(_shownPhone));
 }
 
 void DebtInvoice::sendPayment(const QString& amount, const QString& description) {
@@ -760,7 +763,7 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
                 showError(this, QString::fromUtf8(error.what()), 3);
             }
         });
-    watcher->setFuture(DB::instance().getUserDebtInvoicesAsync(phone));
+    watcher->setFuture(CustomerStore(DB::instance()).getUserDebtInvoicesAsync(phone));
 }
 
 void DebtInvoice::_onPaymentApproved() {
@@ -784,7 +787,7 @@ void DebtInvoice::openInvoice(int index) {
 
 void DebtInvoice::openLedgerInvoice(qint64 invoiceId) {
     const std::optional<StoreMainInvoice> invoice =
-        DB::instance().getStoreMainInvoiceById(invoiceId);
+        SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(invoiceId);
     if (!invoice) {
         showError(this, QStringLiteral("فاکتور یافت نشد"), 3);
         return;

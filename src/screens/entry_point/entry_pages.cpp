@@ -31,6 +31,7 @@
 #include "screens/store_users/store_users_list.h"
 #include "screens/store_users/message_panel.h"
 #include "screens/store_provider/store_providers.h"
+#include "db/product_store.h"
 
 #include <array>
 
@@ -183,7 +184,8 @@ const std::array<ExtraView, 9>& extraViews() {
         {"EditeStoreProduct",
          [](const QVariant& productId) -> QWidget* {
              // A product no longer stored opens nothing.
-             const auto product = DB::instance().getProductById(productId.toLongLong());
+             const auto product =
+                 ProductStore(DB::instance()).getProductById(productId.toLongLong());
              return product ? new EditeStoreProduct(*product) : nullptr;
          }},
         {"AddNewStoreFactor",

@@ -16,6 +16,8 @@
 #include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
+#include "db/customer_store.h"
+#include "db/expense_store.h"
 
 #include <QFrame>
 #include <QFutureWatcher>
@@ -190,7 +192,8 @@ void Expenses::_read(bool fresh) {
                 _takePage(generation, fresh, result.ok, result.value);
             });
     // Scrolling and reloads stay within the chosen range.
-    watcher->setFuture(DB::instance().loadExpensesPage(_offset, _rangeStart, _rangeEnd));
+    watcher->setFuture(
+        ExpenseStore(DB::instance()).loadExpensesPage(_offset, _rangeStart, _rangeEnd));
 }
 
 void Expenses::_takePage(int generation, bool fresh, bool ok, const QList<Expense>& page) {
@@ -208,7 +211,7 @@ void Expenses::_takePage(int generation, bool fresh, bool ok, const QList<Expens
         return;
     }
     _offset += int(page.size());
-    if (page.size() < DB::kExpensePageSize) {
+    if (page.size() < ExpenseStore::kExpensePageSize) {
         _hasMore = false;
     }
     for (const Expense& read : page) {
@@ -383,7 +386,7 @@ void Expenses::showLedger(const QString& phone) {
         _ledgerRows.clear();
     } else {
         // One customer's rows, read through the phone index.
-        _ledgerRows = DB::instance().getTransactionsByPhone(phone);
+        _ledgerRows = CustomerStore(DB::instance()).getTransactionsByPhone(phone);
     }
     _renderLedger();
 }

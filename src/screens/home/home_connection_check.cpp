@@ -20,6 +20,7 @@
 #include "providers/statistics_provider.h"
 #include "services/http_client.h"
 #include "util/json_number.h"
+#include "db/account_store.h"
 
 #include <QDebug>
 #include <QFuture>
@@ -66,9 +67,11 @@ std::optional<qint64> wholeOf(const QJsonObject& object, const char* key) {
 HomePorts defaultHomePorts() {
     HomePorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
-    ports.clearDatabase = [] { return DB::instance().clearDatabase(DB::UnsentSales::Keep); };
+    ports.clearDatabase = [] {
+        return AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
+    };
     ports.updateDeviceInfo = [](qint64 userId, qint64 number, const QString& code) {
-        return DB::instance().updateUserDeviceInfo(userId, number, code);
+        return AccountStore(DB::instance()).updateUserDeviceInfo(userId, number, code);
     };
     ports.sessionChecked = [] { return constants::sessionChecked(); };
     ports.setSessionChecked = [] { constants::setSessionChecked(); };

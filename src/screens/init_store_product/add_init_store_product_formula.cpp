@@ -19,6 +19,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "theme/app_fonts.h"
+#include "db/raw_material_store.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -198,16 +199,16 @@ void AddInitStoreProductFormula::_loadPage(quint64 generation) {
 QList<AddInitStoreProductFormula::Row> AddInitStoreProductFormula::readPage(qint64 afterFormulaId,
                                                                             const QString& search,
                                                                             bool* ok) {
-    const QList<DB::FormulaListRow> page =
-        DB::instance().getFormulaListPage(afterFormulaId, search, ok);
+    const QList<RawMaterialStore::FormulaListRow> page =
+        RawMaterialStore(DB::instance()).getFormulaListPage(afterFormulaId, search, ok);
     formulatext::FormulaReading all;
     QList<formulatext::FormulaReading> readings;
-    for (const DB::FormulaListRow& row : page) {
+    for (const RawMaterialStore::FormulaListRow& row : page) {
         readings.append(formulatext::readFormulaText(row.formula.allInitProduct));
         all.entries += readings.last().entries;
     }
     const QHash<qint64, qint64> prices =
-        DB::instance().getStoreInitProductPrices(formulatext::materialIds(all));
+        RawMaterialStore(DB::instance()).getStoreInitProductPrices(formulatext::materialIds(all));
     QList<Row> rows;
     rows.reserve(page.size());
     for (qsizetype i = 0; i < page.size(); ++i) {
@@ -234,7 +235,8 @@ void AddInitStoreProductFormula::onSearchChanged(const QString& text) {
 qint64 AddInitStoreProductFormula::calculateFormulaPrice(const QString& allInitProduct) {
     const formulatext::FormulaReading reading = formulatext::readFormulaText(allInitProduct);
     return formulatext::formulaCost(
-        reading, DB::instance().getStoreInitProductPrices(formulatext::materialIds(reading)));
+        reading, RawMaterialStore(DB::instance())
+                     .getStoreInitProductPrices(formulatext::materialIds(reading)));
 }
 
 void AddInitStoreProductFormula::_rebuildRows(int from) {
@@ -314,7 +316,7 @@ void AddInitStoreProductFormula::onNewFormula(const QVariant& result) {
     formula.mainProductId = map.value(QStringLiteral("productId")).toLongLong();
     formula.allInitProduct = map.value(QStringLiteral("allInit")).toString();
     // Sent only once it is stored here, so a formula is never announced that this device lost.
-    if (DB::instance().insertStoreInitProductFormula(formula) < 0) {
+    if (RawMaterialStore(DB::instance()).insertStoreInitProductFormula(formula) < 0) {
         showError(this, QStringLiteral("فرمول جدید ذخیره نشد؛ چیزی ارسال نشد"), 3);
         return;
     }
@@ -370,7 +372,8 @@ QString AddInitStoreProductFormula::saveFormulasBackup() {
     // Every formula the list shows with an empty search, read from the database: not only the
     // pages loaded so far.
     bool ok = false;
-    const QList<StoreInitProductFormula> formulas = DB::instance().getAllListedFormulas(&ok);
+    const QList<StoreInitProductFormula> formulas =
+        RawMaterialStore(DB::instance()).getAllListedFormulas(&ok);
     if (!ok) {
         showError(this, QStringLiteral("Error saving backup: ") + DB::instance().lastError(), 3);
         return {};

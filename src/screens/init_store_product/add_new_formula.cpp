@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "screens/auth/auth_ports.h"
+#include "db/raw_material_store.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,7 +108,7 @@ AddNewFormula::AddNewFormula(NotifierStoreProducts* products, QWidget* parent)
 }
 
 void AddNewFormula::getData() {
-    _materials->setMaterials(DB::instance().getAllStoreInitProducts());
+    _materials->setMaterials(RawMaterialStore(DB::instance()).getAllStoreInitProducts());
 }
 
 QList<StoreProducts> AddNewFormula::filterProducts(const QString& query) const {
@@ -176,7 +177,8 @@ void AddNewFormula::save() {
     if (_materials->refuseWithoutLines()) {
         return;
     }
-    if (DB::instance().existsStoreInitProductFormulaByMainProductId(_selectedProductId)) {
+    if (RawMaterialStore(DB::instance())
+            .existsStoreInitProductFormulaByMainProductId(_selectedProductId)) {
         showError(this, QStringLiteral("برای این محصول قبلا فرمول ثبت شده است"), 3);
         return;
     }

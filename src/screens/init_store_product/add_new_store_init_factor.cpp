@@ -23,6 +23,8 @@
 #include "util/money_text.h"
 #include "components/digit_field_validator.h"
 #include "theme/app_fonts.h"
+#include "db/purchase_store.h"
+#include "db/raw_material_store.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -289,8 +291,8 @@ AddNewStoreInitFactor::AddNewStoreInitFactor(ConnectingState* connection, QWidge
 
 void AddNewStoreInitFactor::getData() {
     DB& db = DB::instance();
-    _providers = db.getAllStoreProviders();
-    _materials = db.getAllStoreInitProducts();
+    _providers = PurchaseStore(db).getAllStoreProviders();
+    _materials = RawMaterialStore(db).getAllStoreInitProducts();
     _filteredProviders = _providers;
     _filteredMaterials = _materials;
 }
@@ -676,8 +678,9 @@ void AddNewStoreInitFactor::save() {
                 return;
             }
         }
-        const bool providerKnown = _providerField->text().isEmpty() ||
-                                   DB::instance().doesStoreProviderExistByName(providerName);
+        const bool providerKnown =
+            _providerField->text().isEmpty() ||
+            PurchaseStore(DB::instance()).doesStoreProviderExistByName(providerName);
         bool zeroPrice = false;
         bool zeroCount = false;
         for (const ProductCheckModel& line : std::as_const(_lines)) {
@@ -686,10 +689,11 @@ void AddNewStoreInitFactor::save() {
         }
         if (_lines.isEmpty()) {
             showError(this,
-                      QStringLiteral("هیچ ماده اولیه‌ای برای این فاکتور خرید "
-                                     "ثبت "
-                                     "نشده "
-                                     "است."),
+                      QStringLiteral(
+                          "هیچ ماده اولیه‌ای برای این فاکتور خرید "
+                          "ثبت "
+                          "نشده "
+                          "است."),
                       4);
             return;
         }

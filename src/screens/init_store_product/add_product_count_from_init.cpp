@@ -19,6 +19,8 @@
 #include "util/money_text.h"
 #include "components/digit_field_validator.h"
 #include "theme/app_fonts.h"
+#include "db/product_store.h"
+#include "db/raw_material_store.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -120,7 +122,7 @@ AddProductCountFromInit::AddProductCountFromInit(qint64 productId, ConnectingSta
 
 void AddProductCountFromInit::getData() {
     DB& db = DB::instance();
-    if (!db.existsStoreInitProductFormulaByMainProductId(_productId)) {
+    if (!RawMaterialStore(db).existsStoreInitProductFormulaByMainProductId(_productId)) {
         _hasFormula = false;
         _loading = false;
         auto* none = new QLabel(QStringLiteral("هیچ فرمولی برای این محصول ثبت نشده است"));
@@ -131,8 +133,8 @@ void AddProductCountFromInit::getData() {
         _body->addStretch(1);
         return;
     }
-    _product = db.getProductById(_productId);
-    const auto formula = db.getStoreInitProductFormulaByMainProductId(_productId);
+    _product = ProductStore(db).getProductById(_productId);
+    const auto formula = RawMaterialStore(db).getStoreInitProductFormulaByMainProductId(_productId);
     if (formula) {
         // A text that is no list, or an entry without an id or amount, gives fewer lines; the
         // sheet never waits on it.
@@ -143,7 +145,7 @@ void AddProductCountFromInit::getData() {
                 continue;
             }
             std::optional<StoreInitProduct> material =
-                db.getStoreInitProductById(*entry.initProductId);
+                RawMaterialStore(db).getStoreInitProductById(*entry.initProductId);
             if (!material) {
                 continue;
             }

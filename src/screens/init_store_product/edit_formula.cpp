@@ -5,6 +5,8 @@
 #include "db/db.h"
 #include "models/formula_text.h"
 #include "screens/init_store_product/formula_materials_editor.h"
+#include "db/product_store.h"
+#include "db/raw_material_store.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,8 +34,8 @@ EditFormula::EditFormula(qint64 productId, const QString& allInitProduct, QWidge
 
 void EditFormula::getData() {
     DB& db = DB::instance();
-    _materials->setMaterials(db.getAllStoreInitProducts());
-    _product = db.getProductById(_productId);
+    _materials->setMaterials(RawMaterialStore(db).getAllStoreInitProducts());
+    _product = ProductStore(db).getProductById(_productId);
     if (_product) {
         _cardBox->addWidget(formulaparts::productCard(*_product, _product->image, nullptr, this));
     }
@@ -43,7 +45,7 @@ void EditFormula::getData() {
     const formulatext::FormulaReading reading = formulatext::readFormulaText(_allInitProduct);
     for (const formulatext::FormulaEntry& entry : reading.entries) {
         const std::optional<StoreInitProduct> material =
-            db.getStoreInitProductById(entry.initProductId.value_or(0));
+            RawMaterialStore(db).getStoreInitProductById(entry.initProductId.value_or(0));
         if (!material) {
             continue;
         }
@@ -63,7 +65,8 @@ void EditFormula::save() {
     }
     const QList<formulatext::FormulaLine> lines = _materials->formulaLines();
     const std::optional<QString> text = formulatext::writeFormulaText(lines);
-    if (!text || !DB::instance().updateAllInitProductByMainProductId(_productId, *text)) {
+    if (!text ||
+        !RawMaterialStore(DB::instance()).updateAllInitProductByMainProductId(_productId, *text)) {
         showError(this, QStringLiteral("خطای نامشخصی رخ داد"), 4);
         return;
     }

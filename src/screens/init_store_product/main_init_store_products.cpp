@@ -16,6 +16,7 @@
 #include "util/json_number.h"
 #include "util/money_text.h"
 #include "theme/app_fonts.h"
+#include "db/raw_material_store.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -193,8 +194,9 @@ void MainInitStoreProducts::_readPage(quint64 generation) {
     bool ok = true;
     const QList<StoreInitProduct> page =
         _searchQuery.isEmpty()
-            ? DB::instance().getInitProductsPaginated(_offset, &ok)
-            : DB::instance().searchInitProductsByNamePaginated(_searchQuery, _offset, &ok);
+            ? RawMaterialStore(DB::instance()).getInitProductsPaginated(_offset, &ok)
+            : RawMaterialStore(DB::instance())
+                  .searchInitProductsByNamePaginated(_searchQuery, _offset, &ok);
     _loading = false;
     if (!ok) {
         // The loading row ends; scrolling to the end tries again.

@@ -21,6 +21,7 @@
 #include "theme/material_icon.h"
 #include "util/json_number.h"
 #include "util/ordered_json.h"
+#include "db/account_store.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -779,7 +780,7 @@ void StoreProfile::_onProfileSaved() {
     }
     // Only the broadcast of this copy's own save ends it: the account row now holds what it
     // sent.
-    const QList<userModel> rows = DB::instance().getUser();
+    const QList<userModel> rows = AccountStore(DB::instance()).getUser();
     if (rows.isEmpty()) {
         return;
     }

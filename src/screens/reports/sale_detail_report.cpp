@@ -25,6 +25,8 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/work_progress.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -99,7 +101,7 @@ QString customerName(const QString& phone) {
     if (found != nameCache().constEnd()) {
         return *found;
     }
-    const std::optional<StoreUser> user = DB::instance().getStoreUserByPhone(phone);
+    const std::optional<StoreUser> user = CustomerStore(DB::instance()).getStoreUserByPhone(phone);
     const QString name = user && !user->name.isEmpty() ? user->name : phone;
     nameCache().insert(phone, name);
     return name;
@@ -277,7 +279,7 @@ void SaleDetailReport::_runPass(bool withDeviceOptions) {
                 }
                 _applyPass(std::move(result.value), withDeviceOptions);
             });
-    watcher->setFuture(DB::instance().readSaleReportAsync(query, _clock->now()));
+    watcher->setFuture(SaleInvoiceStore(DB::instance()).readSaleReportAsync(query, _clock->now()));
 }
 
 void SaleDetailReport::_applyPass(salereport::Pass pass, bool withDeviceOptions) {
@@ -305,11 +307,12 @@ void SaleDetailReport::_showRowsFrom(int first, int count) {
         (key.expense ? expenseIds : invoiceIds).append(key.id);
     }
     QHash<qint64, StoreMainInvoice> invoices;
-    for (const StoreMainInvoice& invoice : DB::instance().getStoreMainInvoicesByIds(invoiceIds)) {
+    for (const StoreMainInvoice& invoice :
+         SaleInvoiceStore(DB::instance()).getStoreMainInvoicesByIds(invoiceIds)) {
         invoices.insert(invoice.id, invoice);
     }
     QHash<qint64, Expense> expenses;
-    for (const Expense& expense : DB::instance().getExpensesByIds(expenseIds)) {
+    for (const Expense& expense : SaleInvoiceStore(DB::instance()).getExpensesByIds(expenseIds)) {
         expenses.insert(expense.id, expense);
     }
     for (const salereport::RowKey& key : keys) {

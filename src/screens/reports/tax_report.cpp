@@ -14,6 +14,7 @@
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 #include "util/money_text.h"
+#include "db/sale_invoice_store.h"
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -191,7 +192,7 @@ void TaxReport::filterDate(const QString& first, const QString& last) {
     });
     // The invoices are read and summed on workers; the summary is worked out once per range.
     QFuture<ReadResult<QList<StoreMainInvoice>>> read =
-        DB::instance().dateFilterStoreMainInvoicesAsync(last, first);
+        SaleInvoiceStore(DB::instance()).dateFilterStoreMainInvoicesAsync(last, first);
     watcher->setFuture(
         read.then(QtFuture::Launch::Async, [](ReadResult<QList<StoreMainInvoice>> result) {
             const profitreport::Summary summary =

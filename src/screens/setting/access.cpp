@@ -8,6 +8,7 @@
 #include "screens/components/page_back_button.h"
 #include "screens/setting/pin_code_sheet.h"
 #include "theme/app_theme.h"
+#include "db/settings_store.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -35,35 +36,36 @@ bool answerCheck(const HttpAnswer& answer) {
 // The rights in page order, as read from and written to the Settings row.
 std::array<std::optional<bool>, Access::kRights> readRights() {
     DB& db = DB::instance();
-    return {db.getViewReports(),      db.getUpdateInvoice(), db.getAddMainOrder(),
-            db.getAddPurchaseOrder(), db.getAddProduct(),    db.getEditProduct(),
-            db.getDecreaseCount(),    db.viewInitProducts(), db.getViewExpense(),
-            db.getViewPersonnel()};
+    return {SettingsStore(db).getViewReports(),   SettingsStore(db).getUpdateInvoice(),
+            SettingsStore(db).getAddMainOrder(),  SettingsStore(db).getAddPurchaseOrder(),
+            SettingsStore(db).getAddProduct(),    SettingsStore(db).getEditProduct(),
+            SettingsStore(db).getDecreaseCount(), SettingsStore(db).viewInitProducts(),
+            SettingsStore(db).getViewExpense(),   SettingsStore(db).getViewPersonnel()};
 }
 
 WriteResult writeRight(int right, bool on) {
     DB& db = DB::instance();
     switch (right) {
         case 0:
-            return db.updateViewReport(on);
+            return SettingsStore(db).updateViewReport(on);
         case 1:
-            return db.updateUpdateInvoice(on);
+            return SettingsStore(db).updateUpdateInvoice(on);
         case 2:
-            return db.updateAddMainOrder(on);
+            return SettingsStore(db).updateAddMainOrder(on);
         case 3:
-            return db.updateAddPurchaseOrder(on);
+            return SettingsStore(db).updateAddPurchaseOrder(on);
         case 4:
-            return db.updateAddProduct(on);
+            return SettingsStore(db).updateAddProduct(on);
         case 5:
-            return db.updateEditProduct(on);
+            return SettingsStore(db).updateEditProduct(on);
         case 6:
-            return db.updateDecreaseCount(on);
+            return SettingsStore(db).updateDecreaseCount(on);
         case 7:
-            return db.updateViewInitProduct(on);
+            return SettingsStore(db).updateViewInitProduct(on);
         case 8:
-            return db.updateViewExpense(on);
+            return SettingsStore(db).updateViewExpense(on);
         case 9:
-            return db.updateViewPersonnel(on);
+            return SettingsStore(db).updateViewPersonnel(on);
     }
     return WriteResult::Failed;
 }
@@ -229,7 +231,7 @@ bool Access::_saveAccess() {
     DB& db = DB::instance();
     // A device without its Settings row would "save" into nothing: make the row, then write
     // the ten rights together so a failure leaves the old ones whole.
-    if (!db.insertDefaultSettings()) {
+    if (!SettingsStore(db).insertDefaultSettings()) {
         return false;
     }
     return db.transaction([this] {
@@ -299,11 +301,11 @@ void Access::_build() {
     headerLayout->addWidget(_header);
     column->addWidget(header);
 
-    auto* notice =
-        new QLabel(QStringLiteral("این دسترسی‌ها فقط برای همین دستگاه ذخیره "
-                                  "می‌شوند "
-                                  "و "
-                                  "باید روی هر دستگاه جداگانه تنظیم شوند."));
+    auto* notice = new QLabel(QStringLiteral(
+        "این دسترسی‌ها فقط برای همین دستگاه ذخیره "
+        "می‌شوند "
+        "و "
+        "باید روی هر دستگاه جداگانه تنظیم شوند."));
     notice->setObjectName(QStringLiteral("accessNotice"));
     notice->setWordWrap(true);
     column->addWidget(notice);

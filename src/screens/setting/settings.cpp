@@ -26,6 +26,9 @@
 #include "theme/theme_mode_selector.h"
 #include "util/bidi_text.h"
 #include "util/worker_result.h"
+#include "db/account_store.h"
+#include "db/queue_number_store.h"
+#include "db/settings_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,22 +112,22 @@ std::optional<QTime> askTime(QWidget* context, QTime start) {
 // kept rather than dropped by an update that finds no row.
 bool writeSwitch(Settings::Switch which, bool on) {
     DB& db = DB::instance();
-    if (!db.insertDefaultSettings()) {
+    if (!SettingsStore(db).insertDefaultSettings()) {
         return false;
     }
     WriteResult result = WriteResult::Failed;
     switch (which) {
         case Settings::ReceiveNotifications:
-            result = db.updateSendNotification(on);
+            result = SettingsStore(db).updateSendNotification(on);
             break;
         case Settings::SendSms:
-            result = db.updateSendSMS(on);
+            result = SettingsStore(db).updateSendSMS(on);
             break;
         case Settings::PrintInvoices:
-            result = db.updatePrintFactor(on);
+            result = SettingsStore(db).updatePrintFactor(on);
             break;
         case Settings::ApplyOldPrices:
-            result = db.updatePastPrice(on);
+            result = SettingsStore(db).updatePastPrice(on);
             break;
     }
     return result == WriteResult::Written;
@@ -175,20 +178,21 @@ void Settings::showEvent(QShowEvent* event) {
 
 void Settings::setData() {
     DB& db = DB::instance();
-    const std::array<std::optional<bool>, 4> values = {db.getSendNotification(), db.getSendSMS(),
-                                                       db.getPrintFactor(), db.getPastPrice()};
+    const std::array<std::optional<bool>, 4> values = {
+        SettingsStore(db).getSendNotification(), SettingsStore(db).getSendSMS(),
+        SettingsStore(db).getPrintFactor(), SettingsStore(db).getPastPrice()};
     for (std::size_t i = 0; i < values.size(); ++i) {
         _switches[i] = values[i].value_or(false);
     }
-    _paperSize = db.getPrinterPaperSize();
-    _resetTime = db.getTurnResetTime();
+    _paperSize = SettingsStore(db).getPrinterPaperSize();
+    _resetTime = QueueNumberStore(db).getTurnResetTime();
     _currentTurn = turnOfCurrentCycle(db);
     _refresh();
 }
 
 void Settings::fetchPrinters() {
-    _storedMain = DB::instance().getPrinterName();
-    _storedSecond = DB::instance().getSecondPrinterName();
+    _storedMain = SettingsStore(DB::instance()).getPrinterName();
+    _storedSecond = SettingsStore(DB::instance()).getSecondPrinterName();
     workerresult::runOnWorker(
         this,
         [] {
@@ -236,9 +240,10 @@ void Settings::choosePrinter(bool second, int index) {
     const QString name =
         index >= 0 && index < _printers.size() ? storedPrinterName(_printers[index]) : QString();
     DB& db = DB::instance();
-    const bool written = db.insertDefaultSettings() &&
-                         (second ? db.updateSecondPrinterName(name)
-                                 : db.updateFirstPrinterName(name)) == WriteResult::Written;
+    const bool written =
+        SettingsStore(db).insertDefaultSettings() &&
+        (second ? SettingsStore(db).updateSecondPrinterName(name)
+                : SettingsStore(db).updateFirstPrinterName(name)) == WriteResult::Written;
     if (written) {
         (second ? _secondPrinter : _mainPrinter) = index < _printers.size() ? index : -1;
         (second ? _storedSecond : _storedMain) = name;
@@ -252,7 +257,8 @@ void Settings::choosePrinter(bool second, int index) {
 
 void Settings::choosePaperSize(const QString& size) {
     DB& db = DB::instance();
-    if (db.insertDefaultSettings() && db.updatePrinterPaperSize(size) == WriteResult::Written) {
+    if (SettingsStore(db).insertDefaultSettings() &&
+        SettingsStore(db).updatePrinterPaperSize(size) == WriteResult::Written) {
         _paperSize = size;
         showSuccess(this, QStringLiteral("اندازه کاغذ به‌روزرسانی شد"), 2);
     }
@@ -265,7 +271,7 @@ void Settings::resetTurn() {
     }
     DB& db = DB::instance();
     // Nothing goes to the other devices when this one could not even write its own reset.
-    if (!db.insertDefaultSettings() || !db.resetTurn()) {
+    if (!SettingsStore(db).insertDefaultSettings() || !QueueNumberStore(db).resetTurn()) {
         showError(this, kUnknownError, 4);
         return;
     }
@@ -285,7 +291,8 @@ void Settings::changeResetTime() {
     }
     const QString text = resetTimeText(*picked);
     DB& db = DB::instance();
-    if (!db.insertDefaultSettings() || !db.updateTurnResetTime(text)) {
+    if (!SettingsStore(db).insertDefaultSettings() ||
+        !QueueNumberStore(db).updateTurnResetTime(text)) {
         showError(this, kUnknownError, 4);
         return;
     }
@@ -339,7 +346,7 @@ void Settings::_showLogoutSheet() {
 void Settings::logout() {
     DB& db = DB::instance();
     // Sales made offline and not yet sent would be lost: clearing refuses and says why.
-    if (!db.clearDatabase(DB::UnsentSales::Refuse)) {
+    if (!AccountStore(db).clearDatabase(AccountStore::UnsentSales::Refuse)) {
         const QString why = db.lastError();
         showError(this, why.isEmpty() ? kUnknownError : why, 4);
         return;

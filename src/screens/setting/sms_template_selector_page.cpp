@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "screens/components/page_back_button.h"
 #include "theme/app_theme.h"
+#include "db/sms_template_store.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -130,15 +131,18 @@ void SmsTemplateSelectorPage::_build() {
                        "\"قالب‌های "
                        "آماده\" "
                        "ضربه بزنید."),
-        QStringLiteral("• قالب انتخاب‌شده در کادر پایین نمایش داده می‌شود و می‌توانید متن "
+        QStringLiteral("• قالب انتخاب‌شده در کادر پایین نمایش داده می‌شود و می‌توانید "
+                       "متن "
                        "آن "
                        "را "
                        "ویرایش کنید."),
-        QStringLiteral("• تغییرات شما به صورت خودکار ذخیره می‌شوند و قالب در دفعات "
+        QStringLiteral("• تغییرات شما به صورت خودکار ذخیره می‌شوند و قالب در "
+                       "دفعات "
                        "بعدی "
                        "نیز "
                        "به‌روزرسانی شده باقی می‌ماند."),
-        QStringLiteral("• از متغیرهای زیر می‌توانید برای درج اطلاعات دینامیک "
+        QStringLiteral("• از متغیرهای زیر می‌توانید برای درج اطلاعات "
+                       "دینامیک "
                        "استفاده "
                        "کنید:"),
         QStringLiteral("  $1  شماره فاکتور"),
@@ -160,7 +164,7 @@ void SmsTemplateSelectorPage::_build() {
 }
 
 void SmsTemplateSelectorPage::loadTemplates() {
-    _templates = DB::instance().getTemplates();
+    _templates = SmsTemplateStore(DB::instance()).getTemplates();
     if (_templates.isEmpty()) {
         return;  // the busy indicator stays
     }
@@ -184,7 +188,7 @@ void SmsTemplateSelectorPage::setActiveTemplate(int index) {
         return;
     }
     SmsTemplate& chosen = _templates[index];
-    if (!chosen.id || !DB::instance().setActiveTemplate(*chosen.id)) {
+    if (!chosen.id || !SmsTemplateStore(DB::instance()).setActiveTemplate(*chosen.id)) {
         return;
     }
     for (SmsTemplate& t : _templates) {
@@ -206,7 +210,7 @@ void SmsTemplateSelectorPage::saveCurrentTemplate() {
     SmsTemplate& current = _templates[_selected];
     current.content = _editor->toPlainText();
     // A failed write keeps the page's text; the row keeps its old one.
-    (void)DB::instance().updateTemplate(current);
+    (void)SmsTemplateStore(DB::instance()).updateTemplate(current);
 }
 
 void SmsTemplateSelectorPage::_rebuildCards() {

@@ -14,6 +14,7 @@
 #include "util/amount_bounds.h"
 #include "util/money_text.h"
 #include "util/digits.h"
+#include "db/purchase_store.h"
 
 #include <QApplication>
 #include <QCalendar>
@@ -82,7 +83,7 @@ AddNewStoreFactor::~AddNewStoreFactor() {
 }
 
 void AddNewStoreFactor::_getData() {
-    _providers = DB::instance().getAllStoreProviders();
+    _providers = PurchaseStore(DB::instance()).getAllStoreProviders();
     _serialUpdaterShown = purchase::showsSerialUpdater(_ports.storeType());
     _serialUpdater->setVisible(_serialUpdaterShown);
 }
@@ -704,7 +705,7 @@ void AddNewStoreFactor::submitFactor() {
     form.updateSerial = _serialUpdaterShown && _serialBox->isChecked();
     qint64 providerId = _selectedProviderId;
     const auto refusal = purchase::checkEntry(form, _lines, _selectedProviderId,
-                                              DB::instance().getAllStoreProviders(),
+                                              PurchaseStore(DB::instance()).getAllStoreProviders(),
                                               _ports.isOnline(this), &providerId);
     if (refusal) {
         _sending = false;

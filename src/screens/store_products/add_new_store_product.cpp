@@ -25,6 +25,7 @@
 #include "util/date_text.h"
 #include "util/worker_result.h"
 #include "theme/app_fonts.h"
+#include "db/product_store.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -247,7 +248,7 @@ AddStoreProductPorts AddStoreProductPorts::defaults() {
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.isOnline = productform::windowIsOnline;
     ports.serialTaken = [](const QString& serial) {
-        return DB::instance().productExistsByKId(serial);
+        return ProductStore(DB::instance()).productExistsByKId(serial);
     };
     ports.pickImage = [](QWidget*) {
         return pickPictureFile(

@@ -19,6 +19,7 @@
 #include "screens/store_products/product_list_model.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "db/product_store.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -43,11 +44,12 @@ constexpr int kLongPressMs = 500;
 constexpr qreal kAddFormHeightShare = 0.92;
 constexpr qreal kEditSheetHeightShare = 0.86;
 
-const DB::ProductOrder kSortOrders[] = {
-    DB::ProductOrder::IdDesc,    DB::ProductOrder::IdAsc,    DB::ProductOrder::PriceAsc,
-    DB::ProductOrder::PriceDesc, DB::ProductOrder::CountAsc, DB::ProductOrder::CountDesc,
-    DB::ProductOrder::OffAsc,    DB::ProductOrder::OffDesc,  DB::ProductOrder::NameAsc,
-    DB::ProductOrder::NameDesc,
+const ProductStore::ProductOrder kSortOrders[] = {
+    ProductStore::ProductOrder::IdDesc,   ProductStore::ProductOrder::IdAsc,
+    ProductStore::ProductOrder::PriceAsc, ProductStore::ProductOrder::PriceDesc,
+    ProductStore::ProductOrder::CountAsc, ProductStore::ProductOrder::CountDesc,
+    ProductStore::ProductOrder::OffAsc,   ProductStore::ProductOrder::OffDesc,
+    ProductStore::ProductOrder::NameAsc,  ProductStore::ProductOrder::NameDesc,
 };
 
 void confirmDeleteDialog(QWidget* context, int count, std::function<void(bool)> done) {
@@ -173,7 +175,8 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
                 if (id <= 0 || _model->rowOf(id) < 0) {
                     return;
                 }
-                if (const std::optional<StoreProducts> stored = DB::instance().getProductById(id)) {
+                if (const std::optional<StoreProducts> stored =
+                        ProductStore(DB::instance()).getProductById(id)) {
                     _model->updateProduct(*stored);
                     _list->viewport()->update();
                 } else {

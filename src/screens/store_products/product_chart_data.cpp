@@ -3,6 +3,7 @@
 #include "components/thousands_separator_input_formatter.h"
 #include "util/json_number.h"
 #include "util/money.h"
+#include "db/product_store.h"
 
 #include <QCalendar>
 #include <QMap>
@@ -50,7 +51,8 @@ QString formatJalali(const QDate& date) {
 
 namespace {
 
-void appendLines(const QList<DB::ProductTradeLine>& lines, QList<Entry>& into, int& skipped) {
+void appendLines(const QList<ProductStore::ProductTradeLine>& lines, QList<Entry>& into,
+                 int& skipped) {
     for (const auto& line : lines) {
         const QDate date = parseStoredDate(line.date);
         if (!date.isValid()) {
@@ -64,7 +66,7 @@ void appendLines(const QList<DB::ProductTradeLine>& lines, QList<Entry>& into, i
 
 }  // namespace
 
-Entries entriesOf(const DB::ProductTrade& trade) {
+Entries entriesOf(const ProductStore::ProductTrade& trade) {
     Entries entries;
     entries.skipped = trade.unreadable;
     appendLines(trade.sales, entries.sales, entries.skipped);

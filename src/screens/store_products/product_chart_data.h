@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "db/db.h"
+#include "db/product_store.h"
 
 // The product chart's numbers, worked out without a widget: the trade lines with their Jalali
 // dates, the range filter, the day points and the texts of amounts and counts.
@@ -42,7 +43,7 @@ QDate parseStoredDate(const QString& text);
 QString formatJalali(const QDate& date);
 
 // The trade as chart entries; a line whose date does not read is skipped (and counted).
-Entries entriesOf(const DB::ProductTrade& trade);
+Entries entriesOf(const ProductStore::ProductTrade& trade);
 
 // Entries from `from` to `to` (Gregorian days, both included; either may be absent).
 QList<Entry> inRange(const QList<Entry>& entries, const std::optional<QDate>& from,

@@ -1,4 +1,5 @@
 #include "screens/store_products/product_list_model.h"
+#include "db/product_store.h"
 
 #include <QDebug>
 #include <QFutureWatcher>
@@ -6,7 +7,7 @@
 
 ProductListModel::ProductListModel(QObject* parent) : QAbstractListModel(parent) {
     _rankingReader = [](const QString& query) {
-        return DB::instance().bestSellerRankingAsync(query);
+        return ProductStore(DB::instance()).bestSellerRankingAsync(query);
     };
 }
 
@@ -66,7 +67,7 @@ void ProductListModel::setQuery(const QString& text) {
     reload();
 }
 
-void ProductListModel::setOrder(DB::ProductOrder order) {
+void ProductListModel::setOrder(ProductStore::ProductOrder order) {
     _order = order;
     _bestSellers = false;
     reload();
@@ -134,7 +135,7 @@ void ProductListModel::_loadPage() {
             return;
         }
         const QList<qint64> pageIds = _ranking.mid(_offset, kPageSize);
-        _append(db.getProductsByIds(pageIds), int(pageIds.size()));
+        _append(ProductStore(db).getProductsByIds(pageIds), int(pageIds.size()));
         _hasMore = _offset < _ranking.size();
         return;
     }
@@ -144,9 +145,9 @@ void ProductListModel::_loadPage() {
         if (!_rows.isEmpty()) {
             after = _rows.constLast();
         }
-        page = db.getProductsPageAfter(_order, after, kPageSize);
+        page = ProductStore(db).getProductsPageAfter(_order, after, kPageSize);
     } else {
-        page = db.searchProductsByNamePaginated(_query, kPageSize, _offset, _order);
+        page = ProductStore(db).searchProductsByNamePaginated(_query, kPageSize, _offset, _order);
     }
     const int got = int(page.size());
     _append(page, got);

@@ -10,6 +10,7 @@
 
 #include "db/db.h"
 #include "models/store_products.h"
+#include "db/product_store.h"
 
 // The product list's rows, fifty at a time: the whole catalogue or a name search, in one of the
 // ten column orders or ranked by sales. Column orders page by key (the last row loaded), so the
@@ -38,7 +39,7 @@ public:
     int rowOf(qint64 id) const;
 
     QString query() const { return _query; }
-    DB::ProductOrder order() const { return _order; }
+    ProductStore::ProductOrder order() const { return _order; }
     bool bestSellers() const { return _bestSellers; }
     bool isLoading() const { return _loading; }
     bool hasMore() const { return _hasMore; }
@@ -46,7 +47,7 @@ public:
     // The search text in force (trimmed; blanks only is no search); reloads when it changed.
     void setQuery(const QString& text);
     // A column order; reloads.
-    void setOrder(DB::ProductOrder order);
+    void setOrder(ProductStore::ProductOrder order);
     // The sales ranking; reloads (the ranking is made again).
     void setBestSellers();
     // From the first page again, with the search and order in force.
@@ -74,7 +75,7 @@ private:
 
     QList<StoreProducts> _rows;
     QString _query;
-    DB::ProductOrder _order = DB::ProductOrder::IdDesc;
+    ProductStore::ProductOrder _order = ProductStore::ProductOrder::IdDesc;
     bool _bestSellers = false;
     bool _loading = false;
     bool _hasMore = true;

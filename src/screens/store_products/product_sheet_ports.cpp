@@ -12,6 +12,7 @@
 #include "screens/store_products/product_form_kit.h"
 #include "screens/store_products/store_product_chart.h"
 #include "services/http_client.h"
+#include "db/product_store.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -21,7 +22,7 @@ ProductSheetPorts ProductSheetPorts::defaults() {
     ports.bus = &constants::newService();
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.isOnline = productform::windowIsOnline;
-    ports.readProduct = [](qint64 id) { return DB::instance().getProductById(id); };
+    ports.readProduct = [](qint64 id) { return ProductStore(DB::instance()).getProductById(id); };
     ports.today = [] { return Clock::system().now().date(); };
     ports.downloadFolder = [] {
         // A fresh desktop profile may not have its Downloads folder yet; it is made on first use.

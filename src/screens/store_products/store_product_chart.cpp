@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "db/product_store.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -63,7 +64,9 @@ QDate StoreProductChart::lastSelectable() {
 
 StoreProductChart::StoreProductChart(qint64 productId, QWidget* parent)
     : StoreProductChart(
-          productId, [](qint64 id) { return DB::instance().getProductTradeAsync(id); }, parent) {}
+          productId,
+          [](qint64 id) { return ProductStore(DB::instance()).getProductTradeAsync(id); }, parent) {
+}
 
 StoreProductChart::StoreProductChart(qint64 productId, TradeReader reader, QWidget* parent)
     : QWidget(parent), _productId(productId) {
@@ -135,7 +138,7 @@ void StoreProductChart::_load(TradeReader reader) {
     _loading = true;
     _stack->setCurrentIndex(0);
     // The watcher is the sheet's child: when the sheet closes first, the result goes with it.
-    auto* watcher = new QFutureWatcher<ReadResult<DB::ProductTrade>>(this);
+    auto* watcher = new QFutureWatcher<ReadResult<ProductStore::ProductTrade>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         const auto result = watcher->result();

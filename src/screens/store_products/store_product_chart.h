@@ -8,6 +8,7 @@
 
 #include "db/db.h"
 #include "screens/store_products/product_chart_data.h"
+#include "db/product_store.h"
 
 class QChartView;
 class QLabel;
@@ -23,7 +24,8 @@ class StoreProductChart : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kStep = 50;  // cards added each time the list nears its end
-    using TradeReader = std::function<QFuture<ReadResult<DB::ProductTrade>>(qint64 productId)>;
+    using TradeReader =
+        std::function<QFuture<ReadResult<ProductStore::ProductTrade>>(qint64 productId)>;
 
     explicit StoreProductChart(qint64 productId, QWidget* parent = nullptr);
     // Tests give their own reader (e.g. one that finishes only when they say).

@@ -3,6 +3,7 @@
 #include "bus/bus_events.h"
 #include "db/db.h"
 #include "services/supplier_records.h"
+#include "db/purchase_store.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ void AddNewStoreProvider::submit() {
         _ports.showError(this, QStringLiteral("نام تامین کننده را وارد کنید"), 3);
         return;
     }
-    if (DB::instance().doesStoreProviderExistByName(name)) {
+    if (PurchaseStore(DB::instance()).doesStoreProviderExistByName(name)) {
         _ports.showError(this, QStringLiteral("تامین کننده ای با این نام قبلا ثبت شده است"), 3);
         return;
     }

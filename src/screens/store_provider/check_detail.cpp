@@ -9,6 +9,7 @@
 #include "theme/material_icon.h"
 #include "util/number_to_words.h"
 #include "util/ordered_json.h"
+#include "db/purchase_store.h"
 
 #include <QAbstractListModel>
 #include <QFrame>
@@ -189,7 +190,8 @@ void CheckDetail::_build() {
 
 void CheckDetail::getData() {
     _loading = true;
-    const std::optional<StoreCheck> stored = DB::instance().getStoreCheckById(_checkId);
+    const std::optional<StoreCheck> stored =
+        PurchaseStore(DB::instance()).getStoreCheckById(_checkId);
     if (stored) {
         _age = purchase::ageInDays(stored->addedDate, _now());
         _record = purchase::displayCopy(*stored);

@@ -9,6 +9,8 @@
 #include "theme/material_icon.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
+#include "db/purchase_store.h"
+#include "db/raw_material_store.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -96,12 +98,14 @@ void CheckInitDetail::_build() {
 
 void CheckInitDetail::fetchData() {
     _loading = true;
-    const std::optional<StoreCheck> stored = DB::instance().getStoreCheckById(_checkId);
+    const std::optional<StoreCheck> stored =
+        PurchaseStore(DB::instance()).getStoreCheckById(_checkId);
     if (stored) {
         _record = suppliers::initDisplayCopy(*stored);
         DB& db = DB::instance();
-        _lines = suppliers::initLines(stored->allLogs,
-                                      [&db](qint64 id) { return db.getStoreInitProductById(id); });
+        _lines = suppliers::initLines(stored->allLogs, [&db](qint64 id) {
+            return RawMaterialStore(db).getStoreInitProductById(id);
+        });
         if (!_lines.ok) {
             qDebug().noquote() << "Error: " + _lines.error;
             _ports.showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);

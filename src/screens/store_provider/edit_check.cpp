@@ -10,6 +10,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/digits.h"
+#include "db/purchase_store.h"
 
 #include <QCalendar>
 #include <cmath>
@@ -267,7 +268,7 @@ void EditCheck::getData() {
     DB& db = DB::instance();
     _chosenProviderId = _record.storeProviderId;
     if (_record.storeProviderId != 0) {
-        if (const auto provider = db.getStoreProviderById(_record.storeProviderId))
+        if (const auto provider = PurchaseStore(db).getStoreProviderById(_record.storeProviderId))
             _provider->setText(provider->name);
     }
     _lines = purchase::editLines(_record.allLogs).lines;
@@ -282,7 +283,7 @@ void EditCheck::getData() {
         _checkDescription->setText(_record.description);
     }
     _dueJalali = due;
-    _providers = db.getAllStoreProviders();
+    _providers = PurchaseStore(db).getAllStoreProviders();
     _rebuildLines();
     _refreshCheckFields();
 }
@@ -615,9 +616,9 @@ void EditCheck::submit() {
     form.dueJalali = _dueJalali;
     form.providerText = _provider->text();
     qint64 providerId = _chosenProviderId;
-    const auto refusal =
-        purchase::checkEdit(form, _lines, _chosenProviderId, DB::instance().getAllStoreProviders(),
-                            _ports.isOnline(this), &providerId);
+    const auto refusal = purchase::checkEdit(form, _lines, _chosenProviderId,
+                                             PurchaseStore(DB::instance()).getAllStoreProviders(),
+                                             _ports.isOnline(this), &providerId);
     auto idle = [this] {
         _sending = false;
         _submit->setEnabled(true);

@@ -14,6 +14,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "db/purchase_store.h"
 
 #include <QAction>
 #include <QChartView>
@@ -288,7 +289,7 @@ void StoreProviderDetail::getData() {
     _stack->setCurrentIndex(0);
     const int run = ++_run;
     const QDateTime at = now();
-    DB::instance()
+    PurchaseStore(DB::instance())
         .getAllStoreChecksByProviderIdAsync(_providerId)
         .then(QtFuture::Launch::Sync,
               [at](const ReadResult<QList<StoreCheck>>& read) {

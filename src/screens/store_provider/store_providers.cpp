@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "db/purchase_store.h"
 
 #include <QAction>
 #include <QChartView>
@@ -423,7 +424,7 @@ void StoreProviders::_startChart() {
     _chartFailed = false;
     const int run = ++_chartRun;
     const QDateTime at = now();
-    DB::instance()
+    PurchaseStore(DB::instance())
         // The day before the cut-off: a record of that day may still lie inside the 60 days.
         .getStoreChecksAddedSinceAsync(datetext::writeDate(at.addDays(-61).date()))
         .then(QtFuture::Launch::Sync,
@@ -476,7 +477,8 @@ void StoreProviders::_showChart() {
 }
 
 void StoreProviders::_getData() {
-    const ReadResult<QList<StoreProvider>> read = DB::instance().readAllStoreProviders();
+    const ReadResult<QList<StoreProvider>> read =
+        PurchaseStore(DB::instance()).readAllStoreProviders();
     if (!read.ok) {
         // Leave the loading state: an error and the list as it was.
         _ports.showError(

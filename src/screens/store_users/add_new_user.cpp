@@ -6,6 +6,7 @@
 #include "screens/store_users/customer_parts.h"
 #include "util/ordered_json.h"
 #include "components/digit_field_validator.h"
+#include "db/customer_store.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -64,7 +65,7 @@ void AddNewUser::submit() {
     const QString phone = _phone->text();
     try {
         // The look-up runs first on every press; its answer matters only after the length test.
-        const bool stored = DB::instance().getStoreUserByPhone(phone).has_value();
+        const bool stored = CustomerStore(DB::instance()).getStoreUserByPhone(phone).has_value();
         const auto refuse = [this](const QString& text, int seconds) {
             _services.show(this, MessageType::error, text, seconds);
         };

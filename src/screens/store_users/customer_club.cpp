@@ -17,6 +17,8 @@
 #include "util/ordered_json.h"
 #include "util/digits.h"
 #include "components/digit_field_validator.h"
+#include "db/account_store.h"
+#include "db/customer_store.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -222,7 +224,7 @@ void CustomerClub::startLottery() {
         _services.show(this, MessageType::error, text, seconds);
         _setDrawing(false);
     };
-    const QList<userModel> accounts = DB::instance().getUser();
+    const QList<userModel> accounts = AccountStore(DB::instance()).getUser();
     const QString fallbackStart = accounts.isEmpty() ? QString() : accounts.first().lastClubDate;
     bool countOk = false;
     const qint64 count = fixPersianNumber(_winnerCount->text()).trimmed().toLongLong(&countOk);
@@ -347,7 +349,7 @@ void CustomerClub::finalizePrizes() {
     QList<QPair<qint64, qint64>> pairs;
     QStringList unknown;
     for (const Winner& winner : std::as_const(_winners)) {
-        const auto user = DB::instance().getStoreUserByPhone(winner.drawn.phone);
+        const auto user = CustomerStore(DB::instance()).getStoreUserByPhone(winner.drawn.phone);
         if (!user) {
             unknown.append(winner.drawn.phone);
             continue;
@@ -396,11 +398,12 @@ void CustomerClub::_onApproval(const QVariantMap& data) {
     if (approved != _sentDetails) {
         return;
     }
-    _services.show(this, MessageType::success,
-                   QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی "
-                                  "به‌روز "
-                                  "شد."),
-                   3);
+    _services.show(
+        this, MessageType::success,
+        QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی "
+                       "به‌روز "
+                       "شد."),
+        3);
     _winners.clear();
     _sentDetails.clear();
     _setFinalizing(false);

@@ -13,6 +13,8 @@
 #include "util/json_number.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -89,7 +91,7 @@ EditeStoreUser::EditeStoreUser(const QString& name, const QString& phone, const 
 void EditeStoreUser::getData() {
     // The row only tells that the customer is known here; the sheet shows what it was given.
     // A customer not stored here (yet) still gets a usable sheet rather than an endless wait.
-    DB::instance().getStoreUserById(_userId);
+    CustomerStore(DB::instance()).getStoreUserById(_userId);
     _userLoading = false;
     _loadingView->hide();
     _scroll->show();
@@ -97,7 +99,7 @@ void EditeStoreUser::getData() {
 }
 
 void EditeStoreUser::_readTotals() {
-    if (const auto totals = DB::instance().getPhoneInvoiceTotals(_phone)) {
+    if (const auto totals = CustomerStore(DB::instance()).getPhoneInvoiceTotals(_phone)) {
         _totalPurchase = totals->sum;
         _invoiceCount = totals->count;
     }
@@ -241,7 +243,7 @@ void EditeStoreUser::loadInvoices() {
     _reading = true;
     _readingRow->show();
     const QList<StoreMainInvoice> page =
-        DB::instance().getInvoicesByPhoneWithPaging(_phone, _offset);
+        CustomerStore(DB::instance()).getInvoicesByPhoneWithPaging(_phone, _offset);
     _invoices.append(page);
     _offset += int(page.size());
     if (page.size() < kPageSize) {
@@ -376,7 +378,8 @@ void EditeStoreUser::applyDetailResult(const QVariantMap& result) {
                 if (invoice.id == id) {
                     invoice.allOrders = result.value(QStringLiteral("allOrders")).toString();
                     // An edit can change the amount: the figures are read again.
-                    if (const auto stored = DB::instance().getStoreMainInvoiceById(id)) {
+                    if (const auto stored =
+                            SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(id)) {
                         invoice.finalPrice = stored->finalPrice;
                     }
                     break;

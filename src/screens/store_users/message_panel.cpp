@@ -18,6 +18,7 @@
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "db/customer_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,7 +87,7 @@ MessagePanel::MessagePanel(Ports ports, QWidget* parent)
 
 void MessagePanel::_followStoredUser(qint64 id) {
     const std::optional<StoreUser> stored =
-        id > 0 ? DB::instance().getStoreUserById(id) : std::nullopt;
+        id > 0 ? CustomerStore(DB::instance()).getStoreUserById(id) : std::nullopt;
     if (!stored) {
         return;
     }
@@ -321,7 +322,7 @@ void MessagePanel::loadMoreUsers() {
         if (!self || generation != self->_generation) {
             return;  // a newer list request took over
         }
-        const QList<StoreUser> page = DB::instance().getPagedUsers(self->_page);
+        const QList<StoreUser> page = CustomerStore(DB::instance()).getPagedUsers(self->_page);
         QSet<qint64> held;
         for (const StoreUser& user : std::as_const(self->_users)) {
             held.insert(user.id);
@@ -389,14 +390,14 @@ void MessagePanel::choosePreset(int index) {
     QFuture<ReadResult<QList<QVariantMap>>> query;
     switch (preset.kind) {
         case groupsms::Preset::Kind::Newest:
-            query = db.getNewestBuyersAsync(preset.value);
+            query = CustomerStore(db).getNewestBuyersAsync(preset.value);
             break;
         case groupsms::Preset::Kind::Debtors:
-            query = db.getUsersWithDebtAsync();
+            query = CustomerStore(db).getUsersWithDebtAsync();
             break;
         default: {
             const groupsms::Bounds bounds = groupsms::boundsOf(preset, _today());
-            query = db.getUsersByDateRangeAsync(bounds.from, bounds.to);
+            query = CustomerStore(db).getUsersByDateRangeAsync(bounds.from, bounds.to);
         }
     }
     _runQuery(query, QStringLiteral("خطا در دریافت اطلاعات"), preset.label);
@@ -406,9 +407,9 @@ void MessagePanel::filterByDates(const QDate& from, const QDate& to) {
     _startText = datetext::writeJalali(from);
     _endText = datetext::writeJalali(to);
     _enterFiltered();
-    _runQuery(
-        DB::instance().getUsersByDateRangeAsync(datetext::writeDate(from), datetext::writeDate(to)),
-        QStringLiteral("خطای نامشخص در دریافت لیست مشتریان"), QString());
+    _runQuery(CustomerStore(DB::instance())
+                  .getUsersByDateRangeAsync(datetext::writeDate(from), datetext::writeDate(to)),
+              QStringLiteral("خطای نامشخص در دریافت لیست مشتریان"), QString());
 }
 
 void MessagePanel::clearDates() {

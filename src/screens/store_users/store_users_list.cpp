@@ -11,6 +11,7 @@
 #include "theme/material_icon.h"
 #include "util/json_number.h"
 #include "util/digits.h"
+#include "db/customer_store.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -181,15 +182,15 @@ void StoreUsersList::_loadUsersPage() {
     _loadingRow->show();
     _empty->hide();
     const quint64 generation = _generation;
-    const DB::CustomerOrder order = DB::customerOrderFromKey(_sortKey);
+    const CustomerStore::CustomerOrder order = CustomerStore::customerOrderFromKey(_sortKey);
     const int offset = (_page - 1) * kPageSize;
-    if (order == DB::CustomerOrder::Alphabet) {
-        _appendPage(DB::instance().readStoreUsersPage(order, offset), generation);
+    if (order == CustomerStore::CustomerOrder::Alphabet) {
+        _appendPage(CustomerStore(DB::instance()).readStoreUsersPage(order, offset), generation);
         return;
     }
     // The purchase orders rank every customer's total: read on a worker.
     QPointer<StoreUsersList> self(this);
-    DB::instance()
+    CustomerStore(DB::instance())
         .readStoreUsersPageAsync(order, offset)
         .then(this, [self, generation](const ReadResult<QList<StoreUser>>& page) {
             if (self) {
@@ -256,8 +257,8 @@ void StoreUsersList::_runSearch(const QString& text) {
     // "%" and "_" typed by the user act as wildcards, but only ever as a bound value.
     const QString pattern = QLatin1Char('%') + wanted.toLower() + QLatin1Char('%');
     QPointer<StoreUsersList> self(this);
-    DB::instance()
-        .searchStoreUsersAsync(pattern, DB::customerOrderFromKey(_sortKey))
+    CustomerStore(DB::instance())
+        .searchStoreUsersAsync(pattern, CustomerStore::customerOrderFromKey(_sortKey))
         .then(this, [self, generation](const ReadResult<QList<StoreUser>>& found) {
             // The latest search wins; a failed one leaves the previous results shown.
             if (!self || generation != self->_searchGeneration || !found.ok) {
@@ -467,5 +468,5 @@ void StoreUsersList::applyEditedUser(qint64 userId, const QVariantMap& result) {
     _showList();
     // The approval's branch stored the same values already; a failed write here changes nothing
     // that is shown.
-    (void)DB::instance().updateStoreUser(userId, name, address);
+    (void)CustomerStore(DB::instance()).updateStoreUser(userId, name, address);
 }

@@ -16,6 +16,8 @@
 #include "support/test_env.h"
 #include "ui/root_view.h"
 #include "constants.h"
+#include "db/account_store.h"
+#include "db/queue_number_store.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -117,7 +119,9 @@ void SignInTest::init() {
         _sheets << sheet;
     };
     ports.closeSheet = [](QWidget* view) { view->deleteLater(); };
-    ports.clearDatabase = [] { return DB::instance().clearDatabase(DB::UnsentSales::Keep); };
+    ports.clearDatabase = [] {
+        return AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
+    };
     ports.downloadPorts = [this](QWidget*) {
         InitDownloadPorts download;
         download.signIn = [this](const userModel& account) { _signedIn = account; };
@@ -267,8 +271,8 @@ void SignInTest::signInEndToEnd() {
     QCOMPARE(summary.size(), 1);
     QCOMPARE(summary[0].field(QStringLiteral("deviceId")), QStringLiteral("WIN_DESK-7_ali"));
 
-    QCOMPARE(DB::instance().getUser().size(), 1);
-    QCOMPARE(DB::instance().getUser()[0].userCode, QStringLiteral("SC-7-f3a9c1"));
+    QCOMPARE(AccountStore(DB::instance()).getUser().size(), 1);
+    QCOMPARE(AccountStore(DB::instance()).getUser()[0].userCode, QStringLiteral("SC-7-f3a9c1"));
     QCOMPARE(
         DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProducts")).toInt(),
         3);
@@ -422,7 +426,7 @@ void SignInTest::failedDownloadKeepsSheetOpen() {
     QCOMPARE(_shown[0].seconds, 4);
     QCOMPARE(_shellOpened, 0);
     QVERIFY(!_signedIn);
-    QCOMPARE(DB::instance().getUser().size(), 0);
+    QCOMPARE(AccountStore(DB::instance()).getUser().size(), 0);
     QVERIFY(!_window->findChild<QWidget*>(QStringLiteral("syncProgressDialog")));
 }
 
@@ -581,7 +585,7 @@ void SignInTest::signUpEndToEnd() {
     QCOMPARE(verify.size(), 1);
     QCOMPARE(verify[0].field(QStringLiteral("pin")), QStringLiteral("4821"));
 
-    const QList<userModel> users = DB::instance().getUser();
+    const QList<userModel> users = AccountStore(DB::instance()).getUser();
     QCOMPARE(users.size(), 1);
     QCOMPARE(users[0].userName, QStringLiteral("09131112233"));
     QCOMPARE(users[0].name, std::optional<QString>(QStringLiteral("نانوایی سحر")));
@@ -592,7 +596,7 @@ void SignInTest::signUpEndToEnd() {
     QCOMPARE(_server->accountCode(*users[0].id), users[0].userCode);
     QCOMPARE(DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(),
              1);
-    QCOMPARE(DB::instance().getCurrentTurn(), 0);
+    QCOMPARE(QueueNumberStore(DB::instance()).getCurrentTurn(), 0);
     QCOMPARE(
         DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProviders")).toInt(),
         0);

@@ -16,6 +16,8 @@
 #include "services/http_client.h"
 #include "support/recording_messages.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/purchase_store.h"
 
 #include <QFutureWatcher>
 #include <QJsonDocument>
@@ -99,7 +101,7 @@ private slots:
         user.id = _store.userId;
         user.userName = _store.phone;
         user.userCode = _store.userCode;
-        QVERIFY(DB::instance().insertUser(user));
+        QVERIFY(AccountStore(DB::instance()).insertUser(user));
         constants::setUser(user);
         _errors.clear();
         _bars.clear();
@@ -157,7 +159,7 @@ private slots:
     void unknownStatesAreAwaitingOnTheHubAndItsList() {
         for (const InvoiceModels& o : {row(1, kWaiting), row(2, kWaiting), row(3, QString()),
                                        row(4, QStringLiteral("لغو شده"))}) {
-            QVERIFY(DB::instance().insertInvoiceModel(o));
+            QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(o));
         }
         auto* hub = new AllOrdersCategory(_window.get());
         hub->resize(1200, 800);
@@ -196,7 +198,7 @@ private slots:
     // The hub going while a category page and an order's detail are open above it (as the
     // removal of an order's last line does) closes those pages without calling back into it.
     void theHubGoesWithItsPagesOpen() {
-        QVERIFY(DB::instance().insertInvoiceModel(row(1, kWaiting)));
+        QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(row(1, kWaiting)));
         auto* hub = new AllOrdersCategory(_window.get());
         QTRY_VERIFY(!hub->isLoading());
         hub->_openCategoryPage(OrderState::Waiting);
@@ -267,9 +269,10 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, publishes);
         const OrderState s = OrderState(state);
-        QVERIFY(DB::instance().insertInvoiceModel(row(7, supplierorders::stateText(s))));
         QVERIFY(
-            DB::instance().insertInvoiceModel(row(8, supplierorders::stateText(s), "2025-01-01")));
+            PurchaseStore(DB::instance()).insertInvoiceModel(row(7, supplierorders::stateText(s))));
+        QVERIFY(PurchaseStore(DB::instance())
+                    .insertInvoiceModel(row(8, supplierorders::stateText(s), "2025-01-01")));
         supplierorders::sharedList(s) = {row(99, QStringLiteral("x"))};
         std::unique_ptr<OrderListPage> page(OrderListPage::create(s));
         QTRY_VERIFY(!page->isLoading());
@@ -286,7 +289,8 @@ private slots:
         QCOMPARE(page->headerPillText(), QStringLiteral("0 سفارش"));
         QVERIFY(page->searchField()->parentWidget()->isHidden());
 
-        QVERIFY(DB::instance().insertInvoiceModel(row(3120, QStringLiteral("در حال ارسال"))));
+        QVERIFY(PurchaseStore(DB::instance())
+                    .insertInvoiceModel(row(3120, QStringLiteral("در حال ارسال"))));
         page->getData();
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(!page->showsEmptyState());
@@ -474,7 +478,7 @@ private slots:
     // ---- removing a line ----
 
     void removingOneOfTwoLines() {
-        QVERIFY(DB::instance().insertInvoiceModel(row(801, kWaiting)));
+        QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(row(801, kWaiting)));
         auto* page = OrderDetailPage::create(OrderState::Waiting, 801);
         page->setParent(_window.get());
         page->resize(_window->size());
@@ -497,7 +501,7 @@ private slots:
         QCOMPARE(constants::allOrdersPrice(), qint64(160501 - 45501));
         QCOMPARE(page->shownLineNames().size(), 1);
         QCOMPARE(_shellOpened, 0);
-        QCOMPARE(DB::instance().getAllInvoiceModels().size(), 1);
+        QCOMPARE(PurchaseStore(DB::instance()).getAllInvoiceModels().size(), 1);
     }
 
     // The last line: the awaiting page deletes the local row only once the server confirmed.
@@ -514,7 +518,7 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, refused);
         QFETCH(int, rowsLeft);
-        QVERIFY(DB::instance().insertInvoiceModel(row(801, kWaiting)));
+        QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(row(801, kWaiting)));
         constants::waitingInvoice() = {row(801, kWaiting)};
         constants::storeApproveInvoice() = {row(801, kStoreApproved)};
         _state->answerNext(
@@ -548,7 +552,7 @@ private slots:
             QVERIFY(constants::storeApproveInvoice().isEmpty());
             QVERIFY(constants::allOrders().isEmpty());
         }
-        QCOMPARE(DB::instance().getAllInvoiceModels().size(), rowsLeft);
+        QCOMPARE(PurchaseStore(DB::instance()).getAllInvoiceModels().size(), rowsLeft);
     }
 
     void anUnusableRemovalAnswerKeepsTheSheet_data() {
@@ -617,7 +621,7 @@ private slots:
     }
 
     void approvalSendsFiveMembersAndMovesTheOrder() {
-        QVERIFY(DB::instance().insertInvoiceModel(row(801, kWaiting)));
+        QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(row(801, kWaiting)));
         constants::waitingInvoice() = {row(801, kWaiting)};
         _state->addresses[_store.phone] = {QJsonObject{{"id", 56}}};
         constants::allAddress() = {AddressModels{56, "a", "x", "r", "", "", "", true}};
@@ -642,7 +646,8 @@ private slots:
                                    .toUtf8());
         QCOMPARE(result.toMap().value("change").toBool(), true);
         QVERIFY(constants::waitingInvoice().isEmpty());
-        QCOMPARE(DB::instance().getAllInvoiceModels().first().situation, kStoreApproved);
+        QCOMPARE(PurchaseStore(DB::instance()).getAllInvoiceModels().first().situation,
+                 kStoreApproved);
         QCOMPARE(_bars.last(),
                  QStringLiteral("سفارش های شما تایید شد و در انتظار تایید تامین کننده می باشد"));
     }
@@ -662,7 +667,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QString, bar);
         QFETCH(bool, loggedOut);
-        QVERIFY(DB::instance().insertInvoiceModel(row(801, kWaiting)));
+        QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(row(801, kWaiting)));
         constants::waitingInvoice() = {row(801, kWaiting)};
         constants::allAddress() = {AddressModels{56, "a", "x", "r", "", "", "", true}};
         _state->answerNext("apis/invoices/approve", answer);
@@ -672,9 +677,9 @@ private slots:
         sheet.approve();
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(_bars.last(), bar);
-        QCOMPARE(DB::instance().getAllInvoiceModels().first().situation, kWaiting);
+        QCOMPARE(PurchaseStore(DB::instance()).getAllInvoiceModels().first().situation, kWaiting);
         QCOMPARE(constants::waitingInvoice().size(), 1);
-        QCOMPARE(DB::instance().getUser().isEmpty(), loggedOut);
+        QCOMPARE(AccountStore(DB::instance()).getUser().isEmpty(), loggedOut);
         if (!loggedOut) {
             QVERIFY(sheet.confirmButton()->isEnabled());
         }
@@ -683,7 +688,7 @@ private slots:
     // A "logout" answer never reaches the sheet: the HTTP client hands it to the sign-out, and
     // the order keeps its state.
     void approvalLogoutGoesToTheSignOut() {
-        QVERIFY(DB::instance().insertInvoiceModel(row(801, kWaiting)));
+        QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(row(801, kWaiting)));
         constants::waitingInvoice() = {row(801, kWaiting)};
         constants::allAddress() = {AddressModels{56, "a", "x", "r", "", "", "", true}};
         _state->answerNext("apis/invoices/approve", R"({"check":false,"logout":true})");
@@ -697,7 +702,7 @@ private slots:
         QTRY_COMPARE(signOuts, 1);
         HttpClient::setSessionEndedHandler(previous);
         QCOMPARE(done.count(), 0);
-        QCOMPARE(DB::instance().getAllInvoiceModels().first().situation, kWaiting);
+        QCOMPARE(PurchaseStore(DB::instance()).getAllInvoiceModels().first().situation, kWaiting);
         QCOMPARE(constants::waitingInvoice().size(), 1);
     }
 

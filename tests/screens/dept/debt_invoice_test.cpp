@@ -11,6 +11,8 @@
 #include "screens/init_store_product/formula_test_support.h"
 #include "support/test_env.h"
 #include "util/digits.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -80,7 +82,7 @@ void DebtInvoiceTest::initTestCase() {
 void DebtInvoiceTest::init() {
     AnimatedGlassMessage::setTimeScale(0.01);
     QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("debt_invoice"))));
-    QVERIFY(DB::instance().insertDefaultSettings());
+    QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
     _sent.clear();
     _sentMaps.clear();
     _window = new QWidget;
@@ -228,7 +230,7 @@ void DebtInvoiceTest::settlementSendsTheMarkedIdsAndWaitsForItsOwn() {
     QCOMPARE(CustomModalBottomSheet::openSheets(_window).size(), 0);
 
     // Another device settles sale 1: both screens reload, neither ends its wait or speaks.
-    QVERIFY(DB::instance().updateHasDebt(1) == 1);
+    QVERIFY(SaleInvoiceStore(DB::instance()).updateHasDebt(1) == 1);
     const int shown = messageCount(_window);
     constants::newService().emitLocal(busevent::approvedPayMultiInvoice,
                                       {{"items", QVariantList{1}}});
@@ -238,7 +240,7 @@ void DebtInvoiceTest::settlementSendsTheMarkedIdsAndWaitsForItsOwn() {
     QCOMPARE(messageCount(_window), shown);
 
     // Its own settlement ends the wait and speaks once.
-    QVERIFY(DB::instance().updateHasDebt(2) == 1);
+    QVERIFY(SaleInvoiceStore(DB::instance()).updateHasDebt(2) == 1);
     constants::newService().emitLocal(busevent::approvedPayMultiInvoice,
                                       {{"items", QVariantList{QStringLiteral("2")}}});
     QTRY_VERIFY(!screen->isSettling());
@@ -269,7 +271,7 @@ void DebtInvoiceTest::settlementRefusals() {
 // change invoices off, neither opens its sheet nor sends anything.
 void DebtInvoiceTest::settlementsNeedTheInvoiceRight() {
     storeSale(creditSale(1, kPhone, 1000, 0));
-    QVERIFY(DB::instance().updateUpdateInvoice(false) == WriteResult::Written);
+    QVERIFY(SettingsStore(DB::instance()).updateUpdateInvoice(false) == WriteResult::Written);
     DebtInvoice* screen = makeScreen();
     screen->chooseCustomer(kPhone);
     screen->selectAll();
@@ -287,7 +289,7 @@ void DebtInvoiceTest::settlementsNeedTheInvoiceRight() {
     QVERIFY(!screen->isSettling());
     QVERIFY(_sent.isEmpty());
 
-    QVERIFY(DB::instance().updateUpdateInvoice(true) == WriteResult::Written);
+    QVERIFY(SettingsStore(DB::instance()).updateUpdateInvoice(true) == WriteResult::Written);
     screen->settleMarked();
     QVERIFY(openSheetView<ApproveDebtPay>(_window));
 }
@@ -353,11 +355,12 @@ void DebtInvoiceTest::paymentSheetRefusesAmountsThatAreNoPayment_data() {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("message");
-    QTest::newRow("21 digits pasted") << ""
-                                      << "123456789012345678901"
-                                      << ""
-                                      << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان "
-                                         "باشد";
+    QTest::newRow("21 digits pasted")
+        << ""
+        << "123456789012345678901"
+        << ""
+        << "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان "
+           "باشد";
     QTest::newRow("20 digits into an empty field")
         << ""
         << "99999999999999999999"

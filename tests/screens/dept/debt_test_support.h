@@ -3,6 +3,8 @@
 #include "db/db.h"
 #include "models/store_main_invoice.h"
 #include "models/store_user.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QString>
 #include <QtTest>
@@ -35,7 +37,7 @@ inline StoreMainInvoice creditSale(qint64 id, const QString& phone, qint64 worth
 }
 
 inline void storeSale(const StoreMainInvoice& invoice) {
-    QVERIFY(DB::instance().insertStoreMainInvoice(invoice));
+    QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(invoice));
 }
 
 inline void storeCustomer(qint64 id, const QString& name, const QString& phone) {
@@ -43,17 +45,18 @@ inline void storeCustomer(qint64 id, const QString& name, const QString& phone) 
     user.id = id;
     user.name = name;
     user.phone = phone;
-    QVERIFY(DB::instance().insertStoreUser(user));
+    QVERIFY(CustomerStore(DB::instance()).insertStoreUser(user));
 }
 
 inline void storeTransaction(qint64 id, const QString& phone, const QString& date, qint64 amount,
                              const QString& type, qint64 invoiceId = 0) {
-    QVERIFY(DB::instance().insertOrUpdateTransaction({{"id", id},
-                                                      {"phone", phone},
-                                                      {"date", date},
-                                                      {"amount", amount},
-                                                      {"transactionType", type},
-                                                      {"invoiceIds", invoiceId}}));
+    QVERIFY(CustomerStore(DB::instance())
+                .insertOrUpdateTransaction({{"id", id},
+                                            {"phone", phone},
+                                            {"date", date},
+                                            {"amount", amount},
+                                            {"transactionType", type},
+                                            {"invoiceIds", invoiceId}}));
 }
 
 }  // namespace debttest

@@ -11,6 +11,7 @@
 #include "screens/expenses/expenses.h"
 #include "services/expense_messages.h"
 #include "support/test_env.h"
+#include "db/expense_store.h"
 
 // The expense book's pages within a range, its total and deletions; the add-expense sheet's
 // checks, message and matching of its own broadcast; the ledger's running balance.
@@ -43,7 +44,7 @@ void addExpense(qint64 id, const QDate& day, qint64 price) {
     e.name = QStringLiteral("هزینه %1").arg(id);
     e.date = day.toString("yyyy-M-d");
     e.price = QString::number(price);
-    QVERIFY(DB::instance().insertExpense(e));
+    QVERIFY(ExpenseStore(DB::instance()).insertExpense(e));
 }
 
 }  // namespace

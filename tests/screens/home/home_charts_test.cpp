@@ -8,6 +8,7 @@
 #include "screens/home/trend_chart_view.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
+#include "db/sale_invoice_store.h"
 
 #include <QChart>
 #include <QChartView>
@@ -37,7 +38,7 @@ bool insertSale(int id, const QString& date, double amount) {
     sale.allOrders =
         QStringLiteral(R"([{"productId":1,"count":1,"basePrice":%1}])").arg(qint64(amount));
     sale.finalPrice = amount;
-    return DB::instance().insertStoreMainInvoice(sale);
+    return SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(sale);
 }
 
 }  // namespace

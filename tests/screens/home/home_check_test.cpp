@@ -9,6 +9,7 @@
 #include "services/http_client.h"
 #include "support/recording_messages.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
 
 #include <QDialog>
 #include <QJsonDocument>
@@ -265,8 +266,8 @@ private slots:
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("home_check_db"))));
         userModel user = constants::user();
         user.id = std::nullopt;
-        QVERIFY(DB::instance().insertUser(user));
-        const QList<userModel> rows = DB::instance().getUser();
+        QVERIFY(AccountStore(DB::instance()).insertUser(user));
+        const QList<userModel> rows = AccountStore(DB::instance()).getUser();
         QCOMPARE(rows.size(), 1);
         constants::setUser(rows.first());
 

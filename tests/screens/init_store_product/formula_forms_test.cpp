@@ -7,6 +7,8 @@
 #include "screens/init_store_product/formula_materials_editor.h"
 #include "screens/init_store_product/formula_test_support.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/raw_material_store.h"
 
 #include <QtTest>
 
@@ -70,16 +72,19 @@ void FormulaFormsTest::init() {
     AnimatedGlassMessage::setTimeScale(0.01);
     QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("formula_forms"))));
     DB& db = DB::instance();
-    QVERIFY(db.insertProduct(product(5, QStringLiteral("کیک شکلاتی"), QStringLiteral("6260001"))));
-    QVERIFY(db.insertProduct(product(6, QStringLiteral("نان 12"), QStringLiteral("ABC-9"))));
-    QVERIFY(db.insertMultipleProductsSafely(
+    QVERIFY(ProductStore(db).insertProduct(
+        product(5, QStringLiteral("کیک شکلاتی"), QStringLiteral("6260001"))));
+    QVERIFY(ProductStore(db).insertProduct(
+        product(6, QStringLiteral("نان 12"), QStringLiteral("ABC-9"))));
+    QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(
         {material(7, QStringLiteral("آرد"), 3333), material(9, QStringLiteral("شکر"), 1000),
          material(12, QStringLiteral("کره"), 2000), material(13, QStringLiteral("تخم مرغ"), 500)}));
     // Product 6 has a formula already.
-    QVERIFY(db.insertStoreInitProductFormula(formula(6, QStringLiteral("[]"))) > 0);
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(formula(6, QStringLiteral("[]"))) >
+            0);
     delete _products;
     _products = new NotifierStoreProducts(_bus);
-    _products->setProducts(db.getProducts());
+    _products->setProducts(ProductStore(db).getProducts());
 }
 
 void FormulaFormsTest::cleanup() {
@@ -270,7 +275,8 @@ void FormulaFormsTest::editFormReadsStoredTextsTolerantly() {
 
 void FormulaFormsTest::editFormStoresThenHandsBackTheList() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreInitProductFormula(formula(5, R"([{"initProductId":7,"count":1}])")) > 0);
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(
+                formula(5, R"([{"initProductId":7,"count":1}])")) > 0);
     SheetHost host;
     auto* form = new EditFormula(5, R"([{"initProductId":7,"count":1}])");
     host.open(form);
@@ -293,7 +299,8 @@ void FormulaFormsTest::editFormStoresThenHandsBackTheList() {
 
 void FormulaFormsTest::editFormKeepsTheStoredFormulaWhenSavingFails() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreInitProductFormula(formula(5, R"([{"initProductId":7,"count":1}])")) > 0);
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(
+                formula(5, R"([{"initProductId":7,"count":1}])")) > 0);
     SheetHost host;
     auto* form = new EditFormula(5, R"([{"initProductId":7,"count":1}])");
     host.open(form);

@@ -9,6 +9,8 @@
 #include "bus/safe_background_service.h"
 #include "support/recording_file_selector.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/raw_material_store.h"
 
 #include <QtTest>
 
@@ -78,7 +80,7 @@ void FormulaListTest::init() {
     _window->show();
 
     DB& db = DB::instance();
-    QVERIFY(db.insertMultipleProductsSafely(
+    QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(
         {material(1, QStringLiteral("آرد"), 3333), material(2, QStringLiteral("شکر"), 1000)}));
 }
 
@@ -93,7 +95,7 @@ void FormulaListTest::readsPagesOf50WithTheirCosts() {
     DB& db = DB::instance();
     QList<StoreInitProductFormula> formulas;
     for (int i = 1; i <= 120; ++i) {
-        QVERIFY(db.insertProduct(product(i, QStringLiteral("محصول %1").arg(i))));
+        QVERIFY(ProductStore(db).insertProduct(product(i, QStringLiteral("محصول %1").arg(i))));
         formulas.append(formula(i, R"([{"initProductId":2,"count":1.0}])"));
     }
     // Costs: half of 3,333 cut to 1,666; a deleted material adds nothing; a count as text; a
@@ -104,7 +106,7 @@ void FormulaListTest::readsPagesOf50WithTheirCosts() {
     formulas[2].allInitProduct = R"([{"initProductId":2,"count":"0.5"}])";
     formulas[3].allInitProduct = R"([{"initProductId":"2","count":2}])";
     formulas[4].allInitProduct = "not json";
-    QVERIFY(db.insertOrUpdateStoreInitProductFormula(formulas));
+    QVERIFY(RawMaterialStore(db).insertOrUpdateStoreInitProductFormula(formulas));
 
     auto* list = new AddInitStoreProductFormula(nullptr, _window);
     list->resize(600, 700);
@@ -135,11 +137,11 @@ void FormulaListTest::readsPagesOf50WithTheirCosts() {
 
 void FormulaListTest::searchActsAtOnceAndDropsEarlierSearches() {
     DB& db = DB::instance();
-    QVERIFY(db.insertProduct(product(1, QStringLiteral("کیک شکلاتی"))));
-    QVERIFY(db.insertProduct(product(2, QStringLiteral("نان تست"))));
-    QVERIFY(db.insertProduct(product(3, QStringLiteral("کیک وانیلی"))));
+    QVERIFY(ProductStore(db).insertProduct(product(1, QStringLiteral("کیک شکلاتی"))));
+    QVERIFY(ProductStore(db).insertProduct(product(2, QStringLiteral("نان تست"))));
+    QVERIFY(ProductStore(db).insertProduct(product(3, QStringLiteral("کیک وانیلی"))));
     for (int id : {1, 2, 3}) {
-        QVERIFY(db.insertStoreInitProductFormula(formula(id, "[]")) > 0);
+        QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(formula(id, "[]")) > 0);
     }
     AddInitStoreProductFormula list(nullptr);
     QTRY_COMPARE(list.rows().size(), 3);
@@ -167,7 +169,7 @@ void FormulaListTest::failedPageReadEndsTheLoadingRow() {
 }
 
 void FormulaListTest::newFormulaIsStoredThenSent() {
-    QVERIFY(DB::instance().insertProduct(product(5, QStringLiteral("کیک"))));
+    QVERIFY(ProductStore(DB::instance()).insertProduct(product(5, QStringLiteral("کیک"))));
     auto* list = new AddInitStoreProductFormula(nullptr, _window);
     QTRY_VERIFY(!list->isLoading());
     list->onNewFormula(QVariantMap{
@@ -189,7 +191,7 @@ void FormulaListTest::newFormulaIsStoredThenSent() {
 }
 
 void FormulaListTest::newFormulaThatIsNotStoredIsNotSent() {
-    QVERIFY(DB::instance().insertProduct(product(5, QStringLiteral("کیک"))));
+    QVERIFY(ProductStore(DB::instance()).insertProduct(product(5, QStringLiteral("کیک"))));
     QVERIFY(DB::instance().exec(
         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON StoreInitProductFormula "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -204,9 +206,9 @@ void FormulaListTest::newFormulaThatIsNotStoredIsNotSent() {
 
 void FormulaListTest::editedFormulaUpdatesItsRowAndIsSent() {
     DB& db = DB::instance();
-    QVERIFY(db.insertProduct(product(5, QStringLiteral("کیک"))));
-    QVERIFY(db.insertStoreInitProductFormula(formula(5, R"([{"initProductId":2,"count":1.0}])")) >
-            0);
+    QVERIFY(ProductStore(db).insertProduct(product(5, QStringLiteral("کیک"))));
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(
+                formula(5, R"([{"initProductId":2,"count":1.0}])")) > 0);
     AddInitStoreProductFormula list(nullptr);
     QTRY_COMPARE(list.rows().size(), 1);
     QCOMPARE(list.rows().first().cost, 1000);
@@ -230,11 +232,11 @@ void FormulaListTest::backupHoldsEveryListedFormula() {
     DB& db = DB::instance();
     QList<StoreInitProductFormula> formulas;
     for (int i = 1; i <= 80; ++i) {
-        QVERIFY(db.insertProduct(product(i, QStringLiteral("محصول %1").arg(i))));
+        QVERIFY(ProductStore(db).insertProduct(product(i, QStringLiteral("محصول %1").arg(i))));
         formulas.append(formula(i, QStringLiteral("[%1]").arg(i)));
     }
     formulas.append(formula(500, "[]"));  // its product is gone: not listed, not backed up
-    QVERIFY(db.insertOrUpdateStoreInitProductFormula(formulas));
+    QVERIFY(RawMaterialStore(db).insertOrUpdateStoreInitProductFormula(formulas));
     FakeClock clock(QDateTime(QDate(2025, 3, 21), QTime(9, 30)));
     auto* list = new AddInitStoreProductFormula(&clock, _window);
     list->searchField()->setText(QStringLiteral("محصول 7"));
@@ -296,7 +298,7 @@ void FormulaListTest::restoreSheetWritesTheChosenMode() {
     const QString old1 = QStringLiteral(R"([{"initProductId":7,"count":1.0}])");
     const QString new1 = QStringLiteral(R"([{"initProductId":7,"count":2.0}])");
     const QString new2 = QStringLiteral(R"([{"initProductId":8,"count":0.5}])");
-    QVERIFY(db.insertStoreInitProductFormula(formula(1, old1)) > 0);
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(formula(1, old1)) > 0);
     const QString path = _documents + QStringLiteral("/chosen.json");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -333,7 +335,7 @@ void FormulaListTest::restoreSheetWritesTheChosenMode() {
 
 void FormulaListTest::restoreSheetStaysOpenWhenNothingWasWritten() {
     const QString old1 = QStringLiteral(R"([{"initProductId":7,"count":1.0}])");
-    QVERIFY(DB::instance().insertStoreInitProductFormula(formula(1, old1)) > 0);
+    QVERIFY(RawMaterialStore(DB::instance()).insertStoreInitProductFormula(formula(1, old1)) > 0);
     // A good formula beside one whose material list is no JSON: neither is written.
     const QJsonValue garbage =
         QJsonDocument::fromJson(

@@ -9,6 +9,8 @@
 #include "screens/init_store_product/formula_test_support.h"
 #include "providers/notifier_store_products.h"
 #include "support/two_devices.h"
+#include "db/product_store.h"
+#include "db/raw_material_store.h"
 
 #include <QtTest>
 
@@ -46,9 +48,10 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start([] {
             DB& db = DB::instance();
-            return db.insertProduct(product(5, QStringLiteral("کیک شکلاتی"))) &&
-                   db.insertMultipleProductsSafely({material(7, QStringLiteral("آرد"), 3333),
-                                                    material(9, QStringLiteral("شکر"), 1000)});
+            return ProductStore(db).insertProduct(product(5, QStringLiteral("کیک شکلاتی"))) &&
+                   RawMaterialStore(db).insertMultipleProductsSafely(
+                       {material(7, QStringLiteral("آرد"), 3333),
+                        material(9, QStringLiteral("شکر"), 1000)});
         }),
                  qPrintable(devices.error()));
         QWidget window;
@@ -56,7 +59,7 @@ private slots:
         window.show();
         SafeBackgroundService bus;
         NotifierStoreProducts products(bus);
-        products.setProducts(DB::instance().getProducts());
+        products.setProducts(ProductStore(DB::instance()).getProducts());
         auto* list = new AddInitStoreProductFormula(nullptr, &window);
         list->resize(900, 800);
         list->show();

@@ -15,6 +15,10 @@
 #include "screens/init_store_product/raw_material_form.h"
 #include "support/bus_event_count.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/purchase_store.h"
+#include "db/raw_material_store.h"
+#include "db/settings_store.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -115,7 +119,7 @@ void RawMaterialScreensTest::initTestCase() {
 void RawMaterialScreensTest::init() {
     AnimatedGlassMessage::setTimeScale(0.01);
     QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("raw_material_screens"))));
-    QVERIFY(DB::instance().insertDefaultSettings(1, QStringLiteral("05:00")));
+    QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings(1, QStringLiteral("05:00")));
     _sent.clear();
     _link.setTextMain(ConnectingState::onlineText());
 }
@@ -130,7 +134,7 @@ void RawMaterialScreensTest::seedMaterials(int count) {
         materials.append(material(i, QStringLiteral("ماده %1").arg(i), 1000 + i, i * 0.5,
                                   QStringLiteral("عدد")));
     }
-    QVERIFY(DB::instance().insertMultipleProductsSafely(materials));
+    QVERIFY(RawMaterialStore(DB::instance()).insertMultipleProductsSafely(materials));
 }
 
 void RawMaterialScreensTest::warehousePagesOfFifty() {
@@ -391,9 +395,10 @@ void RawMaterialScreensTest::materialFormWaitsForItsOwnApproval() {
 }
 
 void RawMaterialScreensTest::purchaseTotalsFromTheLines() {
-    QVERIFY(DB::instance().insertMultipleProductsSafely(
-        {material(1, QStringLiteral("آرد"), 0, 4, QStringLiteral("کیلو")),
-         material(2, QStringLiteral("شیشه"), 10000, 1, QStringLiteral("عدد"))}));
+    QVERIFY(RawMaterialStore(DB::instance())
+                .insertMultipleProductsSafely(
+                    {material(1, QStringLiteral("آرد"), 0, 4, QStringLiteral("کیلو")),
+                     material(2, QStringLiteral("شیشه"), 10000, 1, QStringLiteral("عدد"))}));
     SheetHost host;
     auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
     sheet->onSelectProduct(sheet->materials().at(0));
@@ -417,8 +422,9 @@ void RawMaterialScreensTest::purchaseTotalsFromTheLines() {
 
 // A click on a suggestion picks it; it used to reach the sheet's barrier and close the sheet.
 void RawMaterialScreensTest::purchasePickerRowClickKeepsTheSheetOpen() {
-    QVERIFY(DB::instance().insertMultipleProductsSafely(
-        {material(1, QStringLiteral("آرد"), 100, 4, QStringLiteral("عدد"))}));
+    QVERIFY(RawMaterialStore(DB::instance())
+                .insertMultipleProductsSafely(
+                    {material(1, QStringLiteral("آرد"), 100, 4, QStringLiteral("عدد"))}));
     SheetHost host;
     auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
     sheet->productPicker()->open();
@@ -439,9 +445,11 @@ void RawMaterialScreensTest::purchasePickerRowClickKeepsTheSheetOpen() {
 }
 
 void RawMaterialScreensTest::purchaseChecksInOrder() {
-    QVERIFY(DB::instance().insertMultipleProductsSafely(
-        {material(1, QStringLiteral("آرد"), 0, 4, QStringLiteral("کیلو"))}));
-    QVERIFY(DB::instance().addStoreProvider(StoreProvider{501, QStringLiteral("پخش قهوه")}));
+    QVERIFY(RawMaterialStore(DB::instance())
+                .insertMultipleProductsSafely(
+                    {material(1, QStringLiteral("آرد"), 0, 4, QStringLiteral("کیلو"))}));
+    QVERIFY(PurchaseStore(DB::instance())
+                .addStoreProvider(StoreProvider{501, QStringLiteral("پخش قهوه")}));
     SheetHost host;
     auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
     const auto expect = [&](const QString& message) {
@@ -476,7 +484,8 @@ void RawMaterialScreensTest::purchaseChecksInOrder() {
     sheet->providerField()->setText(QStringLiteral("پخش چای"));
     expect(QStringLiteral(
         "نام تامین کننده در لیست تامین‌کنندگان یافت نشد"));
-    QCOMPARE(DB::instance().getAllStoreProviders().size(), 1);  // no supplier is made
+    QCOMPARE(PurchaseStore(DB::instance()).getAllStoreProviders().size(),
+             1);  // no supplier is made
     sheet->providerField()->setText(QStringLiteral("پخش قهوه"));
     _link.setTextMain(ConnectingState::connectingText());
     expect(kLinkDown);
@@ -492,10 +501,13 @@ void RawMaterialScreensTest::purchaseChecksInOrder() {
 }
 
 void RawMaterialScreensTest::purchaseSupplierIsTheNamedOne() {
-    QVERIFY(DB::instance().insertMultipleProductsSafely(
-        {material(1, QStringLiteral("آرد"), 100, 4, QStringLiteral("عدد"))}));
-    QVERIFY(DB::instance().addStoreProvider(StoreProvider{501, QStringLiteral("پخش قهوه")}));
-    QVERIFY(DB::instance().addStoreProvider(StoreProvider{502, QStringLiteral("پخش چای")}));
+    QVERIFY(RawMaterialStore(DB::instance())
+                .insertMultipleProductsSafely(
+                    {material(1, QStringLiteral("آرد"), 100, 4, QStringLiteral("عدد"))}));
+    QVERIFY(PurchaseStore(DB::instance())
+                .addStoreProvider(StoreProvider{501, QStringLiteral("پخش قهوه")}));
+    QVERIFY(PurchaseStore(DB::instance())
+                .addStoreProvider(StoreProvider{502, QStringLiteral("پخش چای")}));
     struct Case {
         const char* what;
         std::function<void(AddNewStoreInitFactor*)> setUp;
@@ -533,8 +545,9 @@ void RawMaterialScreensTest::purchaseSupplierIsTheNamedOne() {
 }
 
 void RawMaterialScreensTest::purchaseSendsOnceAndClosesOnItsOwnAnswer() {
-    QVERIFY(DB::instance().insertMultipleProductsSafely(
-        {material(1, QStringLiteral("آرد"), 100, 4, QStringLiteral("عدد"))}));
+    QVERIFY(RawMaterialStore(DB::instance())
+                .insertMultipleProductsSafely(
+                    {material(1, QStringLiteral("آرد"), 100, 4, QStringLiteral("عدد"))}));
     SheetHost host;
     auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
     sheet->factorCodeField()->setText(QStringLiteral("F-7"));
@@ -578,10 +591,11 @@ void RawMaterialScreensTest::productionFiguresAndRefusals() {
     DB& db = DB::instance();
     StoreProducts cake = product(5, QStringLiteral("کیک"));
     cake.unit = QStringLiteral("کیلو");
-    QVERIFY(db.insertProduct(cake));
-    QVERIFY(db.insertMultipleProductsSafely({material(7, QStringLiteral("آرد"), 3333, 1.0),
-                                             material(9, QStringLiteral("شکر"), 1000, 0.5)}));
-    QVERIFY(db.insertStoreInitProductFormula(
+    QVERIFY(ProductStore(db).insertProduct(cake));
+    QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(
+        {material(7, QStringLiteral("آرد"), 3333, 1.0),
+         material(9, QStringLiteral("شکر"), 1000, 0.5)}));
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(
                 formula(5, QStringLiteral("[{\"initProductId\":7,\"count\":0.5},"
                                           "{\"initProductId\":8,\"count\":4},"
                                           "{\"initProductId\":9,\"count\":0.25}]"))) > 0);
@@ -647,10 +661,10 @@ void RawMaterialScreensTest::productionOfAMalformedFormulaStillLoads_data() {
 
 void RawMaterialScreensTest::productionOfAMalformedFormulaStillLoads() {
     QFETCH(QString, text);
-    QVERIFY(DB::instance().insertProduct(product(5, QStringLiteral("کیک"))));
-    QVERIFY(
-        DB::instance().insertMultipleProductsSafely({material(7, QStringLiteral("آرد"), 3333)}));
-    QVERIFY(DB::instance().insertStoreInitProductFormula(formula(5, text)) > 0);
+    QVERIFY(ProductStore(DB::instance()).insertProduct(product(5, QStringLiteral("کیک"))));
+    QVERIFY(RawMaterialStore(DB::instance())
+                .insertMultipleProductsSafely({material(7, QStringLiteral("آرد"), 3333)}));
+    QVERIFY(RawMaterialStore(DB::instance()).insertStoreInitProductFormula(formula(5, text)) > 0);
     SheetHost host;
     auto* sheet = host.open(new AddProductCountFromInit(5, &_link));
     QVERIFY(!sheet->isLoading());
@@ -661,9 +675,10 @@ void RawMaterialScreensTest::productionOfAMalformedFormulaStillLoads() {
 
 void RawMaterialScreensTest::productionClosesOnItsOwnAnswer() {
     DB& db = DB::instance();
-    QVERIFY(db.insertProduct(product(5, QStringLiteral("کیک"))));
-    QVERIFY(db.insertMultipleProductsSafely({material(7, QStringLiteral("آرد"), 3333, 10)}));
-    QVERIFY(db.insertStoreInitProductFormula(
+    QVERIFY(ProductStore(db).insertProduct(product(5, QStringLiteral("کیک"))));
+    QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(
+        {material(7, QStringLiteral("آرد"), 3333, 10)}));
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(
                 formula(5, QStringLiteral("[{\"initProductId\":7,\"count\":0.5}]"))) > 0);
     SheetHost host;
     std::optional<double> made;

@@ -9,6 +9,9 @@
 #include "screens/init_store_product/formula_test_support.h"
 #include "screens/init_store_product/main_init_store_products.h"
 #include "support/two_devices.h"
+#include "db/product_store.h"
+#include "db/purchase_store.h"
+#include "db/raw_material_store.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -39,15 +42,16 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start([] {
             DB& db = DB::instance();
-            return db.insertProduct(product(5, QStringLiteral("کیک"))) &&
-                   db.insertProduct(product(6, QStringLiteral("نان"))) &&
-                   db.insertMultipleProductsSafely(
+            return ProductStore(db).insertProduct(product(5, QStringLiteral("کیک"))) &&
+                   ProductStore(db).insertProduct(product(6, QStringLiteral("نان"))) &&
+                   RawMaterialStore(db).insertMultipleProductsSafely(
                        {material(7, QStringLiteral("آرد"), 3333, 10),
                         material(9, QStringLiteral("شکر"), 1000, 5, QStringLiteral("عدد"))}) &&
-                   db.insertStoreInitProductFormula(
+                   RawMaterialStore(db).insertStoreInitProductFormula(
                        formula(5, QStringLiteral("[{\"initProductId\":7,\"count\":0.5},"
                                                  "{\"initProductId\":9,\"count\":1.0}]"))) > 0 &&
-                   db.addStoreProvider(StoreProvider{501, QStringLiteral("پخش قهوه")});
+                   PurchaseStore(db).addStoreProvider(
+                       StoreProvider{501, QStringLiteral("پخش قهوه")});
         }),
                  qPrintable(devices.error()));
         TestServer& server = devices.server();

@@ -13,6 +13,7 @@
 #include "support/recording_access_gate.h"
 #include "support/test_env.h"
 #include "theme/app_theme.h"
+#include "db/settings_store.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -64,7 +65,7 @@ private slots:
 
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("profile"))));
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         setAccount(QStringLiteral("کافه"));
         constants::setSmsCount(120);
         constants::setActiveProvider(true);

@@ -21,6 +21,7 @@
 #include "support/recording_program_restarter.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -209,8 +210,8 @@ void StoreProfileTest::seedAccount(const std::function<void(userModel&)>& change
     if (change) {
         change(user);
     }
-    QVERIFY(DB::instance().deleteUser(store.userId) || true);
-    QVERIFY(DB::instance().insertUser(user));
+    QVERIFY(AccountStore(DB::instance()).deleteUser(store.userId) || true);
+    QVERIFY(AccountStore(DB::instance()).insertUser(user));
     constants::setUser(user);
 }
 
@@ -519,7 +520,7 @@ void StoreProfileTest::saveThroughTheLinkUpdatesTheAccount() {
         _shown,
         (QList<ShownMessage>{{QStringLiteral("success"), QStringLiteral("اطلاعات ویرایش شد"), 4}}));
     // The broadcast wrote the Users row, and the account in memory follows the row.
-    const userModel row = DB::instance().getUser().first();
+    const userModel row = AccountStore(DB::instance()).getUser().first();
     QCOMPARE(row.name.value_or(QString()), QStringLiteral("کافه تازه"));
     QCOMPARE(row.area.value_or(QString()), QStringLiteral("منطقه 6"));
     QCOMPARE(row.latitude.value_or(QString()).toDouble(), 35.71);
@@ -599,7 +600,7 @@ void StoreProfileTest::anotherDevicesSaveNeitherClosesNorOverwrites() {
                                  {QStringLiteral("address"), QStringLiteral("")},
                                  {QStringLiteral("lat"), 32.6},
                                  {QStringLiteral("lan"), 51.6}});
-    QTRY_COMPARE(DB::instance().getUser().first().name.value_or(QString()),
+    QTRY_COMPARE(AccountStore(DB::instance()).getUser().first().name.value_or(QString()),
                  QStringLiteral("فروشگاه دیگر"));
     QTRY_COMPARE(profileSaved.count(), 1);  // both pages have had the event by now
     // Neither copy takes it for its own save: no message, no notice, the one saving still waits,

@@ -4,6 +4,9 @@
 #include "models/sale_report_pass.h"
 #include "support/invoice_builder.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/expense_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QtTest>
 
@@ -179,25 +182,25 @@ void SaleDetailReportDataTest::chartInvoiceFilter() {
 void SaleDetailReportDataTest::passFiltersTotalsAndWindow() {
     QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("sale_report_pass"))));
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreMainInvoice(
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
         InvoiceBuilder(1)
             .date("2025-03-07")
             .time("09:00")
             .device("D1")
             .lines(R"([{"count":1,"price":1000.5,"productionPrice":400}])")));
-    QVERIFY(db.insertStoreMainInvoice(
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
         InvoiceBuilder(2)
             .date("2025-03-06")
             .device("D2")
             .lines(R"([{"count":2,"price":500,"productionPrice":100}])")));
-    QVERIFY(db.insertStoreMainInvoice(
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
         InvoiceBuilder(3).date("2024-12-01").device("D2").lines(R"([{"count":1,"price":700}])")));
-    QVERIFY(db.insertExpense(expense(10, "2025-03-07", "250")));
-    QVERIFY(db.insertExpense(expense(11, "2025-03-01", "abc", "D3")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(10, "2025-03-07", "250")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(11, "2025-03-01", "abc", "D3")));
 
     Query all;
     all.withDeviceOptions = true;
-    ReadResult<Pass> result = db.readSaleReport(all, kNow);
+    ReadResult<Pass> result = SaleInvoiceStore(db).readSaleReport(all, kNow);
     QVERIFY(result.ok);
     const Pass& pass = result.value;
     QCOMPARE(pass.totals.invoiceCount, 3);
@@ -218,11 +221,11 @@ void SaleDetailReportDataTest::passFiltersTotalsAndWindow() {
     Query oneDay;
     oneDay.startDate = QStringLiteral("2025/3/6");
     oneDay.endDate = QStringLiteral("2025/3/6");
-    QCOMPARE(db.readSaleReport(oneDay, kNow).value.totals.invoiceCount, 1);
+    QCOMPARE(SaleInvoiceStore(db).readSaleReport(oneDay, kNow).value.totals.invoiceCount, 1);
 
     Query device;
     device.device = QStringLiteral("D2");
-    const Pass byDevice = db.readSaleReport(device, kNow).value;
+    const Pass byDevice = SaleInvoiceStore(db).readSaleReport(device, kNow).value;
     QCOMPARE(byDevice.totals.invoiceCount, 2);
     QCOMPARE(byDevice.totals.expenseCount, 0);
     QCOMPARE(byDevice.totals.recentInvoiceCount, 2);  // the window ignores the filters
@@ -236,16 +239,17 @@ void SaleDetailReportDataTest::customerFilterUsesNamesAndPhonesAsText() {
     user.id = 1;
     user.name = QStringLiteral("رضا 100%");
     user.phone = QStringLiteral("09121111111");
-    QVERIFY(db.insertStoreUser(user));
-    QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(1).phone("09121111111")));
-    QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(2).phone("09350000000")));
-    QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(3).phone("")));
-    QVERIFY(db.insertExpense(expense(10, "2025-03-07", "250")));
+    QVERIFY(CustomerStore(db).insertStoreUser(user));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(1).phone("09121111111")));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(2).phone("09350000000")));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(3).phone("")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(10, "2025-03-07", "250")));
     const auto idsFor = [&db](const QString& text) {
         Query query;
         query.customerQuery = text;
         QList<qint64> ids;
-        for (const RowKey& key : db.readSaleReport(query, kNow).value.keys) ids << key.id;
+        for (const RowKey& key : SaleInvoiceStore(db).readSaleReport(query, kNow).value.keys)
+            ids << key.id;
         std::sort(ids.begin(), ids.end());
         return ids;
     };
@@ -260,11 +264,12 @@ void SaleDetailReportDataTest::customerFilterUsesNamesAndPhonesAsText() {
 void SaleDetailReportDataTest::pagesAreReadByIdInKeyOrder() {
     QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("sale_report_ids"))));
     DB& db = DB::instance();
-    for (qint64 id = 1; id <= 3; ++id) QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(id)));
-    QCOMPARE(db.getStoreMainInvoicesByIds({3, 9, 1}).size(), 2);
-    QCOMPARE(db.getStoreMainInvoicesByIds({3, 9, 1}).first().id, 3);
-    QVERIFY(db.insertExpense(expense(7, "2025-03-07", "5")));
-    QCOMPARE(db.getExpensesByIds({7}).first().price, QStringLiteral("5"));
+    for (qint64 id = 1; id <= 3; ++id)
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(id)));
+    QCOMPARE(SaleInvoiceStore(db).getStoreMainInvoicesByIds({3, 9, 1}).size(), 2);
+    QCOMPARE(SaleInvoiceStore(db).getStoreMainInvoicesByIds({3, 9, 1}).first().id, 3);
+    QVERIFY(ExpenseStore(db).insertExpense(expense(7, "2025-03-07", "5")));
+    QCOMPARE(SaleInvoiceStore(db).getExpensesByIds({7}).first().price, QStringLiteral("5"));
     db.close();
 }
 

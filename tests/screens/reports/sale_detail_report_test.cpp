@@ -14,6 +14,9 @@
 #include "support/invoice_builder.h"
 #include "support/printed_pdf.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/expense_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -141,13 +144,15 @@ void SaleDetailReportTest::profitCardKeepsItsSign_data() {
 void SaleDetailReportTest::profitCardKeepsItsSign() {
     QFETCH(qint64, cost);
     QFETCH(QString, shown);
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(1)
-            .date(kNow.date().toString(QStringLiteral("yyyy-MM-dd")))
-            .time("10:00")
-            .finalPrice(1000)
-            .lines(QStringLiteral(R"([{"count":1,"basePrice":1000,"productionPrice":%1}])")
-                       .arg(cost))));
+    QVERIFY(
+        SaleInvoiceStore(DB::instance())
+            .insertStoreMainInvoice(
+                InvoiceBuilder(1)
+                    .date(kNow.date().toString(QStringLiteral("yyyy-MM-dd")))
+                    .time("10:00")
+                    .finalPrice(1000)
+                    .lines(QStringLiteral(R"([{"count":1,"basePrice":1000,"productionPrice":%1}])")
+                               .arg(cost))));
     SaleDetailReport* page = openPage();
     const QList<QFrame*> cards = page->findChildren<QFrame*>(QStringLiteral("summaryCard"));
     QVERIFY(!cards.isEmpty());
@@ -163,13 +168,14 @@ void SaleDetailReportTest::profitCardKeepsItsSign() {
 void SaleDetailReportTest::addInvoices(int count) {
     for (int i = 1; i <= count; ++i) {
         // One a minute on 2025-03-05, 1000 toman each, device D1 for odd ids.
-        QVERIFY(DB::instance().insertStoreMainInvoice(
-            InvoiceBuilder(i)
-                .date("2025-03-05")
-                .time(QTime(8, 0).addSecs(60 * i).toString("HH:mm"))
-                .device(i % 2 ? "D1" : "D2")
-                .phone(i == 1 ? "09121111111" : "")
-                .lines(R"([{"count":1,"basePrice":1000,"productionPrice":600}])")));
+        QVERIFY(SaleInvoiceStore(DB::instance())
+                    .insertStoreMainInvoice(
+                        InvoiceBuilder(i)
+                            .date("2025-03-05")
+                            .time(QTime(8, 0).addSecs(60 * i).toString("HH:mm"))
+                            .device(i % 2 ? "D1" : "D2")
+                            .phone(i == 1 ? "09121111111" : "")
+                            .lines(R"([{"count":1,"basePrice":1000,"productionPrice":600}])")));
     }
 }
 
@@ -194,7 +200,8 @@ void SaleDetailReportTest::rowsArePagedByFifty() {
 
 void SaleDetailReportTest::filtersByDeviceAndRangeAndClear() {
     addInvoices(4);
-    QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(50).date("2025-02-01")));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(InvoiceBuilder(50).date("2025-02-01")));
     SaleDetailReport* page = openPage();
     QVERIFY(!page->hasActiveFilters());
     const qint64 recent = page->totals().recentSales;
@@ -227,8 +234,8 @@ void SaleDetailReportTest::customerSearchWaitsForThePause() {
     user.id = 1;
     user.name = QStringLiteral("مریم");
     user.phone = QStringLiteral("09121111111");
-    QVERIFY(DB::instance().insertStoreUser(user));
-    QVERIFY(DB::instance().insertExpense({7, "اجاره", "2025-03-05", "500", "D1"}));
+    QVERIFY(CustomerStore(DB::instance()).insertStoreUser(user));
+    QVERIFY(ExpenseStore(DB::instance()).insertExpense({7, "اجاره", "2025-03-05", "500", "D1"}));
     SaleDetailReport* page = openPage();
     QCOMPARE(page->totals().expenseCount, 1);
     page->customerSearchField()->setText(QStringLiteral(" مریم "));
@@ -245,7 +252,7 @@ void SaleDetailReportTest::removalLowersTheCountOnceAndRecomputesTotals() {
     SaleDetailReport* page = openPage();
     QCOMPARE(page->totals().totalSales, 3000);
     // The broadcast handler has deleted the row when it raises the event.
-    QCOMPARE(DB::instance().deleteStoreMainInvoiceById(2), WriteResult::Written);
+    QCOMPARE(SaleInvoiceStore(DB::instance()).deleteStoreMainInvoiceById(2), WriteResult::Written);
     constants::newService().emitLocal(busevent::approvedDeleteMainStoreInvoice,
                                       {{"invoiceId", QStringLiteral("2")}});
     QTRY_COMPARE(page->visibleRows().size(), 2);
@@ -266,9 +273,11 @@ void SaleDetailReportTest::removalLowersTheCountOnceAndRecomputesTotals() {
 }
 
 void SaleDetailReportTest::detailResultsChangeRowsInPlace() {
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(1).debt(500).lines(R"([{"count":1,"basePrice":1000}])")));
-    QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(2).offline("pay-2")));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(
+                    InvoiceBuilder(1).debt(500).lines(R"([{"count":1,"basePrice":1000}])")));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(InvoiceBuilder(2).offline("pay-2")));
     SaleDetailReport* page = openPage();
     const auto row = [page](int i) { return page->visibleRows().at(i).invoice; };
     QVERIFY(row(1).hasDebt);
@@ -351,11 +360,12 @@ void SaleDetailReportTest::chartSettingsFile() {
 
 void SaleDetailReportTest::pdfHoldsTheRowsAndTotalsOfTheFilter() {
     addInvoices(60);
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(500)
-            .date("2025-03-06")
-            .lines(R"([{"count":2,"price":1250.5,"off":10,"production_price":300}])")));
-    QVERIFY(DB::instance().insertExpense({9, "حقوق", "2025-03-05", "4000", "D7"}));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(
+                    InvoiceBuilder(500)
+                        .date("2025-03-06")
+                        .lines(R"([{"count":2,"price":1250.5,"off":10,"production_price":300}])")));
+    QVERIFY(ExpenseStore(DB::instance()).insertExpense({9, "حقوق", "2025-03-05", "4000", "D7"}));
     SaleDetailReport* page = openPage();
     page->setRange(QDate(2025, 3, 5), QDate(2025, 3, 6));
     QTRY_VERIFY(!page->isLoading());

@@ -7,6 +7,9 @@
 #include "support/invoice_builder.h"
 #include "support/test_env.h"
 #include "util/work_progress.h"
+#include "db/customer_store.h"
+#include "db/expense_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QtTest>
 
@@ -19,7 +22,7 @@ void addCustomer(qint64 id, const QString& phone, const QString& name) {
     user.id = id;
     user.phone = phone;
     user.name = name;
-    QVERIFY(DB::instance().insertStoreUser(user));
+    QVERIFY(CustomerStore(DB::instance()).insertStoreUser(user));
 }
 
 std::optional<QList<salereportpdf::Line>> readOnWorker(const QList<salereport::RowKey>& keys,
@@ -52,20 +55,27 @@ void SaleReportLinesTest::init() {
     addCustomer(3, QStringLiteral("09120000003"), QStringLiteral("اولی"));
     addCustomer(4, QStringLiteral("09120000003"), QStringLiteral("دومی"));
     const QString line = QStringLiteral(R"([{"count":1,"basePrice":1234567}])");
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(InvoiceBuilder(10).date("2025-03-06").lines(line)));
     QVERIFY(
-        DB::instance().insertStoreMainInvoice(InvoiceBuilder(10).date("2025-03-06").lines(line)));
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(11).date("2025-03-05").phone("09120000001").lines(line).debt(5)));
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(12).date("2025-03-05").phone("09120000002").lines(line)));
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(13).date("2025-03-05").phone("09129999999").lines(line)));
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(14).date("2025-03-05").phone("09120000003").lines(line)));
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(15).date("2025/3/5").phone("09120000001").lines(line)));
-    QVERIFY(DB::instance().insertExpense({12, "حقوق", "2025-03-04", "4000", "D7"}));
-    QVERIFY(DB::instance().insertExpense({13, "اجاره", "2025-03-04", "2500000.5", ""}));
+        SaleInvoiceStore(DB::instance())
+            .insertStoreMainInvoice(
+                InvoiceBuilder(11).date("2025-03-05").phone("09120000001").lines(line).debt(5)));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(
+                    InvoiceBuilder(12).date("2025-03-05").phone("09120000002").lines(line)));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(
+                    InvoiceBuilder(13).date("2025-03-05").phone("09129999999").lines(line)));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(
+                    InvoiceBuilder(14).date("2025-03-05").phone("09120000003").lines(line)));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(
+                    InvoiceBuilder(15).date("2025/3/5").phone("09120000001").lines(line)));
+    QVERIFY(ExpenseStore(DB::instance()).insertExpense({12, "حقوق", "2025-03-04", "4000", "D7"}));
+    QVERIFY(
+        ExpenseStore(DB::instance()).insertExpense({13, "اجاره", "2025-03-04", "2500000.5", ""}));
 }
 
 void SaleReportLinesTest::linesAsPrinted_data() {

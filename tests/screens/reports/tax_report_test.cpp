@@ -10,6 +10,7 @@
 #include "support/invoice_builder.h"
 #include "support/printed_pdf.h"
 #include "support/test_env.h"
+#include "db/sale_invoice_store.h"
 
 #include <QFile>
 #include <QProcess>
@@ -115,16 +116,20 @@ void TaxReportTest::numberTexts() {
 
 void TaxReportTest::rangePagingAndSummary() {
     for (int i = 1; i <= 120; ++i) {
-        QVERIFY(DB::instance().insertStoreMainInvoice(
-            InvoiceBuilder(i)
-                .seq(i)
-                .date(i <= 60 ? "2025-03-01" : "2025-03-03")
-                .lines(R"([{"name":"نان","count":1,"productionPrice":900,"basePrice":1000}])")));
+        QVERIFY(
+            SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(
+                    InvoiceBuilder(i)
+                        .seq(i)
+                        .date(i <= 60 ? "2025-03-01" : "2025-03-03")
+                        .lines(
+                            R"([{"name":"نان","count":1,"productionPrice":900,"basePrice":1000}])")));
     }
-    QVERIFY(DB::instance().insertStoreMainInvoice(
-        InvoiceBuilder(500)
-            .date("2025-03-04")
-            .lines(R"([{"count":1,"productionPrice":5000,"basePrice":1000}])")));
+    QVERIFY(SaleInvoiceStore(DB::instance())
+                .insertStoreMainInvoice(
+                    InvoiceBuilder(500)
+                        .date("2025-03-04")
+                        .lines(R"([{"count":1,"productionPrice":5000,"basePrice":1000}])")));
     TaxReport* page = openPage();
     QCOMPARE(page->summary().invoiceCount, 0);
     page->pickRange(QDate(2025, 3, 1), QDate(2025, 3, 3));

@@ -6,6 +6,7 @@
 #include "screens/setting/pin_code_sheet.h"
 #include "support/fake_answers.h"
 #include "support/test_env.h"
+#include "db/settings_store.h"
 
 #include <QJsonDocument>
 #include <QVBoxLayout>
@@ -40,10 +41,12 @@ class AccessTest : public QObject {
     static QList<bool> storedRights() {
         DB& db = DB::instance();
         QList<bool> flags;
-        for (auto value : {db.getViewReports(), db.getUpdateInvoice(), db.getAddMainOrder(),
-                           db.getAddPurchaseOrder(), db.getAddProduct(), db.getEditProduct(),
-                           db.getDecreaseCount(), db.viewInitProducts(), db.getViewExpense(),
-                           db.getViewPersonnel()}) {
+        for (auto value :
+             {SettingsStore(db).getViewReports(), SettingsStore(db).getUpdateInvoice(),
+              SettingsStore(db).getAddMainOrder(), SettingsStore(db).getAddPurchaseOrder(),
+              SettingsStore(db).getAddProduct(), SettingsStore(db).getEditProduct(),
+              SettingsStore(db).getDecreaseCount(), SettingsStore(db).viewInitProducts(),
+              SettingsStore(db).getViewExpense(), SettingsStore(db).getViewPersonnel()}) {
             flags << value.value_or(false);
         }
         return flags;
@@ -77,7 +80,8 @@ private slots:
         page->setValue(0, true);
         page->setValue(9, true);
         QCOMPARE(page->headerLine(), QStringLiteral("2 دسترسی فعال از ۱۰ مورد"));
-        QCOMPARE(DB::instance().getViewReports(), std::nullopt);  // nothing stored yet
+        QCOMPARE(SettingsStore(DB::instance()).getViewReports(),
+                 std::nullopt);  // nothing stored yet
 
         _answers << answerOf(R"({"check": true})");
         page->apply();
@@ -93,7 +97,7 @@ private slots:
         QCOMPARE(_sent[1].fields, (FormFields{{"phone", "09120000001"}, {"pin", "1234"}}));
         QVERIFY(page->codeSheet());  // stays open for another try
         QCOMPARE(lastShownMessage(_window), QStringLiteral("کد اشتباه است"));
-        QCOMPARE(DB::instance().getViewReports(), std::nullopt);
+        QCOMPARE(SettingsStore(DB::instance()).getViewReports(), std::nullopt);
 
         _answers << answerOf(R"({"message": "ignored"})");  // no "check": no message
         page->codeSheet()->codeField()->setCode(QStringLiteral("1235"));
@@ -133,7 +137,7 @@ private slots:
 
     // Dismissing the sheet stores nothing.
     void dismissedSheetStoresNothing() {
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         const QList<bool> before = storedRights();
         Access* page = makePage();
         page->setValue(3, !before[3]);
@@ -147,7 +151,7 @@ private slots:
 
     // A write that fails part way leaves every right as it was and says so.
     void failedSaveKeepsTheOldRights() {
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         QVERIFY(DB::instance().exec(
             QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF viewPersonnel ON Settings "
                            "BEGIN SELECT RAISE(ABORT, 'no'); END")));

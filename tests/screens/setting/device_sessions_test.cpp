@@ -13,6 +13,9 @@
 #include "support/recording_messages.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/queue_number_store.h"
+#include "db/settings_store.h"
 
 #include <QtTest>
 
@@ -48,8 +51,8 @@ class DeviceSessionsTest : public QObject {
         user.userCode = _store.userCode;
         user.deviceNumber = 3;
         user.deviceCode = QStringLiteral("AB12");
-        QVERIFY(DB::instance().insertUser(user));
-        QVERIFY(DB::instance().insertDefaultSettings(9));
+        QVERIFY(AccountStore(DB::instance()).insertUser(user));
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings(9));
         constants::setUser(user);
     }
 
@@ -93,7 +96,9 @@ private slots:
             sheet->show();
             _sheets << sheet;
         };
-        ports.clearDatabase = [] { return DB::instance().clearDatabase(DB::UnsentSales::Keep); };
+        ports.clearDatabase = [] {
+            return AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
+        };
         ports.downloadPorts = [](QWidget*) {
             InitDownloadPorts download;
             download.signIn = [](const userModel& account) { constants::setUser(account); };
@@ -131,11 +136,11 @@ private slots:
         codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("0000"));
         QTRY_COMPARE(_shown.size(), 1);
         QCOMPARE(_shown[0], (ShownMessage{"error", QStringLiteral("کد تایید اشتباه است"), 4}));
-        QCOMPARE(DB::instance().getCurrentTurn(), 9);  // nothing changed
+        QCOMPARE(QueueNumberStore(DB::instance()).getCurrentTurn(), 9);  // nothing changed
 
         codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("4821"));
         QTRY_COMPARE(_shellOpened, 1);
-        const QList<userModel> users = DB::instance().getUser();
+        const QList<userModel> users = AccountStore(DB::instance()).getUser();
         QCOMPARE(users.size(), 1);
         QCOMPARE(users[0].id, std::optional<qint64>(_store.userId));
         QCOMPARE(users[0].deviceNumber, std::optional<qint64>(3));
@@ -145,11 +150,11 @@ private slots:
         QCOMPARE(users[0].userCode, _state->storeByPhone(_store.phone)->userCode);
         QVERIFY(_server->isEndedCode(_store.userCode));
         QCOMPARE(users[0].status, _store.account.value("storeStatus").toString());
-        QVERIFY(DB::instance().getSendSMS().has_value());
+        QVERIFY(SettingsStore(DB::instance()).getSendSMS().has_value());
         QVERIFY(DB::instance()
                     .selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProducts"))
                     .toInt() > 0);
-        QCOMPARE(DB::instance().unsentInvoiceCount(), 1);  // the offline sale is kept
+        QCOMPARE(AccountStore(DB::instance()).unsentInvoiceCount(), 1);  // the offline sale is kept
     }
 
     // Through the reset the device keeps what the answer and the download do not bring again:
@@ -165,11 +170,12 @@ private slots:
         user.longitude = QStringLiteral("51.4");
         user.lastClubDate = QStringLiteral("2025-03-01");
         QVERIFY(db.exec(QStringLiteral("DELETE FROM Users")));
-        QVERIFY(db.insertUser(user));
+        QVERIFY(AccountStore(db).insertUser(user));
         constants::setUser(user);
-        QVERIFY(db.updatePrinterPaperSize(QStringLiteral("A5")) == WriteResult::Written);
-        QVERIFY(db.updateViewReport(false) == WriteResult::Written);
-        QVERIFY(db.updateSendSMS(false) == WriteResult::Written);
+        QVERIFY(SettingsStore(db).updatePrinterPaperSize(QStringLiteral("A5")) ==
+                WriteResult::Written);
+        QVERIFY(SettingsStore(db).updateViewReport(false) == WriteResult::Written);
+        QVERIFY(SettingsStore(db).updateSendSMS(false) == WriteResult::Written);
 
         DeleteSession sessions;
         sessions.requestRemoval();
@@ -179,7 +185,7 @@ private slots:
         codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("4821"));
         QTRY_COMPARE(_shellOpened, 1);
 
-        const QList<userModel> users = db.getUser();
+        const QList<userModel> users = AccountStore(db).getUser();
         QCOMPARE(users.size(), 1);
         QCOMPARE(users[0].name, user.name);
         QCOMPARE(users[0].address, user.address);
@@ -189,9 +195,9 @@ private slots:
         QCOMPARE(users[0].lastClubDate, user.lastClubDate);
         QCOMPARE(users[0].status, _store.account.value("storeStatus").toString());
         QCOMPARE(constants::user().name, user.name);
-        QCOMPARE(db.getPrinterPaperSize(), QStringLiteral("A5"));
-        QCOMPARE(db.getViewReports(), std::optional<bool>(false));
-        QCOMPARE(db.getSendSMS(), std::optional<bool>(false));
+        QCOMPARE(SettingsStore(db).getPrinterPaperSize(), QStringLiteral("A5"));
+        QCOMPARE(SettingsStore(db).getViewReports(), std::optional<bool>(false));
+        QCOMPARE(SettingsStore(db).getSendSMS(), std::optional<bool>(false));
         QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 1);
     }
 
@@ -205,8 +211,8 @@ private slots:
         DeleteSession sessions;
         sessions.requestRemoval();
         QTRY_VERIFY(!constants::hasUser());
-        QVERIFY(DB::instance().getUser().isEmpty());
-        QCOMPARE(DB::instance().unsentInvoiceCount(), 1);
+        QVERIFY(AccountStore(DB::instance()).getUser().isEmpty());
+        QCOMPARE(AccountStore(DB::instance()).unsentInvoiceCount(), 1);
         QCOMPARE(_shown,
                  (QList<ShownMessage>{{QStringLiteral("error"),
                                        QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب "
@@ -241,8 +247,8 @@ private slots:
         QTRY_COMPARE(_shown.size(), 1);
         QCOMPARE(_shown[0], shown);
         QVERIFY(_sheets.isEmpty());
-        QCOMPARE(DB::instance().getUser().isEmpty(), cleared);
-        QCOMPARE(DB::instance().unsentInvoiceCount(), 1);
+        QCOMPARE(AccountStore(DB::instance()).getUser().isEmpty(), cleared);
+        QCOMPARE(AccountStore(DB::instance()).unsentInvoiceCount(), 1);
         if (!cleared) {
             QVERIFY(!sessions.isBusy());
         }

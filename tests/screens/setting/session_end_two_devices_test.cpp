@@ -10,6 +10,7 @@
 #include "server/store_fixtures.h"
 #include "services/init_download.h"
 #include "support/two_devices.h"
+#include "db/account_store.h"
 
 #include <QPointer>
 #include <QWebSocket>
@@ -84,7 +85,7 @@ private slots:
         const QString fresh = devices.server().accountCode(TwoDevices::kStore);
         QVERIFY(fresh != TwoDevices::kCode);
         QVERIFY(devices.server().isEndedCode(TwoDevices::kCode));
-        const QList<userModel> here = DB::instance().getUser();
+        const QList<userModel> here = AccountStore(DB::instance()).getUser();
         QCOMPARE(here.size(), 1);
         QCOMPARE(here.first().userCode, fresh);
         QCOMPARE(here.first().userName, kPhone);

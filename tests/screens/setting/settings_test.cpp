@@ -8,6 +8,9 @@
 #include "support/fake_answers.h"
 #include "support/test_env.h"
 #include "theme/app_theme.h"
+#include "db/account_store.h"
+#include "db/queue_number_store.h"
+#include "db/settings_store.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -142,8 +145,8 @@ private slots:
     // Printers are listed after the page shows; the stored ones are found among them and a
     // choice stores the address (or the name when there is none).
     void printersArriveAfterShowingAndChoicesAreStored() {
-        QVERIFY(DB::instance().insertDefaultSettings());
-        QVERIFY(DB::instance().updateFirstPrinterName(QStringLiteral("Kitchen")) ==
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).updateFirstPrinterName(QStringLiteral("Kitchen")) ==
                 WriteResult::Written);
         _print->printers = {{QStringLiteral("A very long receipt printer name"), QString()},
                             {QStringLiteral("Kitchen"), QStringLiteral("ipp://k")}};
@@ -158,20 +161,21 @@ private slots:
         QCOMPARE(page.printerCombo(true)->currentText(), QStringLiteral("انتخاب نشده"));
 
         page.choosePrinter(true, 0);
-        QCOMPARE(DB::instance().getSecondPrinterName(),
+        QCOMPARE(SettingsStore(DB::instance()).getSecondPrinterName(),
                  QStringLiteral("A very long receipt printer name"));
         QCOMPARE(lastShownMessage(&page), QStringLiteral("پرینتر دوم به روز شد"));
         page.choosePrinter(false, -1);
-        QCOMPARE(DB::instance().getPrinterName(), QString());
+        QCOMPARE(SettingsStore(DB::instance()).getPrinterName(), QString());
         QCOMPARE(page.printerCombo(false)->currentText(), QStringLiteral("انتخاب نشده"));
     }
 
     // The queue-number reset and the reset time are written here first, then sent even without
     // a link; the sent maps carry the device id as texts.
     void resetTurnAndResetTimeAreWrittenThenSent() {
-        QVERIFY(DB::instance().insertDefaultSettings());
-        QVERIFY(
-            DB::instance().updateCurrentTurnIfGreater(7, DB::instance().currentTurnCycleDate()));
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
+        QVERIFY(QueueNumberStore(DB::instance())
+                    .updateCurrentTurnIfGreater(
+                        7, QueueNumberStore(DB::instance()).currentTurnCycleDate()));
         Settings page(ports());
         QCOMPARE(page.currentTurn(), 7);
 
@@ -181,7 +185,7 @@ private slots:
 
         _confirm = true;
         page.resetTurn();
-        QCOMPARE(DB::instance().getCurrentTurn(), 0);
+        QCOMPARE(QueueNumberStore(DB::instance()).getCurrentTurn(), 0);
         QCOMPARE(page.turnLineText(), QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: 1)"));
         QCOMPARE(lastShownMessage(&page), QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: 1"));
         QCOMPARE(_sent.size(), 1);
@@ -193,7 +197,7 @@ private slots:
 
         _picked = QTime(7, 5);
         page.changeResetTime();
-        QCOMPARE(DB::instance().getTurnResetTime(), QStringLiteral("07:05"));
+        QCOMPARE(QueueNumberStore(DB::instance()).getTurnResetTime(), QStringLiteral("07:05"));
         QCOMPARE(page.resetTime(), QStringLiteral("07:05"));
         QCOMPARE(lastShownMessage(&page), QStringLiteral("ساعت ریست روزانه به 07:05 تغییر یافت"));
         QCOMPARE(_sent.size(), 2);
@@ -217,24 +221,25 @@ private slots:
         QFETCH(QString, line);
         QFETCH(int, next);
         DB& db = DB::instance();
-        QVERIFY(db.insertDefaultSettings(21));
-        const QString cycle = cycleDaysAgo < 0
-                                  ? QString()
-                                  : QDate::fromString(db.currentTurnCycleDate(), Qt::ISODate)
-                                        .addDays(-cycleDaysAgo)
-                                        .toString(Qt::ISODate);
+        QVERIFY(SettingsStore(db).insertDefaultSettings(21));
+        const QString cycle =
+            cycleDaysAgo < 0
+                ? QString()
+                : QDate::fromString(QueueNumberStore(db).currentTurnCycleDate(), Qt::ISODate)
+                      .addDays(-cycleDaysAgo)
+                      .toString(Qt::ISODate);
         QVERIFY(
             db.exec(QStringLiteral("UPDATE Settings SET currentTurn = 21, lastTurnResetDate = ?"),
                     {cycle}));
         Settings page(ports());
         QCOMPARE(page.turnLineText(), line);
-        QCOMPARE(db.getNextTurn(), next);
+        QCOMPARE(QueueNumberStore(db).getNextTurn(), next);
     }
 
     // The SMS credit and the turn are read again each time the page is shown: the home check
     // and sales change them while it is away.
     void showingThePageReadsItsFiguresAgain() {
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         constants::setSmsCount(std::nullopt);
         Settings page(ports());
         const auto shown = [&page](const QString& text) {
@@ -244,7 +249,7 @@ private slots:
         };
         QVERIFY(shown(QStringLiteral("0 پیامک")));
         constants::setSmsCount(120);
-        QCOMPARE(DB::instance().getNextTurn(), 1);
+        QCOMPARE(QueueNumberStore(DB::instance()).getNextTurn(), 1);
         page.show();
         QVERIFY(shown(QStringLiteral("120 پیامک")));
         QCOMPARE(page.turnLineText(), QStringLiteral("شماره نوبت فعلی: 1 (نوبت بعدی: 2)"));
@@ -254,8 +259,8 @@ private slots:
     // is announced.
     void wheelOverThePaperBoxStoresNothing() {
         WheelFocusGuard::install();
-        QVERIFY(DB::instance().insertDefaultSettings());
-        const QString before = DB::instance().getPrinterPaperSize();
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
+        const QString before = SettingsStore(DB::instance()).getPrinterPaperSize();
         Settings page(ports());
         page.resize(900, 600);
         page.show();
@@ -273,15 +278,16 @@ private slots:
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(paper, &wheel);
         }
-        QCOMPARE(DB::instance().getPrinterPaperSize(), before);
+        QCOMPARE(SettingsStore(DB::instance()).getPrinterPaperSize(), before);
         QCOMPARE(lastShownMessage(&page), QString());
     }
 
     // A failed write is an error, and nothing goes to the other devices.
     void failedTurnWritesSendNothing() {
-        QVERIFY(DB::instance().insertDefaultSettings());
-        QVERIFY(
-            DB::instance().updateCurrentTurnIfGreater(3, DB::instance().currentTurnCycleDate()));
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
+        QVERIFY(QueueNumberStore(DB::instance())
+                    .updateCurrentTurnIfGreater(
+                        3, QueueNumberStore(DB::instance()).currentTurnCycleDate()));
         Settings page(ports());
         QSqlQuery trigger(DB::instance().database());
         QVERIFY(trigger.exec(QStringLiteral(
@@ -311,13 +317,13 @@ private slots:
             QVERIFY(!page.switchValue(which));
         }
         page.setSwitch(Settings::ApplyOldPrices, true);
-        QCOMPARE(DB::instance().getPastPrice(), std::optional<bool>(true));
+        QCOMPARE(SettingsStore(DB::instance()).getPastPrice(), std::optional<bool>(true));
         page.setSwitch(Settings::SendSms, false);
-        QCOMPARE(DB::instance().getSendSMS(), std::optional<bool>(false));
+        QCOMPARE(SettingsStore(DB::instance()).getSendSMS(), std::optional<bool>(false));
         QVERIFY(page.switchValue(Settings::ApplyOldPrices));
 
         page.choosePaperSize(QStringLiteral("A4"));
-        QCOMPARE(DB::instance().getPrinterPaperSize(), QStringLiteral("A4"));
+        QCOMPARE(SettingsStore(DB::instance()).getPrinterPaperSize(), QStringLiteral("A4"));
         QCOMPARE(page.paperCombo()->currentData().toString(), QStringLiteral("A4"));
     }
 
@@ -325,7 +331,7 @@ private slots:
     // cleared, nothing restarts. Once they are sent it clears and restarts.
     void logoutRefusesWithUnsentSales() {
         DB& db = DB::instance();
-        QVERIFY(db.insertDefaultSettings(4));
+        QVERIFY(SettingsStore(db).insertDefaultSettings(4));
         QVERIFY(db.exec(
             QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, "
                            "time, allOrders, debt, hasDebt, finalPrice, remindPrice, "
@@ -335,13 +341,13 @@ private slots:
         page.logout();
         QCOMPARE(_restarts, 0);
         QVERIFY(lastShownMessage(&page).contains(QStringLiteral("فاکتور")));
-        QCOMPARE(db.getCurrentTurn(), 4);
-        QCOMPARE(db.unsentInvoiceCount(), 1);
+        QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 4);
+        QCOMPARE(AccountStore(db).unsentInvoiceCount(), 1);
 
         QVERIFY(db.exec(QStringLiteral("UPDATE StoreMainInvoices SET isRegistered = 1")));
         page.logout();
         QCOMPARE(_restarts, 1);
-        QCOMPARE(db.getSendSMS(), std::nullopt);
+        QCOMPARE(SettingsStore(db).getSendSMS(), std::nullopt);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "db/db.h"
 #include "screens/setting/settings.h"
 #include "support/two_devices.h"
+#include "db/queue_number_store.h"
 
 #include <QtTest>
 
@@ -11,7 +12,7 @@ class SettingsTwoDevicesTest : public QObject {
 private slots:
     void resetTimeAndQueueResetReachTheOtherDevice() {
         TwoDevices devices;
-        QVERIFY2(devices.start([] { return DB::instance().setCurrentTurn(5); }),
+        QVERIFY2(devices.start([] { return QueueNumberStore(DB::instance()).setCurrentTurn(5); }),
                  qPrintable(devices.error()));
         Settings::Ports ports;
         ports.confirmResetTurn = [](QWidget*) { return true; };
@@ -32,8 +33,8 @@ private slots:
         QCOMPARE(there.size(), 1);
         QCOMPARE(there[0].value("turnResetTime").toString(), QStringLiteral("07:05"));
         QCOMPARE(there[0].value("currentTurn").toInt(), 0);
-        QCOMPARE(DB::instance().getTurnResetTime(), QStringLiteral("07:05"));
-        QCOMPARE(DB::instance().getCurrentTurn(), 0);
+        QCOMPARE(QueueNumberStore(DB::instance()).getTurnResetTime(), QStringLiteral("07:05"));
+        QCOMPARE(QueueNumberStore(DB::instance()).getCurrentTurn(), 0);
     }
 };
 

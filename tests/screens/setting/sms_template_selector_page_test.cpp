@@ -1,6 +1,8 @@
 #include "db/db.h"
 #include "screens/setting/sms_template_selector_page.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/sms_template_store.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,7 +15,7 @@ class SmsTemplateSelectorPageTest : public QObject {
 
     static QList<int> activeFlags() {
         QList<int> flags;
-        for (const SmsTemplate& t : DB::instance().getTemplates()) {
+        for (const SmsTemplate& t : SmsTemplateStore(DB::instance()).getTemplates()) {
             flags << t.isActive;
         }
         return flags;
@@ -29,14 +31,15 @@ private slots:
         SmsTemplateSelectorPage page;
         QCOMPARE(page.templates().size(), 5);
         QCOMPARE(page.selectedIndex(), 0);
-        QCOMPARE(page.editor()->toPlainText(), DB::defaultTemplates().first().content);
+        QCOMPARE(page.editor()->toPlainText(),
+                 SmsTemplateStore::defaultTemplates().first().content);
         QVERIFY(page.editor()->toPlainText().startsWith(QStringLiteral("✅ فاکتور شماره $1\n")));
         QCOMPARE(activeFlags(), (QList<int>{1, 0, 0, 0, 0}));
     }
 
     // With no active row the first card is shown, and the rows stay as they are until a tap.
     void noActiveRowSelectsTheFirstWithoutWriting() {
-        (void)DB::instance().getTemplates();
+        (void)SmsTemplateStore(DB::instance()).getTemplates();
         QVERIFY(DB::instance().exec(QStringLiteral("UPDATE SmsTemplates SET isActive = 0")));
         SmsTemplateSelectorPage page;
         QCOMPARE(page.selectedIndex(), 0);
@@ -49,7 +52,7 @@ private slots:
         QCOMPARE(page.selectedIndex(), 2);
         QCOMPARE(page.cardOffset(), 2 * 314);
         QCOMPARE(activeFlags(), (QList<int>{0, 0, 1, 0, 0}));
-        QCOMPARE(page.editor()->toPlainText(), DB::defaultTemplates().at(2).content);
+        QCOMPARE(page.editor()->toPlainText(), SmsTemplateStore::defaultTemplates().at(2).content);
         SmsTemplateSelectorPage again;
         QCOMPARE(again.selectedIndex(), 2);
     }
@@ -63,11 +66,12 @@ private slots:
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(page.editor(), &press);
         }
-        QCOMPARE(DB::instance().getTemplates().at(1).content, QStringLiteral("$1 و $1"));
+        QCOMPARE(SmsTemplateStore(DB::instance()).getTemplates().at(1).content,
+                 QStringLiteral("$1 و $1"));
         page.editor()->clear();
-        QCOMPARE(DB::instance().getTemplates().at(1).content, QString());
-        QCOMPARE(DB::instance().getTemplates().at(0).content,
-                 DB::defaultTemplates().first().content);
+        QCOMPARE(SmsTemplateStore(DB::instance()).getTemplates().at(1).content, QString());
+        QCOMPARE(SmsTemplateStore(DB::instance()).getTemplates().at(0).content,
+                 SmsTemplateStore::defaultTemplates().first().content);
     }
 
     void clearingTheDatabaseBringsTheDefaultsBack() {
@@ -75,9 +79,10 @@ private slots:
             SmsTemplateSelectorPage page;
             page.editor()->setPlainText(QStringLiteral("my own"));
         }
-        QVERIFY(DB::instance().clearDatabase());
+        QVERIFY(AccountStore(DB::instance()).clearDatabase());
         SmsTemplateSelectorPage page;
-        QCOMPARE(page.editor()->toPlainText(), DB::defaultTemplates().first().content);
+        QCOMPARE(page.editor()->toPlainText(),
+                 SmsTemplateStore::defaultTemplates().first().content);
     }
 };
 

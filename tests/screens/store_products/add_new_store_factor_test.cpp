@@ -7,6 +7,9 @@
 #include "support/purchase_recorder.h"
 #include "support/recording_camera_scanner.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/purchase_store.h"
+#include "db/settings_store.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -41,12 +44,13 @@ class AddNewStoreFactorTest : public QObject {
 private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("add_new_store_factor"))));
-        QVERIFY(DB::instance().insertProduct(purchaseProduct(1, "Cake", "111", 2)));
-        QVERIFY(DB::instance().insertProduct(purchaseProduct(2, "tea", "12", 4)));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(1, "Cake", "111", 2)));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(2, "tea", "12", 4)));
         // Only in the database: the held list has at most 500 products.
-        QVERIFY(DB::instance().insertProduct(purchaseProduct(3, "rare honey", "999", 7)));
-        QVERIFY(DB::instance().addStoreProvider({5, QStringLiteral("Ali")}));
-        QVERIFY(DB::instance().addStoreProvider({6, QStringLiteral("Reza")}));
+        QVERIFY(
+            ProductStore(DB::instance()).insertProduct(purchaseProduct(3, "rare honey", "999", 7)));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreProvider({5, QStringLiteral("Ali")}));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreProvider({6, QStringLiteral("Reza")}));
     }
 
     void keyTable_data() {
@@ -225,7 +229,8 @@ private slots:
         if (change == "offline")
             online = false;
         qint64 provider = -1;
-        const auto got = purchase::checkEntry(form, lines, 0, DB::instance().getAllStoreProviders(),
+        const auto got = purchase::checkEntry(form, lines, 0,
+                                              PurchaseStore(DB::instance()).getAllStoreProviders(),
                                               online, &provider);
         QCOMPARE(got ? got->text : QString(), refusal);
         if (!got)
@@ -455,15 +460,15 @@ private slots:
     }
 
     void openerChecksTheFlag() {
-        QVERIFY(DB::instance().insertDefaultSettings());
-        QCOMPARE(DB::instance().updateAddPurchaseOrder(false), WriteResult::Written);
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
+        QCOMPARE(SettingsStore(DB::instance()).updateAddPurchaseOrder(false), WriteResult::Written);
         QWidget window;
         window.resize(900, 700);
         QVERIFY(!openAddNewStoreFactor(&window, QString(), 0));
         QCOMPARE(
             accessflag::refusalMessage(AccessFlag::AddPurchaseOrder).contains("ثبت فاکتور خرید"),
             true);
-        QCOMPARE(DB::instance().updateAddPurchaseOrder(true), WriteResult::Written);
+        QCOMPARE(SettingsStore(DB::instance()).updateAddPurchaseOrder(true), WriteResult::Written);
         QVERIFY(openAddNewStoreFactor(&window, QString(), 0));
     }
 };

@@ -18,6 +18,8 @@
 #include "support/shown_message.h"
 #include "support/test_env.h"
 #include "support/typing.h"
+#include "db/account_store.h"
+#include "db/product_store.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -213,7 +215,7 @@ void AddNewStoreProductTest::init() {
     QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("add_new_store_product"))));
     StoreProducts taken(1, QStringLiteral("قهوه"), 5, QString(), QString(), 1000, 0, 0, 0, 0, 0.0,
                         0.0, kTakenSerial, QString(), 0, QString());
-    QVERIFY(DB::instance().insertProduct(taken));
+    QVERIFY(ProductStore(DB::instance()).insertProduct(taken));
     constants::allCategories() = {QStringLiteral("نوشیدنی"), QStringLiteral("نوشیدنی گرم"),
                                   QStringLiteral("لبنیات")};
     HttpState::of(*_server).clearRequests();
@@ -995,7 +997,7 @@ void AddNewStoreProductTest::signOutClearsFirstAndKeepsUnsentSales() {
     account.id = 7;
     account.userName = kPhone;
     account.userCode = QStringLiteral("c0de");
-    QVERIFY(db.insertUser(account));
+    QVERIFY(AccountStore(db).insertUser(account));
     QVERIFY(db.exec(
         QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "
                        "allOrders, debt, hasDebt, finalPrice, remindPrice, isRegistered) "
@@ -1007,7 +1009,7 @@ void AddNewStoreProductTest::signOutClearsFirstAndKeepsUnsentSales() {
     // What the start page finds when it is made: the account already gone.
     std::optional<int> accountsWhenStarted;
     navigator.addRoute(QStringLiteral("/"), [&] {
-        accountsWhenStarted = int(DB::instance().getUser().size());
+        accountsWhenStarted = int(AccountStore(DB::instance()).getUser().size());
         return new QWidget;
     });
     navigator.addRoute(QStringLiteral("entry_point"), [] { return new QWidget; });
@@ -1019,7 +1021,7 @@ void AddNewStoreProductTest::signOutClearsFirstAndKeepsUnsentSales() {
     QVERIFY(signOutToStart(sheetView));
     QCOMPARE(accountsWhenStarted, std::optional<int>(0));
     QCOMPARE(navigator.routeNames(), QStringList{QStringLiteral("/")});
-    QCOMPARE(db.unsentInvoiceCount(), 1);
+    QCOMPARE(AccountStore(db).unsentInvoiceCount(), 1);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProducts")).toInt(), 0);
     QVERIFY(CustomModalBottomSheet::openSheets(&window).isEmpty());
     QVERIFY(!constants::hasUser());

@@ -10,6 +10,7 @@
 #include "support/recording_camera_scanner.h"
 #include "support/recording_messages.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -83,9 +84,11 @@ private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("all_store_products"))));
         for (int i = 1; i <= 120; ++i) {
-            QVERIFY(DB::instance().insertProduct(product(
-                i, i % 2 ? QStringLiteral("cake %1").arg(i) : QStringLiteral("tea %1").arg(i),
-                100 * i)));
+            QVERIFY(ProductStore(DB::instance())
+                        .insertProduct(product(i,
+                                               i % 2 ? QStringLiteral("cake %1").arg(i)
+                                                     : QStringLiteral("tea %1").arg(i),
+                                               100 * i)));
         }
     }
     void cleanup() {
@@ -120,7 +123,7 @@ private slots:
         AllStoreProducts page(r.ports());
         QCOMPARE(page.sortBox()->count(), 11);
         page.chooseSort(3);  // price, high to low
-        QCOMPARE(page.model().order(), DB::ProductOrder::PriceDesc);
+        QCOMPARE(page.model().order(), ProductStore::ProductOrder::PriceDesc);
         QCOMPARE(page.model().ids().first(), 120);
         page.chooseSort(8);  // name A to Z
         QCOMPARE(page.model().product(0).name, QStringLiteral("cake 1"));
@@ -376,8 +379,8 @@ private slots:
         Recorder r;
         AllStoreProducts page(r.ports());
         QCOMPARE(page.model().product(0).id, 120);
-        QVERIFY(DB::instance().updateProductCount(120, 2.5));
-        QVERIFY(DB::instance().updateProductName(120, QStringLiteral("green tea")));
+        QVERIFY(ProductStore(DB::instance()).updateProductCount(120, 2.5));
+        QVERIFY(ProductStore(DB::instance()).updateProductName(120, QStringLiteral("green tea")));
         QSignalSpy resets(&page.model(), &QAbstractItemModel::modelReset);
         r.bus.emitLocal(QStringLiteral("approvedEditProductCount"),
                         {{"count", 2.5}, {"storeProductId", 120}});
@@ -388,7 +391,7 @@ private slots:
         r.bus.emitLocal(QStringLiteral("approvedEditProductCount"), {{"count", 1.0}});
         QCoreApplication::processEvents();
         QCOMPARE(resets.size(), 0);
-        QVERIFY(DB::instance().deleteStoreProduct(119));
+        QVERIFY(ProductStore(DB::instance()).deleteStoreProduct(119));
         r.bus.emitLocal(QStringLiteral("approvedDeleteStoreProduct"), {{"productId", 119}});
         QTRY_COMPARE(resets.size(), 1);
         QCOMPARE(page.model().rowOf(119), -1);

@@ -4,6 +4,7 @@
 #include "support/recording_access_gate.h"
 #include "support/recording_messages.h"
 #include "support/two_devices.h"
+#include "db/product_store.h"
 
 #include <QtTest>
 
@@ -32,9 +33,10 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start([] {
             for (const auto& [id, price] : kProducts) {
-                if (!DB::instance().insertProduct(StoreProducts(
-                        id, QStringLiteral("کالا %1").arg(id), 20, QString(), QString(), price, 0,
-                        0, 0, 0, 0, 0, QString(), QString(), 0, QString()))) {
+                if (!ProductStore(DB::instance())
+                         .insertProduct(StoreProducts(id, QStringLiteral("کالا %1").arg(id), 20,
+                                                      QString(), QString(), price, 0, 0, 0, 0, 0, 0,
+                                                      QString(), QString(), 0, QString()))) {
                     return false;
                 }
             }

@@ -12,6 +12,7 @@
 #include "support/recording_messages.h"
 #include "support/two_devices.h"
 #include "support/typing.h"
+#include "db/product_store.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -41,16 +42,18 @@ private slots:
 void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     TwoDevices devices;
     QVERIFY2(devices.start([] {
-        return DB::instance().insertProduct(ProductBuilder(kTea)
-                                                .name(QStringLiteral("چای"))
-                                                .count(2.5)
-                                                .price(10000)
-                                                .cost(8000)) &&
-               DB::instance().insertProduct(ProductBuilder(kCoffee)
-                                                .name(QStringLiteral("قهوه"))
-                                                .count(7)
-                                                .price(30000)
-                                                .cost(20000));
+        return ProductStore(DB::instance())
+                   .insertProduct(ProductBuilder(kTea)
+                                      .name(QStringLiteral("چای"))
+                                      .count(2.5)
+                                      .price(10000)
+                                      .cost(8000)) &&
+               ProductStore(DB::instance())
+                   .insertProduct(ProductBuilder(kCoffee)
+                                      .name(QStringLiteral("قهوه"))
+                                      .count(7)
+                                      .price(30000)
+                                      .cost(20000));
     }),
              qPrintable(devices.error()));
     devices.server().rememberProducts(TwoDevices::kStore,
@@ -83,7 +86,8 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     // The coffee's sheet stays open throughout; nothing about the tea closes or changes it.
     QVariant coffeeResult;
     bool coffeeClosed = false;
-    auto* coffeeSheet = new EditeStoreProduct(*DB::instance().getProductById(kCoffee), ports);
+    auto* coffeeSheet =
+        new EditeStoreProduct(*ProductStore(DB::instance()).getProductById(kCoffee), ports);
     QWidget coffeeWindow;
     coffeeWindow.resize(1280, 900);
     new ConnectingState(&coffeeWindow);
@@ -94,7 +98,8 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     coffeeWindow.show();
 
     const auto openTea = [&](bool* closed, QVariant* result) {
-        auto* sheet = new EditeStoreProduct(*DB::instance().getProductById(kTea), ports);
+        auto* sheet =
+            new EditeStoreProduct(*ProductStore(DB::instance()).getProductById(kTea), ports);
         customModalBottomSheet(&window, sheet, [closed, result](const QVariant& value) {
             *closed = true;
             *result = value;

@@ -4,6 +4,8 @@
 #include "support/invoice_builder.h"
 #include "support/product_builder.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QFutureInterface>
 #include <QtTest>
@@ -40,21 +42,24 @@ private slots:
     // to exactly the rows and order one ORDER BY gives, with no repeat and no gap.
     void everyOrderPagesLikeOneQuery_data() {
         QTest::addColumn<int>("order");
-        for (int i = 0; i <= int(DB::ProductOrder::NameDesc); ++i) {
-            QTest::newRow(qPrintable(DB::productOrderText(DB::ProductOrder(i)))) << i;
+        for (int i = 0; i <= int(ProductStore::ProductOrder::NameDesc); ++i) {
+            QTest::newRow(qPrintable(ProductStore::productOrderText(ProductStore::ProductOrder(i))))
+                << i;
         }
     }
     void everyOrderPagesLikeOneQuery() {
         QFETCH(int, order);
         DB& db = DB::instance();
         for (int i = 1; i <= 137; ++i) {
-            QVERIFY(db.insertProduct(product(i * 3, QStringLiteral("Item %1").arg(i % 7),
-                                             1000 * (i % 5), (i % 4) * 2.5, i % 3)));
+            QVERIFY(
+                ProductStore(db).insertProduct(product(i * 3, QStringLiteral("Item %1").arg(i % 7),
+                                                       1000 * (i % 5), (i % 4) * 2.5, i % 3)));
         }
-        const auto expected = db.getProductsPaginated(1000, 0, DB::ProductOrder(order));
+        const auto expected =
+            ProductStore(db).getProductsPaginated(1000, 0, ProductStore::ProductOrder(order));
         QCOMPARE(expected.size(), 137);
         ProductListModel model;
-        model.setOrder(DB::ProductOrder(order));
+        model.setOrder(ProductStore::ProductOrder(order));
         QCOMPARE(model.rowCount(), 50);
         loadAll(model);
         QList<qint64> want;
@@ -66,8 +71,8 @@ private slots:
     // Exactly fifty rows: the first page leaves "more" set; the next read is empty and ends it.
     void exactlyFiftyRowsEndOnAnEmptyPage() {
         for (int i = 1; i <= 50; ++i) {
-            QVERIFY(
-                DB::instance().insertProduct(product(i, QStringLiteral("P%1").arg(i), 10, 1, 0)));
+            QVERIFY(ProductStore(DB::instance())
+                        .insertProduct(product(i, QStringLiteral("P%1").arg(i), 10, 1, 0)));
         }
         ProductListModel model;
         model.reload();
@@ -83,13 +88,13 @@ private slots:
     // A row deleted (or repriced) between two pages: the next page still follows on.
     void nextPageAfterTheLastRowWentStillFollowsOn() {
         for (int i = 1; i <= 120; ++i) {
-            QVERIFY(
-                DB::instance().insertProduct(product(i, QStringLiteral("P%1").arg(i), i, 1, 0)));
+            QVERIFY(ProductStore(DB::instance())
+                        .insertProduct(product(i, QStringLiteral("P%1").arg(i), i, 1, 0)));
         }
         ProductListModel model;
-        model.setOrder(DB::ProductOrder::PriceAsc);
+        model.setOrder(ProductStore::ProductOrder::PriceAsc);
         QCOMPARE(model.ids().constLast(), 50);
-        QVERIFY(DB::instance().deleteStoreProduct(50));
+        QVERIFY(ProductStore(DB::instance()).deleteStoreProduct(50));
         model.fetchMore();
         QCOMPARE(model.rowCount(), 100);
         QCOMPARE(model.ids().at(50), 51);
@@ -112,12 +117,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<qint64>, expected);
         DB& db = DB::instance();
-        QVERIFY(db.insertProduct(product(1, QStringLiteral("Green tea"), 1, 1, 0)));
-        QVERIFY(db.insertProduct(product(2, QStringLiteral("50% off"), 1, 1, 0)));
-        QVERIFY(db.insertProduct(product(3, QStringLiteral("a_b"), 1, 1, 0)));
-        QVERIFY(db.insertProduct(product(4, QStringLiteral("O'Neil"), 1, 1, 0)));
-        QVERIFY(db.insertProduct(product(5, QStringLiteral("say \"x\""), 1, 1, 0)));
-        QVERIFY(db.insertProduct(product(6, QString(210, QLatin1Char('z')), 1, 1, 0)));
+        QVERIFY(ProductStore(db).insertProduct(product(1, QStringLiteral("Green tea"), 1, 1, 0)));
+        QVERIFY(ProductStore(db).insertProduct(product(2, QStringLiteral("50% off"), 1, 1, 0)));
+        QVERIFY(ProductStore(db).insertProduct(product(3, QStringLiteral("a_b"), 1, 1, 0)));
+        QVERIFY(ProductStore(db).insertProduct(product(4, QStringLiteral("O'Neil"), 1, 1, 0)));
+        QVERIFY(ProductStore(db).insertProduct(product(5, QStringLiteral("say \"x\""), 1, 1, 0)));
+        QVERIFY(
+            ProductStore(db).insertProduct(product(6, QString(210, QLatin1Char('z')), 1, 1, 0)));
         ProductListModel model;
         model.setQuery(QStringLiteral("something"));
         model.setQuery(text);
@@ -129,18 +135,18 @@ private slots:
     void bestSellersRankTheSearchByRealQuantity() {
         DB& db = DB::instance();
         for (int i = 1; i <= 130; ++i) {
-            QVERIFY(db.insertProduct(product(
+            QVERIFY(ProductStore(db).insertProduct(product(
                 i, i % 2 ? QStringLiteral("cheese %1").arg(i) : QStringLiteral("bread %1").arg(i),
                 100, 5, 0)));
         }
         // 7 sold 0.5 + 0.5 + 0.5 = 1.5; 9 sold 1.25; 11 sold 1 (whole units would tie 7 and 11
         // and put 9 above nothing); 2 (bread) sold 40 but the search leaves it out.
-        QVERIFY(db.insertStoreMainInvoice(
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
             InvoiceBuilder(1)
                 .date("2025-01-01")
                 .lines(
                     R"([{"productId":7,"count":0.5,"basePrice":10},{"productId":9,"count":"1.25","basePrice":10}])")));
-        QVERIFY(db.insertStoreMainInvoice(
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
             InvoiceBuilder(2)
                 .date("2025-01-02")
                 .lines(
@@ -162,7 +168,8 @@ private slots:
 
     // A failed ranking clears the loading flag and says so; a stale ranking is dropped.
     void bestSellersFailureAndStaleRanking() {
-        QVERIFY(DB::instance().insertProduct(product(1, QStringLiteral("a"), 1, 1, 0)));
+        QVERIFY(
+            ProductStore(DB::instance()).insertProduct(product(1, QStringLiteral("a"), 1, 1, 0)));
         ProductListModel model;
         QFutureInterface<ReadResult<QList<qint64>>> pending;
         model.setRankingReader([&pending](const QString&) {
@@ -182,7 +189,7 @@ private slots:
         // A ranking that arrives after the list moved on to another order is not shown.
         model.setBestSellers();
         auto stale = pending;
-        model.setOrder(DB::ProductOrder::IdAsc);
+        model.setOrder(ProductStore::ProductOrder::IdAsc);
         stale.reportResult(ReadResult<QList<qint64>>::success({}));
         stale.reportFinished();
         QCoreApplication::processEvents();
@@ -196,14 +203,15 @@ private slots:
     void manyPricesAtOnce() {
         DB& db = DB::instance();
         for (int i = 1; i <= 3; ++i) {
-            QVERIFY(db.insertProduct(product(i, QStringLiteral("P%1").arg(i), 100, 1, 0)));
+            QVERIFY(ProductStore(db).insertProduct(
+                product(i, QStringLiteral("P%1").arg(i), 100, 1, 0)));
         }
-        QVERIFY(db.updateProductSalePrices({{1, 110}, {2, 220}, {1, 111}, {99, 5}}));
-        QCOMPARE(db.getProductById(1)->price, 111);
-        QCOMPARE(db.getProductById(2)->price, 220);
-        QCOMPARE(db.getProductById(3)->price, 100);
-        QVERIFY(!db.getProductById(99));
-        QVERIFY(db.updateProductSalePrices({}));
+        QVERIFY(ProductStore(db).updateProductSalePrices({{1, 110}, {2, 220}, {1, 111}, {99, 5}}));
+        QCOMPARE(ProductStore(db).getProductById(1)->price, 111);
+        QCOMPARE(ProductStore(db).getProductById(2)->price, 220);
+        QCOMPARE(ProductStore(db).getProductById(3)->price, 100);
+        QVERIFY(!ProductStore(db).getProductById(99));
+        QVERIFY(ProductStore(db).updateProductSalePrices({}));
     }
 
     void cardTexts_data() {

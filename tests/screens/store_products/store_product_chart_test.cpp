@@ -4,6 +4,8 @@
 #include "screens/store_products/store_product_chart.h"
 #include "support/invoice_builder.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -35,8 +37,8 @@ void addPurchase(qint64 id, const QString& type, const QString& addedDate, const
         {id, type, logs, addedDate}));
 }
 
-DB::ProductTrade readTrade() {
-    const auto result = DB::instance().getProductTradeAsync(kProduct).result();
+ProductStore::ProductTrade readTrade() {
+    const auto result = ProductStore(DB::instance()).getProductTradeAsync(kProduct).result();
     [&] { QVERIFY2(result.ok, qPrintable(result.error)); }();
     return result.value;
 }
@@ -56,20 +58,20 @@ private slots:
     // record whose lines are not JSON, or whose date does not read, is left out.
     void readsTheProductsTrade() {
         DB& db = DB::instance();
-        QVERIFY(db.insertProduct(StoreProducts(kProduct, QStringLiteral("قهوه"), 1, QString(),
-                                               QString(), 1, 0, 0, 0, 0, 0, 0, QString(), QString(),
-                                               0, QString())));
-        QVERIFY(db.insertStoreMainInvoice(
+        QVERIFY(ProductStore(db).insertProduct(
+            StoreProducts(kProduct, QStringLiteral("قهوه"), 1, QString(), QString(), 1, 0, 0, 0, 0,
+                          0, 0, QString(), QString(), 0, QString())));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
             InvoiceBuilder(1)
                 .date("2024-3-5")
                 .lines(
                     R"([{"productId":12,"count":"2.5","basePrice":1000},{"productId":13,"count":9,"basePrice":1}])")));
-        QVERIFY(db.insertStoreMainInvoice(
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
             InvoiceBuilder(2)
                 .date("2024/03/05")
                 .lines(
                     R"([{"productId":"12","count":1,"basePrice":"400"},{"productId":12,"count":"many","basePrice":5}])")));
-        QVERIFY(db.insertStoreMainInvoice(
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
             InvoiceBuilder(3)
                 .date("2025-03-05")
                 .lines(R"([{"productId":12,"count":1,"basePrice":100}])")));
@@ -88,7 +90,7 @@ private slots:
         addPurchase(6, QStringLiteral("main"), QStringLiteral("yesterday"),
                     QStringLiteral(R"([{"productId":12,"count":1,"productionPrice":1}])"));
 
-        const DB::ProductTrade trade = readTrade();
+        const ProductStore::ProductTrade trade = readTrade();
         QCOMPARE(trade.name, QStringLiteral("قهوه"));
         const Entries entries = entriesOf(trade);
         QCOMPARE(entries.sales.size(), 4);
@@ -164,18 +166,18 @@ private slots:
     // The sheet: loading until its worker read comes, then cards, filter and chart; the range
     // moves the other bound; a sheet closed before its data drops it.
     void sheetFiltersAndCharts() {
-        QFutureInterface<ReadResult<DB::ProductTrade>> pending;
+        QFutureInterface<ReadResult<ProductStore::ProductTrade>> pending;
         pending.reportStarted();
         auto* sheet = new StoreProductChart(kProduct, [&](qint64) { return pending.future(); });
         QVERIFY(sheet->isLoading());
-        DB::ProductTrade trade;
+        ProductStore::ProductTrade trade;
         trade.name = QStringLiteral("قهوه");
         for (int i = 0; i < 120; ++i) {
             trade.sales.append({QStringLiteral("2024-03-%1").arg(1 + i % 20), 1, 100});
         }
         trade.sales.append({QStringLiteral("2023-03-05"), 1, 100});
         trade.purchases.append({QStringLiteral("2024-03-02"), 2, 250});
-        pending.reportResult(ReadResult<DB::ProductTrade>::success(trade));
+        pending.reportResult(ReadResult<ProductStore::ProductTrade>::success(trade));
         pending.reportFinished();
         QTRY_VERIFY(!sheet->isLoading());
         QCOMPARE(sheet->productName(), QStringLiteral("قهوه"));
@@ -219,12 +221,12 @@ private slots:
         delete sheet;
 
         // Closed while the worker still reads: the late result finds nothing to fill.
-        QFutureInterface<ReadResult<DB::ProductTrade>> late;
+        QFutureInterface<ReadResult<ProductStore::ProductTrade>> late;
         late.reportStarted();
         QPointer<StoreProductChart> gone =
             new StoreProductChart(kProduct, [&](qint64) { return late.future(); });
         delete gone.data();
-        late.reportResult(ReadResult<DB::ProductTrade>::success(trade));
+        late.reportResult(ReadResult<ProductStore::ProductTrade>::success(trade));
         late.reportFinished();
         QCoreApplication::processEvents();
         QVERIFY(gone.isNull());

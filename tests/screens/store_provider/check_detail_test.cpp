@@ -4,6 +4,8 @@
 #include "services/purchase_invoice.h"
 #include "support/purchase_recorder.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/purchase_store.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -37,8 +39,8 @@ class CheckDetailTest : public QObject {
 private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("check_detail"))));
-        QVERIFY(DB::instance().insertProduct(purchaseProduct(1, "Cake", "111")));
-        QVERIFY(DB::instance().insertProduct(purchaseProduct(12, "tea", "12")));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(1, "Cake", "111")));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(12, "tea", "12")));
     }
 
     void logReader_data() {
@@ -116,7 +118,8 @@ private slots:
         QTest::addColumn<QString>("error");  // empty: the edit sheet opens
         const QString logs = "[{\"productId\":1,\"count\":1.0}]";
         const QString gone = QStringLiteral(
-            "امکان ویرایش فاکتورهایی که محصولات آن را حذف کرده‌اید "
+            "امکان ویرایش فاکتورهایی که محصولات آن را حذف "
+            "کرده‌اید "
             "وجود "
             "ندارد.");
         QTest::newRow("7 days 23 hours") << "2025-03-12T13:00:00.000" << logs << "";
@@ -132,7 +135,7 @@ private slots:
         QFETCH(QString, addedDate);
         QFETCH(QString, logs);
         QFETCH(QString, error);
-        QVERIFY(DB::instance().addStoreCheck(stored(70, 1, logs, addedDate)));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(70, 1, logs, addedDate)));
         PurchaseRecorder rec;
         CheckDetail detail(70, rec.ports());
         detail.setNow([] { return kNow; });
@@ -167,9 +170,10 @@ private slots:
         QFETCH(bool, serialRow);
         QFETCH(bool, amountRow);
         QFETCH(bool, description);
-        QVERIFY(DB::instance().addStoreCheck(
-            stored(70, state, "[{\"productId\":1,\"count\":2.0,\"productionPrice\":1250}]",
-                   "2025-03-19T10:00:00")));
+        QVERIFY(PurchaseStore(DB::instance())
+                    .addStoreCheck(stored(
+                        70, state, "[{\"productId\":1,\"count\":2.0,\"productionPrice\":1250}]",
+                        "2025-03-19T10:00:00")));
         PurchaseRecorder rec;
         CheckDetail detail(70, rec.ports());
         QVERIFY(!detail.loading());
@@ -194,8 +198,9 @@ private slots:
     }
 
     void payAndDeleteMatchTheirRecord() {
-        QVERIFY(DB::instance().addStoreCheck(
-            stored(70, 1, "[{\"productId\":1,\"count\":1.0}]", "2025-03-19T10:00:00")));
+        QVERIFY(PurchaseStore(DB::instance())
+                    .addStoreCheck(
+                        stored(70, 1, "[{\"productId\":1,\"count\":1.0}]", "2025-03-19T10:00:00")));
         PurchaseRecorder rec;
         rec.online = false;
         CheckDetail detail(70, rec.ports());

@@ -5,6 +5,8 @@
 #include "support/purchase_recorder.h"
 #include "support/recording_camera_scanner.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/purchase_store.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,11 +43,12 @@ class EditCheckTest : public QObject {
 private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("edit_check"))));
-        QVERIFY(DB::instance().insertProduct(purchaseProduct(1, "Cake", "111")));
-        QVERIFY(DB::instance().insertProduct(purchaseProduct(2, "tea", "00123")));
-        QVERIFY(DB::instance().insertProduct(purchaseProduct(3, "tea bag", "001234")));
-        QVERIFY(DB::instance().addStoreProvider({5, QStringLiteral("Ali")}));
-        QVERIFY(DB::instance().addStoreProvider({6, QStringLiteral("Reza")}));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(1, "Cake", "111")));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(2, "tea", "00123")));
+        QVERIFY(
+            ProductStore(DB::instance()).insertProduct(purchaseProduct(3, "tea bag", "001234")));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreProvider({5, QStringLiteral("Ali")}));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreProvider({6, QStringLiteral("Reza")}));
     }
 
     void loadsByState_data() {
@@ -213,8 +216,8 @@ private slots:
     }
 
     void kiloLineAtHalfPasses() {
-        QVERIFY(DB::instance().insertProduct(
-            purchaseProduct(4, "rice", "", 10, QStringLiteral("کیلو"))));
+        QVERIFY(ProductStore(DB::instance())
+                    .insertProduct(purchaseProduct(4, "rice", "", 10, QStringLiteral("کیلو"))));
         StoreCheck r = record(0);
         r.allLogs = "[{\"productId\":4,\"count\":2.0,\"salePrice\":10,\"productionPrice\":8}]";
         PurchaseRecorder rec;

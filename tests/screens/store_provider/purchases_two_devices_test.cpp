@@ -3,6 +3,8 @@
 #include "screens/store_provider/check_detail.h"
 #include "screens/store_provider/edit_check.h"
 #include "support/two_devices.h"
+#include "db/product_store.h"
+#include "db/purchase_store.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -69,10 +71,11 @@ private slots:
     void purchaseLifeOnTwoDevices() {
         TwoDevices devices;
         QVERIFY2(devices.start([] {
-            return DB::instance().insertProduct(StoreProducts(
-                       1, QStringLiteral("کالای پ"), 2, QStringLiteral("عدد"), QString(), 1000, 0,
-                       0, 800, 0, 0, 0, QStringLiteral("5551"), QString(), 0, QString())) &&
-                   DB::instance().addStoreProvider({5, QStringLiteral("علی")});
+            return ProductStore(DB::instance())
+                       .insertProduct(StoreProducts(
+                           1, QStringLiteral("کالای پ"), 2, QStringLiteral("عدد"), QString(), 1000,
+                           0, 0, 800, 0, 0, 0, QStringLiteral("5551"), QString(), 0, QString())) &&
+                   PurchaseStore(DB::instance()).addStoreProvider({5, QStringLiteral("علی")});
         }),
                  qPrintable(devices.error()));
         devices.server().setStoreStock(TwoDevices::kStore, {{1, 2.0}});
@@ -81,7 +84,7 @@ private slots:
         // Book 3 × P with a cheque.
         Closes entryClosed;
         AddNewStoreFactor entry(QStringLiteral("علی"), 5, ports(entryClosed, errors));
-        entry.addProductToFactor(*DB::instance().getProductById(1));
+        entry.addProductToFactor(*ProductStore(DB::instance()).getProductById(1));
         entry.pressPlus(0);
         entry.pressPlus(0);
         entry.buyPriceBox(0)->setText("900");
@@ -100,7 +103,7 @@ private slots:
         bothShow(devices, kStock, "5");
         // The new prices reach every device's file.
         bothShow(devices, "SELECT price FROM StoreProducts WHERE id = 1", "1200");
-        QCOMPARE(DB::instance().getProductById(1)->price, qint64(1200));
+        QCOMPARE(ProductStore(DB::instance()).getProductById(1)->price, qint64(1200));
 
         // Edit 3 → 5.
         Closes detailClosed;

@@ -10,6 +10,9 @@
 #include "server/broadcast_answers.h"
 #include "support/purchase_recorder.h"
 #include "support/test_env.h"
+#include "db/purchase_store.h"
+#include "db/raw_material_store.h"
+#include "db/settings_store.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -43,7 +46,7 @@ void addProvider(qint64 id, const QString& name) {
     StoreProvider p;
     p.id = id;
     p.name = name;
-    QVERIFY(DB::instance().addStoreProvider(p));
+    QVERIFY(PurchaseStore(DB::instance()).addStoreProvider(p));
 }
 
 }  // namespace
@@ -70,7 +73,7 @@ private slots:
     void listSearchSurvivesReload() {
         for (auto [id, name] : {std::pair{3, "Mill"}, {7, "Bakery"}, {12, "Dairy"}})
             addProvider(id, name);
-        QVERIFY(DB::instance().addStoreCheck(stored(1, 7, 1)));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(1, 7, 1)));
         PurchaseRecorder rec;
         StoreProviders page(rec.ports());
         QCOMPARE(page.shownList().first().id, qint64(12));
@@ -187,8 +190,9 @@ private slots:
     void detailPagesAndTotals() {
         addProvider(5, "Bakery");
         for (int i = 1; i <= 60; ++i)
-            QVERIFY(DB::instance().addStoreCheck(stored(i, 5, i <= 2 ? (i == 1 ? 1 : 11) : 0)));
-        QVERIFY(DB::instance().addStoreCheck(stored(61, 6, 1)));
+            QVERIFY(PurchaseStore(DB::instance())
+                        .addStoreCheck(stored(i, 5, i <= 2 ? (i == 1 ? 1 : 11) : 0)));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(61, 6, 1)));
         PurchaseRecorder rec;
         StoreProviderDetail page(QStringLiteral("Bakery"), 5, rec.ports());
         QTRY_VERIFY(!page.isLoading());
@@ -221,8 +225,8 @@ private slots:
     }
 
     void detailOpensAndRenames() {
-        QVERIFY(DB::instance().addStoreCheck(stored(1, 5, 1, "init")));
-        QVERIFY(DB::instance().addStoreCheck(stored(2, 5, 0)));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(1, 5, 1, "init")));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(2, 5, 0)));
         PurchaseRecorder rec;
         StoreProviderDetail page(QString(22, QLatin1Char('n')), 5, rec.ports());
         QTRY_VERIFY(!page.isLoading());
@@ -256,8 +260,8 @@ private slots:
     }
 
     void newPurchaseNeedsTheFlag() {
-        QVERIFY(DB::instance().insertDefaultSettings());
-        QCOMPARE(DB::instance().updateAddPurchaseOrder(false), WriteResult::Written);
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
+        QCOMPARE(SettingsStore(DB::instance()).updateAddPurchaseOrder(false), WriteResult::Written);
         QWidget window;
         window.resize(800, 600);
         PurchaseRecorder rec;
@@ -272,10 +276,10 @@ private slots:
         flour.id = 4;
         flour.name = QStringLiteral("Flour");
         flour.unit = QStringLiteral("kg");
-        QVERIFY(DB::instance().insertMultipleProductsSafely({flour}));
+        QVERIFY(RawMaterialStore(DB::instance()).insertMultipleProductsSafely({flour}));
         StoreCheck r = stored(12, 5, 11, "init");
         r.date = QStringLiteral("2024/4/27");
-        QVERIFY(DB::instance().addStoreCheck(r));
+        QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(r));
         PurchaseRecorder rec;
         CheckInitDetail sheet(12, rec.ports());
         QVERIFY(!sheet.loading());
@@ -309,11 +313,11 @@ private slots:
         // it never answered comes back without "newCount".
         QVariantMap memory;
         testserver::AnswerContext context{7, memory};
-        const auto bought = testserver::answerFor(
-            {{"type", "addInitFactorCheck"},
-             {"checkId", 40},
-             {"allLogs", R"([{"productId":4,"count":3,"price":10}])"}},
-            context);
+        const auto bought =
+            testserver::answerFor({{"type", "addInitFactorCheck"},
+                                   {"checkId", 40},
+                                   {"allLogs", R"([{"productId":4,"count":3,"price":10}])"}},
+                                  context);
         QCOMPARE(bought.first().broadcast.value("newCount").toList().first().toMap().value("count"),
                  QVariant("3"));
         const auto deleted =

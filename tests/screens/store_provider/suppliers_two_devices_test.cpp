@@ -2,6 +2,7 @@
 #include "screens/store_provider/add_new_store_provider.h"
 #include "screens/store_provider/edit_store_provider.h"
 #include "support/two_devices.h"
+#include "db/purchase_store.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -42,7 +43,7 @@ private slots:
     void addAndRenameReachTheOtherDevice() {
         TwoDevices devices;
         QVERIFY2(devices.start([] {
-            return DB::instance().addStoreProvider({5, "Mill"});
+            return PurchaseStore(DB::instance()).addStoreProvider({5, "Mill"});
         }),
                  qPrintable(devices.error()));
         QStringList errors;

@@ -9,6 +9,9 @@
 #include "support/invoice_builder.h"
 #include "screens/store_users/customer_test_support.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -194,19 +197,19 @@ private slots:
         QVERIFY(db.open(testenv::freshDir(QStringLiteral("customer-club"))));
         FakeClock clock(QDateTime(QDate(2025, 3, 20), QTime(9, 0)));
         db.setClock(&clock);
-        QVERIFY(db.insertDefaultSettings());
+        QVERIFY(SettingsStore(db).insertDefaultSettings());
         QVERIFY(
             db.exec(QStringLiteral("INSERT INTO Users (id, userName, userCode, lastClubDate) "
                                    "VALUES (1, '09120000001', 'c', '2025-03-10')")));
-        QVERIFY(db.insertStoreUser(customer(1, "0911")));
-        QVERIFY(db.insertStoreUser(customer(2, "0922")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(1, "0911")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(2, "0922")));
         // 0933 has invoices but no customer record; 0944 bought only before the last lottery.
         int id = 1;
         for (const auto& [phone, date] : QList<QPair<QString, QString>>{{"0911", "2025-03-10"},
                                                                         {"0922", "2025-03-15"},
                                                                         {"0933", "2025-03-12"},
                                                                         {"0944", "2025-03-09"}}) {
-            QVERIFY(db.insertStoreMainInvoice(
+            QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
                 InvoiceBuilder(id++).phone(phone).date(date).finalPrice(600000)));
         }
 
@@ -296,9 +299,11 @@ private slots:
         bus.invoke(busevent::approvedUpdateWinnersLottery, {{"details", details}});
         QTRY_VERIFY(!club.isFinalizing());
         QVERIFY(club.winners().isEmpty());
-        QCOMPARE(shown.last(), QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی "
-                                              "به‌روز "
-                                              "شد."));
+        QCOMPARE(shown.last(),
+                 QStringLiteral(
+                     "🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی "
+                     "به‌روز "
+                     "شد."));
 
         // Only unknown winners: the warning, and no empty list is sent.
         club.setRange(QDate(2025, 3, 12), QDate(2025, 3, 12));

@@ -8,6 +8,9 @@
 #include "support/invoice_builder.h"
 #include "screens/store_users/customer_test_support.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +38,7 @@ struct Fixture {
         DB& db = DB::instance();
         db.close();
         [&] { QVERIFY(db.open(testenv::freshDir(name))); }();
-        [&] { QVERIFY(db.insertDefaultSettings()); }();
+        [&] { QVERIFY(SettingsStore(db).insertDefaultSettings()); }();
         link.setTextMain(ConnectingState::onlineText());
         sending = bus.on(busevent::sendMessage, [this](const QVariantMap& data) {
             sent.append(data.value("message").toString());
@@ -90,7 +93,7 @@ private slots:
         QFETCH(bool, online);
         QFETCH(QString, message);
         Fixture f(QStringLiteral("new-customer-refusals"));
-        QVERIFY(DB::instance().insertStoreUser(customer(1, "09121111111")));
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(customer(1, "09121111111")));
         if (!online) {
             f.link.setTextMain(QString());
         }
@@ -154,18 +157,19 @@ private slots:
     void profilePagesAndFigures() {
         Fixture f(QStringLiteral("profile-pages"));
         DB& db = DB::instance();
-        QVERIFY(db.insertStoreUser(customer(5, "09125555555")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(5, "09125555555")));
         QVERIFY(db.transaction([&db] {
             for (int i = 1; i <= 120; ++i) {
-                if (!db.insertStoreMainInvoice(InvoiceBuilder(i)
-                                                   .phone("09125555555")
-                                                   .seq(i == 120 ? 0 : 1000 + i)
-                                                   .date("2024-03-20")
-                                                   .finalPrice(1000))) {
+                if (!SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(i)
+                                                                     .phone("09125555555")
+                                                                     .seq(i == 120 ? 0 : 1000 + i)
+                                                                     .date("2024-03-20")
+                                                                     .finalPrice(1000))) {
                     return false;
                 }
             }
-            return db.insertStoreMainInvoice(InvoiceBuilder(500).phone("0912").finalPrice(7));
+            return SaleInvoiceStore(db).insertStoreMainInvoice(
+                InvoiceBuilder(500).phone("0912").finalPrice(7));
         }));
         auto* sheet = new EditeStoreUser(QStringLiteral("سارا"), QStringLiteral(" 09125555555 "),
                                          QString(), 5, f.services());
@@ -197,7 +201,7 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.transaction([&db] {
             for (int i = 1; i <= 60; ++i) {
-                if (!db.insertStoreMainInvoice(
+                if (!SaleInvoiceStore(db).insertStoreMainInvoice(
                         InvoiceBuilder(i).phone("0915").seq(i).finalPrice(100).debt(i == 60 ? 5
                                                                                             : 0))) {
                     return false;
@@ -215,7 +219,7 @@ private slots:
         QVERIFY(!sheet->invoices().first().hasDebt);
         QCOMPARE(sheet->invoices().first().paymentItems, QStringLiteral(R"({"cash":5})"));
         // The server's delete ran before the detail closed: the row goes too.
-        QVERIFY(db.deleteStoreMainInvoiceById(40) != WriteResult::Failed);
+        QVERIFY(SaleInvoiceStore(db).deleteStoreMainInvoiceById(40) != WriteResult::Failed);
         sheet->applyDetailResult({{"type", "delete"}, {"invoiceId", 40}});
         QCOMPARE(sheet->invoices().size(), 49);
         QCOMPARE(sheet->offset(), 49);
@@ -237,7 +241,7 @@ private slots:
     // Saving: the refusals, the message, and the close on the approval of this very save only.
     void profileSaveWaitsForItsOwnApproval() {
         Fixture f(QStringLiteral("profile-save"));
-        QVERIFY(DB::instance().insertStoreUser(customer(7, "0917")));
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(customer(7, "0917")));
         auto* sheet = new EditeStoreUser(QStringLiteral("سارا"), QStringLiteral("0917"),
                                          QStringLiteral("قم"), 7, f.services());
         f.open(sheet);

@@ -9,6 +9,9 @@
 #include "support/invoice_builder.h"
 #include "screens/store_users/customer_test_support.h"
 #include "support/two_devices.h"
+#include "db/account_store.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -24,16 +27,16 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start([] {
             DB& db = DB::instance();
-            return db.insertStoreUser(customer(1, "09110000001")) &&
-                   db.insertStoreUser(customer(2, "09110000002")) &&
-                   db.insertStoreMainInvoice(InvoiceBuilder(10)
-                                                 .phone("09110000001")
-                                                 .date("2025-03-07")
-                                                 .finalPrice(900000)) &&
-                   db.insertStoreMainInvoice(InvoiceBuilder(11)
-                                                 .phone("09110000002")
-                                                 .date("2025-03-07")
-                                                 .finalPrice(900000));
+            return CustomerStore(db).insertStoreUser(customer(1, "09110000001")) &&
+                   CustomerStore(db).insertStoreUser(customer(2, "09110000002")) &&
+                   SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(10)
+                                                                   .phone("09110000001")
+                                                                   .date("2025-03-07")
+                                                                   .finalPrice(900000)) &&
+                   SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(11)
+                                                                   .phone("09110000002")
+                                                                   .date("2025-03-07")
+                                                                   .finalPrice(900000));
         }),
                  qPrintable(devices.error()));
         TestServer& server = devices.server();
@@ -88,7 +91,7 @@ private slots:
         QCOMPARE(added.value("name").toString(), QStringLiteral("نگار"));
         // Numbered after the two stored customers and the other device's one.
         QCOMPARE(added.value("seqId").toLongLong(), 4);
-        QCOMPARE(DB::instance().getStoreUserById(newId)->seqId, 4);
+        QCOMPARE(CustomerStore(DB::instance()).getStoreUserById(newId)->seqId, 4);
 
         // 2. The profile's save: another device's edit of this customer does not close it.
         const qint64 numberBeforeSave = lastNumber();
@@ -139,10 +142,11 @@ private slots:
         QTRY_VERIFY(!club.isFinalizing());
         QVERIFY(club.winners().isEmpty());
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
-        const QString today = DB::instance().getUser().first().lastClubDate;
+        const QString today = AccountStore(DB::instance()).getUser().first().lastClubDate;
         QVERIFY(!today.isEmpty());
         for (qint64 id : {1, 2}) {
-            QCOMPARE(DB::instance().getStoreUserById(id)->lottery.value_or(0), 25000);
+            QCOMPARE(CustomerStore(DB::instance()).getStoreUserById(id)->lottery.value_or(0),
+                     25000);
             QCOMPARE(otherRow(QStringLiteral("SELECT lottery FROM StoreUsers WHERE id = ?"), {id})
                          .value("lottery")
                          .toLongLong(),
@@ -159,8 +163,9 @@ private slots:
     // ticked, as the list runs newest first) and the new details of one it edits.
     void groupSmsListFollowsTheOtherDevicesCustomers() {
         TwoDevices devices;
-        QVERIFY2(devices.start(
-                     [] { return DB::instance().insertStoreUser(customer(1, "09110000001")); }),
+        QVERIFY2(devices.start([] {
+            return CustomerStore(DB::instance()).insertStoreUser(customer(1, "09110000001"));
+        }),
                  qPrintable(devices.error()));
         TestServer& server = devices.server();
         MessagePanel::Ports ports;

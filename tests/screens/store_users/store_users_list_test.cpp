@@ -3,6 +3,9 @@
 #include "support/invoice_builder.h"
 #include "screens/store_users/customer_test_support.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +22,7 @@ void openStore(const QString& name) {
     DB& db = DB::instance();
     db.close();
     QVERIFY(db.open(testenv::freshDir(name)));
-    QVERIFY(db.insertDefaultSettings());
+    QVERIFY(SettingsStore(db).insertDefaultSettings());
 }
 
 QStringList namesOf(const QList<StoreUser>& users) {
@@ -33,15 +36,16 @@ QStringList namesOf(const QList<StoreUser>& users) {
 // Five customers: two share a phone; "amir" and "Bahar" tie at 0 in the purchase orders.
 void storeFive() {
     DB& db = DB::instance();
-    QVERIFY(db.insertStoreUser(customer(1, "0911", "Bahar")));
-    QVERIFY(db.insertStoreUser(customer(2, "0922", "amir")));
-    QVERIFY(db.insertStoreUser(customer(3, "0933", "Cyrus")));
-    QVERIFY(db.insertStoreUser(customer(4, "0944", "Dara")));
-    QVERIFY(db.insertStoreUser(customer(5, "0944", "Elham")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(1, "0911", "Bahar")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(2, "0922", "amir")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(3, "0933", "Cyrus")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(4, "0944", "Dara")));
+    QVERIFY(CustomerStore(db).insertStoreUser(customer(5, "0944", "Elham")));
     int id = 1;
     for (const auto& [phone, amount] :
          QList<QPair<QString, qint64>>{{"0933", 300}, {"0944", 100}, {"0944", 150}, {"0955", 9}}) {
-        QVERIFY(db.insertStoreMainInvoice(InvoiceBuilder(id++).phone(phone).finalPrice(amount)));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
+            InvoiceBuilder(id++).phone(phone).finalPrice(amount)));
     }
 }
 
@@ -69,11 +73,11 @@ private slots:
         QFETCH(QStringList, names);
         openStore(QStringLiteral("customer-orders"));
         storeFive();
-        const auto order = DB::customerOrderFromKey(key);
-        const auto sync = DB::instance().readStoreUsersPage(order, 0);
+        const auto order = CustomerStore::customerOrderFromKey(key);
+        const auto sync = CustomerStore(DB::instance()).readStoreUsersPage(order, 0);
         QVERIFY(sync.ok);
         QCOMPARE(namesOf(sync.value), names);
-        auto future = DB::instance().readStoreUsersPageAsync(order, 0);
+        auto future = CustomerStore(DB::instance()).readStoreUsersPageAsync(order, 0);
         future.waitForFinished();
         QCOMPARE(namesOf(future.result().value), names);
     }
@@ -85,7 +89,7 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.transaction([&db] {
             for (int i = 1; i <= 120; ++i) {
-                if (!db.insertStoreUser(
+                if (!CustomerStore(db).insertStoreUser(
                         customer(i, QStringLiteral("09%1").arg(i),
                                  QStringLiteral("c%1").arg(i, 3, 10, QChar('0'))))) {
                     return false;
@@ -151,7 +155,7 @@ private slots:
         QFETCH(QStringList, names);
         openStore(QStringLiteral("customer-search"));
         storeFive();
-        QVERIFY(DB::instance().insertStoreUser(customer(17, "0777", "Farid", 3)));
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(customer(17, "0777", "Farid", 3)));
         StoreUsersList list;
         list.searchField()->setText(text);
         QTRY_COMPARE(namesOf(list.searchResults()), names);
@@ -187,7 +191,7 @@ private slots:
         QVERIFY(!list.isLoading());
         QVERIFY(!list.isAtEnd());
         QVERIFY(DB::instance().exec(QStringLiteral("ALTER TABLE Gone RENAME TO StoreUsers")));
-        QVERIFY(DB::instance().insertStoreUser(customer(1, "1", "x")));
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(customer(1, "1", "x")));
         list._loadUsersPage();
         QCOMPARE(list.loadedUsers().size(), 1);
     }
@@ -203,7 +207,7 @@ private slots:
         QCOMPARE(list.loadedUsers().first().seqId, 0);
         list.applyEditedUser(3, {{"userId", 3}, {"name", "Kourosh"}, {"address", "Yazd"}});
         QCOMPARE(list.loadedUsers().at(3).name, QStringLiteral("Kourosh"));
-        const auto stored = DB::instance().getStoreUserById(3);
+        const auto stored = CustomerStore(DB::instance()).getStoreUserById(3);
         QCOMPARE(stored->name, QStringLiteral("Kourosh"));
         QCOMPARE(stored->address, QStringLiteral("Yazd"));
     }

@@ -10,6 +10,8 @@
 #include "services/http_client.h"
 #include "services/supplier_orders.h"
 #include "theme/app_theme.h"
+#include "db/account_store.h"
+#include "db/purchase_store.h"
 
 #include <QDebug>
 #include <QGridLayout>
@@ -268,7 +270,7 @@ void ApproveAddress::approve() {
         return;
     }
     _setLoading(true);
-    _accounts = DB::instance().getUser();
+    _accounts = AccountStore(DB::instance()).getUser();
     if (_accounts.isEmpty()) {
         _setLoading(false);
         _message(kNoAccount);
@@ -298,7 +300,7 @@ void ApproveAddress::approve() {
                               waiting.end());
                 _message(
                     QStringLiteral("سفارش های شما تایید شد و در انتظار تایید تامین کننده می باشد"));
-                if (!DB::instance().updateInvoiceSituation(id)) {
+                if (!PurchaseStore(DB::instance()).updateInvoiceSituation(id)) {
                     qWarning() << "approval: the local order" << id << "kept its old state";
                 }
                 _setLoading(false);

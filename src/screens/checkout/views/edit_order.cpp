@@ -9,6 +9,7 @@
 #include "screens/checkout/supplier_order_ports.h"
 #include "services/http_client.h"
 #include "services/supplier_orders.h"
+#include "db/account_store.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -92,7 +93,7 @@ void EditOrder::remove() {
         return;  // one removal at a time
     }
     _setLoading(true);
-    _accounts = DB::instance().getUser();
+    _accounts = AccountStore(DB::instance()).getUser();
     if (_accounts.isEmpty()) {
         _failed(kNoAccount);
         return;

@@ -15,6 +15,8 @@
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 #include "util/number_to_words.h"
+#include "db/account_store.h"
+#include "db/purchase_store.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -363,7 +365,7 @@ void OrderDetailPage::loadData() {
             phone = constants::user().userName;
         }
     } else {
-        _accounts = DB::instance().getUser();
+        _accounts = AccountStore(DB::instance()).getUser();
         if (!_accounts.isEmpty()) {
             code = _accounts.first().userCode;
             phone = _accounts.first().userName;
@@ -562,7 +564,7 @@ void OrderDetailPage::removeLine(int index) {
         // The order is gone from the server: its local row goes before the shell reads again.
         const qint64 invoiceId = _invoiceId;
         sheet->setBeforeShell([invoiceId] {
-            if (DB::instance().deleteInvoiceModel(invoiceId) < 0) {
+            if (PurchaseStore(DB::instance()).deleteInvoiceModel(invoiceId) < 0) {
                 qWarning() << "could not delete the local supplier order" << invoiceId;
             }
         });

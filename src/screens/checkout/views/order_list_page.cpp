@@ -14,6 +14,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
+#include "db/purchase_store.h"
 
 #include <QDebug>
 #include <QFutureWatcher>
@@ -269,7 +270,7 @@ void OrderListPage::getData() {
         }
         self->_finishLoad(serial);
     });
-    watcher->setFuture(DB::instance().readAllInvoiceModelsAsync());
+    watcher->setFuture(PurchaseStore(DB::instance()).readAllInvoiceModelsAsync());
 }
 
 void OrderListPage::_finishLoad(quint64 serial) {

@@ -29,6 +29,7 @@
 #include "theme/material_icon.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
+#include "db/product_store.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ private:
 // ---- Picker ----
 
 const QList<AllProductForOrder::Ordering>& AllProductForOrder::orderings() {
-    using O = DB::ProductOrder;
+    using O = ProductStore::ProductOrder;
     static const QList<Ordering> table{
         {QStringLiteral("🕒 جدیدترین"), O::IdDesc},
         {QStringLiteral("🕒 قدیمی‌ترین"), O::IdAsc},
@@ -326,7 +327,7 @@ void AllProductForOrder::_loadCategories() {
         if (!self) {
             return;
         }
-        self->_categories = DB::instance().getDistinctCategories();
+        self->_categories = ProductStore(DB::instance()).getDistinctCategories();
         self->_categoriesLoading = false;
         self->_rebuildChips();
     });
@@ -362,12 +363,14 @@ void AllProductForOrder::_loadProducts(bool reset) {
             if (!result.ok) {
                 qDebug().noquote() << "❌ خطا در بارگذاری محصولات: " + result.error;
             }
-            self->_applyRows(generation, DB::instance().getProductsByIds(result.value), false);
+            self->_applyRows(generation,
+                             ProductStore(DB::instance()).getProductsByIds(result.value), false);
         });
-        watcher->setFuture(DB::instance().bestSellerPageAsync(search, category, kPageSize, offset));
+        watcher->setFuture(
+            ProductStore(DB::instance()).bestSellerPageAsync(search, category, kPageSize, offset));
         return;
     }
-    const DB::ProductOrder order = *_order;
+    const ProductStore::ProductOrder order = *_order;
     QTimer::singleShot(0, this, [self, generation, offset, search, category, order] {
         if (!self || generation != self->_generation) {
             return;
@@ -376,13 +379,14 @@ void AllProductForOrder::_loadProducts(bool reset) {
         QList<StoreProducts> rows;
         if (!category) {
             rows = search.isEmpty()
-                       ? db.getProductsPaginated(kPageSize, offset, order)
-                       : db.searchProductsByNamePaginated(search, kPageSize, offset, order);
+                       ? ProductStore(db).getProductsPaginated(kPageSize, offset, order)
+                       : ProductStore(db).searchProductsByNamePaginated(search, kPageSize, offset,
+                                                                        order);
         } else {
-            rows = search.isEmpty()
-                       ? db.getProductsPaginatedByCategory(*category, kPageSize, offset, order)
-                       : db.searchProductsByNamePaginatedByCategory(search, *category, kPageSize,
-                                                                    offset, order);
+            rows = search.isEmpty() ? ProductStore(db).getProductsPaginatedByCategory(
+                                          *category, kPageSize, offset, order)
+                                    : ProductStore(db).searchProductsByNamePaginatedByCategory(
+                                          search, *category, kPageSize, offset, order);
         }
         self->_applyRows(generation, rows, false);
     });

@@ -9,6 +9,7 @@
 
 #include "db/db.h"
 #include "models/store_products.h"
+#include "db/product_store.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -34,7 +35,7 @@ public:
 
     struct Ordering {
         QString label;
-        std::optional<DB::ProductOrder> order;  // none: the best sellers
+        std::optional<ProductStore::ProductOrder> order;  // none: the best sellers
     };
     static const QList<Ordering>& orderings();
     static QString bestSellerLabel();
@@ -97,7 +98,7 @@ private:
     QString _searchText;
     std::optional<QString> _category;
     QString _orderingLabel;
-    std::optional<DB::ProductOrder> _order = DB::ProductOrder::IdDesc;
+    std::optional<ProductStore::ProductOrder> _order = ProductStore::ProductOrder::IdDesc;
     QStringList _categories;
     bool _categoriesLoading = true;
     QTimer _searchTimer;

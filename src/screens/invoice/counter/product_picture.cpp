@@ -14,6 +14,7 @@
 #include "db/db.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "db/product_store.h"
 
 ProductPictureCache& ProductPictureCache::instance() {
     static ProductPictureCache* cache = new ProductPictureCache;
@@ -42,7 +43,7 @@ void ProductPictureCache::forgetMissing(qint64 productId, const QString& url) {
     }
     _forgotten.insert({productId, url});
     // Only while the row still holds this address: a new picture stays.
-    (void)DB::instance().clearImageById(productId, url);
+    (void)ProductStore(DB::instance()).clearImageById(productId, url);
 }
 
 void ProductPictureCache::load(const QString& url, QObject* guard,

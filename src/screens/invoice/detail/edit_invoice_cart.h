@@ -9,13 +9,14 @@
 
 #include "models/store_products.h"
 #include "services/cart.h"
+#include "db/product_store.h"
 
 // The cart of the invoice edit sheet without its window: the lines rebuilt from a stored sale and
 // the products' current rows, the totals, the count changes, the checks before a submit and the
 // "editMainOrder" message.
 class EditInvoiceCart {
 public:
-    // A product's current row by id (as DB::getProductDetails gives it), or nothing.
+    // A product's current row by id (as ProductStore::getProductDetails gives it), or nothing.
     using ProductDetails = std::function<std::optional<QVariantMap>(qint64 id)>;
 
     EditInvoiceCart();

@@ -29,6 +29,8 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "components/digit_field_validator.h"
+#include "db/product_store.h"
+#include "db/settings_store.h"
 
 namespace {
 
@@ -182,12 +184,13 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
 
 void EditStoreInvoice::getData() {
     DB& db = DB::instance();
-    _cart.load(_invoice.allOrders, [&db](qint64 id) { return db.getProductDetails(id); });
+    _cart.load(_invoice.allOrders,
+               [&db](qint64 id) { return ProductStore(db).getProductDetails(id); });
     // Re-applies the cash part now that the sum is known.
     if (_cashField && !_cart.setCashText(_cashField->text())) {
         _cashField->setText(QStringLiteral("0"));
     }
-    _cart.setUsePastPrice(db.getPastPrice().value_or(false));
+    _cart.setUsePastPrice(SettingsStore(db).getPastPrice().value_or(false));
     _rebuildLines();
 }
 

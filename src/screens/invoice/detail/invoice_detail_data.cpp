@@ -15,6 +15,7 @@
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
+#include "db/sale_invoice_store.h"
 
 namespace invoicedetail {
 
@@ -224,7 +225,7 @@ const QString kSaleDeletedText = QStringLiteral(
 
 bool saleIsStored(qint64 id) {
     try {
-        return DB::instance().getStoreMainInvoiceById(id).has_value();
+        return SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(id).has_value();
     } catch (const std::exception& error) {
         qWarning() << "Invoice detail: reading the invoice failed:" << error.what();
         return false;

@@ -25,6 +25,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
+#include "db/sale_invoice_store.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ QString amountText(double amount) {
 PreInvoicePageLoader databaseLoader() {
     return [](int limit, int offset,
               std::function<void(std::optional<QList<StoreMainInvoice>>)> done) {
-        done(DB::instance().getStorePreMainInvoicesPaginated(limit, offset));
+        done(SaleInvoiceStore(DB::instance()).getStorePreMainInvoicesPaginated(limit, offset));
     };
 }
 

@@ -36,6 +36,11 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/bidi_text.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
+#include "db/table_order_store.h"
 
 namespace {
 
@@ -147,9 +152,10 @@ void StoreInvoiceDetail::_load() {
 
 void StoreInvoiceDetail::getData() {
     DB& db = DB::instance();
-    _defaultText = db.getDefaultInvoiceText().value_or(QString());
+    _defaultText = SettingsStore(db).getDefaultInvoiceText().value_or(QString());
     if (_turn < 1) {
-        if (const auto stored = db.getStoreMainInvoiceById(_input.id); stored && stored->turn > 0) {
+        if (const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(_input.id);
+            stored && stored->turn > 0) {
             _turn = stored->turn;
         }
     }
@@ -169,7 +175,8 @@ void StoreInvoiceDetail::getData() {
 }
 
 void StoreInvoiceDetail::_takeCustomer(const QString& phone, bool keepGivenPhone) {
-    const std::optional<StoreUser> customer = DB::instance().getStoreUserByPhone(phone);
+    const std::optional<StoreUser> customer =
+        CustomerStore(DB::instance()).getStoreUserByPhone(phone);
     if (customer) {
         _userPhone = customer->phone.isEmpty() ? phone : customer->phone;
         _name = customer->name;
@@ -189,7 +196,7 @@ void StoreInvoiceDetail::setPhone() {
             _takeCustomer(phone, true);
         }
         DB& db = DB::instance();
-        _invoice = db.getStoreMainInvoiceById(_input.id);
+        _invoice = SaleInvoiceStore(db).getStoreMainInvoiceById(_input.id);
         if (_invoice) {
             if (_turn == 0 && _invoice->turn > 0) {
                 _turn = _invoice->turn;
@@ -200,7 +207,7 @@ void StoreInvoiceDetail::setPhone() {
             }
         }
         if (_turn == 0) {
-            if (const auto order = db.getWaitingInvoiceById(_input.id);
+            if (const auto order = TableOrderStore(db).getWaitingInvoiceById(_input.id);
                 order && order->contains(QStringLiteral("turn"))) {
                 bool ok = false;
                 const qint64 t =
@@ -327,16 +334,17 @@ void StoreInvoiceDetail::_printInvoice(const std::optional<QString>& customCusto
         userName = customCustomerName->trimmed();
     }
     DB& db = DB::instance();
-    const QString paperSize = db.getPrinterPaperSize();
+    const QString paperSize = SettingsStore(db).getPrinterPaperSize();
     const QList<PrinterInfo> printers = PrintService::instance().listPrinters();
     if (printers.isEmpty()) {
         _notify(MessageType::error, QStringLiteral("هیچ چاپگری در سیستم یافت نشد"), 3);
         finish();
         return;
     }
-    const PrinterInfo* found = findPrinterByName(printers, db.getPrinterName());
+    const PrinterInfo* found = findPrinterByName(printers, SettingsStore(db).getPrinterName());
     const PrinterInfo main = found ? *found : *defaultPrinter(printers);
-    const PrinterInfo* secondFound = findPrinterByName(printers, db.getSecondPrinterName());
+    const PrinterInfo* secondFound =
+        findPrinterByName(printers, SettingsStore(db).getSecondPrinterName());
     const std::optional<PrinterInfo> second =
         secondFound ? std::optional<PrinterInfo>(*secondFound) : std::nullopt;
     const qint64 number = invoicedetail::printedNumber(_input.id, _input.seqId);
@@ -598,7 +606,8 @@ void StoreInvoiceDetail::deleteInvoice() {
                 return;
             }
             // Link down: only this device's row goes; the server and the other devices keep it.
-            if (DB::instance().deleteStoreMainInvoiceById(self->_input.id) == WriteResult::Failed) {
+            if (SaleInvoiceStore(DB::instance()).deleteStoreMainInvoiceById(self->_input.id) ==
+                WriteResult::Failed) {
                 self->_isDeleting = false;
                 self->_rebuild();
                 return;
@@ -614,8 +623,9 @@ void StoreInvoiceDetail::registerInvoice() {
         return;
     }
     DB& db = DB::instance();
-    const std::optional<StoreMainInvoice> row = db.getInvoiceByPaymentItem(_input.paymentItems);
-    const std::optional<bool> printFactor = db.getPrintFactor();
+    const std::optional<StoreMainInvoice> row =
+        SaleInvoiceStore(db).getInvoiceByPaymentItem(_input.paymentItems);
+    const std::optional<bool> printFactor = SettingsStore(db).getPrintFactor();
     if (!row || !_invoice || !printFactor) {
         _notify(MessageType::error, QStringLiteral("خطا در ثبت فاکتور"), 2);
         return;
@@ -1000,7 +1010,7 @@ QWidget* StoreInvoiceDetail::_buildLinesTable() {
         auto* nameCell = new QWidget;
         auto* nameRow = new QHBoxLayout(nameCell);
         nameRow->setContentsMargins(6, 2, 6, 2);
-        const std::optional<StoreProducts> product = db.getProductById(order.id);
+        const std::optional<StoreProducts> product = ProductStore(db).getProductById(order.id);
         nameRow->addWidget(new ProductBadge(product ? product->image : QString(), 32, nameCell));
         auto* name = new QLabel(nameCell);
         name->setWordWrap(true);

@@ -19,6 +19,7 @@
 #include "theme/material_icon.h"
 #include "util/digits.h"
 #include "components/digit_field_validator.h"
+#include "db/customer_store.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void PrintCustomerSheet::confirmAndPrint() {
 
 void PrintCustomerSheet::_saveCustomer(const QString& name, const QString& phone) {
     DB& db = DB::instance();
-    const std::optional<StoreUser> known = db.getStoreUserByPhone(phone);
+    const std::optional<StoreUser> known = CustomerStore(db).getStoreUserByPhone(phone);
     bool saved = true;
     if (!known) {
         StoreUser user;
@@ -154,9 +155,9 @@ void PrintCustomerSheet::_saveCustomer(const QString& name, const QString& phone
         user.phone = phone;
         user.address = QString();
         user.selected = true;
-        saved = db.insertStoreUser(user);
+        saved = CustomerStore(db).insertStoreUser(user);
     } else if (known->name != name) {
-        saved = db.updateStoreUser(known->id, name, known->address);
+        saved = CustomerStore(db).updateStoreUser(known->id, name, known->address);
     }
     if (!saved) {
         qWarning().noquote() << "Error saving user locally in PrintFactor:" << db.lastError();

@@ -32,6 +32,9 @@
 #include "util/digits.h"
 #include "util/json_number.h"
 #include "util/bidi_text.h"
+#include "db/queue_number_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 namespace {
 
@@ -141,7 +144,7 @@ void PrintFactor::sendMessage(const QString& json) {
 }
 
 void PrintFactor::_loadDefaultText() {
-    const std::optional<QString> text = DB::instance().getDefaultInvoiceText();
+    const std::optional<QString> text = SettingsStore(DB::instance()).getDefaultInvoiceText();
     if (text && !text->isEmpty()) {
         _defaultText = *text;
     }
@@ -161,12 +164,15 @@ qint64 PrintFactor::_getEffectiveFactorId() {
         return _data.seqId;
     }
     DB& db = DB::instance();
-    if (const std::optional<StoreMainInvoice> stored = db.getStoreMainInvoiceById(_data.invoiceId);
+    if (const std::optional<StoreMainInvoice> stored =
+            SaleInvoiceStore(db).getStoreMainInvoiceById(_data.invoiceId);
         stored && stored->seqId > 0) {
         return stored->seqId;
     }
     const qint64 latest =
-        db.getLatestInvoiceSeqId(constants::user().deviceCode.value_or(QString())).toLongLong();
+        SaleInvoiceStore(db)
+            .getLatestInvoiceSeqId(constants::user().deviceCode.value_or(QString()))
+            .toLongLong();
     if (latest > 0) {
         return latest;
     }
@@ -178,11 +184,12 @@ qint64 PrintFactor::_getEffectiveTurn() {
         return _data.turn;
     }
     DB& db = DB::instance();
-    if (const std::optional<StoreMainInvoice> stored = db.getStoreMainInvoiceById(_data.invoiceId);
+    if (const std::optional<StoreMainInvoice> stored =
+            SaleInvoiceStore(db).getStoreMainInvoiceById(_data.invoiceId);
         stored && stored->turn > 0) {
         return stored->turn;
     }
-    const int current = db.getCurrentTurn();
+    const int current = QueueNumberStore(db).getCurrentTurn();
     return current > 0 ? current : 0;
 }
 
@@ -272,9 +279,9 @@ void PrintFactor::PCP() {
     const qint64 turn = _getEffectiveTurn();
     const qint64 factorId = _getEffectiveFactorId();
     DB& db = DB::instance();
-    const QString printerName = db.getPrinterName();
-    const QString secondName = db.getSecondPrinterName();
-    const QString paperSize = db.getPrinterPaperSize();
+    const QString printerName = SettingsStore(db).getPrinterName();
+    const QString secondName = SettingsStore(db).getSecondPrinterName();
+    const QString paperSize = SettingsStore(db).getPrinterPaperSize();
     const QList<PrinterInfo> printers = PrintService::instance().listPrinters();
     if (printers.isEmpty()) {
         notify(MessageType::error, QStringLiteral("هیچ چاپگری در سیستم یافت نشد"), 3);
@@ -313,7 +320,7 @@ void PrintFactor::PCP() {
 
 void PrintFactor::_printInvoice() {
     _setBusy(true);
-    const QString paperSize = DB::instance().getPrinterPaperSize();
+    const QString paperSize = SettingsStore(DB::instance()).getPrinterPaperSize();
     const qint64 turn = _getEffectiveTurn();
     const qint64 factorId = _getEffectiveFactorId();
     const InvoicePdfArgs base = _invoiceArgs(factorId, turn, paperSize);

@@ -9,6 +9,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "db/db.h"
+#include "db/settings_store.h"
 
 UpdateDefaultInvoiceText::UpdateDefaultInvoiceText(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("UpdateDefaultInvoiceText"));
@@ -36,11 +37,11 @@ UpdateDefaultInvoiceText::UpdateDefaultInvoiceText(QWidget* parent) : QWidget(pa
     connect(_button, &QPushButton::clicked, this, &UpdateDefaultInvoiceText::save);
     column->addWidget(_button);
 
-    _input->setText(DB::instance().getDefaultInvoiceText().value_or(QString()));
+    _input->setText(SettingsStore(DB::instance()).getDefaultInvoiceText().value_or(QString()));
 }
 
 void UpdateDefaultInvoiceText::save() {
-    if (!DB::instance().updateDefaultInvoiceText(_input->text())) {
+    if (!SettingsStore(DB::instance()).updateDefaultInvoiceText(_input->text())) {
         qWarning().noquote() << "Default invoice text not saved:" << DB::instance().lastError();
         return;
     }

@@ -28,6 +28,8 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/ordered_json.h"
+#include "db/product_store.h"
+#include "db/settings_store.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ void AddStoreNewInvoice::getData() {
 }
 
 void AddStoreNewInvoice::setData() {
-    _cart.setUsePastPrice(DB::instance().getPastPrice().value_or(true));
+    _cart.setUsePastPrice(SettingsStore(DB::instance()).getPastPrice().value_or(true));
 }
 
 void AddStoreNewInvoice::calculateInvoice() {
@@ -332,7 +334,8 @@ void AddStoreNewInvoice::_build() {
             _rebuildLines();
             calculateInvoice();
         },
-        [](const QString& code) { return DB::instance().getProductByKid(code); }, form);
+        [](const QString& code) { return ProductStore(DB::instance()).getProductByKid(code); },
+        form);
     column->addWidget(_inputs);
     auto* heading = new QHBoxLayout;
     heading->addWidget(label(QStringLiteral("اقلام سفارش موقت"), form, "cardTitle"), 1);
@@ -453,8 +456,7 @@ void AddStoreNewInvoice::_refresh() {
     _sumCount->setText(moneytext::quantity(_cart.totalCount()));
     _sumPrice->setText(moneytext::toman(_cart.sumPrice()));
     _sumWords->setVisible(_cart.sumPrice() > 0);
-    _sumWords->setText(QStringLiteral("(") +
-                       numberToPersianWords(_cart.sumPrice()) +
+    _sumWords->setText(QStringLiteral("(") + numberToPersianWords(_cart.sumPrice()) +
                        QStringLiteral(")"));
     _submitButton->setProperty("waiting", _isLoading);
     _submitButton->setText(_isLoading ? QStringLiteral("…")

@@ -20,6 +20,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
+#include "db/product_store.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ bool OrderCataloguePane::isMissingImage(int httpStatus, const QString& errorText
 }
 
 void OrderCataloguePane::_loadCategories() {
-    _categories = DB::instance().getDistinctCategories();
+    _categories = ProductStore(DB::instance()).getDistinctCategories();
     _isLoadingCategories = false;
     _buildStrip();
 }
@@ -248,9 +249,10 @@ void OrderCataloguePane::_loadProducts(bool reset) {
     DB& db = DB::instance();
     const QList<StoreProducts> page =
         _selectedCategory
-            ? db.getProductsPaginatedByCategory(*_selectedCategory, kPageSize, _productOffset,
-                                                DB::ProductOrder::IdDesc)
-            : db.getProductsPaginated(kPageSize, _productOffset, DB::ProductOrder::IdDesc);
+            ? ProductStore(db).getProductsPaginatedByCategory(
+                  *_selectedCategory, kPageSize, _productOffset, ProductStore::ProductOrder::IdDesc)
+            : ProductStore(db).getProductsPaginated(kPageSize, _productOffset,
+                                                    ProductStore::ProductOrder::IdDesc);
     _catalogProducts.append(page);
     _productOffset += int(page.size());
     _isLoadingProducts = false;
@@ -366,7 +368,7 @@ void OrderCataloguePane::_loadImage(const StoreProducts& product) {
             if (!fetched.ok || fetched.status >= 400) {
                 if (isMissingImage(fetched.status, fetched.errorText)) {
                     // The host no longer has it: it is not asked for again.
-                    if (!DB::instance().clearImageById(productId, url)) {
+                    if (!ProductStore(DB::instance()).clearImageById(productId, url)) {
                         qDebug() << "Clearing the missing image of product" << productId
                                  << "failed";
                     }

@@ -29,6 +29,8 @@
 #include "util/digits.h"
 #include "util/money.h"
 #include "util/ordered_json.h"
+#include "db/product_store.h"
+#include "db/table_order_store.h"
 
 namespace {
 
@@ -338,7 +340,8 @@ void TablesOrder::showMoreCards() {
     }
     QHash<qint64, StoreProducts> products;
     for (const StoreProducts& product :
-         DB::instance().getProductsByIds(QList<qint64>(wanted.cbegin(), wanted.cend()))) {
+         ProductStore(DB::instance())
+             .getProductsByIds(QList<qint64>(wanted.cbegin(), wanted.cend()))) {
         products.insert(product.id, product);
     }
     for (int i = _builtCards; i < end; ++i) {
@@ -526,14 +529,14 @@ bool TablesOrder::approveNow(qint64 orderId) {
         qDebug() << "Error approving order: the lines of order" << orderId << "are not readable";
         return false;
     }
-    if (!DB::instance().updateInvoiceAllOrders(orderId, *lines)) {
+    if (!TableOrderStore(DB::instance()).updateInvoiceAllOrders(orderId, *lines)) {
         qDebug().noquote() << "Error approving order: " << DB::instance().lastError();
         return false;
     }
     _services.invoices->setAllOrders(orderId, *lines);
     _send(QStringLiteral("approveOrder"), copy);
     _services.invoices->setApproved(orderId);
-    if (!DB::instance().updateInvoiceApproved(orderId)) {
+    if (!TableOrderStore(DB::instance()).updateInvoiceApproved(orderId)) {
         qDebug().noquote() << "Error approving order: " << DB::instance().lastError();
     }
     return true;

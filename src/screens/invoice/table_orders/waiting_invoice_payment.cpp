@@ -37,6 +37,11 @@
 #include "components/digit_field_validator.h"
 #include "components/thousands_separator_input_formatter.h"
 #include "services/cart.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
+#include "db/table_order_store.h"
 
 namespace {
 
@@ -131,7 +136,7 @@ QString WaitingInvoicePayment::normalizePhone(const QString& text) {
 }
 
 void WaitingInvoicePayment::chooseCustomer(const StoreUser& user) {
-    const qint64 credit = DB::instance().getUserLotteryByPhone(user.phone);
+    const qint64 credit = CustomerStore(DB::instance()).getUserLotteryByPhone(user.phone);
     // Every choice starts afresh: nothing of a customer chosen before (an empty name or address,
     // a lottery discount accepted for them) may stay on this one's invoice.
     _userId = user.id;
@@ -178,7 +183,8 @@ void WaitingInvoicePayment::lotteryAnswered(const std::optional<QVariantMap>& an
 void WaitingInvoicePayment::getData() {
     DB& db = DB::instance();
     if (_phoneArgument != QLatin1String("0") && !_phoneArgument.isEmpty()) {
-        if (const std::optional<StoreUser> user = db.getStoreUserByPhone(_phoneArgument)) {
+        if (const std::optional<StoreUser> user =
+                CustomerStore(db).getStoreUserByPhone(_phoneArgument)) {
             _loadedCustomerName = user->name;
             _userName = user->name;
             _userPhone = user->phone;
@@ -187,13 +193,14 @@ void WaitingInvoicePayment::getData() {
             _customerChosen = true;
         }
     }
-    if (const std::optional<QVariantMap> row = db.getWaitingInvoiceById(_invoiceId)) {
+    if (const std::optional<QVariantMap> row =
+            TableOrderStore(db).getWaitingInvoiceById(_invoiceId)) {
         _orderAddress = row->value(QStringLiteral("address")).toString();
     }
 }
 
 void WaitingInvoicePayment::setData() {
-    _activeSMS = DB::instance().getSendSMS().value_or(false);
+    _activeSMS = SettingsStore(DB::instance()).getSendSMS().value_or(false);
 }
 
 void WaitingInvoicePayment::_loadInitialOrders() {
@@ -227,7 +234,8 @@ void WaitingInvoicePayment::_loadInitialOrders() {
                 }
                 line.image = base + line.image;
             }
-        } else if (const std::optional<StoreProducts> stored = db.getProductById(productId)) {
+        } else if (const std::optional<StoreProducts> stored =
+                       ProductStore(db).getProductById(productId)) {
             line = *stored;
         } else {
             continue;
@@ -250,7 +258,7 @@ void WaitingInvoicePayment::_loadInitialOrders() {
 }
 
 void WaitingInvoicePayment::calculateInvoice() {
-    _cart.setUsePastPrice(DB::instance().getPastPrice().value_or(true));
+    _cart.setUsePastPrice(SettingsStore(DB::instance()).getPastPrice().value_or(true));
     _cart.calculateInvoice();
     _refresh();
 }
@@ -344,7 +352,9 @@ void WaitingInvoicePayment::finalSubmit() {
         const userModel& account = constants::user();
         const QString deviceCode = account.deviceCode.value_or(QString());
         const qint64 newSeqId =
-            jsonnum::intOr(QVariant(DB::instance().getLatestInvoiceSeqId(deviceCode)), 0) + 1;
+            jsonnum::intOr(
+                QVariant(SaleInvoiceStore(DB::instance()).getLatestInvoiceSeqId(deviceCode)), 0) +
+            1;
         const QString message = orderedJsonObjectOfTexts({
             {QStringLiteral("user"), jsonValueText(_phone)},
             {QStringLiteral("activeSMS"), jsonValueText(_activeSMS)},

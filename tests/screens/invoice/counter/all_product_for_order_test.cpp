@@ -10,6 +10,7 @@
 #include "screens/invoice/counter/product_picture.h"
 #include "support/broadcast_fixture.h"
 #include "support/product_builder.h"
+#include "db/product_store.h"
 
 // The catalogue picker on a seeded table: its eleven orderings, paging by fifty, filters that
 // replace one another mid-load, the selection kept by id, the stock badges and the result.
@@ -65,11 +66,11 @@ private slots:
         QVERIFY(bfix::openFresh(QStringLiteral("picker")));
         DB& db = DB::instance();
         // id, name, price, count, off, category
-        QVERIFY(db.insertProduct(product(1, "Banana", 300, 5, 0, "میوه")));
-        QVERIFY(db.insertProduct(product(2, "apple", 100, 20, 10, "میوه")));
-        QVERIFY(db.insertProduct(product(3, "Cherry", 200, 0, 5, "میوه")));
-        QVERIFY(db.insertProduct(product(4, "date", 400, 12, 20, "خشکبار")));
-        QVERIFY(db.insertProduct(product(5, "Apricot", 250, 10.5, 0, "خشکبار")));
+        QVERIFY(ProductStore(db).insertProduct(product(1, "Banana", 300, 5, 0, "میوه")));
+        QVERIFY(ProductStore(db).insertProduct(product(2, "apple", 100, 20, 10, "میوه")));
+        QVERIFY(ProductStore(db).insertProduct(product(3, "Cherry", 200, 0, 5, "میوه")));
+        QVERIFY(ProductStore(db).insertProduct(product(4, "date", 400, 12, 20, "خشکبار")));
+        QVERIFY(ProductStore(db).insertProduct(product(5, "Apricot", 250, 10.5, 0, "خشکبار")));
     }
     void cleanup() { DB::instance().close(); }
 
@@ -151,8 +152,8 @@ private slots:
         QFETCH(QList<int>, pages);
         QVERIFY(bfix::exec(QStringLiteral("DELETE FROM StoreProducts")));
         for (int i = 1; i <= total; ++i) {
-            QVERIFY(
-                DB::instance().insertProduct(product(i, QStringLiteral("p%1").arg(i), i, 1, 0)));
+            QVERIFY(ProductStore(DB::instance())
+                        .insertProduct(product(i, QStringLiteral("p%1").arg(i), i, 1, 0)));
         }
         auto picker = open();
         for (int i = 0; i < pages.size(); ++i) {
@@ -227,7 +228,7 @@ private slots:
         QVERIFY(picker->_isSelected(5));
         QVERIFY(picker->_isSelected(2));
         // The same product as another record object is still the selected one.
-        picker->_toggleSelection(*DB::instance().getProductById(5));
+        picker->_toggleSelection(*ProductStore(DB::instance()).getProductById(5));
         QCOMPARE(ids(picker->selectedProducts()), (QList<qint64>{2}));
 
         // The result: {"data": [the picked products, in picking order]}.
@@ -238,8 +239,8 @@ private slots:
         auto* sheetPicker = new AllProductForOrder;
         customModalBottomSheet(&window, sheetPicker, [&](const QVariant& r) { result = r; });
         waitIdle(*sheetPicker);
-        sheetPicker->_toggleSelection(*DB::instance().getProductById(3));
-        sheetPicker->_toggleSelection(*DB::instance().getProductById(1));
+        sheetPicker->_toggleSelection(*ProductStore(DB::instance()).getProductById(3));
+        sheetPicker->_toggleSelection(*ProductStore(DB::instance()).getProductById(1));
         QTest::mouseClick(sheetPicker->submitButton(), Qt::LeftButton);
         QTRY_VERIFY(result.isValid());
         const QVariantList data = result.toMap().value(QStringLiteral("data")).toList();

@@ -8,6 +8,9 @@
 #include "support/broadcast_fixture.h"
 #include "support/product_builder.h"
 #include "support/recording_url_launcher.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/settings_store.h"
 
 // How products and a customer reach the counter's invoice, without a window: the grid's pages
 // and categories, a tap, a chosen quantity, a barcode, the customer search and choice with the
@@ -86,14 +89,15 @@ class CounterCatalogueTest : public QObject {
 private slots:
     void init() {
         QVERIFY(bfix::openFresh(QStringLiteral("counter_catalogue")));
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         QVERIFY(bfix::seedAccount());
         DB& db = DB::instance();
-        QVERIFY(db.insertProduct(product(1, 10, 333, QStringLiteral("6261001"))));
-        QVERIFY(db.insertProduct(product(2, 5, 120000, QStringLiteral("AbC-77"), kWeight)));
-        QVERIFY(db.insertProduct(product(3, 3, 1000, QStringLiteral("62'6%3"))));
-        QVERIFY(db.insertProduct(product(4, 1, 500, QStringLiteral("6264"))));
-        QVERIFY(db.insertProduct(product(5, 8, 700, QString())));
+        QVERIFY(ProductStore(db).insertProduct(product(1, 10, 333, QStringLiteral("6261001"))));
+        QVERIFY(ProductStore(db).insertProduct(
+            product(2, 5, 120000, QStringLiteral("AbC-77"), kWeight)));
+        QVERIFY(ProductStore(db).insertProduct(product(3, 3, 1000, QStringLiteral("62'6%3"))));
+        QVERIFY(ProductStore(db).insertProduct(product(4, 1, 500, QStringLiteral("6264"))));
+        QVERIFY(ProductStore(db).insertProduct(product(5, 8, 700, QString())));
         _bus = std::make_unique<SafeBackgroundService>();
         _notices.clear();
         _state = makeState();
@@ -109,7 +113,7 @@ private slots:
     void gridPagesAndCategories() {
         DB& db = DB::instance();
         for (int i = 0; i < 40; ++i) {
-            QVERIFY(db.insertProduct(
+            QVERIFY(ProductStore(db).insertProduct(
                 product(100 + i, 5, 1000, QString(), QStringLiteral("عدد"),
                         i % 4 == 0 ? QStringLiteral("نان") : QStringLiteral("لبنیات"))));
         }
@@ -149,8 +153,8 @@ private slots:
     // A tap adds one unit (weighed: 0, "0.0") and a tap on a marked card removes every line of
     // the product, also one that entered by barcode.
     void tapToggles() {
-        const StoreProducts bread = *DB::instance().getProductById(1);
-        const StoreProducts cheese = *DB::instance().getProductById(2);
+        const StoreProducts bread = *ProductStore(DB::instance()).getProductById(1);
+        const StoreProducts cheese = *ProductStore(DB::instance()).getProductById(2);
         QSignalSpy marks(_state.get(), &SearchedBarcodeState::selectionChanged);
         _state->_toggleSelection(bread);
         _state->_toggleSelection(cheese);
@@ -198,7 +202,7 @@ private slots:
         QFETCH(double, quantity);
         QFETCH(double, pCount);
         QFETCH(QString, error);
-        const StoreProducts p = *DB::instance().getProductById(productId);
+        const StoreProducts p = *ProductStore(DB::instance()).getProductById(productId);
         if (already >= 0) {
             _state->addProduct(p);
             _state->_applyItemQuantity(0, already);
@@ -263,7 +267,7 @@ private slots:
         QFETCH(bool, success);
         QList<StoreProducts> held;
         if (heldList) {
-            held = DB::instance().getProducts();
+            held = ProductStore(DB::instance()).getProducts();
             QVERIFY(bfix::exec(QStringLiteral("DELETE FROM StoreProducts")));  // list only
         }
         for (const QString& code : scans) {
@@ -314,13 +318,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<qint64>, ids);
         DB& db = DB::instance();
-        QVERIFY(db.insertStoreUser(customer(12, 5, "سارا", "09120000012")));
-        QVERIFY(db.insertStoreUser(customer(13, 6, "Alireza", "09120000013")));
-        QVERIFY(db.insertStoreUser(customer(30, 12, "مهدی", "09351110912")));
-        QVERIFY(db.insertStoreUser(customer(40, 7, "50%off shop", "02100000001")));
-        QVERIFY(db.insertStoreUser(customer(41, 8, "a_b_c", "02100000002")));
-        QVERIFY(db.insertStoreUser(customer(42, 9, "O'Brien\"", "02100000003")));
-        QVERIFY(db.insertStoreUser(customer(43, 10, "aXbXc 50Xoff", "02100000004")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(12, 5, "سارا", "09120000012")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(13, 6, "Alireza", "09120000013")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(30, 12, "مهدی", "09351110912")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(40, 7, "50%off shop", "02100000001")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(41, 8, "a_b_c", "02100000002")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(42, 9, "O'Brien\"", "02100000003")));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(43, 10, "aXbXc 50Xoff", "02100000004")));
         QList<qint64> found;
         for (const StoreUser& u : SearchedBarcodeState::searchStoreUsers(text)) {
             found << u.id;
@@ -349,7 +353,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, nameField);
         QFETCH(bool, chosen);
-        QVERIFY(DB::instance().insertStoreUser(customer(7, 3, "نیما", "09121234567", 900)));
+        QVERIFY(CustomerStore(DB::instance())
+                    .insertStoreUser(customer(7, 3, "نیما", "09121234567", 900)));
         _state->setCustomerNameText(nameField);
         _state->setCustomerPhoneText(typed);
         QCOMPARE(_state->takeCustomerByExactPhone(typed), chosen);
@@ -376,11 +381,13 @@ private slots:
         QFETCH(int, answer);
         QFETCH(qint64, clubOff);
         QFETCH(QString, error);
-        QVERIFY(DB::instance().insertStoreUser(customer(7, 3, "نیما", "09121234567", credit)));
-        _state->addProduct(*DB::instance().getProductById(5));
+        QVERIFY(CustomerStore(DB::instance())
+                    .insertStoreUser(customer(7, 3, "نیما", "09121234567", credit)));
+        _state->addProduct(*ProductStore(DB::instance()).getProductById(5));
         _state->applyDiscountText(0, "0");
         _state->quantityTextEdited(0, "8");  // 5600
-        QCOMPARE(_state->chooseCustomer(*DB::instance().getStoreUserById(7)), credit);
+        QCOMPARE(_state->chooseCustomer(*CustomerStore(DB::instance()).getStoreUserById(7)),
+                 credit);
         QVERIFY(_state->customerChosen());
         QCOMPARE(_state->customerPhoneText(), QStringLiteral("09121234567"));
         _state->applyClubAnswer(answer < 0 ? std::nullopt : std::optional<bool>(answer == 1));
@@ -388,12 +395,13 @@ private slots:
         QCOMPARE(_state->payable(), 5600.0 - double(clubOff));
         QCOMPARE(errors(), error.isEmpty() ? QStringList() : QStringList{error});
         // The stored credit is the customer's; the counter never changes it.
-        QCOMPARE(DB::instance().getUserLotteryByPhone("09121234567"), credit);
+        QCOMPARE(CustomerStore(DB::instance()).getUserLotteryByPhone("09121234567"), credit);
     }
 
     void noOfferWithoutCredit() {
-        QVERIFY(DB::instance().insertStoreUser(customer(7, 3, "", "09121234567", 0)));
-        QCOMPARE(_state->chooseCustomer(*DB::instance().getStoreUserById(7)), 0);
+        QVERIFY(
+            CustomerStore(DB::instance()).insertStoreUser(customer(7, 3, "", "09121234567", 0)));
+        QCOMPARE(_state->chooseCustomer(*CustomerStore(DB::instance()).getStoreUserById(7)), 0);
         QVERIFY(_state->customerChosen());
     }
 
@@ -401,10 +409,10 @@ private slots:
     // and the sale stores a new customer instead of overwriting the chosen one.
     void editedPhoneDropsTheChoice() {
         DB& db = DB::instance();
-        QVERIFY(db.insertStoreUser(customer(7, 3, "نیما", "09121234567", 2500)));
-        _state->addProduct(*db.getProductById(5));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(7, 3, "نیما", "09121234567", 2500)));
+        _state->addProduct(*ProductStore(db).getProductById(5));
         _state->quantityTextEdited(0, "8");
-        _state->chooseCustomer(*db.getStoreUserById(7));
+        _state->chooseCustomer(*CustomerStore(db).getStoreUserById(7));
         _state->applyClubAnswer(true);
         QCOMPARE(_state->clubOff(), 2500);
 
@@ -417,16 +425,18 @@ private slots:
         _state->setCustomerNameText(QStringLiteral("مشتری تازه"));
         _state->setOnlineApp(false);
         _state->approveFactor();
-        QCOMPARE(db.getStoreUserById(7)->phone, QStringLiteral("09121234567"));
-        QCOMPARE(db.getStoreUserById(7)->name, QStringLiteral("نیما"));
-        QCOMPARE(db.getStoreUserByPhone("09121239999")->name, QStringLiteral("مشتری تازه"));
-        QVERIFY(db.getStoreUserByPhone("09121239999")->id != 7);
+        QCOMPARE(CustomerStore(db).getStoreUserById(7)->phone, QStringLiteral("09121234567"));
+        QCOMPARE(CustomerStore(db).getStoreUserById(7)->name, QStringLiteral("نیما"));
+        QCOMPARE(CustomerStore(db).getStoreUserByPhone("09121239999")->name,
+                 QStringLiteral("مشتری تازه"));
+        QVERIFY(CustomerStore(db).getStoreUserByPhone("09121239999")->id != 7);
     }
 
     // The phone typed back to the chosen one's (another form of it) keeps the choice.
     void samePhoneInAnotherFormKeepsTheChoice() {
-        QVERIFY(DB::instance().insertStoreUser(customer(7, 3, "نیما", "09121234567")));
-        _state->chooseCustomer(*DB::instance().getStoreUserById(7));
+        QVERIFY(
+            CustomerStore(DB::instance()).insertStoreUser(customer(7, 3, "نیما", "09121234567")));
+        _state->chooseCustomer(*CustomerStore(DB::instance()).getStoreUserById(7));
         _state->setCustomerPhoneText(QStringLiteral("+989121234567"));
         QVERIFY(_state->customerChosen());
         QCOMPARE(_state->customerId(), 7);
@@ -435,10 +445,10 @@ private slots:
     // Clearing the customer takes the club discount with it.
     void clearingDropsTheClubDiscount() {
         DB& db = DB::instance();
-        QVERIFY(db.insertStoreUser(customer(7, 3, "نیما", "09121234567", 2500)));
-        _state->addProduct(*db.getProductById(5));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(7, 3, "نیما", "09121234567", 2500)));
+        _state->addProduct(*ProductStore(db).getProductById(5));
         _state->quantityTextEdited(0, "8");
-        _state->chooseCustomer(*db.getStoreUserById(7));
+        _state->chooseCustomer(*CustomerStore(db).getStoreUserById(7));
         _state->applyClubAnswer(true);
         QCOMPARE(_state->payable(), 3100.0);
         _state->clearCustomer();
@@ -458,10 +468,11 @@ private slots:
     // enter too.
     void pickedProductsByIdNotBarcode() {
         DB& db = DB::instance();
-        QVERIFY(db.insertProduct(product(6, 4, 100, QString())));
-        _state->addProduct(*db.getProductById(1));
-        _state->addPickedProducts({*db.getProductById(1), *db.getProductById(5),
-                                   *db.getProductById(6), *db.getProductById(2)});
+        QVERIFY(ProductStore(db).insertProduct(product(6, 4, 100, QString())));
+        _state->addProduct(*ProductStore(db).getProductById(1));
+        _state->addPickedProducts(
+            {*ProductStore(db).getProductById(1), *ProductStore(db).getProductById(5),
+             *ProductStore(db).getProductById(6), *ProductStore(db).getProductById(2)});
         QCOMPARE(_state->cartItems().size(), 4);
         QCOMPARE(line(1)->pSaleCount, 1.0);  // not counted up
         QCOMPARE(line(5)->pSaleCount, 1.0);
@@ -480,17 +491,17 @@ private slots:
             QString::fromLatin1(platform_service_names::urlLauncher),
             std::unique_ptr<UrlLauncher>(launcher));
         DB& db = DB::instance();
-        QVERIFY(db.insertStoreUser(customer(7, 3, "نیما", "09121234567", 1000)));
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(7, 3, "نیما", "09121234567", 1000)));
         _state->sendInvoiceSms();
         QCOMPARE(errors().value(0),
                  QStringLiteral("فاکتور خرید خالی است. با نگه داشتن آیکون تنظیمات پنل پیامکی باز "
                                 "می شود"));
         QVERIFY(launcher->launched.isEmpty());
 
-        _state->addProduct(*db.getProductById(5));
+        _state->addProduct(*ProductStore(db).getProductById(5));
         _state->quantityTextEdited(0, "3");  // 2100
         _state->setOffText("100");
-        _state->chooseCustomer(*db.getStoreUserById(7));
+        _state->chooseCustomer(*CustomerStore(db).getStoreUserById(7));
         _state->applyClubAnswer(true);  // payable 1000
         _state->setHasDept(true);
         _state->setCashPaidText("1000");  // payable 0

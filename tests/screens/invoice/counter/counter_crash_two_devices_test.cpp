@@ -18,6 +18,8 @@
 #include "support/broadcast_fixture.h"
 #include "support/link_barrier.h"
 #include "support/two_devices.h"
+#include "db/product_store.h"
+#include "db/settings_store.h"
 
 // A counter sale whose device dies (SIGKILL) around the moment the server registers it. The
 // selling device A is a process of its own (solvanta_test_seller) playing this device from its
@@ -34,7 +36,7 @@ const QString kSaleType = QStringLiteral("addMainOrder");
 bool seedStore() {
     DB& db = DB::instance();
     return db.exec(QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
-           db.updateOnlineApp(true) == WriteResult::Written &&
+           SettingsStore(db).updateOnlineApp(true) == WriteResult::Written &&
            bfix::seedProduct(1, kStartStock, 1500, 900, QStringLiteral("قهوه")) &&
            db.exec(QStringLiteral("UPDATE StoreProducts SET kID = ? WHERE id = 1"), {kCoffeeCode});
 }
@@ -108,7 +110,7 @@ class CounterCrashTwoDevicesTest : public QObject {
         QCOMPARE(here, invoices);
         QCOMPARE(bfix::value(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")).toInt(),
                  invoices.size());
-        QCOMPARE(DB::instance().getProductCount(1).value(), stock);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), stock);
 
         bool ok = false;
         QList<qint64> there;

@@ -22,6 +22,8 @@
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
+#include "db/product_store.h"
+#include "db/settings_store.h"
 
 // Counter sales through the real link, the server double and the real broadcast handler, seen
 // from this device (the test process, which sells) and from the real program running as the
@@ -32,7 +34,7 @@ namespace {
 bool seedStore() {
     return DB::instance().exec(
                QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
-           DB::instance().updateOnlineApp(true) == WriteResult::Written &&
+           SettingsStore(DB::instance()).updateOnlineApp(true) == WriteResult::Written &&
            bfix::seedProduct(1, 10, 1500, 900, QStringLiteral("قهوه")) &&
            bfix::seedProduct(2, 4, 2000, 1200, QStringLiteral("شکر"));
 }
@@ -147,7 +149,7 @@ private slots:
         QTRY_COMPARE(statistics.refreshCount(), 1);
         // On A: the invoice under the server's id, the stock the double computed.
         QCOMPARE(count("SELECT isRegistered FROM StoreMainInvoices WHERE id = 1000"), 1);
-        QCOMPARE(DB::instance().getProductCount(1).value(), 7.0);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 7.0);
         QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 7.0);
         // The sheet closes: the invoice is emptied for the next sale.
         counter->printSheet()->closeWith();
@@ -165,13 +167,13 @@ private slots:
         for (int sale = 0; sale < 2; ++sale) {
             SearchedBarcodeState state(services(&statistics));
             state.getData();
-            QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+            QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
             state.quantityTextEdited(0, QStringLiteral("2"));
             state.approveFactor();
             QVERIFY(state.isPrinting());
             state.printSheetClosed();
         }
-        QCOMPARE(DB::instance().getProductCount(1).value(), 6.0);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 6.0);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), 2);
 
         QVERIFY(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).isEmpty());
@@ -213,8 +215,8 @@ private slots:
             CounterTabs tabs(state, prompts);
             state.getData();
             tabs._loadPersistedTabs();
-            QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
-            QVERIFY(state.addProduct(*DB::instance().getProductById(2)));
+            QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
+            QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(2)));
             state.quantityTextEdited(0, QStringLiteral("3"));
             tabs._holdCurrentInvoice();
             QCOMPARE(held.heldCount(), 1);
@@ -273,14 +275,14 @@ private slots:
         StatisticsProvider statistics;
         SearchedBarcodeState state(services(&statistics, 50));
         state.getData();
-        QVERIFY(state.addProduct(*DB::instance().getProductById(1)));
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
         state.quantityTextEdited(0, QStringLiteral("2"));
         state.approveFactor();
         QVERIFY(state.isSubmitting());
         // The wait ends: the sale is kept offline, its stock lowered here.
         QTRY_VERIFY(state.isPrinting());
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), 1);
-        QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 8.0);
 
         SyncService sync(defaultSyncBackend(), fastSync());
         if (mode == QLatin1String("withheld")) {
@@ -302,7 +304,7 @@ private slots:
         QTRY_VERIFY(again.has_value());
         QCOMPARE(again->totalCount, 0);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 1);
-        QCOMPARE(DB::instance().getProductCount(1).value(), 8.0);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 8.0);
         QCOMPARE(server.storeStock(TwoDevices::kStore).value(1), 8.0);
         QSet<qint64> ids;
         for (const auto& entry : server.storedBroadcasts(TwoDevices::kStore)) {

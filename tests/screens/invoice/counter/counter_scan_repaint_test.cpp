@@ -6,6 +6,7 @@
 #include "services/searched_barcode_state.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
+#include "db/settings_store.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,7 +60,7 @@ private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("counter_scan_repaint"))));
         QVERIFY(bfix::seedAccount());
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         for (int id = 1; id <= 3; ++id) {
             QVERIFY(bfix::seedProduct(id, 10, 1000 * id, 500, QStringLiteral("کالا %1").arg(id)));
             QVERIFY(DB::instance().exec("UPDATE StoreProducts SET kID = ? WHERE id = ?",

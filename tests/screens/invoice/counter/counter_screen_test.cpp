@@ -42,6 +42,9 @@
 #include "server/http_routes.h"
 #include "server/test_server.h"
 #include "support/broadcast_fixture.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/settings_store.h"
 
 // The counter screen as a cashier meets it: its header, the grid's pictures from the image
 // host, the keys reaching it through the window, the customer list and the picker.
@@ -94,14 +97,16 @@ private slots:
         // Each test's counter starts with its own open-tabs file.
         DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("counter_screen_docs")));
         HeldInvoicesService::instance().resetForTests();
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         QVERIFY(bfix::seedAccount());
         DB& db = DB::instance();
         const QString media = _server->baseAddress() + QStringLiteral("media/");
-        QVERIFY(db.insertProduct(product(1, "6261001", media + "p1.jpg", "نان")));
-        QVERIFY(db.insertProduct(product(2, "6261002", media + "missing.jpg", "نان")));
-        QVERIFY(db.insertProduct(product(3, "6261003", media + "down.jpg", "لبنیات")));
-        QVERIFY(db.insertProduct(product(4, "6261004", productPictureFolder())));
+        QVERIFY(ProductStore(db).insertProduct(product(1, "6261001", media + "p1.jpg", "نان")));
+        QVERIFY(
+            ProductStore(db).insertProduct(product(2, "6261002", media + "missing.jpg", "نان")));
+        QVERIFY(
+            ProductStore(db).insertProduct(product(3, "6261003", media + "down.jpg", "لبنیات")));
+        QVERIFY(ProductStore(db).insertProduct(product(4, "6261004", productPictureFolder())));
         testserver::HttpState& http = testserver::HttpState::of(*_server);
         http.media.insert(QStringLiteral("media/p1.jpg"), [] {
             QImage image(200, 120, QImage::Format_RGB32);
@@ -125,7 +130,7 @@ private slots:
             QVERIFY(bar);
             QCOMPARE(bar->findChildren<QPushButton*>("tabChip").size(), 1);
             QVERIFY(bar->findChildren<QToolButton*>("tabClose").isEmpty());
-            counter->state().addProduct(*DB::instance().getProductById(1));
+            counter->state().addProduct(*ProductStore(DB::instance()).getProductById(1));
             QTest::keyClick(counter->windowHandle(), Qt::Key_T, Qt::ControlModifier);
             QTRY_COMPARE(bar->findChildren<QPushButton*>("tabChip").size(), 2);
             QCOMPARE(counter->tabs()->activeTabIndex(), 1);
@@ -175,9 +180,9 @@ private slots:
         QTRY_VERIFY(!counter->findChild<QWidget*>("voiceWave"));  // the wave after a cancel too
         QVERIFY(counter->state().cartItems().isEmpty());
 
-        StoreProducts milk = *DB::instance().getProductById(1);
+        StoreProducts milk = *ProductStore(DB::instance()).getProductById(1);
         milk.name = QStringLiteral("شیر");
-        StoreProducts bread = *DB::instance().getProductById(2);
+        StoreProducts bread = *ProductStore(DB::instance()).getProductById(2);
         bread.name = QStringLiteral("نان");
         counter->_listen({milk, bread});
         dialog = counter->voiceDialog();
@@ -225,7 +230,7 @@ private slots:
         // The online switch: the label follows and the setting is stored.
         counter->onlineSwitch()->click();
         QCOMPARE(counter->findChild<QLabel*>("onlineText")->text(), QStringLiteral("آفلاین"));
-        QCOMPARE(DB::instance().getOnlineApp(), std::optional<bool>(false));
+        QCOMPARE(SettingsStore(DB::instance()).getOnlineApp(), std::optional<bool>(false));
         counter.reset();
         QVERIFY(!counterShortcutsActive());
     }
@@ -253,9 +258,10 @@ private slots:
         QCOMPARE(ProductPictureCache::instance()
                      .cached(_server->baseAddress() + "media/p1.jpg")
                      ->height(),
-                 80);                                                    // decoded at card size
-        QTRY_VERIFY(DB::instance().getProductById(2)->image.isEmpty());  // 404
-        QTRY_VERIFY(DB::instance().getProductById(3)->image.isEmpty());  // not served either
+                 80);  // decoded at card size
+        QTRY_VERIFY(ProductStore(DB::instance()).getProductById(2)->image.isEmpty());  // 404
+        QTRY_VERIFY(
+            ProductStore(DB::instance()).getProductById(3)->image.isEmpty());  // not served either
         counter.reset();
 
         // Now the host fails: 503 keeps the address.
@@ -268,9 +274,9 @@ private slots:
         QTRY_VERIFY(
             ProductPictureCache::instance().failed(_server->baseAddress() + "media/down.jpg"));
         QCoreApplication::processEvents();
-        QCOMPARE(DB::instance().getProductById(3)->image,
+        QCOMPARE(ProductStore(DB::instance()).getProductById(3)->image,
                  _server->baseAddress() + QStringLiteral("media/down.jpg"));
-        QCOMPARE(DB::instance().getProductById(1)->image,
+        QCOMPARE(ProductStore(DB::instance()).getProductById(1)->image,
                  _server->baseAddress() + QStringLiteral("media/p1.jpg"));
         QVERIFY(http.requestsTo(QStringLiteral("media/main_product_images/")).isEmpty());
     }
@@ -292,7 +298,7 @@ private slots:
         auto counter = openCounter();
         QVERIFY(counter);
         QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
-        QTRY_VERIFY(DB::instance().getProductById(2)->image.isEmpty());
+        QTRY_VERIFY(ProductStore(DB::instance()).getProductById(2)->image.isEmpty());
         if (closedBeforeAnswer) {
             // The card still holds the address; drawing it starts a new fetch, and the counter
             // is gone before the answer can arrive.
@@ -303,13 +309,14 @@ private slots:
             counter.reset();
             QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
             QCOMPARE(http.requestsTo(QStringLiteral("media/missing.jpg")).size(), asked + 1);
-            QTRY_VERIFY(DB::instance().getProductById(2)->image.isEmpty());
+            QTRY_VERIFY(ProductStore(DB::instance()).getProductById(2)->image.isEmpty());
         } else {
-            QVERIFY(DB::instance().insertProduct(product(5, "6261005", missing, "نان")));
+            QVERIFY(
+                ProductStore(DB::instance()).insertProduct(product(5, "6261005", missing, "نان")));
             const qsizetype asked = http.requestsTo(QStringLiteral("media/missing.jpg")).size();
             counter = openCounter();
             QVERIFY(counter);
-            QTRY_VERIFY(DB::instance().getProductById(5)->image.isEmpty());
+            QTRY_VERIFY(ProductStore(DB::instance()).getProductById(5)->image.isEmpty());
             QCOMPARE(http.requestsTo(QStringLiteral("media/missing.jpg")).size(), asked);
         }
     }
@@ -332,7 +339,7 @@ private slots:
         QVERIFY(!network->findChildren<QNetworkReply*>().isEmpty());
         QTRY_VERIFY(network->findChildren<QNetworkReply*>().isEmpty());
         QVERIFY(!ProductPictureCache::instance().failed(missing));
-        QCOMPARE(DB::instance().getProductById(2)->image, missing);
+        QCOMPARE(ProductStore(DB::instance()).getProductById(2)->image, missing);
     }
 
     // F1 through the window opens the list of eleven shortcuts; the button opens the same.
@@ -405,10 +412,10 @@ private slots:
         user.name = QStringLiteral("نیما");
         user.phone = QStringLiteral("09121234567");
         user.lottery = 3000;
-        QVERIFY(DB::instance().insertStoreUser(user));
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(user));
         auto counter = openCounter();
         QVERIFY(counter);
-        counter->state().addProduct(*DB::instance().getProductById(4));
+        counter->state().addProduct(*ProductStore(DB::instance()).getProductById(4));
         CustomerCard* card = counter->panel()->customerCard();
         QVERIFY(card->inputsInOneRow());
         card->phoneField()->setFocus();
@@ -448,10 +455,10 @@ private slots:
         user.seqId = 4;
         user.name = QStringLiteral("نیما");
         user.phone = QStringLiteral("09121234567");
-        QVERIFY(DB::instance().insertStoreUser(user));
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(user));
         auto counter = openCounter();
         QVERIFY(counter);
-        counter->state().addProduct(*DB::instance().getProductById(4));
+        counter->state().addProduct(*ProductStore(DB::instance()).getProductById(4));
         CustomerCard* card = counter->panel()->customerCard();
         card->phoneField()->setFocus();
         QTest::keyClicks(card->phoneField(), user.phone);
@@ -482,7 +489,7 @@ private slots:
     void printSheetAfterOfflineSale() {
         auto counter = openCounter();
         QVERIFY(counter);
-        counter->state().addProduct(*DB::instance().getProductById(1));
+        counter->state().addProduct(*ProductStore(DB::instance()).getProductById(1));
         counter->state().approveFactor();
         QTRY_VERIFY(counter->printSheet());
         auto* sheet = counter->printSheet()->findChild<PrintFactor*>();
@@ -513,8 +520,8 @@ private slots:
         auto counter = openCounter();
         QVERIFY(counter);
         CataloguePane* pane = counter->catalogue();
-        const StoreProducts bread = *DB::instance().getProductById(1);
-        const StoreProducts plain = *DB::instance().getProductById(4);
+        const StoreProducts bread = *ProductStore(DB::instance()).getProductById(1);
+        const StoreProducts plain = *ProductStore(DB::instance()).getProductById(4);
         QCOMPARE(pane->menuLabels(bread),
                  (QStringList{"افزودن ۱ عدد به فاکتور", "افزودن با تعداد دلخواه...",
                               "کپی بارکد کالا", "کپی نام کالا"}));
@@ -541,7 +548,7 @@ private slots:
     void pickerFromThePanel() {
         auto counter = openCounter();
         QVERIFY(counter);
-        counter->state().addProduct(*DB::instance().getProductById(1));
+        counter->state().addProduct(*ProductStore(DB::instance()).getProductById(1));
         CustomModalBottomSheet* sheet = counter->panel()->openPicker();
         QVERIFY(sheet);
         auto* picker = sheet->findChild<AllProductForOrder*>();

@@ -15,6 +15,9 @@
 #include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 // The counter's tabs over its state: saving and loading tabs, closing, parking and restoring,
 // and the open tabs surviving the counter's end and a new process.
@@ -64,7 +67,7 @@ class CounterTabsTest : public QObject {
         return counter;
     }
     void addLine(Counter& c, qint64 productId) {
-        c.state->addProduct(*DB::instance().getProductById(productId));
+        c.state->addProduct(*ProductStore(DB::instance()).getProductById(productId));
         _clock.advanceSeconds(1);
     }
     QStringList titles(const Counter& c) const {
@@ -90,7 +93,7 @@ private slots:
     void init() {
         QVERIFY(bfix::openFresh(QStringLiteral("counter_tabs")));
         DB::instance().setClock(&_clock);
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         for (int id = 1; id <= 3; ++id) {
             QVERIFY(bfix::seedProduct(id, 10, 100 * id, 50, QStringLiteral("کالا %1").arg(id)));
         }
@@ -349,14 +352,14 @@ private slots:
             row.id = 1'709'800'000'000'000;
             row.paymentItems = payId;
             row.isRegistered = false;
-            QVERIFY(DB::instance().insertStoreMainInvoice(row));
+            QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(row));
         } else if (stored == QLatin1String("registered") || stored == QLatin1String("other")) {
             row.id = 1000;
             row.paymentItems = QStringLiteral("{}");
             if (stored == QLatin1String("other")) {
                 row.allOrders = QStringLiteral(R"([{"productId":3,"count":1}])");
             }
-            QVERIFY(DB::instance().insertStoreMainInvoice(row));
+            QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(row));
         }
 
         HeldInvoicesService::instance().resetForTests();  // a new process
@@ -378,7 +381,7 @@ private slots:
         QCOMPARE(c->state->pendingPayId(), payId);
         QVERIFY(c->state->invoiceFrozen());
         QCOMPARE(_notices.size(), 1);
-        c->state->addProduct(*DB::instance().getProductById(3));
+        c->state->addProduct(*ProductStore(DB::instance()).getProductById(3));
         QCOMPARE(c->state->cartItems().size(), 2);
         if (stored == QLatin1String("none")) {
             // Its answer comes after the restart: registered, so emptied.
@@ -424,7 +427,7 @@ private slots:
             c->tabs->_holdCurrentInvoice();
         }
         QVERIFY(DB::instance().exec(QStringLiteral("DELETE FROM StoreProducts WHERE id = 2")));
-        QVERIFY(DB::instance().updateProductCount(1, 7));
+        QVERIFY(ProductStore(DB::instance()).updateProductCount(1, 7));
         HeldInvoicesService::instance().resetForTests();
         _notices.clear();
         auto c = open();
@@ -476,7 +479,7 @@ private slots:
             QCOMPARE(c->state->cartItems()[0].pCount, 4.0);
             c->tabs->_persistTabs();
         }
-        QVERIFY(DB::instance().updateProductCount(1, 3));
+        QVERIFY(ProductStore(DB::instance()).updateProductCount(1, 3));
         HeldInvoicesService::instance().resetForTests();
         auto c = open();
         QCOMPARE(c->state->cartItems().size(), 1);

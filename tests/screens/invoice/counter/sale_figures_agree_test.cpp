@@ -28,6 +28,12 @@
 #include "support/broadcast_fixture.h"
 #include "support/product_builder.h"
 #include "support/test_env.h"
+#include "db/account_store.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
+#include "db/table_order_store.h"
 
 // One sale, many readers: what the counter or the table checkout asks, what the print sheet says
 // is to pay, what the stored row holds, what the debts screen and the customer ledger say is owed,
@@ -92,7 +98,7 @@ class SaleFiguresAgreeTest : public QObject {
         salereport::Query today;
         today.startDate = _clock.now().date().toString(QStringLiteral("yyyy/M/d"));
         today.endDate = today.startDate;
-        const auto report = DB::instance().readSaleReport(today, _clock.now());
+        const auto report = SaleInvoiceStore(DB::instance()).readSaleReport(today, _clock.now());
         return report.ok ? report.value.totals.totalSales : -1;
     }
 
@@ -100,9 +106,9 @@ private slots:
     void init() {
         QVERIFY(bfix::openFresh(QStringLiteral("sale_figures")));
         DB::instance().setClock(&_clock);
-        QVERIFY(DB::instance().insertDefaultSettings());
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         QVERIFY(bfix::seedAccount());
-        userModel account = DB::instance().getUser().value(0);
+        userModel account = AccountStore(DB::instance()).getUser().value(0);
         account.deviceCode = QStringLiteral("D1");
         constants::setUser(account);
         constants::setDeviceId(QStringLiteral("device-A"));
@@ -110,14 +116,14 @@ private slots:
              {product(1, "شکر", kWeight, 2000, 1500), product(2, "قهوه", kPiece, 1500, 900),
               product(3, "چای", kPiece, 12500, 8000), product(4, "پنیر", kWeight, 48000, 30000),
               product(5, "پسته", kWeight, 33333, 20000)}) {
-            QVERIFY(DB::instance().insertProduct(p));
+            QVERIFY(ProductStore(DB::instance()).insertProduct(p));
         }
         StoreUser member;
         member.id = 1;
         member.name = QStringLiteral("عضو باشگاه");
         member.phone = kClubPhone;
         member.lottery = 1000;
-        QVERIFY(DB::instance().insertStoreUser(member));
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(member));
         _bus = std::make_unique<SafeBackgroundService>();
         _bus->setHandler([](const QString&, const QVariantMap&) {});
         _payIds = 0;
@@ -187,7 +193,8 @@ private slots:
         counter.getData();
         QSignalSpy prints(&counter, &SearchedBarcodeState::printRequested);
         for (int row = 0; row < lines.size(); ++row) {
-            QVERIFY(counter.addProduct(*DB::instance().getProductById(lines.at(row).product)));
+            QVERIFY(counter.addProduct(
+                *ProductStore(DB::instance()).getProductById(lines.at(row).product)));
             counter.quantityTextEdited(row, lines.at(row).quantity);
             if (!lines.at(row).percent.isEmpty()) {
                 counter.applyDiscountText(row, lines.at(row).percent);
@@ -233,7 +240,8 @@ private slots:
         QCOMPARE(printed.finalPrice, linesTotal);
 
         // The stored row.
-        const QList<StoreMainInvoice> rows = DB::instance().getStoreMainInvoices();
+        const QList<StoreMainInvoice> rows =
+            SaleInvoiceStore(DB::instance()).getStoreMainInvoices();
         QCOMPARE(rows.size(), 1);
         const StoreMainInvoice& row = rows.first();
         QCOMPARE(row.finalPrice, double(linesTotal));
@@ -279,7 +287,7 @@ private slots:
     void tableOrderSaleAgrees() {
         StoreProducts soda = product(6, "نوشابه", kPiece, 12500, 7000);
         soda.off = 10;
-        QVERIFY(DB::instance().insertProduct(soda));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(soda));
         const qint64 listed = 25000 + 12000;
         const qint64 linesTotal = 22500 + 12000;
         const qint64 payable = linesTotal - 500 - 1000 - 4000;
@@ -320,7 +328,7 @@ private slots:
         order.tableNumber = QStringLiteral("5");
         order.allOrders = orderlines::newOrderLinesText({{6, 2.0, 0}, {4, 0.25, 0}});
         order.approved = true;
-        QVERIFY(DB::instance().insertInvoice(order));
+        QVERIFY(TableOrderStore(DB::instance()).insertInvoice(order));
 
         QWidget window;
         auto* checkout = new WaitingInvoicePayment(orderlines::parseAllOrders(order.allOrders), "0",
@@ -357,7 +365,8 @@ private slots:
         QCOMPARE(printed->finalPrice, double(linesTotal));
 
         // The stored row: the lines at list price, less the part paid on credit.
-        const QList<StoreMainInvoice> rows = DB::instance().getStoreMainInvoices();
+        const QList<StoreMainInvoice> rows =
+            SaleInvoiceStore(DB::instance()).getStoreMainInvoices();
         QCOMPARE(rows.size(), 1);
         const StoreMainInvoice& row = rows.first();
         QCOMPARE(row.finalPrice, double(listed));
@@ -371,8 +380,8 @@ private slots:
         QCOMPARE(invoicedetail::payable(detail.total, row.off, row.clubOff, row.hasDebt, row.debt),
                  payable);
         QCOMPARE(debtrules::owedOfRow(row.toMap()).value_or(-1), payable);
-        const QList<QVariantMap> ledger =
-            debtrules::buildLedger(DB::instance().getTransactionsByPhone(kCreditPhone));
+        const QList<QVariantMap> ledger = debtrules::buildLedger(
+            CustomerStore(DB::instance()).getTransactionsByPhone(kCreditPhone));
         QCOMPARE(ledger.size(), 1);
         QCOMPARE(ledger.first().value(QStringLiteral("runningBalance")).toLongLong(), payable);
 

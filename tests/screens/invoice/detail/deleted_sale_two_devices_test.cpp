@@ -14,6 +14,8 @@
 #include "support/broadcast_fixture.h"
 #include "support/link_barrier.h"
 #include "support/two_devices.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 // A sale deleted on the other device while this one has it open: the open sheets close, the
 // lists holding it drop it, and nothing more is sent for it. Where a sheet missed the deletion,
@@ -92,7 +94,8 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start([] {
             return DB::instance().exec(QStringLiteral("UPDATE Users SET deviceCode = 'D1'")) &&
-                   DB::instance().updateUpdateInvoice(true) == WriteResult::Written &&
+                   SettingsStore(DB::instance()).updateUpdateInvoice(true) ==
+                       WriteResult::Written &&
                    bfix::seedProduct(1, 100, 15000, 9000, QStringLiteral("قهوه"));
         }),
                  qPrintable(devices.error()));
@@ -154,7 +157,8 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start([] {
             return DB::instance().exec(QStringLiteral("UPDATE Users SET deviceCode = 'D1'")) &&
-                   DB::instance().updateUpdateInvoice(true) == WriteResult::Written &&
+                   SettingsStore(DB::instance()).updateUpdateInvoice(true) ==
+                       WriteResult::Written &&
                    bfix::seedProduct(1, 100, 15000, 9000, QStringLiteral("قهوه"));
         }),
                  qPrintable(devices.error()));
@@ -162,7 +166,8 @@ private slots:
         server.setStoreStock(TwoDevices::kStore, {{1, 100.0}});
         const qint64 saleId = sellHere(devices, QStringLiteral("deleted-2"), 901, false);
         QVERIFY(saleId > 0);
-        const std::optional<StoreMainInvoice> sale = DB::instance().getStoreMainInvoiceById(saleId);
+        const std::optional<StoreMainInvoice> sale =
+            SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(saleId);
         QVERIFY(sale);
 
         std::optional<QVariantMap> result;
@@ -171,7 +176,8 @@ private slots:
         QPointer<EditStoreInvoice> edit = top<EditStoreInvoice>();
         QVERIFY(edit);
         edit->plus(0);
-        QCOMPARE(DB::instance().deleteStoreMainInvoiceById(saleId), WriteResult::Written);
+        QCOMPARE(SaleInvoiceStore(DB::instance()).deleteStoreMainInvoiceById(saleId),
+                 WriteResult::Written);
 
         edit->submit();
         QTRY_VERIFY(!top<EditStoreInvoice>());

@@ -15,6 +15,8 @@
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/two_devices.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 // One sale's detail and the offline queue end to end: this device (the test process) shows the
 // sheets and sends through the real link; the store's other device is the real program with its
@@ -70,7 +72,7 @@ class InvoiceDetailTwoDevicesTest : public QObject {
         return CustomModalBottomSheet::openSheets(&_window).last();
     }
     StoreInvoiceDetail* openDetail(qint64 id, std::optional<QVariantMap>* result, int* closed) {
-        const auto stored = DB::instance().getStoreMainInvoiceById(id);
+        const auto stored = SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(id);
         if (!stored) {
             return nullptr;
         }
@@ -97,7 +99,8 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start([] {
             return DB::instance().exec(QStringLiteral("UPDATE Users SET deviceCode = 'D1'")) &&
-                   DB::instance().updateUpdateInvoice(true) == WriteResult::Written &&
+                   SettingsStore(DB::instance()).updateUpdateInvoice(true) ==
+                       WriteResult::Written &&
                    bfix::seedProduct(1, 100, 15000, 9000, QStringLiteral("قهوه"));
         }),
                  qPrintable(devices.error()));
@@ -221,7 +224,7 @@ private slots:
             sale.paymentItems = QStringLiteral("offline-pay-%1").arg(n);
             sale.isRegistered = false;
             sale.deviceCode = QStringLiteral("D1");
-            QVERIFY(DB::instance().insertStoreMainInvoice(sale));
+            QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(sale));
         }
         SyncService sync(defaultSyncBackend(), fastSync());
         PreInvoicesServices pageServices;

@@ -13,6 +13,8 @@
 #include "services/sync_service.h"
 #include "support/invoice_builder.h"
 #include "support/test_env.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 namespace {
 
@@ -62,9 +64,9 @@ struct Fixture {
         DB& db = DB::instance();
         db.close();
         db.open(testenv::freshDir(name));
-        [&] { QVERIFY(db.insertDefaultSettings()); }();
+        [&] { QVERIFY(SettingsStore(db).insertDefaultSettings()); }();
         for (int i = 0; i < sales; ++i) {
-            [&] { QVERIFY(db.insertStoreMainInvoice(offlineSale(i))); }();
+            [&] { QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offlineSale(i))); }();
         }
         window.resize(1200, 800);
         window.show();
@@ -155,8 +157,8 @@ private slots:
         half.phone.clear();
         StoreMainInvoice small = offlineSale(2);
         small.finalPrice = 999;
-        QVERIFY(DB::instance().insertStoreMainInvoice(half));
-        QVERIFY(DB::instance().insertStoreMainInvoice(small));
+        QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(half));
+        QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(small));
         PreInvoices& page = f.open();
         QCOMPARE(page.pendingTotal(), qint64(13499));
         QCOMPARE(page.findChild<QLabel*>(QStringLiteral("pendingTotal"))->text(),

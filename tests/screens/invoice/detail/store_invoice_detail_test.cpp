@@ -22,6 +22,11 @@
 #include "screens/invoice/detail/store_invoice_detail.h"
 #include "support/invoice_builder.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
+#include "db/table_order_store.h"
 
 namespace {
 
@@ -55,7 +60,7 @@ struct Fixture {
         DB& db = DB::instance();
         db.close();
         db.open(testenv::freshDir(name));
-        QVERIFY(db.insertDefaultSettings());
+        QVERIFY(SettingsStore(db).insertDefaultSettings());
         userModel account;
         account.id = 7;
         account.userName = QStringLiteral("09125550000");
@@ -104,7 +109,7 @@ struct Fixture {
         return *detail;
     }
     StoreInvoiceDetail& openStored(const StoreMainInvoice& invoice) {
-        [&] { QVERIFY(DB::instance().insertStoreMainInvoice(invoice)); }();
+        [&] { QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(invoice)); }();
         return open(InvoiceDetailInput::fromInvoice(invoice));
     }
     void goOnline() { connection.setTextMain(ConnectingState::onlineText()); }
@@ -163,12 +168,12 @@ private slots:
             InvoiceBuilder(41).lines(kLines).phone(QStringLiteral("0")).date("2024-10-01").seq(9);
         invoice.off = 1000;
         invoice.clubOff = 5000;
-        QVERIFY(db.insertStoreMainInvoice(invoice));
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(invoice));
         WaitingInvoice order;
         order.id = 41;
         order.allOrders = QStringLiteral("[]");
         order.turn = 7;
-        QVERIFY(db.insertInvoice(order));
+        QVERIFY(TableOrderStore(db).insertInvoice(order));
         const qint64 before = db.selectValue(QStringLiteral("SELECT total_changes()")).toLongLong();
 
         StoreInvoiceDetail& detail = f.open(InvoiceDetailInput::fromInvoice(invoice));
@@ -205,7 +210,7 @@ private slots:
         customer.phone = QStringLiteral("09121112222");
         customer.name = QStringLiteral("مریم");
         customer.address = QStringLiteral("تهران");
-        QVERIFY(DB::instance().insertStoreUser(customer));
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(customer));
         InvoiceDetailInput input;
         input.id = 77;
         input.seqId = 3;
@@ -342,7 +347,7 @@ private slots:
         f.topSheet()->closeWith(QVariantMap{{"delete", true}});
         QTRY_COMPARE(f.closedCount, 1);
         QCOMPARE(*f.result, invoicedetail::deleteResult(5));
-        QVERIFY(!DB::instance().getStoreMainInvoiceById(5));
+        QVERIFY(!SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(5));
         QVERIFY(f.nothingSent());
 
         StoreInvoiceDetail& offline =
@@ -412,16 +417,16 @@ private slots:
         f.goOnline();
         StoreProducts tea(1, QStringLiteral("چای"), 50, QString(), QString(), 15000, 0, 0, 9000, 0,
                           0, 0, QString(), QString());
-        QVERIFY(DB::instance().insertProduct(tea));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(tea));
         StoreMainInvoice invoice =
             InvoiceBuilder(5).lines(kLines.left(kLines.indexOf("},") + 1) + "]");
         invoice.clubOff = 3000;
         StoreInvoiceDetail& detail = f.openStored(invoice);
-        QVERIFY(DB::instance().updateUpdateInvoice(false) == WriteResult::Written);
+        QVERIFY(SettingsStore(DB::instance()).updateUpdateInvoice(false) == WriteResult::Written);
         detail.openEditGate();
         QCOMPARE(f.texts(MessageType::error).last(),
                  QStringLiteral("دسترسی شما به بخش ویرایش فاکتور محدود شده است."));
-        QVERIFY(DB::instance().updateUpdateInvoice(true) == WriteResult::Written);
+        QVERIFY(SettingsStore(DB::instance()).updateUpdateInvoice(true) == WriteResult::Written);
         detail.openEditGate();
         auto* edit = qobject_cast<EditStoreInvoice*>(f.topSheet()->view());
         QVERIFY(edit);
@@ -483,17 +488,17 @@ private slots:
             }
         };
         const QString refusal = QStringLiteral("دسترسی شما به بخش ویرایش فاکتور محدود شده است.");
-        QVERIFY(DB::instance().updateUpdateInvoice(false) == WriteResult::Written);
+        QVERIFY(SettingsStore(DB::instance()).updateUpdateInvoice(false) == WriteResult::Written);
         run();
         QCOMPARE(f.texts(MessageType::error), QStringList{refusal});
         QCOMPARE(f.notices.last().seconds, 5);
         QVERIFY(f.topSheet()->view() == &detail);
         QVERIFY(!detail.isDeleting() && !detail.isPaying());
         QVERIFY(f.nothingSent());
-        QVERIFY(DB::instance().getStoreMainInvoiceById(5));
+        QVERIFY(SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(5));
         QVERIFY(f.isOpen());
 
-        QVERIFY(DB::instance().updateUpdateInvoice(true) == WriteResult::Written);
+        QVERIFY(SettingsStore(DB::instance()).updateUpdateInvoice(true) == WriteResult::Written);
         run();
         QVERIFY(f.topSheet()->view() != &detail);
         QCOMPARE(f.texts(MessageType::error).count(refusal), 1);
@@ -505,7 +510,7 @@ private slots:
         f.goOnline();
         StoreProducts rice(2, QStringLiteral("برنج"), 2, QStringLiteral("کیلو"), QString(), 80000,
                            0, 0, 60000, 0, 0, 0, QString(), QString());
-        QVERIFY(DB::instance().insertProduct(rice));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(rice));
         StoreMainInvoice invoice = InvoiceBuilder(5).lines(
             R"([{"productId":2,"name":"برنج","basePrice":80000,"productionPrice":60000,"count":3,"off":0}])");
         EditStoreInvoice edit(invoice, f.services());
@@ -549,16 +554,17 @@ private slots:
         QFETCH(QString, kept);
         Fixture f(QStringLiteral("detail_edit_bound"));
         f.goOnline();
-        QVERIFY(DB::instance().insertProduct(
-            StoreProducts(2, QStringLiteral("کیک"), 5, QStringLiteral("عدد"), QString(), 20000, 0,
-                          0, 12000, 0, 0, 0, QString(), QString())));
+        QVERIFY(ProductStore(DB::instance())
+                    .insertProduct(StoreProducts(2, QStringLiteral("کیک"), 5, QStringLiteral("عدد"),
+                                                 QString(), 20000, 0, 0, 12000, 0, 0, 0, QString(),
+                                                 QString())));
         StoreMainInvoice invoice =
             InvoiceBuilder(5)
                 .lines(
                     R"([{"productId":2,"name":"کیک","basePrice":20000,"productionPrice":12000,"count":1,"off":0}])")
                 .phone(QStringLiteral("09120000000"))
                 .debt(1000);
-        QVERIFY(DB::instance().insertStoreMainInvoice(invoice));
+        QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(invoice));
         EditStoreInvoice edit(invoice, f.services());
         auto* amount = edit.findChild<QLineEdit*>(field);
         QVERIFY(amount);

@@ -17,6 +17,9 @@
 #include "support/invoice_builder.h"
 #include "support/recording_url_launcher.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ struct Fixture {
         DB& db = DB::instance();
         db.close();
         db.open(testenv::freshDir(name));
-        (void)db.insertDefaultSettings();
+        (void)SettingsStore(db).insertDefaultSettings();
         userModel account;
         account.id = 7;
         account.userName = QStringLiteral("09125550000");
@@ -139,11 +142,13 @@ private slots:
         QFETCH(qint64, latestSeq);
         Fixture fixture("print_factor_numbers");
         if (storedSeq > 0) {
-            QVERIFY(DB::instance().insertStoreMainInvoice(
-                InvoiceBuilder(invoiceId).seq(storedSeq).device("OTHER").turn(6)));
+            QVERIFY(SaleInvoiceStore(DB::instance())
+                        .insertStoreMainInvoice(
+                            InvoiceBuilder(invoiceId).seq(storedSeq).device("OTHER").turn(6)));
         }
         if (latestSeq > 0) {
-            QVERIFY(DB::instance().insertStoreMainInvoice(InvoiceBuilder(77).seq(latestSeq)));
+            QVERIFY(SaleInvoiceStore(DB::instance())
+                        .insertStoreMainInvoice(InvoiceBuilder(77).seq(latestSeq)));
         }
         PrintFactorData data = sale();
         data.invoiceId = invoiceId;
@@ -193,8 +198,9 @@ private slots:
         QFETCH(QStringList, errors);
         QFETCH(bool, success);
         Fixture fixture("print_factor_printers");
-        QCOMPARE(DB::instance().updateFirstPrinterName(main), WriteResult::Written);
-        QCOMPARE(DB::instance().updateSecondPrinterName(second), WriteResult::Written);
+        QCOMPARE(SettingsStore(DB::instance()).updateFirstPrinterName(main), WriteResult::Written);
+        QCOMPARE(SettingsStore(DB::instance()).updateSecondPrinterName(second),
+                 WriteResult::Written);
         fixture.printer->failingPrinters = failing;
         fixture.open(sale());
         fixture.quickPrint();
@@ -220,7 +226,8 @@ private slots:
     // One press of Control+W prints once on each printer; auto-repeats and plain W do nothing.
     void controlWPrintsOncePerPress() {
         Fixture fixture("print_factor_keys");
-        QCOMPARE(DB::instance().updateSecondPrinterName("Kitchen"), WriteResult::Written);
+        QCOMPARE(SettingsStore(DB::instance()).updateSecondPrinterName("Kitchen"),
+                 WriteResult::Written);
         PrintFactor& sheet = fixture.open(sale());
         QSignalSpy done(&sheet, &PrintFactor::quickPrintFinished);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
@@ -339,7 +346,7 @@ private slots:
         known.phone = QStringLiteral("09121234567");
         known.address = QStringLiteral("نشانی");
         if (name != "مینا") {
-            QVERIFY(DB::instance().insertStoreUser(known));
+            QVERIFY(CustomerStore(DB::instance()).insertStoreUser(known));
         }
         if (online) {
             fixture.goOnline();
@@ -368,7 +375,7 @@ private slots:
         QCOMPARE(sheet.customerName(), name);
         QVERIFY(sheet._hasCustomer());
         const std::optional<StoreUser> stored =
-            DB::instance().getStoreUserByPhone(QStringLiteral("09121234567"));
+            CustomerStore(DB::instance()).getStoreUserByPhone(QStringLiteral("09121234567"));
         if (storedName.isEmpty()) {
             QVERIFY(!stored || stored->name == known.name);
         } else {

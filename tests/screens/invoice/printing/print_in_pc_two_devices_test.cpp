@@ -14,6 +14,7 @@
 #include "support/test_env.h"
 #include "support/two_devices.h"
 #include "ui/qt_print_service.h"
+#include "db/settings_store.h"
 
 // Another device asks this computer to print an invoice: the server relays its "printInPc" to
 // every device of the store; this device's link hands it to InvoiceState, which prints the
@@ -33,16 +34,17 @@ private slots:
             qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
             keeping = std::make_shared<printedpdf::KeepingPrintService>();
             PrintService::setInstance(keeping);
-            QCOMPARE(db.updateFirstPrinterName(cups.queue.name), WriteResult::Written);
+            QCOMPARE(SettingsStore(db).updateFirstPrinterName(cups.queue.name),
+                     WriteResult::Written);
             printedpdf::forgetJob(cups, QStringLiteral("invoice_4821.pdf"));
         } else {
             qInfo() << "no CUPS-PDF queue here: printing through the recording printer";
             recording = std::make_shared<RecordingPrintService>();
             recording->printers = {{"Kitchen 2", "Kitchen 2", false}, {"Office", "Office", true}};
             PrintService::setInstance(recording);
-            QCOMPARE(db.updateFirstPrinterName("Kitchen"), WriteResult::Written);
+            QCOMPARE(SettingsStore(db).updateFirstPrinterName("Kitchen"), WriteResult::Written);
         }
-        QCOMPARE(db.updatePrinterPaperSize("80mm"), WriteResult::Written);
+        QCOMPARE(SettingsStore(db).updatePrinterPaperSize("80mm"), WriteResult::Written);
 
         InvoiceState state;  // listens on the process's bus, which the link raises on
         state.setDocumentBuilder(invoiceDocumentBuilder());

@@ -4,6 +4,7 @@
 #include "db/db.h"
 #include "screens/invoice/printing/update_default_invoice_text.h"
 #include "support/test_env.h"
+#include "db/settings_store.h"
 
 class UpdateDefaultInvoiceTextTest : public QObject {
     Q_OBJECT
@@ -24,8 +25,8 @@ private slots:
         db.close();
         QVERIFY(db.open(testenv::freshDir(QStringLiteral("default_invoice_text"))));
         if (settingsRow) {
-            QVERIFY(db.insertDefaultSettings());
-            QVERIFY(db.updateDefaultInvoiceText(QStringLiteral("قبلی")));
+            QVERIFY(SettingsStore(db).insertDefaultSettings());
+            QVERIFY(SettingsStore(db).updateDefaultInvoiceText(QStringLiteral("قبلی")));
         }
         QStringList shown;
         {
@@ -37,7 +38,7 @@ private slots:
         }
         QCOMPARE(shown, QStringList{QStringLiteral("مقدار پیش فرض فاکتور ویرایش شد")});
         QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 1);
-        QCOMPARE(db.getDefaultInvoiceText(), std::optional<QString>(typed));
+        QCOMPARE(SettingsStore(db).getDefaultInvoiceText(), std::optional<QString>(typed));
         UpdateDefaultInvoiceText reopened;
         QCOMPARE(reopened.input()->text(), typed);
     }

@@ -27,6 +27,9 @@
 #include "support/recording_speech_recognition.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/settings_store.h"
 
 namespace {
 
@@ -67,7 +70,7 @@ struct Fixture {
         DB& db = DB::instance();
         db.close();
         db.open(testenv::freshDir(QStringLiteral("order_entry")));
-        [&] { QVERIFY(db.insertDefaultSettings()); }();
+        [&] { QVERIFY(SettingsStore(db).insertDefaultSettings()); }();
         userModel account;
         account.id = 7;
         account.userName = QStringLiteral("09125550000");
@@ -80,17 +83,19 @@ struct Fixture {
             product(4, QStringLiteral("چای"), QString()),
         };
         for (const StoreProducts& p : list) {
-            [&] { QVERIFY(db.insertProduct(p)); }();
+            [&] { QVERIFY(ProductStore(db).insertProduct(p)); }();
         }
         // Only in the database: the shared list has not caught up with it yet.
-        [&] { QVERIFY(db.insertProduct(product(9, QStringLiteral("ماست"), "DB9"))); }();
+        [&] {
+            QVERIFY(ProductStore(db).insertProduct(product(9, QStringLiteral("ماست"), "DB9")));
+        }();
         products.setProducts(list);
         for (const StoreUser& user :
              {customer(1, QStringLiteral("علی"), "09121110001", QStringLiteral("تهران"), 5000),
               customer(2, QString(), "09121110002"),
               customer(3, QStringLiteral("50%_off"), "09351110003"),
               customer(4, QStringLiteral("Reza"), "۰۹۱۲۹۹۹۰۰۰۴")}) {
-            [&] { QVERIFY(db.insertStoreUser(user)); }();
+            [&] { QVERIFY(CustomerStore(db).insertStoreUser(user)); }();
         }
         window.resize(1200, 800);
     }
@@ -357,7 +362,7 @@ private slots:
             found << user.id;
         }
         QCOMPARE(found, ids);
-        QVERIFY(DB::instance().getStoreUserByPhone("09121110001"));
+        QVERIFY(CustomerStore(DB::instance()).getStoreUserByPhone("09121110001"));
     }
 
     void newOrderCustomerList() {

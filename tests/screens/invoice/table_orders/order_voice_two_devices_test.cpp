@@ -20,6 +20,7 @@
 #include "support/recording_speech_recognition.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
+#include "db/product_store.h"
 
 // Dictated lines through the real link and the store's second device: a table order taken on
 // this device with a scanned code and one dictated phrase reaches the other device with both
@@ -72,7 +73,7 @@ private slots:
         connection.setTextMain(ConnectingState::onlineText());
         InvoiceState invoices;
         NotifierStoreProducts products;
-        products.setProducts(DB::instance().getProducts(500));
+        products.setProducts(ProductStore(DB::instance()).getProducts(500));
         QWidget window;
         window.resize(1200, 800);
         QList<QPointer<QWidget>> sheets;

@@ -24,6 +24,11 @@
 #include "support/product_builder.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
+#include "db/table_order_store.h"
 
 namespace {
 
@@ -72,7 +77,7 @@ struct Fixture {
         DB& db = DB::instance();
         db.close();
         db.open(testenv::freshDir(QStringLiteral("table_orders")));
-        QVERIFY(db.insertDefaultSettings());
+        QVERIFY(SettingsStore(db).insertDefaultSettings());
         userModel account;
         account.id = 7;
         account.userName = QStringLiteral("09125550000");
@@ -90,7 +95,7 @@ struct Fixture {
                 product(5, QStringLiteral("آب"), 2000, 9),
             };
             for (const StoreProducts& p : list) {
-                QVERIFY(db.insertProduct(p));
+                QVERIFY(ProductStore(db).insertProduct(p));
             }
             products.setProducts(list);
         }
@@ -143,7 +148,7 @@ struct Fixture {
         order.allOrders = lines;
         order.approved = approved;
         order.turn = 3;
-        QVERIFY(DB::instance().insertInvoice(order));
+        QVERIFY(TableOrderStore(DB::instance()).insertInvoice(order));
         QList<WaitingInvoice> all = invoices.invoices();
         all.prepend(order);
         invoices.setInvoices(all);
@@ -175,7 +180,7 @@ bool shows(const QWidget* widget, const QString& text) {
 }
 
 double stockOf(qint64 productId) {
-    return DB::instance().getProductById(productId)->count;
+    return ProductStore(DB::instance()).getProductById(productId)->count;
 }
 
 QString fiveLines() {
@@ -292,7 +297,7 @@ private slots:
             f.lastMessage(),
             QStringLiteral("{\"type\":\"approveOrder\",\"tableNumber\":\"5\",\"invoiceId\":12}"));
         QCOMPARE(f.sentNow().last().keys(), QStringList{"message"});
-        const WaitingInvoice stored = *DB::instance().getInvoiceById(12);
+        const WaitingInvoice stored = *TableOrderStore(DB::instance()).getInvoiceById(12);
         QVERIFY(stored.approved);
         const QVariantMap line =
             orderlines::orderedLines(orderlines::parseAllOrders(stored.allOrders)).first();
@@ -307,7 +312,7 @@ private slots:
         TablesOrder page(f.services());
         QVERIFY(!page.approveNow(12));
         QVERIFY(f.sentNow().isEmpty());
-        QVERIFY(!DB::instance().getInvoiceById(12)->approved);
+        QVERIFY(!TableOrderStore(DB::instance()).getInvoiceById(12)->approved);
     }
 
     // The row and its stock go with the server's echo only: the card shows its ring till then.
@@ -324,7 +329,7 @@ private slots:
                                            ->findChild<QPushButton*>(QStringLiteral("deleteButton"))
                                            ->property("deleteSent")
                                            .toBool());
-        QVERIFY(DB::instance().getInvoiceById(12));
+        QVERIFY(TableOrderStore(DB::instance()).getInvoiceById(12));
         QCOMPARE(stockOf(2), 5.0);
         f.bus.emitLocal(busevent::removeInvoice, {{"invoiceId", 12}, {"decreaseCount", false}});
         QTRY_VERIFY(page.cards().isEmpty());
@@ -343,10 +348,10 @@ private slots:
             QVERIFY(checkout);
             QCOMPARE(checkout->customerField()->text(),
                      approved ? QStringLiteral("09129998888") : QStringLiteral("09121112222"));
-            QCOMPARE(DB::instance().getProductById(2)->saleCount, 0.0);
+            QCOMPARE(ProductStore(DB::instance()).getProductById(2)->saleCount, 0.0);
             QCOMPARE(f.products.findProduct(2)->saleCount, 0.0);
             f.opened.first().done(QVariantMap{{"edited", true}, {"orders", "other text"}});
-            QCOMPARE(DB::instance().getInvoiceById(12)->allOrders, fiveLines());
+            QCOMPARE(TableOrderStore(DB::instance()).getInvoiceById(12)->allOrders, fiveLines());
         }
     }
 
@@ -545,9 +550,10 @@ private slots:
         QFETCH(QList<int>, offsets);
         Fixture f(kCafe, false);
         for (int id = 1; id <= count; ++id) {
-            QVERIFY(DB::instance().insertProduct(
-                product(id, QStringLiteral("p%1").arg(id), 100, 1, QStringLiteral("عدد"), 0,
-                        id % 2 ? QStringLiteral("نوشیدنی") : QStringLiteral("کیک"))));
+            QVERIFY(ProductStore(DB::instance())
+                        .insertProduct(product(
+                            id, QStringLiteral("p%1").arg(id), 100, 1, QStringLiteral("عدد"), 0,
+                            id % 2 ? QStringLiteral("نوشیدنی") : QStringLiteral("کیک"))));
         }
         OrderCataloguePane pane([](qint64) { return false; });
         pane._loadCategories();
@@ -593,10 +599,11 @@ private slots:
             host.baseAddress() + QStringLiteral("media/main_product_images/gone.jpg");
         StoreProducts p = product(1, QStringLiteral("قهوه"), 100, 1);
         p.image = gone;
-        QVERIFY(DB::instance().insertProduct(p));
+        QVERIFY(ProductStore(DB::instance()).insertProduct(p));
         OrderCataloguePane pane([](qint64) { return false; });
         pane._loadProducts();
-        QTRY_VERIFY_WITH_TIMEOUT(DB::instance().getProductById(1)->image.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ProductStore(DB::instance()).getProductById(1)->image.isEmpty(),
+                                 10000);
     }
 
     // ---------------------------------------------------------------- the checkout
@@ -631,7 +638,7 @@ private slots:
         earlier.date = QStringLiteral("2025-01-01");
         earlier.time = QStringLiteral("10:00");
         earlier.allOrders = QStringLiteral("[]");
-        QVERIFY(DB::instance().insertStoreMainInvoice(earlier));
+        QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(earlier));
         WaitingInvoicePayment checkout(
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, 2.0, 0}})), "0", "", true,
             12, f.services());
@@ -686,7 +693,7 @@ private slots:
         if (online) {
             f.goOnline();
         }
-        QVERIFY(DB::instance().updateProductCount(2, stock));
+        QVERIFY(ProductStore(DB::instance()).updateProductCount(2, stock));
         f.products.onChangeProductCount({{"productId", 2}, {"count", stock}});
         WaitingInvoicePayment checkout(
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, ordered, 0}})), "0", "",
@@ -908,7 +915,7 @@ private slots:
         user.name = QStringLiteral("مریم");
         user.phone = QStringLiteral("09121112222");
         user.address = QStringLiteral("خیابان اول");
-        QVERIFY(DB::instance().insertStoreUser(user));
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(user));
         f.addOrder(12, "{}");
         WaitingInvoicePayment known(QVariantMap{}, "09121112222", "تهران", false, 12, f.services());
         QVERIFY(known.customerChosen());

@@ -22,6 +22,9 @@
 #include "support/test_env.h"
 #include "support/two_devices.h"
 #include "ui/qt_print_service.h"
+#include "db/product_store.h"
+#include "db/settings_store.h"
+#include "db/table_order_store.h"
 
 // A table order from start to sale through the real link, the server double and the real
 // broadcast handler: taken on this device (the test process), stored with its queue number on
@@ -59,7 +62,7 @@ private slots:
         connection.setTextMain(ConnectingState::onlineText());
         InvoiceState invoices;  // on the process's bus, which the link raises on
         NotifierStoreProducts products;
-        products.setProducts(DB::instance().getProducts(500));
+        products.setProducts(ProductStore(DB::instance()).getProducts(500));
         QWidget window;
         window.resize(1200, 800);
         QList<QPointer<QWidget>> sheets;
@@ -70,7 +73,8 @@ private slots:
             qInfo().noquote() << "printing through the CUPS-PDF queue" << cups.queue.name;
             keeping = std::make_shared<printedpdf::KeepingPrintService>();
             PrintService::setInstance(keeping);
-            QCOMPARE(DB::instance().updateFirstPrinterName(cups.queue.name), WriteResult::Written);
+            QCOMPARE(SettingsStore(DB::instance()).updateFirstPrinterName(cups.queue.name),
+                     WriteResult::Written);
             // The sale's number is known only once it is made: clear every earlier invoice job.
             printedpdf::forgetJob(cups, QStringLiteral("invoice_"));
         } else {
@@ -137,7 +141,7 @@ private slots:
         QCOMPARE(otherOrders.first().value("id").toLongLong(), order.id);
         QCOMPARE(otherOrders.first().value("tableNumber").toString(), QStringLiteral("5"));
         QCOMPARE(otherOrders.first().value("turn").toInt(), 1);
-        QCOMPARE(DB::instance().getInvoiceById(order.id)->turn, 1);
+        QCOMPARE(TableOrderStore(DB::instance()).getInvoiceById(order.id)->turn, 1);
 
         // ---- Approved on the orders page.
         TablesOrder page(services);
@@ -171,7 +175,7 @@ private slots:
 
         // ---- The order left both devices; each holds the sale once, with the sold lines.
         QTRY_VERIFY(page.cards().isEmpty());
-        QVERIFY(DB::instance().getInvoices().isEmpty());
+        QVERIFY(TableOrderStore(DB::instance()).getInvoices().isEmpty());
         QVERIFY(devices.otherRows(QStringLiteral("SELECT id FROM WaitingInvoices")).isEmpty());
         const QString saleQuery =
             QStringLiteral("SELECT id, allOrders, finalPrice FROM StoreMainInvoices ORDER BY id");

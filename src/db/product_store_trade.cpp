@@ -1,5 +1,7 @@
 // The catalogue's worker reads: the best-sellers ranking and one product's trade (its sold lines
 // and the lines of its product purchases), both over the whole store, so never on the UI thread.
+#include "db/product_store.h"
+
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
@@ -80,8 +82,8 @@ double lineNumber(const QJsonObject& line, const char* key) {
 
 }  // namespace
 
-ReadResult<QList<qint64>> DB::readBestSellerRanking(QSqlDatabase connection,
-                                                    const QString& search) {
+ReadResult<QList<qint64>> ProductStore::readBestSellerRanking(QSqlDatabase connection,
+                                                              const QString& search) {
     const QString trimmed = search.trimmed();
     const QString where =
         trimmed.isEmpty() ? QString() : QStringLiteral(" WHERE p.name LIKE ? ESCAPE '\\'");
@@ -118,13 +120,14 @@ ReadResult<QList<qint64>> DB::readBestSellerRanking(QSqlDatabase connection,
     return ReadResult<QList<qint64>>::success(ids);
 }
 
-QFuture<ReadResult<QList<qint64>>> DB::bestSellerRankingAsync(const QString& search) {
-    return dbrecords::readOnWorker(*this, [search](QSqlDatabase connection) {
+QFuture<ReadResult<QList<qint64>>> ProductStore::bestSellerRankingAsync(const QString& search) {
+    return dbrecords::readOnWorker(_db, [search](QSqlDatabase connection) {
         return readBestSellerRanking(connection, search);
     });
 }
 
-ReadResult<DB::ProductTrade> DB::readProductTrade(QSqlDatabase connection, qint64 productId) {
+ReadResult<ProductStore::ProductTrade> ProductStore::readProductTrade(QSqlDatabase connection,
+                                                                      qint64 productId) {
     ProductTrade trade;
     {
         QSqlQuery query(connection);
@@ -197,8 +200,9 @@ ReadResult<DB::ProductTrade> DB::readProductTrade(QSqlDatabase connection, qint6
     return ReadResult<ProductTrade>::success(trade);
 }
 
-QFuture<ReadResult<DB::ProductTrade>> DB::getProductTradeAsync(qint64 productId) {
-    return dbrecords::readOnWorker(*this, [productId](QSqlDatabase connection) {
+QFuture<ReadResult<ProductStore::ProductTrade>> ProductStore::getProductTradeAsync(
+    qint64 productId) {
+    return dbrecords::readOnWorker(_db, [productId](QSqlDatabase connection) {
         return readProductTrade(connection, productId);
     });
 }

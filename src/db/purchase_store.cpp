@@ -1,3 +1,5 @@
+#include "db/purchase_store.h"
+
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
@@ -24,37 +26,41 @@ QList<StoreCheck> readChecks(const QList<QVariantMap>& rows, const char* what) {
 
 }  // namespace
 
-bool DB::addStoreCheck(const StoreCheck& check) {
+PurchaseStore::PurchaseStore(DB& db) : _db(db) {}
+
+bool PurchaseStore::addStoreCheck(const StoreCheck& check) {
     QVariantMap row = check.toMap();
     row.remove(QStringLiteral("finalPrice"));
-    return insertMap(QStringLiteral("StoreCheck"), row, Conflict::Replace).ok;
+    return _db.insertMap(QStringLiteral("StoreCheck"), row, DB::Conflict::Replace).ok;
 }
 
-bool DB::updateStoreCheckById(qint64 id, const QString& code, const QString& date,
-                              const QString& description, const QString& factorCode, qint64 price,
-                              qint64 storeProviderId) {
-    return exec(QStringLiteral("UPDATE StoreCheck SET date = ?, description = ?, factorCode = ?, "
-                               "code = ?, storeProviderId = ?, price = ? WHERE id = ?"),
-                {recordfields::rowText(recordfields::padDate(date)), description, factorCode, code,
-                 storeProviderId, price, id});
+bool PurchaseStore::updateStoreCheckById(qint64 id, const QString& code, const QString& date,
+                                         const QString& description, const QString& factorCode,
+                                         qint64 price, qint64 storeProviderId) {
+    return _db.exec(
+        QStringLiteral("UPDATE StoreCheck SET date = ?, description = ?, factorCode = ?, "
+                       "code = ?, storeProviderId = ?, price = ? WHERE id = ?"),
+        {recordfields::rowText(recordfields::padDate(date)), description, factorCode, code,
+         storeProviderId, price, id});
 }
 
-bool DB::updateCheckLogs(qint64 id, const QString& allLogs) {
-    return exec(QStringLiteral("UPDATE StoreCheck SET allLogs = ? WHERE id = ?"), {allLogs, id});
+bool PurchaseStore::updateCheckLogs(qint64 id, const QString& allLogs) {
+    return _db.exec(QStringLiteral("UPDATE StoreCheck SET allLogs = ? WHERE id = ?"),
+                    {allLogs, id});
 }
 
-bool DB::updateCheckIsPassed(qint64 id) {
-    return exec(QStringLiteral("UPDATE StoreCheck SET isPassed = ? WHERE id = ?"),
-                {StoreCheck::kPaid, id});
+bool PurchaseStore::updateCheckIsPassed(qint64 id) {
+    return _db.exec(QStringLiteral("UPDATE StoreCheck SET isPassed = ? WHERE id = ?"),
+                    {StoreCheck::kPaid, id});
 }
 
-bool DB::deleteStoreCheck(qint64 id) {
-    return exec(QStringLiteral("DELETE FROM StoreCheck WHERE id = ?"), {id});
+bool PurchaseStore::deleteStoreCheck(qint64 id) {
+    return _db.exec(QStringLiteral("DELETE FROM StoreCheck WHERE id = ?"), {id});
 }
 
-std::optional<StoreCheck> DB::getStoreCheckById(qint64 id) {
+std::optional<StoreCheck> PurchaseStore::getStoreCheckById(qint64 id) {
     const auto row =
-        selectFirst(QStringLiteral("SELECT * FROM StoreCheck WHERE id = ? LIMIT 1"), {id});
+        _db.selectFirst(QStringLiteral("SELECT * FROM StoreCheck WHERE id = ? LIMIT 1"), {id});
     if (!row) {
         return std::nullopt;
     }
@@ -66,8 +72,8 @@ std::optional<StoreCheck> DB::getStoreCheckById(qint64 id) {
     return check;
 }
 
-ReadResult<QList<StoreCheck>> DB::readStoreChecks(QSqlDatabase connection,
-                                                  std::optional<qint64> providerId) {
+ReadResult<QList<StoreCheck>> PurchaseStore::readStoreChecks(QSqlDatabase connection,
+                                                             std::optional<qint64> providerId) {
     const auto rows =
         providerId
             ? dbrecords::selectResult(
@@ -82,27 +88,29 @@ ReadResult<QList<StoreCheck>> DB::readStoreChecks(QSqlDatabase connection,
         readChecks(rows.value, providerId ? "getAllStoreChecksByProviderId" : "getAllStoreChecks"));
 }
 
-QList<StoreCheck> DB::getAllStoreChecks() {
-    return readStoreChecks(database(), std::nullopt).value;
+QList<StoreCheck> PurchaseStore::getAllStoreChecks() {
+    return readStoreChecks(_db.database(), std::nullopt).value;
 }
 
-QList<StoreCheck> DB::getAllStoreChecksByProviderId(qint64 providerId) {
-    return readStoreChecks(database(), providerId).value;
+QList<StoreCheck> PurchaseStore::getAllStoreChecksByProviderId(qint64 providerId) {
+    return readStoreChecks(_db.database(), providerId).value;
 }
 
-QFuture<ReadResult<QList<StoreCheck>>> DB::getAllStoreChecksAsync() {
+QFuture<ReadResult<QList<StoreCheck>>> PurchaseStore::getAllStoreChecksAsync() {
     return dbrecords::readOnWorker(
-        *this, [](QSqlDatabase connection) { return readStoreChecks(connection, std::nullopt); });
+        _db, [](QSqlDatabase connection) { return readStoreChecks(connection, std::nullopt); });
 }
 
-QFuture<ReadResult<QList<StoreCheck>>> DB::getAllStoreChecksByProviderIdAsync(qint64 providerId) {
-    return dbrecords::readOnWorker(*this, [providerId](QSqlDatabase connection) {
+QFuture<ReadResult<QList<StoreCheck>>> PurchaseStore::getAllStoreChecksByProviderIdAsync(
+    qint64 providerId) {
+    return dbrecords::readOnWorker(_db, [providerId](QSqlDatabase connection) {
         return readStoreChecks(connection, providerId);
     });
 }
 
-QFuture<ReadResult<QList<StoreCheck>>> DB::getStoreChecksAddedSinceAsync(const QString& day) {
-    return dbrecords::readOnWorker(*this, [day](QSqlDatabase connection) {
+QFuture<ReadResult<QList<StoreCheck>>> PurchaseStore::getStoreChecksAddedSinceAsync(
+    const QString& day) {
+    return dbrecords::readOnWorker(_db, [day](QSqlDatabase connection) {
         // A zero-padded ISO text sorts as its date, and an unpadded "-" date on or after the day
         // never sorts before it: what comes in extra, the caller drops by its date.
         const auto rows = dbrecords::selectResult(
@@ -117,9 +125,9 @@ QFuture<ReadResult<QList<StoreCheck>>> DB::getStoreChecksAddedSinceAsync(const Q
     });
 }
 
-ReadResult<QList<StoreProvider>> DB::readAllStoreProviders() {
+ReadResult<QList<StoreProvider>> PurchaseStore::readAllStoreProviders() {
     const auto rows =
-        dbrecords::selectResult(database(), QStringLiteral("SELECT * FROM StoreProviders"));
+        dbrecords::selectResult(_db.database(), QStringLiteral("SELECT * FROM StoreProviders"));
     if (!rows.ok)
         return ReadResult<QList<StoreProvider>>::failure(rows.error);
     return ReadResult<QList<StoreProvider>>::success(dbrecords::readRows<StoreProvider>(
@@ -128,43 +136,44 @@ ReadResult<QList<StoreProvider>> DB::readAllStoreProviders() {
         "getAllStoreProviders"));
 }
 
-bool DB::addStoreProvider(const StoreProvider& provider) {
-    return insertMap(QStringLiteral("StoreProviders"), provider.toMap(), Conflict::Replace).ok;
+bool PurchaseStore::addStoreProvider(const StoreProvider& provider) {
+    return _db.insertMap(QStringLiteral("StoreProviders"), provider.toMap(), DB::Conflict::Replace)
+        .ok;
 }
 
-bool DB::updateStoreProviderName(qint64 id, const QString& name) {
-    return exec(QStringLiteral("UPDATE StoreProviders SET name = ? WHERE id = ?"), {name, id});
+bool PurchaseStore::updateStoreProviderName(qint64 id, const QString& name) {
+    return _db.exec(QStringLiteral("UPDATE StoreProviders SET name = ? WHERE id = ?"), {name, id});
 }
 
-QList<StoreProvider> DB::getAllStoreProviders() {
+QList<StoreProvider> PurchaseStore::getAllStoreProviders() {
     return dbrecords::readRows<StoreProvider>(
-        selectRows(QStringLiteral("SELECT * FROM StoreProviders")),
+        _db.selectRows(QStringLiteral("SELECT * FROM StoreProviders")),
         [](const QVariantMap& row, QString* error) { return StoreProvider::fromMap(row, error); },
         "getAllStoreProviders");
 }
 
-std::optional<StoreProvider> DB::getStoreProviderById(qint64 id) {
+std::optional<StoreProvider> PurchaseStore::getStoreProviderById(qint64 id) {
     const auto row =
-        selectFirst(QStringLiteral("SELECT * FROM StoreProviders WHERE id = ? LIMIT 1"), {id});
+        _db.selectFirst(QStringLiteral("SELECT * FROM StoreProviders WHERE id = ? LIMIT 1"), {id});
     if (!row) {
         return std::nullopt;
     }
     return StoreProvider::fromMap(*row);
 }
 
-bool DB::doesStoreProviderExistByName(const QString& name) {
-    return selectFirst(QStringLiteral("SELECT id FROM StoreProviders WHERE name = ? LIMIT 1"),
-                       {name})
+bool PurchaseStore::doesStoreProviderExistByName(const QString& name) {
+    return _db
+        .selectFirst(QStringLiteral("SELECT id FROM StoreProviders WHERE name = ? LIMIT 1"), {name})
         .has_value();
 }
 
-bool DB::insertInvoiceModel(const InvoiceModels& order) {
-    return insertMap(QStringLiteral("InvoiceModels"), order.toMap(), Conflict::Replace).ok;
+bool PurchaseStore::insertInvoiceModel(const InvoiceModels& order) {
+    return _db.insertMap(QStringLiteral("InvoiceModels"), order.toMap(), DB::Conflict::Replace).ok;
 }
 
-QList<InvoiceModels> DB::getAllInvoiceModels() {
+QList<InvoiceModels> PurchaseStore::getAllInvoiceModels() {
     return dbrecords::readRows<InvoiceModels>(
-        selectRows(QStringLiteral("SELECT * FROM InvoiceModels")),
+        _db.selectRows(QStringLiteral("SELECT * FROM InvoiceModels")),
         [](const QVariantMap& row, QString* error) { return InvoiceModels::fromMap(row, error); },
         "getAllInvoiceModels");
 }
@@ -205,20 +214,21 @@ ReadResult<QList<InvoiceModels>> readInvoiceModels(QSqlDatabase connection) {
 
 }  // namespace
 
-ReadResult<QList<InvoiceModels>> DB::readAllInvoiceModels() {
-    return readInvoiceModels(database());
+ReadResult<QList<InvoiceModels>> PurchaseStore::readAllInvoiceModels() {
+    return readInvoiceModels(_db.database());
 }
 
-QFuture<ReadResult<QList<InvoiceModels>>> DB::readAllInvoiceModelsAsync() {
-    return dbrecords::readOnWorker(*this, readInvoiceModels);
+QFuture<ReadResult<QList<InvoiceModels>>> PurchaseStore::readAllInvoiceModelsAsync() {
+    return dbrecords::readOnWorker(_db, readInvoiceModels);
 }
 
-bool DB::updateInvoiceSituation(qint64 id) {
-    return exec(QStringLiteral("UPDATE InvoiceModels SET situation = ? WHERE id = ?"),
-                {InvoiceModels::kApproved, id});
+bool PurchaseStore::updateInvoiceSituation(qint64 id) {
+    return _db.exec(QStringLiteral("UPDATE InvoiceModels SET situation = ? WHERE id = ?"),
+                    {InvoiceModels::kApproved, id});
 }
 
-int DB::deleteInvoiceModel(qint64 id) {
-    const SqlResult result = run(QStringLiteral("DELETE FROM InvoiceModels WHERE id = ?"), {id});
+int PurchaseStore::deleteInvoiceModel(qint64 id) {
+    const SqlResult result =
+        _db.run(QStringLiteral("DELETE FROM InvoiceModels WHERE id = ?"), {id});
     return result.ok ? result.rowsAffected : -1;
 }

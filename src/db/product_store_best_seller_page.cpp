@@ -1,4 +1,6 @@
 // A page of the catalogue in best-seller order, filtered like the other product pages.
+#include "db/product_store.h"
+
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
@@ -6,9 +8,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-ReadResult<QList<qint64>> DB::readBestSellerPage(QSqlDatabase connection, const QString& search,
-                                                 const std::optional<QString>& category, int limit,
-                                                 int offset) {
+ReadResult<QList<qint64>> ProductStore::readBestSellerPage(QSqlDatabase connection,
+                                                           const QString& search,
+                                                           const std::optional<QString>& category,
+                                                           int limit, int offset) {
     const QString trimmed = search.trimmed();
     QStringList conditions;
     QVariantList values;
@@ -48,10 +51,9 @@ ReadResult<QList<qint64>> DB::readBestSellerPage(QSqlDatabase connection, const 
     return ReadResult<QList<qint64>>::success(ids);
 }
 
-QFuture<ReadResult<QList<qint64>>> DB::bestSellerPageAsync(const QString& search,
-                                                           const std::optional<QString>& category,
-                                                           int limit, int offset) {
-    return dbrecords::readOnWorker(*this, [=](QSqlDatabase connection) {
+QFuture<ReadResult<QList<qint64>>> ProductStore::bestSellerPageAsync(
+    const QString& search, const std::optional<QString>& category, int limit, int offset) {
+    return dbrecords::readOnWorker(_db, [=](QSqlDatabase connection) {
         return readBestSellerPage(connection, search, category, limit, offset);
     });
 }

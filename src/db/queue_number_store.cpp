@@ -1,5 +1,8 @@
+#include "db/queue_number_store.h"
+
 #include "db/db.h"
 #include "db/turn_cycle.h"
+#include "db/settings_store.h"
 
 #include "platform/clock.h"
 #include "util/date_text.h"
@@ -43,24 +46,26 @@ TurnRow readTurnRow(const QVariantMap& row) {
 
 }  // namespace
 
-bool DB::addTurnColumns() {
-    return addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("currentTurn"),
-                                QStringLiteral("INTEGER NOT NULL DEFAULT 0")) &&
-           addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("turnResetTime"),
-                                QStringLiteral("TEXT NOT NULL DEFAULT '00:00'")) &&
-           addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("lastTurnResetDate"),
-                                QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+QueueNumberStore::QueueNumberStore(DB& db) : _db(db) {}
+
+bool QueueNumberStore::addTurnColumns() {
+    return _db.addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("currentTurn"),
+                                    QStringLiteral("INTEGER NOT NULL DEFAULT 0")) &&
+           _db.addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("turnResetTime"),
+                                    QStringLiteral("TEXT NOT NULL DEFAULT '00:00'")) &&
+           _db.addColumnIfNotExists(QStringLiteral("Settings"), QStringLiteral("lastTurnResetDate"),
+                                    QStringLiteral("TEXT NOT NULL DEFAULT ''"));
 }
 
-bool DB::makeSettingsRowIfMissing() {
+bool QueueNumberStore::makeSettingsRowIfMissing() {
     bool ok = false;
-    if (settingsRowExists(&ok) || !ok) {
+    if (SettingsStore(_db).settingsRowExists(&ok) || !ok) {
         return ok;
     }
-    return insertDefaultSettings();
+    return SettingsStore(_db).insertDefaultSettings();
 }
 
-QString DB::turnCycleDateAt(const QDateTime& moment, const QString& resetTime) {
+QString QueueNumberStore::turnCycleDateAt(const QDateTime& moment, const QString& resetTime) {
     const QStringList pieces = resetTime.split(QLatin1Char(':'));
     bool hourOk = false;
     int hour = pieces.value(0).toInt(&hourOk);
@@ -82,46 +87,46 @@ QString DB::turnCycleDateAt(const QDateTime& moment, const QString& resetTime) {
     return datetext::writeDate(cycleDate);
 }
 
-QString DB::_getCurrentTurnCycleDate(const QString& resetTime) {
-    return turnCycleDateAt(clock().now(), resetTime);
+QString QueueNumberStore::_getCurrentTurnCycleDate(const QString& resetTime) {
+    return turnCycleDateAt(_db.clock().now(), resetTime);
 }
 
-QString DB::currentTurnCycleDate() {
+QString QueueNumberStore::currentTurnCycleDate() {
     return _getCurrentTurnCycleDate(getTurnResetTime());
 }
 
-int DB::getNextTurn(bool* ok) {
+int QueueNumberStore::getNextTurn(bool* ok) {
     int next = 1;
     // One unit: the number read and the number written cannot be split by another write.
-    const bool written = transaction([&] {
+    const bool written = _db.transaction([&] {
         if (!addTurnColumns() || !makeSettingsRowIfMissing()) {
             return false;
         }
         bool readOk = false;
-        const std::optional<QVariantMap> row = selectFirst(kTurnRowQuery, {}, &readOk);
+        const std::optional<QVariantMap> row = _db.selectFirst(kTurnRowQuery, {}, &readOk);
         if (!readOk) {
             return false;
         }
         const TurnRow stored = row ? readTurnRow(*row) : TurnRow{};
         const QString cycleDate = _getCurrentTurnCycleDate(stored.resetTime);
         next = turnOfCycle(stored, cycleDate) + 1;
-        return exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, lastTurnResetDate = ? "
-                                   "WHERE ") +
-                        kFirstRow,
-                    {next, cycleDate});
+        return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, lastTurnResetDate = ? "
+                                       "WHERE ") +
+                            kFirstRow,
+                        {next, cycleDate});
     });
     if (ok) {
         *ok = written;
     }
     if (!written) {
-        qDebug("Error generating next turn: %s", qPrintable(lastError()));
+        qDebug("Error generating next turn: %s", qPrintable(_db.lastError()));
         return 1;
     }
     return next;
 }
 
-bool DB::resetTurn() {
-    const bool ok = transaction([&] {
+bool QueueNumberStore::resetTurn() {
+    const bool ok = _db.transaction([&] {
         if (!addTurnColumns()) {
             return false;
         }
@@ -129,24 +134,24 @@ bool DB::resetTurn() {
         if (!makeSettingsRowIfMissing()) {
             return false;
         }
-        return exec(QStringLiteral("UPDATE Settings SET currentTurn = 0, lastTurnResetDate = ? "
-                                   "WHERE ") +
-                        kFirstRow,
-                    {cycleDate});
+        return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = 0, lastTurnResetDate = ? "
+                                       "WHERE ") +
+                            kFirstRow,
+                        {cycleDate});
     });
     if (!ok) {
-        qDebug("Error resetting turn: %s", qPrintable(lastError()));
+        qDebug("Error resetting turn: %s", qPrintable(_db.lastError()));
     }
     return ok;
 }
 
-bool DB::updateCurrentTurnIfGreater(int turn, const QString& cycleDate) {
-    const bool ok = transaction([&] {
+bool QueueNumberStore::updateCurrentTurnIfGreater(int turn, const QString& cycleDate) {
+    const bool ok = _db.transaction([&] {
         if (!addTurnColumns()) {
             return false;
         }
         bool readOk = false;
-        const std::optional<QVariantMap> row = selectFirst(kTurnRowQuery, {}, &readOk);
+        const std::optional<QVariantMap> row = _db.selectFirst(kTurnRowQuery, {}, &readOk);
         if (!readOk) {
             return false;
         }
@@ -160,20 +165,20 @@ bool DB::updateCurrentTurnIfGreater(int turn, const QString& cycleDate) {
                 stored.lastDate != cycleDate) {
                 // The stored number belongs to an older cycle: the broadcast's number is the
                 // current cycle's, whatever its size, and it carries its cycle date along.
-                return exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, "
-                                           "lastTurnResetDate = ? WHERE ") +
-                                kFirstRow,
-                            {turn, cycleDate});
+                return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, "
+                                               "lastTurnResetDate = ? WHERE ") +
+                                    kFirstRow,
+                                {turn, cycleDate});
             }
         }
         if (turn <= current) {
             return true;
         }
-        return exec(QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
-                    {turn});
+        return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
+                        {turn});
     });
     if (!ok) {
-        qDebug("Error updating currentTurn if greater: %s", qPrintable(lastError()));
+        qDebug("Error updating currentTurn if greater: %s", qPrintable(_db.lastError()));
     }
     return ok;
 }
@@ -185,54 +190,55 @@ int turnOfCurrentCycle(DB& db) {
         return 0;
     }
     const TurnRow stored = readTurnRow(*row);
-    return turnOfCycle(stored, db._getCurrentTurnCycleDate(stored.resetTime));
+    return turnOfCycle(stored, QueueNumberStore(db)._getCurrentTurnCycleDate(stored.resetTime));
 }
 
-int DB::getCurrentTurn() {
+int QueueNumberStore::getCurrentTurn() {
     if (!addTurnColumns()) {
         return 0;
     }
-    return int(selectValue(QStringLiteral("SELECT currentTurn FROM Settings ORDER BY id LIMIT 1"))
-                   .toDouble());
+    return int(
+        _db.selectValue(QStringLiteral("SELECT currentTurn FROM Settings ORDER BY id LIMIT 1"))
+            .toDouble());
 }
 
-bool DB::setCurrentTurn(int turn) {
-    const bool ok = transaction([&] {
+bool QueueNumberStore::setCurrentTurn(int turn) {
+    const bool ok = _db.transaction([&] {
         if (!addTurnColumns()) {
             return false;
         }
         bool countOk = false;
-        if (!settingsRowExists(&countOk)) {
-            return countOk && insertDefaultSettings(turn);
+        if (!SettingsStore(_db).settingsRowExists(&countOk)) {
+            return countOk && SettingsStore(_db).insertDefaultSettings(turn);
         }
-        return exec(QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
-                    {turn});
+        return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
+                        {turn});
     });
     if (!ok) {
-        qDebug("Error setting currentTurn: %s", qPrintable(lastError()));
+        qDebug("Error setting currentTurn: %s", qPrintable(_db.lastError()));
     }
     return ok;
 }
 
-QString DB::getTurnResetTime() {
+QString QueueNumberStore::getTurnResetTime() {
     if (!addTurnColumns()) {
         return kDefaultResetTime;
     }
     const QString stored =
-        selectValue(QStringLiteral("SELECT turnResetTime FROM Settings ORDER BY id LIMIT 1"))
+        _db.selectValue(QStringLiteral("SELECT turnResetTime FROM Settings ORDER BY id LIMIT 1"))
             .toString()
             .trimmed();
     return stored.isEmpty() ? kDefaultResetTime : stored;
 }
 
-bool DB::updateTurnResetTime(const QString& resetTime) {
-    const bool ok = transaction([&] {
+bool QueueNumberStore::updateTurnResetTime(const QString& resetTime) {
+    const bool ok = _db.transaction([&] {
         return addTurnColumns() && makeSettingsRowIfMissing() &&
-               exec(QStringLiteral("UPDATE Settings SET turnResetTime = ? WHERE ") + kFirstRow,
-                    {resetTime});
+               _db.exec(QStringLiteral("UPDATE Settings SET turnResetTime = ? WHERE ") + kFirstRow,
+                        {resetTime});
     });
     if (!ok) {
-        qDebug("Error updating turnResetTime: %s", qPrintable(lastError()));
+        qDebug("Error updating turnResetTime: %s", qPrintable(_db.lastError()));
     }
     return ok;
 }

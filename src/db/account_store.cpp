@@ -1,3 +1,5 @@
+#include "db/account_store.h"
+
 #include "db/db.h"
 
 #include "platform/clock.h"
@@ -38,19 +40,21 @@ const char* const kClearedTables[] = {
 
 }  // namespace
 
-QList<userModel> DB::getUser() {
+AccountStore::AccountStore(DB& db) : _db(db) {}
+
+QList<userModel> AccountStore::getUser() {
     QList<userModel> users;
-    for (const QVariantMap& row : selectRows(QStringLiteral("SELECT * FROM Users"))) {
+    for (const QVariantMap& row : _db.selectRows(QStringLiteral("SELECT * FROM Users"))) {
         users.append(userModel::fromMap(row));
     }
     return users;
 }
 
-bool DB::insertUser(const userModel& user) {
-    return insertMap(QStringLiteral("Users"), user.toMap(), Conflict::Replace).ok;
+bool AccountStore::insertUser(const userModel& user) {
+    return _db.insertMap(QStringLiteral("Users"), user.toMap(), DB::Conflict::Replace).ok;
 }
 
-bool DB::updateFirstUser(const StoreProfile& profile) {
+bool AccountStore::updateFirstUser(const StoreProfile& profile) {
     QVariantMap values{{QStringLiteral("latitude"), profile.latitude},
                        {QStringLiteral("longitude"), profile.longitude}};
     auto put = [&values](const char* column, const std::optional<QString>& value) {
@@ -68,73 +72,77 @@ bool DB::updateFirstUser(const StoreProfile& profile) {
 
     bool ok = false;
     const std::optional<QVariantMap> row =
-        selectFirst(QStringLiteral("SELECT id FROM Users ORDER BY id ASC LIMIT 1"), {}, &ok);
+        _db.selectFirst(QStringLiteral("SELECT id FROM Users ORDER BY id ASC LIMIT 1"), {}, &ok);
     if (!ok) {
         return false;
     }
     if (!row) {
         return true;  // No account row: nothing to change.
     }
-    return updateMap(QStringLiteral("Users"), values, QStringLiteral("id = ?"),
-                     {row->value(QStringLiteral("id"))})
+    return _db
+        .updateMap(QStringLiteral("Users"), values, QStringLiteral("id = ?"),
+                   {row->value(QStringLiteral("id"))})
         .ok;
 }
 
-bool DB::updateUserDeviceInfo(qint64 id, qint64 deviceNumber, const QString& deviceCode) {
-    return exec(QStringLiteral("UPDATE Users SET deviceNumber = ?, deviceCode = ? WHERE id = ?"),
-                {deviceNumber, deviceCode, id});
+bool AccountStore::updateUserDeviceInfo(qint64 id, qint64 deviceNumber, const QString& deviceCode) {
+    return _db.exec(
+        QStringLiteral("UPDATE Users SET deviceNumber = ?, deviceCode = ? WHERE id = ?"),
+        {deviceNumber, deviceCode, id});
 }
 
-bool DB::deleteUser(qint64 id) {
-    return exec(QStringLiteral("DELETE FROM Users WHERE id=?"), {id});
+bool AccountStore::deleteUser(qint64 id) {
+    return _db.exec(QStringLiteral("DELETE FROM Users WHERE id=?"), {id});
 }
 
-WriteResult DB::updateLastClubDate() {
-    const QString today = datetext::writeDate(clock().now().date());
-    return run(QStringLiteral("UPDATE Users SET lastClubDate = ? WHERE id = (SELECT id FROM Users "
-                              "LIMIT 1)"),
-               {today})
+WriteResult AccountStore::updateLastClubDate() {
+    const QString today = datetext::writeDate(_db.clock().now().date());
+    return _db
+        .run(QStringLiteral("UPDATE Users SET lastClubDate = ? WHERE id = (SELECT id FROM Users "
+                            "LIMIT 1)"),
+             {today})
         .written();
 }
 
-bool DB::upsertTemporaryData(qint64 id) {
-    return exec(QStringLiteral("INSERT OR REPLACE INTO TemporaryData (id) VALUES (?)"), {id});
+bool AccountStore::upsertTemporaryData(qint64 id) {
+    return _db.exec(QStringLiteral("INSERT OR REPLACE INTO TemporaryData (id) VALUES (?)"), {id});
 }
 
-qint64 DB::getLastTemporaryDataId() {
-    return selectValue(QStringLiteral("SELECT id FROM TemporaryData ORDER BY id DESC LIMIT 1"))
+qint64 AccountStore::getLastTemporaryDataId() {
+    return _db.selectValue(QStringLiteral("SELECT id FROM TemporaryData ORDER BY id DESC LIMIT 1"))
         .toLongLong();
 }
 
-int DB::unsentInvoiceCount() {
-    return selectValue(
-               QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"))
+int AccountStore::unsentInvoiceCount() {
+    return _db
+        .selectValue(
+            QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"))
         .toInt();
 }
 
-bool DB::clearDatabase(UnsentSales unsent) {
+bool AccountStore::clearDatabase(UnsentSales unsent) {
     bool ok = false;
     const int unsentCount =
-        selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"),
-                    {}, &ok)
+        _db.selectValue(
+               QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), {},
+               &ok)
             .toInt();
     if (!ok) {
         return false;
     }
     if (unsentCount > 0 && unsent == UnsentSales::Refuse) {
         // Offline sales exist nowhere else: never drop them without the user knowing.
-        _lastError = QStringLiteral(
-                         "%1 فاکتور فروش هنوز به سرور ارسال نشده است. پیش از "
-                         "پاک‌کردن "
-                         "اطلاعات، اتصال به اینترنت را برقرار کنید تا ارسال شوند.")
-                         .arg(unsentCount);
+        _db.setLastError(QStringLiteral("%1 فاکتور فروش هنوز به سرور ارسال نشده است. پیش از "
+                                        "پاک‌کردن "
+                                        "اطلاعات، اتصال به اینترنت را برقرار کنید تا ارسال شوند.")
+                             .arg(unsentCount));
         qWarning("DB: clearing refused: %d unsent sale invoices", unsentCount);
         return false;
     }
-    return transaction([&] {
+    return _db.transaction([&] {
         // Without the sold-line triggers the invoices go at once instead of row by row; the
         // sold lines are then made again from the invoices that stay.
-        if (!dropSoldLines()) {
+        if (!_db.dropSoldLines()) {
             return false;
         }
         for (const char* table : kClearedTables) {
@@ -142,10 +150,10 @@ bool DB::clearDatabase(UnsentSales unsent) {
             if (unsent == UnsentSales::Keep && qstrcmp(table, "StoreMainInvoices") == 0) {
                 statement += QStringLiteral(" WHERE isRegistered != 0");
             }
-            if (!exec(statement)) {
+            if (!_db.exec(statement)) {
                 return false;
             }
         }
-        return createSoldLines();
+        return _db.createSoldLines();
     });
 }

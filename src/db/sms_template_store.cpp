@@ -1,8 +1,12 @@
+#include "db/sms_template_store.h"
+
 #include "db/db.h"
 
 // The device's SMS wordings. The five defaults fill an empty table on first read.
 
-QList<SmsTemplate> DB::defaultTemplates() {
+SmsTemplateStore::SmsTemplateStore(DB& db) : _db(db) {}
+
+QList<SmsTemplate> SmsTemplateStore::defaultTemplates() {
     const QStringList texts = {
         QStringLiteral("✅ فاکتور شماره $1\nتعداد کالا: $2\nجمع کل قابل پرداخت: $4\n"
                        "مبلغ پرداخت شده: $6\nمبلغ باقی مانده: $7\nلینک مشاهده فاکتور: $5"),
@@ -27,10 +31,10 @@ QList<SmsTemplate> DB::defaultTemplates() {
     return templates;
 }
 
-QList<SmsTemplate> DB::getTemplates() {
+QList<SmsTemplate> SmsTemplateStore::getTemplates() {
     bool ok = false;
     const QList<QVariantMap> rows =
-        selectRows(QStringLiteral("SELECT * FROM SmsTemplates ORDER BY id ASC"), {}, &ok);
+        _db.selectRows(QStringLiteral("SELECT * FROM SmsTemplates ORDER BY id ASC"), {}, &ok);
     if (!ok) {
         return {};
     }
@@ -43,9 +47,9 @@ QList<SmsTemplate> DB::getTemplates() {
     }
     templates = defaultTemplates();
     // All five or none, so a failure never leaves a half-filled table.
-    const bool filled = transaction([&] {
+    const bool filled = _db.transaction([&] {
         for (SmsTemplate& smsTemplate : templates) {
-            const SqlResult result = run(
+            const SqlResult result = _db.run(
                 QStringLiteral("INSERT INTO SmsTemplates (id, content, isActive) VALUES (?, ?, ?)"),
                 {QVariant(), smsTemplate.content, smsTemplate.isActive});
             if (!result.ok) {
@@ -58,18 +62,18 @@ QList<SmsTemplate> DB::getTemplates() {
     return filled ? templates : QList<SmsTemplate>();
 }
 
-bool DB::updateTemplate(const SmsTemplate& smsTemplate) {
+bool SmsTemplateStore::updateTemplate(const SmsTemplate& smsTemplate) {
     if (!smsTemplate.id) {
         return false;
     }
-    return exec(QStringLiteral("UPDATE SmsTemplates SET id = ?, content = ?, isActive = ? "
-                               "WHERE id = ?"),
-                {*smsTemplate.id, smsTemplate.content, smsTemplate.isActive, *smsTemplate.id});
+    return _db.exec(QStringLiteral("UPDATE SmsTemplates SET id = ?, content = ?, isActive = ? "
+                                   "WHERE id = ?"),
+                    {*smsTemplate.id, smsTemplate.content, smsTemplate.isActive, *smsTemplate.id});
 }
 
-bool DB::setActiveTemplate(qint64 id) {
-    return transaction([&] {
-        return exec(QStringLiteral("UPDATE SmsTemplates SET isActive = 0")) &&
-               exec(QStringLiteral("UPDATE SmsTemplates SET isActive = 1 WHERE id = ?"), {id});
+bool SmsTemplateStore::setActiveTemplate(qint64 id) {
+    return _db.transaction([&] {
+        return _db.exec(QStringLiteral("UPDATE SmsTemplates SET isActive = 0")) &&
+               _db.exec(QStringLiteral("UPDATE SmsTemplates SET isActive = 1 WHERE id = ?"), {id});
     });
 }

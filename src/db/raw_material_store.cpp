@@ -1,3 +1,5 @@
+#include "db/raw_material_store.h"
+
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
@@ -30,22 +32,26 @@ QList<StoreInitProductFormula> readFormulas(const QList<QVariantMap>& rows, cons
 
 }  // namespace
 
-QList<StoreInitProduct> DB::getAllStoreInitProducts() {
-    return readMaterials(selectRows(QStringLiteral("SELECT * FROM StoreInitProducts ORDER BY id")),
-                         "getAllStoreInitProducts");
+RawMaterialStore::RawMaterialStore(DB& db) : _db(db) {}
+
+QList<StoreInitProduct> RawMaterialStore::getAllStoreInitProducts() {
+    return readMaterials(
+        _db.selectRows(QStringLiteral("SELECT * FROM StoreInitProducts ORDER BY id")),
+        "getAllStoreInitProducts");
 }
 
-QList<StoreInitProduct> DB::getInitProductsPaginated(int offset, bool* ok) {
+QList<StoreInitProduct> RawMaterialStore::getInitProductsPaginated(int offset, bool* ok) {
     return readMaterials(
-        selectRows(QStringLiteral("SELECT * FROM StoreInitProducts ORDER BY id LIMIT ? OFFSET ?"),
-                   {kMaterialsPageSize, dbrecords::pageOffset(offset)}, ok),
+        _db.selectRows(
+            QStringLiteral("SELECT * FROM StoreInitProducts ORDER BY id LIMIT ? OFFSET ?"),
+            {kMaterialsPageSize, dbrecords::pageOffset(offset)}, ok),
         "getInitProductsPaginated");
 }
 
-QList<StoreInitProduct> DB::searchInitProductsByNamePaginated(const QString& text, int offset,
-                                                              bool* ok) {
+QList<StoreInitProduct> RawMaterialStore::searchInitProductsByNamePaginated(const QString& text,
+                                                                            int offset, bool* ok) {
     return readMaterials(
-        selectRows(
+        _db.selectRows(
             QStringLiteral("SELECT * FROM StoreInitProducts WHERE name LIKE ? ESCAPE '\\' "
                            "ORDER BY id LIMIT ? OFFSET ?"),
             {dbrecords::containsPattern(text), kMaterialsPageSize, dbrecords::pageOffset(offset)},
@@ -53,9 +59,10 @@ QList<StoreInitProduct> DB::searchInitProductsByNamePaginated(const QString& tex
         "searchInitProductsByNamePaginated");
 }
 
-std::optional<StoreInitProduct> DB::getStoreInitProductById(qint64 id) {
+std::optional<StoreInitProduct> RawMaterialStore::getStoreInitProductById(qint64 id) {
     const auto materials = readMaterials(
-        selectRows(QStringLiteral("SELECT * FROM StoreInitProducts WHERE id = ? LIMIT 1"), {id}),
+        _db.selectRows(QStringLiteral("SELECT * FROM StoreInitProducts WHERE id = ? LIMIT 1"),
+                       {id}),
         "getStoreInitProductById");
     if (materials.isEmpty()) {
         return std::nullopt;
@@ -63,12 +70,12 @@ std::optional<StoreInitProduct> DB::getStoreInitProductById(qint64 id) {
     return materials.first();
 }
 
-bool DB::insertMultipleProductsSafely(const QList<StoreInitProduct>& materials) {
-    return transaction([&]() {
+bool RawMaterialStore::insertMultipleProductsSafely(const QList<StoreInitProduct>& materials) {
+    return _db.transaction([&]() {
         for (const StoreInitProduct& material : materials) {
             QVariantMap row = material.toMap();
             row.remove(QStringLiteral("inFormulaCount"));
-            if (!insertMap(QStringLiteral("StoreInitProducts"), row, Conflict::Ignore).ok) {
+            if (!_db.insertMap(QStringLiteral("StoreInitProducts"), row, DB::Conflict::Ignore).ok) {
                 return false;
             }
         }
@@ -76,47 +83,50 @@ bool DB::insertMultipleProductsSafely(const QList<StoreInitProduct>& materials) 
     });
 }
 
-bool DB::updateStoreInitProduct(const StoreInitProduct& material, qint64 id) {
-    return exec(
+bool RawMaterialStore::updateStoreInitProduct(const StoreInitProduct& material, qint64 id) {
+    return _db.exec(
         QStringLiteral(
             "UPDATE StoreInitProducts SET name = ?, unit = ?, price = ?, count = ? WHERE id = ?"),
         {material.name, material.unit, material.price, material.count, id});
 }
 
-bool DB::updateStoreInitProductCount(qint64 id, double count) {
-    return exec(QStringLiteral("UPDATE StoreInitProducts SET count = ? WHERE id = ?"), {count, id});
+bool RawMaterialStore::updateStoreInitProductCount(qint64 id, double count) {
+    return _db.exec(QStringLiteral("UPDATE StoreInitProducts SET count = ? WHERE id = ?"),
+                    {count, id});
 }
 
-bool DB::updateStoreInitProductStock(qint64 id, double count, std::optional<qint64> price) {
+bool RawMaterialStore::updateStoreInitProductStock(qint64 id, double count,
+                                                   std::optional<qint64> price) {
     if (!price) {
         return updateStoreInitProductCount(id, count);
     }
-    return exec(QStringLiteral("UPDATE StoreInitProducts SET count = ?, price = ? WHERE id = ?"),
-                {count, *price, id});
+    return _db.exec(
+        QStringLiteral("UPDATE StoreInitProducts SET count = ?, price = ? WHERE id = ?"),
+        {count, *price, id});
 }
 
-bool DB::decreaseStoreInitProductCount(qint64 id, double amount) {
-    return transaction([&]() {
-        const auto row = selectFirst(
+bool RawMaterialStore::decreaseStoreInitProductCount(qint64 id, double amount) {
+    return _db.transaction([&]() {
+        const auto row = _db.selectFirst(
             QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = ? LIMIT 1"), {id});
         if (!row) {
             return true;
         }
         const double stock = jsonnum::realOr(row->value(QStringLiteral("count")), 0.0);
         const double left = std::max(stock - amount, 0.0);
-        return exec(QStringLiteral("UPDATE StoreInitProducts SET count = ? WHERE id = ?"),
-                    {left, id});
+        return _db.exec(QStringLiteral("UPDATE StoreInitProducts SET count = ? WHERE id = ?"),
+                        {left, id});
     });
 }
 
-std::optional<StoreInitProductFormula> DB::getStoreInitProductFormulaByMainProductId(
+std::optional<StoreInitProductFormula> RawMaterialStore::getStoreInitProductFormulaByMainProductId(
     qint64 productId) {
     bool ok = false;
-    const auto rows = selectRows(
+    const auto rows = _db.selectRows(
         QStringLiteral("SELECT * FROM StoreInitProductFormula WHERE mainProductId = ? LIMIT 1"),
         {productId}, &ok);
     if (!ok) {
-        qWarning().noquote() << "Error retrieving record by mainProductId: " + lastError();
+        qWarning().noquote() << "Error retrieving record by mainProductId: " + _db.lastError();
         return std::nullopt;
     }
     const auto formulas = readFormulas(rows, "getStoreInitProductFormulaByMainProductId");
@@ -126,47 +136,49 @@ std::optional<StoreInitProductFormula> DB::getStoreInitProductFormulaByMainProdu
     return formulas.first();
 }
 
-bool DB::existsStoreInitProductFormulaByMainProductId(qint64 productId) {
+bool RawMaterialStore::existsStoreInitProductFormulaByMainProductId(qint64 productId) {
     bool ok = false;
-    const auto row = selectFirst(
+    const auto row = _db.selectFirst(
         QStringLiteral("SELECT id FROM StoreInitProductFormula WHERE mainProductId = ? LIMIT 1"),
         {productId}, &ok);
     if (!ok) {
-        qWarning().noquote() << "Error checking existence by mainProductId: " + lastError();
+        qWarning().noquote() << "Error checking existence by mainProductId: " + _db.lastError();
         return false;
     }
     return row.has_value();
 }
 
-QList<StoreInitProductFormula> DB::getStoreInitProductFormulasPaginated(int offset,
-                                                                        const QString& nameFilter) {
+QList<StoreInitProductFormula> RawMaterialStore::getStoreInitProductFormulasPaginated(
+    int offset, const QString& nameFilter) {
     const QString base = QStringLiteral(
         "SELECT sif.* FROM StoreInitProductFormula sif "
         "INNER JOIN StoreProducts sp ON sif.mainProductId = sp.id ");
     if (nameFilter.isEmpty()) {
-        return readFormulas(selectRows(base + QStringLiteral("ORDER BY sif.id LIMIT ? OFFSET ?"),
-                                       {kFormulasPageSize, dbrecords::pageOffset(offset)}),
-                            "getStoreInitProductFormulasPaginated");
+        return readFormulas(
+            _db.selectRows(base + QStringLiteral("ORDER BY sif.id LIMIT ? OFFSET ?"),
+                           {kFormulasPageSize, dbrecords::pageOffset(offset)}),
+            "getStoreInitProductFormulasPaginated");
     }
     return readFormulas(
-        selectRows(base + QStringLiteral("WHERE sp.name LIKE ? ESCAPE '\\' ORDER BY sif.id "
-                                         "LIMIT ? OFFSET ?"),
-                   {dbrecords::containsPattern(nameFilter), kFormulasPageSize,
-                    dbrecords::pageOffset(offset)}),
+        _db.selectRows(base + QStringLiteral("WHERE sp.name LIKE ? ESCAPE '\\' ORDER BY sif.id "
+                                             "LIMIT ? OFFSET ?"),
+                       {dbrecords::containsPattern(nameFilter), kFormulasPageSize,
+                        dbrecords::pageOffset(offset)}),
         "getStoreInitProductFormulasPaginated");
 }
 
-qint64 DB::insertStoreInitProductFormula(const StoreInitProductFormula& formula) {
-    const SqlResult result =
-        insertMap(QStringLiteral("StoreInitProductFormula"), formula.toMap(), Conflict::Replace);
+qint64 RawMaterialStore::insertStoreInitProductFormula(const StoreInitProductFormula& formula) {
+    const SqlResult result = _db.insertMap(QStringLiteral("StoreInitProductFormula"),
+                                           formula.toMap(), DB::Conflict::Replace);
     if (!result.ok) {
         return -1;
     }
     return jsonnum::intOr(result.lastInsertId, -1);
 }
 
-bool DB::updateAllInitProductByMainProductId(qint64 productId, const QString& allInitProduct) {
-    return exec(
+bool RawMaterialStore::updateAllInitProductByMainProductId(qint64 productId,
+                                                           const QString& allInitProduct) {
+    return _db.exec(
         QStringLiteral(
             "UPDATE StoreInitProductFormula SET allInitProduct = ? WHERE mainProductId = ?"),
         {allInitProduct, productId});
@@ -208,10 +220,12 @@ bool storeFormulas(DB& db, const QList<StoreInitProductFormula>& formulas, bool 
 
 }  // namespace
 
-bool DB::insertOrUpdateStoreInitProductFormula(const QList<StoreInitProductFormula>& formulas) {
-    return storeFormulas(*this, formulas, true);
+bool RawMaterialStore::insertOrUpdateStoreInitProductFormula(
+    const QList<StoreInitProductFormula>& formulas) {
+    return storeFormulas(_db, formulas, true);
 }
 
-bool DB::insertStoreInitProductFormulaBatch(const QList<StoreInitProductFormula>& formulas) {
-    return storeFormulas(*this, formulas, false);
+bool RawMaterialStore::insertStoreInitProductFormulaBatch(
+    const QList<StoreInitProductFormula>& formulas) {
+    return storeFormulas(_db, formulas, false);
 }

@@ -1,3 +1,5 @@
+#include "db/customer_store.h"
+
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
@@ -15,54 +17,56 @@ constexpr int kCustomerInvoicesPageSize = 50;
 
 }  // namespace
 
-std::optional<StoreUser> DB::getStoreUserByPhone(const QString& phone) {
-    const auto row =
-        selectFirst(QStringLiteral("SELECT * FROM StoreUsers WHERE phone = ? LIMIT 1"), {phone});
+CustomerStore::CustomerStore(DB& db) : _db(db) {}
+
+std::optional<StoreUser> CustomerStore::getStoreUserByPhone(const QString& phone) {
+    const auto row = _db.selectFirst(
+        QStringLiteral("SELECT * FROM StoreUsers WHERE phone = ? LIMIT 1"), {phone});
     if (!row) {
         return std::nullopt;
     }
     return StoreUser::fromMap(*row, false);
 }
 
-std::optional<StoreUser> DB::getStoreUserById(qint64 id) {
+std::optional<StoreUser> CustomerStore::getStoreUserById(qint64 id) {
     const auto row =
-        selectFirst(QStringLiteral("SELECT * FROM StoreUsers WHERE id = ? LIMIT 1"), {id});
+        _db.selectFirst(QStringLiteral("SELECT * FROM StoreUsers WHERE id = ? LIMIT 1"), {id});
     if (!row) {
         return std::nullopt;
     }
     return StoreUser::fromMap(*row, false);
 }
 
-bool DB::insertStoreUser(const StoreUser& user) {
+bool CustomerStore::insertStoreUser(const StoreUser& user) {
     // The next number and the write happen together, so two new customers never share one.
-    return transaction([&]() {
+    return _db.transaction([&]() {
         QVariantMap row = user.toMap();
         if (user.seqId == 0) {
             bool ok = false;
-            const QVariant maxSeq =
-                selectValue(QStringLiteral("SELECT MAX(seqId) as maxSeq FROM StoreUsers"), {}, &ok);
+            const QVariant maxSeq = _db.selectValue(
+                QStringLiteral("SELECT MAX(seqId) as maxSeq FROM StoreUsers"), {}, &ok);
             if (!ok) {
                 return false;
             }
             row.insert(QStringLiteral("seqId"), jsonnum::intOr(maxSeq) + 1);
         }
-        return insertMap(QStringLiteral("StoreUsers"), row, Conflict::Replace).ok;
+        return _db.insertMap(QStringLiteral("StoreUsers"), row, DB::Conflict::Replace).ok;
     });
 }
 
-bool DB::updateStoreUser(qint64 id, const QString& name, const QString& address) {
-    return exec(QStringLiteral("UPDATE StoreUsers SET name = ?, address = ? WHERE id = ?"),
-                {name, address, id});
+bool CustomerStore::updateStoreUser(qint64 id, const QString& name, const QString& address) {
+    return _db.exec(QStringLiteral("UPDATE StoreUsers SET name = ?, address = ? WHERE id = ?"),
+                    {name, address, id});
 }
 
-QList<StoreUser> DB::getPagedUsers(int page) {
+QList<StoreUser> CustomerStore::getPagedUsers(int page) {
     return parseUsersFromDB(
-        selectRows(QStringLiteral("SELECT id, name, phone, address, selected FROM StoreUsers "
-                                  "ORDER BY id DESC LIMIT ? OFFSET ?"),
-                   {kUsersPageSize, qint64(dbrecords::pageOffset(page)) * kUsersPageSize}));
+        _db.selectRows(QStringLiteral("SELECT id, name, phone, address, selected FROM StoreUsers "
+                                      "ORDER BY id DESC LIMIT ? OFFSET ?"),
+                       {kUsersPageSize, qint64(dbrecords::pageOffset(page)) * kUsersPageSize}));
 }
 
-QList<StoreUser> DB::parseUsersFromDB(const QList<QVariantMap>& rows) {
+QList<StoreUser> CustomerStore::parseUsersFromDB(const QList<QVariantMap>& rows) {
     QList<StoreUser> users;
     users.reserve(rows.size());
     for (const auto& row : rows) {
@@ -120,46 +124,46 @@ ReadResult<QList<QVariantMap>> readUsersWithDebt(QSqlDatabase connection) {
 
 }  // namespace
 
-QList<QVariantMap> DB::getNewestBuyers(int limit) {
-    return readNewestBuyers(database(), limit).value;
+QList<QVariantMap> CustomerStore::getNewestBuyers(int limit) {
+    return readNewestBuyers(_db.database(), limit).value;
 }
 
-QFuture<ReadResult<QList<QVariantMap>>> DB::getNewestBuyersAsync(int limit) {
+QFuture<ReadResult<QList<QVariantMap>>> CustomerStore::getNewestBuyersAsync(int limit) {
     return dbrecords::readOnWorker(
-        *this, [limit](QSqlDatabase connection) { return readNewestBuyers(connection, limit); });
+        _db, [limit](QSqlDatabase connection) { return readNewestBuyers(connection, limit); });
 }
 
-QList<QVariantMap> DB::getUsersByDateRange(const QString& from, const QString& to) {
-    return readUsersByDateRange(database(), from, to).value;
+QList<QVariantMap> CustomerStore::getUsersByDateRange(const QString& from, const QString& to) {
+    return readUsersByDateRange(_db.database(), from, to).value;
 }
 
-QFuture<ReadResult<QList<QVariantMap>>> DB::getUsersByDateRangeAsync(const QString& from,
-                                                                     const QString& to) {
-    return dbrecords::readOnWorker(*this, [from, to](QSqlDatabase connection) {
+QFuture<ReadResult<QList<QVariantMap>>> CustomerStore::getUsersByDateRangeAsync(const QString& from,
+                                                                                const QString& to) {
+    return dbrecords::readOnWorker(_db, [from, to](QSqlDatabase connection) {
         return readUsersByDateRange(connection, from, to);
     });
 }
 
-QList<QVariantMap> DB::getUsersWithDebt() {
-    return readUsersWithDebt(database()).value;
+QList<QVariantMap> CustomerStore::getUsersWithDebt() {
+    return readUsersWithDebt(_db.database()).value;
 }
 
-QFuture<ReadResult<QList<QVariantMap>>> DB::getUsersWithDebtAsync() {
-    return dbrecords::readOnWorker(*this, &readUsersWithDebt);
+QFuture<ReadResult<QList<QVariantMap>>> CustomerStore::getUsersWithDebtAsync() {
+    return dbrecords::readOnWorker(_db, &readUsersWithDebt);
 }
 
-qint64 DB::getUserLotteryByPhone(const QString& phone) {
+qint64 CustomerStore::getUserLotteryByPhone(const QString& phone) {
     const QVariant lottery =
-        selectValue(QStringLiteral("SELECT lottery FROM StoreUsers WHERE phone = ? LIMIT 1"),
-                    {phone.trimmed()});
+        _db.selectValue(QStringLiteral("SELECT lottery FROM StoreUsers WHERE phone = ? LIMIT 1"),
+                        {phone.trimmed()});
     return jsonnum::intOr(lottery, 0);
 }
 
-WriteResult DB::increaseUserLotteryIfPossible(qint64 id, qint64 amount) {
+WriteResult CustomerStore::increaseUserLotteryIfPossible(qint64 id, qint64 amount) {
     WriteResult result = WriteResult::NothingToChange;
-    const bool ok = transaction([&]() {
+    const bool ok = _db.transaction([&]() {
         bool readOk = false;
-        const auto row = selectFirst(
+        const auto row = _db.selectFirst(
             QStringLiteral("SELECT lottery FROM StoreUsers WHERE id = ? LIMIT 1"), {id}, &readOk);
         if (!readOk) {
             return false;
@@ -168,15 +172,15 @@ WriteResult DB::increaseUserLotteryIfPossible(qint64 id, qint64 amount) {
             return true;
         }
         const qint64 credit = jsonnum::intOr(row->value(QStringLiteral("lottery")), 0);
-        result = run(QStringLiteral("UPDATE StoreUsers SET lottery = ? WHERE id = ?"),
-                     {credit + amount, id})
+        result = _db.run(QStringLiteral("UPDATE StoreUsers SET lottery = ? WHERE id = ?"),
+                         {credit + amount, id})
                      .written();
         return result != WriteResult::Failed;
     });
     return ok ? result : WriteResult::Failed;
 }
 
-bool DB::insertOrUpdateTransaction(const QVariantMap& transaction) {
+bool CustomerStore::insertOrUpdateTransaction(const QVariantMap& transaction) {
     QVariantMap row;
     if (transaction.contains(QStringLiteral("id"))) {
         row.insert(QStringLiteral("id"), transaction.value(QStringLiteral("id")));
@@ -195,56 +199,56 @@ bool DB::insertOrUpdateTransaction(const QVariantMap& transaction) {
                jsonnum::intOr(transaction.value(QStringLiteral("invoiceIds")), 0));
     row.insert(QStringLiteral("description"),
                transaction.value(QStringLiteral("description"), QString()).toString());
-    return insertMap(QStringLiteral("StoreUserTransactions"), row, Conflict::Replace).ok;
+    return _db.insertMap(QStringLiteral("StoreUserTransactions"), row, DB::Conflict::Replace).ok;
 }
 
-QList<QVariantMap> DB::getTransactionsByPhone(const QString& phone) {
-    return selectRows(
+QList<QVariantMap> CustomerStore::getTransactionsByPhone(const QString& phone) {
+    return _db.selectRows(
         QStringLiteral("SELECT t.*, i.seqId AS invoiceSeqId, i.deviceCode AS invoiceDeviceCode "
                        "FROM StoreUserTransactions t LEFT JOIN StoreMainInvoices i "
                        "ON t.invoiceId = i.id WHERE t.phone = ? ORDER BY t.date DESC, t.id DESC"),
         {phone});
 }
 
-QList<QVariantMap> DB::getInvoicesWithDebtByPhone(const QString& phone, int offset) {
+QList<QVariantMap> CustomerStore::getInvoicesWithDebtByPhone(const QString& phone, int offset) {
     bool ok = false;
-    const auto rows = selectRows(
+    const auto rows = _db.selectRows(
         QStringLiteral("SELECT id, seqId, date, time, debt, off, clubOff, allOrders, hasDebt, "
                        "paymentItems, isRegistered, deviceCode FROM StoreMainInvoices "
                        "WHERE phone = ? AND hasDebt = 1 ORDER BY date DESC, time DESC "
                        "LIMIT ? OFFSET ?"),
         {phone, kDebtPageSize, dbrecords::pageOffset(offset)}, &ok);
     if (!ok) {
-        qWarning().noquote() << "Error: " + lastError();
+        qWarning().noquote() << "Error: " + _db.lastError();
         return {};
     }
     return rows;
 }
 
-int DB::countTotalInvoicesWithDebt(const QString& phone) {
+int CustomerStore::countTotalInvoicesWithDebt(const QString& phone) {
     bool ok = false;
-    const QVariant count = selectValue(
+    const QVariant count = _db.selectValue(
         QStringLiteral(
             "SELECT COUNT(id) AS count FROM StoreMainInvoices WHERE phone = ? AND hasDebt = 1"),
         {phone}, &ok);
     if (!ok) {
-        qWarning().noquote() << "Error counting total debt invoices: " + lastError();
+        qWarning().noquote() << "Error counting total debt invoices: " + _db.lastError();
         return 0;
     }
     return int(jsonnum::intOr(count));
 }
 
-void DB::getAllInvoicesWithDebtByPhone(
+void CustomerStore::getAllInvoicesWithDebtByPhone(
     const QString& phone, const std::function<bool(const QList<QVariantMap>&)>& onBatch) {
     for (qint64 offset = 0;; offset += kDebtBatchSize) {
         bool ok = false;
-        const auto batch = selectRows(
+        const auto batch = _db.selectRows(
             QStringLiteral("SELECT id, date, time, debt, off, clubOff, allOrders, hasDebt, "
                            "paymentItems FROM StoreMainInvoices WHERE phone = ? AND hasDebt = 1 "
                            "ORDER BY date DESC, time DESC, id DESC LIMIT ? OFFSET ?"),
             {phone, kDebtBatchSize, offset}, &ok);
         if (!ok) {
-            qWarning().noquote() << "Error: " + lastError();
+            qWarning().noquote() << "Error: " + _db.lastError();
             onBatch({});
             return;
         }
@@ -267,19 +271,19 @@ ReadResult<QList<QVariantMap>> readUserDebtInvoices(QSqlDatabase connection, con
 
 }  // namespace
 
-QList<QVariantMap> DB::getUserDebtInvoices(const QString& phone) {
-    return readUserDebtInvoices(database(), phone).value;
+QList<QVariantMap> CustomerStore::getUserDebtInvoices(const QString& phone) {
+    return readUserDebtInvoices(_db.database(), phone).value;
 }
 
-QFuture<ReadResult<QList<QVariantMap>>> DB::getUserDebtInvoicesAsync(const QString& phone) {
-    return dbrecords::readOnWorker(*this, [phone](QSqlDatabase connection) {
-        return readUserDebtInvoices(connection, phone);
-    });
+QFuture<ReadResult<QList<QVariantMap>>> CustomerStore::getUserDebtInvoicesAsync(
+    const QString& phone) {
+    return dbrecords::readOnWorker(
+        _db, [phone](QSqlDatabase connection) { return readUserDebtInvoices(connection, phone); });
 }
 
-QList<StoreUser> DB::getSuggestionsUsers(const QString& text, int limit) {
+QList<StoreUser> CustomerStore::getSuggestionsUsers(const QString& text, int limit) {
     const QString pattern = dbrecords::containsPattern(text.toLower());
-    const auto rows = selectRows(
+    const auto rows = _db.selectRows(
         QStringLiteral("SELECT * FROM StoreUsers WHERE LOWER(name) LIKE ? ESCAPE '\\' "
                        "OR phone LIKE ? ESCAPE '\\' OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' "
                        "LIMIT ?"),
@@ -292,8 +296,9 @@ QList<StoreUser> DB::getSuggestionsUsers(const QString& text, int limit) {
     return users;
 }
 
-QList<StoreMainInvoice> DB::getInvoicesByPhoneWithPaging(const QString& phone, int offset) {
-    const auto rows = selectRows(
+QList<StoreMainInvoice> CustomerStore::getInvoicesByPhoneWithPaging(const QString& phone,
+                                                                    int offset) {
+    const auto rows = _db.selectRows(
         QStringLiteral(
             "SELECT * FROM StoreMainInvoices WHERE phone = ? ORDER BY id DESC LIMIT ? OFFSET ?"),
         {phone.trimmed(), kCustomerInvoicesPageSize, dbrecords::pageOffset(offset)});
@@ -311,13 +316,13 @@ constexpr int kCustomerListPageSize = 50;
 
 // The three orders of the customer list; ties fall to the name, then the row id, so a page
 // boundary never splits or repeats a customer.
-QString customerOrderBy(DB::CustomerOrder order) {
+QString customerOrderBy(CustomerStore::CustomerOrder order) {
     switch (order) {
-        case DB::CustomerOrder::MostPurchase:
+        case CustomerStore::CustomerOrder::MostPurchase:
             return QStringLiteral("totalPurchase DESC, su.name COLLATE NOCASE ASC, su.id ASC");
-        case DB::CustomerOrder::LeastPurchase:
+        case CustomerStore::CustomerOrder::LeastPurchase:
             return QStringLiteral("totalPurchase ASC, su.name COLLATE NOCASE ASC, su.id ASC");
-        case DB::CustomerOrder::Alphabet:
+        case CustomerStore::CustomerOrder::Alphabet:
             break;
     }
     return QStringLiteral("su.name COLLATE NOCASE ASC, su.id ASC");
@@ -325,8 +330,8 @@ QString customerOrderBy(DB::CustomerOrder order) {
 
 // The name order walks the name index and sums only the rows it returns; the purchase orders
 // need every total first, summed once per phone from the phone index.
-QString customerSelect(DB::CustomerOrder order, const QString& where) {
-    if (order == DB::CustomerOrder::Alphabet) {
+QString customerSelect(CustomerStore::CustomerOrder order, const QString& where) {
+    if (order == CustomerStore::CustomerOrder::Alphabet) {
         return QStringLiteral(
                    "SELECT su.*, (SELECT COALESCE(SUM(smi.finalPrice), 0) FROM "
                    "StoreMainInvoices smi WHERE smi.phone = su.phone) AS totalPurchase "
@@ -353,8 +358,8 @@ ReadResult<QList<StoreUser>> usersOf(ReadResult<QList<QVariantMap>> rows, const 
     return ReadResult<QList<StoreUser>>::success(users);
 }
 
-ReadResult<QList<StoreUser>> readCustomerPage(QSqlDatabase connection, DB::CustomerOrder order,
-                                              int offset) {
+ReadResult<QList<StoreUser>> readCustomerPage(QSqlDatabase connection,
+                                              CustomerStore::CustomerOrder order, int offset) {
     return usersOf(
         dbrecords::selectResult(
             connection, customerSelect(order, QString()) + QStringLiteral(" LIMIT ? OFFSET ?"),
@@ -363,7 +368,7 @@ ReadResult<QList<StoreUser>> readCustomerPage(QSqlDatabase connection, DB::Custo
 }
 
 ReadResult<QList<StoreUser>> readCustomerSearch(QSqlDatabase connection, const QString& pattern,
-                                                DB::CustomerOrder order) {
+                                                CustomerStore::CustomerOrder order) {
     return usersOf(
         dbrecords::selectResult(
             connection,
@@ -376,7 +381,7 @@ ReadResult<QList<StoreUser>> readCustomerSearch(QSqlDatabase connection, const Q
 
 }  // namespace
 
-DB::CustomerOrder DB::customerOrderFromKey(const QString& key) {
+CustomerStore::CustomerOrder CustomerStore::customerOrderFromKey(const QString& key) {
     if (key == QLatin1String("most_purchase")) {
         return CustomerOrder::MostPurchase;
     }
@@ -386,30 +391,33 @@ DB::CustomerOrder DB::customerOrderFromKey(const QString& key) {
     return CustomerOrder::Alphabet;
 }
 
-ReadResult<QList<StoreUser>> DB::readStoreUsersPage(CustomerOrder order, int offset) {
-    return readCustomerPage(database(), order, offset);
+ReadResult<QList<StoreUser>> CustomerStore::readStoreUsersPage(CustomerOrder order, int offset) {
+    return readCustomerPage(_db.database(), order, offset);
 }
 
-QFuture<ReadResult<QList<StoreUser>>> DB::readStoreUsersPageAsync(CustomerOrder order, int offset) {
-    return dbrecords::readOnWorker(*this, [order, offset](QSqlDatabase connection) {
+QFuture<ReadResult<QList<StoreUser>>> CustomerStore::readStoreUsersPageAsync(CustomerOrder order,
+                                                                             int offset) {
+    return dbrecords::readOnWorker(_db, [order, offset](QSqlDatabase connection) {
         return readCustomerPage(connection, order, offset);
     });
 }
 
-ReadResult<QList<StoreUser>> DB::searchStoreUsers(const QString& pattern, CustomerOrder order) {
-    return readCustomerSearch(database(), pattern, order);
+ReadResult<QList<StoreUser>> CustomerStore::searchStoreUsers(const QString& pattern,
+                                                             CustomerOrder order) {
+    return readCustomerSearch(_db.database(), pattern, order);
 }
 
-QFuture<ReadResult<QList<StoreUser>>> DB::searchStoreUsersAsync(const QString& pattern,
-                                                                CustomerOrder order) {
-    return dbrecords::readOnWorker(*this, [pattern, order](QSqlDatabase connection) {
+QFuture<ReadResult<QList<StoreUser>>> CustomerStore::searchStoreUsersAsync(const QString& pattern,
+                                                                           CustomerOrder order) {
+    return dbrecords::readOnWorker(_db, [pattern, order](QSqlDatabase connection) {
         return readCustomerSearch(connection, pattern, order);
     });
 }
 
-std::optional<DB::PhoneInvoiceTotals> DB::getPhoneInvoiceTotals(const QString& phone) {
+std::optional<CustomerStore::PhoneInvoiceTotals> CustomerStore::getPhoneInvoiceTotals(
+    const QString& phone) {
     bool ok = false;
-    const auto row = selectFirst(
+    const auto row = _db.selectFirst(
         QStringLiteral("SELECT COUNT(*) AS invoices, COALESCE(SUM(finalPrice), 0) AS total FROM "
                        "StoreMainInvoices WHERE phone = ?"),
         {phone.trimmed()}, &ok);

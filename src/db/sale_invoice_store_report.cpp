@@ -1,6 +1,8 @@
 // The sales report's reads: one pass over the invoices and expenses of the chosen filters on a
 // worker connection (rows kept as keys, totals, recent window, chart), and the page of records
 // the screen shows, read by id.
+#include "db/sale_invoice_store.h"
+
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
@@ -201,23 +203,23 @@ QVariantList idValues(const QList<qint64>& ids) {
 
 }  // namespace
 
-ReadResult<salereport::Pass> DB::readSaleReport(const salereport::Query& query,
-                                                const QDateTime& now) {
-    return readPass(database(), query, now);
-}
-
-QFuture<ReadResult<salereport::Pass>> DB::readSaleReportAsync(const salereport::Query& query,
+ReadResult<salereport::Pass> SaleInvoiceStore::readSaleReport(const salereport::Query& query,
                                                               const QDateTime& now) {
+    return readPass(_db.database(), query, now);
+}
+
+QFuture<ReadResult<salereport::Pass>> SaleInvoiceStore::readSaleReportAsync(
+    const salereport::Query& query, const QDateTime& now) {
     return dbrecords::readOnWorker(
-        *this, [query, now](QSqlDatabase connection) { return readPass(connection, query, now); });
+        _db, [query, now](QSqlDatabase connection) { return readPass(connection, query, now); });
 }
 
-QList<StoreMainInvoice> DB::getStoreMainInvoicesByIds(const QList<qint64>& ids) {
-    return salereportreads::invoicesByIds(database(), ids);
+QList<StoreMainInvoice> SaleInvoiceStore::getStoreMainInvoicesByIds(const QList<qint64>& ids) {
+    return salereportreads::invoicesByIds(_db.database(), ids);
 }
 
-QList<Expense> DB::getExpensesByIds(const QList<qint64>& ids) {
-    return salereportreads::expensesByIds(database(), ids);
+QList<Expense> SaleInvoiceStore::getExpensesByIds(const QList<qint64>& ids) {
+    return salereportreads::expensesByIds(_db.database(), ids);
 }
 
 namespace salereportreads {

@@ -1,4 +1,7 @@
+#include "db/raw_material_store.h"
+
 #include "db/db.h"
+#include "db/product_store.h"
 
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
@@ -37,31 +40,31 @@ std::optional<StoreInitProductFormula> readFormula(const QVariantMap& row) {
 
 }  // namespace
 
-QList<DB::FormulaListRow> DB::getFormulaListPage(qint64 afterFormulaId, const QString& nameFilter,
-                                                 bool* ok) {
+QList<RawMaterialStore::FormulaListRow> RawMaterialStore::getFormulaListPage(
+    qint64 afterFormulaId, const QString& nameFilter, bool* ok) {
     bool read = false;
     QList<QVariantMap> rows;
     std::optional<QList<qint64>> productIds;
     if (!nameFilter.isEmpty()) {
-        productIds = ProductNameIndex::instance().searchPage(database(), nameFilter, std::nullopt,
-                                                             ProductOrder::IdAsc, kIndexedProducts,
-                                                             0, kIndexedProducts);
+        productIds = ProductNameIndex::instance().searchPage(
+            _db.database(), nameFilter, std::nullopt, ProductStore::ProductOrder::IdAsc,
+            kIndexedProducts, 0, kIndexedProducts);
     }
     if (nameFilter.isEmpty()) {
-        rows =
-            selectRows(kListedFormulas + QStringLiteral("WHERE sif.id > ? ORDER BY sif.id LIMIT ?"),
-                       {afterFormulaId, kFormulaListPageSize}, &read);
+        rows = _db.selectRows(
+            kListedFormulas + QStringLiteral("WHERE sif.id > ? ORDER BY sif.id LIMIT ?"),
+            {afterFormulaId, kFormulaListPageSize}, &read);
     } else if (productIds) {
         read = true;
         if (!productIds->isEmpty()) {
-            rows = selectRows(
+            rows = _db.selectRows(
                 kListedFormulas + QStringLiteral("WHERE sif.mainProductId IN (SELECT value FROM "
                                                  "json_each(?)) AND sif.id > ? ORDER BY sif.id "
                                                  "LIMIT ?"),
                 {jsonIdList(*productIds), afterFormulaId, kFormulaListPageSize}, &read);
         }
     } else {
-        rows = selectRows(
+        rows = _db.selectRows(
             kListedFormulas + QStringLiteral("WHERE sp.name LIKE ? ESCAPE '\\' AND "
                                              "sif.id > ? ORDER BY sif.id LIMIT ?"),
             {dbrecords::containsPattern(nameFilter), afterFormulaId, kFormulaListPageSize}, &read);
@@ -80,9 +83,9 @@ QList<DB::FormulaListRow> DB::getFormulaListPage(qint64 afterFormulaId, const QS
     return page;
 }
 
-QList<StoreInitProductFormula> DB::getAllListedFormulas(bool* ok) {
+QList<StoreInitProductFormula> RawMaterialStore::getAllListedFormulas(bool* ok) {
     const QList<QVariantMap> rows =
-        selectRows(kListedFormulas + QStringLiteral("ORDER BY sif.id"), {}, ok);
+        _db.selectRows(kListedFormulas + QStringLiteral("ORDER BY sif.id"), {}, ok);
     QList<StoreInitProductFormula> formulas;
     formulas.reserve(rows.size());
     for (const QVariantMap& row : rows) {
@@ -93,7 +96,8 @@ QList<StoreInitProductFormula> DB::getAllListedFormulas(bool* ok) {
     return formulas;
 }
 
-QHash<qint64, qint64> DB::getStoreInitProductPrices(const QList<qint64>& ids, bool* ok) {
+QHash<qint64, qint64> RawMaterialStore::getStoreInitProductPrices(const QList<qint64>& ids,
+                                                                  bool* ok) {
     QHash<qint64, qint64> prices;
     if (ids.isEmpty()) {
         if (ok) {
@@ -101,9 +105,10 @@ QHash<qint64, qint64> DB::getStoreInitProductPrices(const QList<qint64>& ids, bo
         }
         return prices;
     }
-    const auto rows = selectRows(QStringLiteral("SELECT id, price FROM StoreInitProducts WHERE id "
-                                                "IN (SELECT value FROM json_each(?))"),
-                                 {jsonIdList(ids)}, ok);
+    const auto rows =
+        _db.selectRows(QStringLiteral("SELECT id, price FROM StoreInitProducts WHERE id "
+                                      "IN (SELECT value FROM json_each(?))"),
+                       {jsonIdList(ids)}, ok);
     for (const QVariantMap& row : rows) {
         prices.insert(jsonnum::intOr(row.value(QStringLiteral("id"))),
                       jsonnum::intOr(row.value(QStringLiteral("price"))));

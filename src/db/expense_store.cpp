@@ -1,3 +1,5 @@
+#include "db/expense_store.h"
+
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
@@ -81,7 +83,7 @@ ReadResult<QList<Expense>> readExpensesPage(QSqlDatabase connection, int offset,
     }
     const bool ranged = startDate && endDate;
     int skipped = 0;
-    while (query.next() && result.value.size() < DB::kExpensePageSize) {
+    while (query.next() && result.value.size() < ExpenseStore::kExpensePageSize) {
         const std::optional<QDate> day = expenseDay(query.value(2));
         if (!day) {
             continue;
@@ -108,8 +110,10 @@ QList<Expense> valueOf(ReadResult<QList<Expense>> result, bool* ok) {
 
 }  // namespace
 
-bool DB::insertExpense(const Expense& expense) {
-    return exec(
+ExpenseStore::ExpenseStore(DB& db) : _db(db) {}
+
+bool ExpenseStore::insertExpense(const Expense& expense) {
+    return _db.exec(
         QStringLiteral("INSERT OR REPLACE INTO Expenses (id, name, date, price, deviceCode) "
                        "VALUES (?, ?, ?, ?, ?)"),
         // Padded ("2025-3-7" as "2025-03-07"): the reads order by the date text.
@@ -117,32 +121,33 @@ bool DB::insertExpense(const Expense& expense) {
          expense.deviceCode});
 }
 
-bool DB::deleteExpenseById(qint64 id) {
-    return exec(QStringLiteral("DELETE FROM Expenses WHERE id = ?"), {id});
+bool ExpenseStore::deleteExpenseById(qint64 id) {
+    return _db.exec(QStringLiteral("DELETE FROM Expenses WHERE id = ?"), {id});
 }
 
-QList<Expense> DB::getAllExpenses(bool* ok) {
-    return valueOf(readAllExpenses(database()), ok);
+QList<Expense> ExpenseStore::getAllExpenses(bool* ok) {
+    return valueOf(readAllExpenses(_db.database()), ok);
 }
 
-QList<Expense> DB::getAllExpensesPaginated(int offset, std::optional<QDate> startDate,
-                                           std::optional<QDate> endDate, bool* ok) {
-    return valueOf(readExpensesPage(database(), offset, startDate, endDate), ok);
+QList<Expense> ExpenseStore::getAllExpensesPaginated(int offset, std::optional<QDate> startDate,
+                                                     std::optional<QDate> endDate, bool* ok) {
+    return valueOf(readExpensesPage(_db.database(), offset, startDate, endDate), ok);
 }
 
-QFuture<ReadResult<QList<Expense>>> DB::loadAllExpenses() {
-    return dbrecords::readOnWorker(*this, &readAllExpenses);
+QFuture<ReadResult<QList<Expense>>> ExpenseStore::loadAllExpenses() {
+    return dbrecords::readOnWorker(_db, &readAllExpenses);
 }
 
-QFuture<ReadResult<QList<Expense>>> DB::loadExpensesPage(int offset, std::optional<QDate> startDate,
-                                                         std::optional<QDate> endDate) {
-    return dbrecords::readOnWorker(*this, [offset, startDate, endDate](QSqlDatabase connection) {
+QFuture<ReadResult<QList<Expense>>> ExpenseStore::loadExpensesPage(int offset,
+                                                                   std::optional<QDate> startDate,
+                                                                   std::optional<QDate> endDate) {
+    return dbrecords::readOnWorker(_db, [offset, startDate, endDate](QSqlDatabase connection) {
         return readExpensesPage(connection, offset, startDate, endDate);
     });
 }
 
-qint64 DB::addReminder(const Reminder& reminder) {
+qint64 ExpenseStore::addReminder(const Reminder& reminder) {
     const SqlResult result =
-        insertMap(QStringLiteral("Reminders"), reminder.toMap(), Conflict::Replace);
+        _db.insertMap(QStringLiteral("Reminders"), reminder.toMap(), DB::Conflict::Replace);
     return result.ok ? result.lastInsertId.toLongLong() : -1;
 }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "db/read_result.h"
+#include "db/write_result.h"
+#include "models/store_main_invoice.h"
+#include "models/store_user.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class DB;
+
+// The customers, their transactions and their debts.
+// Made where needed over the one connection: CustomerStore(DB::instance()).<read or write>.
+class CustomerStore {
+public:
+    explicit CustomerStore(DB& db);
+
+    std::optional<StoreUser> getStoreUserByPhone(const QString& phone);
+    std::optional<StoreUser> getStoreUserById(qint64 id);
+    // Writes the customer, numbering it (next seqId) when its seqId is 0.
+    [[nodiscard]] bool insertStoreUser(const StoreUser& user);
+    [[nodiscard]] bool updateStoreUser(qint64 id, const QString& name, const QString& address);
+    // 30 customers per page, largest id first.
+    QList<StoreUser> getPagedUsers(int page);
+    static QList<StoreUser> parseUsersFromDB(const QList<QVariantMap>& rows);
+    // The customer aggregations read many invoices (tens to hundreds of ms on a large store):
+    // screens call their Async forms, which read on a worker connection.
+    QList<QVariantMap> getNewestBuyers(int limit);
+    QFuture<ReadResult<QList<QVariantMap>>> getNewestBuyersAsync(int limit);
+    QList<QVariantMap> getUsersByDateRange(const QString& from, const QString& to);
+    QFuture<ReadResult<QList<QVariantMap>>> getUsersByDateRangeAsync(const QString& from,
+                                                                     const QString& to);
+    qint64 getUserLotteryByPhone(const QString& phone);
+    // Adds to the club credit of a customer stored here (NothingToChange for any other).
+    WriteResult increaseUserLotteryIfPossible(qint64 id, qint64 amount);
+    [[nodiscard]] bool insertOrUpdateTransaction(const QVariantMap& transaction);
+    QList<QVariantMap> getTransactionsByPhone(const QString& phone);
+    QList<QVariantMap> getUsersWithDebt();
+    QFuture<ReadResult<QList<QVariantMap>>> getUsersWithDebtAsync();
+    // A page of 10 credit invoices of the phone, newest first.
+    QList<QVariantMap> getInvoicesWithDebtByPhone(const QString& phone, int offset);
+    int countTotalInvoicesWithDebt(const QString& phone);
+    // Every credit invoice of the phone in batches of 1000, handed to `onBatch` as they are
+    // read; `onBatch` returns false to stop. A failed batch is handed on as one empty list.
+    void getAllInvoicesWithDebtByPhone(
+        const QString& phone, const std::function<bool(const QList<QVariantMap>&)>& onBatch);
+    QList<QVariantMap> getUserDebtInvoices(const QString& phone);
+    // The same on a worker connection: the debts screen's payment total and spreading read it.
+    QFuture<ReadResult<QList<QVariantMap>>> getUserDebtInvoicesAsync(const QString& phone);
+    // Customers whose lower-case name, phone or id holds `text` (as itself, no wildcards), at
+    // most `limit`.
+    QList<StoreUser> getSuggestionsUsers(const QString& text, int limit);
+    // 50 invoices of the (trimmed) phone per page, largest id first.
+    QList<StoreMainInvoice> getInvoicesByPhoneWithPaging(const QString& phone, int offset);
+
+    // The customer list: 50 customers per page with the sum of every invoice of their phone,
+    // in one of three fixed orders (ties by name, then id, so pages never overlap). The name
+    // order reads only the page's sums (indexed, for the UI thread); the purchase orders rank
+    // every total and belong on a worker (the Async form).
+    enum class CustomerOrder { Alphabet, MostPurchase, LeastPurchase };
+    // "most_purchase", "least_purchase"; any other key is the name order.
+    static CustomerOrder customerOrderFromKey(const QString& key);
+    ReadResult<QList<StoreUser>> readStoreUsersPage(CustomerOrder order, int offset);
+    QFuture<ReadResult<QList<StoreUser>>> readStoreUsersPageAsync(CustomerOrder order, int offset);
+    // At most 50 customers whose lower-case name, phone or row id is LIKE `pattern` (bound as a
+    // value; its "%" and "_" act as wildcards), in the order given. Scans the customers, so on a
+    // worker.
+    QFuture<ReadResult<QList<StoreUser>>> searchStoreUsersAsync(const QString& pattern,
+                                                                CustomerOrder order);
+    ReadResult<QList<StoreUser>> searchStoreUsers(const QString& pattern, CustomerOrder order);
+    // How many invoices the (trimmed) phone has and their summed final price, over all of them.
+    struct PhoneInvoiceTotals {
+        qint64 count = 0;
+        qint64 sum = 0;
+    };
+    std::optional<PhoneInvoiceTotals> getPhoneInvoiceTotals(const QString& phone);
+
+private:
+    DB& _db;
+};
