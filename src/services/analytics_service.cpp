@@ -118,11 +118,11 @@ QString AnalyticsService::periodLabel(AnalyticsPeriod period) {
         case AnalyticsPeriod::yesterday:
             return QStringLiteral("دیروز");
         case AnalyticsPeriod::last7Days:
-            return QStringLiteral("7 روز اخیر");
+            return QStringLiteral("۷ روز اخیر");
         case AnalyticsPeriod::currentMonth:
             return QStringLiteral("ماه جاری");
         case AnalyticsPeriod::last30Days:
-            return QStringLiteral("30 روز اخیر");
+            return QStringLiteral("۳۰ روز اخیر");
         case AnalyticsPeriod::allTime:
             return QStringLiteral("کل دوره");
     }

@@ -102,7 +102,7 @@ public:
     // the day to now (truncated, so a day less than 24 hours ahead counts as 0).
     static bool _isDateInPeriod(const QDate& date, AnalyticsPeriod period, const QDateTime& now);
 
-    // The period's name as the pages write it ("امروز", "7 روز اخیر", ...).
+    // The period's name as the pages write it ("امروز", "۷ روز اخیر", ...).
     static QString periodLabel(AnalyticsPeriod period);
 
     // The Gregorian days a period can reach at `now` (a day before and after as margin), for a

@@ -61,7 +61,7 @@ ProfitLossStatement statement(AnalyticsPeriod period, std::optional<QDate> from 
 
 void ProfitLossServiceTest::emptyPeriod() {
     const ProfitLossStatement s = statement(AnalyticsPeriod::last7Days);
-    QCOMPARE(s.dateRangeText, QStringLiteral("7 روز اخیر"));
+    QCOMPARE(s.dateRangeText, QStringLiteral("۷ روز اخیر"));
     QCOMPARE(s.netProfit, 0.0);
     QVERIFY(s.isProfitable);
     QCOMPARE(s.breakEvenRevenue, 0.0);

@@ -247,7 +247,7 @@ void AnalyticsDashboardScreen::_render() {
     }
     dashboard::replaceTabs(_tabs, {
                                       {_profitTab(), QStringLiteral("سودآوری و ساعات اوج")},
-                                      {_productsTab(), QStringLiteral("10 کالای پرفروش")},
+                                      {_productsTab(), QStringLiteral("۱۰ کالای پرفروش")},
                                       {_stockTab(), QStringLiteral("هشدارهای انبار")},
                                   });
     _body->setCurrentIndex(1);
@@ -395,7 +395,7 @@ QWidget* AnalyticsDashboardScreen::_productsTab() {
     auto* hl = new QVBoxLayout(heading);
     hl->addWidget(
         label(QStringLiteral(
-                  "10 محصول ستاره و پرفروش‌ترین‌های فروشگاه"),
+                  "۱۰ محصول ستاره و پرفروش‌ترین‌های فروشگاه"),
               15, true, heading));
     auto* sentence = label(QStringLiteral("این اقلام سهم اصلی فروش و سودآوری فروشگاه را در بازه ") +
                                AnalyticsService::periodLabel(_period) +
@@ -476,8 +476,8 @@ QWidget* AnalyticsDashboardScreen::_stockTab() {
     column->addWidget(value);
     auto* counts = new QHBoxLayout;
     for (const auto& [count, name, tone] :
-         {std::tuple{s.criticalCount, QStringLiteral("کالاهای ناموجود (0 عدد)"), c.danger},
-          {s.warningCount, QStringLiteral("در آستانه اتمام (کمتر از 5)"), c.warning},
+         {std::tuple{s.criticalCount, QStringLiteral("کالاهای ناموجود (۰ عدد)"), c.danger},
+          {s.warningCount, QStringLiteral("در آستانه اتمام (کمتر از ۵)"), c.warning},
           {s.expiringCount, QStringLiteral("نزدیک به تاریخ انقضا"), c.primary}}) {
         QFrame* frame = dashboard::card(content, tone);
         auto* l = new QVBoxLayout(frame);

@@ -42,9 +42,9 @@ int gLiveIntervalMs = 30'000;
 const QList<std::pair<AnalyticsPeriod, QString>> kChips{
     {AnalyticsPeriod::today, QStringLiteral("امروز (لحظه‌ای)")},
     {AnalyticsPeriod::yesterday, QStringLiteral("دیروز")},
-    {AnalyticsPeriod::last7Days, QStringLiteral("7 روز اخیر")},
+    {AnalyticsPeriod::last7Days, QStringLiteral("۷ روز اخیر")},
     {AnalyticsPeriod::currentMonth, QStringLiteral("ماه جاری")},
-    {AnalyticsPeriod::last30Days, QStringLiteral("30 روز اخیر")},
+    {AnalyticsPeriod::last30Days, QStringLiteral("۳۰ روز اخیر")},
     {AnalyticsPeriod::allTime, QStringLiteral("کل دوره")},
 };
 

@@ -81,7 +81,7 @@ QFrame* card(QWidget* parent, const QColor& accent) {
 }
 
 QPushButton* chip(const QString& text, QWidget* parent) {
-    // A right-to-left mark first, so a label that starts with a number ("7 روز اخیر") keeps it
+    // A right-to-left mark first, so a label that starts with a number ("۷ روز اخیر") keeps it
     // on the right.
     auto* button = new QPushButton(QChar(0x200F) + text, parent);
     button->setCheckable(true);

@@ -33,11 +33,11 @@ namespace {
 
 const QList<QPair<QString, QString>>& rangeTabs() {
     static const QList<QPair<QString, QString>> tabs{
-        {QStringLiteral("7_days"), QStringLiteral("7 روز اخیر")},
-        {QStringLiteral("1_month"), QStringLiteral("1 ماه اخیر")},
-        {QStringLiteral("3_months"), QStringLiteral("3 ماه اخیر")},
-        {QStringLiteral("6_months"), QStringLiteral("6 ماه اخیر")},
-        {QStringLiteral("1_year"), QStringLiteral("1 سال اخیر")},
+        {QStringLiteral("7_days"), QStringLiteral("۷ روز اخیر")},
+        {QStringLiteral("1_month"), QStringLiteral("۱ ماه اخیر")},
+        {QStringLiteral("3_months"), QStringLiteral("۳ ماه اخیر")},
+        {QStringLiteral("6_months"), QStringLiteral("۶ ماه اخیر")},
+        {QStringLiteral("1_year"), QStringLiteral("۱ سال اخیر")},
         {QStringLiteral("custom"), QStringLiteral("تاریخ دلخواه 📅")},
     };
     return tabs;
@@ -347,7 +347,8 @@ void SalesTrendCard::_redrawTiles() {
     _totalValue->setText(roundedToman(_trend.totalSales));
     _averageValue->setText(roundedToman(_trend.averageDailySales));
     _invoicesValue->setText(QString::number(_trend.invoiceCount) + QStringLiteral(" فاکتور"));
-    _bestValue->setText(roundedToman(_trend.bestDaySales > 0 ? _trend.bestDaySales : 0));
+    _bestValue->setText(_trend.bestDaySales > 0 ? roundedToman(_trend.bestDaySales)
+                                                : QStringLiteral("۰ تومان"));
     const double change = _trend.changePercent;
     _totalSub->setText(change == 0 ? QString()
                                    : (change > 0 ? QStringLiteral("+") : QString()) +

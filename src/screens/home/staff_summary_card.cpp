@@ -111,9 +111,8 @@ QLabel* StaffSummaryCard::_column(QWidget* row, const QString& icon, const QColo
 }
 
 QString StaffSummaryCard::paidText(qint64 rial) {
-    // Nothing paid is written like any other amount, in the digits of the figures beside it.
     if (rial <= 0) {
-        return moneytext::rial(0);
+        return QStringLiteral("۰ ریال");
     }
     return moneytext::groupDigits(rial / 1000) + QStringLiteral(" K");
 }

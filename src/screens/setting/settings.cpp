@@ -80,7 +80,7 @@ bool askResetTurn(QWidget* context) {
     question.title = QStringLiteral("ریست شماره نوبت");
     question.text = QStringLiteral(
         "آیا مطمئن هستید که میخواهید شماره نوبت را به صفر بازنشانی کنید؟\n"
-        "فاکتور بعدی با نوبت شماره 1 ثبت خواهد شد.");
+        "فاکتور بعدی با نوبت شماره ۱ ثبت خواهد شد.");
     question.buttons = {{QStringLiteral("بله، ریست شود"), ChoiceQuestion::Role::accept, true},
                         {QStringLiteral("انصراف"), ChoiceQuestion::Role::cancel}};
     return askChoice(context, question) == 0;
@@ -278,7 +278,7 @@ void Settings::resetTurn() {
     _bus().invoke(busevent::sendMessage, resetTurnMessage(constants::deviceId()));
     _currentTurn = turnOfCurrentCycle(db);
     _refresh();
-    showSuccess(this, QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: 1"), 2);
+    showSuccess(this, QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: ۱"), 2);
 }
 
 void Settings::changeResetTime() {
@@ -650,7 +650,7 @@ void Settings::_build() {
         timeTitle->setObjectName(QStringLiteral("settingsTitle"));
         timeTexts->addWidget(timeTitle);
         auto* timeLine =
-            new QLabel(QStringLiteral("هر روز رأس این ساعت نوبت صفر شده و از 1 شروع "
+            new QLabel(QStringLiteral("هر روز رأس این ساعت نوبت صفر شده و از ۱ شروع "
                                       "می‌شود"));
         timeLine->setObjectName(QStringLiteral("settingsMuted"));
         timeTexts->addWidget(timeLine);

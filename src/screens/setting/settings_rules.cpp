@@ -60,7 +60,7 @@ bool isRestaurant(const QString& storeKind) {
 
 QString turnLine(int currentTurn) {
     if (currentTurn == 0) {
-        return QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: 1)");
+        return QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)");
     }
     return QStringLiteral("شماره نوبت فعلی: ") + QString::number(currentTurn) +
            QStringLiteral(" (نوبت بعدی: ") + QString::number(currentTurn + 1) + QStringLiteral(")");

@@ -287,7 +287,7 @@ private slots:
                              QRegularExpression("Error loading sales trend line chart"));
         QTRY_COMPARE(fetched.size(), 1);
         QVERIFY(card.trend().points.isEmpty());
-        QCOMPARE(card.tileTexts().at(3), QStringLiteral("0 تومان"));
+        QCOMPARE(card.tileTexts().at(3), QStringLiteral("۰ تومان"));
     }
 };
 

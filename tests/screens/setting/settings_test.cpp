@@ -117,7 +117,7 @@ private slots:
                  QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
         QCOMPARE(smsBalanceText(-100), QStringLiteral("نامحدود"));
         QCOMPARE(smsBalanceText(250), QStringLiteral("250 پیامک"));
-        QCOMPARE(turnLine(0), QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: 1)"));
+        QCOMPARE(turnLine(0), QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)"));
         QCOMPARE(turnLine(7), QStringLiteral("شماره نوبت فعلی: 7 (نوبت بعدی: 8)"));
         QCOMPARE(shownPaperSize(QStringLiteral("A5")), QStringLiteral("A5"));
         QCOMPARE(shownPaperSize(QStringLiteral("110mm")), QStringLiteral("80mm"));
@@ -186,8 +186,8 @@ private slots:
         _confirm = true;
         page.resetTurn();
         QCOMPARE(QueueNumberStore(DB::instance()).getCurrentTurn(), 0);
-        QCOMPARE(page.turnLineText(), QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: 1)"));
-        QCOMPARE(lastShownMessage(&page), QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: 1"));
+        QCOMPARE(page.turnLineText(), QStringLiteral("هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)"));
+        QCOMPARE(lastShownMessage(&page), QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: ۱"));
         QCOMPARE(_sent.size(), 1);
         QCOMPARE(_sent[0].value("deviceId").toString(), QStringLiteral("dev-1"));
         QCOMPARE(innerOf(_sent[0]), (QJsonObject{{"type", "resetTurn"}, {"deviceId", "dev-1"}}));
@@ -213,8 +213,8 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("next");
         QTest::newRow("this cycle") << 0 << "شماره نوبت فعلی: 21 (نوبت بعدی: 22)" << 22;
-        QTest::newRow("an earlier cycle") << 1 << "هنوز نوبتی ثبت نشده (نوبت بعدی: 1)" << 1;
-        QTest::newRow("never a cycle") << -1 << "هنوز نوبتی ثبت نشده (نوبت بعدی: 1)" << 1;
+        QTest::newRow("an earlier cycle") << 1 << "هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)" << 1;
+        QTest::newRow("never a cycle") << -1 << "هنوز نوبتی ثبت نشده (نوبت بعدی: ۱)" << 1;
     }
     void shownTurnIsTheOneTheNextSaleFollows() {
         QFETCH(int, cycleDaysAgo);

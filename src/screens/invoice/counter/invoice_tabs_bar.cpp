@@ -13,7 +13,6 @@
 #include "services/sync_service.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
-#include "util/digits.h"
 #include "util/money_text.h"
 
 namespace {
@@ -39,17 +38,12 @@ QString chipStyle(bool active) {
                         .arg(cssColor(c.divider), cssColor(c.title));
 }
 
-}  // namespace
-
-QString InvoiceTabsBar::chipLabel(const QString& title, int lines) {
-    // The first tab's title is "فاکتور ۱", later ones "فاکتور 2", and a parked title is typed in
-    // either kind; beside the Latin count of lines the chip writes them all in Latin digits. The
-    // title itself is kept as it was given.
-    const QString badge =
-        lines > 0 ? QStringLiteral("  ") + QString::number(lines) + QStringLiteral(" قلم")
-                  : QString();
-    return asciiDigits(title) + badge;
+QString linesBadge(int lines) {
+    return lines > 0 ? QStringLiteral("  ") + QString::number(lines) + QStringLiteral(" قلم")
+                     : QString();
 }
+
+}  // namespace
 
 InvoiceTabsBar::InvoiceTabsBar(CounterTabs& tabs, QWidget* scannerBadge, QWidget* parent)
     : QScrollArea(parent), _tabs(tabs) {
@@ -138,7 +132,7 @@ void InvoiceTabsBar::rebuild() {
     }
     if (structure == _builtStructure && _tabChips.size() == tabs.size()) {
         for (int i = 0; i < tabs.size(); ++i) {
-            _tabChips[i]->setText(chipLabel(tabs[i].title, _tabs.lineCount(i)));
+            _tabChips[i]->setText(tabs[i].title + linesBadge(_tabs.lineCount(i)));
         }
         return;
     }
@@ -152,7 +146,7 @@ void InvoiceTabsBar::rebuild() {
         auto* chip =
             new QPushButton(materialIcon(QStringLiteral("shopping_basket"), IconStyle::Round, 16,
                                          active ? QColor(Qt::white) : c.icon),
-                            chipLabel(tabs[i].title, _tabs.lineCount(i)), _row);
+                            tabs[i].title + linesBadge(_tabs.lineCount(i)), _row);
         chip->setObjectName(QStringLiteral("tabChip"));
         chip->setStyleSheet(chipStyle(active));
         _tabChips << chip;
@@ -172,15 +166,14 @@ void InvoiceTabsBar::rebuild() {
         const int lines = int(held.items.size());
         auto* chip = new QPushButton(
             materialIcon(QStringLiteral("pause_circle"), IconStyle::Round, 16, c.warning),
-            chipLabel(title, lines), _row);
+            title + linesBadge(lines), _row);
         chip->setObjectName(QStringLiteral("heldChip"));
         const qint64 amount = std::isfinite(held.allOrdersFinalPrice)
                                   ? qint64(std::trunc(held.allOrdersFinalPrice))
                                   : 0;
-        chip->setToolTip(QStringLiteral("فاکتور معلق: ") + asciiDigits(title) +
-                         QStringLiteral("\nمبلغ: ") + moneytext::groupDigits(amount) +
-                         QStringLiteral(" تومان (") + QString::number(lines) +
-                         QStringLiteral(" قلم)\nکلیک جهت بازیابی"));
+        chip->setToolTip(QStringLiteral("فاکتور معلق: ") + title + QStringLiteral("\nمبلغ: ") +
+                         moneytext::groupDigits(amount) + QStringLiteral(" تومان (") +
+                         QString::number(lines) + QStringLiteral(" قلم)\nکلیک جهت بازیابی"));
         chip->setStyleSheet(
             QStringLiteral("QPushButton { border: 1px dashed %1; border-radius: 14px; padding: 4px "
                            "10px; }")

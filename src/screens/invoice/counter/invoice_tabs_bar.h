@@ -21,8 +21,6 @@ public:
     std::function<void(const QString& text)> showError;
 
     void rebuild();
-    // A chip's text: the tab's title and, when it has lines, their number and " قلم".
-    static QString chipLabel(const QString& title, int lines);
     QPushButton* offlineBadge() const { return _offline; }
 
 private:
