@@ -332,7 +332,7 @@ void BM_CustomerAggregationsOnWorker(benchmark::State& state) {
             which == 0   ? CustomerStore(db).getNewestBuyersAsync(100)
             : which == 1 ? CustomerStore(db).getUsersByDateRangeAsync("2025-02-01", "2025-02-28")
             : which == 2 ? CustomerStore(db).getUsersWithDebtAsync()
-                         : db.getUsersByProductIdAsync(77, 500);
+                         : CustomerStore(db).getUsersByProductIdAsync(77, 500);
         benchmark::DoNotOptimize(future.result().value);
     }
 }
@@ -349,9 +349,9 @@ void BM_BestSellerCounts(benchmark::State& state) {
     DB& db = state.range(1) ? store(Store::Shapes) : store();
     for (auto _ : state) {
         if (state.range(0)) {
-            benchmark::DoNotOptimize(db.getProductsSalesCountAsync().result().value);
+            benchmark::DoNotOptimize(ProductStore(db).getProductsSalesCountAsync().result().value);
         } else {
-            benchmark::DoNotOptimize(db.getProductsSalesCount());
+            benchmark::DoNotOptimize(ProductStore(db).getProductsSalesCount());
         }
     }
 }
@@ -364,8 +364,10 @@ void BM_BuyersOfAProduct(benchmark::State& state) {
     DB& db = state.range(0) ? store(Store::Shapes) : store();
     QRandomGenerator rng(5);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            db.getUsersByProductIdAsync(1 + rng.bounded(kProducts), 500).result().value);
+        benchmark::DoNotOptimize(CustomerStore(db)
+                                     .getUsersByProductIdAsync(1 + rng.bounded(kProducts), 500)
+                                     .result()
+                                     .value);
     }
 }
 BENCHMARK(BM_BuyersOfAProduct)
@@ -380,7 +382,8 @@ void BM_ProductSalesOfARange(benchmark::State& state) {
     const bool year = state.range(0);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            db.getProductSalesBetweenAsync("2024-06-01", year ? "2025-05-31" : "2024-06-30")
+            ProductStore(db)
+                .getProductSalesBetweenAsync("2024-06-01", year ? "2025-05-31" : "2024-06-30")
                 .result()
                 .value);
     }

@@ -3,6 +3,7 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "db/sold_line_reads.h"
 #include "models/record_fields.h"
 #include "util/json_number.h"
 
@@ -426,4 +427,23 @@ std::optional<CustomerStore::PhoneInvoiceTotals> CustomerStore::getPhoneInvoiceT
     }
     return PhoneInvoiceTotals{jsonnum::intOr(row->value(QStringLiteral("invoices")), 0),
                               jsonnum::intOr(row->value(QStringLiteral("total")), 0)};
+}
+
+bool CustomerStore::updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
+                                           const QString& address) {
+    // Only the details the broadcast carries: number, selection and club credit stay.
+    return _db.exec(
+        QStringLiteral("UPDATE StoreUsers SET name = ?, phone = ?, address = ? WHERE id = ?"),
+        {name, phone, address, id});
+}
+
+QList<QVariantMap> CustomerStore::getUsersByProductId(qint64 productId, int limit) {
+    return soldlinereads::readUsersByProductId(_db.database(), productId, limit).value;
+}
+
+QFuture<ReadResult<QList<QVariantMap>>> CustomerStore::getUsersByProductIdAsync(qint64 productId,
+                                                                                int limit) {
+    return dbrecords::readOnWorker(_db, [productId, limit](QSqlDatabase connection) {
+        return soldlinereads::readUsersByProductId(connection, productId, limit);
+    });
 }

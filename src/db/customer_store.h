@@ -26,6 +26,9 @@ public:
     // Writes the customer, numbering it (next seqId) when its seqId is 0.
     [[nodiscard]] bool insertStoreUser(const StoreUser& user);
     [[nodiscard]] bool updateStoreUser(qint64 id, const QString& name, const QString& address);
+    // Name, phone and address only: number, selection and club credit stay as stored.
+    [[nodiscard]] bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
+                                              const QString& address);
     // 30 customers per page, largest id first.
     QList<StoreUser> getPagedUsers(int page);
     static QList<StoreUser> parseUsersFromDB(const QList<QVariantMap>& rows);
@@ -36,6 +39,8 @@ public:
     QList<QVariantMap> getUsersByDateRange(const QString& from, const QString& to);
     QFuture<ReadResult<QList<QVariantMap>>> getUsersByDateRangeAsync(const QString& from,
                                                                      const QString& to);
+    QList<QVariantMap> getUsersByProductId(qint64 productId, int limit);
+    QFuture<ReadResult<QList<QVariantMap>>> getUsersByProductIdAsync(qint64 productId, int limit);
     qint64 getUserLotteryByPhone(const QString& phone);
     // Adds to the club credit of a customer stored here (NothingToChange for any other).
     WriteResult increaseUserLotteryIfPossible(qint64 id, qint64 amount);

@@ -162,42 +162,6 @@ public:
     // so that its caller reads the reason from lastError() as after any failure.
     void setLastError(const QString& error);
 
-    // ---- Expenses and reminders ----
-
-    // Rewrite or remove a stored reminder; false only when the statement failed (a reminder
-    // not stored here changes nothing).
-    [[nodiscard]] bool updateReminderRow(qint64 id, const QString& title,
-                                         const QString& description, const QString& date,
-                                         const QString& addedDate);
-    [[nodiscard]] bool deleteReminderRow(qint64 id);
-
-    // ---- Products ----
-
-    // Units sold per product over every stored invoice, read from the sold lines (empty when the
-    // read failed; the Async form says so).
-    QHash<qint64, qint64> getProductsSalesCount();
-    QFuture<ReadResult<QHash<qint64, qint64>>> getProductsSalesCountAsync();
-    // Units and amount (units × "basePrice") sold per product on invoices dated from `from` to
-    // `to` (both included, zero-padded), most units first.
-    struct ProductSales {
-        qint64 productId = 0;
-        double quantity = 0.0;
-        double amount = 0.0;
-    };
-    QList<ProductSales> getProductSalesBetween(const QString& from, const QString& to);
-    QFuture<ReadResult<QList<ProductSales>>> getProductSalesBetweenAsync(const QString& from,
-                                                                         const QString& to);
-
-    // ---- Customers, customer transactions and debts ----
-
-    // Name, phone and address only: number, selection and club credit stay as stored.
-    [[nodiscard]] bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
-                                              const QString& address);
-    // The customer aggregations read many invoices (tens to hundreds of ms on a large store):
-    // screens call their Async forms, which read on a worker connection.
-    QList<QVariantMap> getUsersByProductId(qint64 productId, int limit);
-    QFuture<ReadResult<QList<QVariantMap>>> getUsersByProductIdAsync(qint64 productId, int limit);
-
 private:
     DB();
     ~DB();

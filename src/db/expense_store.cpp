@@ -151,3 +151,14 @@ qint64 ExpenseStore::addReminder(const Reminder& reminder) {
         _db.insertMap(QStringLiteral("Reminders"), reminder.toMap(), DB::Conflict::Replace);
     return result.ok ? result.lastInsertId.toLongLong() : -1;
 }
+
+bool ExpenseStore::updateReminderRow(qint64 id, const QString& title, const QString& description,
+                                     const QString& date, const QString& addedDate) {
+    return _db.exec(QStringLiteral("UPDATE Reminders SET title = ?, description = ?, date = ?, "
+                                   "addedDate = ? WHERE id = ?"),
+                    {title, description, date, addedDate, id});
+}
+
+bool ExpenseStore::deleteReminderRow(qint64 id) {
+    return _db.exec(QStringLiteral("DELETE FROM Reminders WHERE id = ?"), {id});
+}

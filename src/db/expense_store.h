@@ -37,6 +37,12 @@ public:
     // Stores the reminder (replacing one with the same id); one without id gets the next id,
     // which is returned. -1 when the write failed.
     [[nodiscard]] qint64 addReminder(const Reminder& reminder);
+    // Rewrite or remove a stored reminder; false only when the statement failed (a reminder
+    // not stored here changes nothing).
+    [[nodiscard]] bool updateReminderRow(qint64 id, const QString& title,
+                                         const QString& description, const QString& date,
+                                         const QString& addedDate);
+    [[nodiscard]] bool deleteReminderRow(qint64 id);
 
 private:
     DB& _db;

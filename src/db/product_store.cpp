@@ -4,6 +4,7 @@
 
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
+#include "db/sold_line_reads.h"
 #include "models/record_fields.h"
 #include "models/store_main_invoice.h"
 #include "util/json_number.h"
@@ -542,4 +543,24 @@ bool ProductStore::updateProductSalePrices(const QList<std::pair<qint64, qint64>
                        "UPDATE StoreProducts SET price = changed.price FROM changed "
                        "WHERE StoreProducts.id = changed.id"),
         {json});
+}
+
+QHash<qint64, qint64> ProductStore::getProductsSalesCount() {
+    return soldlinereads::readProductsSalesCount(_db.database()).value;
+}
+
+QFuture<ReadResult<QHash<qint64, qint64>>> ProductStore::getProductsSalesCountAsync() {
+    return dbrecords::readOnWorker(_db, &soldlinereads::readProductsSalesCount);
+}
+
+QList<ProductStore::ProductSales> ProductStore::getProductSalesBetween(const QString& from,
+                                                                       const QString& to) {
+    return soldlinereads::readProductSalesBetween(_db.database(), from, to).value;
+}
+
+QFuture<ReadResult<QList<ProductStore::ProductSales>>> ProductStore::getProductSalesBetweenAsync(
+    const QString& from, const QString& to) {
+    return dbrecords::readOnWorker(_db, [from, to](QSqlDatabase connection) {
+        return soldlinereads::readProductSalesBetween(connection, from, to);
+    });
 }

@@ -133,6 +133,21 @@ public:
     [[nodiscard]] bool updateStoreProductSerial(qint64 id, const QString& kID);
     [[nodiscard]] bool updateProductItems(qint64 id, const QString& items);
 
+    // Units sold per product over every stored invoice, read from the sold lines (empty when the
+    // read failed; the Async form says so).
+    QHash<qint64, qint64> getProductsSalesCount();
+    QFuture<ReadResult<QHash<qint64, qint64>>> getProductsSalesCountAsync();
+    // Units and amount (units × "basePrice") sold per product on invoices dated from `from` to
+    // `to` (both included, zero-padded), most units first.
+    struct ProductSales {
+        qint64 productId = 0;
+        double quantity = 0.0;
+        double amount = 0.0;
+    };
+    QList<ProductSales> getProductSalesBetween(const QString& from, const QString& to);
+    QFuture<ReadResult<QList<ProductSales>>> getProductSalesBetweenAsync(const QString& from,
+                                                                         const QString& to);
+
 private:
     DB& _db;
 };

@@ -289,7 +289,8 @@ BranchResult addNewReminder(const BroadcastContext& ctx) {
 BranchResult updateReminder(const BroadcastContext& ctx) {
     const Reminder r = readReminder(ctx.data);
     if (r.id)
-        need(DB::instance().updateReminderRow(*r.id, r.title, r.description, r.date, r.addedDate),
+        need(ExpenseStore(DB::instance())
+                 .updateReminderRow(*r.id, r.title, r.description, r.date, r.addedDate),
              "updateReminderRow");
     ctx.service.invoke(busevent::approvedUpdateReminder, reminderPayload(r));
     return BranchResult::Applied;
@@ -297,7 +298,7 @@ BranchResult updateReminder(const BroadcastContext& ctx) {
 
 BranchResult deleteReminder(const BroadcastContext& ctx) {
     const qint64 id = requireInt(ctx.data, QStringLiteral("id"));
-    need(DB::instance().deleteReminderRow(id), "deleteReminderRow");
+    need(ExpenseStore(DB::instance()).deleteReminderRow(id), "deleteReminderRow");
     ctx.service.invoke(busevent::approvedDeleteReminder, {{"id", id}});
     return BranchResult::Applied;
 }
@@ -314,7 +315,8 @@ BranchResult addNewStoreUser(const BroadcastContext& ctx) {
         return BranchResult::Applied;
     if (stored) {
         // A customer known here keeps its number, selection and club credit.
-        need(db.updateStoreUserDetails(id, name, phone, address), "updateStoreUserDetails");
+        need(CustomerStore(db).updateStoreUserDetails(id, name, phone, address),
+             "updateStoreUserDetails");
     } else {
         StoreUser user;
         user.id = id;

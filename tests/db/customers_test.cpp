@@ -270,12 +270,13 @@ void CustomersTest::buyersOfAProductAreFoundByLine() {
     addInvoice(4, "0933", "2025-01-04", false, R"(broken)");
     addInvoice(5, "0922", "2025-01-05", false, R"([{"productId":1}])");
 
-    QCOMPARE(userIds(db.getUsersByProductId(1, 10)), (QList<qint64>{2, 3}));
-    QCOMPARE(userIds(db.getUsersByProductId(1, 1)), (QList<qint64>{2}));
-    QCOMPARE(userIds(db.getUsersByProductId(12, 10)), (QList<qint64>{1}));
-    QVERIFY(db.getUsersByProductId(99, 10).isEmpty());
-    QVERIFY(!db.getUsersByProductId(1, 10).first().contains("lastInvoice"));
-    QCOMPARE(db.getUsersByProductIdAsync(1, 10).result().value, db.getUsersByProductId(1, 10));
+    QCOMPARE(userIds(CustomerStore(db).getUsersByProductId(1, 10)), (QList<qint64>{2, 3}));
+    QCOMPARE(userIds(CustomerStore(db).getUsersByProductId(1, 1)), (QList<qint64>{2}));
+    QCOMPARE(userIds(CustomerStore(db).getUsersByProductId(12, 10)), (QList<qint64>{1}));
+    QVERIFY(CustomerStore(db).getUsersByProductId(99, 10).isEmpty());
+    QVERIFY(!CustomerStore(db).getUsersByProductId(1, 10).first().contains("lastInvoice"));
+    QCOMPARE(CustomerStore(db).getUsersByProductIdAsync(1, 10).result().value,
+             CustomerStore(db).getUsersByProductId(1, 10));
 }
 
 void CustomersTest::buyersByDateRangeAndNewestBuyers() {

@@ -553,8 +553,8 @@ void ProductsTest::salesCountReadsEveryInvoiceLine() {
     QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offline));
 
     const QHash<qint64, qint64> expected{{17, 5}, {5, 1}, {12, -1}, {99, 602}};
-    QCOMPARE(db.getProductsSalesCount(), expected);
-    const auto onWorker = db.getProductsSalesCountAsync().result();
+    QCOMPARE(ProductStore(db).getProductsSalesCount(), expected);
+    const auto onWorker = ProductStore(db).getProductsSalesCountAsync().result();
     QVERIFY(onWorker.ok);
     QCOMPARE(onWorker.value, expected);
 }

@@ -8,6 +8,7 @@
 #include "db/customer_store.h"
 #include "db/expense_store.h"
 #include "db/sale_invoice_store.h"
+#include "db/product_store.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -222,16 +223,17 @@ void generateStore(int invoices) {
 
 QString equalToScans() {
     DB& db = DB::instance();
-    if (db.getProductsSalesCount() != scannedSalesCount()) {
+    if (ProductStore(db).getProductsSalesCount() != scannedSalesCount()) {
         return QStringLiteral("best-seller counts differ");
     }
-    const auto onWorker = db.getProductsSalesCountAsync().result();
+    const auto onWorker = ProductStore(db).getProductsSalesCountAsync().result();
     if (!onWorker.ok || onWorker.value != scannedSalesCount()) {
         return QStringLiteral("best-seller counts on a worker differ");
     }
     for (const qint64 product : {1, 3, 7, 12, 20, 0, 99}) {
         for (const int limit : {1, 5, 100}) {
-            if (db.getUsersByProductId(product, limit) != scannedBuyers(product, limit)) {
+            if (CustomerStore(db).getUsersByProductId(product, limit) !=
+                scannedBuyers(product, limit)) {
                 return QStringLiteral("buyers of %1 (limit %2) differ").arg(product).arg(limit);
             }
         }
@@ -240,7 +242,7 @@ QString equalToScans() {
         {dateOf(0), dateOf(89)}, {dateOf(10), dateOf(10)}, {dateOf(30), dateOf(59)}};
     for (const auto& [from, to] : ranges) {
         const auto expected = scannedSalesBetween(from, to);
-        const auto sales = db.getProductSalesBetween(from, to);
+        const auto sales = ProductStore(db).getProductSalesBetween(from, to);
         if (sales.size() != expected.size()) {
             return QStringLiteral("%1 products sold from %2 to %3, expected %4")
                 .arg(sales.size())
@@ -248,7 +250,7 @@ QString equalToScans() {
                 .arg(expected.size());
         }
         for (int k = 0; k < sales.size(); ++k) {
-            const DB::ProductSales& s = sales[k];
+            const ProductStore::ProductSales& s = sales[k];
             const auto want = expected.value(s.productId);
             if (!expected.contains(s.productId) || qAbs(s.quantity - want.first) > 1e-6 ||
                 qAbs(s.amount - want.second) > 1e-3) {
@@ -357,7 +359,7 @@ void SoldLinesTest::linesAreReadAsTheInvoiceReadersReadThem() {
         QCOMPARE(row.value("amount").toDouble(), amount);
         QCOMPARE(row.value("date").toString(), QStringLiteral("2025-01-01"));
     }
-    QCOMPARE(db.getProductsSalesCount(), scannedSalesCount());
+    QCOMPARE(ProductStore(db).getProductsSalesCount(), scannedSalesCount());
 }
 
 void SoldLinesTest::followsEveryWriteAsTheWholeScansDo() {
@@ -437,11 +439,11 @@ void SoldLinesTest::followsEveryWriteAsTheWholeScansDo() {
     unsent.isRegistered = false;
     QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(unsent));
     QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep));
-    QCOMPARE(db.getProductsSalesCount(), scannedSalesCount());
-    QVERIFY(db.getProductsSalesCount().value(3) >= 2);
+    QCOMPARE(ProductStore(db).getProductsSalesCount(), scannedSalesCount());
+    QVERIFY(ProductStore(db).getProductsSalesCount().value(3) >= 2);
     QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Discard));
     QCOMPARE(lineCount(), 0);
-    QVERIFY(db.getProductsSalesCount().isEmpty());
+    QVERIFY(ProductStore(db).getProductsSalesCount().isEmpty());
     QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
         invoice(1, QString(), dateOf(1), R"([{"productId":4}])")));
     QCOMPARE(lineCount(), 1);
@@ -451,7 +453,7 @@ void SoldLinesTest::isBuiltWhenMissingOrIncomplete() {
     DB& db = DB::instance();
     generateStore(400);
     const auto lines = allLines();
-    const auto counts = db.getProductsSalesCount();
+    const auto counts = ProductStore(db).getProductsSalesCount();
     QVERIFY(!lines.isEmpty());
     const QString folder = QFileInfo(db.filePath()).absolutePath();
 
@@ -461,7 +463,7 @@ void SoldLinesTest::isBuiltWhenMissingOrIncomplete() {
     QVERIFY(db.exec("DROP TRIGGER soldLines_afterInvoiceInsert"));
     QVERIFY(db.open(folder));
     QCOMPARE(allLines(), lines);
-    QCOMPARE(db.getProductsSalesCount(), counts);
+    QCOMPARE(ProductStore(db).getProductsSalesCount(), counts);
     QCOMPARE(db.selectValue("PRAGMA user_version").toInt(), DB::kSchemaVersion);
 
     // A part lost while invoices changed (here the delete trigger): made whole again on open.
@@ -482,7 +484,7 @@ void SoldLinesTest::buildLeftForLaterIsMadeOnAWorker() {
     DB& db = DB::instance();
     generateStore(300);
     const auto lines = allLines();
-    const auto counts = db.getProductsSalesCount();
+    const auto counts = ProductStore(db).getProductsSalesCount();
     const QString folder = QFileInfo(db.filePath()).absolutePath();
     QVERIFY(db.soldLinesCurrent());
 
@@ -500,7 +502,7 @@ void SoldLinesTest::buildLeftForLaterIsMadeOnAWorker() {
     db.soldLinesBuiltElsewhere();
     QVERIFY(db.soldLinesCurrent());
     QCOMPARE(allLines(), lines);
-    QCOMPARE(db.getProductsSalesCount(), counts);
+    QCOMPARE(ProductStore(db).getProductsSalesCount(), counts);
     // The triggers came with them: a new sale is followed.
     QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
         invoice(5000, phoneOf(1), dateOf(3), QStringLiteral(R"([{"productId": 3, "count": 2}])"))));
@@ -591,13 +593,15 @@ void SoldLinesTest::workerReadsTellFailureFromNoRows_data() {
         };
     };
     DB* db = &DB::instance();
-    QTest::newRow("best sellers") << Read(of([db] { return db->getProductsSalesCountAsync(); }))
-                                  << "SoldProductTotals";
+    QTest::newRow("best sellers") << Read(of([db] {
+        return ProductStore(*db).getProductsSalesCountAsync();
+    })) << "SoldProductTotals";
     QTest::newRow("buyers of a product")
-        << Read(of([db] { return db->getUsersByProductIdAsync(1, 10); })) << "SoldLines";
-    QTest::newRow("sales by date")
-        << Read(of([db] { return db->getProductSalesBetweenAsync("2025-01-01", "2025-12-31"); }))
+        << Read(of([db] { return CustomerStore(*db).getUsersByProductIdAsync(1, 10); }))
         << "SoldLines";
+    QTest::newRow("sales by date") << Read(of([db] {
+        return ProductStore(*db).getProductSalesBetweenAsync("2025-01-01", "2025-12-31");
+    })) << "SoldLines";
     QTest::newRow("newest buyers")
         << Read(of([db] { return CustomerStore(*db).getNewestBuyersAsync(10); })) << "StoreUsers";
     QTest::newRow("buyers by date") << Read(of([db] {
@@ -642,10 +646,10 @@ void SoldLinesTest::workerReadDuringAWriteSeesTheLastCommit() {
                 invoice(2, QString(), dateOf(2), R"([{"productId":4,"count":3}])"))) {
             return false;
         }
-        const auto during = db.getProductsSalesCountAsync().result();
+        const auto during = ProductStore(db).getProductsSalesCountAsync().result();
         return during.ok && during.value == before;
     }));
-    const auto after = db.getProductsSalesCountAsync().result();
+    const auto after = ProductStore(db).getProductsSalesCountAsync().result();
     QVERIFY(after.ok);
     QCOMPARE(after.value, (QHash<qint64, qint64>{{4, 3}}));
 }
@@ -695,7 +699,7 @@ void SoldLinesTest::amountsAreExactDecimals() {
                                                               .arg(k)
                                                               .arg(amount, 0, 'g', 17)));
         }
-        const auto sales = db.getProductSalesBetween("2025-01-01", "2025-01-01");
+        const auto sales = ProductStore(db).getProductSalesBetween("2025-01-01", "2025-01-01");
         QCOMPARE(sales.size(), 1);
         QVERIFY2(sales.first().quantity == productUnits && sales.first().amount == productAmount,
                  qPrintable(QStringLiteral("%1: the product sold %2 for %3")

@@ -237,7 +237,7 @@ void InitDownloadTest::downloadsEveryKindOfTheSmallStore() {
         QVERIFY2(rowCount(table) == count, qPrintable(table));
     }
     // The sold lines are made once from the downloaded invoices and kept from then on.
-    QCOMPARE(DB::instance().getProductsSalesCount(),
+    QCOMPARE(ProductStore(DB::instance()).getProductsSalesCount(),
              (QHash<qint64, qint64>{{101, 2 + 1}, {103, 2}}));
     QCOMPARE(DB::instance()
                  .selectValue(QStringLiteral(

@@ -433,7 +433,7 @@ void MessagePanel::_pickDates() {
 
 void MessagePanel::filterByProduct(qint64 productId, int limit) {
     _enterFiltered();
-    _runQuery(DB::instance().getUsersByProductIdAsync(productId, limit),
+    _runQuery(CustomerStore(DB::instance()).getUsersByProductIdAsync(productId, limit),
               QStringLiteral("خطا در دریافت اطلاعات"), QString());
 }
 
