@@ -50,6 +50,18 @@ QString barcodeOf(int id) {
     return QStringLiteral("62600000%1").arg(id, 5, 10, QLatin1Char('0'));
 }
 
+// Types a barcode as the scanner does, key by key, then Enter.
+void scanInto(SearchedBarcode* counter, const QString& code) {
+    for (const QChar c : code) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
+                        QString(c));
+        counter->keyHandler()->_handleKey(press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    counter->keyHandler()->_handleKey(enter);
+    QApplication::processEvents();
+}
+
 }  // namespace
 
 // A scanned line changes the invoice's rows and totals; the counter's bars around them stay as
@@ -81,16 +93,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        auto scan = [&](const QString& code) {
-            for (const QChar c : code) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
-                                QString(c));
-                counter->keyHandler()->_handleKey(press);
-            }
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            counter->keyHandler()->_handleKey(enter);
-            QApplication::processEvents();
-        };
+        const auto scan = [counter](const QString& code) { scanInto(counter, code); };
         scan(barcodeOf(1));  // the first scan may settle what a fresh counter shows
         QCOMPARE(counter->state().cartItems().size(), qsizetype(1));
 
@@ -124,16 +127,7 @@ private slots:
         counter->resize(window.size());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto scan = [&](const QString& code) {
-            for (const QChar c : code) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier,
-                                QString(c));
-                counter->keyHandler()->_handleKey(press);
-            }
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            counter->keyHandler()->_handleKey(enter);
-            QApplication::processEvents();
-        };
+        const auto scan = [counter](const QString& code) { scanInto(counter, code); };
         counter->state()._resetInvoice();  // an invoice left from another test comes back
         QApplication::processEvents();
         scan(barcodeOf(1));
