@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QPaintEngine>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QPushButton>
@@ -447,7 +448,17 @@ void PersianLocaleTest::printDialogShowsNoEnglish() {
             texts << choices->itemText(i);
         }
     }
+    // What the machine's printers call themselves (a queue's name, model, place) is theirs, not
+    // Qt's.
+    QSet<QString> printerOwn;
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+        printerOwn << info.printerName() << info.description() << info.location()
+                   << info.makeAndModel();
+    }
     for (QString text : texts) {
+        if (printerOwn.contains(text)) {
+            continue;
+        }
         text.remove(QStringLiteral("PDF"));
         QVERIFY2(!hasLatinLetter(text), qPrintable(text));
     }
