@@ -4,6 +4,7 @@
 
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
+#include "db/rows_in_id_order.h"
 #include "db/sold_line_reads.h"
 #include "models/record_fields.h"
 #include "models/store_main_invoice.h"
@@ -167,18 +168,8 @@ static QList<StoreProducts> searchProducts(DB& db, const QString& search,
             QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
                            "ON p.id = j.value"),
             {idsAsJson(*pageIds)}, ok);
-        QHash<qint64, QVariantMap> byId;
-        for (const auto& row : rows) {
-            byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);
-        }
-        QList<QVariantMap> ordered;
-        for (const qint64 id : *pageIds) {
-            const auto found = byId.constFind(id);
-            if (found != byId.constEnd()) {
-                ordered.append(*found);
-            }
-        }
-        return readProducts(ordered, "searchProductsByNamePaginated");
+        return readProducts(dbrecords::rowsInIdOrder(rows, *pageIds),
+                            "searchProductsByNamePaginated");
     }
 
     QVariantList values{dbrecords::containsPattern(search)};
@@ -504,18 +495,7 @@ QList<StoreProducts> ProductStore::getProductsByIds(const QList<qint64>& ids) {
         QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
                        "ON p.id = j.value"),
         {idsAsJson(ids)}, &ok);
-    QHash<qint64, QVariantMap> byId;
-    for (const auto& row : rows) {
-        byId.insert(row.value(QStringLiteral("id")).toLongLong(), row);
-    }
-    QList<QVariantMap> ordered;
-    for (const qint64 id : ids) {
-        const auto found = byId.constFind(id);
-        if (found != byId.constEnd()) {
-            ordered.append(*found);
-        }
-    }
-    return readProducts(ordered, "getProductsByIds");
+    return readProducts(dbrecords::rowsInIdOrder(rows, ids), "getProductsByIds");
 }
 
 bool ProductStore::updateProductSalePrices(const QList<std::pair<qint64, qint64>>& prices) {

@@ -6,6 +6,7 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "db/rows_in_id_order.h"
 #include "db/sale_report_reads.h"
 #include "db/sqlite_row_reader.h"
 #include "models/sale_report_line_sums.h"
@@ -236,16 +237,9 @@ QList<StoreMainInvoice> invoicesByIds(QSqlDatabase connection, const QList<qint6
                             QStringLiteral("SELECT * FROM StoreMainInvoices WHERE id IN (%1)")
                                 .arg(placeholders(ids.size())),
                             idValues(ids), ok, nullptr);
-    QHash<qint64, StoreMainInvoice> byId;
-    for (const QVariantMap& row : rows) {
-        StoreMainInvoice invoice = StoreMainInvoice::fromMap(row);
-        byId.insert(invoice.id, invoice);
-    }
     QList<StoreMainInvoice> ordered;
-    for (qint64 id : ids) {
-        if (byId.contains(id)) {
-            ordered.append(byId.value(id));
-        }
+    for (const QVariantMap& row : dbrecords::rowsInIdOrder(rows, ids)) {
+        ordered.append(StoreMainInvoice::fromMap(row));
     }
     return ordered;
 }
@@ -262,21 +256,15 @@ QList<Expense> expensesByIds(QSqlDatabase connection, const QList<qint64>& ids, 
         QStringLiteral("SELECT id, name, date, price, deviceCode FROM Expenses WHERE id IN (%1)")
             .arg(placeholders(ids.size())),
         idValues(ids), ok, nullptr);
-    QHash<qint64, Expense> byId;
-    for (const QVariantMap& row : rows) {
+    QList<Expense> ordered;
+    for (const QVariantMap& row : dbrecords::rowsInIdOrder(rows, ids)) {
         Expense expense;
         expense.id = row.value(QStringLiteral("id")).toLongLong();
         expense.name = textOf(row.value(QStringLiteral("name")));
         expense.date = textOf(row.value(QStringLiteral("date")));
         expense.price = textOf(row.value(QStringLiteral("price")));
         expense.deviceCode = textOf(row.value(QStringLiteral("deviceCode")));
-        byId.insert(expense.id, expense);
-    }
-    QList<Expense> ordered;
-    for (qint64 id : ids) {
-        if (byId.contains(id)) {
-            ordered.append(byId.value(id));
-        }
+        ordered.append(expense);
     }
     return ordered;
 }

@@ -1,4 +1,5 @@
 #include "db/db_record_helpers.h"
+#include "db/rows_in_id_order.h"
 #include "db/sale_report_reads.h"
 
 namespace salereportreads {
@@ -24,18 +25,10 @@ QList<StoreMainInvoice> invoiceRowsByIds(QSqlDatabase connection, const QList<qi
                        "FROM StoreMainInvoices WHERE id IN (%1)")
             .arg(marks.join(QLatin1Char(','))),
         values, ok, nullptr);
-    QHash<qint64, StoreMainInvoice> byId;
-    byId.reserve(rows.size());
-    for (const QVariantMap& row : rows) {
-        StoreMainInvoice invoice = StoreMainInvoice::fromMap(row);
-        byId.insert(invoice.id, std::move(invoice));
-    }
     QList<StoreMainInvoice> ordered;
     ordered.reserve(ids.size());
-    for (const qint64 id : ids) {
-        if (const auto found = byId.constFind(id); found != byId.cend()) {
-            ordered.append(*found);
-        }
+    for (const QVariantMap& row : dbrecords::rowsInIdOrder(rows, ids)) {
+        ordered.append(StoreMainInvoice::fromMap(row));
     }
     return ordered;
 }

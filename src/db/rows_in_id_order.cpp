@@ -1,0 +1,23 @@
+#include "db/rows_in_id_order.h"
+
+#include <QHash>
+
+namespace dbrecords {
+
+QList<QVariantMap> rowsInIdOrder(const QList<QVariantMap>& rows, const QList<qint64>& ids) {
+    QHash<qint64, const QVariantMap*> byId;
+    byId.reserve(rows.size());
+    for (const QVariantMap& row : rows) {
+        byId.insert(row.value(QStringLiteral("id")).toLongLong(), &row);
+    }
+    QList<QVariantMap> ordered;
+    ordered.reserve(ids.size());
+    for (const qint64 id : ids) {
+        if (const auto found = byId.constFind(id); found != byId.cend()) {
+            ordered.append(**found);
+        }
+    }
+    return ordered;
+}
+
+}  // namespace dbrecords
