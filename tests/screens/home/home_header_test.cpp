@@ -96,6 +96,43 @@ private slots:
         QTRY_COMPARE(page->quickActions()->badge("F10")->text(), QStringLiteral("3"));
         QVERIFY(!page->quickActions()->badge("F10")->isHidden());
     }
+
+    // Every card shows its whole title and subtitle, and its key chip stands clear of them.
+    void quickActionCardsShowTheirWholeTexts_data() {
+        QTest::addColumn<QString>("key");
+        for (const char* key : {"F2", "F3", "F4", "F5", "F9", "F10", "Shift+F9", "F11"}) {
+            QTest::newRow(key) << QString::fromLatin1(key);
+        }
+    }
+    void quickActionCardsShowTheirWholeTexts() {
+        QFETCH(QString, key);
+        QWidget window;
+        HomePorts p;
+        p.sessionChecked = [] { return true; };
+        auto* page = new HomeScreen(p, &window);
+        window.resize(1400, 900);
+        window.show();
+        QTRY_VERIFY(page->quickActions());
+        QWidget* card = page->quickActions()->card(key);
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        auto* chip = card->findChild<QLabel*>(QStringLiteral("keyChip"));
+        QVERIFY(chip);
+        QCOMPARE(chip->text(), key);
+        for (const char* name : {"cardTitle", "cardSubtitle"}) {
+            auto* text = card->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(text, name);
+            const int needed = text->fontMetrics().horizontalAdvance(text->text());
+            QVERIFY2(text->contentsRect().width() >= needed,
+                     qPrintable(QStringLiteral("%1 %2: %3 of %4 pixels shown")
+                                    .arg(key, QLatin1String(name))
+                                    .arg(text->contentsRect().width())
+                                    .arg(needed)));
+            QVERIFY2(!chip->geometry().intersects(text->geometry()), name);
+            QVERIFY2(card->rect().contains(text->geometry()), name);
+        }
+        QVERIFY(card->rect().contains(chip->geometry()));
+    }
 };
 
 QTEST_MAIN(HomeHeaderTest)
