@@ -78,7 +78,10 @@ QuickActions::QuickActions(QList<QuickAction> actions, std::function<void()> sho
 
 QWidget* QuickActions::_card(const QuickAction& action) {
     auto* card = new ActionCard(action.run);
-    card->setObjectName(QStringLiteral("quickAction_") + action.key);
+    // The name is the style sheet's selector, where a "+" ("Shift+F9") would end it.
+    QString name = QStringLiteral("quickAction_") + action.key;
+    name.replace(QLatin1Char('+'), QLatin1Char('_'));
+    card->setObjectName(name);
     card->setFixedHeight(kCardHeight);
     card->setToolTip(action.title + QStringLiteral(" (کلید میانبر: ") + action.key +
                      QLatin1Char(')'));
