@@ -39,8 +39,10 @@ public:
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
         auto* text = new QLabel(content);
+        text->setObjectName(QStringLiteral("templateText"));
         text->setWordWrap(true);
-        text->setAlignment(Qt::AlignTop | Qt::AlignRight);
+        // Absolute: a label flips a plain right alignment for right-to-left text, to the left.
+        text->setAlignment(Qt::AlignTop | Qt::AlignRight | Qt::AlignAbsolute);
         area->setWidget(text);
         layout->addWidget(area, 1);
     }
@@ -131,20 +133,23 @@ void SmsTemplateSelectorPage::_build() {
                        "\"قالب‌های "
                        "آماده\" "
                        "ضربه بزنید."),
-        QStringLiteral("• قالب انتخاب‌شده در کادر پایین نمایش داده می‌شود و می‌توانید "
+        QStringLiteral("• قالب انتخاب‌شده در کادر پایین نمایش داده می‌شود و "
+                       "می‌توانید "
                        "متن "
                        "آن "
                        "را "
                        "ویرایش کنید."),
-        QStringLiteral("• تغییرات شما به صورت خودکار ذخیره می‌شوند و قالب در "
+        QStringLiteral("• تغییرات شما به صورت خودکار ذخیره می‌شوند و قالب "
+                       "در "
                        "دفعات "
                        "بعدی "
                        "نیز "
                        "به‌روزرسانی شده باقی می‌ماند."),
-        QStringLiteral("• از متغیرهای زیر می‌توانید برای درج اطلاعات "
-                       "دینامیک "
-                       "استفاده "
-                       "کنید:"),
+        QStringLiteral(
+            "• از متغیرهای زیر می‌توانید برای درج اطلاعات "
+            "دینامیک "
+            "استفاده "
+            "کنید:"),
         QStringLiteral("  $1  شماره فاکتور"),
         QStringLiteral("  $2  تعداد محصولات"),
         QStringLiteral("  $3  مبلغ تخفیف"),
