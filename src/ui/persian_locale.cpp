@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTranslator>
 #include <QWidget>
 
@@ -42,6 +45,33 @@ protected:
     }
 };
 
+// A plain several-line field lays its lines out from the left whatever its direction, as the
+// widget's direction never reaches its text: a Persian note, address or SMS template would start
+// at the left edge. Each one writes its lines from its own direction's side.
+class PlainTextDirection : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::LayoutDirectionChange) {
+            if (auto* field = qobject_cast<QPlainTextEdit*>(watched)) {
+                QTextOption lines = field->document()->defaultTextOption();
+                const Qt::Alignment side =
+                    (field->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+                if (lines.textDirection() != field->layoutDirection() ||
+                    lines.alignment() != side) {
+                    lines.setTextDirection(field->layoutDirection());
+                    lines.setAlignment(side);
+                    field->document()->setDefaultTextOption(lines);
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 bool installPersianLocale() {
@@ -51,6 +81,7 @@ bool installPersianLocale() {
     if (!popUps) {
         popUps = new PopUpDirection(qApp);
         qApp->installEventFilter(popUps);
+        qApp->installEventFilter(new PlainTextDirection(qApp));
     }
     if (translator) {
         return true;

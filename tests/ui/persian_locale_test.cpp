@@ -13,10 +13,13 @@
 #include <QMenu>
 #include <QGroupBox>
 #include <QPaintEngine>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QPrinter>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
@@ -47,6 +50,8 @@ private slots:
     void printDialogOptionsButtonShowsWhereTheyOpen();
     void qtsOwnTextsKeepTheirLettersJoined_data();
     void qtsOwnTextsKeepTheirLettersJoined();
+    void plainTextLinesStartAtTheFieldsOwnSide_data();
+    void plainTextLinesStartAtTheFieldsOwnSide();
 };
 
 namespace {
@@ -533,6 +538,48 @@ void PersianLocaleTest::qtsOwnTextsKeepTheirLettersJoined() {
         QCoreApplication::translate(context.toLatin1().constData(), source.toLatin1().constData());
     QVERIFY2(shown != source, qPrintable(shown));  // Qt's translation has it
     QVERIFY2(!shown.contains(u'&'), qPrintable(shown));
+}
+
+// A several-line field (an SMS template, a note, an address) writes each line from the side its
+// direction reads from: a Persian field from the right edge, even a line that opens with a Latin
+// word or a figure; a field set left to right on purpose from the left.
+void PersianLocaleTest::plainTextLinesStartAtTheFieldsOwnSide_data() {
+    QTest::addColumn<bool>("fieldLeftToRight");
+    QTest::addColumn<bool>("turnedAfterShowing");
+    QTest::addColumn<bool>("fromTheRight");
+    QTest::newRow("Persian field") << false << false << true;
+    QTest::newRow("left-to-right field") << true << false << false;
+    QTest::newRow("turned left to right once shown") << true << true << false;
+}
+
+void PersianLocaleTest::plainTextLinesStartAtTheFieldsOwnSide() {
+    QFETCH(bool, fieldLeftToRight);
+    QFETCH(bool, turnedAfterShowing);
+    QFETCH(bool, fromTheRight);
+    QWidget page;
+    page.resize(500, 300);
+    auto* field = new QPlainTextEdit(&page);
+    field->resize(480, 280);
+    if (fieldLeftToRight && !turnedAfterShowing) {
+        field->setLayoutDirection(Qt::LeftToRight);
+    }
+    field->setPlainText(QStringLiteral("✅ فاکتور شماره $1\n$4 جمع کل\nABC تست\n۱۲۳"));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    if (turnedAfterShowing) {
+        field->setLayoutDirection(Qt::LeftToRight);
+        QCoreApplication::processEvents();
+    }
+    const qreal width = field->viewport()->width();
+    for (QTextBlock block = field->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        QVERIFY(block.layout() && block.layout()->lineCount() > 0);
+        const QRectF line = block.layout()->lineAt(0).naturalTextRect();
+        const qreal gap = fromTheRight ? width - line.right() : line.left();
+        QVERIFY2(
+            gap < 24,
+            qPrintable(QStringLiteral("\"%1\": %2 px from its edge").arg(block.text()).arg(gap)));
+    }
 }
 
 QTEST_MAIN(PersianLocaleTest)

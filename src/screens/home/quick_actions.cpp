@@ -12,6 +12,8 @@
 
 namespace {
 
+// The narrowest card; one whose texts and key need more grows to them, as a cut subtitle or a
+// key chip over the texts says nothing.
 constexpr int kCardWidth = 175;
 constexpr int kCardHeight = 58;
 
@@ -20,6 +22,12 @@ class ActionCard : public QFrame {
 public:
     explicit ActionCard(std::function<void()> run) : _run(std::move(run)) {
         setCursor(Qt::PointingHandCursor);
+        // Never squeezed below what its texts and key need; the row scrolls instead.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        return QFrame::sizeHint().expandedTo(QSize(kCardWidth, kCardHeight));
     }
 
 protected:
@@ -70,8 +78,11 @@ QuickActions::QuickActions(QList<QuickAction> actions, std::function<void()> sho
 
 QWidget* QuickActions::_card(const QuickAction& action) {
     auto* card = new ActionCard(action.run);
-    card->setObjectName(QStringLiteral("quickAction_") + action.key);
-    card->setFixedSize(kCardWidth, kCardHeight);
+    // The name is the style sheet's selector, where a "+" ("Shift+F9") would end it.
+    QString name = QStringLiteral("quickAction_") + action.key;
+    name.replace(QLatin1Char('+'), QLatin1Char('_'));
+    card->setObjectName(name);
+    card->setFixedHeight(kCardHeight);
     card->setToolTip(action.title + QStringLiteral(" (کلید میانبر: ") + action.key +
                      QLatin1Char(')'));
     card->setStyleSheet(QStringLiteral("#%1{border-radius:12px;background:qlineargradient(x1:0,"
@@ -88,11 +99,13 @@ QWidget* QuickActions::_card(const QuickAction& action) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* title = new QLabel(action.title);
+    title->setObjectName(QStringLiteral("cardTitle"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     texts->addWidget(title);
     auto* subtitle = new QLabel(action.subtitle);
+    subtitle->setObjectName(QStringLiteral("cardSubtitle"));
     QFont small = subtitle->font();
     small = AppFonts::scaled(small, 0.85);
     subtitle->setFont(small);

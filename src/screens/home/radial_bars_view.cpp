@@ -1,5 +1,7 @@
 #include "screens/home/radial_bars_view.h"
 
+#include "theme/app_theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -8,6 +10,7 @@
 
 RadialBarsView::RadialBarsView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(110, 110);
+    AppTheme::whenApplied(this, [this](const ThemeColors&) { update(); });
 }
 
 void RadialBarsView::setRings(const QList<Ring>& rings, double maximum) {
@@ -21,11 +24,6 @@ void RadialBarsView::setCentre(const QString& caption, const QString& figure,
     _caption = caption;
     _figure = figure;
     _figureColor = figureColor;
-    update();
-}
-
-void RadialBarsView::setTrackColor(const QColor& color) {
-    _trackColor = color;
     update();
 }
 
@@ -44,6 +42,10 @@ void RadialBarsView::paintEvent(QPaintEvent*) {
     const double outer = side / 2;
     const double inner = outer * 0.7;
     if (!_rings.isEmpty()) {
+        // The track is the card's text colour, faint, read from the look in force at each paint
+        // so a switch of look never leaves it the colour of the card.
+        QColor trackColour = AppTheme::current().colors.onSurface;
+        trackColour.setAlphaF(0.18);
         // The band between the radii is shared out, with a gap of 1% of the radius between rings.
         const double gap = outer * 0.01;
         const int count = int(_rings.size());
@@ -51,7 +53,7 @@ void RadialBarsView::paintEvent(QPaintEvent*) {
         for (int i = 0; i < count; ++i) {
             const double radius = outer - thickness / 2 - i * (thickness + gap);
             const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-            QPen track(_trackColor.isValid() ? _trackColor : palette().mid().color(), thickness);
+            QPen track(trackColour, thickness);
             track.setCapStyle(Qt::FlatCap);
             painter.setPen(track);
             painter.drawEllipse(box);

@@ -21,7 +21,6 @@ public:
     // The rings from the outside in.
     void setRings(const QList<Ring>& rings, double maximum);
     void setCentre(const QString& caption, const QString& figure, const QColor& figureColor);
-    void setTrackColor(const QColor& color);
 
     const QList<Ring>& rings() const { return _rings; }
     double maximum() const { return _maximum; }
@@ -38,5 +37,4 @@ private:
     QString _caption;
     QString _figure;
     QColor _figureColor;
-    QColor _trackColor;
 };

@@ -257,7 +257,6 @@ QWidget* StatisticsChartsCard::_buildRings(const QList<SalesData>& daily,
                 values.append({double(point.amount), point.color});
             }
             bars->setRings(values, ring.maximum);
-            bars->setTrackColor(c.divider);
             bars->setCentre(ring.centreCaption, ringCentreText(ring.centreFigure), figureColor);
             chartWidget = bars;
         } else {

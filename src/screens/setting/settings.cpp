@@ -22,6 +22,7 @@
 #include "screens/setting/sms_template_selector_page.h"
 #include "screens/setting/tables.h"
 #include "theme/app_theme.h"
+#include "theme/material_icon.h"
 #include "util/app_version.h"
 #include "theme/theme_mode_selector.h"
 #include "util/bidi_text.h"
@@ -48,10 +49,16 @@ using namespace settings_rules;
 
 namespace {
 
-// The row's "go on" mark points left, the way a right-to-left page moves on. Kept left to right:
-// the bidi algorithm mirrors "‹" in right-to-left text and would point it back.
-QString settingsChevron() {
-    return biditext::leftToRight(QStringLiteral("‹"));
+// The row's "go on" mark points left, the way a right-to-left page moves on: the same chevron
+// icon as the program's other list rows, in the muted icon colour of the look in force.
+QLabel* settingsChevron() {
+    auto* chevron = new QLabel;
+    chevron->setObjectName(QStringLiteral("settingsChevron"));
+    AppTheme::whenApplied(chevron, [chevron](const ThemeColors& c) {
+        chevron->setPixmap(
+            materialPixmap(QStringLiteral("chevron_left"), IconStyle::Round, 22, c.mutedIcon));
+    });
+    return chevron;
 }
 
 const QString kUnknownError = QStringLiteral("خطای نامشخصی رخ داد.");
@@ -441,9 +448,7 @@ QWidget* Settings::_actionTile(const QString& title, const QString& subtitle,
         texts->addWidget(line);
     }
     layout->addLayout(texts, 1);
-    auto* chevron = new QLabel(settingsChevron());
-    chevron->setObjectName(QStringLiteral("settingsMuted"));
-    layout->addWidget(chevron);
+    layout->addWidget(settingsChevron());
     return row;
 }
 
@@ -658,8 +663,7 @@ void Settings::_build() {
         _resetTimeChip = new QLabel;
         _resetTimeChip->setObjectName(QStringLiteral("settingsChip"));
         timeLayout->addWidget(_resetTimeChip, 0, Qt::AlignVCenter);
-        auto* chevron = new QLabel(settingsChevron());
-        timeLayout->addWidget(chevron);
+        timeLayout->addWidget(settingsChevron());
         body->addWidget(timeRow);
     }
 

@@ -39,8 +39,10 @@ public:
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
         auto* text = new QLabel(content);
+        text->setObjectName(QStringLiteral("templateText"));
         text->setWordWrap(true);
-        text->setAlignment(Qt::AlignTop | Qt::AlignRight);
+        // Absolute: a label flips a plain right alignment for right-to-left text, to the left.
+        text->setAlignment(Qt::AlignTop | Qt::AlignRight | Qt::AlignAbsolute);
         area->setWidget(text);
         layout->addWidget(area, 1);
     }

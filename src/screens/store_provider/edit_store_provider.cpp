@@ -25,7 +25,8 @@ EditStoreProvider::EditStoreProvider(const QString& currentName, qint64 provider
     _name = new QLineEdit(currentName, this);
     _name->setObjectName(QStringLiteral("providerName"));
     _name->setPlaceholderText(QStringLiteral("نام تامین کننده"));
-    _name->setAlignment(Qt::AlignRight);
+    // Absolute: a field flips a plain right alignment to the left in a right-to-left window.
+    _name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     _name->setMinimumHeight(44);
     column->addWidget(_name);
     // The sheet opens ready for typing.

@@ -329,7 +329,8 @@ void StoreProviders::_buildContent() {
     _search = new QLineEdit(_content);
     _search->setObjectName(QStringLiteral("providerSearch"));
     _search->setPlaceholderText(QStringLiteral("جستجو بر اساس نام یا شناسه"));
-    _search->setAlignment(Qt::AlignRight);
+    // Absolute: a field flips a plain right alignment to the left in a right-to-left window.
+    _search->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     _search->setMinimumHeight(44);
     QAction* searchIcon = _search->addAction(QIcon(), QLineEdit::LeadingPosition);
     AppTheme::whenApplied(_search, [searchIcon](const ThemeColors& c) {

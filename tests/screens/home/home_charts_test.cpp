@@ -8,6 +8,7 @@
 #include "screens/home/trend_chart_view.h"
 #include "support/broadcast_fixture.h"
 #include "support/test_env.h"
+#include "theme/app_theme.h"
 #include "db/sale_invoice_store.h"
 
 #include <QChart>
@@ -112,6 +113,48 @@ private slots:
 
     // The card shows only its loading frame while the holder counts, then the chosen form; with
     // every point off the line chart has no series and the ring centres stay.
+    // The rings' track shows on the card in either look, the look chosen before the card was
+    // drawn or switched while it shows: a track that melts into the card hides how far a ring
+    // still has to go.
+    void ringTracksShowInEitherLook_data() {
+        QTest::addColumn<bool>("darkWhenDrawn");
+        QTest::addColumn<bool>("darkWhenSeen");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << true;
+        QTest::newRow("switched to dark") << false << true;
+        QTest::newRow("switched to light") << true << false;
+    }
+    void ringTracksShowInEitherLook() {
+        QFETCH(bool, darkWhenDrawn);
+        QFETCH(bool, darkWhenSeen);
+        QVERIFY(bfix::openFresh(QStringLiteral("home_charts_tracks")));
+        AppTheme::apply(darkWhenDrawn ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        StatisticsProvider holder;
+        holder.setNow([] { return QDateTime(QDate(2024, 3, 20), QTime(12, 0)); });
+        StatisticsChartsCard card;
+        card.setHolder(&holder);
+        QSignalSpy refreshed(&holder, &StatisticsProvider::refreshed);
+        holder.refresh();
+        QTRY_COMPARE(refreshed.size(), 1);
+        QTRY_VERIFY(card.findChild<RadialBarsView*>());
+        auto* bars = card.findChild<RadialBarsView*>();
+        bars->resize(130, 130);
+        AppTheme::apply(darkWhenSeen ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const QColor surface = AppTheme::current().colors.surface;
+        QImage image(bars->size(), QImage::Format_ARGB32);
+        image.fill(surface);
+        bars->render(&image);
+        // The middle of the outer ring's band, at twelve o'clock, where no sale has drawn a bar.
+        const int outer = (std::min(bars->width(), bars->height()) - 4) / 2;
+        const QPoint top(bars->width() / 2, bars->height() / 2 - outer + 4);
+        const QColor track = image.pixelColor(top);
+        QVERIFY2(
+            std::abs(track.lightness() - surface.lightness()) >= 25,
+            qPrintable(
+                QStringLiteral("track %1 on the card's %2").arg(track.name(), surface.name())));
+        AppTheme::apply(AppTheme::lightTheme());
+    }
+
     void chartsCardForms() {
         QVERIFY(bfix::openFresh(QStringLiteral("home_charts_card")));
         QVERIFY(insertSale(1, QStringLiteral("2024-03-20"), 2540000));

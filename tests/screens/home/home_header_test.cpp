@@ -6,6 +6,7 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/quick_actions.h"
 #include "screens/home/welcome_header.h"
+#include "theme/accent_gradients.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -95,6 +96,82 @@ private slots:
         // Stock 5 counts as low, 5.01 does not.
         QTRY_COMPARE(page->quickActions()->badge("F10")->text(), QStringLiteral("3"));
         QVERIFY(!page->quickActions()->badge("F10")->isHidden());
+    }
+
+    // Every card shows its whole title and subtitle, and its key chip stands clear of them.
+    void quickActionCardsShowTheirWholeTexts_data() {
+        QTest::addColumn<QString>("key");
+        for (const char* key : {"F2", "F3", "F4", "F5", "F9", "F10", "Shift+F9", "F11"}) {
+            QTest::newRow(key) << QString::fromLatin1(key);
+        }
+    }
+    void quickActionCardsShowTheirWholeTexts() {
+        QFETCH(QString, key);
+        QWidget window;
+        HomePorts p;
+        p.sessionChecked = [] { return true; };
+        auto* page = new HomeScreen(p, &window);
+        window.resize(1400, 900);
+        window.show();
+        QTRY_VERIFY(page->quickActions());
+        QWidget* card = page->quickActions()->card(key);
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        auto* chip = card->findChild<QLabel*>(QStringLiteral("keyChip"));
+        QVERIFY(chip);
+        QCOMPARE(chip->text(), key);
+        for (const char* name : {"cardTitle", "cardSubtitle"}) {
+            auto* text = card->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(text, name);
+            const int needed = text->fontMetrics().horizontalAdvance(text->text());
+            QVERIFY2(text->contentsRect().width() >= needed,
+                     qPrintable(QStringLiteral("%1 %2: %3 of %4 pixels shown")
+                                    .arg(key, QLatin1String(name))
+                                    .arg(text->contentsRect().width())
+                                    .arg(needed)));
+            QVERIFY2(!chip->geometry().intersects(text->geometry()), name);
+            QVERIFY2(card->rect().contains(text->geometry()), name);
+        }
+        QVERIFY(card->rect().contains(chip->geometry()));
+    }
+
+    // Every card stands on its own diagonal gradient, whatever characters its key holds.
+    void quickActionCardsWearTheirGradient_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("gradient");
+        int index = 0;
+        for (const char* key : {"F2", "F3", "F4", "F5", "F9", "F10", "Shift+F9", "F11"}) {
+            QTest::newRow(key) << QString::fromLatin1(key) << index++;
+        }
+    }
+    void quickActionCardsWearTheirGradient() {
+        QFETCH(QString, key);
+        QFETCH(int, gradient);
+        QWidget window;
+        HomePorts p;
+        p.sessionChecked = [] { return true; };
+        auto* page = new HomeScreen(p, &window);
+        window.resize(1400, 900);
+        window.show();
+        QTRY_VERIFY(page->quickActions());
+        QWidget* card = page->quickActions()->card(key);
+        QVERIFY(card);
+        const QImage image = card->grab().toImage();
+        // Along the top edge's middle, clear of the texts, the badge and the rounded corners,
+        // the gradient runs a little over a quarter of its way.
+        const QPoint at(card->width() / 2, 2);
+        const double share = (double(at.x()) / card->width() + double(at.y()) / card->height()) / 2;
+        const auto& [from, to] = quickActionGradients().at(gradient);
+        const QColor shown = image.pixelColor(at);
+        const auto near = [share](int a, int b, int seen) {
+            return std::abs(a + (b - a) * share - seen) <= 16;
+        };
+        QVERIFY2(
+            near(from.red(), to.red(), shown.red()) &&
+                near(from.green(), to.green(), shown.green()) &&
+                near(from.blue(), to.blue(), shown.blue()),
+            qPrintable(
+                QStringLiteral("%1 between %2 and %3").arg(shown.name(), from.name(), to.name())));
     }
 };
 

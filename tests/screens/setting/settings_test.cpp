@@ -110,6 +110,59 @@ private slots:
         AppTheme::apply(AppTheme::lightTheme());
     }
 
+    // A row's "go on" chevron points the way the page reads on: to the left. Its tip is where
+    // its ink is narrowest, so the left columns of a left-pointing chevron hold less height of
+    // ink than its right ones.
+    void rowChevronsPointLeft_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void rowChevronsPointLeft() {
+        QFETCH(bool, dark);
+        AppTheme::apply(dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        Settings page(ports());
+        page.resize(900, 1200);
+        page.show();
+        const QList<QLabel*> chevrons =
+            page.findChildren<QLabel*>(QStringLiteral("settingsChevron"));
+        QVERIFY(!chevrons.isEmpty());
+        for (QLabel* chevron : chevrons) {
+            const QImage image = chevron->grab().toImage();
+            const QColor ground = image.pixelColor(0, 0);
+            const auto isInk = [&](int x, int y) {
+                const QColor c = image.pixelColor(x, y);
+                return std::abs(c.lightness() - ground.lightness()) > 60 ||
+                       std::abs(c.alpha() - ground.alpha()) > 128;
+            };
+            int left = image.width(), right = -1;
+            for (int x = 0; x < image.width(); ++x) {
+                for (int y = 0; y < image.height(); ++y) {
+                    if (isInk(x, y)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            QVERIFY2(right > left, "the chevron draws nothing");
+            const auto inkHeight = [&](int x) {
+                int top = image.height(), bottom = -1;
+                for (int y = 0; y < image.height(); ++y) {
+                    if (isInk(x, y)) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+                return bottom < top ? 0 : bottom - top + 1;
+            };
+            QVERIFY2(inkHeight(left) < inkHeight(right),
+                     qPrintable(QStringLiteral("ink %1 px high at its left, %2 at its right")
+                                    .arg(inkHeight(left))
+                                    .arg(inkHeight(right))));
+        }
+        AppTheme::apply(AppTheme::lightTheme());
+    }
+
     void pageTexts() {
         QCOMPARE(printerLabel(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")),
                  QStringLiteral("ABCDEFGHIJKLMNOPQRST..."));

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -35,6 +36,38 @@ private slots:
                  SmsTemplateStore::defaultTemplates().first().content);
         QVERIFY(page.editor()->toPlainText().startsWith(QStringLiteral("✅ فاکتور شماره $1\n")));
         QCOMPARE(activeFlags(), (QList<int>{1, 0, 0, 0, 0}));
+    }
+
+    // Each card writes its template from the right edge, as Persian text reads.
+    void cardTextsStandAtTheRightEdge() {
+        SmsTemplateSelectorPage page;
+        page.resize(1200, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QList<QLabel*> texts = page.findChildren<QLabel*>(QStringLiteral("templateText"));
+        QCOMPARE(texts.size(), 5);
+        for (QLabel* text : texts) {
+            const QImage image = text->grab().toImage();
+            const QColor ground = image.pixelColor(0, image.height() - 1);
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor seen = image.pixelColor(x, y);
+                    if (std::abs(seen.lightness() - ground.lightness()) > 60 ||
+                        std::abs(seen.alpha() - ground.alpha()) > 128) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            QVERIFY2(right > left, "the card draws no text");
+            // The longest line fills most of the card; every line ends at the right.
+            QVERIFY2(image.width() - 1 - right < 12 && left > image.width() / 10,
+                     qPrintable(QStringLiteral("ink from %1 to %2 of %3 px")
+                                    .arg(left)
+                                    .arg(right)
+                                    .arg(image.width())));
+        }
     }
 
     // With no active row the first card is shown, and the rows stay as they are until a tap.

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QtTest>
+
+#include <memory>
 
 // The supplier screens over a real database: the list and its search, the add and rename forms
 // and the answers they wait for, a supplier's purchases with totals, paging and sheet results,
@@ -159,6 +162,54 @@ private slots:
                           {{"providerId", 9}, {"name", "Bakery"}});
         QTRY_COMPARE(rec.closes, 1);
         QCOMPARE(rec.shown.last().text, QStringLiteral("تامین کننده جدید اضافه شد"));
+    }
+
+    // A typed Persian name stands at the field's right edge, where the program reads from.
+    void namesStartAtTheRightEdge_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("supplier search") << "search";
+        QTest::newRow("new supplier's name") << "new";
+        QTest::newRow("renamed supplier's name") << "rename";
+    }
+    void namesStartAtTheRightEdge() {
+        QFETCH(QString, field);
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        PurchaseRecorder rec;
+        std::unique_ptr<QWidget> screen;
+        QLineEdit* box = nullptr;
+        if (field == QLatin1String("search")) {
+            auto* page = new StoreProviders(rec.ports());
+            box = page->searchField();
+            screen.reset(page);
+        } else if (field == QLatin1String("new")) {
+            auto* form = new AddNewStoreProvider(rec.ports());
+            box = form->nameField();
+            screen.reset(form);
+        } else {
+            auto* form = new EditStoreProvider(QStringLiteral("Mill"), 7, rec.ports());
+            box = form->nameField();
+            screen.reset(form);
+        }
+        screen->resize(800, 900);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        box->setText(QStringLiteral("پخش قهوه"));
+        box->deselect();
+        box->clearFocus();
+        const QImage image = box->grab().toImage();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        const QColor ground = image.pixelColor(image.width() / 2, 3);
+        int left = image.width();
+        for (int y = 4; y < image.height() - 4; ++y) {
+            for (int x = 4; x < image.width() - 4; ++x) {
+                if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) {
+                    left = std::min(left, x);
+                }
+            }
+        }
+        QVERIFY2(left < image.width(), "the field draws nothing");
+        QVERIFY2(left > image.width() / 2,
+                 qPrintable(QStringLiteral("ink from %1 of %2 px").arg(left).arg(image.width())));
     }
 
     void renameForm() {

@@ -717,19 +717,21 @@ void WaitingInvoicePayment::_build() {
     QFrame* summary = card(content, QStringLiteral("خلاصه سفارش منتظر"));
     const auto row = [summary](const QString& caption, QLabel*& value, const char* name) {
         auto* line = new QHBoxLayout;
-        line->addWidget(label(caption, summary));
+        QLabel* captionLabel = label(caption, summary);
+        line->addWidget(captionLabel);
         line->addStretch(1);
         value = label(QString(), summary, name);
         value->setWordWrap(false);
         line->addWidget(value);
         static_cast<QVBoxLayout*>(summary->layout())->addLayout(line);
+        return captionLabel;
     };
     row(QStringLiteral("تعداد کل اقلام:"), _sumCount, "sumCount");
     row(QStringLiteral("جمع کل فاکتور:"), _sumPrice, "sumPrice");
     _sumWords = label(QString(), summary, "sumWords");
     summary->layout()->addWidget(_sumWords);
     row(QStringLiteral("تخفیف کلی فاکتور:"), _sumOff, "sumOff");
-    row(QStringLiteral("تخفیف قرعه کشی:"), _sumClub, "sumClub");
+    _sumClubCaption = row(QStringLiteral("تخفیف قرعه کشی:"), _sumClub, "sumClub");
     row(QStringLiteral("مبلغ قابل پرداخت:"), _sumPayable, "sumPayable");
     _payableWords = label(QString(), summary, "payableWords");
     summary->layout()->addWidget(_payableWords);
@@ -850,8 +852,10 @@ void WaitingInvoicePayment::_refresh() {
     _sumWords->setVisible(_cart.sumPrice() > 0);
     _sumWords->setText(QStringLiteral("(") + words(_cart.sumPrice()) + QStringLiteral(")"));
     _sumOff->setText(moneytext::groupDigits(_cart.invoiceOff()) + QStringLiteral(" تومان"));
+    // The lottery row, caption and figure, only while a credit is taken off.
+    _sumClubCaption->setVisible(_cart.clubOff() > 0);
     _sumClub->setVisible(_cart.clubOff() > 0);
-    _sumClub->setText(moneytext::groupDigits(_cart.clubOff()) + QStringLiteral(" تومان"));
+    _sumClub->setText(moneytext::toman(double(_cart.clubOff())));
     _sumPayable->setText(moneytext::toman(_cart.payable()));
     _payableWords->setText(words(_cart.payable()));
     _addressLabel->setVisible(!_orderAddress.isEmpty());

@@ -152,6 +152,7 @@ private:
     QLabel* _sumWords = nullptr;
     QLabel* _sumOff = nullptr;
     QLabel* _sumClub = nullptr;
+    QLabel* _sumClubCaption = nullptr;
     QLabel* _sumPayable = nullptr;
     QLabel* _payableWords = nullptr;
     QLabel* _addressLabel = nullptr;

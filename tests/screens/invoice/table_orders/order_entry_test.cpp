@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -408,6 +409,45 @@ private slots:
         checkout.lotteryAnswered(QVariantMap{{"approvedDiscount", false}}, 5000);
         QCOMPARE(checkout.cart().clubOff(), qint64(0));
         QCOMPARE(checkout.cart().payable(), before);
+    }
+
+    // The summary's lottery row stands only while a credit is taken off, caption and figure
+    // together: never a caption without its figure.
+    void lotteryRowInTheSummary_data() {
+        QTest::addColumn<QVariant>("answer");  // the dialog's answer; none: no offer made
+        QTest::addColumn<QString>("figure");   // empty: no row
+        QTest::newRow("no lottery credit") << QVariant() << "";
+        QTest::newRow("credit accepted")
+            << QVariant(QVariantMap{{"approvedDiscount", true}}) << "5,000 تومان";
+        QTest::newRow("credit declined")
+            << QVariant(QVariantMap{{"approvedDiscount", false}}) << "";
+    }
+    void lotteryRowInTheSummary() {
+        QFETCH(QVariant, answer);
+        QFETCH(QString, figure);
+        Fixture f;
+        WaitingInvoicePayment checkout(
+            orderlines::parseAllOrders(orderlines::newOrderLinesText({{1, 10.0, 0}})), "0", "",
+            false, 12, f.services(), &f.window);
+        checkout._loadInitialOrders();
+        if (answer.isValid()) {
+            checkout.lotteryAnswered(answer.toMap(), 5000);
+        }
+        checkout.show();
+        QLabel* caption = nullptr;
+        for (QLabel* label : checkout.findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("تخفیف قرعه کشی:")) {
+                caption = label;
+            }
+        }
+        QVERIFY(caption);
+        auto* value = checkout.findChild<QLabel*>(QStringLiteral("sumClub"));
+        QVERIFY(value);
+        QCOMPARE(caption->isVisibleTo(&checkout), !figure.isEmpty());
+        QCOMPARE(value->isVisibleTo(&checkout), !figure.isEmpty());
+        if (!figure.isEmpty()) {
+            QCOMPARE(value->text(), figure);
+        }
     }
 
     // A later customer without a name, address or lottery credit keeps nothing of the earlier.
