@@ -50,9 +50,16 @@ void initializeNotifications() {
     }
     NotificationService::setInstance(service);
     QString error;
-    if (!service->initialize(NotificationService::Settings{}, &error)) {
+    const bool ready = service->initialize(NotificationService::Settings{}, &error);
+#ifdef Q_OS_WIN
+    if (!ready) {
         qWarning().noquote() << "Windows notifications init error: " + error;
     }
+#else
+    // Notifications are a Windows feature; elsewhere the tray shows them where it can, and a
+    // desktop without one is no error worth a line at every start.
+    Q_UNUSED(ready);
+#endif
 }
 
 // Everything after the database: the device, notifications, the live link and the pages.

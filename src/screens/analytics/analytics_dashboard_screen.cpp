@@ -4,6 +4,7 @@
 #include "screens/components/dashboard_parts.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
+#include "theme/amount_colour.h"
 #include "theme/app_theme.h"
 #include "util/bidi_text.h"
 #include "util/digits.h"
@@ -269,7 +270,8 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
         {QStringLiteral("درآمد کل فروش"), amount(s.totalRevenue) + QStringLiteral(" تومان"),
          amount(s.totalDiscounts) + QStringLiteral(" تومان تخفیف"), c.primary},
         {QStringLiteral("سود ناخالص واقعی"), amount(s.grossProfit) + QStringLiteral(" تومان"),
-         QStringLiteral("حاشیه سود: ") + percent(s.profitMargin) + QStringLiteral("٪"), c.success},
+         QStringLiteral("حاشیه سود: ") + percent(s.profitMargin) + QStringLiteral("٪"),
+         signedAmountColour(s.grossProfit, c.success, c)},
         {QStringLiteral("بهای تمام‌شده (خرید)"),
          amount(s.totalCost) + QStringLiteral(" تومان"),
          QStringLiteral("سرمایه مصرف‌شده کالاها"), c.warning},
@@ -435,7 +437,8 @@ QWidget* AnalyticsDashboardScreen::_productsTab() {
         revenue->setStyleSheet(QStringLiteral("color: %1;").arg(c.success.name()));
         auto* profit = label(QStringLiteral("سود: ") + amount(p.profit) + QStringLiteral(" ت"), 11,
                              false, frame);
-        profit->setStyleSheet(QStringLiteral("color: %1;").arg(c.primary.name()));
+        profit->setStyleSheet(
+            QStringLiteral("color: %1;").arg(signedAmountColour(p.profit, c.primary, c).name()));
         figures->addWidget(revenue);
         figures->addWidget(profit);
         row->addLayout(figures);

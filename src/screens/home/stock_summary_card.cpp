@@ -1,6 +1,8 @@
 #include "screens/home/stock_summary_card.h"
 
 #include "models/store_products.h"
+#include "theme/amount_colour.h"
+#include "theme/app_theme.h"
 #include "util/money.h"
 #include "util/money_text.h"
 
@@ -60,8 +62,6 @@ StockSummaryCard::StockSummaryCard(QWidget* parent) : QWidget(parent) {
     }
     _profitBox = new QFrame;
     _profitBox->setObjectName(QStringLiteral("profitBox"));
-    _profitBox->setStyleSheet(
-        QStringLiteral("#profitBox{background:rgba(67,160,71,0.12);border-radius:8px;}"));
     _profitBox->setCursor(Qt::PointingHandCursor);
     _profitBox->installEventFilter(this);
     auto* profitRow = new QHBoxLayout(_profitBox);
@@ -70,7 +70,6 @@ StockSummaryCard::StockSummaryCard(QWidget* parent) : QWidget(parent) {
     profitRow->addWidget(caption, 1);
     _profit = new QLabel;
     _profit->setObjectName(QStringLiteral("profitValue"));
-    _profit->setStyleSheet(QStringLiteral("color:#2e7d32;font-weight:bold;"));
     profitRow->addWidget(_profit);
     column->addWidget(_profitBox);
     setFigures({});
@@ -104,6 +103,14 @@ void StockSummaryCard::setFigures(const StockFigures& figures) {
     _value->setText(tomanText(figures.totalValue));
     // The whole figure: a shortened one would read ten times too small.
     _profit->setText(tomanText(figures.profit()));
+    // Stock valued below its cost is a loss in waiting, not good news.
+    QColor ground = signedAmountColour(double(figures.profit()), QColor(67, 160, 71));
+    ground.setAlphaF(0.12f);
+    _profitBox->setStyleSheet(
+        QStringLiteral("#profitBox{background:%1;border-radius:8px;}").arg(cssColor(ground)));
+    _profit->setStyleSheet(
+        QStringLiteral("color:%1;font-weight:bold;")
+            .arg(signedAmountColour(double(figures.profit()), QColor(0x2e, 0x7d, 0x32)).name()));
 }
 
 bool StockSummaryCard::eventFilter(QObject* watched, QEvent* event) {
@@ -120,7 +127,10 @@ bool StockSummaryCard::eventFilter(QObject* watched, QEvent* event) {
         column->addWidget(title);
         auto* whole = new QLabel(tomanText(_figures.profit()));
         whole->setAlignment(Qt::AlignCenter);
-        whole->setStyleSheet(QStringLiteral("color:#2e7d32;font-weight:bold;"));
+        whole->setStyleSheet(
+            QStringLiteral("color:%1;font-weight:bold;")
+                .arg(signedAmountColour(double(_figures.profit()), QColor(0x2e, 0x7d, 0x32))
+                         .name()));
         column->addWidget(whole);
         auto* close = new QPushButton(QStringLiteral("بستن"));
         connect(close, &QPushButton::clicked, dialog, &QDialog::accept);

@@ -97,7 +97,8 @@ void ProfileDropdown::_open() {
     list->setFrameShape(QFrame::NoFrame);
     for (const QString& choice : std::as_const(_choices)) {
         auto* item = new QListWidgetItem(choice, list);
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Absolute: in the right-to-left list a plain right alignment is drawn at the left.
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
         if (choice == _value) {
             QFont font = item->font();
             font.setBold(true);

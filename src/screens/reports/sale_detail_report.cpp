@@ -19,6 +19,7 @@
 #include "screens/invoice/detail/store_invoice_detail.h"
 #include "screens/reports/sale_report_chart.h"
 #include "screens/reports/sale_report_pdf.h"
+#include "theme/amount_colour.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -155,7 +156,7 @@ public:
     TotalsTip(const QString& text, QWidget* anchor) : QLabel(text, anchor->window()) {
         setObjectName(QStringLiteral("reportTotalsTip"));
         setLayoutDirection(Qt::RightToLeft);
-        setAlignment(Qt::AlignRight);
+        setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
         setStyleSheet(
             QStringLiteral("background: black; color: white; padding: 12px; border-radius: 8px;"));
         QWidget* host = parentWidget();
@@ -823,7 +824,8 @@ void SaleDetailReport::_redrawSummary() {
         bool primary;
     };
     const QList<Card> cards = {
-        {QStringLiteral("سود خالص"), t.recentNetProfit(), QColor(0x00, 0x96, 0x88),
+        {QStringLiteral("سود خالص"), t.recentNetProfit(),
+         signedAmountColour(double(t.recentNetProfit()), QColor(0x00, 0x96, 0x88), c),
          QStringLiteral("account_balance_wallet"), false, true},
         {QStringLiteral("فروش کل"), t.recentSales, QColor(0x21, 0x96, 0xF3),
          QStringLiteral("shopping_cart"), false, false},

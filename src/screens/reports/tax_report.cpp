@@ -10,6 +10,7 @@
 #include "screens/components/page_back_button.h"
 #include "screens/reports/tax_report_pdf.h"
 #include "util/work_progress.h"
+#include "theme/amount_colour.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -295,8 +296,8 @@ void TaxReport::_redrawSummary() {
         bold.setBold(true);
         profit->setFont(bold);
         // A loss is no good news.
-        profit->setForeground(_summary.profit() < 0 ? QColor(0xC6, 0x28, 0x28)
-                                                    : QColor(0x2E, 0x7D, 0x32));
+        profit->setForeground(
+            signedAmountColour(double(_summary.profit()), QColor(0x2E, 0x7D, 0x32)));
     }
     _summaryHost->layout()->addWidget(view);
 }

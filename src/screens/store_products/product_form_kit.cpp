@@ -305,7 +305,7 @@ BusyButton* finishStockSheet(QWidget* sheet, const StockSheetFrame& frame,
         highlightFocused(sheet);
     });
     for (QLineEdit* field : sheet->findChildren<QLineEdit*>()) {
-        field->setAlignment(Qt::AlignRight);
+        field->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
         field->installEventFilter(frame.focusWatcher);
     }
     // The amount is what the user came for: the caret waits there.

@@ -22,6 +22,7 @@
 #include "screens/components/management_ports.h"
 #include "support/recording_access_gate.h"
 #include "support/test_env.h"
+#include "theme/app_theme.h"
 
 #include <QGlyphRun>
 #include <QRegularExpression>
@@ -61,6 +62,8 @@ private slots:
     void ratiosReadWithTheirSignAndBase_data();
     void ratiosReadWithTheirSignAndBase();
     void deductionsKeepTheirMinusBeforeTheDigits();
+    void grossProfitNoteReadsALossAsALoss_data();
+    void grossProfitNoteReadsALossAsALoss();
 };
 
 namespace {
@@ -394,6 +397,40 @@ void DashboardsTest::deductionsKeepTheirMinusBeforeTheDigits() {
         QVERIFY2(minusX < digitX, qPrintable(text));
     }
     QCOMPARE(deductions, 2);  // the cost of goods and the discounts
+}
+
+void DashboardsTest::grossProfitNoteReadsALossAsALoss_data() {
+    QTest::addColumn<qint64>("cost");
+    QTest::addColumn<bool>("loss");
+    QTest::newRow("a profit") << qint64(600) << false;
+    // A loss was written in the profit's green.
+    QTest::newRow("a loss") << qint64(5000) << true;
+}
+
+// The gross-profit card's margin line, for one sale of 1000 toman that cost `cost`.
+void DashboardsTest::grossProfitNoteReadsALossAsALoss() {
+    QFETCH(qint64, cost);
+    QFETCH(bool, loss);
+    addInvoice(
+        1, today(), "10:00", 1000,
+        QStringLiteral(R"([{"productId":1,"count":1,"basePrice":1000,"productionPrice":%1}])")
+            .arg(cost));
+    AnalyticsDashboardScreen page;
+    page.changePeriod(AnalyticsPeriod::today);
+    QTRY_VERIFY(!page.isLoading());
+    const ThemeColors& colours = AppTheme::current().colors;
+    const QLabel* note = nullptr;
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("حاشیه سود: ")) &&
+            label->text().endsWith(QStringLiteral("٪"))) {
+            note = label;
+            break;
+        }
+    }
+    QVERIFY(note);
+    const QString sheet = note->styleSheet();
+    QCOMPARE(sheet.contains(colours.danger.name()), loss);
+    QCOMPARE(sheet.contains(colours.success.name()), !loss);
 }
 
 QTEST_MAIN(DashboardsTest)

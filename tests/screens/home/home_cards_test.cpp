@@ -4,6 +4,7 @@
 #include "screens/home/staff_summary_card.h"
 #include "screens/home/stock_summary_card.h"
 #include "support/product_builder.h"
+#include "theme/app_theme.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -72,6 +73,23 @@ private slots:
         QCOMPARE(card.costValue()->text(), cost);
         QCOMPARE(card.saleValue()->text(), value);
         QCOMPARE(card.profitValue()->text(), profit);
+    }
+
+    // The profit's colour follows its sign: a loss in the look's danger colour, not green.
+    void stockProfitColourFollowsItsSign_data() {
+        QTest::addColumn<QList<StoreProducts>>("products");
+        QTest::addColumn<bool>("loss");
+        QTest::newRow("a gain") << QList<StoreProducts>{product(2, 100, 150, 0)} << false;
+        QTest::newRow("nothing") << QList<StoreProducts>{} << false;
+        QTest::newRow("a loss") << QList<StoreProducts>{product(1, 100000000, 0, 0)} << true;
+    }
+    void stockProfitColourFollowsItsSign() {
+        QFETCH(QList<StoreProducts>, products);
+        QFETCH(bool, loss);
+        StockSummaryCard card;
+        card.setFigures(StockFigures::of(products));
+        const QString danger = AppTheme::current().colors.danger.name();
+        QCOMPARE(card.profitValue()->styleSheet().contains(danger), loss);
     }
 
     void paidText_data() {

@@ -14,6 +14,7 @@
 #include "support/invoice_builder.h"
 #include "support/printed_pdf.h"
 #include "support/test_env.h"
+#include "theme/app_theme.h"
 #include "db/customer_store.h"
 #include "db/expense_store.h"
 #include "db/sale_invoice_store.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QFrame>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 #include <QtTest>
 
@@ -56,8 +58,11 @@ private slots:
     void pdfHoldsTheRowsAndTotalsOfTheFilter();
     void pdfIsMadeOffTheUiThreadAndCancels();
     void totalsPopUpStaysInTheWindowAndCloses();
+    void totalsPopUpLinesStartAtTheRightEdge();
     void profitCardKeepsItsSign_data();
     void profitCardKeepsItsSign();
+    void profitCardReadsALossAsALoss_data();
+    void profitCardReadsALossAsALoss();
 
 private:
     SaleDetailReport* openPage();
@@ -132,6 +137,20 @@ void SaleDetailReportTest::totalsPopUpStaysInTheWindowAndCloses() {
     }
 }
 
+// The pop-up is right to left; a plain right alignment would draw its lines from the left edge.
+void SaleDetailReportTest::totalsPopUpLinesStartAtTheRightEdge() {
+    addInvoices(3);
+    SaleDetailReport* page = openPage();
+    auto* info = page->findChild<QToolButton*>(QStringLiteral("reportInfo"));
+    QVERIFY(info);
+    info->click();
+    auto* shown = _window->findChild<QLabel*>(QStringLiteral("reportTotalsTip"));
+    QVERIFY(shown);
+    QCOMPARE(shown->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(QStyle::visualAlignment(shown->layoutDirection(), shown->alignment())
+                .testFlag(Qt::AlignRight));
+}
+
 void SaleDetailReportTest::profitCardKeepsItsSign_data() {
     QTest::addColumn<qint64>("cost");
     QTest::addColumn<QString>("shown");
@@ -163,6 +182,36 @@ void SaleDetailReportTest::profitCardKeepsItsSign() {
         }
     }
     QCOMPARE(profit, shown);
+}
+
+void SaleDetailReportTest::profitCardReadsALossAsALoss_data() {
+    QTest::addColumn<qint64>("cost");
+    QTest::addColumn<bool>("loss");
+    QTest::newRow("a profit") << qint64(600) << false;
+    QTest::newRow("even") << qint64(1000) << false;
+    // A loss drew the card in the profit's teal.
+    QTest::newRow("a loss") << qint64(2486000) << true;
+}
+
+// The net profit card of one sale of 1000 toman that cost `cost` wears the look's danger colour
+// exactly when it is a loss.
+void SaleDetailReportTest::profitCardReadsALossAsALoss() {
+    QFETCH(qint64, cost);
+    QFETCH(bool, loss);
+    QVERIFY(
+        SaleInvoiceStore(DB::instance())
+            .insertStoreMainInvoice(
+                InvoiceBuilder(1)
+                    .date(kNow.date().toString(QStringLiteral("yyyy-MM-dd")))
+                    .time("10:00")
+                    .finalPrice(1000)
+                    .lines(QStringLiteral(R"([{"count":1,"basePrice":1000,"productionPrice":%1}])")
+                               .arg(cost))));
+    SaleDetailReport* page = openPage();
+    const QList<QFrame*> cards = page->findChildren<QFrame*>(QStringLiteral("summaryCard"));
+    QVERIFY(!cards.isEmpty());
+    const QString danger = AppTheme::current().colors.danger.name();
+    QCOMPARE(cards.first()->styleSheet().contains(danger), loss);
 }
 
 void SaleDetailReportTest::addInvoices(int count) {

@@ -9,11 +9,14 @@
 #include "support/shown_message.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QStyle>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 // The sheets the edit sheet opens for one product: stock increase and decrease, the serial
@@ -87,6 +90,8 @@ private slots:
     void serialRefusalsAndItsOwnApproval();
     void serialExportGoesToTheDownloadsFolder();
     void deletionWaitsForItsOwnProduct();
+    void fieldsWriteFromTheRightEdge_data();
+    void fieldsWriteFromTheRightEdge();
 };
 
 void ProductStockSheetsTest::increaseChecks_data() {
@@ -322,4 +327,31 @@ void ProductStockSheetsTest::deletionWaitsForItsOwnProduct() {
 }
 
 QTEST_MAIN(ProductStockSheetsTest)
+// In the right-to-left window a plain right alignment is drawn at the left edge; the sheets'
+// figures stand at the right, where the program reads from.
+void ProductStockSheetsTest::fieldsWriteFromTheRightEdge_data() {
+    QTest::addColumn<bool>("increase");
+    QTest::newRow("stock increase") << true;
+    QTest::newRow("stock decrease") << false;
+}
+
+void ProductStockSheetsTest::fieldsWriteFromTheRightEdge() {
+    QFETCH(bool, increase);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    Harness h;
+    QWidget* sheet =
+        increase
+            ? static_cast<QWidget*>(h.show(new AddProductCount(
+                  42, QStringLiteral("چای"), QStringLiteral("عدد"), 2.5, 15000, 9000, h.ports())))
+            : h.show(new MinusProductCount(42, QStringLiteral("چای"), 2.5, 12500, h.ports()));
+    const QList<QLineEdit*> fields = sheet->findChildren<QLineEdit*>();
+    QVERIFY(!fields.isEmpty());
+    for (const QLineEdit* field : fields) {
+        const Qt::Alignment drawn =
+            QStyle::visualAlignment(field->layoutDirection(), field->alignment());
+        QVERIFY2(drawn.testFlag(Qt::AlignRight), qPrintable(field->objectName()));
+    }
+}
+
 #include "product_stock_sheets_test.moc"
