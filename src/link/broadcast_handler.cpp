@@ -3,6 +3,8 @@
 #include "bus/bus_events.h"
 #include "link/link_database.h"
 #include "bus/event_outlet.h"
+#include "db/db.h"
+#include "db/sold_line_fold.h"
 #include "util/json_number.h"
 
 #include <QDateTime>
@@ -119,7 +121,13 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
         if (!committed) {
             throw LinkDatabaseError("the transaction did not commit");
         }
-        events.flushTo(_sliceEvents != nullptr ? *_sliceEvents : _service);
+        if (_sliceEvents != nullptr) {
+            events.flushTo(*_sliceEvents);
+        } else {
+            events.flushTo(_service);
+            // A sale's sold lines are worked out after its commit, on a worker.
+            SoldLineFolder::instance().noteWrites(DB::instance().filePath());
+        }
         return result == broadcast::BranchResult::Applied ? Outcome::Applied : Outcome::NotApplied;
     } catch (const std::exception& error) {
         qDebug().noquote() << "Error processing socket message: " + kind + QStringLiteral(": ") +
@@ -166,6 +174,7 @@ std::vector<BroadcastHandler::Outcome> BroadcastHandler::processBurst(
             continue;
         }
         held.flushTo(_service);
+        SoldLineFolder::instance().noteWrites(DB::instance().filePath(), int(next - first));
     }
     return outcomes;
 }
