@@ -7,27 +7,12 @@
 #include <QSqlQuery>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace {
 
 bool isReadOnly(const QSqlDatabase& connection) {
     return connection.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
-}
-
-// Folds every noted invoice of the file at filePath on a write connection of its own, in batches
-// of `batch` invoices (each its own transaction, so a writer waits at most one batch).
-bool foldAllOnOwnConnection(const QString& filePath, int batch) {
-    return workerwrite::run(filePath, "the sold lines",
-                            [batch](QSqlDatabase& connection, QString* failure) {
-                                dbrecords::registerSoldLineFunctions(connection);
-                                // Batches until one comes back short: then no note is left.
-                                int count = 0;
-                                do {
-                                    if (!soldlinefold::foldOn(connection, batch, &count, failure)) {
-                                        return false;
-                                    }
-                                } while (count >= batch);
-                                return true;
-                            });
 }
 
 }  // namespace
@@ -140,6 +125,15 @@ bool SoldLineFolder::waitUntilIdle(int timeoutMs) {
                              [this] { return !_running; });
 }
 
+std::unique_lock<std::mutex> SoldLineFolder::writerTurn() {
+    return std::unique_lock<std::mutex>(_turn);
+}
+
+bool SoldLineFolder::writesSince(std::chrono::steady_clock::time_point start) {
+    std::lock_guard lock(_mutex);
+    return _lastWrite > start;
+}
+
 void SoldLineFolder::run() {
     for (;;) {
         QString filePath;
@@ -152,7 +146,7 @@ void SoldLineFolder::run() {
                     return;
                 }
                 const auto quietFrom = _lastWrite + kQuietTime;
-                if (_waiting >= kMaxWaiting || std::chrono::steady_clock::now() >= quietFrom) {
+                if (std::chrono::steady_clock::now() >= quietFrom) {
                     break;
                 }
                 _changed.wait_until(lock, quietFrom);
@@ -160,7 +154,31 @@ void SoldLineFolder::run() {
             _waiting = 0;
             filePath = _filePath;
         }
-        // A failure leaves the notes for the next read or the next fold.
-        foldAllOnOwnConnection(filePath, kBatch);
+        const auto started = std::chrono::steady_clock::now();
+        bool interrupted = false;
+        // A failure leaves the notes for the next read or the next pause.
+        workerwrite::run(filePath, "the sold lines", [&](QSqlDatabase& connection, QString* error) {
+            dbrecords::registerSoldLineFunctions(connection);
+            // As the main connection writes: a fold's commit need not wait for the disk, which
+            // would keep a writer waiting for its turn.
+            QSqlQuery(connection).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            int count = 0;
+            do {
+                // Writes resumed: they go first, the rest waits for their next pause.
+                if (writesSince(started)) {
+                    interrupted = true;
+                    return true;
+                }
+                const std::unique_lock turn(_turn);
+                if (!soldlinefold::foldOn(connection, kBatch, &count, error)) {
+                    return false;
+                }
+            } while (count >= kBatch);
+            return true;
+        });
+        if (interrupted) {
+            std::lock_guard lock(_mutex);
+            _waiting = std::max(_waiting, 1);
+        }
     }
 }

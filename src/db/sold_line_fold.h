@@ -54,11 +54,10 @@ private:
 // fold. One for the process; the writes tell it through noteWrites.
 class SoldLineFolder {
 public:
-    // How long the writes must pause before the fold starts (it takes the write lock); more noted
-    // writes than kMaxWaiting start it anyway, in batches of kBatch invoices.
+    // How long the writes must pause before a fold starts; it then works in batches of kBatch
+    // invoices, each its own transaction, and stops at the first write noted meanwhile.
     static constexpr std::chrono::milliseconds kQuietTime{10};
-    static constexpr int kMaxWaiting = 1000;
-    static constexpr int kBatch = 50;
+    static constexpr int kBatch = 25;
 
     static SoldLineFolder& instance();
     SoldLineFolder(const SoldLineFolder&) = delete;
@@ -71,12 +70,17 @@ public:
     void setEnabled(bool enabled);
     // Waits until no fold is running or due; false when that took longer than timeoutMs.
     bool waitUntilIdle(int timeoutMs);
+    // Held by a writer of invoices over its transaction: a batch of the fold then never holds the
+    // file's write lock when it wants it, and it never sleeps in SQLite's busy wait for one.
+    std::unique_lock<std::mutex> writerTurn();
 
 private:
     SoldLineFolder();
     void run();
+    bool writesSince(std::chrono::steady_clock::time_point start);
 
     std::mutex _mutex;
+    std::mutex _turn;
     std::condition_variable _changed;
     QString _filePath;
     std::chrono::steady_clock::time_point _lastWrite;

@@ -105,6 +105,11 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
 
         HeldEvents events;
         broadcast::BranchResult result = broadcast::BranchResult::Applied;
+        // A burst's slice holds the turn already.
+        std::unique_lock<std::mutex> turn;
+        if (_sliceEvents == nullptr) {
+            turn = SoldLineFolder::instance().writerTurn();
+        }
         const bool committed = _database.transaction([&] {
             if (branch) {
                 result = branch(broadcast::BroadcastContext{data, events, _deviceId, isTemp, kind});
@@ -150,6 +155,7 @@ std::vector<BroadcastHandler::Outcome> BroadcastHandler::processBurst(
         slice.start();
         bool committed = false;
         try {
+            const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
             // Each broadcast's own transaction nests in this one as a savepoint.
             committed = _database.transaction([&] {
                 do {
