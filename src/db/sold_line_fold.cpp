@@ -164,12 +164,13 @@ void SoldLineFolder::run() {
             QSqlQuery(connection).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             int count = 0;
             do {
-                // Writes resumed: they go first, the rest waits for their next pause.
-                if (writesSince(started)) {
+                // Writes resumed (or one is under way): they go first, the rest waits for their
+                // next pause.
+                const std::unique_lock turn(_turn, std::try_to_lock);
+                if (!turn.owns_lock() || writesSince(started)) {
                     interrupted = true;
                     return true;
                 }
-                const std::unique_lock turn(_turn);
                 if (!soldlinefold::foldOn(connection, kBatch, &count, error)) {
                     return false;
                 }

@@ -56,7 +56,7 @@ class SoldLineFolder {
 public:
     // How long the writes must pause before a fold starts; it then works in batches of kBatch
     // invoices, each its own transaction, and stops at the first write noted meanwhile.
-    static constexpr std::chrono::milliseconds kQuietTime{10};
+    static constexpr std::chrono::milliseconds kQuietTime{50};
     static constexpr int kBatch = 25;
 
     static SoldLineFolder& instance();
@@ -70,8 +70,9 @@ public:
     void setEnabled(bool enabled);
     // Waits until no fold is running or due; false when that took longer than timeoutMs.
     bool waitUntilIdle(int timeoutMs);
-    // Held by a writer of invoices over its transaction: a batch of the fold then never holds the
-    // file's write lock when it wants it, and it never sleeps in SQLite's busy wait for one.
+    // Held by a writer of invoices over its transaction: the fold starts no batch while it is
+    // held, and a writer that comes during a batch waits for the batch's end here rather than
+    // sleeping in SQLite's busy wait.
     std::unique_lock<std::mutex> writerTurn();
 
 private:
