@@ -131,7 +131,8 @@ std::unique_lock<std::mutex> SoldLineFolder::writerTurn() {
 
 bool SoldLineFolder::writesSince(std::chrono::steady_clock::time_point start) {
     std::lock_guard lock(_mutex);
-    return _lastWrite > start;
+    // Switched off (tests, the process ending) counts as a write: the fold stops.
+    return _lastWrite > start || !_enabled;
 }
 
 void SoldLineFolder::run() {

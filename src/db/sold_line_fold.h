@@ -78,6 +78,7 @@ public:
 private:
     SoldLineFolder();
     void run();
+    // Whether the fold begun at `start` must give way: writes came since, or folding is off.
     bool writesSince(std::chrono::steady_clock::time_point start);
 
     std::mutex _mutex;
