@@ -123,6 +123,9 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
             }
             return true;
         });
+        if (turn.owns_lock()) {
+            turn.unlock();  // before the events: a listener may write again
+        }
         if (!committed) {
             throw LinkDatabaseError("the transaction did not commit");
         }
