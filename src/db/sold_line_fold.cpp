@@ -41,6 +41,15 @@ SoldLinesCaughtUp::SoldLinesCaughtUp(QSqlDatabase connection) : _connection(conn
         }
         return;
     }
+    {
+        // A read inside another's: the outer one's views serve both.
+        QSqlQuery outer(connection);
+        if (outer.exec(QStringLiteral(
+                "SELECT 1 FROM sqlite_temp_master WHERE type = 'view' AND name = 'SoldLines'")) &&
+            outer.next()) {
+            return;
+        }
+    }
     dbrecords::registerSoldLineFunctions(connection);
     for (const QString& view : soldlinefold::caughtUpViews()) {
         QSqlQuery create(connection);

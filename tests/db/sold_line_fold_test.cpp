@@ -134,14 +134,18 @@ QString everyRead(QSqlDatabase connection) {
     return out.join('\n');
 }
 
+// Every read on a worker's connection, alone and inside another read (which made its views).
 QString everyReadOnWorker() {
-    QString reads;
+    QString alone;
+    QString nested;
     if (!DB::withWorkerConnection(DB::instance().filePath(), [&](QSqlDatabase& connection) {
-            reads = everyRead(connection);
+            alone = everyRead(connection);
+            const SoldLinesCaughtUp outer(connection);
+            nested = outer.ok() ? everyRead(connection) : outer.error();
         })) {
         return QStringLiteral("no worker connection");
     }
-    return reads;
+    return alone == nested ? alone : QStringLiteral("inside another read:\n") + nested;
 }
 
 QList<QVariantMap> tableRows() {
