@@ -150,7 +150,8 @@ void SoldLineFolder::run() {
         {
             std::unique_lock lock(_mutex);
             for (;;) {
-                if (_waiting == 0) {
+                if (_waiting == 0 || !_enabled) {
+                    _waiting = 0;
                     _running = false;
                     _changed.notify_all();
                     return;
@@ -189,7 +190,10 @@ void SoldLineFolder::run() {
         });
         if (interrupted) {
             std::lock_guard lock(_mutex);
-            _waiting = std::max(_waiting, 1);
+            // Switched off: the notes wait for the next read.
+            if (_enabled) {
+                _waiting = std::max(_waiting, 1);
+            }
         }
     }
 }

@@ -260,6 +260,21 @@ private slots:
         QVERIFY(db.createSoldLines());
         QCOMPARE(folded, tableRows());
     }
+
+    void foldSwitchedOffMidwayStops() {
+        QStringList burst;
+        for (int i = 0; i < 2000; ++i) {
+            burst << sale(
+                1000 + i, kPhoneA,
+                QStringLiteral(R"([{"productId":%1,"count":1,"basePrice":300}])").arg(1 + i % 4));
+        }
+        QVERIFY(applyBurst(burst));
+        const int before = noted();
+        // As the process ends: switched off while it works, the fold stops and stays stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(noted() < before, 10000);
+        SoldLineFolder::instance().setEnabled(false);
+        QVERIFY(SoldLineFolder::instance().waitUntilIdle(5000));
+    }
 };
 
 QTEST_GUILESS_MAIN(SoldLineFoldTest)
