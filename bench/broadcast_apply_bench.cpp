@@ -8,6 +8,7 @@
 #include "link/db_link_database.h"
 #include "bus/event_outlet.h"
 #include "support/store_generator.h"
+#include "db/sold_line_fold.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -234,6 +235,40 @@ void applyBursts(benchmark::State& state, Frame frame) {
     state.SetItemsProcessed(state.iterations() * size);
 }
 
+// The sold lines of noted sales worked out afterwards (the worker's part of a sale), in the
+// worker's batches: per sale folded. The notes are made untimed with the worker held off.
+void BM_FoldSaleNotes(benchmark::State& state) {
+    if (!openLargeStoreFor(state)) {
+        return;
+    }
+    SoldLineFolder::instance().setEnabled(false);
+    BenchDevice device;
+    DB& db = DB::instance();
+    qint64 iteration = 0;
+    qint64 failed = 0;
+    qint64 folded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<QueuedBroadcast> burst;
+        for (int i = 0; i < SoldLineFolder::kBatch; ++i) {
+            burst.append(QueuedBroadcast{sale(iteration++)});
+        }
+        for (const BroadcastHandler::Outcome outcome : device.handler.processBurst(burst)) {
+            failed += outcome != BroadcastHandler::Outcome::Applied ? 1 : 0;
+        }
+        state.ResumeTiming();
+        int count = 0;
+        QString error;
+        if (!soldlinefold::foldOn(db.database(), SoldLineFolder::kBatch, &count, &error)) {
+            ++failed;
+        }
+        folded += count;
+    }
+    SoldLineFolder::instance().setEnabled(true);
+    finishRun(state, failed);
+    state.SetItemsProcessed(folded);
+}
+
 void BM_ApplyNewProduct(benchmark::State& state) {
     applyBroadcasts(state, &newProduct);
 }
@@ -259,6 +294,7 @@ BENCHMARK(BM_ApplySaleBurst)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
+BENCHMARK(BM_FoldSaleNotes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 // Past one checkpoint's worth of log (some 400 sales).
 BENCHMARK(BM_ApplySaleEvery20ms)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
 

@@ -1,11 +1,16 @@
 // The sold lines: one row per line of every stored sale invoice (SoldLines) and the units sold
 // per product (SoldProductTotals), derived from StoreMainInvoices.allOrders. SQLite's own triggers
-// keep both in step with the invoice table, so no write path (broadcasts, the first download,
-// offline sales, clearing, a tool on the file) can leave them behind; best sellers, the buyers of
-// a product and the sales of a date range read them instead of parsing every invoice's lines.
+// note every invoice written or removed in SoldLinesPending, in the same transaction as the
+// invoice, so no write path (broadcasts, the first download, offline sales, clearing, a tool on the
+// file) can leave them behind; the lines of the noted invoices are worked out later, in bulk, by a
+// worker or by the next read (sold_line_fold.h). Working them out inside each sale's own write
+// took most of a broadcast's time: nine scattered index pages and the lines' JSON per sale.
+// Best sellers, the buyers of a product and the sales of a date range read them instead of
+// parsing every invoice's lines.
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "db/sold_line_fold.h"
 #include "db/sold_line_reader.h"
 #include "db/sqlite_api.h"
 #include "db/worker_write_connection.h"
@@ -36,6 +41,9 @@ const char* const kSoldLineTables[] = {
     "CREATE TABLE SoldInvoices (invoiceId INTEGER NOT NULL, date TEXT NOT NULL, time, phone, "
     "deviceCode, off, clubOff, finalPrice, figured INTEGER NOT NULL, itemsTotal REAL, "
     "productionCost REAL, productDiscounts REAL, PRIMARY KEY (date, invoiceId)) WITHOUT ROWID",
+    // The invoices whose lines in SoldLines are still to be made again from the invoice table
+    // (added, changed or removed since).
+    "CREATE TABLE SoldLinesPending (invoiceId INTEGER PRIMARY KEY)",
 };
 
 const char* const kSoldLineIndexes[] = {
@@ -448,23 +456,25 @@ bool fillSoldLines(QSqlDatabase connection, QString* error) {
 }
 
 QStringList soldLineTriggers() {
-    const QString fromNew = QStringLiteral(
-        "(SELECT NEW.id AS id, NEW.date AS date, "
-        "NEW.allOrders AS allOrders) i");
+    // Noted once: the fold makes an invoice's lines again from whatever the table holds then.
+    const auto note = [](const char* id) {
+        return QStringLiteral(
+                   "INSERT INTO SoldLinesPending (invoiceId) SELECT %1 WHERE NOT EXISTS "
+                   "(SELECT 1 FROM SoldLinesPending WHERE invoiceId = %1); ")
+            .arg(QLatin1String(id));
+    };
     return {
-        // INSERT OR REPLACE removes the old row without a delete trigger: its lines go here.
+        // INSERT OR REPLACE removes the old row without a delete trigger: the fold drops its lines.
         QStringLiteral("CREATE TRIGGER soldLines_afterInvoiceInsert AFTER INSERT ON "
-                       "StoreMainInvoices BEGIN DELETE FROM SoldLines WHERE invoiceId = NEW.id; ") +
-            insertSoldLines(fromNew) + QStringLiteral("; END"),
+                       "StoreMainInvoices BEGIN ") +
+            note("NEW.id") + QStringLiteral("END"),
         QStringLiteral("CREATE TRIGGER soldLines_afterInvoiceUpdate AFTER UPDATE OF id, allOrders, "
                        "date ON StoreMainInvoices WHEN OLD.id IS NOT NEW.id OR OLD.allOrders IS "
-                       "NOT NEW.allOrders OR OLD.date IS NOT NEW.date BEGIN "
-                       "DELETE FROM SoldLines WHERE invoiceId = OLD.id; "
-                       "DELETE FROM SoldLines WHERE invoiceId = NEW.id; ") +
-            insertSoldLines(fromNew) + QStringLiteral("; END"),
+                       "NOT NEW.allOrders OR OLD.date IS NOT NEW.date BEGIN ") +
+            note("OLD.id") + note("NEW.id") + QStringLiteral("END"),
         QStringLiteral("CREATE TRIGGER soldLines_afterInvoiceDelete AFTER DELETE ON "
-                       "StoreMainInvoices BEGIN DELETE FROM SoldLines WHERE invoiceId = OLD.id; "
-                       "END"),
+                       "StoreMainInvoices BEGIN ") +
+            note("OLD.id") + QStringLiteral("END"),
         QStringLiteral(
             "CREATE TRIGGER soldInvoices_afterInvoiceInsert AFTER INSERT ON "
             "StoreMainInvoices BEGIN DELETE FROM SoldInvoices WHERE invoiceId = NEW.id; ") +
@@ -535,7 +545,8 @@ bool dropSoldLinesOn(QSqlDatabase connection, QString* error) {
     return execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldLines"), {}, error) &&
            execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldProductTotals"), {},
                   error) &&
-           execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldInvoices"), {}, error);
+           execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldInvoices"), {}, error) &&
+           execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldLinesPending"), {}, error);
 }
 
 // Makes the sold lines whole in one transaction (a savepoint, so it nests in a caller's): the
@@ -574,6 +585,76 @@ bool buildSoldLinesOn(QSqlDatabase connection, QString* error) {
 }
 
 }  // namespace
+
+bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QString* error) {
+    const QString savepoint = QStringLiteral("solvanta_sold_lines_fold");
+    if (!execOn(connection, QStringLiteral("SAVEPOINT ") + savepoint, {}, error)) {
+        return false;
+    }
+    // The same invoices for the three statements: nothing else writes inside the savepoint.
+    const QString noted = limit > 0
+                              ? QStringLiteral(
+                                    "SELECT invoiceId FROM SoldLinesPending ORDER BY invoiceId "
+                                    "LIMIT %1")
+                                    .arg(limit)
+                              : QStringLiteral("SELECT invoiceId FROM SoldLinesPending");
+    bool ok = execOn(connection,
+                     QStringLiteral("DELETE FROM SoldLines WHERE invoiceId IN (%1)").arg(noted), {},
+                     error) &&
+              execOn(connection,
+                     insertSoldLines(QStringLiteral("(SELECT id, date, allOrders FROM "
+                                                    "StoreMainInvoices WHERE id IN (%1)) i")
+                                         .arg(noted)),
+                     {}, error);
+    int count = 0;
+    if (ok) {
+        QSqlQuery done(connection);
+        ok = done.exec(
+            QStringLiteral("DELETE FROM SoldLinesPending WHERE invoiceId IN (%1)").arg(noted));
+        if (ok) {
+            count = done.numRowsAffected();
+        } else {
+            *error = done.lastError().text();
+        }
+    }
+    if (ok && execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error)) {
+        if (folded != nullptr) {
+            *folded = count;
+        }
+        return true;
+    }
+    QString ignored;
+    if (!execOn(connection, QStringLiteral("ROLLBACK TO ") + savepoint, {}, &ignored) ||
+        !execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, &ignored)) {
+        qWarning("DB: ending the sold lines' fold failed: %s", qPrintable(ignored));
+    }
+    return false;
+}
+
+QStringList soldlinefold::caughtUpViews() {
+    const QString noted = QStringLiteral("SELECT invoiceId FROM main.SoldLinesPending");
+    // As the table stores them: its REAL columns hold an integer as a real.
+    const QString notedLines =
+        QStringLiteral(
+            "SELECT invoiceId, line, productId, CAST(quantity AS REAL) AS quantity, "
+            "CAST(amount AS REAL) AS amount, date FROM (%1)")
+            .arg(soldLinesSelect(
+                QStringLiteral("(SELECT id, date, allOrders FROM main.StoreMainInvoices WHERE id "
+                               "IN (%1)) i")
+                    .arg(noted)));
+    return {
+        QStringLiteral("CREATE TEMP VIEW SoldLines AS SELECT invoiceId, line, productId, quantity, "
+                       "amount, date FROM main.SoldLines WHERE invoiceId NOT IN (%1) UNION ALL %2")
+            .arg(noted, notedLines),
+        QStringLiteral(
+            "CREATE TEMP VIEW SoldProductTotals AS SELECT productId, SUM(units) AS units, "
+            "SUM(lines) AS lines FROM (SELECT productId, units, lines FROM "
+            "main.SoldProductTotals UNION ALL SELECT productId, -%1, -1 FROM "
+            "main.SoldLines WHERE invoiceId IN (%2) UNION ALL SELECT productId, %1, 1 "
+            "FROM (%3)) GROUP BY productId")
+            .arg(unitsOf(QStringLiteral("quantity")), noted, notedLines),
+    };
+}
 
 bool dbrecords::registerSoldLineFunctions(QSqlDatabase connection) {
     const SqliteApi* api = SqliteApi::get();

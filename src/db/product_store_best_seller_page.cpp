@@ -4,6 +4,7 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "db/sold_line_fold.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +13,10 @@ ReadResult<QList<qint64>> ProductStore::readBestSellerPage(QSqlDatabase connecti
                                                            const QString& search,
                                                            const std::optional<QString>& category,
                                                            int limit, int offset) {
+    const SoldLinesCaughtUp caughtUp(connection);
+    if (!caughtUp.ok()) {
+        return ReadResult<QList<qint64>>::failure(caughtUp.error());
+    }
     const QString trimmed = search.trimmed();
     QStringList conditions;
     QVariantList values;

@@ -5,6 +5,7 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
+#include "db/sold_line_fold.h"
 #include "util/json_number.h"
 
 #include <QDebug>
@@ -84,6 +85,10 @@ double lineNumber(const QJsonObject& line, const char* key) {
 
 ReadResult<QList<qint64>> ProductStore::readBestSellerRanking(QSqlDatabase connection,
                                                               const QString& search) {
+    const SoldLinesCaughtUp caughtUp(connection);
+    if (!caughtUp.ok()) {
+        return ReadResult<QList<qint64>>::failure(caughtUp.error());
+    }
     const QString trimmed = search.trimmed();
     const QString where =
         trimmed.isEmpty() ? QString() : QStringLiteral(" WHERE p.name LIKE ? ESCAPE '\\'");
@@ -128,6 +133,10 @@ QFuture<ReadResult<QList<qint64>>> ProductStore::bestSellerRankingAsync(const QS
 
 ReadResult<ProductStore::ProductTrade> ProductStore::readProductTrade(QSqlDatabase connection,
                                                                       qint64 productId) {
+    const SoldLinesCaughtUp caughtUp(connection);
+    if (!caughtUp.ok()) {
+        return ReadResult<ProductTrade>::failure(caughtUp.error());
+    }
     ProductTrade trade;
     {
         QSqlQuery query(connection);

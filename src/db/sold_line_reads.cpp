@@ -3,6 +3,7 @@
 #include "db/sold_line_reads.h"
 
 #include "db/db_record_helpers.h"
+#include "db/sold_line_fold.h"
 #include "models/record_fields.h"
 #include "util/amount_bounds.h"
 #include "util/money.h"
@@ -19,6 +20,10 @@ namespace soldlinereads {
 // The two whole-table reads step through their rows directly: a map per row would cost more
 // than the read itself on 100k products.
 ReadResult<QHash<qint64, qint64>> readProductsSalesCount(QSqlDatabase connection) {
+    const SoldLinesCaughtUp caughtUp(connection);
+    if (!caughtUp.ok()) {
+        return ReadResult<QHash<qint64, qint64>>::failure(caughtUp.error());
+    }
     QSqlQuery query(connection);
     query.setForwardOnly(true);
     if (!query.exec(
@@ -36,6 +41,10 @@ ReadResult<QHash<qint64, qint64>> readProductsSalesCount(QSqlDatabase connection
 
 ReadResult<QList<QVariantMap>> readUsersByProductId(QSqlDatabase connection, qint64 productId,
                                                     int limit) {
+    const SoldLinesCaughtUp caughtUp(connection);
+    if (!caughtUp.ok()) {
+        return ReadResult<QList<QVariantMap>>::failure(caughtUp.error());
+    }
     auto rows = dbrecords::selectResult(
         connection,
         QStringLiteral("SELECT u.id, u.name, u.phone, u.address, MAX(i.id) AS lastInvoice "
@@ -58,6 +67,10 @@ ReadResult<QList<QVariantMap>> readUsersByProductId(QSqlDatabase connection, qin
 ReadResult<QList<ProductStore::ProductSales>> readProductSalesBetween(QSqlDatabase connection,
                                                                       const QString& from,
                                                                       const QString& to) {
+    const SoldLinesCaughtUp caughtUp(connection);
+    if (!caughtUp.ok()) {
+        return ReadResult<QList<ProductStore::ProductSales>>::failure(caughtUp.error());
+    }
     QSqlQuery query(connection);
     query.setForwardOnly(true);
     bool done = query.prepare(QStringLiteral(

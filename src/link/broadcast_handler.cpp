@@ -3,6 +3,8 @@
 #include "bus/bus_events.h"
 #include "link/link_database.h"
 #include "bus/event_outlet.h"
+#include "db/db.h"
+#include "db/sold_line_fold.h"
 #include "util/json_number.h"
 
 #include <QDateTime>
@@ -103,6 +105,11 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
 
         HeldEvents events;
         broadcast::BranchResult result = broadcast::BranchResult::Applied;
+        // A burst's slice holds the turn already.
+        std::unique_lock<std::mutex> turn;
+        if (_sliceEvents == nullptr) {
+            turn = SoldLineFolder::instance().writerTurn();
+        }
         const bool committed = _database.transaction([&] {
             if (branch) {
                 result = branch(broadcast::BroadcastContext{data, events, _deviceId, isTemp, kind});
@@ -116,10 +123,19 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
             }
             return true;
         });
+        if (turn.owns_lock()) {
+            turn.unlock();  // before the events: a listener may write again
+        }
         if (!committed) {
             throw LinkDatabaseError("the transaction did not commit");
         }
-        events.flushTo(_sliceEvents != nullptr ? *_sliceEvents : _service);
+        if (_sliceEvents != nullptr) {
+            events.flushTo(*_sliceEvents);
+        } else {
+            events.flushTo(_service);
+            // A sale's sold lines are worked out after its commit, on a worker.
+            SoldLineFolder::instance().noteWrites(DB::instance().filePath());
+        }
         return result == broadcast::BranchResult::Applied ? Outcome::Applied : Outcome::NotApplied;
     } catch (const std::exception& error) {
         qDebug().noquote() << "Error processing socket message: " + kind + QStringLiteral(": ") +
@@ -142,6 +158,7 @@ std::vector<BroadcastHandler::Outcome> BroadcastHandler::processBurst(
         slice.start();
         bool committed = false;
         try {
+            const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
             // Each broadcast's own transaction nests in this one as a savepoint.
             committed = _database.transaction([&] {
                 do {
@@ -166,6 +183,7 @@ std::vector<BroadcastHandler::Outcome> BroadcastHandler::processBurst(
             continue;
         }
         held.flushTo(_service);
+        SoldLineFolder::instance().noteWrites(DB::instance().filePath(), int(next - first));
     }
     return outcomes;
 }

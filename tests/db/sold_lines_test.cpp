@@ -1,4 +1,5 @@
 #include "db/db.h"
+#include "db/sold_line_fold.h"
 #include "db/sold_line_reader.h"
 #include "models/store_main_invoice.h"
 #include "support/broadcast_fixture.h"
@@ -266,11 +267,21 @@ QString equalToScans() {
     return QString();
 }
 
+// The tables as a read finds them: the invoices noted since the last fold folded first.
+void foldNoted() {
+    const SoldLinesCaughtUp caughtUp(DB::instance().database());
+    if (!caughtUp.ok()) {
+        qWarning() << caughtUp.error();
+    }
+}
+
 int lineCount() {
+    foldNoted();
     return DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM SoldLines")).toInt();
 }
 
 QList<QVariantMap> allLines() {
+    foldNoted();
     return DB::instance().selectRows(
         QStringLiteral("SELECT * FROM SoldLines ORDER BY invoiceId, line"));
 }
@@ -428,6 +439,7 @@ void SoldLinesTest::followsEveryWriteAsTheWholeScansDo() {
             QVERIFY2(applied.ok || round == 1, qPrintable(applied.error));
         }
     }
+    foldNoted();
     QCOMPARE(
         db.selectValue("SELECT SUM(quantity) FROM SoldLines WHERE invoiceId = 9001").toDouble(),
         4.0);
@@ -470,6 +482,7 @@ void SoldLinesTest::isBuiltWhenMissingOrIncomplete() {
     QVERIFY(db.exec("DROP TRIGGER soldLines_afterInvoiceDelete"));
     QVERIFY(db.exec("DELETE FROM StoreMainInvoices WHERE id <= 100"));
     QVERIFY(db.open(folder));
+    foldNoted();
     QCOMPARE(db.selectValue("SELECT COUNT(*) FROM SoldLines WHERE invoiceId <= 100").toInt(), 0);
     QCOMPARE(equalToScans(), QString());
     const int objects =
@@ -566,6 +579,7 @@ void SoldLinesTest::buildWritesTheRowsTheTriggersWrite() {
     QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
         invoice(2, QString(), "2025-01-02", R"([{"productId":1,"count":2,"basePrice":3}])")));
     const auto typed = [&] {
+        foldNoted();
         return db.selectRows(QStringLiteral(
             "SELECT invoiceId, line, productId, typeof(quantity) AS qt, quantity, "
             "typeof(amount) AS at, amount, date FROM SoldLines ORDER BY invoiceId, line"));

@@ -4,9 +4,10 @@
 
 #include <QtTest>
 
-// A device switched off (SIGKILL) while it applies a long backlog of sales in shared commits:
-// once it runs again and the backlog is replayed, every sale is there exactly once, with its
-// sold lines, the per-product totals and the stock as the server last gave it.
+// A device switched off (SIGKILL) while it applies a long backlog of sales in shared commits, with
+// the sold lines of the sales it stored still to be worked out: once it runs again and the backlog
+// is replayed, every sale is there exactly once, with its sold lines, the per-product totals and
+// the stock as the server last gave it.
 
 namespace {
 
@@ -72,15 +73,25 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return countOn(devices, applied) > 0; }, 30000),
                  qPrintable(devices.otherOutput()));
         const qint64 beforeKill = countOn(devices, applied);
-        qInfo() << "sales applied before the kill:" << beforeKill << "of" << kSales;
+        const qint64 notedBeforeKill =
+            countOn(devices, QStringLiteral("SELECT COUNT(*) FROM SoldLinesPending"));
+        qInfo() << "sales applied before the kill:" << beforeKill << "of" << kSales
+                << "with sold lines still to be worked out:" << notedBeforeKill;
         QVERIFY2(devices.restartOther(), qPrintable(devices.error()));
         if (beforeKill >= kSales) {
             QSKIP("the backlog was applied before the kill");
+        }
+        if (notedBeforeKill <= 0) {
+            QSKIP("the sold lines were worked out before the kill");
         }
 
         QVERIFY2(devices.waitAppliedOnOther(numbers.last(), 60000),
                  qPrintable(devices.otherOutput()));
         QTRY_COMPARE_WITH_TIMEOUT(countOn(devices, applied), qint64(kSales), 30000);
+        // Worked out once the writes pause.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            countOn(devices, QStringLiteral("SELECT COUNT(*) FROM SoldLinesPending")), qint64(0),
+            30000);
         const QString range =
             QStringLiteral(" BETWEEN %1 AND %2").arg(kFirstInvoice).arg(kFirstInvoice + kSales - 1);
         QCOMPARE(countOn(devices, "SELECT COUNT(*) FROM StoreMainInvoices WHERE id" + range),

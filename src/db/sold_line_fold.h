@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+class QThreadPool;
+
+// The sold lines of the invoices noted in SoldLinesPending, worked out after their write rather
+// than inside it (db_sold_lines.cpp): every read of SoldLines or SoldProductTotals catches up
+// first (SoldLinesCaughtUp), so it sees the lines of every invoice stored before it, as a full
+// build would make them.
+namespace soldlinefold {
+
+// Makes the lines of up to `limit` noted invoices (all when 0) again from the invoice table, in one
+// savepoint on the writable `connection`, and clears their notes; *folded (when given) is how many
+// invoices that was. Needs the sold lines' SQL functions on the connection. False, with the
+// reason in *error, when a statement failed; nothing of the attempt then remains.
+bool foldOn(QSqlDatabase connection, int limit, int* folded, QString* error);
+
+// The statements that make, on a read-only connection, temporary views named SoldLines and
+// SoldProductTotals holding what the tables would hold once every noted invoice is folded.
+QStringList caughtUpViews();
+
+}  // namespace soldlinefold
+
+// Held over a read of SoldLines or SoldProductTotals on `connection`, so the read sees the lines of
+// every invoice stored before it. The writable connection folds the noted invoices; a read-only
+// one (a worker's, which must not wait for the writer) reads in a transaction of its own, through
+// views that add the noted invoices' lines to the tables, until this goes.
+class SoldLinesCaughtUp {
+public:
+    explicit SoldLinesCaughtUp(QSqlDatabase connection);
+    ~SoldLinesCaughtUp();
+    SoldLinesCaughtUp(const SoldLinesCaughtUp&) = delete;
+    SoldLinesCaughtUp& operator=(const SoldLinesCaughtUp&) = delete;
+
+    // False when the notes could not be taken in: the read would miss lines.
+    bool ok() const { return _error.isEmpty(); }
+    QString error() const { return _error; }
+
+private:
+    QSqlDatabase _connection;
+    QString _error;
+    bool _inTransaction = false;
+    bool _views = false;
+};
+
+// Folds the noted invoices on a worker once the writes pause, so the reads seldom have any left to
+// fold. One for the process; the writes tell it through noteWrites.
+class SoldLineFolder {
+public:
+    // How long the writes must pause before a fold starts; it then works in batches of kBatch
+    // invoices, each its own transaction, and stops at the first write noted meanwhile.
+    static constexpr std::chrono::milliseconds kQuietTime{50};
+    static constexpr int kBatch = 25;
+
+    static SoldLineFolder& instance();
+    SoldLineFolder(const SoldLineFolder&) = delete;
+    SoldLineFolder& operator=(const SoldLineFolder&) = delete;
+    ~SoldLineFolder();
+
+    // `writes` committed writes to the file at filePath may have noted invoices.
+    void noteWrites(const QString& filePath, int writes = 1);
+    // Off: the notes wait for the next read (tests of that read). On by default.
+    void setEnabled(bool enabled);
+    // Waits until no fold is running or due; false when that took longer than timeoutMs.
+    bool waitUntilIdle(int timeoutMs);
+    // Held by a writer of invoices over its transaction: the fold starts no batch while it is
+    // held, and a writer that comes during a batch waits for the batch's end here rather than
+    // sleeping in SQLite's busy wait.
+    std::unique_lock<std::mutex> writerTurn();
+
+private:
+    SoldLineFolder();
+    void run();
+    // Whether the fold begun at `start` must give way: writes came since, or folding is off.
+    bool writesSince(std::chrono::steady_clock::time_point start);
+
+    std::mutex _mutex;
+    std::mutex _turn;
+    std::condition_variable _changed;
+    QString _filePath;
+    std::chrono::steady_clock::time_point _lastWrite;
+    int _waiting = 0;
+    bool _running = false;
+    bool _enabled = true;
+    QThreadPool* _pool;
+};

@@ -1,0 +1,281 @@
+#include "bus/event_outlet.h"
+#include "db/db.h"
+#include "db/product_store.h"
+#include "db/sold_line_fold.h"
+#include "db/sold_line_reads.h"
+#include "link/broadcast_handler.h"
+#include "link/db_link_database.h"
+#include "support/broadcast_fixture.h"
+#include "support/test_env.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+// A sale's sold lines are worked out after its commit. Every read in between (on the main
+// connection, which folds the noted invoices, and on a worker's read-only one, which reads
+// through views) answers as a full build of the sold lines would, however the invoices changed
+// while their fold waited.
+
+namespace {
+
+class DiscardingOutlet : public EventOutlet {
+public:
+    void invoke(const QString&, const QVariantMap&) override {}
+};
+
+QString sale(qint64 id, const QString& phone, const QString& lines,
+             const QString& date = QStringLiteral("2025-02-01")) {
+    return QStringLiteral(
+               R"({"message":"addMainOrder","invoiceId":%1,"off":0,"phone":"%2","debt":0,)"
+               R"("hasDebt":false,"date":"%3","time":"10:00","allOrders":%4,)"
+               R"("allNewProductCount":[]})")
+        .arg(id)
+        .arg(phone, date, lines);
+}
+
+QString edit(qint64 id, const QString& phone, const QString& lines) {
+    return QStringLiteral(
+               R"({"message":"editMainOrder","invoiceId":%1,"off":0,"phone":"%2","debt":0,)"
+               R"("hasDebt":false,"paymentItems":{},"allOrders":%3,"allNewProductCount":[]})")
+        .arg(id)
+        .arg(phone, lines);
+}
+
+QString removal(qint64 id) {
+    return QStringLiteral(
+               R"({"message":"deleteMainStoreInvoice","invoiceId":%1,"allNewProductCount":[]})")
+        .arg(id);
+}
+
+const QString kPhoneA = QStringLiteral("09120000011");
+const QString kPhoneB = QStringLiteral("09120000022");
+
+// Applies the frames as one burst, as the link hands a backlog over; false when one was not
+// applied.
+bool applyBurst(const QStringList& frames) {
+    DbLinkDatabase database;
+    DiscardingOutlet outlet;
+    BroadcastHandler handler(database, outlet, QStringLiteral("WIN_fold_test"));
+    QList<QueuedBroadcast> burst;
+    for (const QString& frame : frames) {
+        burst.append(QueuedBroadcast{bfix::json(frame)});
+    }
+    const auto outcomes = handler.processBurst(burst);
+    return std::all_of(outcomes.begin(), outcomes.end(), [](BroadcastHandler::Outcome outcome) {
+        return outcome == BroadcastHandler::Outcome::Applied;
+    });
+}
+
+int noted() {
+    return DB::instance()
+        .selectValue(QStringLiteral("SELECT COUNT(*) FROM SoldLinesPending"))
+        .toInt();
+}
+
+template <typename T>
+QString failureOr(const ReadResult<T>& result, const std::function<QString(const T&)>& text) {
+    return result.ok ? text(result.value) : QStringLiteral("failed: ") + result.error;
+}
+
+// Every read of the sold lines over `connection`, as text.
+QString everyRead(QSqlDatabase connection) {
+    QStringList out;
+    out << failureOr<QHash<qint64, qint64>>(
+        soldlinereads::readProductsSalesCount(connection), [](const auto& counts) {
+            QStringList pairs;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                pairs << QStringLiteral("%1:%2").arg(it.key()).arg(it.value());
+            }
+            pairs.sort();
+            return QStringLiteral("units ") + pairs.join(' ');
+        });
+    out << failureOr<QList<ProductStore::ProductSales>>(
+        soldlinereads::readProductSalesBetween(connection, "2025-01-01", "2025-12-31"),
+        [](const auto& sales) {
+            QStringList rows;
+            for (const auto& s : sales) {
+                rows << QStringLiteral("%1:%2:%3").arg(s.productId).arg(s.quantity).arg(s.amount);
+            }
+            return QStringLiteral("between ") + rows.join(' ');
+        });
+    for (qint64 product = 1; product <= 4; ++product) {
+        out << failureOr<QList<QVariantMap>>(
+            soldlinereads::readUsersByProductId(connection, product, 10), [](const auto& users) {
+                QStringList ids;
+                for (const QVariantMap& user : users) {
+                    ids << user.value("id").toString();
+                }
+                return QStringLiteral("buyers ") + ids.join(' ');
+            });
+        out << failureOr<ProductStore::ProductTrade>(
+            ProductStore::readProductTrade(connection, product), [](const auto& trade) {
+                QStringList lines;
+                for (const auto& line : trade.sales) {
+                    lines << QStringLiteral("%1:%2:%3")
+                                 .arg(line.date)
+                                 .arg(line.count)
+                                 .arg(line.price);
+                }
+                return QStringLiteral("trade ") + lines.join(' ');
+            });
+    }
+    const auto ids = [](const QList<qint64>& list) {
+        QStringList text;
+        for (const qint64 id : list) {
+            text << QString::number(id);
+        }
+        return text.join(' ');
+    };
+    out << failureOr<QList<qint64>>(ProductStore::readBestSellerRanking(connection, QString()),
+                                    ids);
+    out << failureOr<QList<qint64>>(
+        ProductStore::readBestSellerPage(connection, QString(), std::nullopt, 10, 0), ids);
+    return out.join('\n');
+}
+
+// Every read on a worker's connection, alone and inside another read (which made its views).
+QString everyReadOnWorker() {
+    QString alone;
+    QString nested;
+    if (!DB::withWorkerConnection(DB::instance().filePath(), [&](QSqlDatabase& connection) {
+            alone = everyRead(connection);
+            const SoldLinesCaughtUp outer(connection);
+            nested = outer.ok() ? everyRead(connection) : outer.error();
+        })) {
+        return QStringLiteral("no worker connection");
+    }
+    return alone == nested ? alone : QStringLiteral("inside another read:\n") + nested;
+}
+
+QList<QVariantMap> tableRows() {
+    DB& db = DB::instance();
+    QList<QVariantMap> rows = db.selectRows(QStringLiteral(
+        "SELECT invoiceId, line, productId, typeof(quantity) AS qt, quantity, typeof(amount) AS "
+        "at, amount, date FROM SoldLines ORDER BY invoiceId, line"));
+    rows += db.selectRows(
+        QStringLiteral("SELECT productId, units, lines FROM SoldProductTotals WHERE lines <> 0 "
+                       "ORDER BY productId"));
+    return rows;
+}
+
+}  // namespace
+
+class SoldLineFoldTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("sold_line_fold"))));
+        for (qint64 product = 1; product <= 4; ++product) {
+            QVERIFY(
+                bfix::seedProduct(product, 100, 1000, 800, QStringLiteral("کالا %1").arg(product)));
+        }
+        QVERIFY(bfix::exec(
+            QStringLiteral(
+                "INSERT INTO StoreUsers (id, name, phone) VALUES (1, 'الف', '%1'), (2, 'ب', '%2')")
+                .arg(kPhoneA, kPhoneB)));
+    }
+    void cleanup() {
+        SoldLineFolder::instance().setEnabled(true);
+        DB::instance().close();
+    }
+
+    void readsBeforeTheFoldEqualAFullBuild_data() {
+        QTest::addColumn<QStringList>("burst");
+        // Invoices 1 to 3 are stored and folded before each burst.
+        QTest::newRow("new sales")
+            << QStringList{sale(10, kPhoneA, R"([{"productId":1,"count":2,"basePrice":1000}])"),
+                           sale(11, kPhoneB,
+                                R"([{"productId":"2","count":"1.5","basePrice":2500},)"
+                                R"({"productId":1,"count":0.29,"basePrice":100}])")};
+        QTest::newRow("a waiting sale edited")
+            << QStringList{sale(10, kPhoneA, R"([{"productId":1,"count":2,"basePrice":1000}])"),
+                           edit(10, kPhoneB, R"([{"productId":3,"count":5,"basePrice":700}])")};
+        QTest::newRow("a folded sale edited")
+            << QStringList{edit(2, kPhoneA,
+                                R"([{"productId":4,"count":1,"basePrice":900},)"
+                                R"({"productId":1,"count":7,"basePrice":10}])")};
+        QTest::newRow("a waiting sale removed") << QStringList{
+            sale(10, kPhoneA, R"([{"productId":1,"count":2,"basePrice":1000}])"),
+            sale(11, kPhoneA, R"([{"productId":2,"count":1,"basePrice":1000}])"), removal(10)};
+        QTest::newRow("a folded sale removed, another edited twice") << QStringList{
+            removal(1), edit(3, kPhoneA, R"([{"productId":2,"count":1,"basePrice":50}])"),
+            edit(3, kPhoneB, R"([{"productId":4,"count":3,"basePrice":60}])")};
+        QTest::newRow("lines as text, lines no read takes") << QStringList{
+            sale(10, kPhoneA, "\"[{\\\"productId\\\":3,\\\"count\\\":1}]\""),
+            sale(11, kPhoneB,
+                 R"([{"productId":"x","count":1},{"count":2},{"productId":2.5,"count":1},)"
+                 R"({"productId":" 2 ","count":"1.25","basePrice":"3"}])")};
+    }
+
+    void readsBeforeTheFoldEqualAFullBuild() {
+        QFETCH(QStringList, burst);
+        DB& db = DB::instance();
+        SoldLineFolder::instance().setEnabled(false);
+        QVERIFY(applyBurst(
+            {sale(1, kPhoneA, R"([{"productId":1,"count":1,"basePrice":1000}])", "2025-01-05"),
+             sale(2, kPhoneB,
+                  R"([{"productId":2,"count":3,"basePrice":400},)"
+                  R"({"productId":3,"count":1,"basePrice":90}])"),
+             sale(3, kPhoneB, R"([{"productId":3,"count":2,"basePrice":90}])", "2025-03-01")}));
+        QVERIFY(noted() > 0);
+        const SoldLinesCaughtUp folded(db.database());
+        QVERIFY2(folded.ok(), qPrintable(folded.error()));
+        QCOMPARE(noted(), 0);
+
+        QVERIFY(applyBurst(burst));
+        QVERIFY(noted() > 0);
+        // A worker reads through the views and leaves the notes to the writer.
+        const QString onWorker = everyReadOnWorker();
+        QVERIFY(noted() > 0);
+        const QString onMain = everyRead(db.database());
+        QCOMPARE(noted(), 0);
+        const QList<QVariantMap> foldedRows = tableRows();
+
+        QVERIFY(db.dropSoldLines());
+        QVERIFY(db.createSoldLines());
+        const QString built = everyRead(db.database());
+        QVERIFY(!built.contains(QStringLiteral("failed")));
+        QCOMPARE(onWorker, built);
+        QCOMPARE(onMain, built);
+        QCOMPARE(foldedRows, tableRows());
+    }
+
+    void notesAreFoldedOnceTheWritesPause() {
+        DB& db = DB::instance();
+        QStringList burst;
+        for (int i = 0; i < 120; ++i) {
+            burst << sale(100 + i, i % 2 ? kPhoneA : kPhoneB,
+                          QStringLiteral(R"([{"productId":%1,"count":%2,"basePrice":300}])")
+                              .arg(1 + i % 4)
+                              .arg(1 + i % 3));
+        }
+        burst << removal(100)
+              << edit(101, kPhoneA, R"([{"productId":4,"count":9,"basePrice":20}])");
+        QVERIFY(applyBurst(burst));
+        QVERIFY(SoldLineFolder::instance().waitUntilIdle(10000));
+        QCOMPARE(noted(), 0);
+        const QList<QVariantMap> folded = tableRows();
+        QVERIFY(db.dropSoldLines());
+        QVERIFY(db.createSoldLines());
+        QCOMPARE(folded, tableRows());
+    }
+
+    void foldSwitchedOffMidwayStops() {
+        QStringList burst;
+        for (int i = 0; i < 2000; ++i) {
+            burst << sale(
+                1000 + i, kPhoneA,
+                QStringLiteral(R"([{"productId":%1,"count":1,"basePrice":300}])").arg(1 + i % 4));
+        }
+        QVERIFY(applyBurst(burst));
+        const int before = noted();
+        // As the process ends: switched off while it works, the fold stops and stays stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(noted() < before, 10000);
+        SoldLineFolder::instance().setEnabled(false);
+        QVERIFY(SoldLineFolder::instance().waitUntilIdle(5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(SoldLineFoldTest)
+#include "sold_line_fold_test.moc"
