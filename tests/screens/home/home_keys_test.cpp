@@ -59,8 +59,15 @@ class HomeKeysTest : public QObject {
 
 private slots:
     void init() { homeShortcutsActive() = true; }
-    // The error list of a test lives in the test: nothing may be added to it afterwards.
-    void cleanup() { _messages.onShown = {}; }
+    // The error list of a test lives in the test: nothing may be added to it afterwards. The
+    // recording ports take no view they are handed, so the views go here.
+    void cleanup() {
+        _messages.onShown = {};
+        for (const QPointer<QWidget>& view : std::as_const(_views)) {
+            delete view.data();
+        }
+        _views.clear();
+    }
 
     void keySequences_data() {
         QTest::addColumn<QStringList>("steps");
@@ -422,6 +429,7 @@ private:
         };
         p.createView = [this](const QString& name, const QString&) {
             auto* view = new QLabel;
+            _views << view;
             _lastView = view;
             _lastName = name;
             return view;
@@ -432,6 +440,7 @@ private:
     }
 
     QPointer<QWidget> _lastView;
+    QList<QPointer<QWidget>> _views;
     QString _lastName;
     RecordingMessages _messages;
 };
