@@ -237,6 +237,7 @@ std::shared_ptr<const FaceData> faceDataOf(const QRawFont& raw) {
 
 // A face used in this file: its objects and the glyphs drawn with it.
 struct PdfPageWriter::Face {
+    QList<QRawFont> sizes;  // the face at each size met
     std::shared_ptr<const FaceData> data;
     QByteArray resource;  // "/F0"
     int object = 0;
@@ -284,6 +285,7 @@ void PdfPageWriter::newPage() {
     _content.truncate(0);  // keeps its room for the next page
     _fill = QColor();
     _stroke = QColor();
+    _font.clear();
     _lineWidth = -1.0;
     _pages.append(_newObject());
 }
@@ -392,15 +394,22 @@ void PdfPageWriter::strokeRoundedRect(const QRectF& rect, double width, const QC
 }
 
 int PdfPageWriter::_faceOf(const QRawFont& raw) {
+    for (int i = 0; i < _faces.size(); ++i) {
+        if (_faces[i]->sizes.contains(raw)) {
+            return i;
+        }
+    }
     // The same face at another size is the same font in the file.
     std::shared_ptr<const FaceData> data = faceDataOf(raw);
     for (int i = 0; i < _faces.size(); ++i) {
         if (_faces[i]->data == data) {
+            _faces[i]->sizes.append(raw);
             return i;
         }
     }
     auto* face = new Face;
     face->data = std::move(data);
+    face->sizes.append(raw);
     face->resource = "/F" + QByteArray::number(_faces.size());
     face->object = _newObject();
     _faces.append(face);
@@ -450,9 +459,9 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
     }
     layout.endLayout();
 
-    // Each run of one direction in the order a reader meets it: the runs left to right, the
-    // glyphs of a right-to-left run from its right end. A PDF reader rebuilds its text from that
-    // order, as it did from Qt's own writer.
+    // The stretches of one face and direction left to right, each one's glyphs left to right
+    // too: then a glyph mostly sits where the last one's advance leaves the text, and needs no
+    // move of its own. A PDF reader puts a right-to-left word back in its order itself.
     struct Segment {
         int face = 0;
         double size = 0.0;
@@ -499,6 +508,13 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
     }
     std::stable_sort(segments.begin(), segments.end(),
                      [](const Segment& a, const Segment& b) { return a.left < b.left; });
+    for (Segment& segment : segments) {
+        if (segment.positions.size() > 1 &&
+            segment.positions.first().x() > segment.positions.last().x()) {
+            std::reverse(segment.glyphs.begin(), segment.glyphs.end());
+            std::reverse(segment.positions.begin(), segment.positions.end());
+        }
+    }
 
     // Moved from the line's top-left corner; each glyph is shown in one array, with a move only
     // where the shaping put it apart from where the last one's advance leaves the text.
@@ -510,10 +526,14 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
         Face& face = *_faces[segment.face];
         const double size = segment.size;
         if (segment.face != lastFace || size != lastSize) {
-            ops.append(face.resource);
-            ops.append(' ');
-            appendNumber(ops, size);
-            ops.append(" Tf\n");
+            // The first face is set by the caller, and only when the page's is another.
+            QByteArray& to = lastFace < 0 ? shaped.font : ops;
+            const qsizetype start = to.size();
+            to.append(face.resource);
+            to.append(' ');
+            appendNumber(to, size);
+            to.append(" Tf\n");
+            shaped.fontAfter = to.mid(start);
             lastFace = segment.face;
             lastSize = size;
         }
@@ -536,10 +556,11 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
                 baseline = y;
                 inArray = true;
             } else {
-                const double move = (x - cursor) * 1000.0 / size;
+                // In whole thousandths of the size; what is left over is taken up by the next.
+                const double move = std::round((x - cursor) * 1000.0 / size);
                 if (std::abs(move) >= kLeastMove) {
                     appendNumber(ops, -move);
-                    cursor = x;
+                    cursor += move * size / 1000.0;
                 }
             }
             ops.append('<');
@@ -587,11 +608,19 @@ void PdfPageWriter::text(const QRectF& area, const QString& text, const QFont& f
     _content.append("BT 1 0 0 1 ");
     appendNumbers(_content, {_origin.x() + area.x() + dx, _page.height() - _origin.y() - area.y()});
     _content.append("Tm\n");
+    if (shaped.font != _font) {
+        _content.append(shaped.font);
+    }
     _content.append(shaped.operators);
     _content.append("ET\n");
     if (overflows) {
+        // The colour was set before the clip and stays; the face goes back to the one before.
         _content.append("Q\n");
-        _fill = QColor();  // restored to what it was before the clip
+        if (shaped.font != _font) {
+            _font.clear();
+        }
+    } else {
+        _font = shaped.fontAfter;
     }
 }
 

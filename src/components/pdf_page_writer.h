@@ -55,6 +55,8 @@ private:
         double height = 0.0;
         // The glyphs' operators inside BT and ET, from the line's top-left set by a Tm.
         QByteArray operators;
+        QByteArray font;       // the face it starts in ("/F0 12 Tf"), set before the operators
+        QByteArray fontAfter;  // the face it ends in
     };
 
     const Shaped& _shaped(const QString& text, const QFont& font);
@@ -75,6 +77,7 @@ private:
     bool _pageOpen = false;
     QColor _fill;
     QColor _stroke;
+    QByteArray _font;  // the page's face, as set by its last text; empty: none known
     double _lineWidth = -1.0;
     int _resources = 0;
     QList<Face*> _faces;

@@ -88,8 +88,12 @@ int ReportPdfLayout::_wrap(const QString& text, const QFont& font, double width,
         return 1;
     }
     // Keyed by the face too: a header and its rows may wrap the same text in different faces.
+    if (font != _wrapFont) {
+        _wrapFont = font;
+        _wrapFontKey = font.key();  // dear to make: a table's header wraps on every page
+    }
     const QString key =
-        text + QChar(0x1f) + QString::number(width, 'g', 12) + QChar(0x1f) + font.key();
+        text + QChar(0x1f) + QString::number(width, 'g', 12) + QChar(0x1f) + _wrapFontKey;
     if (const auto found = _wraps.constFind(key); found != _wraps.cend()) {
         *lines = *found;
     } else {

@@ -121,4 +121,6 @@ private:
     // The lines of the texts that wrap, by text and width: a table's header is placed again on
     // every page and, in the profit report, under every invoice.
     QHash<QString, QStringList> _wraps;
+    QFont _wrapFont;  // the face of the last text wrapped, and its key
+    QString _wrapFontKey;
 };
