@@ -268,15 +268,16 @@ void PdfPageWriter::_beginObject(int number) {
     _out.append(" 0 obj\n");
 }
 
-QByteArray PdfPageWriter::_stream(const QByteArray& data) {
-    // The fastest level: a page's operators repeat enough to pack well at it.
-    const QByteArray packed = qCompress(data, 1).mid(4);
-    QByteArray object("<< /Length ");
-    object.append(QByteArray::number(packed.size()));
-    object.append(" /Filter /FlateDecode >>\nstream\n");
-    object.append(packed);
-    object.append("\nendstream\nendobj\n");
-    return object;
+void PdfPageWriter::_appendStream(const QByteArray& data) {
+    // The fastest level: a page's operators repeat enough to pack well at it. Qt's four bytes
+    // of length go; the rest is the zlib stream.
+    const QByteArray packed = qCompress(data, 1);
+    const qsizetype length = std::max<qsizetype>(0, packed.size() - 4);
+    _out.append("<< /Length ");
+    _out.append(QByteArray::number(length));
+    _out.append(" /Filter /FlateDecode >>\nstream\n");
+    _out.append(packed.constData() + packed.size() - length, length);
+    _out.append("\nendstream\nendobj\n");
 }
 
 void PdfPageWriter::newPage() {
@@ -297,7 +298,7 @@ void PdfPageWriter::_endPage() {
     _pageOpen = false;
     const int contents = _newObject();
     _beginObject(contents);
-    _out.append(_stream(_content));
+    _appendStream(_content);
     _beginObject(_pages.last());
     _out.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
     appendNumbers(_out, {_page.width(), _page.height()});
@@ -605,9 +606,10 @@ void PdfPageWriter::text(const QRectF& area, const QString& text, const QFont& f
                        area.width(), area.height()});
         _content.append("re W n\n");
     }
-    _content.append("BT 1 0 0 1 ");
+    // At BT the text matrix is the identity: a Td from it places the line.
+    _content.append("BT ");
     appendNumbers(_content, {_origin.x() + area.x() + dx, _page.height() - _origin.y() - area.y()});
-    _content.append("Tm\n");
+    _content.append("Td\n");
     if (shaped.font != _font) {
         _content.append(shaped.font);
     }
@@ -701,7 +703,7 @@ QByteArray PdfPageWriter::finish(const QString& title) {
         }
         cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
         _beginObject(toUnicode);
-        _out.append(_stream(cmap));
+        _appendStream(cmap);
     }
 
     _beginObject(_resources);

@@ -53,7 +53,7 @@ private:
         double advance = 0.0;  // points
         double natural = 0.0;
         double height = 0.0;
-        // The glyphs' operators inside BT and ET, from the line's top-left set by a Tm.
+        // The glyphs' operators inside BT and ET, from the line's top-left set by a Td.
         QByteArray operators;
         QByteArray font;       // the face it starts in ("/F0 12 Tf"), set before the operators
         QByteArray fontAfter;  // the face it ends in
@@ -66,7 +66,8 @@ private:
     void _setStroke(const QColor& color);
     int _newObject();
     void _beginObject(int number);
-    QByteArray _stream(const QByteArray& data);
+    // `data` packed as the stream of the object begun last.
+    void _appendStream(const QByteArray& data);
 
     QSizeF _page;
     QPointF _origin;
