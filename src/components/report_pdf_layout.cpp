@@ -12,7 +12,6 @@
 #include <utility>
 
 using pdfcanvas::Canvas;
-using pdfcanvas::lineHeightOf;
 using pdfcanvas::wrapText;
 
 namespace {
@@ -111,6 +110,18 @@ int ReportPdfLayout::_wrap(const QString& text, const QFont& font, double width,
     return int(lines->size());
 }
 
+double ReportPdfLayout::_lineHeightOf(const QFont& font) {
+    // Measured once per face: a report asks for it on every row.
+    for (const auto& [known, height] : std::as_const(_lineHeights)) {
+        if (known == font) {
+            return height;
+        }
+    }
+    const double height = pdfcanvas::lineHeightOf(font);
+    _lineHeights.append({font, height});
+    return height;
+}
+
 double ReportPdfLayout::_widthOf(const QString& text, const QFont& font) {
     // The writer shapes each text once for both its width and its drawing.
     return _writer != nullptr ? _writer->widthOf(text, font) : _texts->widthOf(text, font);
@@ -141,7 +152,7 @@ void ReportPdfLayout::addText(const QString& text, const QFont& font, Qt::Alignm
     if (_wrap(text, font, width, &lines) == 1 && lines.isEmpty()) {
         lines << text;
     }
-    const double lineHeight = lineHeightOf(font);
+    const double lineHeight = _lineHeightOf(font);
     const auto paint = [this, lines, font, alignment, width, lineHeight](double top) {
         for (int i = 0; i < lines.size(); ++i) {
             _text(QRectF(0, top + i * lineHeight, width, lineHeight), lines[i], font, alignment);
@@ -161,7 +172,7 @@ void ReportPdfLayout::addText(const QString& text, const QFont& font, Qt::Alignm
 void ReportPdfLayout::addEnds(const QString& start, const QFont& startFont, const QString& end,
                               const QFont& endFont, bool header) {
     const double width = contentWidth();
-    const double height = std::max(lineHeightOf(startFont), lineHeightOf(endFont));
+    const double height = std::max(_lineHeightOf(startFont), _lineHeightOf(endFont));
     const auto paint = [=, this](double top) {
         _text(QRectF(0, top, width, height), start, startFont, Qt::AlignRight);
         _text(QRectF(0, top, width, height), end, endFont, Qt::AlignLeft);
@@ -206,7 +217,7 @@ void ReportPdfLayout::addRow(std::span<const QString> cells) {
 void ReportPdfLayout::_row(std::span<const QString> cells, const QFont& font, bool isHeader) {
     const double padding = _table.padding;
     const double border = _table.border;
-    const double lineHeight = lineHeightOf(font);
+    const double lineHeight = _lineHeightOf(font);
     static const QString kEmpty;
     const auto cellText = [&](int c) -> const QString& {
         return c < int(cells.size()) ? cells[size_t(c)] : kEmpty;
@@ -279,7 +290,7 @@ void ReportPdfLayout::addBox(const QList<std::pair<QString, QFont>>& lines, doub
     double height = 0.0;
     for (int i = 0; i < lines.size(); ++i) {
         innerWidth = std::max(innerWidth, pdfcanvas::widthOf(lines[i].first, lines[i].second));
-        height += lineHeightOf(lines[i].second) + (i == 0 && lines.size() > 1 ? gapAfterFirst : 0);
+        height += _lineHeightOf(lines[i].second) + (i == 0 && lines.size() > 1 ? gapAfterFirst : 0);
     }
     const double boxWidth = std::min(contentWidth(), innerWidth + 2 * padding + 2);
     const double left = (contentWidth() - boxWidth) / 2;
@@ -296,7 +307,7 @@ void ReportPdfLayout::addBox(const QList<std::pair<QString, QFont>>& lines, doub
     }
     double y = top + padding;
     for (int i = 0; i < lines.size(); ++i) {
-        const double lineHeight = lineHeightOf(lines[i].second);
+        const double lineHeight = _lineHeightOf(lines[i].second);
         _text(QRectF(left + padding, y, boxWidth - 2 * padding, lineHeight), lines[i].first,
               lines[i].second, Qt::AlignRight);
         y += lineHeight + (i == 0 ? gapAfterFirst : 0);

@@ -104,6 +104,7 @@ private:
 
     bool _drawing() const { return _canvas != nullptr || _writer != nullptr; }
     double _widthOf(const QString& text, const QFont& font);
+    double _lineHeightOf(const QFont& font);
 
     QPagedPaintDevice* _device = nullptr;
     PdfPageWriter* _writer = nullptr;
@@ -121,6 +122,7 @@ private:
     // The lines of the texts that wrap, by text and width: a table's header is placed again on
     // every page and, in the profit report, under every invoice.
     QHash<QString, QStringList> _wraps;
+    QList<std::pair<QFont, double>> _lineHeights;
     QFont _wrapFont;  // the face of the last text wrapped, and its key
     QString _wrapFontKey;
 };
