@@ -1,6 +1,7 @@
 // The sales reports on the large store (1M invoices over about nine years, the last day
 // 2025-03-07): a year's and the whole store's pass on a worker with its first page of rows, the
-// page's opening on the UI thread, and each report's PDF of one day and of one month.
+// page's opening on the UI thread, and each report's PDF of one day and of one month, a month
+// also through the reports' own PDF writer.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

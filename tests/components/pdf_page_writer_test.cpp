@@ -16,6 +16,7 @@
 #include "support/test_env.h"
 #include "theme/app_fonts.h"
 #include "util/money_text.h"
+#include "util/work_progress.h"
 
 namespace {
 
@@ -225,6 +226,24 @@ private slots:
         QCOMPARE(printedpdf::pageCount(ownProfit), printedpdf::pageCount(paintedProfit));
         QCOMPARE(sortedWords(printedpdf::textOf(ownProfit)),
                  sortedWords(printedpdf::textOf(paintedProfit)));
+    }
+
+    // A cancelled writing gives no bytes, so no half report is saved or printed as done.
+    void cancelledWritingGivesNoPdf() {
+        auto sales = std::make_shared<salereportpdf::Input>();
+        for (int i = 0; i < 200; ++i) {
+            sales->lines.append({QStringLiteral("1403-11-1"), QString::number(i),
+                                 QStringLiteral("مشتری"), QStringLiteral("1,000"),
+                                 QStringLiteral("بدهکار")});
+        }
+        auto progress = std::make_shared<WorkProgress>();
+        progress->cancel();
+        QVERIFY(salereportpdf::document(sales, progress, true).toPdf().isEmpty());
+        QVERIFY(progress->done() < progress->total());
+        QCOMPARE(
+            printedpdf::pageCount(
+                salereportpdf::document(sales, std::make_shared<WorkProgress>(), true).toPdf()),
+            printedpdf::pageCount(salereportpdf::document(sales).toPdf()));
     }
 };
 
