@@ -21,8 +21,8 @@ constexpr double kPointsPerUnit = 72.0 / pdfcanvas::kMeasureDpi;
 // Once this many texts are shaped since the last turn, those not used since are let go: a
 // report repeats its headers, dates and states on every page, and its amounts often.
 constexpr qsizetype kMostShapedTexts = 16384;
-// A glyph placed within this many thousandths of the font size of its plain advance is left
-// there; the drift is reset at the next glyph that needs a move.
+// A glyph within this many thousandths of the font size of where the last one's advance leaves
+// the text needs no move of its own; moves are whole thousandths, the rest carried to the next.
 constexpr double kLeastMove = 0.5;
 
 // Numbers as PDF writes them: at most three decimals, no exponent, no trailing zeros.
