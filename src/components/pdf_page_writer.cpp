@@ -21,36 +21,76 @@ constexpr double kPointsPerUnit = 72.0 / pdfcanvas::kMeasureDpi;
 // Once this many texts are shaped since the last turn, those not used since are let go: a
 // report repeats its headers, dates and states on every page, and its amounts often.
 constexpr qsizetype kMostShapedTexts = 16384;
-// A glyph within this many thousandths of the font size of where the last one's advance leaves
-// the text needs no move of its own; moves are whole thousandths, the rest carried to the next.
-constexpr double kLeastMove = 0.5;
 
-// Numbers as PDF writes them: at most three decimals, no exponent, no trailing zeros.
-void appendNumber(QByteArray& out, double value) {
-    qint64 scaled = qint64(std::llround(value * 1000.0));
+// Numbers as PDF writes them: at most `places` decimals, no exponent, no trailing zeros.
+void appendNumber(QByteArray& out, double value, int places = 3) {
+    qint64 unit = 1;
+    for (int i = 0; i < places; ++i) {
+        unit *= 10;
+    }
+    qint64 scaled = qint64(std::llround(value * double(unit)));
     if (scaled < 0) {
         out.append('-');
         scaled = -scaled;
     }
     char whole[24];
     int length = 0;
-    qint64 rest = scaled / 1000;
+    qint64 rest = scaled / unit;
     do {
         whole[sizeof(whole) - 1 - length++] = char('0' + rest % 10);
         rest /= 10;
     } while (rest != 0);
     out.append(whole + sizeof(whole) - length, length);
-    const int fraction = int(scaled % 1000);
+    qint64 fraction = scaled % unit;
     if (fraction != 0) {
         out.append('.');
-        char digits[3] = {char('0' + fraction / 100), char('0' + fraction / 10 % 10),
-                          char('0' + fraction % 10)};
-        int digitCount = 3;
+        char digits[18];
+        for (int i = places - 1; i >= 0; --i) {
+            digits[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        int digitCount = places;
         while (digits[digitCount - 1] == '0') {
             --digitCount;
         }
         out.append(digits, digitCount);
     }
+}
+
+// A text's place in points. The layout puts glyphs on a grid of 1/64 of a 1/1200 inch, which
+// seven decimals give exactly: rounded coarser, lines set one line height apart would overlap
+// or part by a hair, and a reader would group them into paragraphs otherwise.
+void appendPlace(QByteArray& out, double value) {
+    appendNumber(out, value, 7);
+    out.append(' ');
+}
+
+// A font's measure as Qt's writer gives it: nine significant digits, cut rather than rounded.
+// A reader stacks a text's lines from the ascent and descent; at 1025.39062 and -537.109375
+// (cut) a line is a hair shorter than at the rounded 1562.5, so two lines set exactly one line
+// height apart do not touch, and a reader groups and orders them as in Qt's files.
+void appendFontMeasure(QByteArray& out, double value) {
+    if (value < 0) {
+        out.append('-');
+        value = -value;
+    }
+    const auto whole = quint64(value);
+    qint64 fraction = qint64((value - double(whole)) * 1e9);
+    QByteArray digits = whole == 0 ? QByteArray() : QByteArray::number(whole);
+    out.append(digits.isEmpty() ? QByteArray("0") : digits);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        fraction /= 10;
+    }
+    const int places = 9 - int(digits.size());
+    QByteArray fractionDigits = QByteArray::number(fraction).rightJustified(places, '0');
+    while (fractionDigits.endsWith('0')) {
+        fractionDigits.chop(1);
+    }
+    if (!fractionDigits.isEmpty() && places > 0) {
+        out.append('.');
+        out.append(fractionDigits);
+    }
+    out.append(' ');
 }
 
 void appendNumbers(QByteArray& out, std::initializer_list<double> values) {
@@ -460,9 +500,9 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
     }
     layout.endLayout();
 
-    // The stretches of one face and direction left to right, each one's glyphs left to right
-    // too: then a glyph mostly sits where the last one's advance leaves the text, and needs no
-    // move of its own. A PDF reader puts a right-to-left word back in its order itself.
+    // The stretches of one face and direction left to right, each one's glyphs in the order
+    // shaping gives them (a right-to-left stretch from its right end), as Qt's writer draws
+    // them: a PDF reader gathers words and lines from that order.
     struct Segment {
         int face = 0;
         double size = 0.0;
@@ -509,16 +549,9 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
     }
     std::stable_sort(segments.begin(), segments.end(),
                      [](const Segment& a, const Segment& b) { return a.left < b.left; });
-    for (Segment& segment : segments) {
-        if (segment.positions.size() > 1 &&
-            segment.positions.first().x() > segment.positions.last().x()) {
-            std::reverse(segment.glyphs.begin(), segment.glyphs.end());
-            std::reverse(segment.positions.begin(), segment.positions.end());
-        }
-    }
 
-    // Moved from the line's top-left corner; each glyph is shown in one array, with a move only
-    // where the shaping put it apart from where the last one's advance leaves the text.
+    // Moved from the line's top-left corner, each glyph shown on its own from a Td, as Qt's
+    // writer does: a reader then breaks and joins words where it does for Qt's files.
     QByteArray& ops = shaped.operators;
     QPointF lineStart(0, 0);  // where the last Td put the line start, in points from the corner
     int lastFace = -1;
@@ -538,40 +571,17 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
             lastFace = segment.face;
             lastSize = size;
         }
-        bool inArray = false;
-        double cursor = 0.0;  // where the PDF puts the next glyph, in points
-        double baseline = 0.0;
         for (qsizetype i = 0; i < segment.glyphs.size(); ++i) {
             const quint32 glyph = segment.glyphs[i];
-            const double x = segment.positions[i].x();
-            const double y = segment.positions[i].y();
-            if (!inArray || std::abs(y - baseline) > 0.0005) {
-                if (inArray) {
-                    ops.append("]TJ\n");
-                }
-                // Td moves from the previous line start; y grows upwards in the PDF.
-                appendNumbers(ops, {x - lineStart.x(), -(y - lineStart.y())});
-                ops.append("Td[");
-                lineStart = QPointF(x, y);
-                cursor = x;
-                baseline = y;
-                inArray = true;
-            } else {
-                // In whole thousandths of the size; what is left over is taken up by the next.
-                const double move = std::round((x - cursor) * 1000.0 / size);
-                if (std::abs(move) >= kLeastMove) {
-                    appendNumber(ops, -move);
-                    cursor += move * size / 1000.0;
-                }
-            }
-            ops.append('<');
+            const QPointF at = segment.positions[i];
+            // Td moves from the previous glyph's start; y grows upwards in the PDF.
+            appendPlace(ops, at.x() - lineStart.x());
+            appendPlace(ops, -(at.y() - lineStart.y()));
+            ops.append("Td<");
             appendHex4(ops, glyph);
-            ops.append('>');
+            ops.append(">Tj\n");
+            lineStart = at;
             face.used.insert(glyph);
-            cursor += face.data->widthOf(glyph) * size / 1000.0;
-        }
-        if (inArray) {
-            ops.append("]TJ\n");
         }
     }
     return *_texts[slot].insert(text, shaped);
@@ -608,7 +618,8 @@ void PdfPageWriter::text(const QRectF& area, const QString& text, const QFont& f
     }
     // At BT the text matrix is the identity: a Td from it places the line.
     _content.append("BT ");
-    appendNumbers(_content, {_origin.x() + area.x() + dx, _page.height() - _origin.y() - area.y()});
+    appendPlace(_content, _origin.x() + area.x() + dx);
+    appendPlace(_content, _page.height() - _origin.y() - area.y());
     _content.append("Td\n");
     if (shaped.font != _font) {
         _content.append(shaped.font);
@@ -654,7 +665,7 @@ QByteArray PdfPageWriter::finish(const QString& title) {
                     QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W [");
         for (const quint32 glyph : face->used) {
             _out.append(QByteArray::number(glyph) + " [");
-            appendNumber(_out, data.widthOf(glyph));
+            appendNumber(_out, std::round(data.widthOf(glyph)));
             _out.append("] ");
         }
         _out.append("] >>\nendobj\n");
@@ -662,14 +673,16 @@ QByteArray PdfPageWriter::finish(const QString& title) {
         _beginObject(descriptor);
         _out.append("<< /Type /FontDescriptor /FontName /" + data.postScriptName +
                     " /Flags 4 /FontBBox [");
-        appendNumbers(_out, {data.box[0], data.box[1], data.box[2], data.box[3]});
+        for (const double edge : data.box) {
+            appendFontMeasure(_out, edge);
+        }
         _out.append("] /ItalicAngle 0 /Ascent ");
-        appendNumber(_out, data.ascent);
-        _out.append(" /Descent ");
-        appendNumber(_out, data.descent);
-        _out.append(" /CapHeight ");
-        appendNumber(_out, data.ascent);
-        _out.append(" /StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R >>\nendobj\n");
+        appendFontMeasure(_out, data.ascent);
+        _out.append("/Descent ");
+        appendFontMeasure(_out, data.descent);
+        _out.append("/CapHeight ");
+        appendFontMeasure(_out, data.ascent);
+        _out.append("/StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R >>\nendobj\n");
 
         _beginObject(file);
         _out.append("<< /Length " + QByteArray::number(data.compressedFile.size()) + " /Length1 " +

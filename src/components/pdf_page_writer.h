@@ -16,8 +16,8 @@
 // Writes PDF pages itself, for the long reports: Qt's writer places every glyph with a move of
 // its own and rebuilds its page buffers on every page, which made a month's report take seconds.
 // Here a text is shaped once by Qt (right to left, as drawText shapes it) and each time it is
-// drawn becomes one text object: per stretch of one direction, its glyphs in one array, moved
-// only where the shaping placed them apart from their plain advance. The glyphs carry the
+// drawn becomes one text object: its glyphs in the order and at the places Qt's writer gives
+// them, so a reader groups the lines and words as it does in Qt's files. The glyphs carry the
 // characters the font maps them to, as Qt's writer gives them, so a copy or a search finds the
 // letters. Lines, frames and fills are path operators. Coordinates are points from the top-left
 // corner of the printable area; each face is embedded once per file.
