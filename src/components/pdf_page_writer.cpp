@@ -57,19 +57,18 @@ void appendNumber(QByteArray& out, double value, int places = 3) {
     }
 }
 
-// A text's place in points. The layout puts glyphs on a grid of 1/64 of a 1/1200 inch, which
-// seven decimals give exactly: rounded coarser, lines set one line height apart would overlap
-// or part by a hair, and a reader would group them into paragraphs otherwise.
-void appendPlace(QByteArray& out, double value) {
-    appendNumber(out, value, 7);
-    out.append(' ');
+// Points in the layout's units, on the grid it places glyphs on (1/64 of a unit), where Qt's
+// writer puts a line's corner.
+double onGrid(double points) {
+    return std::floor(points / kPointsPerUnit * 64.0 + 1e-6) / 64.0;
 }
 
-// A font's measure as Qt's writer gives it: nine significant digits, cut rather than rounded.
-// A reader stacks a text's lines from the ascent and descent; at 1025.39062 and -537.109375
-// (cut) a line is a hair shorter than at the rounded 1562.5, so two lines set exactly one line
-// height apart do not touch, and a reader groups and orders them as in Qt's files.
-void appendFontMeasure(QByteArray& out, double value) {
+// A number as Qt's writer gives it: nine significant digits, cut rather than rounded. A reader
+// stacks a text's lines from the face's ascent and descent and places glyphs from these
+// numbers; written otherwise, lines set exactly one line height apart would touch or part by a
+// hair where they do not in Qt's files, and a reader would group and order them otherwise: at
+// 1025.39062 and -537.109375 (cut) a line is a hair shorter than at the rounded 1562.5.
+void appendAsQt(QByteArray& out, double value) {
     if (value < 0) {
         out.append('-');
         value = -value;
@@ -326,7 +325,6 @@ void PdfPageWriter::newPage() {
     _content.truncate(0);  // keeps its room for the next page
     _fill = QColor();
     _stroke = QColor();
-    _font.clear();
     _lineWidth = -1.0;
     _pages.append(_newObject());
 }
@@ -519,7 +517,7 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
     for (const QGlyphRun& run : layout.glyphRuns(0, int(drawn))) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        const double size = run.rawFont().pixelSize() * kPointsPerUnit;
+        const double size = run.rawFont().pixelSize();  // units, as every place below
         if (glyphs.isEmpty() || glyphs.size() != positions.size() || size <= 0) {
             continue;
         }
@@ -529,7 +527,7 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
         // where the next glyph is not beside the last.
         const bool rightToLeft = run.isRightToLeft();
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QPointF at = positions[i] * kPointsPerUnit;
+            const QPointF at = positions[i];
             bool beside = false;
             if (!segments.isEmpty() && i > 0) {
                 const QPointF last = segments.last().positions.last();
@@ -553,31 +551,37 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
     // Moved from the line's top-left corner, each glyph shown on its own from a Td, as Qt's
     // writer does: a reader then breaks and joins words where it does for Qt's files.
     QByteArray& ops = shaped.operators;
-    QPointF lineStart(0, 0);  // where the last Td put the line start, in points from the corner
+    QPointF lineStart(0, 0);  // where the last Td put the line start, in units from the corner
     int lastFace = -1;
     double lastSize = 0.0;
+    bool placedFirst = false;
     for (const Segment& segment : std::as_const(segments)) {
         Face& face = *_faces[segment.face];
         const double size = segment.size;
         if (segment.face != lastFace || size != lastSize) {
-            // The first face is set by the caller, and only when the page's is another.
+            // The first face is set by text(), inside its BT.
             QByteArray& to = lastFace < 0 ? shaped.font : ops;
-            const qsizetype start = to.size();
             to.append(face.resource);
             to.append(' ');
             appendNumber(to, size);
             to.append(" Tf\n");
-            shaped.fontAfter = to.mid(start);
             lastFace = segment.face;
             lastSize = size;
         }
         for (qsizetype i = 0; i < segment.glyphs.size(); ++i) {
             const quint32 glyph = segment.glyphs[i];
             const QPointF at = segment.positions[i];
-            // Td moves from the previous glyph's start; y grows upwards in the PDF.
-            appendPlace(ops, at.x() - lineStart.x());
-            appendPlace(ops, -(at.y() - lineStart.y()));
-            ops.append("Td<");
+            if (!placedFirst) {
+                // The first glyph's Td is written by text(), from the page's corner.
+                shaped.first = at;
+                placedFirst = true;
+            } else {
+                // Td moves from the previous glyph's start; y grows upwards in text space.
+                appendAsQt(ops, at.x() - lineStart.x());
+                appendAsQt(ops, -(at.y() - lineStart.y()));
+                ops.append("Td");
+            }
+            ops.append('<');
             appendHex4(ops, glyph);
             ops.append(">Tj\n");
             lineStart = at;
@@ -616,25 +620,23 @@ void PdfPageWriter::text(const QRectF& area, const QString& text, const QFont& f
                        area.width(), area.height()});
         _content.append("re W n\n");
     }
-    // At BT the text matrix is the identity: a Td from it places the line.
-    _content.append("BT ");
-    appendPlace(_content, _origin.x() + area.x() + dx);
-    appendPlace(_content, _page.height() - _origin.y() - area.y());
-    _content.append("Td\n");
-    if (shaped.font != _font) {
-        _content.append(shaped.font);
+    // In the layout's units from the printable area's corner, y downwards, as Qt's writer
+    // draws: a reader then works out every glyph's place to the same bit as in Qt's files, and
+    // groups lines that touch or part by a hair as it does there. The face is set each time,
+    // since the Q after the text gives the page its state before it.
+    if (!overflows) {
+        _content.append("q ");
     }
+    appendNumbers(_content, {kPointsPerUnit, 0, 0, -kPointsPerUnit, _origin.x(),
+                             _page.height() - _origin.y()});
+    _content.append("cm\nBT ");
+    _content.append(shaped.font);
+    _content.append("1 0 0 -1 0 0 Tm ");
+    appendAsQt(_content, onGrid(area.x() + dx) + shaped.first.x());
+    appendAsQt(_content, -(onGrid(area.y()) + shaped.first.y()));
+    _content.append("Td");
     _content.append(shaped.operators);
-    _content.append("ET\n");
-    if (overflows) {
-        // The colour was set before the clip and stays; the face goes back to the one before.
-        _content.append("Q\n");
-        if (shaped.font != _font) {
-            _font.clear();
-        }
-    } else {
-        _font = shaped.fontAfter;
-    }
+    _content.append("ET Q\n");
 }
 
 QByteArray PdfPageWriter::finish(const QString& title) {
@@ -674,14 +676,14 @@ QByteArray PdfPageWriter::finish(const QString& title) {
         _out.append("<< /Type /FontDescriptor /FontName /" + data.postScriptName +
                     " /Flags 4 /FontBBox [");
         for (const double edge : data.box) {
-            appendFontMeasure(_out, edge);
+            appendAsQt(_out, edge);
         }
         _out.append("] /ItalicAngle 0 /Ascent ");
-        appendFontMeasure(_out, data.ascent);
+        appendAsQt(_out, data.ascent);
         _out.append("/Descent ");
-        appendFontMeasure(_out, data.descent);
+        appendAsQt(_out, data.descent);
         _out.append("/CapHeight ");
-        appendFontMeasure(_out, data.ascent);
+        appendAsQt(_out, data.ascent);
         _out.append("/StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R >>\nendobj\n");
 
         _beginObject(file);

@@ -53,10 +53,10 @@ private:
         double advance = 0.0;  // points
         double natural = 0.0;
         double height = 0.0;
-        // The glyphs' operators inside BT and ET, from the line's top-left set by a Td.
+        // The glyphs' operators inside BT and ET after the first glyph's Td, in layout units.
         QByteArray operators;
-        QByteArray font;       // the face it starts in ("/F0 12 Tf"), set before the operators
-        QByteArray fontAfter;  // the face it ends in
+        QByteArray font;  // the face it starts in ("/F0 200 Tf"), set before the operators
+        QPointF first;    // the first glyph's place from the line's corner, in layout units
     };
 
     const Shaped& _shaped(const QString& text, const QFont& font);
@@ -78,7 +78,6 @@ private:
     bool _pageOpen = false;
     QColor _fill;
     QColor _stroke;
-    QByteArray _font;  // the page's face, as set by its last text; empty: none known
     double _lineWidth = -1.0;
     int _resources = 0;
     QList<Face*> _faces;

@@ -200,7 +200,7 @@ private slots:
                  moneytext::groupDigits(i * 1234),
                  i % 3 ? QStringLiteral("پرداخت شده") : QStringLiteral("بدهکار")});
         }
-        const QByteArray paintedSales = salereportpdf::document(sales).toPdf();
+        const QByteArray paintedSales = salereportpdf::document(sales, nullptr, false).toPdf();
         const QByteArray ownSales = salereportpdf::document(sales, nullptr, true).toPdf();
         QCOMPARE(printedpdf::pageCount(ownSales), printedpdf::pageCount(paintedSales));
         QCOMPARE(sortedWords(printedpdf::textOf(ownSales)),
@@ -219,13 +219,76 @@ private slots:
                 R"([{"name":"نوشابه خانواده","count":1,"productionPrice":800,"basePrice":1200},{"name":"کیک شکلاتی با روکش و مغز فندق و بادام زمینی","count":0.5,"productionPrice":1001,"basePrice":2001}])");
             profit.invoices.append(invoice);
         }
-        const QByteArray paintedProfit = taxreportpdf::document(profit).toPdf();
+        const QByteArray paintedProfit =
+            taxreportpdf::document(profit, nullptr, nullptr, nullptr, false).toPdf();
         const QByteArray ownProfit =
             taxreportpdf::document(profit, nullptr, nullptr, nullptr, true).toPdf();
         QVERIFY(printedpdf::pageCount(ownProfit) > 1);
         QCOMPARE(printedpdf::pageCount(ownProfit), printedpdf::pageCount(paintedProfit));
         QCOMPARE(sortedWords(printedpdf::textOf(ownProfit)),
                  sortedWords(printedpdf::textOf(paintedProfit)));
+    }
+
+    // A reader gathers lines into paragraphs and orders them from where the glyphs stand, the
+    // order they come in and the faces' ascent and descent: the own writer's reports read back
+    // line for line as the painted ones, wrapped cells, stacked totals and "(ت)" headers too.
+    void reportsReadBackInThePaintedOrder_data() {
+        QTest::addColumn<bool>("sales");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("sales, a name wrapped over three lines") << true << 1;
+        QTest::newRow("sales over pages") << true << 60;
+        QTest::newRow("profit, one invoice") << false << 1;
+        QTest::newRow("profit over pages") << false << 12;
+    }
+    void reportsReadBackInThePaintedOrder() {
+        QFETCH(bool, sales);
+        QFETCH(int, rows);
+        QByteArray painted;
+        QByteArray own;
+        if (sales) {
+            auto input = std::make_shared<salereportpdf::Input>();
+            input->fromText = QStringLiteral("1403/12/1");
+            input->toText = QStringLiteral("1403/12/17");
+            input->totals.invoiceCount = rows;
+            input->totals.totalSales = 1248918;
+            input->totals.totalExpenses = 4000;
+            input->totals.totalProductionCost = 300;
+            for (int i = 0; i < rows; ++i) {
+                input->lines.append(
+                    {QStringLiteral("1403-12-%1").arg(1 + i % 28), QString::number(500 + i),
+                     i % 4 == 0 ? QStringLiteral("فروشگاه بزرگ لوازم خانگی و آشپزخانه محمدی و "
+                                                 "پسران در تهران")
+                                : QStringLiteral("Mary Smith %1").arg(i),
+                     moneytext::groupDigits(12000 + i), QStringLiteral("پرداخت شده")});
+            }
+            input->lines.append({QStringLiteral("1403-12-14"), QStringLiteral("D7-9"),
+                                 QStringLiteral("حقوق"), QStringLiteral("4,000"),
+                                 QStringLiteral("هزینه")});
+            painted = salereportpdf::document(input, nullptr, false).toPdf();
+            own = salereportpdf::document(input, nullptr, true).toPdf();
+        } else {
+            taxreportpdf::Input input;
+            input.storeName = QStringLiteral("فروشگاه نمونه");
+            input.fromField = QStringLiteral("2025-3-1");
+            input.toField = QStringLiteral("2025-3-7");
+            for (int i = 1; i <= rows; ++i) {
+                StoreMainInvoice invoice;
+                invoice.id = i;
+                invoice.seqId = i;
+                invoice.date = QStringLiteral("2025-03-0%1").arg(1 + i % 7);
+                invoice.allOrders = QStringLiteral(
+                    R"([{"name":"چای","count":2,"productionPrice":100,"basePrice":150},{"name":"کیک شکلاتی با روکش و مغز فندق و بادام زمینی","count":0.5,"productionPrice":1001,"basePrice":2001}])");
+                input.invoices.append(invoice);
+            }
+            painted = taxreportpdf::document(input, nullptr, nullptr, nullptr, false).toPdf();
+            own = taxreportpdf::document(input, nullptr, nullptr, nullptr, true).toPdf();
+        }
+        QVERIFY(!own.isEmpty());
+        const QStringList ownLines = printedpdf::textOf(own).split(QLatin1Char('\n'));
+        const QStringList paintedLines = printedpdf::textOf(painted).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < std::max(ownLines.size(), paintedLines.size()); ++i) {
+            QCOMPARE(ownLines.value(i), paintedLines.value(i));
+        }
     }
 
     // A cancelled writing gives no bytes, so no half report is saved or printed as done.
