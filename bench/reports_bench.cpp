@@ -1,6 +1,7 @@
 // The sales reports on the large store (1M invoices over about nine years, the last day
 // 2025-03-07): a year's and the whole store's pass on a worker with its first page of rows, the
-// page's opening on the UI thread, and each report's PDF of one day and of one month.
+// page's opening on the UI thread, and each report's PDF of one day and of one month, a month
+// also through the reports' own PDF writer.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -109,7 +110,8 @@ void BM_SalesReportPageOpen(benchmark::State& state) {
 BENCHMARK(BM_SalesReportPageOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The sales report PDF of the filtered rows: records read by id, names, layout, PDF bytes.
-void salesPdf(benchmark::State& state, const QDate& first, const QDate& last) {
+void salesPdf(benchmark::State& state, const QDate& first, const QDate& last,
+              bool ownWriter = false) {
     if (!openStore()) {
         state.SkipWithError("no benchmark store");
         return;
@@ -131,7 +133,7 @@ void salesPdf(benchmark::State& state, const QDate& first, const QDate& last) {
         });
         input->totals = pass.totals;
         readMs = double(phase.restart());
-        bytes = salereportpdf::document(input).toPdf().size();
+        bytes = salereportpdf::document(input, nullptr, ownWriter).toPdf().size();
         pdfMs = double(phase.elapsed());
     }
     state.counters["rows"] = double(pass.keys.size());
@@ -149,12 +151,18 @@ void BM_SalesReportPdfMonth(benchmark::State& state) {
 void BM_SalesReportPdfYear(benchmark::State& state) {
     salesPdf(state, QDate(2024, 3, 8), QDate(2025, 3, 7));
 }
+// The same month written by the report's own PDF writer.
+void BM_SalesReportPdfMonthOwnWriter(benchmark::State& state) {
+    salesPdf(state, QDate(2025, 2, 8), QDate(2025, 3, 7), true);
+}
 BENCHMARK(BM_SalesReportPdfDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalesReportPdfMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SalesReportPdfMonthOwnWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SalesReportPdfYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The profit report PDF: the range read, laid out, PDF bytes.
-void profitPdf(benchmark::State& state, const QString& first, const QString& last) {
+void profitPdf(benchmark::State& state, const QString& first, const QString& last,
+               bool ownWriter = false) {
     if (!openStore()) {
         state.SkipWithError("no benchmark store");
         return;
@@ -175,7 +183,7 @@ void profitPdf(benchmark::State& state, const QString& first, const QString& las
         input.invoices = SaleInvoiceStore(DB::instance()).dateFilterStoreMainInvoices(last, first);
         readMs = double(phase.restart());
         invoices = input.invoices.size();
-        bytes = taxreportpdf::document(input).toPdf().size();
+        bytes = taxreportpdf::document(input, nullptr, nullptr, nullptr, ownWriter).toPdf().size();
         pdfMs = double(phase.restart());
         // The same pages only placed (texts shaped and measured, nothing written): what of the
         // PDF's time is the layout's, the rest being the PDF writer's.
@@ -196,7 +204,12 @@ void BM_ProfitReportPdfMonth(benchmark::State& state) {
     profitPdf(state, QStringLiteral("2025-2-8"), QStringLiteral("2025-3-7"));
 }
 BENCHMARK(BM_ProfitReportPdfDay)->Unit(benchmark::kMillisecond);
+// The same month written by the report's own PDF writer.
+void BM_ProfitReportPdfMonthOwnWriter(benchmark::State& state) {
+    profitPdf(state, QStringLiteral("2025-2-8"), QStringLiteral("2025-3-7"), true);
+}
 BENCHMARK(BM_ProfitReportPdfMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ProfitReportPdfMonthOwnWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

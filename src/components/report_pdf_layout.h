@@ -16,6 +16,7 @@
 #include "components/pdf_canvas.h"
 #include "platform/print_service.h"
 
+class PdfPageWriter;
 class QPagedPaintDevice;
 
 // A report streamed onto A4 pages with 20 mm margins: each piece (text, table row, box, space,
@@ -45,6 +46,8 @@ public:
 
     // Draws on `device` (already set to the A4 page of `pageSetup`); nullptr places only.
     explicit ReportPdfLayout(QPagedPaintDevice* device = nullptr);
+    // Writes the pages through `writer` (its pages already sized as a4Document's).
+    explicit ReportPdfLayout(PdfPageWriter& writer);
     ~ReportPdfLayout();
     ReportPdfLayout(const ReportPdfLayout&) = delete;
     ReportPdfLayout& operator=(const ReportPdfLayout&) = delete;
@@ -74,6 +77,10 @@ public:
 
     // An A4 document with the report's margins, painted by `paint` on the device it is given.
     static PrintDocument a4Document(std::function<bool(QPagedPaintDevice& device)> paint);
+    // The same document whose PDF bytes come from `write`, a writer of the page size and margins
+    // above; a printer is still painted by `paint`.
+    static PrintDocument a4Document(std::function<bool(QPagedPaintDevice& device)> paint,
+                                    std::function<bool(PdfPageWriter& writer)> write);
 
 private:
     struct Column {
@@ -95,7 +102,12 @@ private:
     int _wrap(const QString& text, const QFont& font, double width, QStringList* lines);
     void _text(const QRectF& area, const QString& text, const QFont& font, Qt::Alignment alignment);
 
+    bool _drawing() const { return _canvas != nullptr || _writer != nullptr; }
+    double _widthOf(const QString& text, const QFont& font);
+    double _lineHeightOf(const QFont& font);
+
     QPagedPaintDevice* _device = nullptr;
+    PdfPageWriter* _writer = nullptr;
     QPainter _painter;
     std::unique_ptr<pdfcanvas::Canvas> _canvas;
     std::unique_ptr<pdfcanvas::TextCache> _texts;
@@ -110,4 +122,7 @@ private:
     // The lines of the texts that wrap, by text and width: a table's header is placed again on
     // every page and, in the profit report, under every invoice.
     QHash<QString, QStringList> _wraps;
+    QList<std::pair<QFont, double>> _lineHeights;
+    QFont _wrapFont;  // the face of the last text wrapped, and its key
+    QString _wrapFontKey;
 };

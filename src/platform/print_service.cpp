@@ -72,6 +72,9 @@ QByteArray PrintDocument::toPdf(const QString& title) const {
     if (!paint) {
         return {};
     }
+    if (writePdf) {
+        return writePdf(title);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

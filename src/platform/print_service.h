@@ -33,6 +33,9 @@ struct PrintDocument {
     // Where a long document reports its painting and is asked to stop (then paint fails); none
     // for a short one.
     std::shared_ptr<WorkProgress> progress;
+    // Writes the PDF bytes without painting, for documents that write their own (the long
+    // reports); empty bytes when it failed. None: the PDF is painted through Qt's writer.
+    std::function<QByteArray(const QString& title)> writePdf;
 
     bool isValid() const { return static_cast<bool>(paint); }
     // Calls `paint` on the device; every printing path paints through here (see the .cpp for

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "components/pdf_page_writer.h"
 #include "components/report_pdf_layout.h"
 #include "db/sale_report_reads.h"
 #include "theme/app_fonts.h"
@@ -58,13 +59,9 @@ Line expenseLineOn(const Expense& expense, const QString& date) {
     return {date, number, expense.name, groupedText(expense.price), QStringLiteral("هزینه")};
 }
 
-// Lays the whole report out on `device`, or only places it (nullptr) to count its pages.
-bool lay(const Input& input, QPagedPaintDevice* device, WorkProgress* progress, int* pageCount) {
+// Lays the whole report out on `layout`.
+bool fill(const Input& input, ReportPdfLayout& layout, WorkProgress* progress, int* pageCount) {
     using pdfcanvas::fontOf;
-    if (!AppFonts::load()) {
-        return false;  // the bundled face is the document's font
-    }
-    ReportPdfLayout layout(device);
     layout.addEnds(
         QStringLiteral("گزارش فاکتور ها"), fontOf(22, true),
         QStringLiteral("بازه تاریخ: ") + input.fromText + QStringLiteral(" تا ") + input.toText,
@@ -116,6 +113,15 @@ bool lay(const Input& input, QPagedPaintDevice* device, WorkProgress* progress, 
         *pageCount = layout.pageCount();
     }
     return painted;
+}
+
+// Lays the whole report out on `device`, or only places it (nullptr) to count its pages.
+bool lay(const Input& input, QPagedPaintDevice* device, WorkProgress* progress, int* pageCount) {
+    if (!AppFonts::load()) {
+        return false;  // the bundled face is the document's font
+    }
+    ReportPdfLayout layout(device);
+    return fill(input, layout, progress, pageCount);
 }
 
 }  // namespace
@@ -201,18 +207,30 @@ std::optional<QList<Line>> readLines(QSqlDatabase connection, const QList<salere
     return lines;
 }
 
-PrintDocument document(std::shared_ptr<const Input> input, std::shared_ptr<WorkProgress> progress) {
+PrintDocument document(std::shared_ptr<const Input> input, std::shared_ptr<WorkProgress> progress,
+                       bool ownWriter) {
     if (!input || !AppFonts::load()) {
         return {};  // the bundled face is the document's font
     }
+    const auto start = [input, progress] {
+        if (progress) {
+            progress->setTotal(input->lines.size());
+            progress->setDone(0);
+        }
+    };
+    auto paint = [input, progress, start](QPagedPaintDevice& device) {
+        start();
+        return lay(*input, &device, progress.get(), nullptr);
+    };
     PrintDocument document =
-        ReportPdfLayout::a4Document([input, progress](QPagedPaintDevice& device) {
-            if (progress) {
-                progress->setTotal(input->lines.size());
-                progress->setDone(0);
-            }
-            return lay(*input, &device, progress.get(), nullptr);
-        });
+        ownWriter
+            ? ReportPdfLayout::a4Document(paint,
+                                          [input, progress, start](PdfPageWriter& writer) {
+                                              start();
+                                              ReportPdfLayout layout(writer);
+                                              return fill(*input, layout, progress.get(), nullptr);
+                                          })
+            : ReportPdfLayout::a4Document(paint);
     document.progress = std::move(progress);
     return document;
 }

@@ -1,5 +1,6 @@
 #include "screens/reports/tax_report_pdf.h"
 
+#include "components/pdf_page_writer.h"
 #include "components/report_pdf_layout.h"
 #include "models/profit_report.h"
 #include "theme/app_fonts.h"
@@ -9,12 +10,11 @@ namespace taxreportpdf {
 
 namespace {
 
-// Lays the report out on `device`, or only places it (nullptr) to count its pages.
-bool lay(const Input& input, const QString& from, const QString& to, QPagedPaintDevice* device,
-         WorkProgress* progress, int* pageCount) {
+// Lays the report out on `layout`.
+bool fill(const Input& input, const QString& from, const QString& to, ReportPdfLayout& layout,
+          WorkProgress* progress, int* pageCount) {
     using pdfcanvas::fontOf;
     using profitreport::realText;
-    ReportPdfLayout layout(device);
     layout.addText(input.storeName, fontOf(18, true), Qt::AlignHCenter);
     layout.addSpace(10);
     layout.addText(from + QStringLiteral("      ") + to, fontOf(12, true), Qt::AlignHCenter);
@@ -84,10 +84,17 @@ bool lay(const Input& input, const QString& from, const QString& to, QPagedPaint
     return painted;
 }
 
+// Lays the report out on `device`, or only places it (nullptr) to count its pages.
+bool lay(const Input& input, const QString& from, const QString& to, QPagedPaintDevice* device,
+         WorkProgress* progress, int* pageCount) {
+    ReportPdfLayout layout(device);
+    return fill(input, from, to, layout, progress, pageCount);
+}
+
 }  // namespace
 
 PrintDocument document(const Input& input, QString* error, int* pageCount,
-                       std::shared_ptr<WorkProgress> progress) {
+                       std::shared_ptr<WorkProgress> progress, bool ownWriter) {
     const QString from = profitreport::jalaliSlashText(input.fromField);
     const QString to = profitreport::jalaliSlashText(input.toField);
     if (from.isEmpty() || to.isEmpty()) {
@@ -102,14 +109,27 @@ PrintDocument document(const Input& input, QString* error, int* pageCount,
     if (pageCount != nullptr) {
         lay(input, from, to, nullptr, nullptr, pageCount);
     }
+    // The invoices are shared by both ways of drawing, not copied for each.
+    const auto shared = std::make_shared<const Input>(input);
+    const auto start = [shared, progress] {
+        if (progress) {
+            progress->setTotal(shared->invoices.size());
+            progress->setDone(0);
+        }
+    };
+    auto paint = [shared, from, to, progress, start](QPagedPaintDevice& device) {
+        start();
+        return lay(*shared, from, to, &device, progress.get(), nullptr);
+    };
     PrintDocument document =
-        ReportPdfLayout::a4Document([input, from, to, progress](QPagedPaintDevice& device) {
-            if (progress) {
-                progress->setTotal(input.invoices.size());
-                progress->setDone(0);
-            }
-            return lay(input, from, to, &device, progress.get(), nullptr);
-        });
+        ownWriter ? ReportPdfLayout::a4Document(
+                        paint,
+                        [shared, from, to, progress, start](PdfPageWriter& writer) {
+                            start();
+                            ReportPdfLayout layout(writer);
+                            return fill(*shared, from, to, layout, progress.get(), nullptr);
+                        })
+                  : ReportPdfLayout::a4Document(paint);
     document.progress = std::move(progress);
     return document;
 }

@@ -24,7 +24,10 @@ struct Input {
 // The document, drawn invoice by invoice as it is painted; invalid (and `error` set) when a range
 // field is no date. `progress` (optional) counts the invoices drawn and stops the painting, which
 // then fails, when it is cancelled. `pageCount`, when asked, places the pages once beforehand.
+// With `ownWriter` (the default) its PDF bytes come from PdfPageWriter rather than from painting
+// through Qt's writer: the same pages several times faster, read back as Qt's. A printer is
+// painted through Qt either way.
 PrintDocument document(const Input& input, QString* error = nullptr, int* pageCount = nullptr,
-                       std::shared_ptr<WorkProgress> progress = nullptr);
+                       std::shared_ptr<WorkProgress> progress = nullptr, bool ownWriter = true);
 
 }  // namespace taxreportpdf

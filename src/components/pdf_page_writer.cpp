@@ -1,0 +1,748 @@
+#include "components/pdf_page_writer.h"
+
+#include <QGlyphRun>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTextLayout>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "components/pdf_canvas.h"
+
+namespace {
+
+// A shaped text is measured in the units of the surface it was laid out on.
+constexpr double kPointsPerUnit = 72.0 / pdfcanvas::kMeasureDpi;
+// Once this many texts are shaped since the last turn, those not used since are let go: a
+// report repeats its headers, dates and states on every page, and its amounts often.
+constexpr qsizetype kMostShapedTexts = 16384;
+
+// Numbers as PDF writes them: at most `places` decimals, no exponent, no trailing zeros.
+void appendNumber(QByteArray& out, double value, int places = 3) {
+    qint64 unit = 1;
+    for (int i = 0; i < places; ++i) {
+        unit *= 10;
+    }
+    qint64 scaled = qint64(std::llround(value * double(unit)));
+    if (scaled < 0) {
+        out.append('-');
+        scaled = -scaled;
+    }
+    char whole[24];
+    int length = 0;
+    qint64 rest = scaled / unit;
+    do {
+        whole[sizeof(whole) - 1 - length++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    out.append(whole + sizeof(whole) - length, length);
+    qint64 fraction = scaled % unit;
+    if (fraction != 0) {
+        out.append('.');
+        char digits[18];
+        for (int i = places - 1; i >= 0; --i) {
+            digits[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        int digitCount = places;
+        while (digits[digitCount - 1] == '0') {
+            --digitCount;
+        }
+        out.append(digits, digitCount);
+    }
+}
+
+// Points in the layout's units, on the grid it places glyphs on (1/64 of a unit), where Qt's
+// writer puts a line's corner.
+double onGrid(double points) {
+    return std::floor(points / kPointsPerUnit * 64.0 + 1e-6) / 64.0;
+}
+
+// A number as Qt's writer gives it: nine significant digits, cut rather than rounded. A reader
+// stacks a text's lines from the face's ascent and descent and places glyphs from these
+// numbers; written otherwise, lines set exactly one line height apart would touch or part by a
+// hair where they do not in Qt's files, and a reader would group and order them otherwise: at
+// 1025.39062 and -537.109375 (cut) a line is a hair shorter than at the rounded 1562.5.
+void appendAsQt(QByteArray& out, double value) {
+    if (value < 0) {
+        out.append('-');
+        value = -value;
+    }
+    const auto whole = quint64(value);
+    qint64 fraction = qint64((value - double(whole)) * 1e9);
+    QByteArray digits = whole == 0 ? QByteArray() : QByteArray::number(whole);
+    out.append(digits.isEmpty() ? QByteArray("0") : digits);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        fraction /= 10;
+    }
+    const int places = 9 - int(digits.size());
+    QByteArray fractionDigits = QByteArray::number(fraction).rightJustified(places, '0');
+    while (fractionDigits.endsWith('0')) {
+        fractionDigits.chop(1);
+    }
+    if (!fractionDigits.isEmpty() && places > 0) {
+        out.append('.');
+        out.append(fractionDigits);
+    }
+    out.append(' ');
+}
+
+void appendNumbers(QByteArray& out, std::initializer_list<double> values) {
+    for (const double value : values) {
+        appendNumber(out, value);
+        out.append(' ');
+    }
+}
+
+void appendHex4(QByteArray& out, quint32 value) {
+    static const char kHex[] = "0123456789ABCDEF";
+    out.append(kHex[(value >> 12) & 0xF]);
+    out.append(kHex[(value >> 8) & 0xF]);
+    out.append(kHex[(value >> 4) & 0xF]);
+    out.append(kHex[value & 0xF]);
+}
+
+// A text string in UTF-16BE with its byte order mark, as hex.
+QByteArray utf16Hex(const QString& text) {
+    QByteArray hex("<FEFF");
+    for (const QChar c : text) {
+        appendHex4(hex, c.unicode());
+    }
+    hex.append('>');
+    return hex;
+}
+
+// A name or literal in a PDF dictionary: only letters, digits and '-' kept.
+QByteArray plainName(const QString& text) {
+    QByteArray name;
+    for (const QChar c : text) {
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+            (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')) {
+            name.append(char(c.unicode()));
+        }
+    }
+    return name.isEmpty() ? QByteArray("Font") : name;
+}
+
+quint16 u16At(const QByteArray& table, qsizetype at) {
+    return at + 2 <= table.size() ? qFromBigEndian<quint16>(table.constData() + at) : 0;
+}
+
+qint16 s16At(const QByteArray& table, qsizetype at) {
+    return qint16(u16At(table, at));
+}
+
+quint32 tableChecksum(const QByteArray& data) {
+    quint32 sum = 0;
+    for (qsizetype at = 0; at < data.size(); at += 4) {
+        quint32 word = 0;
+        for (int b = 0; b < 4; ++b) {
+            word = (word << 8) | quint8(at + b < data.size() ? data[at + b] : 0);
+        }
+        sum += word;
+    }
+    return sum;
+}
+
+// The font file the glyphs are drawn with, rebuilt from its tables: outlines, metrics and the
+// character map. The shaping tables stay out (the PDF holds shaped glyphs).
+QByteArray trueTypeFile(const QRawFont& raw) {
+    static const char* const kTags[] = {
+        "OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea",
+        "hmtx", "loca", "maxp", "name", "post", "prep"};  // sorted, as the directory must be
+    QList<std::pair<QByteArray, QByteArray>> tables;
+    for (const char* tag : kTags) {
+        const QByteArray data = raw.fontTable(tag);
+        if (!data.isEmpty()) {
+            tables.append({QByteArray(tag, 4), data});
+        }
+    }
+    const quint16 count = quint16(tables.size());
+    quint16 power = 1;
+    quint16 selector = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++selector;
+    }
+    QByteArray file;
+    const auto put16 = [&file](quint16 v) {
+        file.append(char(v >> 8));
+        file.append(char(v & 0xFF));
+    };
+    const auto put32 = [&file](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            file.append(char((v >> shift) & 0xFF));
+        }
+    };
+    put32(0x00010000);
+    put16(count);
+    put16(quint16(power * 16));
+    put16(selector);
+    put16(quint16(count * 16 - power * 16));
+    quint32 offset = 12 + 16 * quint32(count);
+    for (const auto& [tag, data] : tables) {
+        file.append(tag);
+        put32(tableChecksum(data));
+        put32(offset);
+        put32(quint32(data.size()));
+        offset += quint32((data.size() + 3) & ~qsizetype(3));
+    }
+    for (const auto& [tag, data] : tables) {
+        file.append(data);
+        file.append(QByteArray((4 - data.size() % 4) % 4, '\0'));
+    }
+    return file;
+}
+
+// What a face's file gives every PDF that uses it, worked out once per process.
+struct FaceData {
+    QByteArray postScriptName;
+    QByteArray compressedFile;  // a zlib stream
+    qsizetype fileLength = 0;
+    double unitsPerEm = 1000.0;
+    QList<quint16> advances;              // font units, by glyph
+    QHash<quint32, quint16> characterOf;  // a glyph's character, where the font maps one to it
+    double ascent = 0.0;                  // thousandths of the em
+    double descent = 0.0;
+    double box[4] = {0, 0, 0, 0};
+    double widthOf(quint32 glyph) const {
+        const qsizetype at = std::min<qsizetype>(glyph, advances.size() - 1);
+        return at < 0 ? 0.0 : advances[at] * 1000.0 / unitsPerEm;
+    }
+};
+
+std::shared_ptr<const FaceData> faceDataOf(const QRawFont& raw) {
+    static QMutex mutex;
+    static std::map<QString, std::shared_ptr<const FaceData>> known;
+    const QString key = raw.familyName() + QLatin1Char('\x1f') + raw.styleName() +
+                        QLatin1Char('\x1f') + QString::number(raw.weight());
+    QMutexLocker locker(&mutex);
+    if (const auto found = known.find(key); found != known.end()) {
+        return found->second;
+    }
+    auto data = std::make_shared<FaceData>();
+    data->postScriptName = plainName(raw.familyName()) + '-' + plainName(raw.styleName());
+    const QByteArray head = raw.fontTable("head");
+    const QByteArray hhea = raw.fontTable("hhea");
+    const QByteArray hmtx = raw.fontTable("hmtx");
+    const QByteArray maxp = raw.fontTable("maxp");
+    data->unitsPerEm = std::max<quint16>(16, u16At(head, 18));
+    const double toThousandths = 1000.0 / data->unitsPerEm;
+    for (int i = 0; i < 4; ++i) {
+        data->box[i] = s16At(head, 36 + 2 * i) * toThousandths;
+    }
+    data->ascent = s16At(hhea, 4) * toThousandths;
+    data->descent = s16At(hhea, 6) * toThousandths;
+    const int metrics = u16At(hhea, 34);
+    const int glyphs = std::max<int>(metrics, u16At(maxp, 4));
+    data->advances.reserve(glyphs);
+    for (int g = 0; g < glyphs; ++g) {
+        data->advances.append(u16At(hmtx, 4 * std::min(g, std::max(0, metrics - 1))));
+    }
+    // The lowest character the font maps to each glyph, as a reader's text for that glyph.
+    QString characters;
+    QList<char16_t> codes;
+    for (char32_t code = 0x20; code < 0xFFFE; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            continue;
+        }
+        characters.append(QChar(char16_t(code)));
+        codes.append(char16_t(code));
+    }
+    QList<quint32> indexes(characters.size());
+    int mapped = int(indexes.size());
+    if (raw.glyphIndexesForChars(characters.constData(), int(characters.size()), indexes.data(),
+                                 &mapped)) {
+        for (int i = 0; i < mapped && i < codes.size(); ++i) {
+            if (indexes[i] != 0 && !data->characterOf.contains(indexes[i])) {
+                data->characterOf.insert(indexes[i], codes[i]);
+            }
+        }
+    }
+    const QByteArray file = trueTypeFile(raw);
+    data->fileLength = file.size();
+    data->compressedFile = qCompress(file).mid(4);  // without Qt's length prefix
+    known.emplace(key, data);
+    return data;
+}
+
+}  // namespace
+
+// A face used in this file: its objects and the glyphs drawn with it.
+struct PdfPageWriter::Face {
+    QList<QRawFont> sizes;  // the face at each size met
+    std::shared_ptr<const FaceData> data;
+    QByteArray resource;  // "/F0"
+    int object = 0;
+    std::set<quint32> used;
+};
+
+PdfPageWriter::PdfPageWriter(const QSizeF& pagePoints, const QPointF& origin)
+    : _page(pagePoints), _origin(origin) {
+    _out.reserve(1 << 20);
+    _out.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    _newObject();  // 1: the catalog
+    _newObject();  // 2: the page tree
+    _resources = _newObject();
+}
+
+PdfPageWriter::~PdfPageWriter() {
+    qDeleteAll(_faces);
+}
+
+int PdfPageWriter::_newObject() {
+    _offsets.append(-1);
+    return int(_offsets.size());
+}
+
+void PdfPageWriter::_beginObject(int number) {
+    _offsets[number - 1] = _out.size();
+    _out.append(QByteArray::number(number));
+    _out.append(" 0 obj\n");
+}
+
+void PdfPageWriter::_appendStream(const QByteArray& data) {
+    // The fastest level: a page's operators repeat enough to pack well at it. Qt's four bytes
+    // of length go; the rest is the zlib stream.
+    const QByteArray packed = qCompress(data, 1);
+    const qsizetype length = std::max<qsizetype>(0, packed.size() - 4);
+    _out.append("<< /Length ");
+    _out.append(QByteArray::number(length));
+    _out.append(" /Filter /FlateDecode >>\nstream\n");
+    _out.append(packed.constData() + packed.size() - length, length);
+    _out.append("\nendstream\nendobj\n");
+}
+
+void PdfPageWriter::newPage() {
+    _endPage();
+    _pageOpen = true;
+    _content.truncate(0);  // keeps its room for the next page
+    _fill = QColor();
+    _stroke = QColor();
+    _lineWidth = -1.0;
+    _pages.append(_newObject());
+}
+
+void PdfPageWriter::_endPage() {
+    if (!_pageOpen) {
+        return;
+    }
+    _pageOpen = false;
+    const int contents = _newObject();
+    _beginObject(contents);
+    _appendStream(_content);
+    _beginObject(_pages.last());
+    _out.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
+    appendNumbers(_out, {_page.width(), _page.height()});
+    _out.append("] /Resources ");
+    _out.append(QByteArray::number(_resources));
+    _out.append(" 0 R /Contents ");
+    _out.append(QByteArray::number(contents));
+    _out.append(" 0 R >>\nendobj\n");
+}
+
+void PdfPageWriter::_setFill(const QColor& color) {
+    if (color == _fill) {
+        return;
+    }
+    _fill = color;
+    appendNumbers(_content, {color.redF(), color.greenF(), color.blueF()});
+    _content.append("rg\n");
+}
+
+void PdfPageWriter::_setStroke(const QColor& color) {
+    if (color == _stroke) {
+        return;
+    }
+    _stroke = color;
+    appendNumbers(_content, {color.redF(), color.greenF(), color.blueF()});
+    _content.append("RG\n");
+}
+
+void PdfPageWriter::fillRects(std::span<const QRectF> rects, const QColor& color) {
+    if (rects.empty()) {
+        return;
+    }
+    _setFill(color);
+    for (const QRectF& rect : rects) {
+        appendNumbers(_content,
+                      {_origin.x() + rect.x(), _page.height() - _origin.y() - rect.bottom(),
+                       rect.width(), rect.height()});
+        _content.append("re\n");
+    }
+    _content.append("f\n");
+}
+
+void PdfPageWriter::strokeRects(std::span<const QRectF> rects, double width, const QColor& color) {
+    if (rects.empty()) {
+        return;
+    }
+    _setStroke(color);
+    if (width != _lineWidth) {
+        _lineWidth = width;
+        appendNumber(_content, width);
+        _content.append(" w\n");
+    }
+    for (const QRectF& rect : rects) {
+        appendNumbers(_content,
+                      {_origin.x() + rect.x(), _page.height() - _origin.y() - rect.bottom(),
+                       rect.width(), rect.height()});
+        _content.append("re\n");
+    }
+    _content.append("S\n");
+}
+
+void PdfPageWriter::strokeRoundedRect(const QRectF& rect, double width, const QColor& color,
+                                      double radius) {
+    _setStroke(color);
+    if (width != _lineWidth) {
+        _lineWidth = width;
+        appendNumber(_content, width);
+        _content.append(" w\n");
+    }
+    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
+    const double left = _origin.x() + rect.left();
+    const double right = _origin.x() + rect.right();
+    const double top = _page.height() - _origin.y() - rect.top();
+    const double bottom = _page.height() - _origin.y() - rect.bottom();
+    const double k = r * 0.5523;  // a quarter circle's control points
+    const auto move = [this](double x, double y, const char* op) {
+        appendNumbers(_content, {x, y});
+        _content.append(op);
+    };
+    const auto curve = [this](double x1, double y1, double x2, double y2, double x3, double y3) {
+        appendNumbers(_content, {x1, y1, x2, y2, x3, y3});
+        _content.append("c\n");
+    };
+    move(left + r, bottom, "m\n");
+    move(right - r, bottom, "l\n");
+    curve(right - r + k, bottom, right, bottom + r - k, right, bottom + r);
+    move(right, top - r, "l\n");
+    curve(right, top - r + k, right - r + k, top, right - r, top);
+    move(left + r, top, "l\n");
+    curve(left + r - k, top, left, top - r + k, left, top - r);
+    move(left, bottom + r, "l\n");
+    curve(left, bottom + r - k, left + r - k, bottom, left + r, bottom);
+    _content.append("h S\n");
+}
+
+int PdfPageWriter::_faceOf(const QRawFont& raw) {
+    for (int i = 0; i < _faces.size(); ++i) {
+        if (_faces[i]->sizes.contains(raw)) {
+            return i;
+        }
+    }
+    // The same face at another size is the same font in the file.
+    std::shared_ptr<const FaceData> data = faceDataOf(raw);
+    for (int i = 0; i < _faces.size(); ++i) {
+        if (_faces[i]->data == data) {
+            _faces[i]->sizes.append(raw);
+            return i;
+        }
+    }
+    auto* face = new Face;
+    face->data = std::move(data);
+    face->sizes.append(raw);
+    face->resource = "/F" + QByteArray::number(_faces.size());
+    face->object = _newObject();
+    _faces.append(face);
+    return int(_faces.size() - 1);
+}
+
+const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const QFont& font) {
+    qsizetype slot = _fonts.indexOf(font);
+    if (slot < 0) {
+        _fonts.append(font);
+        _texts.emplaceBack();
+        _olderTexts.emplaceBack();
+        slot = _fonts.size() - 1;
+    }
+    if (const auto found = _texts[slot].constFind(text); found != _texts[slot].cend()) {
+        return *found;
+    }
+    if (_textCount >= kMostShapedTexts) {
+        // A turn: what was used since the last one becomes the older half, the rest goes.
+        _olderTexts.swap(_texts);
+        for (QHash<QString, Shaped>& each : _texts) {
+            each.clear();
+        }
+        _textCount = 0;
+    }
+    ++_textCount;
+    if (const auto kept = _olderTexts[slot].constFind(text); kept != _olderTexts[slot].cend()) {
+        return *_texts[slot].insert(text, *kept);
+    }
+    Shaped shaped;
+    // As drawText lays a text out: one line, right to left.
+    QTextLayout layout(text, font, const_cast<QImage*>(&pdfcanvas::measureSurface()));
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    // Kept after the layout, or taking its glyphs would shape the text again.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        shaped.advance = line.horizontalAdvance() * kPointsPerUnit;
+        shaped.natural = line.naturalTextWidth() * kPointsPerUnit;
+        shaped.height = (line.ascent() + line.descent()) * kPointsPerUnit;
+    }
+    layout.endLayout();
+
+    // The stretches of one face and direction left to right, each one's glyphs in the order
+    // shaping gives them (a right-to-left stretch from its right end), as Qt's writer draws
+    // them: a PDF reader gathers words and lines from that order.
+    struct Segment {
+        int face = 0;
+        double size = 0.0;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;  // points
+        double left = 0.0;
+    };
+    QList<Segment> segments;
+    // Spaces at the end take their room but draw nothing, as in drawText.
+    qsizetype drawn = text.size();
+    while (drawn > 0 && text[drawn - 1].isSpace()) {
+        --drawn;
+    }
+    for (const QGlyphRun& run : layout.glyphRuns(0, int(drawn))) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const double size = run.rawFont().pixelSize();  // units, as every place below
+        if (glyphs.isEmpty() || glyphs.size() != positions.size() || size <= 0) {
+            continue;
+        }
+        const int faceIndex = _faceOf(run.rawFont());
+        const FaceData& data = *_faces[faceIndex]->data;
+        // One run holds every stretch of its face and direction on the line; a stretch ends
+        // where the next glyph is not beside the last.
+        const bool rightToLeft = run.isRightToLeft();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QPointF at = positions[i];
+            bool beside = false;
+            if (!segments.isEmpty() && i > 0) {
+                const QPointF last = segments.last().positions.last();
+                const double lastWidth = data.widthOf(glyphs[i - 1]) * size / 1000.0;
+                const double width = data.widthOf(glyphs[i]) * size / 1000.0;
+                const double expected = rightToLeft ? last.x() - width : last.x() + lastWidth;
+                beside = std::abs(at.x() - expected) < 0.25 * size;
+            }
+            if (!beside) {
+                segments.append({faceIndex, size, {}, {}, at.x()});
+            }
+            Segment& segment = segments.last();
+            segment.glyphs.append(glyphs[i]);
+            segment.positions.append(at);
+            segment.left = std::min(segment.left, at.x());
+        }
+    }
+    std::stable_sort(segments.begin(), segments.end(),
+                     [](const Segment& a, const Segment& b) { return a.left < b.left; });
+
+    // Moved from the line's top-left corner, each glyph shown on its own from a Td, as Qt's
+    // writer does: a reader then breaks and joins words where it does for Qt's files.
+    QByteArray& ops = shaped.operators;
+    QPointF lineStart(0, 0);  // where the last Td put the line start, in units from the corner
+    int lastFace = -1;
+    double lastSize = 0.0;
+    bool placedFirst = false;
+    for (const Segment& segment : std::as_const(segments)) {
+        Face& face = *_faces[segment.face];
+        const double size = segment.size;
+        if (segment.face != lastFace || size != lastSize) {
+            // The first face is set by text(), inside its BT.
+            QByteArray& to = lastFace < 0 ? shaped.font : ops;
+            to.append(face.resource);
+            to.append(' ');
+            appendNumber(to, size);
+            to.append(" Tf\n");
+            lastFace = segment.face;
+            lastSize = size;
+        }
+        for (qsizetype i = 0; i < segment.glyphs.size(); ++i) {
+            const quint32 glyph = segment.glyphs[i];
+            const QPointF at = segment.positions[i];
+            if (!placedFirst) {
+                // The first glyph's Td is written by text(), from the page's corner.
+                shaped.first = at;
+                placedFirst = true;
+            } else {
+                // Td moves from the previous glyph's start; y grows upwards in text space.
+                appendAsQt(ops, at.x() - lineStart.x());
+                appendAsQt(ops, -(at.y() - lineStart.y()));
+                ops.append("Td");
+            }
+            ops.append('<');
+            appendHex4(ops, glyph);
+            ops.append(">Tj\n");
+            lineStart = at;
+            face.used.insert(glyph);
+        }
+    }
+    return *_texts[slot].insert(text, shaped);
+}
+
+double PdfPageWriter::widthOf(const QString& text, const QFont& font) {
+    return text.isEmpty() ? 0.0 : _shaped(text, font).natural;
+}
+
+void PdfPageWriter::text(const QRectF& area, const QString& text, const QFont& font,
+                         const QColor& color, Qt::Alignment alignment) {
+    if (text.isEmpty() || !_pageOpen) {
+        return;
+    }
+    const Shaped& shaped = _shaped(text, font);
+    if (shaped.operators.isEmpty()) {
+        return;
+    }
+    double dx = 0.0;
+    if (alignment & Qt::AlignRight) {
+        dx = area.width() - shaped.advance;
+    } else if (alignment & Qt::AlignHCenter) {
+        dx = (area.width() - shaped.advance) / 2;
+    }
+    _setFill(color);
+    // One that overflows its area, by however little, is clipped to it as drawText does.
+    const bool overflows = shaped.natural > area.width() || shaped.height > area.height();
+    if (overflows) {
+        _content.append("q ");
+        appendNumbers(_content,
+                      {_origin.x() + area.x(), _page.height() - _origin.y() - area.bottom(),
+                       area.width(), area.height()});
+        _content.append("re W n\n");
+    }
+    // In the layout's units from the printable area's corner, y downwards, as Qt's writer
+    // draws: a reader then works out every glyph's place to the same bit as in Qt's files, and
+    // groups lines that touch or part by a hair as it does there. The face is set each time,
+    // since the Q after the text gives the page its state before it.
+    if (!overflows) {
+        _content.append("q ");
+    }
+    appendNumbers(_content, {kPointsPerUnit, 0, 0, -kPointsPerUnit, _origin.x(),
+                             _page.height() - _origin.y()});
+    _content.append("cm\nBT ");
+    _content.append(shaped.font);
+    _content.append("1 0 0 -1 0 0 Tm ");
+    appendAsQt(_content, onGrid(area.x() + dx) + shaped.first.x());
+    appendAsQt(_content, -(onGrid(area.y()) + shaped.first.y()));
+    _content.append("Td");
+    _content.append(shaped.operators);
+    _content.append("ET Q\n");
+}
+
+QByteArray PdfPageWriter::finish(const QString& title) {
+    if (_pages.isEmpty()) {
+        newPage();
+    }
+    _endPage();
+    // The faces: a Type0 font over a CID font over the embedded file, with the texts of the
+    // plain glyphs and the widths of every glyph drawn.
+    QByteArray fonts;
+    for (Face* face : std::as_const(_faces)) {
+        const FaceData& data = *face->data;
+        const int descendant = _newObject();
+        const int descriptor = _newObject();
+        const int file = _newObject();
+        const int toUnicode = _newObject();
+        fonts.append(face->resource + ' ' + QByteArray::number(face->object) + " 0 R ");
+
+        _beginObject(face->object);
+        _out.append("<< /Type /Font /Subtype /Type0 /BaseFont /" + data.postScriptName +
+                    " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(descendant) +
+                    " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R >>\nendobj\n");
+
+        _beginObject(descendant);
+        _out.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + data.postScriptName +
+                    " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                    " /FontDescriptor " +
+                    QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W [");
+        for (const quint32 glyph : face->used) {
+            _out.append(QByteArray::number(glyph) + " [");
+            appendNumber(_out, std::round(data.widthOf(glyph)));
+            _out.append("] ");
+        }
+        _out.append("] >>\nendobj\n");
+
+        _beginObject(descriptor);
+        _out.append("<< /Type /FontDescriptor /FontName /" + data.postScriptName +
+                    " /Flags 4 /FontBBox [");
+        for (const double edge : data.box) {
+            appendAsQt(_out, edge);
+        }
+        _out.append("] /ItalicAngle 0 /Ascent ");
+        appendAsQt(_out, data.ascent);
+        _out.append("/Descent ");
+        appendAsQt(_out, data.descent);
+        _out.append("/CapHeight ");
+        appendAsQt(_out, data.ascent);
+        _out.append("/StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R >>\nendobj\n");
+
+        _beginObject(file);
+        _out.append("<< /Length " + QByteArray::number(data.compressedFile.size()) + " /Length1 " +
+                    QByteArray::number(data.fileLength) + " /Filter /FlateDecode >>\nstream\n");
+        _out.append(data.compressedFile);
+        _out.append("\nendstream\nendobj\n");
+
+        QByteArray cmap(
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+        QList<std::pair<quint32, quint16>> mapped;
+        for (const quint32 glyph : face->used) {
+            if (const auto found = data.characterOf.constFind(glyph);
+                found != data.characterOf.cend()) {
+                mapped.append({glyph, *found});
+            }
+        }
+        for (qsizetype first = 0; first < mapped.size(); first += 100) {
+            const qsizetype count = std::min<qsizetype>(100, mapped.size() - first);
+            cmap.append(QByteArray::number(count) + " beginbfchar\n");
+            for (qsizetype i = first; i < first + count; ++i) {
+                cmap.append('<');
+                appendHex4(cmap, mapped[i].first);
+                cmap.append("> <");
+                appendHex4(cmap, mapped[i].second);
+                cmap.append(">\n");
+            }
+            cmap.append("endbfchar\n");
+        }
+        cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+        _beginObject(toUnicode);
+        _appendStream(cmap);
+    }
+
+    _beginObject(_resources);
+    _out.append("<< /Font << " + fonts + ">> >>\nendobj\n");
+    _beginObject(2);
+    _out.append("<< /Type /Pages /Count " + QByteArray::number(_pages.size()) + " /Kids [");
+    for (const int page : std::as_const(_pages)) {
+        _out.append(QByteArray::number(page) + " 0 R ");
+    }
+    _out.append("] >>\nendobj\n");
+    _beginObject(1);
+    _out.append("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    const int info = _newObject();
+    _beginObject(info);
+    _out.append("<< /Producer (Solvanta) /Title " + utf16Hex(title) + " >>\nendobj\n");
+
+    const qint64 table = _out.size();
+    _out.append("xref\n0 " + QByteArray::number(_offsets.size() + 1) + "\n0000000000 65535 f \n");
+    for (const qint64 offset : std::as_const(_offsets)) {
+        _out.append(QByteArray::number(std::max<qint64>(0, offset)).rightJustified(10, '0') +
+                    " 00000 n \n");
+    }
+    _out.append("trailer\n<< /Size " + QByteArray::number(_offsets.size() + 1) +
+                " /Root 1 0 R /Info " + QByteArray::number(info) + " 0 R >>\nstartxref\n" +
+                QByteArray::number(table) + "\n%%EOF\n");
+    return std::move(_out);
+}

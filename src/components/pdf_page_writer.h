@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <span>
+
+// Writes PDF pages itself, for the long reports: Qt's writer places every glyph with a move of
+// its own and rebuilds its page buffers on every page, which made a month's report take seconds.
+// Here a text is shaped once by Qt (right to left, as drawText shapes it) and each time it is
+// drawn becomes one text object: its glyphs in the order and at the places Qt's writer gives
+// them, so a reader groups the lines and words as it does in Qt's files. The glyphs carry the
+// characters the font maps them to, as Qt's writer gives them, so a copy or a search finds the
+// letters. Lines, frames and fills are path operators. Coordinates are points from the top-left
+// corner of the printable area; each face is embedded once per file.
+class PdfPageWriter {
+public:
+    // A page `pagePoints` large whose printable area starts `origin` points from its top-left.
+    PdfPageWriter(const QSizeF& pagePoints, const QPointF& origin);
+    ~PdfPageWriter();
+    PdfPageWriter(const PdfPageWriter&) = delete;
+    PdfPageWriter& operator=(const PdfPageWriter&) = delete;
+
+    // Ends the current page (if any) and starts the next.
+    void newPage();
+    int pageCount() const { return int(_pages.size()); }
+
+    void fillRects(std::span<const QRectF> rects, const QColor& color);
+    void strokeRects(std::span<const QRectF> rects, double width, const QColor& color);
+    void strokeRoundedRect(const QRectF& rect, double width, const QColor& color, double radius);
+
+    // Width in points of the text on one right-to-left line.
+    double widthOf(const QString& text, const QFont& font);
+    // The text on one right-to-left line at `alignment` inside `area`, clipped to the area when
+    // it overflows it, as QPainter::drawText places it.
+    void text(const QRectF& area, const QString& text, const QFont& font, const QColor& color,
+              Qt::Alignment alignment);
+
+    // The whole file; no more pages may be added after.
+    QByteArray finish(const QString& title = QString());
+
+private:
+    struct Face;
+    struct Shaped {
+        double advance = 0.0;  // points
+        double natural = 0.0;
+        double height = 0.0;
+        // The glyphs' operators inside BT and ET after the first glyph's Td, in layout units.
+        QByteArray operators;
+        QByteArray font;  // the face it starts in ("/F0 200 Tf"), set before the operators
+        QPointF first;    // the first glyph's place from the line's corner, in layout units
+    };
+
+    const Shaped& _shaped(const QString& text, const QFont& font);
+    int _faceOf(const QRawFont& raw);
+    void _endPage();
+    void _setFill(const QColor& color);
+    void _setStroke(const QColor& color);
+    int _newObject();
+    void _beginObject(int number);
+    // `data` packed as the stream of the object begun last.
+    void _appendStream(const QByteArray& data);
+
+    QSizeF _page;
+    QPointF _origin;
+    QByteArray _out;
+    QList<qint64> _offsets;  // by object number - 1
+    QList<int> _pages;       // page object numbers
+    QByteArray _content;     // the current page's operators
+    bool _pageOpen = false;
+    QColor _fill;
+    QColor _stroke;
+    double _lineWidth = -1.0;
+    int _resources = 0;
+    QList<Face*> _faces;
+    QList<QFont> _fonts;
+    // By index in _fonts: the texts used since the last turn, and those used only before it.
+    QList<QHash<QString, Shaped>> _texts;
+    QList<QHash<QString, Shaped>> _olderTexts;
+    qsizetype _textCount = 0;
+};
