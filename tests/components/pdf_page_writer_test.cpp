@@ -12,6 +12,7 @@
 #include "components/pdf_page_writer.h"
 #include "screens/reports/sale_report_pdf.h"
 #include "screens/reports/tax_report_pdf.h"
+#include "support/persian_letters.h"
 #include "support/printed_pdf.h"
 #include "support/test_env.h"
 #include "theme/app_fonts.h"
@@ -20,25 +21,8 @@
 
 namespace {
 
-const QString kLetters = QStringLiteral("اآبپتثجچحخدذرزژسشصضطظعغفقکگلمنوهیئءأؤۀ");
-
-// The letter alone, and before, after and between every letter: each joining position.
-QStringList wordsAround(const QString& letter) {
-    QStringList words{letter};
-    for (const QChar neighbour : kLetters) {
-        words << letter + neighbour << neighbour + letter << neighbour + letter + neighbour;
-    }
-    return words;
-}
-
-// Letters in their base forms, without direction marks, joiners and the spaces pdftotext
-// guesses from the gaps between glyphs.
-QString searchable(const QString& text) {
-    QString letters = text.normalized(QString::NormalizationForm_KC);
-    letters.remove(
-        QRegularExpression(QStringLiteral("[\\s\u200C\u200E\u200F\u202A-\u202E\u2066-\u2069]")));
-    return letters;
-}
+using persianletters::searchable;
+using persianletters::wordsAround;
 
 QString saved(const QByteArray& pdf, const QString& name) {
     static int count = 0;
@@ -92,7 +76,7 @@ private slots:
         // Where a line mixes directions a reader orders the signs around its digits its own way
         // (it did so for Qt's writer too): its characters are compared, not their order.
         QTest::addColumn<bool>("inOrder");
-        for (const QChar letter : kLetters) {
+        for (const QChar letter : persianletters::all()) {
             QTest::newRow(qPrintable(QString(letter))) << wordsAround(QString(letter)) << true;
         }
         QTest::newRow("digits") << QStringList{QStringLiteral("۰۱۲۳۴۵۶۷۸۹"),

@@ -4,6 +4,7 @@
 
 #include "components/pdf_canvas.h"
 #include "platform/print_service.h"
+#include "support/persian_letters.h"
 #include "support/printed_pdf.h"
 #include "support/test_env.h"
 #include "util/money_text.h"
@@ -12,26 +13,8 @@
 // as text, whatever shape the font gives it beside its neighbours.
 namespace {
 
-const QString kLetters = QStringLiteral("اآبپتثجچحخدذرزژسشصضطظعغفقکگلمنوهیئءأؤۀ");
-
-// Each word on a line of its own: the letter alone, and before, after and between every letter.
-QStringList wordsAround(const QString& letter) {
-    QStringList words{letter};
-    for (const QChar neighbour : kLetters) {
-        words << letter + neighbour << neighbour + letter << neighbour + letter + neighbour;
-    }
-    return words;
-}
-
-// What a search of the PDF compares: letters in their Unicode base forms, without the direction
-// marks and joiners the text carries and without the spaces pdftotext guesses from the gaps
-// between glyphs (a joined word's letters sit apart where the font stretches or kerns them).
-QString searchable(const QString& text) {
-    QString letters = text.normalized(QString::NormalizationForm_KC);
-    letters.remove(
-        QRegularExpression(QStringLiteral("[\\s\u200C\u200E\u200F\u202A-\u202E\u2066-\u2069]")));
-    return letters;
-}
+using persianletters::searchable;
+using persianletters::wordsAround;
 
 using printedpdf::run;
 
@@ -79,7 +62,7 @@ class PrintedLettersTest : public QObject {
 private slots:
     void everyLetterKeepsItsText_data() {
         QTest::addColumn<QStringList>("lines");
-        for (const QChar letter : kLetters) {
+        for (const QChar letter : persianletters::all()) {
             QTest::newRow(qPrintable(QString(letter))) << wordsAround(QString(letter));
         }
         QTest::newRow("digits") << QStringList{

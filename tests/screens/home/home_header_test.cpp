@@ -16,6 +16,21 @@
 class HomeHeaderTest : public QObject {
     Q_OBJECT
 
+private:
+    // Home shown at 1400 × 900 in `window`, and its quick-action card for `key` (none if it never
+    // comes).
+    static QWidget* shownQuickActionCard(QWidget& window, const QString& key) {
+        HomePorts p;
+        p.sessionChecked = [] { return true; };
+        auto* page = new HomeScreen(p, &window);
+        window.resize(1400, 900);
+        window.show();
+        if (!QTest::qWaitFor([page] { return page->quickActions() != nullptr; })) {
+            return nullptr;
+        }
+        return page->quickActions()->card(key);
+    }
+
 private slots:
     void connectionChip_data() {
         QTest::addColumn<QString>("status");
@@ -108,13 +123,7 @@ private slots:
     void quickActionCardsShowTheirWholeTexts() {
         QFETCH(QString, key);
         QWidget window;
-        HomePorts p;
-        p.sessionChecked = [] { return true; };
-        auto* page = new HomeScreen(p, &window);
-        window.resize(1400, 900);
-        window.show();
-        QTRY_VERIFY(page->quickActions());
-        QWidget* card = page->quickActions()->card(key);
+        QWidget* card = shownQuickActionCard(window, key);
         QVERIFY(card);
         QTRY_VERIFY(card->isVisible());
         auto* chip = card->findChild<QLabel*>(QStringLiteral("keyChip"));
@@ -148,13 +157,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, gradient);
         QWidget window;
-        HomePorts p;
-        p.sessionChecked = [] { return true; };
-        auto* page = new HomeScreen(p, &window);
-        window.resize(1400, 900);
-        window.show();
-        QTRY_VERIFY(page->quickActions());
-        QWidget* card = page->quickActions()->card(key);
+        QWidget* card = shownQuickActionCard(window, key);
         QVERIFY(card);
         const QImage image = card->grab().toImage();
         // Along the top edge's middle, clear of the texts, the badge and the rounded corners,

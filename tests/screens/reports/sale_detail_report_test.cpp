@@ -66,6 +66,7 @@ private slots:
 
 private:
     SaleDetailReport* openPage();
+    QFrame* profitCardOfOneSaleCosting(qint64 cost);
     void addInvoices(int count);
 
     FakeClock _clock{kNow};
@@ -159,11 +160,10 @@ void SaleDetailReportTest::profitCardKeepsItsSign_data() {
     QTest::newRow("a loss") << qint64(2486000) << QStringLiteral("\u2066-2,485,000\u2069 تومان");
 }
 
-// The net profit card of one sale of 1000 toman that cost `cost`.
-void SaleDetailReportTest::profitCardKeepsItsSign() {
-    QFETCH(qint64, cost);
-    QFETCH(QString, shown);
-    QVERIFY(
+// The page opened over one sale of 1000 toman that cost `cost`: its net profit card (the first
+// summary card), or none when the sale could not be stored or the card is missing.
+QFrame* SaleDetailReportTest::profitCardOfOneSaleCosting(qint64 cost) {
+    const bool stored =
         SaleInvoiceStore(DB::instance())
             .insertStoreMainInvoice(
                 InvoiceBuilder(1)
@@ -171,12 +171,22 @@ void SaleDetailReportTest::profitCardKeepsItsSign() {
                     .time("10:00")
                     .finalPrice(1000)
                     .lines(QStringLiteral(R"([{"count":1,"basePrice":1000,"productionPrice":%1}])")
-                               .arg(cost))));
-    SaleDetailReport* page = openPage();
-    const QList<QFrame*> cards = page->findChildren<QFrame*>(QStringLiteral("summaryCard"));
-    QVERIFY(!cards.isEmpty());
+                               .arg(cost)));
+    if (!stored) {
+        return nullptr;
+    }
+    const QList<QFrame*> cards = openPage()->findChildren<QFrame*>(QStringLiteral("summaryCard"));
+    return cards.isEmpty() ? nullptr : cards.first();
+}
+
+// The net profit card of one sale of 1000 toman that cost `cost`.
+void SaleDetailReportTest::profitCardKeepsItsSign() {
+    QFETCH(qint64, cost);
+    QFETCH(QString, shown);
+    QFrame* card = profitCardOfOneSaleCosting(cost);
+    QVERIFY(card);
     QString profit;
-    for (const QLabel* label : cards.first()->findChildren<QLabel*>()) {
+    for (const QLabel* label : card->findChildren<QLabel*>()) {
         if (!label->toolTip().isEmpty()) {
             profit = label->toolTip();
         }
@@ -198,20 +208,10 @@ void SaleDetailReportTest::profitCardReadsALossAsALoss_data() {
 void SaleDetailReportTest::profitCardReadsALossAsALoss() {
     QFETCH(qint64, cost);
     QFETCH(bool, loss);
-    QVERIFY(
-        SaleInvoiceStore(DB::instance())
-            .insertStoreMainInvoice(
-                InvoiceBuilder(1)
-                    .date(kNow.date().toString(QStringLiteral("yyyy-MM-dd")))
-                    .time("10:00")
-                    .finalPrice(1000)
-                    .lines(QStringLiteral(R"([{"count":1,"basePrice":1000,"productionPrice":%1}])")
-                               .arg(cost))));
-    SaleDetailReport* page = openPage();
-    const QList<QFrame*> cards = page->findChildren<QFrame*>(QStringLiteral("summaryCard"));
-    QVERIFY(!cards.isEmpty());
+    QFrame* card = profitCardOfOneSaleCosting(cost);
+    QVERIFY(card);
     const QString danger = AppTheme::current().colors.danger.name();
-    QCOMPARE(cards.first()->styleSheet().contains(danger), loss);
+    QCOMPARE(card->styleSheet().contains(danger), loss);
 }
 
 void SaleDetailReportTest::addInvoices(int count) {
