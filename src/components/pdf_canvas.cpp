@@ -56,6 +56,27 @@ QTextOption rightToLeft(Qt::Alignment alignment) {
     return option;
 }
 
+LineMeasures layOutOneLine(QTextLayout& layout) {
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    // Kept after the layout, or drawing it or taking its glyphs would shape the text again.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    LineMeasures measures;
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        measures.advance = line.horizontalAdvance();
+        measures.natural = line.naturalTextWidth();
+        measures.height = line.ascent() + line.descent();
+    }
+    layout.endLayout();
+    return measures;
+}
+
 QStringList wrapText(const QString& text, const QFont& font, double width, int maxLines) {
     if (text.isEmpty()) {
         return {};
@@ -100,56 +121,25 @@ bool isPlainLine(const QString& text) {
 
 TextCache::TextCache(QPaintDevice* device)
     : _device(device),
-      _pointsPerUnit(72.0 / (device != nullptr ? device->logicalDpiX() : kMeasureDpi)) {}
+      _pointsPerUnit(72.0 / (device != nullptr ? device->logicalDpiX() : kMeasureDpi)),
+      _entries(kMostCachedTexts) {}
 
 TextCache::~TextCache() = default;
 
 const TextCache::Entry& TextCache::_entry(const QString& text, const QFont& font) {
-    qsizetype slot = _fonts.indexOf(font);
-    if (slot < 0) {
-        _fonts.append(font);
-        _recent.emplaceBack();
-        _older.emplaceBack();
-        slot = _fonts.size() - 1;
-    }
-    if (const auto found = _recent[slot].constFind(text); found != _recent[slot].cend()) {
+    if (const Entry* found = _entries.find(text, font)) {
         return *found;
     }
-    if (_size >= kMostCachedTexts) {
-        // A turn: what was used since the last one becomes the older half, the rest goes.
-        _older.swap(_recent);
-        for (QHash<QString, Entry>& each : _recent) {
-            each.clear();
-        }
-        _size = 0;
-    }
-    ++_size;
-    if (const auto kept = _older[slot].constFind(text); kept != _older[slot].cend()) {
-        return *_recent[slot].insert(text, *kept);
-    }
-    // As drawText lays a text out: one line, right to left, placed by the caller.
     Entry entry;
     QPaintDevice* device = _device != nullptr
                                ? _device
                                : static_cast<QPaintDevice*>(const_cast<QImage*>(&measureSurface()));
     entry.layout = std::make_shared<QTextLayout>(text, font, device);
-    QTextOption option(Qt::AlignLeft);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    entry.layout->setTextOption(option);
-    entry.layout->setCacheEnabled(true);
-    entry.layout->beginLayout();
-    QTextLine line = entry.layout->createLine();
-    if (line.isValid()) {
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        entry.advance = line.horizontalAdvance();
-        entry.natural = line.naturalTextWidth();
-        // Unrounded, as drawText measures it to decide on clipping.
-        entry.height = line.ascent() + line.descent();
-    }
-    entry.layout->endLayout();
-    return *_recent[slot].insert(text, entry);
+    const LineMeasures measures = layOutOneLine(*entry.layout);
+    entry.advance = measures.advance;
+    entry.natural = measures.natural;
+    entry.height = measures.height;
+    return _entries.keep(text, std::move(entry));
 }
 
 double TextCache::widthOf(const QString& text, const QFont& font) {

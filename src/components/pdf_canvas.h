@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/recent_text_cache.h"
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -34,6 +36,16 @@ double lineHeightOf(const QFont& font);
 double widthOf(const QString& text, const QFont& font);
 // Right-to-left text, unwrapped, at `alignment`.
 QTextOption rightToLeft(Qt::Alignment alignment);
+
+// The measures of a text laid out as one line (device units of the layout's device).
+struct LineMeasures {
+    double advance = 0.0;
+    double natural = 0.0;
+    double height = 0.0;  // unrounded, as drawText measures it to decide on clipping
+};
+// Lays `layout` out as drawText lays a text out: one line, right to left, no wrapping, its shaping
+// kept for drawing or taking its glyphs afterwards.
+LineMeasures layOutOneLine(QTextLayout& layout);
 // The text broken into lines that fit `width` points; at most `maxLines` (0: no limit), the
 // rest cut off.
 QStringList wrapText(const QString& text, const QFont& font, double width, int maxLines = 0);
@@ -122,11 +134,7 @@ private:
 
     QPaintDevice* _device;
     double _pointsPerUnit;
-    QList<QFont> _fonts;
-    // Per face: the texts used since the last turn, and those used only before it.
-    QList<QHash<QString, Entry>> _recent;
-    QList<QHash<QString, Entry>> _older;
-    qsizetype _size = 0;  // texts in _recent
+    RecentTextCache<Entry> _entries;
 };
 
 // A piece of the page: its height and how to draw it at a given top.

@@ -284,7 +284,7 @@ struct PdfPageWriter::Face {
 };
 
 PdfPageWriter::PdfPageWriter(const QSizeF& pagePoints, const QPointF& origin)
-    : _page(pagePoints), _origin(origin) {
+    : _page(pagePoints), _origin(origin), _texts(kMostShapedTexts) {
     _out.reserve(1 << 20);
     _out.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     _newObject();  // 1: the catalog
@@ -456,47 +456,16 @@ int PdfPageWriter::_faceOf(const QRawFont& raw) {
 }
 
 const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const QFont& font) {
-    qsizetype slot = _fonts.indexOf(font);
-    if (slot < 0) {
-        _fonts.append(font);
-        _texts.emplaceBack();
-        _olderTexts.emplaceBack();
-        slot = _fonts.size() - 1;
-    }
-    if (const auto found = _texts[slot].constFind(text); found != _texts[slot].cend()) {
+    if (const Shaped* found = _texts.find(text, font)) {
         return *found;
-    }
-    if (_textCount >= kMostShapedTexts) {
-        // A turn: what was used since the last one becomes the older half, the rest goes.
-        _olderTexts.swap(_texts);
-        for (QHash<QString, Shaped>& each : _texts) {
-            each.clear();
-        }
-        _textCount = 0;
-    }
-    ++_textCount;
-    if (const auto kept = _olderTexts[slot].constFind(text); kept != _olderTexts[slot].cend()) {
-        return *_texts[slot].insert(text, *kept);
     }
     Shaped shaped;
     // As drawText lays a text out: one line, right to left.
     QTextLayout layout(text, font, const_cast<QImage*>(&pdfcanvas::measureSurface()));
-    QTextOption option(Qt::AlignLeft);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    // Kept after the layout, or taking its glyphs would shape the text again.
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        shaped.advance = line.horizontalAdvance() * kPointsPerUnit;
-        shaped.natural = line.naturalTextWidth() * kPointsPerUnit;
-        shaped.height = (line.ascent() + line.descent()) * kPointsPerUnit;
-    }
-    layout.endLayout();
+    const pdfcanvas::LineMeasures measures = pdfcanvas::layOutOneLine(layout);
+    shaped.advance = measures.advance * kPointsPerUnit;
+    shaped.natural = measures.natural * kPointsPerUnit;
+    shaped.height = measures.height * kPointsPerUnit;
 
     // The stretches of one face and direction left to right, each one's glyphs in the order
     // shaping gives them (a right-to-left stretch from its right end), as Qt's writer draws
@@ -588,7 +557,7 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
             face.used.insert(glyph);
         }
     }
-    return *_texts[slot].insert(text, shaped);
+    return _texts.keep(text, std::move(shaped));
 }
 
 double PdfPageWriter::widthOf(const QString& text, const QFont& font) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/recent_text_cache.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
@@ -81,9 +83,5 @@ private:
     double _lineWidth = -1.0;
     int _resources = 0;
     QList<Face*> _faces;
-    QList<QFont> _fonts;
-    // By index in _fonts: the texts used since the last turn, and those used only before it.
-    QList<QHash<QString, Shaped>> _texts;
-    QList<QHash<QString, Shaped>> _olderTexts;
-    qsizetype _textCount = 0;
+    RecentTextCache<Shaped> _texts;
 };
