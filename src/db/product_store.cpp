@@ -4,7 +4,7 @@
 
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
-#include "db/rows_in_id_order.h"
+#include "db/id_lists.h"
 #include "db/sold_line_reads.h"
 #include "models/record_fields.h"
 #include "models/store_main_invoice.h"
@@ -23,22 +23,24 @@ struct OrderingEntry {
     ProductStore::ProductOrder order;
     const char* text;    // the ordering as callers name it
     const char* clause;  // the ORDER BY clause; the id tie-break keeps pages stable
+    const char* column;  // the ordering column, for keyset pages
+    bool descending;
 };
 
 // The one table of orderings: the only ORDER BY texts product lists ever use.
 constexpr std::array<OrderingEntry, 10> kOrderings{{
-    {ProductStore::ProductOrder::IdDesc, "id DESC", "id DESC"},
-    {ProductStore::ProductOrder::IdAsc, "id ASC", "id ASC"},
-    {ProductStore::ProductOrder::PriceAsc, "price ASC", "price ASC, id ASC"},
-    {ProductStore::ProductOrder::PriceDesc, "price DESC", "price DESC, id DESC"},
-    {ProductStore::ProductOrder::CountAsc, "count ASC", "count ASC, id ASC"},
-    {ProductStore::ProductOrder::CountDesc, "count DESC", "count DESC, id DESC"},
-    {ProductStore::ProductOrder::OffAsc, "off ASC", "off ASC, id ASC"},
-    {ProductStore::ProductOrder::OffDesc, "off DESC", "off DESC, id DESC"},
+    {ProductStore::ProductOrder::IdDesc, "id DESC", "id DESC", "id", true},
+    {ProductStore::ProductOrder::IdAsc, "id ASC", "id ASC", "id", false},
+    {ProductStore::ProductOrder::PriceAsc, "price ASC", "price ASC, id ASC", "price", false},
+    {ProductStore::ProductOrder::PriceDesc, "price DESC", "price DESC, id DESC", "price", true},
+    {ProductStore::ProductOrder::CountAsc, "count ASC", "count ASC, id ASC", "count", false},
+    {ProductStore::ProductOrder::CountDesc, "count DESC", "count DESC, id DESC", "count", true},
+    {ProductStore::ProductOrder::OffAsc, "off ASC", "off ASC, id ASC", "off", false},
+    {ProductStore::ProductOrder::OffDesc, "off DESC", "off DESC, id DESC", "off", true},
     {ProductStore::ProductOrder::NameAsc, "name COLLATE NOCASE ASC",
-     "name COLLATE NOCASE ASC, id ASC"},
+     "name COLLATE NOCASE ASC, id ASC", "name COLLATE NOCASE", false},
     {ProductStore::ProductOrder::NameDesc, "name COLLATE NOCASE DESC",
-     "name COLLATE NOCASE DESC, id DESC"},
+     "name COLLATE NOCASE DESC, id DESC", "name COLLATE NOCASE", true},
 }};
 
 QString orderClause(ProductStore::ProductOrder order) {
@@ -133,18 +135,6 @@ namespace {
 // Above this many matches the SQL scan meets its first page early in every ordering.
 constexpr int kIndexedSearchLimit = 20000;
 
-// Ids as one JSON text, bound as a single value and read back with json_each.
-QString idsAsJson(const QList<qint64>& ids) {
-    QString json = QStringLiteral("[");
-    for (int i = 0; i < ids.size(); ++i) {
-        if (i) {
-            json += QLatin1Char(',');
-        }
-        json += QString::number(ids[i]);
-    }
-    return json + QLatin1Char(']');
-}
-
 }  // namespace
 
 // Name search, optionally within one category. The in-memory name index picks the page's ids
@@ -167,7 +157,7 @@ static QList<StoreProducts> searchProducts(DB& db, const QString& search,
             // page's rows are read.
             QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
                            "ON p.id = j.value"),
-            {idsAsJson(*pageIds)}, ok);
+            {dbrecords::idsAsJson(*pageIds)}, ok);
         return readProducts(dbrecords::rowsInIdOrder(rows, *pageIds),
                             "searchProductsByNamePaginated");
     }
@@ -405,27 +395,10 @@ namespace {
 // The ordering column of each list order and whether it runs downwards; the id breaks ties in
 // the same direction, as the ORDER BY clauses above do.
 std::pair<const char*, bool> keyOf(ProductStore::ProductOrder order) {
-    switch (order) {
-        case ProductStore::ProductOrder::IdDesc:
-            return {"id", true};
-        case ProductStore::ProductOrder::IdAsc:
-            return {"id", false};
-        case ProductStore::ProductOrder::PriceAsc:
-            return {"price", false};
-        case ProductStore::ProductOrder::PriceDesc:
-            return {"price", true};
-        case ProductStore::ProductOrder::CountAsc:
-            return {"count", false};
-        case ProductStore::ProductOrder::CountDesc:
-            return {"count", true};
-        case ProductStore::ProductOrder::OffAsc:
-            return {"off", false};
-        case ProductStore::ProductOrder::OffDesc:
-            return {"off", true};
-        case ProductStore::ProductOrder::NameAsc:
-            return {"name COLLATE NOCASE", false};
-        case ProductStore::ProductOrder::NameDesc:
-            return {"name COLLATE NOCASE", true};
+    for (const auto& entry : kOrderings) {
+        if (entry.order == order) {
+            return {entry.column, entry.descending};
+        }
     }
     return {"id", true};
 }
@@ -494,7 +467,7 @@ QList<StoreProducts> ProductStore::getProductsByIds(const QList<qint64>& ids) {
     const auto rows = _db.selectRows(
         QStringLiteral("SELECT p.* FROM json_each(?) AS j CROSS JOIN StoreProducts AS p "
                        "ON p.id = j.value"),
-        {idsAsJson(ids)}, &ok);
+        {dbrecords::idsAsJson(ids)}, &ok);
     return readProducts(dbrecords::rowsInIdOrder(rows, ids), "getProductsByIds");
 }
 

@@ -5,6 +5,7 @@
 
 #include "db/db_record_helpers.h"
 #include "db/product_name_index.h"
+#include "db/id_lists.h"
 #include "util/json_number.h"
 
 namespace {
@@ -17,17 +18,6 @@ constexpr int kIndexedProducts = 2000;
 const QString kListedFormulas = QStringLiteral(
     "SELECT sif.id, sif.mainProductId, sif.allInitProduct, sp.name AS productName "
     "FROM StoreInitProductFormula sif INNER JOIN StoreProducts sp ON sif.mainProductId = sp.id ");
-
-// Ids as one JSON list, bound as a single value and read back with json_each, so one statement
-// serves any number of ids.
-QString jsonIdList(const QList<qint64>& ids) {
-    QStringList texts;
-    texts.reserve(ids.size());
-    for (qint64 id : ids) {
-        texts.append(QString::number(id));
-    }
-    return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
 
 std::optional<StoreInitProductFormula> readFormula(const QVariantMap& row) {
     QString error;
@@ -61,7 +51,7 @@ QList<RawMaterialStore::FormulaListRow> RawMaterialStore::getFormulaListPage(
                 kListedFormulas + QStringLiteral("WHERE sif.mainProductId IN (SELECT value FROM "
                                                  "json_each(?)) AND sif.id > ? ORDER BY sif.id "
                                                  "LIMIT ?"),
-                {jsonIdList(*productIds), afterFormulaId, kFormulaListPageSize}, &read);
+                {dbrecords::idsAsJson(*productIds), afterFormulaId, kFormulaListPageSize}, &read);
         }
     } else {
         rows = _db.selectRows(
@@ -108,7 +98,7 @@ QHash<qint64, qint64> RawMaterialStore::getStoreInitProductPrices(const QList<qi
     const auto rows =
         _db.selectRows(QStringLiteral("SELECT id, price FROM StoreInitProducts WHERE id "
                                       "IN (SELECT value FROM json_each(?))"),
-                       {jsonIdList(ids)}, ok);
+                       {dbrecords::idsAsJson(ids)}, ok);
     for (const QVariantMap& row : rows) {
         prices.insert(jsonnum::intOr(row.value(QStringLiteral("id"))),
                       jsonnum::intOr(row.value(QStringLiteral("price"))));

@@ -6,7 +6,7 @@
 #include "db/db.h"
 
 #include "db/db_record_helpers.h"
-#include "db/rows_in_id_order.h"
+#include "db/id_lists.h"
 #include "db/sale_report_reads.h"
 #include "db/sqlite_row_reader.h"
 #include "models/sale_report_line_sums.h"

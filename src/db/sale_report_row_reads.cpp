@@ -1,5 +1,5 @@
 #include "db/db_record_helpers.h"
-#include "db/rows_in_id_order.h"
+#include "db/id_lists.h"
 #include "db/sale_report_reads.h"
 
 namespace salereportreads {

@@ -1,8 +1,19 @@
-#include "db/rows_in_id_order.h"
+#include "db/id_lists.h"
 
 #include <QHash>
 
 namespace dbrecords {
+
+QString idsAsJson(const QList<qint64>& ids) {
+    QString json = QStringLiteral("[");
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0) {
+            json += QLatin1Char(',');
+        }
+        json += QString::number(ids[i]);
+    }
+    return json + QLatin1Char(']');
+}
 
 QList<QVariantMap> rowsInIdOrder(const QList<QVariantMap>& rows, const QList<qint64>& ids) {
     QHash<qint64, const QVariantMap*> byId;
