@@ -47,14 +47,8 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     _productId = line ? line->id : 0;
 
     auto* outer = new QHBoxLayout(this);
+    _outer = outer;
     outer->setContentsMargins(10, 8, 10, 8);
-    if (line && !line->image.isEmpty()) {
-        auto* picture = new NetworkImageWithLoader(ImageFit::Cover, line->image, this);
-        picture->setFixedSize(50, 50);
-        picture->setCornerRadius(10);
-        _picture = picture;
-        outer->addWidget(picture, 0, Qt::AlignTop);
-    }
 
     auto* body = new QVBoxLayout;
     body->setSpacing(4);
@@ -193,8 +187,36 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
             };
         },
         [this](const QVariant& value) { choose(value.toString()); });
-    outer->insertWidget(_picture ? 1 : 0, region, 1);
+    outer->insertWidget(0, region, 1);
+    _placePicture();
     refresh();
+}
+
+void InvoiceLineCard::showLine(int row) {
+    _row = row;
+    const StoreProducts* line = _line();
+    _productId = line ? line->id : 0;
+    _placePicture();
+    _shown = Shown{};
+    refresh();
+}
+
+void InvoiceLineCard::_placePicture() {
+    const StoreProducts* line = _line();
+    const QString image = line ? line->image : QString();
+    if (image == _pictureUrl) {
+        return;
+    }
+    delete _picture;
+    _picture = nullptr;
+    _pictureUrl = image;
+    if (!image.isEmpty()) {
+        auto* picture = new NetworkImageWithLoader(ImageFit::Cover, image, this);
+        picture->setFixedSize(50, 50);
+        picture->setCornerRadius(10);
+        _picture = picture;
+        _outer->insertWidget(0, picture, 0, Qt::AlignTop);
+    }
 }
 
 const StoreProducts* InvoiceLineCard::_line() const {

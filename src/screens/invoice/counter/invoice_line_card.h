@@ -5,6 +5,7 @@
 #include "models/store_products.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -20,6 +21,8 @@ public:
     InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* parent = nullptr);
 
     int row() const { return _row; }
+    // Shows the line at `row` instead: a hidden card is taken again for another line.
+    void showLine(int row);
     qint64 productId() const { return _productId; }
     // Shows the line as the state holds it now. The quantity field keeps what is being typed.
     void refresh();
@@ -35,6 +38,8 @@ public:
 
 private:
     const StoreProducts* _line() const;
+    // The line's picture at the start, when it has one.
+    void _placePicture();
 
     // What the card shows now; a refresh that would show the same changes nothing.
     struct Shown {
@@ -50,7 +55,9 @@ private:
     SearchedBarcodeState& _state;
     int _row;
     qint64 _productId = 0;
+    QHBoxLayout* _outer = nullptr;
     QWidget* _picture = nullptr;
+    QString _pictureUrl;
     QLabel* _name = nullptr;
     QLabel* _stock = nullptr;
     QLabel* _badge = nullptr;

@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -161,6 +162,7 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     // The cards under the cart move down with every line added. Held in one opaque widget, a
     // move is copied on screen instead of painting the three cards again.
     auto* lowerCards = new QWidget(content);
+    _lowerCards = lowerCards;
     lowerCards->setObjectName(QStringLiteral("invoicePanelLowerCards"));
     lowerCards->setAutoFillBackground(true);
     auto* lower = new QVBoxLayout(lowerCards);
@@ -278,41 +280,78 @@ void InvoicePanel::refresh() {
     for (const StoreProducts& line : _state.cartItems()) {
         ids << line.id;
     }
+    // The column and the cards under the cart wait until every row and figure is set, and are
+    // then laid out once, before the next paint: laid out step by step, a step that comes after
+    // the paint paints the moved cards a second time.
+    QLayout* column = widget()->layout();
+    QLayout* lower = _lowerCards->layout();
+    const bool outermost = column->isEnabled();
+    column->setEnabled(false);
+    lower->setEnabled(false);
+    QList<InvoiceLineCard*> made;
     if (ids != _cardIds) {
-        _rebuildLines();
+        made = _rebuildLines();
+
     } else {
         for (InvoiceLineCard* card : std::as_const(_cards)) {
             card->refresh();
         }
     }
     _refreshFigures();
+    for (InvoiceLineCard* card : std::as_const(made)) {
+        card->show();
+    }
+
+    if (!outermost) {
+        return;
+    }
+    lower->setEnabled(true);
+    column->setEnabled(true);
+    column->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
-void InvoicePanel::_rebuildLines() {
+QList<InvoiceLineCard*> InvoicePanel::_rebuildLines() {
     // Cards whose line is still at its place stay; only the ones after the first change are
-    // made again, so adding a line to a long invoice makes one card.
+    // shown again, so adding a line to a long invoice touches one card.
     const QList<StoreProducts>& cart = _state.cartItems();
     qsizetype kept = 0;
     while (kept < _cardIds.size() && kept < cart.size() && _cardIds.at(kept) == cart.at(kept).id) {
         ++kept;
     }
+    // Cards that lose their line wait hidden for the next one: the first scan after a sale then
+    // makes no widgets.
     while (_cards.size() > kept) {
         InvoiceLineCard* card = _cards.takeLast();
         _cardIds.removeLast();
         card->hide();
-        card->deleteLater();
+        if (_spareCards.size() < kSpareCards) {
+            _spareCards << card;
+        } else {
+            card->deleteLater();
+        }
     }
     for (InvoiceLineCard* card : std::as_const(_cards)) {
         card->refresh();
     }
+    QList<InvoiceLineCard*> made;
     for (int row = int(kept); row < cart.size(); ++row) {
-        // Built outside the window and then placed: a widget made inside a large window pays
-        // for every widget already there.
-        auto* card = new InvoiceLineCard(_state, row);
+        InvoiceLineCard* card = nullptr;
+        if (!_spareCards.isEmpty()) {
+            card = _spareCards.takeLast();
+            _linesBox->removeWidget(card);
+            card->showLine(row);
+        } else {
+            // Built outside the window and then placed: a widget made inside a large window pays
+            // for every widget already there.
+            card = new InvoiceLineCard(_state, row);
+        }
         _linesBox->addWidget(card);
         _cards << card;
         _cardIds << cart.at(row).id;
+        made << card;
     }
+    return made;
 }
 
 void InvoicePanel::_refreshFigures() {

@@ -65,7 +65,7 @@ protected:
 
 private:
     QWidget* _card(const QString& title, QVBoxLayout** body);
-    void _rebuildLines();
+    QList<InvoiceLineCard*> _rebuildLines();
     void _refreshFigures();
 
     SearchedBarcodeState& _state;
@@ -74,11 +74,15 @@ private:
     QList<StoreProducts> _productSearchResults;
     QPointer<QListWidget> _hits;
 
+    QWidget* _lowerCards = nullptr;
     QLabel* _countBadge = nullptr;
     QLabel* _cartTitle = nullptr;
     QWidget* _emptyNote = nullptr;
     QVBoxLayout* _linesBox = nullptr;
     QList<InvoiceLineCard*> _cards;
+    // Hidden cards kept for the next lines, at most kSpareCards.
+    static constexpr int kSpareCards = 8;
+    QList<InvoiceLineCard*> _spareCards;
     QList<qint64> _cardIds;
 
     CustomerCard* _customerCard = nullptr;

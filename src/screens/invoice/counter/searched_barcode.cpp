@@ -414,6 +414,8 @@ void SearchedBarcode::_buildScannerStatusBadge() {
             .arg(cssColor(fresh ? tint : c.surface), cssColor(edge)));
     _scannerBadge->setText(QStringLiteral("<span style='color:%1'>●</span> %2")
                                .arg(cssColor(colour), _state->scannerStatusText().toHtmlEscaped()));
+    // The bar takes the badge's new width before the next paint, not in a second paint after it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void SearchedBarcode::_showInvoiceShortcutsDialog() {

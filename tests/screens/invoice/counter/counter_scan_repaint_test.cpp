@@ -1,6 +1,7 @@
 #include "bus/safe_background_service.h"
 #include "db/db.h"
 #include "screens/invoice/counter/counter_key_handler.h"
+#include "screens/invoice/counter/invoice_line_card.h"
 #include "screens/invoice/counter/invoice_panel.h"
 #include "screens/invoice/counter/searched_barcode.h"
 #include "services/searched_barcode_state.h"
@@ -80,6 +81,76 @@ private slots:
         }
     }
     void cleanup() { DB::instance().close(); }
+
+    // The first line of an invoice changes the cart and the figures at once. The panel is laid
+    // out before the paint, so none of its widgets is painted twice, and the header, which does
+    // not change, is not painted at all. Both on a fresh counter and after an invoice was emptied
+    // (a card of the old lines then shows the new one).
+    void firstLinePaintsEachWidgetOnce_data() {
+        QTest::addColumn<bool>("afterEmptiedInvoice");
+        QTest::newRow("fresh counter") << false;
+        QTest::newRow("after an emptied invoice") << true;
+    }
+    void firstLinePaintsEachWidgetOnce() {
+        QFETCH(bool, afterEmptiedInvoice);
+        SafeBackgroundService bus;
+        CounterServices services;
+        services.bus = &bus;
+        services.refreshPendingCount = [] {};
+        QWidget window;
+        window.resize(1400, 1300);
+        auto* counter = new SearchedBarcode(QString(), services, &window);
+        counter->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        counter->state()._resetInvoice();
+        QApplication::processEvents();
+        if (afterEmptiedInvoice) {
+            scanInto(counter, barcodeOf(2));
+            scanInto(counter, barcodeOf(3));
+            QApplication::processEvents();
+            counter->state()._resetInvoice();
+        }
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+
+        PaintLog log;
+        scanInto(counter, barcodeOf(1));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QCOMPARE(counter->state().cartItems().size(), qsizetype(1));
+        QCOMPARE(counter->panel()->lineCards().size(), qsizetype(1));
+
+        QHash<QWidget*, int> times;
+        for (const auto& [widget, rect] : std::as_const(log.painted)) {
+            if (widget) {
+                ++times[widget];
+            }
+        }
+        InvoiceLineCard* card = counter->panel()->lineCards().constFirst();
+        QCOMPARE(times.value(card), 1);
+        for (auto it = times.cbegin(); it != times.cend(); ++it) {
+            if (!counter->panel()->isAncestorOf(it.key())) {
+                continue;
+            }
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("%1 (%2) was painted %3 times")
+                                                     .arg(it.key()->objectName(),
+                                                          it.key()->metaObject()->className())
+                                                     .arg(it.value())));
+        }
+        for (const QString& name : {QStringLiteral("onlineBadge"), QStringLiteral("backButton"),
+                                    QStringLiteral("shortcutsButton")}) {
+            const QWidget* unchanged = counter->findChild<QWidget*>(name);
+            QVERIFY(unchanged);
+            QVERIFY2(!times.contains(const_cast<QWidget*>(unchanged)),
+                     qPrintable(name + " was painted"));
+        }
+        // The line shown is the scanned one, also on a card that showed another line before.
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->productId(), qint64(1));
+        QCOMPARE(card->findChild<QLabel*>("lineName")->text(), QStringLiteral("کالا 1"));
+    }
 
     void scanLeavesTheBarsAsTheyAre() {
         SafeBackgroundService bus;
