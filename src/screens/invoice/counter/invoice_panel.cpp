@@ -15,6 +15,7 @@
 
 #include "constants.h"
 #include "screens/invoice/counter/invoice_line_card.h"
+#include "screens/invoice/counter/wrapped_label.h"
 #include "services/searched_barcode_state.h"
 #include "screens/invoice/counter/all_product_for_order.h"
 #include "screens/invoice/counter/customer_card.h"
@@ -28,11 +29,10 @@
 namespace {
 
 QLabel* label(const QString& text, QWidget* parent, const QString& name = QString()) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new WrappedLabel(text, parent);
     if (!name.isEmpty()) {
         l->setObjectName(name);
     }
-    l->setWordWrap(true);
     return l;
 }
 
