@@ -291,7 +291,6 @@ void InvoicePanel::refresh() {
     QList<InvoiceLineCard*> made;
     if (ids != _cardIds) {
         made = _rebuildLines();
-
     } else {
         for (InvoiceLineCard* card : std::as_const(_cards)) {
             card->refresh();
@@ -301,7 +300,6 @@ void InvoicePanel::refresh() {
     for (InvoiceLineCard* card : std::as_const(made)) {
         card->show();
     }
-
     if (!outermost) {
         return;
     }

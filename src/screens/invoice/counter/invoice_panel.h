@@ -65,6 +65,7 @@ protected:
 
 private:
     QWidget* _card(const QString& title, QVBoxLayout** body);
+    // Places a card for every line from the first that changed; returns them, not yet shown.
     QList<InvoiceLineCard*> _rebuildLines();
     void _refreshFigures();
 
