@@ -308,7 +308,14 @@ QList<QVariantMap> TwoDevices::otherRows(const QString& sql, const QVariantList&
 
 QString TwoDevices::otherOutput() {
     _output += QString::fromLocal8Bit(_other.readAll());
-    return _output;
+    if (_other.state() != QProcess::NotRunning || _other.error() == QProcess::FailedToStart) {
+        return _output;
+    }
+    // A program that went away prints nothing of it: say how it ended.
+    const QString end = _other.exitStatus() == QProcess::CrashExit
+                            ? QStringLiteral("the program crashed (signal %1)")
+                            : QStringLiteral("the program exited with code %1");
+    return _output + QLatin1Char('\n') + end.arg(_other.exitCode());
 }
 
 bool TwoDevices::otherRunning() const {
