@@ -1,7 +1,11 @@
 #include "db/db.h"
 #include "support/two_devices.h"
 
+#include <QWebSocket>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 // This device and the real program as a second device of the same store: a change sent here as
 // a screen sends it lands in the other program's database, with the same values.
@@ -57,6 +61,67 @@ private slots:
         QCOMPARE(row.value("category").toString(), QString("نوشیدنی"));
         QCOMPARE(row.value("off").toLongLong(), 5);
         QVERIFY(devices.otherRunning());
+    }
+
+    // The double cuts the store's links as a server restart does: every device of the store loses
+    // its link, however many there are, and each reads what it missed once it is back. Many bare
+    // links stand beside the two devices, so the double keeps enough of them to lose one as it
+    // goes through them.
+    void cuttingTheStoreLinksReachesEveryDevice_data() {
+        QTest::addColumn<bool>("withHandshake");
+        QTest::newRow("closed") << true;
+        QTest::newRow("dropped") << false;
+    }
+    void cuttingTheStoreLinksReachesEveryDevice() {
+        QFETCH(bool, withHandshake);
+        TwoDevices devices;
+        QVERIFY2(devices.start(), qPrintable(devices.error()));
+        TestServer& server = devices.server();
+
+        constexpr int kBareLinks = 40;
+        const QUrl address(QStringLiteral("ws://127.0.0.1:%1/ws/main/%2/%2/1/%3/")
+                               .arg(server.port())
+                               .arg(TwoDevices::kStore)
+                               .arg(TwoDevices::kCode));
+        std::vector<std::unique_ptr<QWebSocket>> bare;
+        for (int i = 0; i < kBareLinks; ++i) {
+            bare.push_back(std::make_unique<QWebSocket>());
+            bare.back()->open(address);
+        }
+        const auto bareOpen = [&] {
+            return std::count_if(bare.cbegin(), bare.cend(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        };
+        QVERIFY(QTest::qWaitFor([&] { return bareOpen() == kBareLinks; }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(server.openLinkCount(TwoDevices::kStore), kBareLinks + 2, 20000);
+
+        const qint64 missed =
+            server.addMissedBroadcast(TwoDevices::kStore, {{"type", "addStoreProduct"},
+                                                           {"deviceId", "WIN_Third_tester"},
+                                                           {"productId", 501},
+                                                           {"name", "دمنوش"},
+                                                           {"price", "9000"},
+                                                           {"productionPrice", "7000"},
+                                                           {"count", "4"},
+                                                           {"unitName", "عدد"},
+                                                           {"expiredDate", ""},
+                                                           {"serial", "6260009876543"},
+                                                           {"category", "نوشیدنی"},
+                                                           {"off", 0},
+                                                           {"items", QVariantMap{}}});
+        if (withHandshake) {
+            server.closeLinks(TwoDevices::kStore);
+        } else {
+            server.abortLinks(TwoDevices::kStore);
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return bareOpen() == 0; }, 20000),
+                 qPrintable(QStringLiteral("%1 links still open").arg(bareOpen())));
+        QVERIFY(devices.waitAppliedHere(missed, 30000));
+        QVERIFY2(devices.waitAppliedOnOther(missed), qPrintable(devices.otherOutput()));
+        QCOMPARE(devices.otherValue(
+                     QStringLiteral("SELECT name FROM StoreProducts WHERE kID = '6260009876543'")),
+                 QStringLiteral("دمنوش"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWebSocket>
@@ -177,19 +178,31 @@ void TestServer::releaseWithheld() {
 }
 
 void TestServer::closeLinks(qint64 storeId) {
-    for (const Link& link : std::as_const(_links)) {
-        if (storeId == 0 || link.accountId == storeId) {
-            link.socket->close();
+    for (const QPointer<QWebSocket>& socket : storeSockets(storeId)) {
+        if (socket) {
+            socket->close();
         }
     }
 }
 
 void TestServer::abortLinks(qint64 storeId) {
-    for (const Link& link : std::as_const(_links)) {
-        if (storeId == 0 || link.accountId == storeId) {
-            link.socket->abort();
+    for (const QPointer<QWebSocket>& socket : storeSockets(storeId)) {
+        if (socket) {
+            socket->abort();
         }
     }
+}
+
+QList<QPointer<QWebSocket>> TestServer::storeSockets(qint64 storeId) const {
+    // A socket closed or aborted leaves _links at once (its "disconnected" comes inside the
+    // call), which moves other entries of the table: walking it meanwhile skipped some of them.
+    QList<QPointer<QWebSocket>> sockets;
+    for (const Link& link : _links) {
+        if (storeId == 0 || link.accountId == storeId) {
+            sockets << link.socket;
+        }
+    }
+    return sockets;
 }
 
 int TestServer::openLinkCount(qint64 storeId) const {

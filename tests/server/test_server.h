@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
@@ -210,6 +211,9 @@ private:
     void sendBatch(int linkId, qint64 storeId, qint64 afterId, bool asResponse);
     void sendToStore(qint64 storeId, const QString& text);
     void sendToLink(int linkId, const QString& text);
+    // The sockets of the store's links (all stores when storeId is 0), for a walk that may close
+    // them.
+    QList<QPointer<QWebSocket>> storeSockets(qint64 storeId) const;
     Store& store(qint64 storeId);
     qint64 number(qint64 storeId, QVariantMap& broadcast);
 

@@ -30,6 +30,10 @@ namespace {
 // device applies every broadcast of the test, live or (when it connects late) from the backlog.
 constexpr qint64 kMarker = 99;
 
+// The longest wait for the other program's link: its start, one attempt that runs out of the
+// link's 10 seconds, the 5 seconds before the next, and that one, with room for a slow machine.
+constexpr int kOtherLinkWaitMs = 90'000;
+
 QString compact(const QVariantMap& map) {
     return QString::fromUtf8(
         QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
@@ -98,7 +102,15 @@ bool TwoDevices::start(const std::function<bool()>& seed) {
         constants::setUser(users.first());
     }
     initDesktopWebSocket(linkDatabase(), kThisDevice);
-    if (!QTest::qWaitFor([&] { return _server->openLinkCount(kStore) == 1; }, 10000)) {
+    // Open on both ends: the double counts a link before this side has read the handshake's
+    // answer, and a message sent before that is dropped.
+    const bool thisLinked = QTest::qWaitFor(
+        [&] {
+            return _server->openLinkCount(kStore) == 1 && desktopLink() &&
+                   desktopLink()->desktopSocketConnected();
+        },
+        10000);
+    if (!thisLinked) {
         return fail(QStringLiteral("this device's link did not open"));
     }
 
@@ -193,8 +205,18 @@ bool TwoDevices::startOther() {
     if (!_other.waitForStarted(10000)) {
         return fail(QStringLiteral("the program did not start: ") + _other.errorString());
     }
+    // Open on both ends, as the program reports it: the double counts the link before the
+    // program has read the handshake's answer, and a slow program (a loaded machine, the
+    // sanitizers) may let that attempt time out and open another one five seconds later. So the
+    // wait ends on the program's own word, and allows for its start, a timed-out attempt and the
+    // retry; it ends at once when the program stops.
     const bool linked = QTest::qWaitFor(
-        [&] { return !otherRunning() || _server->openLinkCount(kStore) == 2; }, 30000);
+        [&] {
+            return !otherRunning() ||
+                   (_server->openLinkCount(kStore) == 2 &&
+                    otherOutput().contains(QLatin1String("Desktop WebSocket connected")));
+        },
+        kOtherLinkWaitMs);
     if (!linked || !otherRunning()) {
         return fail(QStringLiteral("the other device's link did not open:\n") + otherOutput());
     }
@@ -286,7 +308,14 @@ QList<QVariantMap> TwoDevices::otherRows(const QString& sql, const QVariantList&
 
 QString TwoDevices::otherOutput() {
     _output += QString::fromLocal8Bit(_other.readAll());
-    return _output;
+    if (_other.state() != QProcess::NotRunning || _other.error() == QProcess::FailedToStart) {
+        return _output;
+    }
+    // A program that went away prints nothing of it: say how it ended.
+    const QString end = _other.exitStatus() == QProcess::CrashExit
+                            ? QStringLiteral("the program crashed (signal %1)")
+                            : QStringLiteral("the program exited with code %1");
+    return _output + QLatin1Char('\n') + end.arg(_other.exitCode());
 }
 
 bool TwoDevices::otherRunning() const {

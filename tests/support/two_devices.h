@@ -71,7 +71,8 @@ public:
     // Kills the other program (SIGKILL) and starts it again on the database it left, as a
     // device switched off and on; returns once it runs, without waiting for its link.
     bool restartOther();
-    // Everything the other program printed so far (for failure messages).
+    // Everything the other program printed so far, and how it ended when it has (for failure
+    // messages).
     QString otherOutput();
     bool otherRunning() const;
 

@@ -87,6 +87,9 @@ private slots:
         add->chooseUnit(QStringLiteral("کیلو"));
         add->submit();
         QTRY_COMPARE(server.withheldCount(), 1);
+        // Numbered now, sent after the other device's change: the last number applied there
+        // does not mean this one is.
+        const qint64 materialNumber = lastNumber();
         injectFromOther({{"type", "addInitStoreProduct"},
                          {"productId", 4002},
                          {"name", "کره"},
@@ -100,6 +103,7 @@ private slots:
         const qint64 newId = results.first().toMap().value("productId").toLongLong();
         QVERIFY(newId != 4002);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
+        QVERIFY2(devices.waitAppliedOnOther(materialNumber), qPrintable(devices.otherOutput()));
         QCOMPARE(
             otherValue(
                 devices,
@@ -136,6 +140,7 @@ private slots:
         QTest::keyClicks(purchase->priceFields().at(0), QStringLiteral("3400"));
         purchase->save();
         QTRY_COMPARE(server.withheldCount(), 1);
+        const qint64 purchaseNumber = lastNumber();
         injectFromOther(
             {{"type", "addInitFactorCheck"},
              {"checkId", 4003},
@@ -152,6 +157,7 @@ private slots:
         server.releaseWithheld();
         QTRY_COMPARE(results.size(), 3);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
+        QVERIFY2(devices.waitAppliedOnOther(purchaseNumber), qPrintable(devices.otherOutput()));
         const QString flour = QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = 7");
         QCOMPARE(hereValue(flour), 12.5);
         QCOMPARE(otherValue(devices, flour), 12.5);
@@ -173,6 +179,7 @@ private slots:
         QTest::keyClicks(production->priceField(), QStringLiteral("60000"));
         production->apply();
         QTRY_COMPARE(server.withheldCount(), 1);
+        const qint64 productionNumber = lastNumber();
         injectFromOther({{"type", "editStoreProductCountByFormula"},
                          {"storeProductId", 6},
                          {"newSalePrice", "100"},
@@ -186,6 +193,7 @@ private slots:
         QTRY_COMPARE(results.size(), 4);
         QCOMPARE(results.last().toMap().value("count").toDouble(), 2.0);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
+        QVERIFY2(devices.waitAppliedOnOther(productionNumber), qPrintable(devices.otherOutput()));
         const QString cake = QStringLiteral("SELECT count FROM StoreProducts WHERE id = 5");
         const QString sugar = QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = 9");
         QCOMPARE(hereValue(cake), 6.0);

@@ -69,6 +69,9 @@ private slots:
         add->nameField()->setText(QStringLiteral("نگار"));
         add->submit();
         QTRY_COMPARE(server.withheldCount(), 1);
+        // Numbered now, sent after the other device's customer: the last number applied there
+        // does not mean this one is.
+        const qint64 addNumber = lastNumber();
         const qint64 foreign =
             server.injectBroadcast(TwoDevices::kStore, {{"type", "addNewStoreUser"},
                                                         {"id", 4001},
@@ -85,6 +88,7 @@ private slots:
         const qint64 newId = results.first().toMap().value("id").toLongLong();
         QVERIFY(newId > 0 && newId != 4001);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
+        QVERIFY2(devices.waitAppliedOnOther(addNumber), qPrintable(devices.otherOutput()));
         const QVariantMap added = otherRow(
             QStringLiteral("SELECT name, phone, seqId FROM StoreUsers WHERE id = ?"), {newId});
         QCOMPARE(added.value("phone").toString(), QStringLiteral("09123334444"));
