@@ -2,6 +2,7 @@
 #include "db/product_store.h"
 
 #include "util/json_number.h"
+#include "util/worker_result.h"
 
 #include "db/sqlite_api.h"
 
@@ -141,23 +142,27 @@ void ProductNameIndex::buildInBackground(QSqlDatabase connection) {
         bool ok = false;
         std::vector<Entry> entries;
     };
-    QtConcurrent::run([filePath = connection.databaseName()] {
-        Built built;
-        DB::withWorkerConnection(
-            filePath, [&](QSqlDatabase& worker) { built.ok = readEntries(worker, &built.entries); },
-            nullptr);
-        return built;
-    }).then(QCoreApplication::instance(), [this, generation](Built built) {
-        if (generation != _generation) {
-            return;  // another file, or built meanwhile on the spot
-        }
-        _building = false;
-        if (!built.ok || _overflow) {
-            _built = false;  // the next search starts again
-            return;
-        }
-        install(std::move(built.entries));
-    });
+    workerresult::runOnWorker(
+        QCoreApplication::instance(),
+        [filePath = connection.databaseName()] {
+            Built built;
+            DB::withWorkerConnection(
+                filePath,
+                [&](QSqlDatabase& worker) { built.ok = readEntries(worker, &built.entries); },
+                nullptr);
+            return built;
+        },
+        [this, generation](Built built) {
+            if (generation != _generation) {
+                return;  // another file, or built meanwhile on the spot
+            }
+            _building = false;
+            if (!built.ok || _overflow) {
+                _built = false;  // the next search starts again
+                return;
+            }
+            install(std::move(built.entries));
+        });
 }
 
 bool ProductNameIndex::buildNowIfSmall(QSqlDatabase& connection, qint64 rowCount) {
