@@ -1,18 +1,15 @@
 #include "components/pdf_page_writer.h"
 
 #include <QGlyphRun>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTextLayout>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
-#include <set>
 
 #include "components/pdf_canvas.h"
+#include "components/pdf_face_data.h"
+#include "components/pdf_number_text.h"
 
 namespace {
 
@@ -63,35 +60,6 @@ double onGrid(double points) {
     return std::floor(points / kPointsPerUnit * 64.0 + 1e-6) / 64.0;
 }
 
-// A number as Qt's writer gives it: nine significant digits, cut rather than rounded. A reader
-// stacks a text's lines from the face's ascent and descent and places glyphs from these
-// numbers; written otherwise, lines set exactly one line height apart would touch or part by a
-// hair where they do not in Qt's files, and a reader would group and order them otherwise: at
-// 1025.39062 and -537.109375 (cut) a line is a hair shorter than at the rounded 1562.5.
-void appendAsQt(QByteArray& out, double value) {
-    if (value < 0) {
-        out.append('-');
-        value = -value;
-    }
-    const auto whole = quint64(value);
-    qint64 fraction = qint64((value - double(whole)) * 1e9);
-    QByteArray digits = whole == 0 ? QByteArray() : QByteArray::number(whole);
-    out.append(digits.isEmpty() ? QByteArray("0") : digits);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        fraction /= 10;
-    }
-    const int places = 9 - int(digits.size());
-    QByteArray fractionDigits = QByteArray::number(fraction).rightJustified(places, '0');
-    while (fractionDigits.endsWith('0')) {
-        fractionDigits.chop(1);
-    }
-    if (!fractionDigits.isEmpty() && places > 0) {
-        out.append('.');
-        out.append(fractionDigits);
-    }
-    out.append(' ');
-}
-
 void appendNumbers(QByteArray& out, std::initializer_list<double> values) {
     for (const double value : values) {
         appendNumber(out, value);
@@ -99,193 +67,48 @@ void appendNumbers(QByteArray& out, std::initializer_list<double> values) {
     }
 }
 
-void appendHex4(QByteArray& out, quint32 value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    out.append(kHex[(value >> 12) & 0xF]);
-    out.append(kHex[(value >> 8) & 0xF]);
-    out.append(kHex[(value >> 4) & 0xF]);
-    out.append(kHex[value & 0xF]);
+// `data` as a zlib stream, as a PDF's FlateDecode holds it.
+QByteArray packed(const QByteArray& data) {
+    // The fastest level: a page's operators repeat enough to pack well at it. Qt's four bytes of
+    // length go; the rest is the zlib stream.
+    QByteArray zlib = qCompress(data, 1);
+    zlib.remove(0, std::min<qsizetype>(4, zlib.size()));
+    return zlib;
 }
 
 // A text string in UTF-16BE with its byte order mark, as hex.
 QByteArray utf16Hex(const QString& text) {
     QByteArray hex("<FEFF");
     for (const QChar c : text) {
-        appendHex4(hex, c.unicode());
+        pdfnumbertext::appendHex4(hex, c.unicode());
     }
     hex.append('>');
     return hex;
-}
-
-// A name or literal in a PDF dictionary: only letters, digits and '-' kept.
-QByteArray plainName(const QString& text) {
-    QByteArray name;
-    for (const QChar c : text) {
-        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-            (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')) {
-            name.append(char(c.unicode()));
-        }
-    }
-    return name.isEmpty() ? QByteArray("Font") : name;
-}
-
-quint16 u16At(const QByteArray& table, qsizetype at) {
-    return at + 2 <= table.size() ? qFromBigEndian<quint16>(table.constData() + at) : 0;
-}
-
-qint16 s16At(const QByteArray& table, qsizetype at) {
-    return qint16(u16At(table, at));
-}
-
-quint32 tableChecksum(const QByteArray& data) {
-    quint32 sum = 0;
-    for (qsizetype at = 0; at < data.size(); at += 4) {
-        quint32 word = 0;
-        for (int b = 0; b < 4; ++b) {
-            word = (word << 8) | quint8(at + b < data.size() ? data[at + b] : 0);
-        }
-        sum += word;
-    }
-    return sum;
-}
-
-// The font file the glyphs are drawn with, rebuilt from its tables: outlines, metrics and the
-// character map. The shaping tables stay out (the PDF holds shaped glyphs).
-QByteArray trueTypeFile(const QRawFont& raw) {
-    static const char* const kTags[] = {
-        "OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea",
-        "hmtx", "loca", "maxp", "name", "post", "prep"};  // sorted, as the directory must be
-    QList<std::pair<QByteArray, QByteArray>> tables;
-    for (const char* tag : kTags) {
-        const QByteArray data = raw.fontTable(tag);
-        if (!data.isEmpty()) {
-            tables.append({QByteArray(tag, 4), data});
-        }
-    }
-    const quint16 count = quint16(tables.size());
-    quint16 power = 1;
-    quint16 selector = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++selector;
-    }
-    QByteArray file;
-    const auto put16 = [&file](quint16 v) {
-        file.append(char(v >> 8));
-        file.append(char(v & 0xFF));
-    };
-    const auto put32 = [&file](quint32 v) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            file.append(char((v >> shift) & 0xFF));
-        }
-    };
-    put32(0x00010000);
-    put16(count);
-    put16(quint16(power * 16));
-    put16(selector);
-    put16(quint16(count * 16 - power * 16));
-    quint32 offset = 12 + 16 * quint32(count);
-    for (const auto& [tag, data] : tables) {
-        file.append(tag);
-        put32(tableChecksum(data));
-        put32(offset);
-        put32(quint32(data.size()));
-        offset += quint32((data.size() + 3) & ~qsizetype(3));
-    }
-    for (const auto& [tag, data] : tables) {
-        file.append(data);
-        file.append(QByteArray((4 - data.size() % 4) % 4, '\0'));
-    }
-    return file;
-}
-
-// What a face's file gives every PDF that uses it, worked out once per process.
-struct FaceData {
-    QByteArray postScriptName;
-    QByteArray compressedFile;  // a zlib stream
-    qsizetype fileLength = 0;
-    double unitsPerEm = 1000.0;
-    QList<quint16> advances;              // font units, by glyph
-    QHash<quint32, quint16> characterOf;  // a glyph's character, where the font maps one to it
-    double ascent = 0.0;                  // thousandths of the em
-    double descent = 0.0;
-    double box[4] = {0, 0, 0, 0};
-    double widthOf(quint32 glyph) const {
-        const qsizetype at = std::min<qsizetype>(glyph, advances.size() - 1);
-        return at < 0 ? 0.0 : advances[at] * 1000.0 / unitsPerEm;
-    }
-};
-
-std::shared_ptr<const FaceData> faceDataOf(const QRawFont& raw) {
-    static QMutex mutex;
-    static std::map<QString, std::shared_ptr<const FaceData>> known;
-    const QString key = raw.familyName() + QLatin1Char('\x1f') + raw.styleName() +
-                        QLatin1Char('\x1f') + QString::number(raw.weight());
-    QMutexLocker locker(&mutex);
-    if (const auto found = known.find(key); found != known.end()) {
-        return found->second;
-    }
-    auto data = std::make_shared<FaceData>();
-    data->postScriptName = plainName(raw.familyName()) + '-' + plainName(raw.styleName());
-    const QByteArray head = raw.fontTable("head");
-    const QByteArray hhea = raw.fontTable("hhea");
-    const QByteArray hmtx = raw.fontTable("hmtx");
-    const QByteArray maxp = raw.fontTable("maxp");
-    data->unitsPerEm = std::max<quint16>(16, u16At(head, 18));
-    const double toThousandths = 1000.0 / data->unitsPerEm;
-    for (int i = 0; i < 4; ++i) {
-        data->box[i] = s16At(head, 36 + 2 * i) * toThousandths;
-    }
-    data->ascent = s16At(hhea, 4) * toThousandths;
-    data->descent = s16At(hhea, 6) * toThousandths;
-    const int metrics = u16At(hhea, 34);
-    const int glyphs = std::max<int>(metrics, u16At(maxp, 4));
-    data->advances.reserve(glyphs);
-    for (int g = 0; g < glyphs; ++g) {
-        data->advances.append(u16At(hmtx, 4 * std::min(g, std::max(0, metrics - 1))));
-    }
-    // The lowest character the font maps to each glyph, as a reader's text for that glyph.
-    QString characters;
-    QList<char16_t> codes;
-    for (char32_t code = 0x20; code < 0xFFFE; ++code) {
-        if (code >= 0xD800 && code <= 0xDFFF) {
-            continue;
-        }
-        characters.append(QChar(char16_t(code)));
-        codes.append(char16_t(code));
-    }
-    QList<quint32> indexes(characters.size());
-    int mapped = int(indexes.size());
-    if (raw.glyphIndexesForChars(characters.constData(), int(characters.size()), indexes.data(),
-                                 &mapped)) {
-        for (int i = 0; i < mapped && i < codes.size(); ++i) {
-            if (indexes[i] != 0 && !data->characterOf.contains(indexes[i])) {
-                data->characterOf.insert(indexes[i], codes[i]);
-            }
-        }
-    }
-    const QByteArray file = trueTypeFile(raw);
-    data->fileLength = file.size();
-    data->compressedFile = qCompress(file).mid(4);  // without Qt's length prefix
-    known.emplace(key, data);
-    return data;
 }
 
 }  // namespace
 
 // A face used in this file: its objects and the glyphs drawn with it.
 struct PdfPageWriter::Face {
-    QList<QRawFont> sizes;  // the face at each size met
-    std::shared_ptr<const FaceData> data;
+    std::shared_ptr<const PdfFaceData> data;
     QByteArray resource;  // "/F0"
     int object = 0;
-    std::set<quint32> used;
+    QList<bool> drawn;  // by glyph: whether it is drawn in this file
+    // The glyphs drawn, in order.
+    QList<quint32> used() const {
+        QList<quint32> glyphs;
+        for (qsizetype glyph = 0; glyph < drawn.size(); ++glyph) {
+            if (drawn[glyph]) {
+                glyphs.append(quint32(glyph));
+            }
+        }
+        return glyphs;
+    }
 };
 
 PdfPageWriter::PdfPageWriter(const QSizeF& pagePoints, const QPointF& origin)
     : _page(pagePoints), _origin(origin), _texts(kMostShapedTexts) {
-    _out.reserve(1 << 20);
+    _out.reserve(1 << 16);
     _out.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     _newObject();  // 1: the catalog
     _newObject();  // 2: the page tree
@@ -308,14 +131,13 @@ void PdfPageWriter::_beginObject(int number) {
 }
 
 void PdfPageWriter::_appendStream(const QByteArray& data) {
-    // The fastest level: a page's operators repeat enough to pack well at it. Qt's four bytes
-    // of length go; the rest is the zlib stream.
-    const QByteArray packed = qCompress(data, 1);
-    const qsizetype length = std::max<qsizetype>(0, packed.size() - 4);
+    // Copied into the file and let go at once: qCompress's buffer has the room of the data
+    // before packing, and a month's pages kept in such buffers doubled the memory touched.
+    const QByteArray stream = packed(data);
     _out.append("<< /Length ");
-    _out.append(QByteArray::number(length));
+    _out.append(QByteArray::number(stream.size()));
     _out.append(" /Filter /FlateDecode >>\nstream\n");
-    _out.append(packed.constData() + packed.size() - length, length);
+    _out.append(stream);
     _out.append("\nendstream\nendobj\n");
 }
 
@@ -433,22 +255,25 @@ void PdfPageWriter::strokeRoundedRect(const QRectF& rect, double width, const QC
 }
 
 int PdfPageWriter::_faceOf(const QRawFont& raw) {
-    for (int i = 0; i < _faces.size(); ++i) {
-        if (_faces[i]->sizes.contains(raw)) {
-            return i;
+    std::shared_ptr<const PdfFaceData> data;
+    for (const auto& [known, met] : std::as_const(_facesMet)) {
+        if (known == raw) {
+            data = met;
+            break;
         }
     }
+    if (!data) {
+        data = PdfFaceData::of(raw);
+        _facesMet.append({raw, data});
+    }
     // The same face at another size is the same font in the file.
-    std::shared_ptr<const FaceData> data = faceDataOf(raw);
     for (int i = 0; i < _faces.size(); ++i) {
         if (_faces[i]->data == data) {
-            _faces[i]->sizes.append(raw);
             return i;
         }
     }
     auto* face = new Face;
     face->data = std::move(data);
-    face->sizes.append(raw);
     face->resource = "/F" + QByteArray::number(_faces.size());
     face->object = _newObject();
     _faces.append(face);
@@ -474,7 +299,7 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
         int face = 0;
         double size = 0.0;
         QList<quint32> glyphs;
-        QList<QPointF> positions;  // points
+        QList<QPointF> positions;  // layout units
         double left = 0.0;
     };
     QList<Segment> segments;
@@ -483,6 +308,7 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
     while (drawn > 0 && text[drawn - 1].isSpace()) {
         --drawn;
     }
+    qsizetype glyphCount = 0;
     for (const QGlyphRun& run : layout.glyphRuns(0, int(drawn))) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
@@ -491,7 +317,8 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
             continue;
         }
         const int faceIndex = _faceOf(run.rawFont());
-        const FaceData& data = *_faces[faceIndex]->data;
+        const PdfFaceData& data = *_faces[faceIndex]->data;
+        glyphCount += glyphs.size();
         // One run holds every stretch of its face and direction on the line; a stretch ends
         // where the next glyph is not beside the last.
         const bool rightToLeft = run.isRightToLeft();
@@ -520,7 +347,8 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
     // Moved from the line's top-left corner, each glyph shown on its own from a Td, as Qt's
     // writer does: a reader then breaks and joins words where it does for Qt's files.
     QByteArray& ops = shaped.operators;
-    QPointF lineStart(0, 0);  // where the last Td put the line start, in units from the corner
+    ops.reserve(glyphCount * 40);  // a glyph's move and show
+    QPointF lineStart(0, 0);       // where the last Td put the line start, in units from the corner
     int lastFace = -1;
     double lastSize = 0.0;
     bool placedFirst = false;
@@ -546,15 +374,18 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
                 placedFirst = true;
             } else {
                 // Td moves from the previous glyph's start; y grows upwards in text space.
-                appendAsQt(ops, at.x() - lineStart.x());
-                appendAsQt(ops, -(at.y() - lineStart.y()));
+                pdfnumbertext::appendAsQt(ops, at.x() - lineStart.x());
+                pdfnumbertext::appendAsQt(ops, -(at.y() - lineStart.y()));
                 ops.append("Td");
             }
             ops.append('<');
-            appendHex4(ops, glyph);
+            pdfnumbertext::appendHex4(ops, glyph);
             ops.append(">Tj\n");
             lineStart = at;
-            face.used.insert(glyph);
+            if (glyph >= quint32(face.drawn.size())) {
+                face.drawn.resize(qsizetype(glyph) + 1, false);
+            }
+            face.drawn[glyph] = true;
         }
     }
     return _texts.keep(text, std::move(shaped));
@@ -601,8 +432,8 @@ void PdfPageWriter::text(const QRectF& area, const QString& text, const QFont& f
     _content.append("cm\nBT ");
     _content.append(shaped.font);
     _content.append("1 0 0 -1 0 0 Tm ");
-    appendAsQt(_content, onGrid(area.x() + dx) + shaped.first.x());
-    appendAsQt(_content, -(onGrid(area.y()) + shaped.first.y()));
+    pdfnumbertext::appendAsQt(_content, onGrid(area.x() + dx) + shaped.first.x());
+    pdfnumbertext::appendAsQt(_content, -(onGrid(area.y()) + shaped.first.y()));
     _content.append("Td");
     _content.append(shaped.operators);
     _content.append("ET Q\n");
@@ -617,7 +448,8 @@ QByteArray PdfPageWriter::finish(const QString& title) {
     // plain glyphs and the widths of every glyph drawn.
     QByteArray fonts;
     for (Face* face : std::as_const(_faces)) {
-        const FaceData& data = *face->data;
+        const PdfFaceData& data = *face->data;
+        const QList<quint32> used = face->used();
         const int descendant = _newObject();
         const int descriptor = _newObject();
         const int file = _newObject();
@@ -634,7 +466,7 @@ QByteArray PdfPageWriter::finish(const QString& title) {
                     " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                     " /FontDescriptor " +
                     QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W [");
-        for (const quint32 glyph : face->used) {
+        for (const quint32 glyph : used) {
             _out.append(QByteArray::number(glyph) + " [");
             appendNumber(_out, std::round(data.widthOf(glyph)));
             _out.append("] ");
@@ -645,14 +477,14 @@ QByteArray PdfPageWriter::finish(const QString& title) {
         _out.append("<< /Type /FontDescriptor /FontName /" + data.postScriptName +
                     " /Flags 4 /FontBBox [");
         for (const double edge : data.box) {
-            appendAsQt(_out, edge);
+            pdfnumbertext::appendAsQt(_out, edge);
         }
         _out.append("] /ItalicAngle 0 /Ascent ");
-        appendAsQt(_out, data.ascent);
+        pdfnumbertext::appendAsQt(_out, data.ascent);
         _out.append("/Descent ");
-        appendAsQt(_out, data.descent);
+        pdfnumbertext::appendAsQt(_out, data.descent);
         _out.append("/CapHeight ");
-        appendAsQt(_out, data.ascent);
+        pdfnumbertext::appendAsQt(_out, data.ascent);
         _out.append("/StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R >>\nendobj\n");
 
         _beginObject(file);
@@ -667,7 +499,7 @@ QByteArray PdfPageWriter::finish(const QString& title) {
             "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
             "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
         QList<std::pair<quint32, quint16>> mapped;
-        for (const quint32 glyph : face->used) {
+        for (const quint32 glyph : used) {
             if (const auto found = data.characterOf.constFind(glyph);
                 found != data.characterOf.cend()) {
                 mapped.append({glyph, *found});
@@ -678,9 +510,9 @@ QByteArray PdfPageWriter::finish(const QString& title) {
             cmap.append(QByteArray::number(count) + " beginbfchar\n");
             for (qsizetype i = first; i < first + count; ++i) {
                 cmap.append('<');
-                appendHex4(cmap, mapped[i].first);
+                pdfnumbertext::appendHex4(cmap, mapped[i].first);
                 cmap.append("> <");
-                appendHex4(cmap, mapped[i].second);
+                pdfnumbertext::appendHex4(cmap, mapped[i].second);
                 cmap.append(">\n");
             }
             cmap.append("endbfchar\n");

@@ -13,7 +13,10 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <span>
+
+struct PdfFaceData;
 
 // Writes PDF pages itself, for the long reports: Qt's writer places every glyph with a move of
 // its own and rebuilds its page buffers on every page, which made a month's report take seconds.
@@ -84,4 +87,7 @@ private:
     int _resources = 0;
     QList<Face*> _faces;
     RecentTextCache<Shaped> _texts;
+    // The faces shaping has given, with their data: finding a face's data by its names is dear
+    // next to a text's shaping.
+    QList<std::pair<QRawFont, std::shared_ptr<const PdfFaceData>>> _facesMet;
 };
