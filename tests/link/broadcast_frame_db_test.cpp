@@ -6,10 +6,15 @@
 #include "support/test_env.h"
 #include "db/account_store.h"
 #include "db/settings_store.h"
+#include "db/sold_line_fold.h"
+#include "db/worker_write_connection.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 #include <QtTest>
 
 namespace {
@@ -70,6 +75,7 @@ private slots:
     void realBranchWhoseWriteFailsIsTriedAgain();
     void burstAppliesEachBroadcastOnItsOwn();
     void burstEventsFollowTheCommitOfTheirSlice();
+    void broadcastInsideATransactionDoesNotWaitForTheFold();
 };
 
 void BroadcastFrameDbTest::init() {
@@ -253,6 +259,51 @@ void BroadcastFrameDbTest::burstEventsFollowTheCommitOfTheirSlice() {
     };
     handler.processBurst(burst);
     QCOMPARE(outlet.seen, (QList<qint64>{1, 3, 3}));
+}
+
+// A broadcast applied inside a transaction already holds the store's write lock. The fold holds
+// the writers' turn while it waits for that lock: waiting for the turn then stalled the broadcast
+// until the fold's wait for the lock ran out (5 s), and the fold failed.
+void BroadcastFrameDbTest::broadcastInsideATransactionDoesNotWaitForTheFold() {
+    DbLinkDatabase database;
+    RecordingOutlet outlet;
+    BroadcastHandler handler(database, outlet, "WIN_me");
+    handler.setKinds({{"sideWrite", &writesThenMaybeFails}});
+    const QString filePath = DB::instance().filePath();
+    std::atomic<bool> turnHeld{false};
+    std::atomic<bool> foldWrote{false};
+    std::thread fold;
+    qint64 waitedMs = -1;
+    BroadcastHandler::Outcome outcome = BroadcastHandler::Outcome::Failed;
+    const bool committed = DB::instance().transaction([&] {
+        if (!AccountStore(DB::instance()).upsertTemporaryData(4000)) {
+            return false;
+        }
+        // As the fold does: the turn first, then a write on a connection of its own.
+        fold = std::thread([&] {
+            const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
+            turnHeld = true;
+            foldWrote = workerwrite::run(filePath, "a fold's batch", [](QSqlDatabase& c, QString*) {
+                return QSqlQuery(c).exec(QStringLiteral("CREATE TABLE FoldStandIn (id INTEGER)"));
+            });
+        });
+        while (!turnHeld) {
+            QThread::msleep(1);
+        }
+        QThread::msleep(100);  // the stand-in is in its wait for the write lock
+        QElapsedTimer waited;
+        waited.start();
+        outcome = handler._processSocketMessage(
+            {{"type", "sideWrite"}, {"sideId", 6000}, {"temporaryId", 12}});
+        waitedMs = waited.elapsed();
+        return true;
+    });
+    fold.join();
+    QVERIFY(committed);
+    QCOMPARE(outcome, BroadcastHandler::Outcome::Applied);
+    QVERIFY2(waitedMs < 2000, qPrintable(QStringLiteral("waited %1 ms").arg(waitedMs)));
+    QVERIFY(foldWrote);  // once the transaction committed, the fold's write went through
+    QVERIFY(database.wasApplied(6000));
 }
 
 QTEST_GUILESS_MAIN(BroadcastFrameDbTest)
