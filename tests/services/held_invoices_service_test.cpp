@@ -315,7 +315,8 @@ private slots:
             writer.start(QCoreApplication::applicationFilePath(),
                          {QString::fromLatin1(kKeepWriting), _dir});
             QVERIFY(writer.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+            // The writer's start is slow on a loaded machine or under the sanitizers.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 60000);
             QTest::qWait(7 + round * 13);
             writer.kill();
             QVERIFY(writer.waitForFinished());
