@@ -63,6 +63,23 @@ void scanInto(SearchedBarcode* counter, const QString& code) {
     QApplication::processEvents();
 }
 
+// A counter shown in a window of its own, fed by scans as a scanner would.
+struct ShownCounter {
+    SafeBackgroundService bus;
+    CounterServices services;
+    QWidget window;
+    SearchedBarcode* counter = nullptr;
+
+    explicit ShownCounter(int height) {
+        services.bus = &bus;
+        services.refreshPendingCount = [] {};
+        window.resize(1400, height);
+        counter = new SearchedBarcode(QString(), services, &window);
+        counter->resize(window.size());
+        window.show();
+    }
+};
+
 }  // namespace
 
 // A scanned line changes the invoice's rows and totals; the counter's bars around them stay as
@@ -93,16 +110,9 @@ private slots:
     }
     void firstLinePaintsEachWidgetOnce() {
         QFETCH(bool, afterEmptiedInvoice);
-        SafeBackgroundService bus;
-        CounterServices services;
-        services.bus = &bus;
-        services.refreshPendingCount = [] {};
-        QWidget window;
-        window.resize(1400, 1300);
-        auto* counter = new SearchedBarcode(QString(), services, &window);
-        counter->resize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownCounter shown(1300);
+        SearchedBarcode* counter = shown.counter;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         counter->state()._resetInvoice();
         QApplication::processEvents();
         if (afterEmptiedInvoice) {
@@ -153,16 +163,9 @@ private slots:
     }
 
     void scanLeavesTheBarsAsTheyAre() {
-        SafeBackgroundService bus;
-        CounterServices services;
-        services.bus = &bus;
-        services.refreshPendingCount = [] {};
-        QWidget window;
-        window.resize(1400, 900);
-        auto* counter = new SearchedBarcode(QString(), services, &window);
-        counter->resize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownCounter shown(900);
+        SearchedBarcode* counter = shown.counter;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
 
         const auto scan = [counter](const QString& code) { scanInto(counter, code); };
         scan(barcodeOf(1));  // the first scan may settle what a fresh counter shows
@@ -187,17 +190,10 @@ private slots:
     // A line added to an invoice repaints the cart and the figures that changed. The cards under
     // the cart only move (copied on screen, not painted again) and the header stays as it was.
     void scanRepaintsOnlyWhatChanged() {
-        SafeBackgroundService bus;
-        CounterServices services;
-        services.bus = &bus;
-        services.refreshPendingCount = [] {};
-        QWidget window;
         // Tall enough for the three lines without a scroll bar (its coming repaints the panel).
-        window.resize(1400, 1300);
-        auto* counter = new SearchedBarcode(QString(), services, &window);
-        counter->resize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownCounter shown(1300);
+        SearchedBarcode* counter = shown.counter;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         const auto scan = [counter](const QString& code) { scanInto(counter, code); };
         counter->state()._resetInvoice();  // an invoice left from another test comes back
         QApplication::processEvents();
@@ -231,12 +227,12 @@ private slots:
 
         // The cards' ground is the panel's: the gap between two of the lower cards has the
         // colour of the gap above the cart.
-        const QImage shot = window.grab().toImage();
+        const QImage shot = shown.window.grab().toImage();
         const QWidget* cart = counter->panel()->findChild<QLabel*>("cartTitle")->parentWidget();
         const QWidget* customer = counter->panel()->findChild<QWidget*>("customerCard");
-        const QPoint aboveCart = cart->mapTo(&window, QPoint(cart->width() / 2, -4));
+        const QPoint aboveCart = cart->mapTo(&shown.window, QPoint(cart->width() / 2, -4));
         const QPoint belowCustomer =
-            customer->mapTo(&window, QPoint(customer->width() / 2, customer->height() + 4));
+            customer->mapTo(&shown.window, QPoint(customer->width() / 2, customer->height() + 4));
         QCOMPARE(shot.pixelColor(belowCustomer), shot.pixelColor(aboveCart));
     }
 };
