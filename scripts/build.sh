@@ -9,8 +9,9 @@ if command -v ccache >/dev/null 2>&1; then
     extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 # Warnings are errors by default with Debian 12's compiler; SOLVANTA_WERROR=OFF lifts that for a
-# trial build, SOLVANTA_SANITIZE=ON builds with AddressSanitizer and UndefinedBehaviorSanitizer.
-for option in SOLVANTA_WERROR SOLVANTA_SANITIZE; do
+# trial build, SOLVANTA_SANITIZE=ON builds with AddressSanitizer and UndefinedBehaviorSanitizer,
+# SOLVANTA_BUILD_BENCH=OFF leaves the benchmarks out.
+for option in SOLVANTA_WERROR SOLVANTA_SANITIZE SOLVANTA_BUILD_BENCH; do
     if [ -n "${!option:-}" ]; then
         extra+=("-D$option=${!option}")
     fi
