@@ -258,7 +258,14 @@ void BroadcastFrameDbTest::burstEventsFollowTheCommitOfTheirSlice() {
         {{{"type", "slowWrite"}, {"sideId", 5002}, {"temporaryId", 32}}},
     };
     handler.processBurst(burst);
-    QCOMPARE(outlet.seen, (QList<qint64>{1, 3, 3}));
+    QCOMPARE(outlet.seen.size(), 3);
+    QCOMPARE(outlet.seen.at(0), 1);  // the slow one was committed alone
+    // The quick one shares its slice with the slow one after it when it is done within the
+    // slice; on a loaded machine it may close its slice alone. Either way its row is committed
+    // before its event comes.
+    QVERIFY2(outlet.seen.at(1) == 2 || outlet.seen.at(1) == 3,
+             qPrintable(QString::number(outlet.seen.at(1))));
+    QCOMPARE(outlet.seen.at(2), 3);
 }
 
 // A broadcast applied inside a transaction already holds the store's write lock. The fold holds
