@@ -74,8 +74,10 @@ struct FakeStore {
             const QString payId =
                 QJsonDocument::fromJson(message.toUtf8()).object()["payId"].toString();
             if (!silent.contains(payId)) {
-                // The echo arrives a moment later, as from the link.
-                QTimer::singleShot(2, [this, payId] { registered.insert(payId); });
+                // Registered before the service first asks. An echo on a timer of its own raced
+                // the confirmation's time limit: on a loaded machine both came due together and
+                // the first poll, handled before the echo, gave up on a sale that was confirmed.
+                registered.insert(payId);
             }
         };
         b.deviceId = [] { return QStringLiteral("WIN_PC_user"); };
