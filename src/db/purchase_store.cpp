@@ -108,21 +108,25 @@ QFuture<ReadResult<QList<StoreCheck>>> PurchaseStore::getAllStoreChecksByProvide
     });
 }
 
+ReadResult<QList<StoreCheck>> PurchaseStore::readStoreChecksAddedSince(QSqlDatabase connection,
+                                                                       const QString& day) {
+    // A zero-padded ISO text sorts as its date, and an unpadded "-" date on or after the day
+    // never sorts before it: what comes in extra, the caller drops by its date.
+    const auto rows =
+        dbrecords::selectResult(connection,
+                                QStringLiteral("SELECT * FROM StoreCheck WHERE addedDate >= ? OR "
+                                               "instr(addedDate, '/') > 0"),
+                                {day});
+    if (!rows.ok)
+        return ReadResult<QList<StoreCheck>>::failure(rows.error);
+    return ReadResult<QList<StoreCheck>>::success(
+        readChecks(rows.value, "getStoreChecksAddedSince"));
+}
+
 QFuture<ReadResult<QList<StoreCheck>>> PurchaseStore::getStoreChecksAddedSinceAsync(
     const QString& day) {
-    return dbrecords::readOnWorker(_db, [day](QSqlDatabase connection) {
-        // A zero-padded ISO text sorts as its date, and an unpadded "-" date on or after the day
-        // never sorts before it: what comes in extra, the caller drops by its date.
-        const auto rows = dbrecords::selectResult(
-            connection,
-            QStringLiteral("SELECT * FROM StoreCheck WHERE addedDate >= ? OR "
-                           "instr(addedDate, '/') > 0"),
-            {day});
-        if (!rows.ok)
-            return ReadResult<QList<StoreCheck>>::failure(rows.error);
-        return ReadResult<QList<StoreCheck>>::success(
-            readChecks(rows.value, "getStoreChecksAddedSince"));
-    });
+    return dbrecords::readOnWorker(
+        _db, [day](QSqlDatabase connection) { return readStoreChecksAddedSince(connection, day); });
 }
 
 ReadResult<QList<StoreProvider>> PurchaseStore::readAllStoreProviders() {

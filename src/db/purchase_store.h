@@ -37,6 +37,8 @@ public:
     QFuture<ReadResult<QList<StoreCheck>>> getAllStoreChecksAsync();
     // The purchases registered on `day` ("YYYY-MM-DD") or later, and every one whose registration
     // is written with "/" (such a text does not sort as a date); the caller still checks each date.
+    static ReadResult<QList<StoreCheck>> readStoreChecksAddedSince(QSqlDatabase connection,
+                                                                   const QString& day);
     QFuture<ReadResult<QList<StoreCheck>>> getStoreChecksAddedSinceAsync(const QString& day);
     QFuture<ReadResult<QList<StoreCheck>>> getAllStoreChecksByProviderIdAsync(qint64 providerId);
     // Every supplier, or why they could not be read.

@@ -46,11 +46,8 @@ QList<StoreMainInvoice> SaleInvoiceStore::getStoreMainInvoices() {
         _db.selectRows(QStringLiteral("SELECT * FROM StoreMainInvoices ORDER BY id DESC")));
 }
 
-namespace {
-
-ReadResult<QList<StoreMainInvoice>> readInvoicesBetween(QSqlDatabase connection,
-                                                        const QString& endDate,
-                                                        const QString& startDate) {
+ReadResult<QList<StoreMainInvoice>> SaleInvoiceStore::readInvoicesBetween(
+    QSqlDatabase connection, const QString& endDate, const QString& startDate) {
     const auto rows = dbrecords::selectResult(
         connection, QStringLiteral("SELECT * FROM StoreMainInvoices WHERE date BETWEEN ? AND ?"),
         {recordfields::padDate(startDate), recordfields::padDate(endDate)});
@@ -60,8 +57,6 @@ ReadResult<QList<StoreMainInvoice>> readInvoicesBetween(QSqlDatabase connection,
     }
     return ReadResult<QList<StoreMainInvoice>>::success(readLenient(rows.value));
 }
-
-}  // namespace
 
 QList<StoreMainInvoice> SaleInvoiceStore::dateFilterStoreMainInvoices(const QString& endDate,
                                                                       const QString& startDate) {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -28,9 +29,13 @@ public:
     // bounds are zero-padded before they are compared with the stored texts.
     QList<StoreMainInvoice> dateFilterStoreMainInvoices(const QString& endDate,
                                                         const QString& startDate);
-    // The same read on a worker connection, for reports over long ranges.
+    // The same read on a worker connection, for reports over long ranges; the static form reads
+    // on a connection given, for a worker that sums the invoices before it hands them back.
     QFuture<ReadResult<QList<StoreMainInvoice>>> dateFilterStoreMainInvoicesAsync(
         const QString& endDate, const QString& startDate);
+    static ReadResult<QList<StoreMainInvoice>> readInvoicesBetween(QSqlDatabase connection,
+                                                                   const QString& endDate,
+                                                                   const QString& startDate);
     // One page of the same, newest first (date, then id).
     QList<StoreMainInvoice> dateFilterStoreMainInvoicesPaginated(const QString& endDate,
                                                                  const QString& startDate,

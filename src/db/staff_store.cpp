@@ -90,24 +90,25 @@ QList<QVariantMap> StaffStore::getAdvances(qint64 employeeId) {
         {employeeId});
 }
 
-QFuture<ReadResult<StaffTables>> StaffStore::readStaffTablesAsync() {
-    return dbrecords::readOnWorker(_db, [](QSqlDatabase connection) {
-        StaffTables tables;
-        const std::pair<QList<QVariantMap>*, const char*> reads[] = {
-            {&tables.employees, "SELECT * FROM StoreEmployees ORDER BY id ASC"},
-            {&tables.attendance, "SELECT * FROM EmployeeAttendance ORDER BY date DESC"},
-            {&tables.salarySlips,
-             "SELECT * FROM EmployeeSalarySlips ORDER BY year DESC, month DESC"},
-            {&tables.advances, "SELECT * FROM EmployeeAdvancePayments ORDER BY requestDate DESC"},
-        };
-        for (const auto& [rows, sql] : reads) {
-            const ReadResult<QList<QVariantMap>> read =
-                dbrecords::selectResult(connection, QString::fromLatin1(sql));
-            if (!read.ok) {
-                return ReadResult<StaffTables>::failure(read.error);
-            }
-            *rows = read.value;
+ReadResult<StaffTables> StaffStore::readStaffTables(QSqlDatabase connection) {
+    StaffTables tables;
+    const std::pair<QList<QVariantMap>*, const char*> reads[] = {
+        {&tables.employees, "SELECT * FROM StoreEmployees ORDER BY id ASC"},
+        {&tables.attendance, "SELECT * FROM EmployeeAttendance ORDER BY date DESC"},
+        {&tables.salarySlips, "SELECT * FROM EmployeeSalarySlips ORDER BY year DESC, month DESC"},
+        {&tables.advances, "SELECT * FROM EmployeeAdvancePayments ORDER BY requestDate DESC"},
+    };
+    for (const auto& [rows, sql] : reads) {
+        const ReadResult<QList<QVariantMap>> read =
+            dbrecords::selectResult(connection, QString::fromLatin1(sql));
+        if (!read.ok) {
+            return ReadResult<StaffTables>::failure(read.error);
         }
-        return ReadResult<StaffTables>::success(std::move(tables));
-    });
+        *rows = read.value;
+    }
+    return ReadResult<StaffTables>::success(std::move(tables));
+}
+
+QFuture<ReadResult<StaffTables>> StaffStore::readStaffTablesAsync() {
+    return dbrecords::readOnWorker(_db, &StaffStore::readStaffTables);
 }

@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QSqlDatabase>
 #include <QVariantMap>
 
 class DB;
@@ -40,7 +41,9 @@ public:
     QList<QVariantMap> getAdvances(qint64 employeeId);
 
     // The four tables read on a worker connection, so the staff page's reload after every
-    // broadcast never holds the UI thread.
+    // broadcast never holds the UI thread. The static form reads on a connection given, for a
+    // worker that works further on the tables before it hands them back.
+    static ReadResult<StaffTables> readStaffTables(QSqlDatabase connection);
     QFuture<ReadResult<StaffTables>> readStaffTablesAsync();
 
 private:

@@ -1,5 +1,6 @@
 #include "screens/employees/store_employees_screen.h"
 #include "db/staff_store.h"
+#include "db/db_record_helpers.h"
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
@@ -12,10 +13,10 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"
+#include "util/worker_result.h"
 
 #include <QEvent>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,12 @@
 namespace {
 
 constexpr int kPage = 10;
+
+// The four tables with their summary, both made on the worker.
+struct LoadedStaff {
+    StaffTables tables;
+    staff::Summary summary;
+};
 
 QString textOr(const QVariantMap& row, const char* key, const QString& fallback) {
     const QVariant value = row.value(QLatin1String(key));
@@ -239,26 +246,27 @@ void StoreEmployeesScreen::setCurrentTab(int tab) {
 
 void StoreEmployeesScreen::loadDashboardData() {
     const int generation = ++_loadGeneration;
-    using Loaded = std::pair<ReadResult<StaffTables>, staff::Summary>;
-    auto* watcher = new QFutureWatcher<Loaded>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        Loaded result = watcher->result();
-        // A failed read changes nothing; an older load that ends late is dropped.
-        if (!result.first.ok || generation != _loadGeneration) {
-            return;
-        }
-        _applyTables(std::move(result.first.value), result.second);
-    });
     // The summary walks every attendance row: worked out on the worker beside the read.
     const QDate today = _options.today();
-    watcher->setFuture(StaffStore(DB::instance())
-                           .readStaffTablesAsync()
-                           .then([today](ReadResult<StaffTables> read) {
-                               const staff::Summary summary =
-                                   read.ok ? staff::summarize(read.value, today) : staff::Summary{};
-                               return Loaded{std::move(read), summary};
-                           }));
+    workerresult::onResult(
+        this,
+        dbrecords::readOnWorker(
+            DB::instance(),
+            [today](QSqlDatabase connection) {
+                ReadResult<StaffTables> read = StaffStore::readStaffTables(connection);
+                if (!read.ok) {
+                    return ReadResult<LoadedStaff>::failure(read.error);
+                }
+                const staff::Summary summary = staff::summarize(read.value, today);
+                return ReadResult<LoadedStaff>::success({std::move(read.value), summary});
+            }),
+        [this, generation](ReadResult<LoadedStaff> loaded) {
+            // A failed read changes nothing; an older load that ends late is dropped.
+            if (!loaded.ok || generation != _loadGeneration) {
+                return;
+            }
+            _applyTables(std::move(loaded.value.tables), loaded.value.summary);
+        });
 }
 
 void StoreEmployeesScreen::_applyTables(StaffTables tables, const staff::Summary& summary) {

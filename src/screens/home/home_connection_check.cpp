@@ -11,6 +11,7 @@
 #include "screens/auth/auth_ports.h"
 #include "db/db.h"
 #include "db/staff_store.h"
+#include "db/db_record_helpers.h"
 #include "db/read_result.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
@@ -20,11 +21,10 @@
 #include "providers/statistics_provider.h"
 #include "services/http_client.h"
 #include "util/json_number.h"
+#include "util/worker_result.h"
 #include "db/account_store.h"
 
 #include <QDebug>
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QUrl>
@@ -108,27 +108,28 @@ HomePorts defaultHomePorts() {
         return found ? found : page->window()->findChild<InvoiceState*>();
     };
     ports.loadStaff = [](QObject* guard, std::function<void(std::optional<staff::Summary>)> done) {
-        using Loaded = std::optional<staff::Summary>;
-        auto* watcher = new QFutureWatcher<Loaded>(guard);
-        QObject::connect(watcher, &QFutureWatcher<Loaded>::finished, guard,
-                         [watcher, done = std::move(done)] {
-                             watcher->deleteLater();
-                             done(watcher->result());
-                         });
-        const QDate today = Clock::system().now().date();
+        const auto handBack = [done = std::move(done)](const ReadResult<staff::Summary>& read) {
+            done(read.ok ? std::optional<staff::Summary>(read.value) : std::nullopt);
+        };
         if (!DB::instance().isOpen()) {
-            watcher->setFuture(QtFuture::makeReadyFuture(Loaded{}));
+            workerresult::answerLater(guard, ReadResult<staff::Summary>::failure(QString()),
+                                      handBack);
             return;
         }
         // The summary walks every attendance row: worked out on the worker beside the read.
-        watcher->setFuture(StaffStore(DB::instance())
-                               .readStaffTablesAsync()
-                               .then([today](ReadResult<StaffTables> read) -> Loaded {
-                                   if (!read.ok) {
-                                       return std::nullopt;
-                                   }
-                                   return staff::summarize(read.value, today);
-                               }));
+        const QDate today = Clock::system().now().date();
+        workerresult::onResult(
+            guard,
+            dbrecords::readOnWorker(
+                DB::instance(),
+                [today](QSqlDatabase connection) {
+                    const ReadResult<StaffTables> read = StaffStore::readStaffTables(connection);
+                    if (!read.ok) {
+                        return ReadResult<staff::Summary>::failure(read.error);
+                    }
+                    return ReadResult<staff::Summary>::success(staff::summarize(read.value, today));
+                }),
+            handBack);
     };
     ports.syncService = [] { return &SyncService::instance(); };
     ports.reconnect = [](QWidget* context) { reconnectFromShell(context); };

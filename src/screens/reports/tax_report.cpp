@@ -16,8 +16,9 @@
 #include "util/date_text.h"
 #include "util/money_text.h"
 #include "db/sale_invoice_store.h"
+#include "db/db_record_helpers.h"
+#include "util/worker_result.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,10 +28,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 namespace {
+
+// A range's invoices with their summary, both made on the worker.
+struct RangeInvoices {
+    QList<StoreMainInvoice> invoices;
+    profitreport::Summary summary;
+};
 
 const QDate kFirstDay = JalaliDatePicker::fromJalali(1385, 8, 1);
 const QDate kLastDay = JalaliDatePicker::fromJalali(1450, 9, 1);
@@ -169,37 +175,38 @@ void TaxReport::filterDate(const QString& first, const QString& last) {
     _isLoading = true;
     _redrawList();
     const quint64 serial = ++_serial;
-    using Loaded = std::pair<ReadResult<QList<StoreMainInvoice>>, profitreport::Summary>;
-    auto* watcher = new QFutureWatcher<Loaded>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
-        watcher->deleteLater();
-        if (serial != _serial) {
-            return;  // a later range replaces this one
-        }
-        Loaded answer = watcher->result();
-        _isLoading = false;
-        if (!answer.first.ok) {
+    // The invoices are read and summed on the worker; the summary is worked out once per range.
+    workerresult::onResult(
+        this,
+        dbrecords::readOnWorker(
+            DB::instance(),
+            [first, last](QSqlDatabase connection) {
+                ReadResult<QList<StoreMainInvoice>> read =
+                    SaleInvoiceStore::readInvoicesBetween(connection, last, first);
+                if (!read.ok) {
+                    return ReadResult<RangeInvoices>::failure(read.error);
+                }
+                const profitreport::Summary summary = profitreport::summarize(read.value);
+                return ReadResult<RangeInvoices>::success({std::move(read.value), summary});
+            }),
+        [this, serial](ReadResult<RangeInvoices> answer) {
+            if (serial != _serial) {
+                return;  // a later range replaces this one
+            }
+            _isLoading = false;
+            if (!answer.ok) {
+                _redrawList();
+                showError(this, QStringLiteral("خطا در خواندن فاکتورها"));
+                emit loadFailed(answer.error);
+                return;
+            }
+            _allInvoices = std::move(answer.value.invoices);
+            _summary = answer.value.summary;
+            _visibleCount = std::min<int>(kPageSize, int(_allInvoices.size()));
             _redrawList();
-            showError(this, QStringLiteral("خطا در خواندن فاکتورها"));
-            emit loadFailed(answer.first.error);
-            return;
-        }
-        _allInvoices = std::move(answer.first.value);
-        _summary = answer.second;
-        _visibleCount = std::min<int>(kPageSize, int(_allInvoices.size()));
-        _redrawList();
-        _redrawSummary();
-        emit loaded();
-    });
-    // The invoices are read and summed on workers; the summary is worked out once per range.
-    QFuture<ReadResult<QList<StoreMainInvoice>>> read =
-        SaleInvoiceStore(DB::instance()).dateFilterStoreMainInvoicesAsync(last, first);
-    watcher->setFuture(
-        read.then(QtFuture::Launch::Async, [](ReadResult<QList<StoreMainInvoice>> result) {
-            const profitreport::Summary summary =
-                result.ok ? profitreport::summarize(result.value) : profitreport::Summary{};
-            return Loaded{std::move(result), summary};
-        }));
+            _redrawSummary();
+            emit loaded();
+        });
 }
 
 void TaxReport::loadMoreInvoices() {

@@ -15,6 +15,8 @@
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 #include "db/purchase_store.h"
+#include "db/db_record_helpers.h"
+#include "util/worker_result.h"
 
 #include <QAction>
 #include <QChartView>
@@ -289,20 +291,23 @@ void StoreProviderDetail::getData() {
     _stack->setCurrentIndex(0);
     const int run = ++_run;
     const QDateTime at = now();
-    PurchaseStore(DB::instance())
-        .getAllStoreChecksByProviderIdAsync(_providerId)
-        .then(QtFuture::Launch::Sync,
-              [at](const ReadResult<QList<StoreCheck>>& read) {
-                  // Still on the worker: copies, line sums, totals and chart in one pass.
-                  if (!read.ok) {
-                      suppliers::DetailData failed;
-                      failed.ok = false;
-                      failed.error = read.error;
-                      return failed;
-                  }
-                  return suppliers::detailData(read.value, at);
-              })
-        .then(this, [this, run](const suppliers::DetailData& data) {
+    workerresult::onResult(
+        this,
+        dbrecords::readOnWorker(DB::instance(),
+                                [at, providerId = _providerId](QSqlDatabase connection) {
+                                    const ReadResult<QList<StoreCheck>> read =
+                                        PurchaseStore::readStoreChecks(connection, providerId);
+                                    // Copies, line sums, totals and chart in one pass, on the
+                                    // worker.
+                                    if (!read.ok) {
+                                        suppliers::DetailData failed;
+                                        failed.ok = false;
+                                        failed.error = read.error;
+                                        return failed;
+                                    }
+                                    return suppliers::detailData(read.value, at);
+                                }),
+        [this, run](const suppliers::DetailData& data) {
             if (run == _run)
                 _loaded(data);
         });

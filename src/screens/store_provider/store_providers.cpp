@@ -13,6 +13,8 @@
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 #include "db/purchase_store.h"
+#include "db/db_record_helpers.h"
+#include "util/worker_result.h"
 
 #include <QAction>
 #include <QChartView>
@@ -425,20 +427,24 @@ void StoreProviders::_startChart() {
     _chartFailed = false;
     const int run = ++_chartRun;
     const QDateTime at = now();
-    PurchaseStore(DB::instance())
-        // The day before the cut-off: a record of that day may still lie inside the 60 days.
-        .getStoreChecksAddedSinceAsync(datetext::writeDate(at.addDays(-61).date()))
-        .then(QtFuture::Launch::Sync,
-              [at](const ReadResult<QList<StoreCheck>>& read) {
-                  // Still on the worker: the points are summed where the rows were read.
-                  ReadResult<QList<suppliers::NewChartData>> out;
-                  out.ok = read.ok;
-                  out.error = read.error;
-                  if (read.ok)
-                      out.value = suppliers::listChartPoints(read.value, at);
-                  return out;
-              })
-        .then(this, [this, run](const ReadResult<QList<suppliers::NewChartData>>& points) {
+    // The day before the cut-off: a record of that day may still lie inside the 60 days.
+    const QString since = datetext::writeDate(at.addDays(-61).date());
+    workerresult::onResult(
+        this,
+        dbrecords::readOnWorker(DB::instance(),
+                                [at, since](QSqlDatabase connection) {
+                                    const ReadResult<QList<StoreCheck>> read =
+                                        PurchaseStore::readStoreChecksAddedSince(connection, since);
+                                    // The points are summed on the worker, where the rows were
+                                    // read.
+                                    ReadResult<QList<suppliers::NewChartData>> out;
+                                    out.ok = read.ok;
+                                    out.error = read.error;
+                                    if (read.ok)
+                                        out.value = suppliers::listChartPoints(read.value, at);
+                                    return out;
+                                }),
+        [this, run](const ReadResult<QList<suppliers::NewChartData>>& points) {
             if (run != _chartRun)
                 return;  // a later reload replaced this computation
             if (!points.ok)

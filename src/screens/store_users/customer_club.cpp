@@ -16,6 +16,7 @@
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 #include "util/digits.h"
+#include "util/worker_result.h"
 #include "components/digit_field_validator.h"
 #include "db/account_store.h"
 #include "db/customer_store.h"
@@ -240,14 +241,13 @@ void CustomerClub::startLottery() {
     input.endDate = _endDate;
     // The invoice read, the filter and the draw run on a worker with a connection of its own.
     std::shared_ptr<RandomSource> random = _random;
-    QPointer<CustomerClub> self(this);
-    dbrecords::readOnWorker(DB::instance(), [input, random](QSqlDatabase connection) {
-        return customerclub::readAndDraw(connection, input, *random);
-    }).then(this, [self](const customerclub::LotteryOutcome& outcome) {
-        if (self) {
-            self->_finishDraw(outcome);
-        }
-    });
+    workerresult::onResult(
+        this,
+        dbrecords::readOnWorker(DB::instance(),
+                                [input, random](QSqlDatabase connection) {
+                                    return customerclub::readAndDraw(connection, input, *random);
+                                }),
+        [this](const customerclub::LotteryOutcome& outcome) { _finishDraw(outcome); });
 }
 
 void CustomerClub::_finishDraw(const customerclub::LotteryOutcome& outcome) {

@@ -11,6 +11,7 @@
 #include "theme/material_icon.h"
 #include "util/json_number.h"
 #include "util/digits.h"
+#include "util/worker_result.h"
 #include "db/customer_store.h"
 
 #include <QFrame>
@@ -189,14 +190,11 @@ void StoreUsersList::_loadUsersPage() {
         return;
     }
     // The purchase orders rank every customer's total: read on a worker.
-    QPointer<StoreUsersList> self(this);
-    CustomerStore(DB::instance())
-        .readStoreUsersPageAsync(order, offset)
-        .then(this, [self, generation](const ReadResult<QList<StoreUser>>& page) {
-            if (self) {
-                self->_appendPage(page, generation);
-            }
-        });
+    workerresult::onResult(this,
+                           CustomerStore(DB::instance()).readStoreUsersPageAsync(order, offset),
+                           [this, generation](const ReadResult<QList<StoreUser>>& page) {
+                               _appendPage(page, generation);
+                           });
 }
 
 void StoreUsersList::_appendPage(const ReadResult<QList<StoreUser>>& page, quint64 generation) {
@@ -256,16 +254,17 @@ void StoreUsersList::_runSearch(const QString& text) {
     }
     // "%" and "_" typed by the user act as wildcards, but only ever as a bound value.
     const QString pattern = QLatin1Char('%') + wanted.toLower() + QLatin1Char('%');
-    QPointer<StoreUsersList> self(this);
-    CustomerStore(DB::instance())
-        .searchStoreUsersAsync(pattern, CustomerStore::customerOrderFromKey(_sortKey))
-        .then(this, [self, generation](const ReadResult<QList<StoreUser>>& found) {
+    workerresult::onResult(
+        this,
+        CustomerStore(DB::instance())
+            .searchStoreUsersAsync(pattern, CustomerStore::customerOrderFromKey(_sortKey)),
+        [this, generation](const ReadResult<QList<StoreUser>>& found) {
             // The latest search wins; a failed one leaves the previous results shown.
-            if (!self || generation != self->_searchGeneration || !found.ok) {
+            if (generation != _searchGeneration || !found.ok) {
                 return;
             }
-            self->_searchResults = found.value;
-            self->_showList();
+            _searchResults = found.value;
+            _showList();
         });
 }
 
