@@ -1,10 +1,13 @@
 #include "db/sold_line_fold.h"
 
+#include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "db/worker_write_connection.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -13,6 +16,17 @@ namespace {
 
 bool isReadOnly(const QSqlDatabase& connection) {
     return connection.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+}
+
+// Whether the calling thread is inside a transaction of the store's own connection (DB). That
+// connection is used on the application's thread and counts its transactions there; another
+// thread is never inside them, and must not read the count.
+bool insideStoreTransaction() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() != app->thread()) {
+        return false;
+    }
+    return DB::instance().transactionDepth() > 0;
 }
 
 }  // namespace
@@ -135,6 +149,12 @@ bool SoldLineFolder::waitUntilIdle(int timeoutMs) {
 }
 
 std::unique_lock<std::mutex> SoldLineFolder::writerTurn() {
+    // A batch holds the turn while it waits for the store's write lock, which a transaction of
+    // the store's connection holds (or may take first): waiting here would stall the writer until
+    // the batch's wait ran out, and fail the batch. The writer goes on; the batch follows.
+    if (insideStoreTransaction()) {
+        return {};
+    }
     return std::unique_lock<std::mutex>(_turn);
 }
 

@@ -72,7 +72,9 @@ public:
     bool waitUntilIdle(int timeoutMs);
     // Held by a writer of invoices over its transaction: the fold starts no batch while it is
     // held, and a writer that comes during a batch waits for the batch's end here rather than
-    // sleeping in SQLite's busy wait.
+    // sleeping in SQLite's busy wait. Taken inside a transaction of the store's connection, on
+    // its thread, it is not waited for and holds nothing (the lock owns no mutex): a batch may
+    // be waiting for the write lock that transaction holds.
     std::unique_lock<std::mutex> writerTurn();
 
 private:

@@ -105,11 +105,9 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
 
         HeldEvents events;
         broadcast::BranchResult result = broadcast::BranchResult::Applied;
-        // A burst's slice holds the turn already. Inside a transaction this connection holds
-        // the store's write lock: waiting for the turn then would wait for a fold that waits for
-        // that lock.
+        // A burst's slice holds the turn already.
         std::unique_lock<std::mutex> turn;
-        if (_sliceEvents == nullptr && DB::instance().transactionDepth() == 0) {
+        if (_sliceEvents == nullptr) {
             turn = SoldLineFolder::instance().writerTurn();
         }
         const bool committed = _database.transaction([&] {

@@ -11,6 +11,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 // A sale's sold lines are worked out after its commit. Every read in between (on the main
 // connection, which folds the noted invoices, and on a worker's read-only one, which reads
@@ -274,6 +277,64 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(noted() < before, 10000);
         SoldLineFolder::instance().setEnabled(false);
         QVERIFY(SoldLineFolder::instance().waitUntilIdle(5000));
+    }
+
+    // A fold's batch holds the turn while it waits for the store's write lock. A writer inside a
+    // transaction of the store's connection holds that lock: waiting for the turn there would
+    // stall both until the fold's wait ran out, so the turn is not waited for there. Anywhere
+    // else it is, also on another thread while that connection is inside a transaction.
+    void turnInsideATransactionIsNotWaitedFor_data() {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::addColumn<bool>("onWorker");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("in a transaction") << true << false << false;
+        QTest::newRow("outside a transaction") << false << false << true;
+        QTest::newRow("on a worker during a transaction") << true << true << true;
+    }
+    void turnInsideATransactionIsNotWaitedFor() {
+        QFETCH(bool, inTransaction);
+        QFETCH(bool, onWorker);
+        QFETCH(bool, waits);
+        constexpr auto kHeld = std::chrono::milliseconds(500);
+        std::atomic<bool> held{false};
+        std::thread batch([&held, kHeld] {
+            const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
+            held = true;
+            std::this_thread::sleep_for(kHeld);
+        });
+        while (!held) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        bool owned = false;
+        qint64 waitedMs = -1;
+        const auto takeTurn = [&] {
+            QElapsedTimer waited;
+            waited.start();
+            const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
+            waitedMs = waited.elapsed();
+            owned = turn.owns_lock();
+        };
+        const auto takeTurnWhere = [&] {
+            if (onWorker) {
+                std::thread(takeTurn).join();
+            } else {
+                takeTurn();
+            }
+        };
+        if (inTransaction) {
+            QVERIFY(DB::instance().transaction([&] {
+                takeTurnWhere();
+                return true;
+            }));
+        } else {
+            takeTurnWhere();
+        }
+        batch.join();
+        QCOMPARE(owned, waits);
+        if (!waits) {
+            QVERIFY2(waitedMs < kHeld.count() / 2,
+                     qPrintable(QStringLiteral("waited %1 ms").arg(waitedMs)));
+        }
     }
 };
 

@@ -3,7 +3,6 @@
 #include <QAction>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 
 #include "constants.h"
 #include "screens/invoice/counter/invoice_line_card.h"
+#include "screens/invoice/counter/lay_out_now.h"
 #include "screens/invoice/counter/wrapped_label.h"
 #include "services/searched_barcode_state.h"
 #include "screens/invoice/counter/all_product_for_order.h"
@@ -306,7 +306,7 @@ void InvoicePanel::refresh() {
     lower->setEnabled(true);
     column->setEnabled(true);
     column->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layOutNow();
 }
 
 QList<InvoiceLineCard*> InvoicePanel::_rebuildLines() {

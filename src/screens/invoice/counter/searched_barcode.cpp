@@ -31,6 +31,7 @@
 #include "screens/invoice/counter/counter_key_handler.h"
 #include "screens/invoice/counter/customer_card.h"
 #include "screens/invoice/counter/invoice_line_card.h"
+#include "screens/invoice/counter/lay_out_now.h"
 #include "screens/invoice/counter/invoice_shortcuts_dialog.h"
 #include "screens/setting/sms_template_selector_page.h"
 #include "screens/components/message_button.h"
@@ -415,7 +416,7 @@ void SearchedBarcode::_buildScannerStatusBadge() {
     _scannerBadge->setText(QStringLiteral("<span style='color:%1'>●</span> %2")
                                .arg(cssColor(colour), _state->scannerStatusText().toHtmlEscaped()));
     // The bar takes the badge's new width before the next paint, not in a second paint after it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layOutNow();
 }
 
 void SearchedBarcode::_showInvoiceShortcutsDialog() {

@@ -7,9 +7,10 @@ WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, 
 }
 
 int WrappedLabel::heightForWidth(int width) const {
-    if (_measuredText != text()) {
+    MeasuredWith settings = _settings();
+    if (settings != _measuredWith) {
         _forget();
-        _measuredText = text();
+        _measuredWith = std::move(settings);
     }
     for (const Measured& m : _measured) {
         if (m.width == width) {
@@ -34,6 +35,10 @@ bool WrappedLabel::event(QEvent* event) {
             break;
     }
     return QLabel::event(event);
+}
+
+WrappedLabel::MeasuredWith WrappedLabel::_settings() const {
+    return MeasuredWith{text(), textFormat(), alignment(), indent(), margin(), wordWrap()};
 }
 
 void WrappedLabel::_forget() const {

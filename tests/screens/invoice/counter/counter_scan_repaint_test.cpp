@@ -1,4 +1,3 @@
-#include "bus/safe_background_service.h"
 #include "db/db.h"
 #include "screens/invoice/counter/counter_key_handler.h"
 #include "screens/invoice/counter/invoice_line_card.h"
@@ -6,6 +5,7 @@
 #include "screens/invoice/counter/searched_barcode.h"
 #include "services/searched_barcode_state.h"
 #include "support/broadcast_fixture.h"
+#include "support/shown_counter.h"
 #include "support/test_env.h"
 #include "db/settings_store.h"
 
@@ -63,23 +63,6 @@ void scanInto(SearchedBarcode* counter, const QString& code) {
     QApplication::processEvents();
 }
 
-// A counter shown in a window of its own, fed by scans as a scanner would.
-struct ShownCounter {
-    SafeBackgroundService bus;
-    CounterServices services;
-    QWidget window;
-    SearchedBarcode* counter = nullptr;
-
-    explicit ShownCounter(int height) {
-        services.bus = &bus;
-        services.refreshPendingCount = [] {};
-        window.resize(1400, height);
-        counter = new SearchedBarcode(QString(), services, &window);
-        counter->resize(window.size());
-        window.show();
-    }
-};
-
 }  // namespace
 
 // A scanned line changes the invoice's rows and totals; the counter's bars around them stay as
@@ -112,7 +95,7 @@ private slots:
         QFETCH(bool, afterEmptiedInvoice);
         ShownCounter shown(1300);
         SearchedBarcode* counter = shown.counter;
-        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QVERIFY(shown.waitUntilReady());
         counter->state()._resetInvoice();
         QApplication::processEvents();
         if (afterEmptiedInvoice) {
@@ -165,7 +148,7 @@ private slots:
     void scanLeavesTheBarsAsTheyAre() {
         ShownCounter shown(900);
         SearchedBarcode* counter = shown.counter;
-        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QVERIFY(shown.waitUntilReady());
 
         const auto scan = [counter](const QString& code) { scanInto(counter, code); };
         scan(barcodeOf(1));  // the first scan may settle what a fresh counter shows
@@ -193,7 +176,7 @@ private slots:
         // Tall enough for the three lines without a scroll bar (its coming repaints the panel).
         ShownCounter shown(1300);
         SearchedBarcode* counter = shown.counter;
-        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QVERIFY(shown.waitUntilReady());
         const auto scan = [counter](const QString& code) { scanInto(counter, code); };
         counter->state()._resetInvoice();  // an invoice left from another test comes back
         QApplication::processEvents();

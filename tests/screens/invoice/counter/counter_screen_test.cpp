@@ -38,6 +38,7 @@
 #include "screens/invoice/counter/voice_listening_dialog.h"
 #include "support/fake_timeline.h"
 #include "support/recording_speech_recognition.h"
+#include "support/shown_counter.h"
 #include "support/shown_message.h"
 #include "server/http_routes.h"
 #include "server/test_server.h"
@@ -60,30 +61,22 @@ StoreProducts product(qint64 id, const QString& kID, const QString& image = QStr
 
 class CounterScreenTest : public QObject {
     Q_OBJECT
-    SafeBackgroundService _bus;
     FakeClock _clock{QDateTime::fromMSecsSinceEpoch(1'700'000'000'000)};
     std::unique_ptr<TestServer> _server;
 
-    std::unique_ptr<SearchedBarcode> openCounter(const QString& barcode = QString()) {
-        CounterServices s;
-        s.bus = &_bus;
-        s.refreshPendingCount = [] {};
-        s.clock = &_clock;
-        auto counter = std::make_unique<SearchedBarcode>(barcode, s);
-        counter->resize(1400, 860);
-        counter->show();
-        if (!QTest::qWaitForWindowExposed(counter.get())) {
+    std::unique_ptr<ShownCounter> openCounter(const QString& barcode = QString()) {
+        auto shown = std::make_unique<ShownCounter>(860, &_clock, barcode);
+        if (!shown->waitUntilReady()) {
             return nullptr;
         }
-        QTest::qWait(0);  // the first frame
-        return counter;
+        return shown;
     }
     // Keys as a scanner types them: through the window, with the clock still.
-    static void scan(SearchedBarcode& counter, const QString& code) {
+    static void scan(ShownCounter& shown, const QString& code) {
         for (const QChar c : code) {
-            QTest::keyClick(counter.windowHandle(), c.toLatin1());
+            QTest::keyClick(shown.window.windowHandle(), c.toLatin1());
         }
-        QTest::keyClick(counter.windowHandle(), Qt::Key_Return);
+        QTest::keyClick(shown.window.windowHandle(), Qt::Key_Return);
     }
 
 private slots:
@@ -124,21 +117,22 @@ private slots:
 
     void tabsBarAndKeys() {
         {
-            auto counter = openCounter();
-            QVERIFY(counter);
+            auto shown = openCounter();
+            QVERIFY(shown);
+            SearchedBarcode* counter = shown->counter;
             InvoiceTabsBar* bar = counter->tabsBar();
             QVERIFY(bar);
             QCOMPARE(bar->findChildren<QPushButton*>("tabChip").size(), 1);
             QVERIFY(bar->findChildren<QToolButton*>("tabClose").isEmpty());
             counter->state().addProduct(*ProductStore(DB::instance()).getProductById(1));
-            QTest::keyClick(counter->windowHandle(), Qt::Key_T, Qt::ControlModifier);
+            QTest::keyClick(shown->window.windowHandle(), Qt::Key_T, Qt::ControlModifier);
             QTRY_COMPARE(bar->findChildren<QPushButton*>("tabChip").size(), 2);
             QCOMPARE(counter->tabs()->activeTabIndex(), 1);
             QVERIFY(counter->state().cartItems().isEmpty());
             QVERIFY(bar->findChildren<QPushButton*>("tabChip")[0]->text().endsWith(
                 QStringLiteral("1 قلم")));
             // Ctrl+W closes the empty active tab without a question.
-            QTest::keyClick(counter->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+            QTest::keyClick(shown->window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
             QTRY_COMPARE(counter->tabs()->invoiceTabs().size(), 1);
             QCOMPARE(counter->state().cartItems().size(), 1);
             // The offline badge while the link is down says so and starts nothing.
@@ -154,7 +148,7 @@ private slots:
             counter->findChild<QToolButton*>("backButton")->click();
         }
         auto again = openCounter();
-        QCOMPARE(again->state().cartItems().size(), 1);
+        QCOMPARE(again->counter->state().cartItems().size(), 1);
     }
 
     // The microphone in the search field opens the dialog; the heard words become lines once it
@@ -164,8 +158,9 @@ private slots:
         PlatformServices::instance().registerService<SpeechRecognition>(
             QString::fromLatin1(platform_service_names::speechRecognition),
             std::unique_ptr<SpeechRecognition>(speech));
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         FakeTimeline time;
         counter->setVoiceScheduler([&time](QWidget* c, int ms, std::function<void()> a) {
             time.schedule(c, ms, std::move(a));
@@ -206,8 +201,9 @@ private slots:
     }
 
     void layout() {
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         QVERIFY(counterShortcutsActive());
         QCOMPARE(counter->shortcutsButton()->text(), QStringLiteral("F1 کلیدها"));
         QCOMPARE(counter->findChild<QLabel*>("onlineText")->text(), QStringLiteral("آنلاین"));
@@ -231,7 +227,7 @@ private slots:
         counter->onlineSwitch()->click();
         QCOMPARE(counter->findChild<QLabel*>("onlineText")->text(), QStringLiteral("آفلاین"));
         QCOMPARE(SettingsStore(DB::instance()).getOnlineApp(), std::optional<bool>(false));
-        counter.reset();
+        shown.reset();
         QVERIFY(!counterShortcutsActive());
     }
 
@@ -251,8 +247,8 @@ private slots:
     // shows the placeholder. The bare folder address is never asked for.
     void gridPictures() {
         testserver::HttpState& http = testserver::HttpState::of(*_server);
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
         QTRY_VERIFY(
             ProductPictureCache::instance().cached(_server->baseAddress() + "media/p1.jpg"));
         QCOMPARE(ProductPictureCache::instance()
@@ -262,7 +258,7 @@ private slots:
         QTRY_VERIFY(ProductStore(DB::instance()).getProductById(2)->image.isEmpty());  // 404
         QTRY_VERIFY(
             ProductStore(DB::instance()).getProductById(3)->image.isEmpty());  // not served either
-        counter.reset();
+        shown.reset();
 
         // Now the host fails: 503 keeps the address.
         QVERIFY(bfix::exec(QStringLiteral("UPDATE StoreProducts SET image = '%1media/down.jpg' "
@@ -270,7 +266,8 @@ private slots:
                                .arg(_server->baseAddress())));
         ProductPictureCache::instance().reset();
         http.mediaFailureStatus = 503;
-        counter = openCounter();
+        shown = openCounter();
+        QVERIFY(shown);
         QTRY_VERIFY(
             ProductPictureCache::instance().failed(_server->baseAddress() + "media/down.jpg"));
         QCoreApplication::processEvents();
@@ -295,8 +292,9 @@ private slots:
         const QString missing = _server->baseAddress() + QStringLiteral("media/missing.jpg");
         const QString setMissing =
             QStringLiteral("UPDATE StoreProducts SET image = '%1' WHERE id = %2");
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
         QTRY_VERIFY(ProductStore(DB::instance()).getProductById(2)->image.isEmpty());
         if (closedBeforeAnswer) {
@@ -306,7 +304,7 @@ private slots:
             ProductPictureCache::instance().reset();
             const qsizetype asked = http.requestsTo(QStringLiteral("media/missing.jpg")).size();
             (void)counter->catalogue()->grid()->grab();
-            counter.reset();
+            shown.reset();
             QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
             QCOMPARE(http.requestsTo(QStringLiteral("media/missing.jpg")).size(), asked + 1);
             QTRY_VERIFY(ProductStore(DB::instance()).getProductById(2)->image.isEmpty());
@@ -314,8 +312,9 @@ private slots:
             QVERIFY(
                 ProductStore(DB::instance()).insertProduct(product(5, "6261005", missing, "نان")));
             const qsizetype asked = http.requestsTo(QStringLiteral("media/missing.jpg")).size();
-            counter = openCounter();
-            QVERIFY(counter);
+            shown = openCounter();
+            QVERIFY(shown);
+            counter = shown->counter;
             QTRY_VERIFY(ProductStore(DB::instance()).getProductById(5)->image.isEmpty());
             QCOMPARE(http.requestsTo(QStringLiteral("media/missing.jpg")).size(), asked);
         }
@@ -325,14 +324,15 @@ private slots:
     // address failed nor clears a product, so one test's late answer cannot leak into the next.
     void resetDropsEarlierFetches() {
         const QString missing = _server->baseAddress() + QStringLiteral("media/missing.jpg");
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         QTRY_VERIFY(ProductPictureCache::instance().failed(missing));
         QVERIFY(bfix::exec(
             QStringLiteral("UPDATE StoreProducts SET image = '%1' WHERE id = 2").arg(missing)));
         ProductPictureCache::instance().reset();
         (void)counter->catalogue()->grid()->grab();  // fetches every card's picture again
-        counter.reset();
+        shown.reset();
         ProductPictureCache::instance().reset();
         // Every reply has been answered and deleted: the late answers have all arrived.
         QNetworkAccessManager* network = NetworkImageCache::instance().network();
@@ -344,9 +344,10 @@ private slots:
 
     // F1 through the window opens the list of eleven shortcuts; the button opens the same.
     void shortcutsDialog() {
-        auto counter = openCounter();
-        QVERIFY(counter);
-        QTest::keyClick(counter->windowHandle(), Qt::Key_F1);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
+        QTest::keyClick(shown->window.windowHandle(), Qt::Key_F1);
         QTRY_VERIFY(counter->shortcutsDialog());
         InvoiceShortcutsDialog* dialog = counter->shortcutsDialog();
         QCOMPARE(dialog->width(), 480);
@@ -359,24 +360,25 @@ private slots:
                                      "F10 / Ctrl+S", "F4 / Ctrl+U", "F6 / Ctrl+F", "Esc",
                                      "بارکد + Enter"}));
         // With the dialog above the counter, the counter's keys are off.
-        scan(*counter, QStringLiteral("6261001"));
+        scan(*shown, QStringLiteral("6261001"));
         QVERIFY(counter->state().cartItems().isEmpty());
         dialog->findChild<QPushButton*>(QStringLiteral("shortcutsOk"))->click();
         QTRY_VERIFY(!counter->shortcutsDialog());
-        scan(*counter, QStringLiteral("6261001"));
+        scan(*shown, QStringLiteral("6261001"));
         QCOMPARE(counter->state().cartItems().size(), 1);
     }
 
     // A scan into a focused field adds the product and takes the code out of the field; digits
     // typed there slowly and Enter stay the field's.
     void scansAndTypingInFields() {
-        auto counter = openCounter(QStringLiteral("6261003"));  // the opening barcode
-        QVERIFY(counter);
+        auto shown = openCounter(QStringLiteral("6261003"));  // the opening barcode
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         QTRY_COMPARE(counter->state().cartItems().size(), 1);
         QLineEdit* search = counter->panel()->productSearchField();
         search->setFocus();
         search->setText(QStringLiteral("نان "));
-        scan(*counter, QStringLiteral("6261001"));
+        scan(*shown, QStringLiteral("6261001"));
         QCOMPARE(counter->state().cartItems().size(), 2);
         QCOMPARE(search->text(), QStringLiteral("نان"));
         QVERIFY(!search->hasFocus());
@@ -386,20 +388,20 @@ private slots:
         phone->setFocus();
         for (const char c : {'6', '2', '6', '1', '0', '0', '2'}) {
             _clock.set(_clock.now().addMSecs(300));
-            QTest::keyClick(counter->windowHandle(), c);
+            QTest::keyClick(shown->window.windowHandle(), c);
         }
         _clock.set(_clock.now().addMSecs(300));
-        QTest::keyClick(counter->windowHandle(), Qt::Key_Return);
+        QTest::keyClick(shown->window.windowHandle(), Qt::Key_Return);
         QCOMPARE(counter->state().cartItems().size(), 2);
         QCOMPARE(phone->text(), QStringLiteral("6261002"));
         QCOMPARE(counter->state().customerPhoneText(), QStringLiteral("6261002"));
 
         // F6 and F4 move the focus; Esc takes it away.
-        QTest::keyClick(counter->windowHandle(), Qt::Key_F6);
+        QTest::keyClick(shown->window.windowHandle(), Qt::Key_F6);
         QVERIFY(search->hasFocus());
-        QTest::keyClick(counter->windowHandle(), Qt::Key_F4);
+        QTest::keyClick(shown->window.windowHandle(), Qt::Key_F4);
         QVERIFY(phone->hasFocus());
-        QTest::keyClick(counter->windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(shown->window.windowHandle(), Qt::Key_Escape);
         QVERIFY(!phone->hasFocus());
     }
 
@@ -413,8 +415,9 @@ private slots:
         user.phone = QStringLiteral("09121234567");
         user.lottery = 3000;
         QVERIFY(CustomerStore(DB::instance()).insertStoreUser(user));
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         counter->state().addProduct(*ProductStore(DB::instance()).getProductById(4));
         CustomerCard* card = counter->panel()->customerCard();
         QVERIFY(card->inputsInOneRow());
@@ -456,8 +459,9 @@ private slots:
         user.name = QStringLiteral("نیما");
         user.phone = QStringLiteral("09121234567");
         QVERIFY(CustomerStore(DB::instance()).insertStoreUser(user));
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         counter->state().addProduct(*ProductStore(DB::instance()).getProductById(4));
         CustomerCard* card = counter->panel()->customerCard();
         card->phoneField()->setFocus();
@@ -487,8 +491,9 @@ private slots:
     // Every sale at the counter ends in the print sheet itself, with its print, card-reader and
     // SMS actions; an offline sale is shown by its sequence number, not by its long local id.
     void printSheetAfterOfflineSale() {
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         counter->state().addProduct(*ProductStore(DB::instance()).getProductById(1));
         counter->state().approveFactor();
         QTRY_VERIFY(counter->printSheet());
@@ -517,8 +522,9 @@ private slots:
     // dialog adds on Enter.
     void cardMenu() {
         QVERIFY(bfix::exec(QStringLiteral("UPDATE StoreProducts SET kID = '' WHERE id = 4")));
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         CataloguePane* pane = counter->catalogue();
         const StoreProducts bread = *ProductStore(DB::instance()).getProductById(1);
         const StoreProducts plain = *ProductStore(DB::instance()).getProductById(4);
@@ -546,8 +552,9 @@ private slots:
 
     // The picker opens from the panel and its picks join the invoice.
     void pickerFromThePanel() {
-        auto counter = openCounter();
-        QVERIFY(counter);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
         counter->state().addProduct(*ProductStore(DB::instance()).getProductById(1));
         CustomModalBottomSheet* sheet = counter->panel()->openPicker();
         QVERIFY(sheet);

@@ -1,0 +1,24 @@
+#include "support/shown_counter.h"
+
+#include "screens/invoice/counter/searched_barcode.h"
+
+#include <QtTest>
+
+ShownCounter::ShownCounter(int height, Clock* clock, const QString& barcode) {
+    CounterServices services;
+    services.bus = &bus;
+    services.refreshPendingCount = [] {};
+    services.clock = clock;
+    window.resize(1400, height);
+    counter = new SearchedBarcode(barcode, services, &window);
+    counter->resize(window.size());
+    window.show();
+}
+
+bool ShownCounter::waitUntilReady() {
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return false;
+    }
+    QTest::qWait(0);  // the first frame
+    return true;
+}
