@@ -10,6 +10,7 @@
 #include "components/pdf_canvas.h"
 #include "components/pdf_face_data.h"
 #include "components/pdf_number_text.h"
+#include "components/pdf_stream_packer.h"
 
 namespace {
 
@@ -67,15 +68,6 @@ void appendNumbers(QByteArray& out, std::initializer_list<double> values) {
     }
 }
 
-// `data` as a zlib stream, as a PDF's FlateDecode holds it.
-QByteArray packed(const QByteArray& data) {
-    // The fastest level: a page's operators repeat enough to pack well at it. Qt's four bytes of
-    // length go; the rest is the zlib stream.
-    QByteArray zlib = qCompress(data, 1);
-    zlib.remove(0, std::min<qsizetype>(4, zlib.size()));
-    return zlib;
-}
-
 // A text string in UTF-16BE with its byte order mark, as hex.
 QByteArray utf16Hex(const QString& text) {
     QByteArray hex("<FEFF");
@@ -131,9 +123,7 @@ void PdfPageWriter::_beginObject(int number) {
 }
 
 void PdfPageWriter::_appendStream(const QByteArray& data) {
-    // Copied into the file and let go at once: qCompress's buffer has the room of the data
-    // before packing, and a month's pages kept in such buffers doubled the memory touched.
-    const QByteArray stream = packed(data);
+    const QByteArray& stream = _packer.packed(data);
     _out.append("<< /Length ");
     _out.append(QByteArray::number(stream.size()));
     _out.append(" /Filter /FlateDecode >>\nstream\n");

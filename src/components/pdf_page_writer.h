@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/pdf_stream_packer.h"
 #include "components/recent_text_cache.h"
 
 #include <QByteArray>
@@ -80,6 +81,7 @@ private:
     QList<qint64> _offsets;  // by object number - 1
     QList<int> _pages;       // page object numbers
     QByteArray _content;     // the current page's operators
+    PdfStreamPacker _packer;
     bool _pageOpen = false;
     QColor _fill;
     QColor _stroke;

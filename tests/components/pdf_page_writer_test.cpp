@@ -275,6 +275,40 @@ private slots:
         }
     }
 
+    // Every packed stream is a whole zlib stream of the length its dictionary gives, a blank
+    // page's too (it was once written with no bytes at all, which a strict reader refuses).
+    void streamsAreWholeEvenOnABlankPage_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("no page drawn on") << QStringList();
+        QTest::newRow("a blank page before a written one")
+            << (QStringList(kLinesPerPage, QString()) << QStringLiteral("سلام 123"));
+        QTest::newRow("a page of text") << QStringList(10, QStringLiteral("شیر 45493"));
+    }
+    void streamsAreWholeEvenOnABlankPage() {
+        QFETCH(QStringList, lines);
+        const QByteArray pdf = written(lines, false);
+        static const QRegularExpression streamStart(
+            QStringLiteral("/Length (\\d+)[^>]*/FlateDecode >>\nstream\n"));
+        int streams = 0;
+        for (auto match = streamStart.globalMatch(QString::fromLatin1(pdf)); match.hasNext();) {
+            const auto found = match.next();
+            const qsizetype length = found.captured(1).toLongLong();
+            const QByteArray stream = pdf.mid(found.capturedEnd(), length);
+            QVERIFY2(pdf.mid(found.capturedEnd() + length, 10) == "\nendstream",
+                     qPrintable(found.captured(0)));
+            // A zlib header (deflate, its check bits right) and at least an end block and the
+            // check sum after it.
+            QVERIFY2(stream.size() >= 8 && (stream[0] & 0x0F) == 8 &&
+                         ((quint8(stream[0]) << 8) | quint8(stream[1])) % 31 == 0,
+                     qPrintable(found.captured(0)));
+            ++streams;
+        }
+        // The pages, and once text is drawn the face's file and its character map.
+        QVERIFY(streams >= (lines.isEmpty() ? 1 : 3));
+        QCOMPARE(printedpdf::pageCount(pdf),
+                 std::max(1, int((lines.size() + kLinesPerPage - 1) / kLinesPerPage)));
+    }
+
     // A cancelled writing gives no bytes, so no half report is saved or printed as done.
     void cancelledWritingGivesNoPdf() {
         auto sales = std::make_shared<salereportpdf::Input>();
