@@ -71,6 +71,8 @@ private:
     void _setFill(const QColor& color);
     void _setStroke(const QColor& color);
     int _newObject();
+    // At least `bytes` free at the end of the file's buffer.
+    void _makeRoom(qsizetype bytes);
     void _beginObject(int number);
     // `data` packed as the stream of the object begun last.
     void _appendStream(const QByteArray& data);
