@@ -5,11 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "components/pdf_canvas.h"
 #include "components/pdf_face_data.h"
 #include "components/pdf_number_text.h"
+#include "components/pdf_stream_packer.h"
 
 namespace {
 
@@ -67,13 +74,24 @@ void appendNumbers(QByteArray& out, std::initializer_list<double> values) {
     }
 }
 
-// `data` as a zlib stream, as a PDF's FlateDecode holds it.
-QByteArray packed(const QByteArray& data) {
-    // The fastest level: a page's operators repeat enough to pack well at it. Qt's four bytes of
-    // length go; the rest is the zlib stream.
-    QByteArray zlib = qCompress(data, 1);
-    zlib.remove(0, std::min<qsizetype>(4, zlib.size()));
-    return zlib;
+// The file's buffer starts this large and doubles.
+constexpr qsizetype kFirstRoom = qsizetype(2) << 20;
+
+// Asks for `bytes` at `data`, not yet touched, to be given in large pages: on a virtual machine
+// each small page's first touch costs tens of microseconds, which for a month's 8 MB file was
+// more than packing it. Only advice: where it is not taken the buffer works as any other.
+void adviseLargePages(char* data, qsizetype bytes) {
+#ifdef Q_OS_LINUX
+    static const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr start = (quintptr(data) + page - 1) & ~(page - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(page - 1);
+    if (end > start) {
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
 }
 
 // A text string in UTF-16BE with its byte order mark, as hex.
@@ -108,7 +126,7 @@ struct PdfPageWriter::Face {
 
 PdfPageWriter::PdfPageWriter(const QSizeF& pagePoints, const QPointF& origin)
     : _page(pagePoints), _origin(origin), _texts(kMostShapedTexts) {
-    _out.reserve(1 << 16);
+    _makeRoom(kFirstRoom);
     _out.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     _newObject();  // 1: the catalog
     _newObject();  // 2: the page tree
@@ -124,16 +142,31 @@ int PdfPageWriter::_newObject() {
     return int(_offsets.size());
 }
 
+void PdfPageWriter::_makeRoom(qsizetype bytes) {
+    if (_out.capacity() - _out.size() >= bytes) {
+        return;
+    }
+    // A new buffer advised before anything is written in it, the file so far copied over.
+    const qsizetype room = std::max({kFirstRoom, _out.capacity() * 2, _out.size() + bytes});
+    QByteArray larger(room, Qt::Uninitialized);
+    adviseLargePages(larger.data(), room);
+    if (!_out.isEmpty()) {
+        std::memcpy(larger.data(), _out.constData(), size_t(_out.size()));
+    }
+    larger.truncate(_out.size());
+    _out.swap(larger);
+}
+
 void PdfPageWriter::_beginObject(int number) {
+    _makeRoom(4096);  // an object's dictionary; a stream asks for its own room
     _offsets[number - 1] = _out.size();
     _out.append(QByteArray::number(number));
     _out.append(" 0 obj\n");
 }
 
 void PdfPageWriter::_appendStream(const QByteArray& data) {
-    // Copied into the file and let go at once: qCompress's buffer has the room of the data
-    // before packing, and a month's pages kept in such buffers doubled the memory touched.
-    const QByteArray stream = packed(data);
+    const QByteArray& stream = _packer.packed(data);
+    _makeRoom(stream.size() + 128);
     _out.append("<< /Length ");
     _out.append(QByteArray::number(stream.size()));
     _out.append(" /Filter /FlateDecode >>\nstream\n");
@@ -488,6 +521,7 @@ QByteArray PdfPageWriter::finish(const QString& title) {
         _out.append("/StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R >>\nendobj\n");
 
         _beginObject(file);
+        _makeRoom(data.compressedFile.size() + 256);
         _out.append("<< /Length " + QByteArray::number(data.compressedFile.size()) + " /Length1 " +
                     QByteArray::number(data.fileLength) + " /Filter /FlateDecode >>\nstream\n");
         _out.append(data.compressedFile);
@@ -536,6 +570,7 @@ QByteArray PdfPageWriter::finish(const QString& title) {
     _beginObject(info);
     _out.append("<< /Producer (Solvanta) /Title " + utf16Hex(title) + " >>\nendobj\n");
 
+    _makeRoom(_offsets.size() * 20 + 4096);
     const qint64 table = _out.size();
     _out.append("xref\n0 " + QByteArray::number(_offsets.size() + 1) + "\n0000000000 65535 f \n");
     for (const qint64 offset : std::as_const(_offsets)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/pdf_stream_packer.h"
 #include "components/recent_text_cache.h"
 
 #include <QByteArray>
@@ -70,6 +71,8 @@ private:
     void _setFill(const QColor& color);
     void _setStroke(const QColor& color);
     int _newObject();
+    // At least `bytes` free at the end of the file's buffer.
+    void _makeRoom(qsizetype bytes);
     void _beginObject(int number);
     // `data` packed as the stream of the object begun last.
     void _appendStream(const QByteArray& data);
@@ -80,6 +83,7 @@ private:
     QList<qint64> _offsets;  // by object number - 1
     QList<int> _pages;       // page object numbers
     QByteArray _content;     // the current page's operators
+    PdfStreamPacker _packer;
     bool _pageOpen = false;
     QColor _fill;
     QColor _stroke;

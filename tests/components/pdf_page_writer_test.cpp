@@ -144,6 +144,17 @@ private slots:
             lines << QStringLiteral("سطر شماره %1 با مبلغ %2").arg(i).arg(i * 1250);
         }
         const QByteArray pdf = written(lines, false);
+        // Each object where the cross-reference table says it starts.
+        const qsizetype table = pdf.lastIndexOf("\nxref\n0 ") + 1;
+        QVERIFY(table > 0);
+        const QList<QByteArray> entries = pdf.mid(table).split('\n');
+        const int objects = entries.value(1).split(' ').value(1).toInt();
+        QVERIFY(objects > 1);
+        for (int object = 1; object < objects; ++object) {
+            const qsizetype offset = entries.value(2 + object).left(10).toLongLong();
+            QVERIFY2(pdf.mid(offset).startsWith(QByteArray::number(object) + " 0 obj\n"),
+                     qPrintable(QStringLiteral("object %1 at %2").arg(object).arg(offset)));
+        }
         QCOMPARE(printedpdf::pageCount(pdf), 3);
         QVERIFY2(printedpdf::infoOf(pdf).contains(QStringLiteral("595.28 x 841.89 pts")),
                  qPrintable(printedpdf::infoOf(pdf)));
@@ -273,6 +284,51 @@ private slots:
         for (qsizetype i = 0; i < std::max(ownLines.size(), paintedLines.size()); ++i) {
             QCOMPARE(ownLines.value(i), paintedLines.value(i));
         }
+    }
+
+    // Every packed stream is a whole zlib stream of the length its dictionary gives, a blank
+    // page's too (it was once written with no bytes at all, which a strict reader refuses).
+    void streamsAreWholeEvenOnABlankPage_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<qsizetype>("leastBytes");
+        QTest::newRow("no page drawn on") << QStringList() << qsizetype(0);
+        QTest::newRow("a blank page before a written one")
+            << (QStringList(kLinesPerPage, QString()) << QStringLiteral("سلام 123"))
+            << qsizetype(0);
+        QTest::newRow("a page of text")
+            << QStringList(10, QStringLiteral("شیر 45493")) << qsizetype(0);
+        // Past the file's first buffer, so what was written is carried into a larger one.
+        QStringList many;
+        for (int i = 0; i < kLinesPerPage * 2600; ++i) {
+            many << QStringLiteral("شیر %1").arg(i);
+        }
+        QTest::newRow("a file larger than its first buffer") << many << qsizetype((2 << 20) + 1);
+    }
+    void streamsAreWholeEvenOnABlankPage() {
+        QFETCH(QStringList, lines);
+        QFETCH(qsizetype, leastBytes);
+        const QByteArray pdf = written(lines, false);
+        QVERIFY2(pdf.size() >= leastBytes, qPrintable(QString::number(pdf.size())));
+        static const QRegularExpression streamStart(
+            QStringLiteral("/Length (\\d+)[^>]*/FlateDecode >>\nstream\n"));
+        int streams = 0;
+        for (auto match = streamStart.globalMatch(QString::fromLatin1(pdf)); match.hasNext();) {
+            const auto found = match.next();
+            const qsizetype length = found.captured(1).toLongLong();
+            const QByteArray stream = pdf.mid(found.capturedEnd(), length);
+            QVERIFY2(pdf.mid(found.capturedEnd() + length, 10) == "\nendstream",
+                     qPrintable(found.captured(0)));
+            // A zlib header (deflate, its check bits right) and at least an end block and the
+            // check sum after it.
+            QVERIFY2(stream.size() >= 8 && (stream[0] & 0x0F) == 8 &&
+                         ((quint8(stream[0]) << 8) | quint8(stream[1])) % 31 == 0,
+                     qPrintable(found.captured(0)));
+            ++streams;
+        }
+        // The pages, and once text is drawn the face's file and its character map.
+        QVERIFY(streams >= (lines.isEmpty() ? 1 : 3));
+        QCOMPARE(printedpdf::pageCount(pdf),
+                 std::max(1, int((lines.size() + kLinesPerPage - 1) / kLinesPerPage)));
     }
 
     // A cancelled writing gives no bytes, so no half report is saved or printed as done.
