@@ -34,6 +34,8 @@ bool WalCheckpointer::start(const QSqlDatabase& connection, const QString& fileP
     _writerCheckpointDue = false;
     _backgroundCheckpoints = 0;
     _writerCheckpoints = 0;
+    int chunk = kFileChunkBytes;
+    api->fileControl(_connection, "main", SqliteApi::kFileChunkSize, &chunk);
     // Replaces the connection's own automatic checkpoint, which is a hook of the same kind.
     api->walHook(_connection, &WalCheckpointer::onCommit, this);
     return true;
@@ -172,6 +174,8 @@ void WalCheckpointer::run() {
                 _caughtUp = true;
                 continue;
             }
+            int chunk = kFileChunkBytes;
+            api->fileControl(own, "main", SqliteApi::kFileChunkSize, &chunk);
         }
         // Busy (the writer checkpointing itself) or a reader still using old pages leave part
         // of the log uncopied: tried again once the writes pause.

@@ -29,6 +29,9 @@ public:
     // one-time build of the sold lines, a long backlog) would leave hundreds of megabytes of it
     // for as long as the program runs. Once the writes pause it is cut back to this.
     static constexpr long long kLogFileBytes = 64LL * 1024 * 1024;
+    // The database file grows by this much at a time as checkpoints copy pages past its end,
+    // rather than by each page: fewer changes of size for each sync to write to the disk.
+    static constexpr int kFileChunkBytes = 4 * 1024 * 1024;
     // How long the writes must pause before the end of the log is copied.
     static constexpr std::chrono::milliseconds kQuietTime{50};
 

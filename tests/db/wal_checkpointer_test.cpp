@@ -167,6 +167,24 @@ private slots:
         QCOMPARE(rowCount(_connection), qint64(commits + 1) * kRowsPerCommit);
     }
 
+    // The copies grow the database file by whole chunks, not page by page: each change of its
+    // size is more for the next sync to write.
+    void copiesGrowTheFileByWholeChunks() {
+        WalCheckpointer checkpointer(kBackgroundFrames, kWriterFrames);
+        QVERIFY(checkpointer.start(_connection, _path));
+        for (int burst = 0; burst < 3; ++burst) {
+            for (int commit = 0; commit < 4; ++commit) {
+                QVERIFY(commitRows(_connection));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(checkpointer.isCaughtUp(), 20000);
+            const qint64 size = QFileInfo(_path).size();
+            QVERIFY2(size > 0 && size % WalCheckpointer::kFileChunkBytes == 0,
+                     qPrintable(QString::number(size)));
+        }
+        checkpointer.stop();
+        QCOMPARE(rowCount(_connection), qint64(3 * 4 * kRowsPerCommit));
+    }
+
     // A large write (the one-time build of the sold lines: hundreds of megabytes of log) leaves
     // a log file that SQLite reuses from its start but never shrinks while the program runs.
     // Once the log has been copied and starts again, its file is cut back to a bounded size.
