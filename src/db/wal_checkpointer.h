@@ -21,9 +21,10 @@ class WalCheckpointer {
 public:
     // SQLite's own default for checkpointing, in pages.
     static constexpr int kBackgroundFrames = 1000;
-    // The writer's own checkpoint: 256 MB of log, some six thousand sales with no pause. Its
-    // sync carries every page the thread copied since the log last started, 40-120 ms on a busy
-    // machine; a crash with a log this long costs its recovery at the next open (a second or two).
+    // The writer's own checkpoint: 256 MB of log, some six thousand sales with no pause. As the
+    // thread syncs each step, the writer's syncs carry only what its last step left (15-45 ms
+    // on a busy machine); a crash with a log this long costs its recovery at the next open (up
+    // to a second, a few from a cold disk).
     static constexpr int kWriterFrames = 65536;
     // The log file is reused from its start but never shrinks by itself: a large write (the
     // one-time build of the sold lines, a long backlog) would leave hundreds of megabytes of it
