@@ -47,8 +47,13 @@ bool openCopyOfLargeStore() {
         ready = true;
     }
     const QString path = copy.filePath(DB::kFileName);
-    return (DB::instance().isOpen() && DB::instance().filePath() == path) ||
-           DB::instance().open(copy.path());
+    if (DB::instance().isOpen() && DB::instance().filePath() == path) {
+        return true;
+    }
+    // The open builds the sold lines of the million invoices (some 270 MB of log): written back
+    // before anything is timed, as it is long before a store's first broadcast.
+    return DB::instance().open(copy.path()) &&
+           DB::instance().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 QString journalSettings() {

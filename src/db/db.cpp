@@ -27,7 +27,7 @@ const char* const kOpenStep[] = {
     "PRAGMA cache_size = -16000;",
     // Each broadcast touches some fifty index pages; checkpointing after every ~4 MB of them
     // wrote and synced the same hot pages again every few sales. WalCheckpointer takes this
-    // over after the open step where it can, with the same bound for the writer.
+    // over after the open step where it can, with a bound of its own for the writer.
     "PRAGMA wal_autocheckpoint = 10000;",
     "CREATE INDEX IF NOT EXISTS idx_waitingInvoices_address ON WaitingInvoices(address)",
 };

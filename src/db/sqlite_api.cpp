@@ -54,6 +54,35 @@ bool SqliteApi::prepareText(void* handle, const QString& sql, void** statement,
     return false;
 }
 
+namespace {
+
+// The head of SQLite's sqlite3_file and sqlite3_io_methods, whose layout SQLite keeps stable
+// across versions (a VFS built for one version works with later ones).
+struct OpenFile;
+struct FileMethods {
+    int version;
+    int (*close)(OpenFile*);
+    int (*read)(OpenFile*, void*, int, long long);
+    int (*write)(OpenFile*, const void*, int, long long);
+    int (*truncate)(OpenFile*, long long);
+    int (*sync)(OpenFile*, int flags);
+};
+struct OpenFile {
+    const FileMethods* methods;
+};
+constexpr int kSyncNormal = 0x2;  // SQLITE_SYNC_NORMAL
+
+}  // namespace
+
+bool SqliteApi::syncDatabaseFile(void* handle) const {
+    OpenFile* file = nullptr;
+    if (fileControl(handle, "main", kFilePointer, &file) != kOk || file == nullptr ||
+        file->methods == nullptr || file->methods->sync == nullptr) {
+        return false;
+    }
+    return file->methods->sync(file, kSyncNormal) == kOk;
+}
+
 void* SqliteApi::handle(const QSqlDatabase& connection) {
     const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
@@ -105,6 +134,7 @@ const SqliteApi* SqliteApi::get() {
         take(found.resultDouble, "sqlite3_result_double");
         take(found.resultNull, "sqlite3_result_null");
         take(found.getAutocommit, "sqlite3_get_autocommit");
+        take(found.fileControl, "sqlite3_file_control");
         complete = all;
     }
     return complete ? &found : nullptr;

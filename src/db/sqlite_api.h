@@ -58,6 +58,8 @@ public:
     void (*resultNull)(Context*) = nullptr;
     // Whether the connection is outside any transaction (BEGIN or SAVEPOINT).
     int (*getAutocommit)(void* db) = nullptr;
+    // sqlite3_file_control: a request to a connection's database file.
+    int (*fileControl)(void* db, const char* database, int operation, void* argument) = nullptr;
 
     static constexpr int kRow = 100;              // SQLITE_ROW
     static constexpr int kDone = 101;             // SQLITE_DONE
@@ -72,6 +74,8 @@ public:
     static constexpr int kOk = 0;                 // SQLITE_OK
     static constexpr int kCheckpointPassive = 0;  // SQLITE_CHECKPOINT_PASSIVE
     static constexpr int kOpenReadWrite = 0x2;    // SQLITE_OPEN_READWRITE (never creates)
+    static constexpr int kFileChunkSize = 6;      // SQLITE_FCNTL_CHUNK_SIZE
+    static constexpr int kFilePointer = 7;        // SQLITE_FCNTL_FILE_POINTER
     // SQLITE_TRANSIENT: SQLite copies the bound text before the call returns.
     static inline const Destructor kTransient = reinterpret_cast<Destructor>(-1);
 
@@ -81,6 +85,9 @@ public:
     static void* handle(const QSqlDatabase& connection);
     // Prepares `sql` on `handle` into `statement`; false with `error` set to SQLite's reason.
     bool prepareText(void* handle, const QString& sql, void** statement, QString& error) const;
+    // Writes the pages of the connection's "main" database file held by the system out to the
+    // disk, as SQLite's own sync does; false when the file could not be reached or synced.
+    bool syncDatabaseFile(void* handle) const;
     // One function of the library by its C name, or nullptr.
     static void* symbol(const char* name);
     // Keeps the library loaded until released, for a thread that may outlive the driver's use

@@ -2,6 +2,7 @@
 
 #include "db/sqlite_api.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -33,6 +34,8 @@ bool WalCheckpointer::start(const QSqlDatabase& connection, const QString& fileP
     _writerCheckpointDue = false;
     _backgroundCheckpoints = 0;
     _writerCheckpoints = 0;
+    int chunk = kFileChunkBytes;
+    api->fileControl(_connection, "main", SqliteApi::kFileChunkSize, &chunk);
     // Replaces the connection's own automatic checkpoint, which is a hook of the same kind.
     api->walHook(_connection, &WalCheckpointer::onCommit, this);
     return true;
@@ -155,9 +158,13 @@ void WalCheckpointer::run() {
         if (own == nullptr) {
             // A connection finds the log on its first read; before that its checkpoint does
             // nothing.
+            const QByteArray sizeLimit =
+                "PRAGMA journal_size_limit = " + QByteArray::number(kLogFileBytes);
             if (api->open(_path.constData(), &own, SqliteApi::kOpenReadWrite, nullptr) !=
                     SqliteApi::kOk ||
                 api->exec(own, "PRAGMA schema_version", nullptr, nullptr, nullptr) !=
+                    SqliteApi::kOk ||
+                api->exec(own, sizeLimit.constData(), nullptr, nullptr, nullptr) !=
                     SqliteApi::kOk) {
                 // The writer's own checkpoint still bounds the log.
                 api->close(own);
@@ -167,6 +174,8 @@ void WalCheckpointer::run() {
                 _caughtUp = true;
                 continue;
             }
+            int chunk = kFileChunkBytes;
+            api->fileControl(own, "main", SqliteApi::kFileChunkSize, &chunk);
         }
         // Busy (the writer checkpointing itself) or a reader still using old pages leave part
         // of the log uncopied: tried again once the writes pause.
@@ -176,12 +185,47 @@ void WalCheckpointer::run() {
                                               &logFrames, &copiedFrames);
         if (result == SqliteApi::kOk) {
             ++_backgroundCheckpoints;
+            // SQLite syncs the database file only when a checkpoint reaches the log's end, which
+            // under a stream of writes none does: the writer's checkpoint at its bound would then
+            // sync every page copied since the log started, on the UI thread. Each step's pages
+            // go to the disk here instead.
+            if (copiedFrames > 0) {
+                api->syncDatabaseFile(own);
+            }
         }
         copiedAll = result == SqliteApi::kOk && copiedFrames == logFrames;
+        if (copiedAll && !_committedSinceCheckpoint &&
+            QFileInfo(QString::fromUtf8(_path) + QStringLiteral("-wal")).size() > kLogFileBytes) {
+            shrinkLog(own);
+        }
         followingUp = true;
     }
     if (own != nullptr) {
         api->close(own);
+    }
+}
+
+// The write that starts the log again from its beginning cuts its file back to the connection's
+// journal_size_limit. That cut takes a tenth of a second or more for a few hundred megabytes,
+// so it is made here, by a write that changes nothing, and not left to the next broadcast. A
+// writer at work, or a reader still on old pages, leave it for the next pause.
+void WalCheckpointer::shrinkLog(void* own) {
+    const SqliteApi* api = SqliteApi::get();
+    if (api->exec(own, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SqliteApi::kOk) {
+        return;
+    }
+    SqliteApi::Statement* read = nullptr;
+    long long version = -1;
+    if (api->prepare(own, "PRAGMA user_version", -1, &read, nullptr) == SqliteApi::kOk &&
+        api->step(read) == SqliteApi::kRow) {
+        version = api->columnInt64(read, 0);
+    }
+    api->finalize(read);
+    const QByteArray rewrite = "PRAGMA user_version = " + QByteArray::number(version);
+    if (version < 0 ||
+        api->exec(own, rewrite.constData(), nullptr, nullptr, nullptr) != SqliteApi::kOk ||
+        api->exec(own, "COMMIT", nullptr, nullptr, nullptr) != SqliteApi::kOk) {
+        api->exec(own, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 

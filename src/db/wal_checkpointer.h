@@ -13,16 +13,26 @@ class QSqlDatabase;
 // Copies the write-ahead log back into the database file on a thread and connection of its own.
 // Done by the writer, as SQLite does by default, every few hundred sales held the UI thread for
 // 100-300 ms while thousands of pages were copied and the file synced. Here the writer's commit
-// only wakes the checkpointer. Should the log still grow past the writer's bound (a stream of
-// writes that never lets a checkpoint finish), the writer checkpoints what is left itself: by then
-// nearly all of it is copied, and only a checkpoint that ends with no write in between lets the
-// next write start the log again from its beginning.
+// only wakes the checkpointer. Under a stream of writes with no pause the thread copies in steps
+// but never the whole log, which only a checkpoint ending with no write in between lets start
+// again from its beginning; the log grows until the writes pause. Only past the writer's bound
+// (far beyond any backlog a store's devices send) does the writer checkpoint what is left itself.
 class WalCheckpointer {
 public:
     // SQLite's own default for checkpointing, in pages.
     static constexpr int kBackgroundFrames = 1000;
-    // The writer's own checkpoint, as the connection was set to before this took over.
-    static constexpr int kWriterFrames = 10000;
+    // The writer's own checkpoint: 256 MB of log, some six thousand sales with no pause. As the
+    // thread syncs each step, the writer's syncs carry only what its last step left (15-45 ms
+    // on a busy machine); a crash with a log this long costs its recovery at the next open (up
+    // to a second, a few from a cold disk).
+    static constexpr int kWriterFrames = 65536;
+    // The log file is reused from its start but never shrinks by itself: a large write (the
+    // one-time build of the sold lines, a long backlog) would leave hundreds of megabytes of it
+    // for as long as the program runs. Once the writes pause it is cut back to this.
+    static constexpr long long kLogFileBytes = 64LL * 1024 * 1024;
+    // The database file grows by this much at a time as checkpoints copy pages past its end,
+    // rather than by each page: fewer changes of size for each sync to write to the disk.
+    static constexpr int kFileChunkBytes = 4 * 1024 * 1024;
     // How long the writes must pause before the end of the log is copied.
     static constexpr std::chrono::milliseconds kQuietTime{50};
 
@@ -52,6 +62,7 @@ private:
     static int onCommit(void* self, void* connection, const char* database, int frames);
     void wake();
     void run();
+    void shrinkLog(void* own);
 
     const int _backgroundFrames;
     const int _writerFrames;

@@ -37,6 +37,19 @@ bool commitRows(QSqlDatabase& connection, const QString& table = QStringLiteral(
     return connection.commit();
 }
 
+// `rows` rows of nearly a page each in one transaction, as a one-time build writes.
+bool commitManyRows(QSqlDatabase& connection, int rows) {
+    QSqlQuery insert(connection);
+    if (!insert.prepare(
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                           "FROM n WHERE x < ?) INSERT INTO T (body) SELECT ? FROM n"))) {
+        return false;
+    }
+    insert.bindValue(0, rows);
+    insert.bindValue(1, kBody);
+    return insert.exec();
+}
+
 qint64 rowCount(QSqlDatabase& connection) {
     QSqlQuery count(connection);
     return count.exec(QStringLiteral("SELECT COUNT(*) FROM T")) && count.next()
@@ -122,6 +135,85 @@ private slots:
         QVERIFY(log.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && log.next());
         QVERIFY2(log.value(1).toInt() < kWriterFrames, qPrintable(log.value(1).toString()));
         QCOMPARE(rowCount(_connection), qint64(commits + 10) * kRowsPerCommit);
+    }
+
+    // A backlog of sales applied back to back (some ten pages of log each) never lets the thread
+    // copy the whole log; the writer must not take over a checkpoint while the backlog lasts, as
+    // its sync would hold the UI thread for a tenth of a second.
+    void aBacklogOfSalesIsLeftToTheThread_data() {
+        QTest::addColumn<int>("sales");
+        QTest::newRow("1,500 sales") << 1500;
+        QTest::newRow("5,000 sales") << 5000;
+    }
+    void aBacklogOfSalesIsLeftToTheThread() {
+        QFETCH(int, sales);
+        WalCheckpointer checkpointer;
+        QVERIFY(checkpointer.start(_connection, _path));
+        constexpr int kPagesPerSale = 10;
+        const int commits = sales * kPagesPerSale / kRowsPerCommit;
+        for (int commit = 0; commit < commits; ++commit) {
+            QVERIFY(commitRows(_connection));
+        }
+        QCOMPARE(checkpointer.writerCheckpoints(), 0);
+        // Once the writes pause the thread copies the rest, and the next write starts the log
+        // again from its beginning.
+        QTRY_VERIFY_WITH_TIMEOUT(checkpointer.isCaughtUp(), 60000);
+        QVERIFY(commitRows(_connection));
+        QCOMPARE(checkpointer.writerCheckpoints(), 0);
+        checkpointer.stop();
+        QSqlQuery log(_connection);
+        QVERIFY(log.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && log.next());
+        QVERIFY2(log.value(1).toInt() <= 2 * kRowsPerCommit, qPrintable(log.value(1).toString()));
+        QCOMPARE(rowCount(_connection), qint64(commits + 1) * kRowsPerCommit);
+    }
+
+    // The copies grow the database file by whole chunks, not page by page: each change of its
+    // size is more for the next sync to write.
+    void copiesGrowTheFileByWholeChunks() {
+        WalCheckpointer checkpointer(kBackgroundFrames, kWriterFrames);
+        QVERIFY(checkpointer.start(_connection, _path));
+        for (int burst = 0; burst < 3; ++burst) {
+            for (int commit = 0; commit < 4; ++commit) {
+                QVERIFY(commitRows(_connection));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(checkpointer.isCaughtUp(), 20000);
+            const qint64 size = QFileInfo(_path).size();
+            QVERIFY2(size > 0 && size % WalCheckpointer::kFileChunkBytes == 0,
+                     qPrintable(QString::number(size)));
+        }
+        checkpointer.stop();
+        QCOMPARE(rowCount(_connection), qint64(3 * 4 * kRowsPerCommit));
+    }
+
+    // A large write (the one-time build of the sold lines: hundreds of megabytes of log) leaves
+    // a log file that SQLite reuses from its start but never shrinks while the program runs.
+    // Once the log has been copied and starts again, its file is cut back to a bounded size.
+    void theLogFileShrinksAfterALargeWrite() {
+        cleanup();
+        const QString folder = testenv::freshDir(QStringLiteral("wal_checkpointer_large"));
+        DB& db = DB::instance();
+        QVERIFY(db.open(folder));
+        QVERIFY(db.exec("CREATE TABLE T (id INTEGER PRIMARY KEY, body TEXT)"));
+        constexpr qint64 kMostLogBytes = 64 * 1024 * 1024;
+        const QString log = db.filePath() + QStringLiteral("-wal");
+        QSqlDatabase connection = db.database();
+        const int rows = int(kMostLogBytes * 3 / 2 / kFrameBytes);
+        QVERIFY(commitManyRows(connection, rows));
+        QVERIFY2(QFileInfo(log).size() > kMostLogBytes,
+                 qPrintable(QString::number(QFileInfo(log).size())));
+        // A sale now and then, as a store goes on after the build.
+        int sales = 0;
+        const auto sellAndMeasure = [&] {
+            ++sales;
+            return commitRows(connection) && QFileInfo(log).size() <= kMostLogBytes;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(sellAndMeasure(),
+                                  qPrintable(QString::number(QFileInfo(log).size())), 30000);
+        QCOMPARE(db.selectValue("SELECT COUNT(*) FROM T").toLongLong(),
+                 qint64(rows) + qint64(sales) * kRowsPerCommit);
+        connection = QSqlDatabase();
+        db.close();
+        init();
     }
 
     // The program's own database: closed while its thread may be copying, opened again, twice
