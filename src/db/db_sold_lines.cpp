@@ -724,7 +724,14 @@ QFuture<bool> DB::buildSoldLinesAsync() {
                 QString ignored;
                 execOn(connection, QStringLiteral("PRAGMA synchronous = NORMAL"), {}, &ignored);
                 execOn(connection, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, &ignored);
-                return buildSoldLinesOn(connection, error);
+                if (!buildSoldLinesOn(connection, error)) {
+                    return false;
+                }
+                // On a large store the build leaves hundreds of megabytes of log, a file SQLite
+                // reuses but never shrinks while a connection is open. Nothing else writes until
+                // the build is done: its pages are copied back and the file cut here, once.
+                execOn(connection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &ignored);
+                return true;
             });
     });
 }

@@ -512,6 +512,9 @@ void SoldLinesTest::buildLeftForLaterIsMadeOnAWorker() {
     QFuture<bool> build = db.buildSoldLinesAsync();
     build.waitForFinished();
     QVERIFY(build.result());
+    // The build's log is copied back and its file cut (on a large store it is hundreds of
+    // megabytes, left for as long as the program runs).
+    QCOMPARE(QFileInfo(db.filePath() + QStringLiteral("-wal")).size(), qint64(0));
     db.soldLinesBuiltElsewhere();
     QVERIFY(db.soldLinesCurrent());
     QCOMPARE(allLines(), lines);
