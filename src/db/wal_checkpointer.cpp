@@ -83,10 +83,17 @@ int WalCheckpointer::onCommit(void* self, void* connection, const char* database
         if (main) {
             checkpointer->_writerCheckpointDue = true;
         }
+        int logFrames = -1;
+        int copiedFrames = -1;
         if (api != nullptr &&
-            api->walCheckpoint(connection, database, SqliteApi::kCheckpointPassive, nullptr,
-                               nullptr) == SqliteApi::kOk) {
+            api->walCheckpoint(connection, database, SqliteApi::kCheckpointPassive, &logFrames,
+                               &copiedFrames) == SqliteApi::kOk) {
             ++checkpointer->_writerCheckpoints;
+            // A large write (a store replaced by a download) with nothing after it: the thread
+            // cuts the log's file once the writes pause.
+            if (main && copiedFrames == logFrames) {
+                checkpointer->wake();
+            }
         }
     } else if (main && frames - checkpointer->_framesAtWake >= checkpointer->_backgroundFrames) {
         // Once per so many frames of new log, not after every commit: each checkpoint syncs the
@@ -149,11 +156,17 @@ void WalCheckpointer::run() {
         }
         _committedSinceCheckpoint = false;
         if (_writerCheckpointDue) {
-            // The writer copies the rest; woken again once the log has started afresh.
-            followingUp = false;
-            std::lock_guard lock(_mutex);
-            _caughtUp = true;
-            continue;
+            // The writer copies the rest while the writes go on; woken again once the log has
+            // started afresh. Woken by the writer's own complete copy, the thread goes on only
+            // once the writes pause, to cut the log's file.
+            std::unique_lock lock(_mutex);
+            const bool calledAgain =
+                _wakeUp.wait_for(lock, kQuietTime, [this] { return _pending || _stopping; });
+            if (calledAgain || _committedSinceCheckpoint) {
+                followingUp = false;
+                _caughtUp = true;
+                continue;
+            }
         }
         if (own == nullptr) {
             // A connection finds the log on its first read; before that its checkpoint does

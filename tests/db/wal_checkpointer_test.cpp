@@ -216,6 +216,22 @@ private slots:
         init();
     }
 
+    // A write past the writer's bound with nothing after it (a store replaced by a download):
+    // the writer copies it back itself, and once the writes pause the thread cuts the file,
+    // though no write comes to start the log again.
+    void aLargeWriteWithNothingAfterIsCutAtThePause() {
+        WalCheckpointer checkpointer(kBackgroundFrames, kWriterFrames);
+        QVERIFY(checkpointer.start(_connection, _path));
+        const QString log = _path + QStringLiteral("-wal");
+        const int rows = int(WalCheckpointer::kLogFileBytes * 3 / 2 / kFrameBytes);
+        QVERIFY(commitManyRows(_connection, rows));
+        QVERIFY(checkpointer.writerCheckpoints() >= 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(log).size() <= WalCheckpointer::kLogFileBytes,
+                                  qPrintable(QString::number(QFileInfo(log).size())), 30000);
+        checkpointer.stop();
+        QCOMPARE(rowCount(_connection), qint64(rows));
+    }
+
     // The program's own database: closed while its thread may be copying, opened again, twice
     // over; every row is there and the file is sound.
     void closingWhileItCopiesLosesNothing() {
