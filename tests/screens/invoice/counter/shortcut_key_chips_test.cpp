@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QRawFont>
@@ -47,6 +48,20 @@ bool drawsPersianJoined(const QFont& font) {
     return true;
 }
 
+// Whether `font` gives narrow and wide Latin letters one width, as a monospace face does. Asked
+// of the drawn letters rather than of the face's fixed-pitch flag: some monospace faces (Noto Sans
+// Mono) don't carry the flag, and which face "monospace" finds differs between machines.
+bool drawsEvenWidths(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal narrow = metrics.horizontalAdvance(QLatin1Char('i'));
+    for (const QChar letter : QStringLiteral("WmF1/+")) {
+        if (!qFuzzyCompare(metrics.horizontalAdvance(letter), narrow)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void ShortcutKeyChipsTest::keyChipsDrawTheirLetters_data() {
@@ -74,7 +89,7 @@ void ShortcutKeyChipsTest::keyChipsDrawTheirLetters() {
     if (persian) {
         QVERIFY2(drawsPersianJoined(drawn), qPrintable(QFontInfo(drawn).family()));
     } else {
-        QVERIFY2(QFontInfo(drawn).fixedPitch(), qPrintable(QFontInfo(drawn).family()));
+        QVERIFY2(drawsEvenWidths(drawn), qPrintable(QFontInfo(drawn).family()));
     }
 }
 
