@@ -1,5 +1,8 @@
 #include "components/pdf_page_writer.h"
 
+#include <QGlyphRun>
+#include <QTextLayout>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,7 +16,6 @@
 #include "components/pdf_canvas.h"
 #include "components/pdf_face_data.h"
 #include "components/pdf_number_text.h"
-#include "components/pdf_shaping_ahead.h"
 #include "components/pdf_stream_packer.h"
 
 namespace {
@@ -131,17 +133,8 @@ PdfPageWriter::PdfPageWriter(const QSizeF& pagePoints, const QPointF& origin)
     _resources = _newObject();
 }
 
-PdfPageWriter::PdfPageWriter(OnShaped onShaped)
-    : _texts(kMostShapedTexts), _onShaped(std::move(onShaped)) {}
-
 PdfPageWriter::~PdfPageWriter() {
-    // The thread ahead stops before the faces it may still be shaping for go.
-    _ahead.reset();
     qDeleteAll(_faces);
-}
-
-void PdfPageWriter::shapeAhead(LayOut layOut) {
-    _ahead = std::make_unique<PdfShapingAhead>(std::move(layOut));
 }
 
 int PdfPageWriter::_newObject() {
@@ -196,9 +189,6 @@ void PdfPageWriter::_endPage() {
         return;
     }
     _pageOpen = false;
-    if (_onShaped) {
-        return;
-    }
     const int contents = _newObject();
     _beginObject(contents);
     _appendStream(_content);
@@ -231,7 +221,7 @@ void PdfPageWriter::_setStroke(const QColor& color) {
 }
 
 void PdfPageWriter::fillRects(std::span<const QRectF> rects, const QColor& color) {
-    if (rects.empty() || _onShaped) {
+    if (rects.empty()) {
         return;
     }
     _setFill(color);
@@ -245,7 +235,7 @@ void PdfPageWriter::fillRects(std::span<const QRectF> rects, const QColor& color
 }
 
 void PdfPageWriter::strokeRects(std::span<const QRectF> rects, double width, const QColor& color) {
-    if (rects.empty() || _onShaped) {
+    if (rects.empty()) {
         return;
     }
     _setStroke(color);
@@ -265,9 +255,6 @@ void PdfPageWriter::strokeRects(std::span<const QRectF> rects, double width, con
 
 void PdfPageWriter::strokeRoundedRect(const QRectF& rect, double width, const QColor& color,
                                       double radius) {
-    if (_onShaped) {
-        return;
-    }
     _setStroke(color);
     if (width != _lineWidth) {
         _lineWidth = width;
@@ -300,7 +287,18 @@ void PdfPageWriter::strokeRoundedRect(const QRectF& rect, double width, const QC
     _content.append("h S\n");
 }
 
-int PdfPageWriter::_faceOf(const std::shared_ptr<const PdfFaceData>& data) {
+int PdfPageWriter::_faceOf(const QRawFont& raw) {
+    std::shared_ptr<const PdfFaceData> data;
+    for (const auto& [known, met] : std::as_const(_facesMet)) {
+        if (known == raw) {
+            data = met;
+            break;
+        }
+    }
+    if (!data) {
+        data = PdfFaceData::of(raw);
+        _facesMet.append({raw, data});
+    }
     // The same face at another size is the same font in the file.
     for (int i = 0; i < _faces.size(); ++i) {
         if (_faces[i]->data == data) {
@@ -308,7 +306,7 @@ int PdfPageWriter::_faceOf(const std::shared_ptr<const PdfFaceData>& data) {
         }
     }
     auto* face = new Face;
-    face->data = data;
+    face->data = std::move(data);
     face->resource = "/F" + QByteArray::number(_faces.size());
     face->object = _newObject();
     _faces.append(face);
@@ -319,36 +317,65 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
     if (const Shaped* found = _texts.find(text, font)) {
         return *found;
     }
-    std::optional<PdfShapedText> ahead;
-    if (_ahead) {
-        ahead = _ahead->next(text, font);
-    }
-    const PdfShapedText shaped = ahead ? std::move(*ahead) : _shaper.shape(text, font);
-    if (_onShaped) {
-        // Only shaping: the measures are kept for placing, the glyphs go to whoever draws them.
-        _onShaped(text, font, shaped);
-        Shaped measured;
-        measured.advance = shaped.advance * kPointsPerUnit;
-        measured.natural = shaped.natural * kPointsPerUnit;
-        measured.height = shaped.height * kPointsPerUnit;
-        return _texts.keep(text, std::move(measured));
-    }
-    return _texts.keep(text, _composed(shaped));
-}
-
-PdfPageWriter::Shaped PdfPageWriter::_composed(const PdfShapedText& text) {
     Shaped shaped;
-    shaped.advance = text.advance * kPointsPerUnit;
-    shaped.natural = text.natural * kPointsPerUnit;
-    shaped.height = text.height * kPointsPerUnit;
-    // Numbered in the order shaping met them, whichever stretch comes first on the line.
-    for (const std::shared_ptr<const PdfFaceData>& face : text.faces) {
-        _faceOf(face);
+    // As drawText lays a text out: one line, right to left.
+    QTextLayout layout(text, font, const_cast<QImage*>(&pdfcanvas::measureSurface()));
+    const pdfcanvas::LineMeasures measures = pdfcanvas::layOutOneLine(layout);
+    shaped.advance = measures.advance * kPointsPerUnit;
+    shaped.natural = measures.natural * kPointsPerUnit;
+    shaped.height = measures.height * kPointsPerUnit;
+
+    // The stretches of one face and direction left to right, each one's glyphs in the order
+    // shaping gives them (a right-to-left stretch from its right end), as Qt's writer draws
+    // them: a PDF reader gathers words and lines from that order.
+    struct Segment {
+        int face = 0;
+        double size = 0.0;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;  // layout units
+        double left = 0.0;
+    };
+    QList<Segment> segments;
+    // Spaces at the end take their room but draw nothing, as in drawText.
+    qsizetype drawn = text.size();
+    while (drawn > 0 && text[drawn - 1].isSpace()) {
+        --drawn;
     }
     qsizetype glyphCount = 0;
-    for (const PdfShapedText::Stretch& stretch : text.stretches) {
-        glyphCount += stretch.glyphs.size();
+    for (const QGlyphRun& run : layout.glyphRuns(0, int(drawn))) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const double size = run.rawFont().pixelSize();  // units, as every place below
+        if (glyphs.isEmpty() || glyphs.size() != positions.size() || size <= 0) {
+            continue;
+        }
+        const int faceIndex = _faceOf(run.rawFont());
+        const PdfFaceData& data = *_faces[faceIndex]->data;
+        glyphCount += glyphs.size();
+        // One run holds every stretch of its face and direction on the line; a stretch ends
+        // where the next glyph is not beside the last.
+        const bool rightToLeft = run.isRightToLeft();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QPointF at = positions[i];
+            bool beside = false;
+            if (!segments.isEmpty() && i > 0) {
+                const QPointF last = segments.last().positions.last();
+                const double lastWidth = data.widthOf(glyphs[i - 1]) * size / 1000.0;
+                const double width = data.widthOf(glyphs[i]) * size / 1000.0;
+                const double expected = rightToLeft ? last.x() - width : last.x() + lastWidth;
+                beside = std::abs(at.x() - expected) < 0.25 * size;
+            }
+            if (!beside) {
+                segments.append({faceIndex, size, {}, {}, at.x()});
+            }
+            Segment& segment = segments.last();
+            segment.glyphs.append(glyphs[i]);
+            segment.positions.append(at);
+            segment.left = std::min(segment.left, at.x());
+        }
     }
+    std::stable_sort(segments.begin(), segments.end(),
+                     [](const Segment& a, const Segment& b) { return a.left < b.left; });
 
     // Moved from the line's top-left corner, each glyph shown on its own from a Td, as Qt's
     // writer does: a reader then breaks and joins words where it does for Qt's files.
@@ -358,23 +385,22 @@ PdfPageWriter::Shaped PdfPageWriter::_composed(const PdfShapedText& text) {
     int lastFace = -1;
     double lastSize = 0.0;
     bool placedFirst = false;
-    for (const PdfShapedText::Stretch& stretch : text.stretches) {
-        const int faceIndex = _faceOf(stretch.face);
-        Face& face = *_faces[faceIndex];
-        const double size = stretch.size;
-        if (faceIndex != lastFace || size != lastSize) {
+    for (const Segment& segment : std::as_const(segments)) {
+        Face& face = *_faces[segment.face];
+        const double size = segment.size;
+        if (segment.face != lastFace || size != lastSize) {
             // The first face is set by text(), inside its BT.
             QByteArray& to = lastFace < 0 ? shaped.font : ops;
             to.append(face.resource);
             to.append(' ');
             appendNumber(to, size);
             to.append(" Tf\n");
-            lastFace = faceIndex;
+            lastFace = segment.face;
             lastSize = size;
         }
-        for (qsizetype i = 0; i < stretch.glyphs.size(); ++i) {
-            const quint32 glyph = stretch.glyphs[i];
-            const QPointF at = stretch.positions[i];
+        for (qsizetype i = 0; i < segment.glyphs.size(); ++i) {
+            const quint32 glyph = segment.glyphs[i];
+            const QPointF at = segment.positions[i];
             if (!placedFirst) {
                 // The first glyph's Td is written by text(), from the page's corner.
                 shaped.first = at;
@@ -395,7 +421,7 @@ PdfPageWriter::Shaped PdfPageWriter::_composed(const PdfShapedText& text) {
             face.drawn[glyph] = true;
         }
     }
-    return shaped;
+    return _texts.keep(text, std::move(shaped));
 }
 
 double PdfPageWriter::widthOf(const QString& text, const QFont& font) {

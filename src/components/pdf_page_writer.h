@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/pdf_stream_packer.h"
-#include "components/pdf_text_shaper.h"
 #include "components/recent_text_cache.h"
 
 #include <QByteArray>
@@ -10,17 +9,15 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <span>
 
-class PdfShapingAhead;
 struct PdfFaceData;
-class WorkProgress;
 
 // Writes PDF pages itself, for the long reports: Qt's writer places every glyph with a move of
 // its own and rebuilds its page buffers on every page, which made a month's report take seconds.
@@ -34,11 +31,6 @@ class PdfPageWriter {
 public:
     // A page `pagePoints` large whose printable area starts `origin` points from its top-left.
     PdfPageWriter(const QSizeF& pagePoints, const QPointF& origin);
-    // A writer that only shapes and measures, writing nothing: each text it shapes for the
-    // first time (or again, once let go) is handed to `onShaped`.
-    using OnShaped =
-        std::function<void(const QString& text, const QFont& font, const PdfShapedText& shaped)>;
-    explicit PdfPageWriter(OnShaped onShaped);
     ~PdfPageWriter();
     PdfPageWriter(const PdfPageWriter&) = delete;
     PdfPageWriter& operator=(const PdfPageWriter&) = delete;
@@ -58,12 +50,6 @@ public:
     void text(const QRectF& area, const QString& text, const QFont& font, const QColor& color,
               Qt::Alignment alignment);
 
-    // The texts shaped on a thread of their own, ahead of the drawing: `layOut` is given a writer
-    // that only shapes, and draws on it the texts this writer will be given, in the same order
-    // (it should stop when `stop` is cancelled). The file is the same as without it.
-    using LayOut = std::function<void(PdfPageWriter& shaper, WorkProgress& stop)>;
-    void shapeAhead(LayOut layOut);
-
     // The whole file; no more pages may be added after.
     QByteArray finish(const QString& title = QString());
 
@@ -80,9 +66,7 @@ private:
     };
 
     const Shaped& _shaped(const QString& text, const QFont& font);
-    // The text's operators, its faces numbered and its glyphs marked drawn in this file.
-    Shaped _composed(const PdfShapedText& text);
-    int _faceOf(const std::shared_ptr<const PdfFaceData>& data);
+    int _faceOf(const QRawFont& raw);
     void _endPage();
     void _setFill(const QColor& color);
     void _setStroke(const QColor& color);
@@ -107,7 +91,7 @@ private:
     int _resources = 0;
     QList<Face*> _faces;
     RecentTextCache<Shaped> _texts;
-    PdfTextShaper _shaper;
-    std::unique_ptr<PdfShapingAhead> _ahead;
-    OnShaped _onShaped;  // set when only shaping
+    // The faces shaping has given, with their data: finding a face's data by its names is dear
+    // next to a text's shaping.
+    QList<std::pair<QRawFont, std::shared_ptr<const PdfFaceData>>> _facesMet;
 };

@@ -126,12 +126,6 @@ PrintDocument document(const Input& input, QString* error, int* pageCount,
                         paint,
                         [shared, from, to, progress, start](PdfPageWriter& writer) {
                             start();
-                            // The same pages laid out ahead on a thread that only shapes.
-                            writer.shapeAhead(
-                                [shared, from, to](PdfPageWriter& shaper, WorkProgress& stop) {
-                                    ReportPdfLayout layout(shaper);
-                                    fill(*shared, from, to, layout, &stop, nullptr);
-                                });
                             ReportPdfLayout layout(writer);
                             return fill(*shared, from, to, layout, progress.get(), nullptr);
                         })
