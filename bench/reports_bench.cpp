@@ -33,6 +33,19 @@ double residentMb() {
     return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0.0;
 }
 
+// With SOLVANTA_BENCH_PDF_DIR set, a report's PDF is kept there as `name`.pdf, to compare the
+// bytes a change writes with those before it.
+void savePdf(const QByteArray& pdf, const QString& name) {
+    const QString dir = qEnvironmentVariable("SOLVANTA_BENCH_PDF_DIR");
+    if (dir.isEmpty()) {
+        return;
+    }
+    QFile file(dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(pdf);
+    }
+}
+
 bool openStore() {
     return StoreGenerator::openPrivateCopy(QStringLiteral("solvanta-reports-bench"));
 }
@@ -173,6 +186,7 @@ void profitPdf(benchmark::State& state, const QString& first, const QString& las
     double pdfMs = 0;
     double placeMs = 0;
     int pages = 0;
+    QByteArray pdf;
     for (auto _ : state) {
         taxreportpdf::Input input;
         input.storeName = QStringLiteral("فروشگاه نمونه");
@@ -183,8 +197,9 @@ void profitPdf(benchmark::State& state, const QString& first, const QString& las
         input.invoices = SaleInvoiceStore(DB::instance()).dateFilterStoreMainInvoices(last, first);
         readMs = double(phase.restart());
         invoices = input.invoices.size();
-        bytes = taxreportpdf::document(input, nullptr, nullptr, nullptr, ownWriter).toPdf().size();
+        pdf = taxreportpdf::document(input, nullptr, nullptr, nullptr, ownWriter).toPdf();
         pdfMs = double(phase.restart());
+        bytes = pdf.size();
         // The same pages only placed (texts shaped and measured, nothing written): what of the
         // PDF's time is the layout's, the rest being the PDF writer's.
         taxreportpdf::document(input, nullptr, &pages);
@@ -193,6 +208,8 @@ void profitPdf(benchmark::State& state, const QString& first, const QString& las
     state.counters["read_ms"] = readMs;
     state.counters["pdf_ms"] = pdfMs;
     state.counters["place_only_ms"] = placeMs;
+    savePdf(pdf, QStringLiteral("profit_%1_%2_%3")
+                     .arg(first, last, ownWriter ? QStringLiteral("own") : QStringLiteral("qt")));
     state.counters["pages"] = double(pages);
     state.counters["invoices"] = double(invoices);
     state.counters["pdf_bytes"] = double(bytes);

@@ -20,11 +20,20 @@ PdfStreamPacker::~PdfStreamPacker() {
     }
 }
 
+QByteArray PdfStreamPacker::packedByQt(const QByteArray& data) {
+    if (data.isEmpty()) {
+        // Qt packs nothing into nothing, which no reader takes for a stream: the stream a
+        // compressor at this level gives for no data (header, an empty last block, the sum 1).
+        return QByteArray::fromRawData("\x78\x01\x03\x00\x00\x00\x00\x01", 8);
+    }
+    // Without its four bytes of length in front.
+    return qCompress(data, kLevel).mid(4);
+}
+
 const QByteArray& PdfStreamPacker::packed(const QByteArray& data) {
-    // Without a compressor of its own (no memory for it) Qt's packs it, without its four bytes
-    // of length.
+    // Without a compressor of its own (no memory for it), or when it cannot finish, Qt's packs it.
     if (!_ready || deflateReset(_stream.get()) != Z_OK) {
-        _packed = qCompress(data, kLevel).mid(4);
+        _packed = packedByQt(data);
         return _packed;
     }
     const uLong bound = deflateBound(_stream.get(), uLong(data.size()));
@@ -35,9 +44,8 @@ const QByteArray& PdfStreamPacker::packed(const QByteArray& data) {
     _stream->avail_in = uInt(data.size());
     _stream->next_out = reinterpret_cast<Bytef*>(_packed.data());
     _stream->avail_out = uInt(_packed.size());
-    const int result = deflate(_stream.get(), Z_FINISH);
-    if (result != Z_STREAM_END) {
-        _packed = qCompress(data, kLevel).mid(4);
+    if (deflate(_stream.get(), Z_FINISH) != Z_STREAM_END) {
+        _packed = packedByQt(data);
         return _packed;
     }
     _packed.truncate(qsizetype(_stream->total_out));

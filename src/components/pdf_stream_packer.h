@@ -18,6 +18,9 @@ public:
 
     // `data` packed; valid until the next call, whose room it reuses.
     const QByteArray& packed(const QByteArray& data);
+    // The same bytes through Qt's compressor, for when this one cannot start or finish: a whole
+    // zlib stream even for no data.
+    static QByteArray packedByQt(const QByteArray& data);
 
 private:
     std::unique_ptr<z_stream_s> _stream;

@@ -60,6 +60,22 @@ private slots:
         }
     }
 
+    // Qt's compressor stands in when this one cannot start or finish: its streams hold the same
+    // bytes, and no data is still a whole stream a reader inflates.
+    void fallbackGivesTheCompressorsBytes_data() {
+        QTest::addColumn<QByteArray>("data");
+        for (const auto& [name, data] : samples()) {
+            QTest::newRow(name.constData()) << data;
+        }
+    }
+    void fallbackGivesTheCompressorsBytes() {
+        QFETCH(QByteArray, data);
+        PdfStreamPacker packer;
+        const QByteArray fallback = PdfStreamPacker::packedByQt(data);
+        QCOMPARE(fallback.toHex(), packer.packed(data).toHex());
+        QCOMPARE(unpacked(fallback, data.size()), data);
+    }
+
     // Two writers at once (two reports written on two workers) keep their compressors apart.
     void twoPackersInTurn() {
         const auto table = samples();
