@@ -9,6 +9,14 @@ ShownCounter::ShownCounter(int height, Clock* clock, const QString& barcode) {
     services.bus = &bus;
     services.refreshPendingCount = [] {};
     services.clock = clock;
+    _show(height, services, barcode);
+}
+
+ShownCounter::ShownCounter(int height, const CounterServices& services, const QString& barcode) {
+    _show(height, services, barcode);
+}
+
+void ShownCounter::_show(int height, const CounterServices& services, const QString& barcode) {
     window.resize(1400, height);
     counter = new SearchedBarcode(barcode, services, &window);
     counter->resize(window.size());

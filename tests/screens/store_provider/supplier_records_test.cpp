@@ -297,6 +297,49 @@ private slots:
         QCOMPARE(suppliers::amountPlain(sum), shown);
     }
 
+    // One purchase of the last days as both charts and the detail's totals read it: the debt
+    // series carries the recorded amount whatever the cheque state, the cost series is the
+    // purchase total, and only a cheque or debt (state 1 or 11) reaches the cheque total.
+    void chartsAndTotalsOfOnePurchase_data() {
+        QTest::addColumn<qint64>("isPassed");
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<QString>("logs");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("cost");
+        QTest::addColumn<double>("cheques");
+        QTest::newRow("an amount without a cheque, no lines")
+            << qint64(0) << qint64(3200000) << "[]"
+            << "main" << 0.0 << 0.0;
+        QTest::newRow("an open cheque with product lines")
+            << qint64(1) << qint64(500000) << R"([{"count":2,"productionPrice":1000}])"
+            << "main" << 2000.0 << 500000.0;
+        QTest::newRow("a paid debt for raw materials")
+            << qint64(11) << qint64(200000) << R"([{"count":"2.5","price":1000}])"
+            << "init" << 2500.0 << 200000.0;
+        QTest::newRow("lines without a cheque")
+            << qint64(0) << qint64(0) << R"([{"count":3,"productionPrice":700}])"
+            << "main" << 2100.0 << 0.0;
+    }
+    void chartsAndTotalsOfOnePurchase() {
+        QFETCH(qint64, isPassed);
+        QFETCH(qint64, price);
+        QFETCH(QString, logs);
+        QFETCH(QString, type);
+        QFETCH(double, cost);
+        QFETCH(double, cheques);
+        const QList<StoreCheck> stored = {
+            record(1, isoDaysBefore(kNow, 3), price, logs, type, isPassed)};
+        const suppliers::DetailData detail = suppliers::detailData(stored, kNow);
+        QCOMPARE(detail.totals.purchase, cost);
+        QCOMPARE(detail.totals.cheques, cheques);
+        const QList<suppliers::NewChartData> list = suppliers::listChartPoints(stored, kNow);
+        for (const auto& points : {detail.chart, list}) {
+            QCOMPARE(points.size(), 1);
+            QCOMPARE(points[0].sale, double(price));
+            QCOMPARE(points[0].cost, cost);
+        }
+    }
+
     void totalsCoverEveryRecord() {
         QList<StoreCheck> records;
         for (int i = 1; i <= 60; ++i)

@@ -1,5 +1,4 @@
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 #include <csignal>
@@ -17,6 +16,7 @@
 #include "services/held_invoices_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/link_barrier.h"
+#include "support/shown_counter.h"
 #include "support/two_devices.h"
 #include "db/product_store.h"
 #include "db/settings_store.h"
@@ -215,13 +215,10 @@ private slots:
         CounterServices services;
         services.connection = &_connection;
         services.refreshPendingCount = [] {};
-        QWidget window;
-        window.resize(1400, 860);
-        auto* layout = new QVBoxLayout(&window);
-        auto* counter = new SearchedBarcode(QString(), services, &window);
-        layout->addWidget(counter);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownCounter restarted(860, services);
+        SearchedBarcode* counter = restarted.counter;
+        QVERIFY(restarted.waitUntilReady());
+        QWidget& window = restarted.window;
         SearchedBarcodeState& state = counter->state();
 
         if (!unread) {

@@ -20,6 +20,7 @@
 #include "services/held_invoices_service.h"
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
+#include "support/shown_counter.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
 #include "db/product_store.h"
@@ -114,12 +115,9 @@ private slots:
     // the other device holds the invoice under that id with its stock lowered.
     void onlineSaleReachesTheOtherDevice() {
         StatisticsProvider statistics;
-        QWidget window;
-        window.resize(1280, 800);
-        auto* counter = new SearchedBarcode(QString(), services(&statistics), &window);
-        counter->resize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownCounter shown(800, services(&statistics));
+        SearchedBarcode* counter = shown.counter;
+        QVERIFY(shown.waitUntilReady());
 
         // Both products found by name in the whole catalogue and chosen from the hits.
         InvoicePanel* panel = counter->panel();
