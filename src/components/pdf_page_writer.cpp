@@ -165,7 +165,10 @@ void PdfPageWriter::_beginObject(int number) {
 }
 
 void PdfPageWriter::_appendStream(const QByteArray& data) {
-    const QByteArray& stream = _packer.packed(data);
+    _appendPacked(_packer.packed(data));
+}
+
+void PdfPageWriter::_appendPacked(const QByteArray& stream) {
     _makeRoom(stream.size() + 128);
     _out.append("<< /Length ");
     _out.append(QByteArray::number(stream.size()));
@@ -177,7 +180,13 @@ void PdfPageWriter::_appendStream(const QByteArray& data) {
 void PdfPageWriter::newPage() {
     _endPage();
     _pageOpen = true;
-    _content.truncate(0);  // keeps its room for the next page
+    // A buffer back from the packer, emptied with its room kept, or one as large as the last
+    // page's: a page is much like the one before.
+    if (!_spareContents.isEmpty()) {
+        _content = _spareContents.takeLast();
+    } else {
+        _content.reserve(_lastPageBytes);
+    }
     _fill = QColor();
     _stroke = QColor();
     _lineWidth = -1.0;
@@ -189,17 +198,32 @@ void PdfPageWriter::_endPage() {
         return;
     }
     _pageOpen = false;
-    const int contents = _newObject();
-    _beginObject(contents);
-    _appendStream(_content);
-    _beginObject(_pages.last());
-    _out.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
-    appendNumbers(_out, {_page.width(), _page.height()});
-    _out.append("] /Resources ");
-    _out.append(QByteArray::number(_resources));
-    _out.append(" 0 R /Contents ");
-    _out.append(QByteArray::number(contents));
-    _out.append(" 0 R >>\nendobj\n");
+    _pagesPacking.append({_newObject(), _pages.last()});
+    _lastPageBytes = _content.size();
+    _pagePacker.give(std::move(_content));
+    _content = QByteArray();
+    _writePackedPages(false);
+}
+
+void PdfPageWriter::_writePackedPages(bool all) {
+    QByteArray packed;
+    QByteArray spent;
+    while (!_pagesPacking.isEmpty() && _pagePacker.take(packed, spent, all)) {
+        const auto [contents, page] = _pagesPacking.takeFirst();
+        if (_spareContents.size() < 2) {
+            _spareContents.append(std::move(spent));
+        }
+        _beginObject(contents);
+        _appendPacked(packed);
+        _beginObject(page);
+        _out.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
+        appendNumbers(_out, {_page.width(), _page.height()});
+        _out.append("] /Resources ");
+        _out.append(QByteArray::number(_resources));
+        _out.append(" 0 R /Contents ");
+        _out.append(QByteArray::number(contents));
+        _out.append(" 0 R >>\nendobj\n");
+    }
 }
 
 void PdfPageWriter::_setFill(const QColor& color) {
@@ -313,11 +337,29 @@ int PdfPageWriter::_faceOf(const QRawFont& raw) {
     return int(_faces.size() - 1);
 }
 
-const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const QFont& font) {
-    if (const Shaped* found = _texts.find(text, font)) {
+const PdfShapedText& PdfPageWriter::_shaped(const QString& text, const QFont& font) {
+    if (const PdfShapedText* found = _texts.find(text, font)) {
         return *found;
     }
-    Shaped shaped;
+    PdfShapedText shaped;
+    const auto shapeByQt = [this, &font](const QString& probe) {
+        return _shapedByQt(probe, font, false);
+    };
+    const auto draws = [this](int face, quint32 glyph) {
+        QList<bool>& drawn = _faces[face]->drawn;
+        if (glyph >= quint32(drawn.size())) {
+            drawn.resize(qsizetype(glyph) + 1, false);
+        }
+        drawn[glyph] = true;
+    };
+    if (!_digitTemplates.shape(text, font, shapeByQt, draws, shaped)) {
+        shaped = _shapedByQt(text, font, true);
+    }
+    return _texts.keep(text, std::move(shaped));
+}
+
+PdfShapedText PdfPageWriter::_shapedByQt(const QString& text, const QFont& font, bool marks) {
+    PdfShapedText shaped;
     // As drawText lays a text out: one line, right to left.
     QTextLayout layout(text, font, const_cast<QImage*>(&pdfcanvas::measureSurface()));
     const pdfcanvas::LineMeasures measures = pdfcanvas::layOutOneLine(layout);
@@ -415,13 +457,15 @@ const PdfPageWriter::Shaped& PdfPageWriter::_shaped(const QString& text, const Q
             pdfnumbertext::appendHex4(ops, glyph);
             ops.append(">Tj\n");
             lineStart = at;
-            if (glyph >= quint32(face.drawn.size())) {
-                face.drawn.resize(qsizetype(glyph) + 1, false);
+            if (marks) {
+                if (glyph >= quint32(face.drawn.size())) {
+                    face.drawn.resize(qsizetype(glyph) + 1, false);
+                }
+                face.drawn[glyph] = true;
             }
-            face.drawn[glyph] = true;
         }
     }
-    return _texts.keep(text, std::move(shaped));
+    return shaped;
 }
 
 double PdfPageWriter::widthOf(const QString& text, const QFont& font) {
@@ -433,7 +477,7 @@ void PdfPageWriter::text(const QRectF& area, const QString& text, const QFont& f
     if (text.isEmpty() || !_pageOpen) {
         return;
     }
-    const Shaped& shaped = _shaped(text, font);
+    const PdfShapedText& shaped = _shaped(text, font);
     if (shaped.operators.isEmpty()) {
         return;
     }
@@ -477,6 +521,7 @@ QByteArray PdfPageWriter::finish(const QString& title) {
         newPage();
     }
     _endPage();
+    _writePackedPages(true);
     // The faces: a Type0 font over a CID font over the embedded file, with the texts of the
     // plain glyphs and the widths of every glyph drawn.
     QByteArray fonts;

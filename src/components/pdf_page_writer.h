@@ -1,5 +1,8 @@
 #pragma once
 
+#include "components/pdf_background_packer.h"
+#include "components/pdf_digit_templates.h"
+#include "components/pdf_shaped_text.h"
 #include "components/pdf_stream_packer.h"
 #include "components/recent_text_cache.h"
 
@@ -55,17 +58,9 @@ public:
 
 private:
     struct Face;
-    struct Shaped {
-        double advance = 0.0;  // points
-        double natural = 0.0;
-        double height = 0.0;
-        // The glyphs' operators inside BT and ET after the first glyph's Td, in layout units.
-        QByteArray operators;
-        QByteArray font;  // the face it starts in ("/F0 200 Tf"), set before the operators
-        QPointF first;    // the first glyph's place from the line's corner, in layout units
-    };
-
-    const Shaped& _shaped(const QString& text, const QFont& font);
+    const PdfShapedText& _shaped(const QString& text, const QFont& font);
+    // Qt's shaping of `text`; with `marks` its glyphs are marked as drawn in the file.
+    PdfShapedText _shapedByQt(const QString& text, const QFont& font, bool marks);
     int _faceOf(const QRawFont& raw);
     void _endPage();
     void _setFill(const QColor& color);
@@ -76,6 +71,10 @@ private:
     void _beginObject(int number);
     // `data` packed as the stream of the object begun last.
     void _appendStream(const QByteArray& data);
+    // `packed` as the stream of the object begun last.
+    void _appendPacked(const QByteArray& packed);
+    // The pages whose streams are packed, or all of them with `all`, put in the file in order.
+    void _writePackedPages(bool all);
 
     QSizeF _page;
     QPointF _origin;
@@ -84,13 +83,19 @@ private:
     QList<int> _pages;       // page object numbers
     QByteArray _content;     // the current page's operators
     PdfStreamPacker _packer;
+    PdfBackgroundPacker _pagePacker;
+    // The pages handed to the packer and not yet in the file: their contents and page objects.
+    QList<std::pair<int, int>> _pagesPacking;
+    QList<QByteArray> _spareContents;  // page buffers back from the packer, for the next pages
+    qsizetype _lastPageBytes = 0;
     bool _pageOpen = false;
     QColor _fill;
     QColor _stroke;
     double _lineWidth = -1.0;
     int _resources = 0;
     QList<Face*> _faces;
-    RecentTextCache<Shaped> _texts;
+    RecentTextCache<PdfShapedText> _texts;
+    PdfDigitTemplates _digitTemplates;
     // The faces shaping has given, with their data: finding a face's data by its names is dear
     // next to a text's shaping.
     QList<std::pair<QRawFont, std::shared_ptr<const PdfFaceData>>> _facesMet;
