@@ -3,7 +3,9 @@
 // by it hold the pages and words of the same reports painted through Qt's writer.
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
@@ -50,6 +52,47 @@ QByteArray written(const QStringList& lines, bool bold) {
                     Qt::black, Qt::AlignRight);
     }
     return writer.finish(QStringLiteral("نمونه"));
+}
+
+// The file's page contents, unpacked: the pages' streams come first, before the faces'.
+QList<QByteArray> pageContents(const QByteArray& pdf) {
+    static const QRegularExpression streamStart(
+        QStringLiteral("/Length (\\d+)[^>]*/FlateDecode >>\nstream\n"));
+    const qsizetype pages = pdf.count("/Type /Page /Parent");
+    QList<QByteArray> contents;
+    for (auto match = streamStart.globalMatch(QString::fromLatin1(pdf));
+         match.hasNext() && contents.size() < pages;) {
+        const auto found = match.next();
+        QByteArray packed("\x00\x01\x00\x00", 4);  // a first guess of the unpacked size
+        packed.append(pdf.mid(found.capturedEnd(), found.captured(1).toLongLong()));
+        contents << qUncompress(packed);
+    }
+    return contents;
+}
+
+// `text` with its ASCII digits replaced by others from `lowest` to `lowest` + 4, the same for the
+// same `seed`.
+QString otherDigits(const QString& text, quint32 seed, int lowest) {
+    QRandomGenerator random(seed);
+    QString other = text;
+    for (QChar& c : other) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            c = QChar(u'0' + lowest + random.bounded(5));
+        }
+    }
+    return other;
+}
+
+// The glyphs a file gives widths for, with their widths ("12 [540]").
+QSet<QByteArray> glyphWidths(const QByteArray& pdf) {
+    static const QRegularExpression entry(QStringLiteral("(\\d+ \\[\\d+\\])"));
+    QSet<QByteArray> widths;
+    const qsizetype start = pdf.indexOf("/W [");
+    const QString list = QString::fromLatin1(pdf.mid(start, pdf.indexOf("] >>", start) - start));
+    for (auto match = entry.globalMatch(list); match.hasNext();) {
+        widths.insert(match.next().captured(1).toLatin1());
+    }
+    return widths;
 }
 
 QStringList sortedWords(const QString& text) {
@@ -329,6 +372,64 @@ private slots:
         QVERIFY(streams >= (lines.isEmpty() ? 1 : 3));
         QCOMPARE(printedpdf::pageCount(pdf),
                  std::max(1, int((lines.size() + kLinesPerPage - 1) / kLinesPerPage)));
+    }
+
+    // Texts that differ only in their digits are drawn from one shaping of their kind once it
+    // is met often: each must still be drawn, glyph for glyph and place for place, as when it
+    // is the only text of its kind in the file.
+    void textsOfOneKindDrawnAsAlone_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("invoice number") << QStringLiteral("شماره فاکتور: 991831");
+        QTest::newRow("invoice totals")
+            << QStringLiteral("جمع کل فاکتور: تعداد: 4.0 - خرید: 598500 - فروش: 855000");
+        QTest::newRow("product name") << QStringLiteral("کیک 31865");
+        QTest::newRow("date") << QStringLiteral("تاریخ ثبت: 1403/11/20");
+        QTest::newRow("digits alone") << QStringLiteral("0123456789");
+        QTest::newRow("digits first") << QStringLiteral("12 عدد");
+        QTest::newRow("latin around digits") << QStringLiteral("D7-9 Blue 42");
+        QTest::newRow("persian digits beside") << QStringLiteral("۱۲ عدد و 45 قلم");
+        QTest::newRow("brackets") << QStringLiteral("خرید (1250) تومان");
+        QTest::newRow("grouped amount") << moneytext::toman(1234567);
+        QTest::newRow("many digits")
+            << QStringLiteral("کد ") + QStringLiteral("1234567890").repeated(6);
+        QTest::newRow("more digits than a kind holds")
+            << QStringLiteral("کد ") + QStringLiteral("1234567890").repeated(12);
+    }
+    void textsOfOneKindDrawnAsAlone() {
+        QFETCH(QString, text);
+        const QRectF area(0, 0, 400, kLineHeight);
+        for (const bool bold : {false, true}) {
+            const QFont font = pdfcanvas::fontOf(10, bold);
+            // One of the kind to a page, the text itself last. The digits 5 to 9 come only
+            // once the kind is taken up, so their glyphs reach the face's widths only from it.
+            QStringList kind;
+            for (quint32 seed = 1; seed <= 30; ++seed) {
+                kind << otherDigits(text, seed, seed <= 12 ? 0 : 5);
+            }
+            kind << text;
+            PdfPageWriter writer(QSizeF(595.28, 841.89), QPointF(57, 56.89));
+            for (const QString& each : std::as_const(kind)) {
+                writer.newPage();
+                writer.text(area, each, font, Qt::black, Qt::AlignRight);
+            }
+            const QByteArray pdf = writer.finish();
+            const QList<QByteArray> drawn = pageContents(pdf);
+            QCOMPARE(drawn.size(), kind.size());
+            QSet<QByteArray> widths;
+            for (qsizetype i = 0; i < kind.size(); ++i) {
+                PdfPageWriter alone(QSizeF(595.28, 841.89), QPointF(57, 56.89));
+                alone.newPage();
+                alone.text(area, kind[i], font, Qt::black, Qt::AlignRight);
+                const QByteArray alonePdf = alone.finish();
+                const QList<QByteArray> expected = pageContents(alonePdf);
+                QVERIFY2(!expected.value(0).isEmpty() && drawn[i] == expected.value(0),
+                         qPrintable(QStringLiteral("%1 %2 (%3 of the kind)")
+                                        .arg(bold ? "bold" : "regular", kind[i])
+                                        .arg(i + 1)));
+                widths.unite(glyphWidths(alonePdf));
+            }
+            QCOMPARE(glyphWidths(pdf), widths);
+        }
     }
 
     // A cancelled writing gives no bytes, so no half report is saved or printed as done.

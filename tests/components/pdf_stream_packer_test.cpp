@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include "components/pdf_background_packer.h"
 #include "components/pdf_stream_packer.h"
 
 namespace {
@@ -86,6 +87,43 @@ private slots:
             const QByteArray b = second.packed(table.last().second);
             QVERIFY2(unpacked(a, data.size()) == data, name.constData());
             QCOMPARE(unpacked(b, table.last().second.size()), table.last().second);
+        }
+    }
+
+    // Pages packed on the packer's own thread come back in the order given, each as packed in
+    // line, whether taken as they come or all at the end; one dropped with pages still to pack
+    // stops without them.
+    void pagesPackedBesideComeBackInOrder() {
+        const auto table = samples();
+        QList<QByteArray> given;
+        for (int i = 0; i < 60; ++i) {
+            given << table[i % table.size()].second + QByteArray::number(i);
+        }
+        PdfStreamPacker inLine;
+        for (const bool takenAsTheyCome : {true, false}) {
+            PdfBackgroundPacker packer;
+            QList<QByteArray> packed;
+            QByteArray stream;
+            QByteArray spent;
+            for (const QByteArray& data : std::as_const(given)) {
+                packer.give(data);
+                while (takenAsTheyCome && packer.take(stream, spent, false)) {
+                    packed << stream;
+                    QVERIFY(spent.isEmpty());
+                }
+            }
+            while (packer.take(stream, spent, true)) {
+                packed << stream;
+            }
+            QCOMPARE(packer.waiting(), 0);
+            QCOMPARE(packed.size(), given.size());
+            for (qsizetype i = 0; i < given.size(); ++i) {
+                QVERIFY2(packed[i] == inLine.packed(given[i]), qPrintable(QString::number(i)));
+            }
+        }
+        PdfBackgroundPacker dropped;
+        for (int i = 0; i < 20; ++i) {
+            dropped.give(table[3].second);
         }
     }
 };
