@@ -185,6 +185,7 @@ void PdfPageWriter::newPage() {
     if (!_spareContents.isEmpty()) {
         _content = _spareContents.takeLast();
     } else {
+        _content.truncate(0);
         _content.reserve(_lastPageBytes);
     }
     _fill = QColor();
@@ -345,17 +346,19 @@ const PdfShapedText& PdfPageWriter::_shaped(const QString& text, const QFont& fo
     const auto shapeByQt = [this, &font](const QString& probe) {
         return _shapedByQt(probe, font, false);
     };
-    const auto draws = [this](int face, quint32 glyph) {
-        QList<bool>& drawn = _faces[face]->drawn;
-        if (glyph >= quint32(drawn.size())) {
-            drawn.resize(qsizetype(glyph) + 1, false);
-        }
-        drawn[glyph] = true;
-    };
+    const auto draws = [this](int face, quint32 glyph) { _markDrawn(face, glyph); };
     if (!_digitTemplates.shape(text, font, shapeByQt, draws, shaped)) {
         shaped = _shapedByQt(text, font, true);
     }
     return _texts.keep(text, std::move(shaped));
+}
+
+void PdfPageWriter::_markDrawn(int face, quint32 glyph) {
+    QList<bool>& drawn = _faces[face]->drawn;
+    if (glyph >= quint32(drawn.size())) {
+        drawn.resize(qsizetype(glyph) + 1, false);
+    }
+    drawn[glyph] = true;
 }
 
 PdfShapedText PdfPageWriter::_shapedByQt(const QString& text, const QFont& font, bool marks) {
@@ -458,10 +461,7 @@ PdfShapedText PdfPageWriter::_shapedByQt(const QString& text, const QFont& font,
             ops.append(">Tj\n");
             lineStart = at;
             if (marks) {
-                if (glyph >= quint32(face.drawn.size())) {
-                    face.drawn.resize(qsizetype(glyph) + 1, false);
-                }
-                face.drawn[glyph] = true;
+                _markDrawn(segment.face, glyph);
             }
         }
     }

@@ -62,6 +62,8 @@ private:
     // Qt's shaping of `text`; with `marks` its glyphs are marked as drawn in the file.
     PdfShapedText _shapedByQt(const QString& text, const QFont& font, bool marks);
     int _faceOf(const QRawFont& raw);
+    // The face numbered `face` draws `glyph` in this file: its width and character go in.
+    void _markDrawn(int face, quint32 glyph);
     void _endPage();
     void _setFill(const QColor& color);
     void _setStroke(const QColor& color);
