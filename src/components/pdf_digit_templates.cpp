@@ -1,5 +1,7 @@
 #include "components/pdf_digit_templates.h"
 
+#include "components/pdf_number_text.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -218,7 +220,6 @@ void PdfDigitTemplates::_make(Template& kind, const QString& text, const Shaper&
 }
 
 void PdfDigitTemplates::_fill(const Template& kind, const QString& text, PdfShapedText& shaped) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     shaped = kind.shaped;
     char* ops = shaped.operators.data();
     qsizetype k = 0;
@@ -227,9 +228,6 @@ void PdfDigitTemplates::_fill(const Template& kind, const QString& text, PdfShap
             continue;
         }
         const Slot& slot = kind.places[k++];
-        const quint32 glyph = slot.glyphs[size_t(c.unicode() - u'0')];
-        for (int i = 0; i < 4; ++i) {
-            ops[slot.at + i] = kHex[(glyph >> (12 - 4 * i)) & 0xF];
-        }
+        pdfnumbertext::writeHex4(ops + slot.at, slot.glyphs[size_t(c.unicode() - u'0')]);
     }
 }

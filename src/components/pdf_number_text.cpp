@@ -56,11 +56,17 @@ void appendAsQt(QByteArray& out, double value) {
 }
 
 void appendHex4(QByteArray& out, quint32 value) {
+    char digits[4];
+    writeHex4(digits, value);
+    out.append(digits, 4);
+}
+
+void writeHex4(char* at, quint32 value) {
     static const char kHex[] = "0123456789ABCDEF";
-    out.append(kHex[(value >> 12) & 0xF]);
-    out.append(kHex[(value >> 8) & 0xF]);
-    out.append(kHex[(value >> 4) & 0xF]);
-    out.append(kHex[value & 0xF]);
+    at[0] = kHex[(value >> 12) & 0xF];
+    at[1] = kHex[(value >> 8) & 0xF];
+    at[2] = kHex[(value >> 4) & 0xF];
+    at[3] = kHex[value & 0xF];
 }
 
 }  // namespace pdfnumbertext

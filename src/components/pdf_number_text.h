@@ -10,5 +10,7 @@ namespace pdfnumbertext {
 void appendAsQt(QByteArray& out, double value);
 // `value`'s low 16 bits as four upper-case hex digits.
 void appendHex4(QByteArray& out, quint32 value);
+// The same four digits written over the four characters at `at`.
+void writeHex4(char* at, quint32 value);
 
 }  // namespace pdfnumbertext
