@@ -1,13 +1,17 @@
 // The sales reports on the large store (1M invoices over about nine years, the last day
 // 2025-03-07): a year's and the whole store's pass on a worker with its first page of rows, the
 // page's opening on the UI thread, and each report's PDF of one day and of one month, a month
-// also through the reports' own PDF writer.
+// also through the reports' own PDF writer and printed to a CUPS queue.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
 
 #include "components/jalali_date_picker.h"
 #include "db/db.h"
@@ -17,6 +21,8 @@
 #include "screens/reports/tax_report_pdf.h"
 #include "support/bench_main.h"
 #include "support/store_generator.h"
+#include "ui/qt_print_service.h"
+#include "util/work_progress.h"
 #include "db/sale_invoice_store.h"
 
 namespace {
@@ -227,6 +233,54 @@ void BM_ProfitReportPdfMonthOwnWriter(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfitReportPdfMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ProfitReportPdfMonthOwnWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same month printed as the print dialog leaves a CUPS queue, from "چاپ" to the job the
+// scheduler holds: the report's own PDF handed over, or (`painted`) the pages painted through
+// Qt's printer as before. The jobs are held and cancelled, so the queue converts nothing.
+void profitPrint(benchmark::State& state, bool painted) {
+    QString queue;
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+        if (info.printerName().contains(QLatin1String("PDF"), Qt::CaseInsensitive)) {
+            queue = info.printerName();
+        }
+    }
+    if (queue.isEmpty() || !openStore()) {
+        state.SkipWithError("no CUPS-PDF queue or no benchmark store");
+        return;
+    }
+    taxreportpdf::Input input;
+    input.storeName = QStringLiteral("فروشگاه نمونه");
+    input.fromField = QStringLiteral("2025-2-8");
+    input.toField = QStringLiteral("2025-3-7");
+    input.invoices = SaleInvoiceStore(DB::instance())
+                         .dateFilterStoreMainInvoices(input.toField, input.fromField);
+    bool printed = false;
+    for (auto _ : state) {
+        PrintDocument document =
+            taxreportpdf::document(input, nullptr, nullptr, std::make_shared<WorkProgress>());
+        if (painted) {
+            document.writePdf = nullptr;
+        }
+        QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
+        printer.setDocName(QStringLiteral("reports_bench"));
+        printer.setPageSize(document.pageSize);
+        printer.setPageMargins(document.marginsMm, QPageLayout::Millimeter);
+        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                           QStringList{"job-hold-until", "indefinite"});
+        printed = QtPrintService::printChosen(document, printer, nullptr);
+    }
+    QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), queue});
+    state.counters["printed"] = printed ? 1 : 0;
+    state.counters["invoices"] = double(input.invoices.size());
+}
+void BM_ProfitReportPrintMonth(benchmark::State& state) {
+    profitPrint(state, false);
+}
+void BM_ProfitReportPrintMonthPainted(benchmark::State& state) {
+    profitPrint(state, true);
+}
+BENCHMARK(BM_ProfitReportPrintMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ProfitReportPrintMonthPainted)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-charts-dev qt6-svg-dev
     qt6-httpserver-dev libqt6sql6-sqlite libqt6opengl6-dev qt6-qpa-plugins libgl-dev
     qt6-image-formats-plugins qt6-translations-l10n
-    libzxing-dev zlib1g-dev libbenchmark-dev
+    libzxing-dev zlib1g-dev libcups2-dev libbenchmark-dev
     xvfb xauth fonts-noto-core fonts-symbola poppler-utils sqlite3 python3-fonttools
     mingw-w64
 )

@@ -78,7 +78,7 @@ public:
     // An A4 document with the report's margins, painted by `paint` on the device it is given.
     static PrintDocument a4Document(std::function<bool(QPagedPaintDevice& device)> paint);
     // The same document whose PDF bytes come from `write`, a writer of the page size and margins
-    // above; a printer is still painted by `paint`.
+    // above; a printer that cannot take those bytes as they are is painted by `paint`.
     static PrintDocument a4Document(std::function<bool(QPagedPaintDevice& device)> paint,
                                     std::function<bool(PdfPageWriter& writer)> write);
 

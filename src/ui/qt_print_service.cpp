@@ -2,6 +2,7 @@
 
 #include "components/background_work.h"
 #include "platform/documents_folder.h"
+#include "ui/print_route.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -21,18 +22,25 @@ void prepare(QPrinter& printer, const PrintDocument& document, const QString& jo
     printer.setFullPage(false);
 }
 
-// Paints the document on the printer. A long document (one with a progress) is painted on a
-// worker while the window goes on, with its progress shown past a second and a cancel that stops
-// it; QPainter may paint a QPrinter off the UI thread.
-bool paint(const PrintDocument& document, QPrinter& printer, QWidget* window) {
-    if (!document.progress) {
-        return document.paintOn(printer);
-    }
-    BackgroundWork work(window, QStringLiteral("در حال ساخت PDF…"), document.progress);
-    return work.run([&document, &printer] { return document.paintOn(printer); });
-}
-
 }  // namespace
+
+bool QtPrintService::printChosen(const PrintDocument& document, QPrinter& printer,
+                                 QWidget* window) {
+    const printroute::Route route = printroute::routeFor(document, printer);
+    const auto print = [&document, &printer, route] {
+        return route == printroute::Route::paint
+                   ? document.paintOn(printer)
+                   : printroute::sendWritten(document, printer, route);
+    };
+    if (!document.progress) {
+        return print();
+    }
+    // A long document is painted or written on a worker while the window goes on, with its
+    // progress shown past a second and a cancel that stops it; QPainter may paint a QPrinter off
+    // the UI thread.
+    BackgroundWork work(window, QStringLiteral("در حال ساخت PDF…"), document.progress);
+    return work.run(print);
+}
 
 QList<PrinterInfo> QtPrintService::listPrinters() {
     QList<PrinterInfo> printers;
@@ -75,7 +83,7 @@ bool QtPrintService::printWithDialog(const PrintDocument& document, const QStrin
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    return paint(document, qprinter, window);
+    return printChosen(document, qprinter, window);
 }
 
 bool QtPrintService::printWithDialog(const LayoutForPage& layout, const QString& jobName) {
@@ -92,7 +100,7 @@ bool QtPrintService::printWithDialog(const LayoutForPage& layout, const QString&
     }
     // The page is the one chosen in the dialog; the document was laid out for it.
     qprinter.setPageMargins(document.marginsMm, QPageLayout::Millimeter);
-    return paint(document, qprinter, window);
+    return printChosen(document, qprinter, window);
 }
 
 bool QtPrintService::savePdf(const PrintDocument& document, const QString& filePath) {

@@ -2,6 +2,9 @@
 
 #include "platform/print_service.h"
 
+class QPrinter;
+class QWidget;
+
 // Printing through the system's print queues (QPrinterInfo, QPrinter, QPrintDialog).
 class QtPrintService : public PrintService {
 public:
@@ -12,4 +15,8 @@ public:
     bool printWithDialog(const LayoutForPage& layout, const QString& jobName) override;
     bool savePdf(const PrintDocument& document, const QString& filePath) override;
     ShareOutcome sharePdf(const QByteArray& pdf, const QString& fileName) override;
+
+    // Prints the document as the print dialog left `printer` (see printroute for how); a long
+    // document on a worker with its progress over `window`. False when failed or cancelled.
+    static bool printChosen(const PrintDocument& document, QPrinter& printer, QWidget* window);
 };

@@ -46,8 +46,8 @@ std::optional<QList<Line>> readLines(QSqlDatabase connection, const QList<salere
 // The document, drawn row by row as it is painted; `progress` (optional) counts the lines drawn
 // and stops the painting, which then fails, when it is cancelled.
 // With `ownWriter` (the default) its PDF bytes come from PdfPageWriter rather than from painting
-// through Qt's writer: the same pages several times faster, read back as Qt's. A printer is
-// painted through Qt either way.
+// through Qt's writer: the same pages several times faster, read back as Qt's. A CUPS
+// queue or a file chosen in the print dialog gets those bytes too (printroute).
 PrintDocument document(std::shared_ptr<const Input> input,
                        std::shared_ptr<WorkProgress> progress = nullptr, bool ownWriter = true);
 // The pages the document takes.

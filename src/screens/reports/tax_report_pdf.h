@@ -25,8 +25,8 @@ struct Input {
 // field is no date. `progress` (optional) counts the invoices drawn and stops the painting, which
 // then fails, when it is cancelled. `pageCount`, when asked, places the pages once beforehand.
 // With `ownWriter` (the default) its PDF bytes come from PdfPageWriter rather than from painting
-// through Qt's writer: the same pages several times faster, read back as Qt's. A printer is
-// painted through Qt either way.
+// through Qt's writer: the same pages several times faster, read back as Qt's. A CUPS
+// queue or a file chosen in the print dialog gets those bytes too (printroute).
 PrintDocument document(const Input& input, QString* error = nullptr, int* pageCount = nullptr,
                        std::shared_ptr<WorkProgress> progress = nullptr, bool ownWriter = true);
 
