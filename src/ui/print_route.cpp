@@ -6,8 +6,6 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
-#include <algorithm>
-
 namespace printroute {
 
 namespace {
@@ -50,9 +48,9 @@ JobChoices choicesOf(const QPrinter& printer) {
     choices.collate = printer.collateCopies();
     choices.duplex = printer.duplex();
     choices.landscape = layout.orientation() == QPageLayout::Landscape;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        choices.firstPage = printer.fromPage();
-        choices.lastPage = std::max(printer.fromPage(), printer.toPage());
+    // Qt writes page ranges as CUPS reads them: "1-3,5".
+    if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty()) {
+        choices.pageRanges = printer.pageRanges().toString().toLatin1();
     }
     choices.queueOptions = dialogCupsOptions(printer);
     return choices;
@@ -89,9 +87,9 @@ QList<cupsqueue::JobOption> queueOptions(const JobChoices& choices) {
     }
     // Painted, the pages chosen were the application's to leave out; a PDF sent whole leaves
     // them to the scheduler, unless the dialog already asked it to.
-    if (choices.firstPage > 0 && !choices.queueOptions.contains(QStringLiteral("page-ranges"))) {
-        add("page-ranges", QByteArray::number(choices.firstPage) + '-' +
-                               QByteArray::number(std::max(choices.firstPage, choices.lastPage)));
+    if (!choices.pageRanges.isEmpty() &&
+        !choices.queueOptions.contains(QStringLiteral("page-ranges"))) {
+        add("page-ranges", choices.pageRanges);
     }
     for (qsizetype i = 0; i + 1 < choices.queueOptions.size(); i += 2) {
         add(choices.queueOptions[i].toLocal8Bit(), choices.queueOptions[i + 1].toLocal8Bit());

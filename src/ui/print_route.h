@@ -30,8 +30,7 @@ struct JobChoices {
     bool collate = true;
     QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
     bool landscape = false;
-    int firstPage = 0;  // the chosen pages; 0: all
-    int lastPage = 0;
+    QByteArray pageRanges;     // the chosen pages as CUPS writes them ("2-3,7"); empty: all
     QStringList queueOptions;  // the queue's own, name then value, from the dialog's properties
 };
 JobChoices choicesOf(const QPrinter& printer);

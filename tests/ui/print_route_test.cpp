@@ -118,44 +118,46 @@ private slots:
         QTest::addColumn<bool>("collate");
         QTest::addColumn<int>("duplex");
         QTest::addColumn<bool>("landscape");
-        QTest::addColumn<int>("firstPage");
-        QTest::addColumn<int>("lastPage");
+        QTest::addColumn<QByteArray>("pages");
         QTest::addColumn<QStringList>("dialogOptions");
         QTest::addColumn<QStringList>("expected");
         const QStringList none;
         const int one = QPrinter::DuplexNone;
-        QTest::newRow("as the dialog opens") << 1 << true << one << false << 0 << 0 << none
+        QTest::newRow("as the dialog opens") << 1 << true << one << false << QByteArray() << none
                                              << QStringList{"media=A4", "sides=one-sided"};
         QTest::newRow("three copies, collated")
-            << 3 << true << one << false << 0 << 0 << none
+            << 3 << true << one << false << QByteArray() << none
             << QStringList{"media=A4", "copies=3", "Collate=True", "sides=one-sided"};
         QTest::newRow("three copies, not collated")
-            << 3 << false << one << false << 0 << 0 << none
+            << 3 << false << one << false << QByteArray() << none
             << QStringList{"media=A4", "copies=3", "sides=one-sided"};
         QTest::newRow("both sides, long edge")
-            << 1 << true << int(QPrinter::DuplexLongSide) << false << 0 << 0 << none
+            << 1 << true << int(QPrinter::DuplexLongSide) << false << QByteArray() << none
             << QStringList{"media=A4", "sides=two-sided-long-edge"};
         QTest::newRow("both sides, short edge")
-            << 1 << true << int(QPrinter::DuplexShortSide) << false << 0 << 0 << none
+            << 1 << true << int(QPrinter::DuplexShortSide) << false << QByteArray() << none
             << QStringList{"media=A4", "sides=two-sided-short-edge"};
         QTest::newRow("both sides as the printer does, upright")
-            << 1 << true << int(QPrinter::DuplexAuto) << false << 0 << 0 << none
+            << 1 << true << int(QPrinter::DuplexAuto) << false << QByteArray() << none
             << QStringList{"media=A4", "sides=two-sided-long-edge"};
         QTest::newRow("both sides as the printer does, turned")
-            << 1 << true << int(QPrinter::DuplexAuto) << true << 0 << 0 << none
+            << 1 << true << int(QPrinter::DuplexAuto) << true << QByteArray() << none
             << QStringList{"media=A4", "sides=two-sided-short-edge", "landscape="};
         QTest::newRow("pages 4 to 9")
-            << 1 << true << one << false << 4 << 9 << none
+            << 1 << true << one << false << QByteArray("4-9") << none
             << QStringList{"media=A4", "sides=one-sided", "page-ranges=4-9"};
-        QTest::newRow("one page") << 1 << true << one << false << 7 << 7 << none
-                                  << QStringList{"media=A4", "sides=one-sided", "page-ranges=7-7"};
+        QTest::newRow("one page") << 1 << true << one << false << QByteArray("7") << none
+                                  << QStringList{"media=A4", "sides=one-sided", "page-ranges=7"};
+        QTest::newRow("pages here and there")
+            << 1 << true << one << false << QByteArray("1-3,5,9-12") << none
+            << QStringList{"media=A4", "sides=one-sided", "page-ranges=1-3,5,9-12"};
         QTest::newRow("the queue's own options")
-            << 2 << true << one << false << 0 << 0
+            << 2 << true << one << false << QByteArray()
             << QStringList{"number-up", "2", "job-priority", "50", "job-billing", ""}
             << QStringList{"media=A4",    "copies=2",        "Collate=True", "sides=one-sided",
                            "number-up=2", "job-priority=50", "job-billing="};
         QTest::newRow("pages the dialog already gave the queue")
-            << 1 << true << one << false << 2 << 3 << QStringList{"page-ranges", "2-3"}
+            << 1 << true << one << false << QByteArray("2-3") << QStringList{"page-ranges", "2-3"}
             << QStringList{"media=A4", "sides=one-sided", "page-ranges=2-3"};
     }
     void queueOptionsAreTheDialogsChoices() {
@@ -163,8 +165,7 @@ private slots:
         QFETCH(bool, collate);
         QFETCH(int, duplex);
         QFETCH(bool, landscape);
-        QFETCH(int, firstPage);
-        QFETCH(int, lastPage);
+        QFETCH(QByteArray, pages);
         QFETCH(QStringList, dialogOptions);
         QFETCH(QStringList, expected);
         printroute::JobChoices choices;
@@ -172,8 +173,7 @@ private slots:
         choices.collate = collate;
         choices.duplex = QPrinter::DuplexMode(duplex);
         choices.landscape = landscape;
-        choices.firstPage = firstPage;
-        choices.lastPage = lastPage;
+        choices.pageRanges = pages;
         choices.queueOptions = dialogOptions;
         QCOMPARE(namesAndValues(printroute::queueOptions(choices)), expected);
     }
@@ -189,15 +189,17 @@ private slots:
         printer.setCopyCount(2);
         printer.setCollateCopies(false);
         printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(3, 5);
+        QPageRanges ranges;
+        ranges.addRange(3, 5);
+        ranges.addPage(8);
+        printer.setPageRanges(ranges);
         setDialogOptions(printer, {"number-up", "2", "job-sheets", "none,none"});
         const printroute::JobChoices choices = printroute::choicesOf(printer);
         QCOMPARE(choices.media, QByteArray("A4"));
         QCOMPARE(choices.copies, 2);
         QCOMPARE(choices.collate, false);
         QCOMPARE(choices.landscape, false);
-        QCOMPARE(choices.firstPage, 3);
-        QCOMPARE(choices.lastPage, 5);
+        QCOMPARE(choices.pageRanges, QByteArray("3-5,8"));
         QCOMPARE(choices.queueOptions, (QStringList{"number-up", "2", "job-sheets", "none,none"}));
     }
 
