@@ -35,8 +35,10 @@ constexpr qreal kMaxAngle = 0.4;
 // How far the glyph's edge moves in one frame, in pixels. Each frame wakes the program and
 // makes a round trip to the display, so an idle window pays for every one all day: frames come
 // only when the glyph has moved this much, which is as often as needed in the middle of a swing
-// and seldom at its ends, where it turns slowly.
-constexpr qreal kStepPixels = 2.0;
+// and seldom at its ends, where it turns slowly. A frame costs about half a millisecond of CPU
+// whatever is drawn (Qt's repaint and the display's round trip), so the header's icon moves in
+// four steps each way, eight frames a second.
+constexpr qreal kStepPixels = 2.75;
 
 // The glyph's round outline spans 20 of the 24 units of its square.
 qreal glyphRadius(int side) {

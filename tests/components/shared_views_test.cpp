@@ -141,8 +141,8 @@ private slots:
     }
 
     // Each frame turns the glyph by one even step, so none is spent on a move too small to
-    // see, and its edge never jumps more than about two pixels; the steps are timed so that a
-    // swing still eases in and out over 500 ms each way between -0.4 and +0.4 rad.
+    // see, and its edge never jumps more than about two and a half pixels; the steps are timed so
+    // that a swing still eases in and out over 500 ms each way between -0.4 and +0.4 rad.
     void helpIconPaintsOnlyVisibleSteps_data() {
         QTest::addColumn<int>("side");
         QTest::newRow("the header's icon") << 32;
@@ -167,7 +167,7 @@ private slots:
             waits << timer->interval();
         });
         QVERIFY(QTest::qWaitFor([&] { return angles.size() >= 40; }, 30000));
-        // One radius of the glyph (a circle of 20/24 of its square) per step of about 2 px.
+        // One radius of the glyph (a circle of 20/24 of its square) per step of at most 2.75 px.
         const qreal radius = (side - 4) * 10.0 / 24.0;
         qreal step = 0;
         int topAt = -1;
@@ -187,7 +187,7 @@ private slots:
                 bottomAt = i;
             }
         }
-        QVERIFY2(step * radius <= 2.5, qPrintable(QString::number(step * radius)));
+        QVERIFY2(step * radius <= 2.75, qPrintable(QString::number(step * radius)));
         QVERIFY2(step * radius >= 1.0, qPrintable(QString::number(step * radius)));
         QVERIFY(topAt >= 0 && bottomAt > topAt);
         // From the top end to the bottom end and back is one whole swing: 1000 ms of waits.
