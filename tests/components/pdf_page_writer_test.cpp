@@ -16,6 +16,7 @@
 #include "screens/reports/tax_report_pdf.h"
 #include "support/persian_letters.h"
 #include "support/printed_pdf.h"
+#include "support/profit_report_fixture.h"
 #include "support/test_env.h"
 #include "theme/app_fonts.h"
 #include "util/money_text.h"
@@ -305,19 +306,10 @@ private slots:
             painted = salereportpdf::document(input, nullptr, false).toPdf();
             own = salereportpdf::document(input, nullptr, true).toPdf();
         } else {
-            taxreportpdf::Input input;
-            input.storeName = QStringLiteral("فروشگاه نمونه");
-            input.fromField = QStringLiteral("2025-3-1");
-            input.toField = QStringLiteral("2025-3-7");
-            for (int i = 1; i <= rows; ++i) {
-                StoreMainInvoice invoice;
-                invoice.id = i;
-                invoice.seqId = i;
-                invoice.date = QStringLiteral("2025-03-0%1").arg(1 + i % 7);
-                invoice.allOrders = QStringLiteral(
+            const taxreportpdf::Input input = profitReportFixture(rows, [](int) {
+                return QStringLiteral(
                     R"([{"name":"چای","count":2,"productionPrice":100,"basePrice":150},{"name":"کیک شکلاتی با روکش و مغز فندق و بادام زمینی","count":0.5,"productionPrice":1001,"basePrice":2001}])");
-                input.invoices.append(invoice);
-            }
+            });
             painted = taxreportpdf::document(input, nullptr, nullptr, nullptr, false).toPdf();
             own = taxreportpdf::document(input, nullptr, nullptr, nullptr, true).toPdf();
         }

@@ -2,6 +2,7 @@
 // or the chosen file as it is, with the dialog's choices; what it cannot honour is painted.
 #include "screens/reports/tax_report_pdf.h"
 #include "support/printed_pdf.h"
+#include "support/profit_report_fixture.h"
 #include "support/test_env.h"
 #include "ui/print_route.h"
 #include "ui/qt_print_service.h"
@@ -19,20 +20,11 @@ using printroute::Route;
 
 // Invoices enough for several pages of the profit report.
 PrintDocument profitReport(int invoiceCount) {
-    taxreportpdf::Input input;
-    input.storeName = QStringLiteral("فروشگاه نمونه");
-    input.fromField = QStringLiteral("2025-3-1");
-    input.toField = QStringLiteral("2025-3-7");
-    for (int i = 1; i <= invoiceCount; ++i) {
-        StoreMainInvoice invoice;
-        invoice.id = i;
-        invoice.seqId = i;
-        invoice.date = QStringLiteral("2025-03-0%1").arg(1 + i % 7);
-        invoice.allOrders = QStringLiteral(
+    const taxreportpdf::Input input = profitReportFixture(invoiceCount, [](int) {
+        return QStringLiteral(
             R"([{"name":"نوشابه خانواده","count":1,"productionPrice":800,"basePrice":1200},)"
             R"({"name":"کیک شکلاتی","count":0.5,"productionPrice":1001,"basePrice":2001}])");
-        input.invoices.append(invoice);
-    }
+    });
     return taxreportpdf::document(input, nullptr, nullptr, std::make_shared<WorkProgress>());
 }
 

@@ -5,6 +5,7 @@
 #include "screens/reports/sale_report_pdf.h"
 #include "screens/reports/tax_report_pdf.h"
 #include "support/printed_pdf.h"
+#include "support/profit_report_fixture.h"
 #include "support/test_env.h"
 #include "ui/qt_print_service.h"
 #include "util/work_progress.h"
@@ -48,24 +49,6 @@ salereport::Totals saleFixtureTotals() {
     totals.totalExpenses = 4000;
     totals.totalProductionCost = 300;
     return totals;
-}
-
-QList<StoreMainInvoice> taxFixtureInvoices(int count) {
-    QList<StoreMainInvoice> invoices;
-    for (int i = 1; i <= count; ++i) {
-        StoreMainInvoice invoice;
-        invoice.id = i;
-        invoice.seqId = i;
-        invoice.date = QStringLiteral("2025-03-0%1").arg(1 + i % 7);
-        invoice.allOrders =
-            i % 2
-                ? QStringLiteral(
-                      R"([{"name":"نوشابه خانواده","count":1,"productionPrice":800,"basePrice":1200},{"name":"کیک شکلاتی با روکش و مغز فندق و بادام زمینی","count":0.5,"productionPrice":1001,"basePrice":2001}])")
-                : QStringLiteral(
-                      R"([{"name":"چای","count":"x","productionPrice":100,"basePrice":150}])");
-        invoices.append(invoice);
-    }
-    return invoices;
 }
 
 // What the documents laid out whole gave for the same input (pdftotext, its reading order).
@@ -288,12 +271,13 @@ std::shared_ptr<salereportpdf::Input> saleInput(int extra) {
 }
 
 taxreportpdf::Input taxInput(int count) {
-    taxreportpdf::Input input;
-    input.storeName = QStringLiteral("فروشگاه نمونه");
-    input.fromField = QStringLiteral("2025-3-1");
-    input.toField = QStringLiteral("2025-3-7");
-    input.invoices = taxFixtureInvoices(count);
-    return input;
+    return profitReportFixture(count, [](int i) {
+        return i % 2
+                   ? QStringLiteral(
+                         R"([{"name":"نوشابه خانواده","count":1,"productionPrice":800,"basePrice":1200},{"name":"کیک شکلاتی با روکش و مغز فندق و بادام زمینی","count":0.5,"productionPrice":1001,"basePrice":2001}])")
+                   : QStringLiteral(
+                         R"([{"name":"چای","count":"x","productionPrice":100,"basePrice":150}])");
+    });
 }
 
 }  // namespace
