@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (Release with debug info).
+# Configures and builds into build/ (Release with debug info): everything, or the targets named.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SOLVANTA_BUILD_DIR:-$here/build}"
 extra=()
-# A compiler cache, where the machine has one, makes a rebuild of a fresh clone cheap.
+# A compiler cache (scripts/setup.sh installs one) makes a rebuild of a fresh clone cheap. Paths
+# below the clone are hashed relative to it, and the build folder is not hashed, so a clone in
+# another folder hits the same entries.
 if command -v ccache >/dev/null 2>&1; then
     extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+    # The precompiled headers are used through -include: ccache needs these to cache such units.
+    export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 fi
 # Warnings are errors by default with Debian 12's compiler; SOLVANTA_WERROR=OFF lifts that for a
 # trial build, SOLVANTA_SANITIZE=ON builds with AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -19,4 +24,8 @@ done
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
 # Every CMake package the configure used must be installed by scripts/setup.sh by name.
 "$here/scripts/check_packages.sh" "$build"
-cmake --build "$build" --parallel "$(nproc)"
+targets=()
+for target in "$@"; do
+    targets+=(--target "$target")
+done
+cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"

@@ -7,8 +7,10 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 for p in cups cups-client printer-driver-cups-pdf; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        $SUDO apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+        # Waits for another install's lock, bounded, as scripts/setup.sh does.
+        $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+            --no-install-recommends \
             cups cups-client printer-driver-cups-pdf
         break
     fi
