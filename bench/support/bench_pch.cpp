@@ -1,0 +1,1 @@
+// The benchmark programs' shared precompiled header is built with this unit's flags.
