@@ -3,14 +3,13 @@
 # as a PDF file into ~/PDF. Installs the driver when missing and starts the scheduler when it is not
 # running (a container does not start it). Safe to run again.
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 for p in cups cups-client printer-driver-cups-pdf; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        # Waits for another install's lock, bounded, as scripts/setup.sh does.
-        $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-        DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-            --no-install-recommends \
+        "$here/scripts/apt_run.sh" update
+        "$here/scripts/apt_run.sh" install -y --no-install-recommends \
             cups cups-client printer-driver-cups-pdf
         break
     fi

@@ -29,18 +29,8 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 if [ "${#missing[@]}" -gt 0 ]; then
     echo "setup: installing ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    # Another install may hold the package manager's lock (a fresh machine updating itself): wait
-    # for it, bounded, rather than fail at once.
-    lock=(-o DPkg::Lock::Timeout=600)
-    if command -v fuser >/dev/null 2>&1 &&
-        fuser /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock >/dev/null 2>&1; then
-        echo "setup: another package installation is running; waiting for it (up to 10 minutes)"
-    fi
-    $SUDO apt-get "${lock[@]}" update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock[@]}" install -y -qq \
-        --no-install-recommends "${missing[@]}"
+    "$here/scripts/apt_run.sh" update
+    "$here/scripts/apt_run.sh" install -y --no-install-recommends "${missing[@]}"
 fi
 
 # The Persian UI font and the Material icon forms are not in Debian in the forms we need;
