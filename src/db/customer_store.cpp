@@ -437,6 +437,10 @@ bool CustomerStore::updateStoreUserDetails(qint64 id, const QString& name, const
         {name, phone, address, id});
 }
 
+bool CustomerStore::renumberStoreUser(qint64 fromId, qint64 toId) {
+    return _db.exec(QStringLiteral("UPDATE StoreUsers SET id = ? WHERE id = ?"), {toId, fromId});
+}
+
 QList<QVariantMap> CustomerStore::getUsersByProductId(qint64 productId, int limit) {
     return soldlinereads::readUsersByProductId(_db.database(), productId, limit).value;
 }

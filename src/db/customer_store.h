@@ -29,6 +29,8 @@ public:
     // Name, phone and address only: number, selection and club credit stay as stored.
     [[nodiscard]] bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
                                               const QString& address);
+    // Gives a stored customer another id (the server's for one saved here first); the rest stays.
+    [[nodiscard]] bool renumberStoreUser(qint64 fromId, qint64 toId);
     // 30 customers per page, largest id first.
     QList<StoreUser> getPagedUsers(int page);
     static QList<StoreUser> parseUsersFromDB(const QList<QVariantMap>& rows);

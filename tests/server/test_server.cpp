@@ -294,6 +294,10 @@ void TestServer::rememberInitProducts(qint64 storeId, const QVariantList& rows) 
     testserver::rememberInitProducts(store(storeId).memory, rows);
 }
 
+void TestServer::rememberCustomers(qint64 storeId, const QVariantList& rows) {
+    testserver::rememberCustomers(store(storeId).memory, rows);
+}
+
 QHash<qint64, double> TestServer::initStock(qint64 storeId) const {
     QHash<qint64, double> stock;
     const auto found = _stores.constFind(storeId);

@@ -1,0 +1,344 @@
+#include "server/http_routes.h"
+#include "server/store_fixtures.h"
+#include "server/test_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <QtTest>
+
+// The double keeps the store's books as the server does, read through its books route: stock of
+// products added during the day, part payments and settlements, club credit, the card reader's
+// messages, raw materials used past a deleted purchase, a number per device, and a download that
+// is the store as it stands.
+
+namespace {
+
+// A bare device on the link that records every frame it gets.
+struct Device {
+    QWebSocket socket;
+    QList<QVariantMap> frames;
+    Device() {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            frames << QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+        });
+    }
+    void send(const QVariantMap& map) {
+        socket.sendTextMessage(QString::fromUtf8(
+            QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact)));
+    }
+    // Sends and waits for as many new frames as the answer has; the last one.
+    QVariantMap sendAndWait(const QVariantMap& map, int answers = 1) {
+        const qsizetype before = frames.size();
+        send(map);
+        if (!QTest::qWaitFor([&] { return frames.size() >= before + answers; }, 5000))
+            return {};
+        return frames.last();
+    }
+    // The newest frame of a type.
+    QVariantMap last(const QString& type) const {
+        for (qsizetype i = frames.size() - 1; i >= 0; --i) {
+            if (frames.at(i).value("type").toString() == type)
+                return frames.at(i);
+        }
+        return {};
+    }
+};
+
+QVariantMap line(qint64 productId, double count, qint64 price, qint64 off = 0) {
+    return {{"productId", productId}, {"count", count}, {"basePrice", price}, {"off", off}};
+}
+
+}  // namespace
+
+class TestServerBooksTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestServer> _server;
+    std::unique_ptr<Device> _device;
+    QNetworkAccessManager _http;
+    StoreFixture _store = StoreFixture::small(QDate::currentDate());
+
+    QJsonObject get(const QString& path) {
+        std::unique_ptr<QNetworkReply> reply(
+            _http.get(QNetworkRequest(QUrl(_server->baseAddress() + path))));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+            return {};
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+    QJsonObject post(const QString& path, const QList<QPair<QString, QString>>& fields) {
+        QUrlQuery form;
+        for (const auto& [name, value] : fields) form.addQueryItem(name, value);
+        QNetworkRequest request(QUrl(_server->baseAddress() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        std::unique_ptr<QNetworkReply> reply(
+            _http.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+            return {};
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+    QJsonObject books() { return get(QStringLiteral("double/books/%1").arg(_store.userId)); }
+    // Every row of a download kind, page after page.
+    QJsonArray download(const QString& kind) {
+        QJsonArray rows;
+        for (int page = 1; page < 50; ++page) {
+            const QJsonObject answer = post("apis/init", {{"phone", _store.phone},
+                                                          {"code", _store.userCode},
+                                                          {"sync_type", kind},
+                                                          {"page", QString::number(page)}});
+            for (const QJsonValue& row : answer.value("data").toArray()) rows.append(row);
+            if (!answer.value("has_next").toBool())
+                break;
+        }
+        return rows;
+    }
+    static QJsonObject rowWithId(const QJsonArray& rows, qint64 id) {
+        for (const QJsonValue& row : rows) {
+            if (row.toObject().value("id").toInteger() == id)
+                return row.toObject();
+        }
+        return {};
+    }
+
+private slots:
+    void init() {
+        _server = std::make_unique<TestServer>();
+        _server->setBacklogOnConnect(false);
+        QVERIFY(_server->start());
+        testserver::HttpState::of(*_server).addStore(_store);
+        testserver::HttpState::of(*_server).setFixedCode("1234");
+        _device = std::make_unique<Device>();
+        _device->socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/main/%2/%2/1/%3/")
+                                      .arg(_server->port())
+                                      .arg(_store.userId)
+                                      .arg(_store.userCode)));
+        QTRY_COMPARE(_device->socket.state(), QAbstractSocket::ConnectedState);
+    }
+    void cleanup() {
+        _device.reset();
+        _server.reset();
+    }
+
+    // A product added during the day (opening stock 100) is counted like a downloaded one:
+    // sold, edited and deleted, its stock follows, and every answer carries the new count.
+    void productAddedDuringTheDayFollowsItsSales() {
+        const QVariantMap added = _device->sendAndWait({{"type", "addStoreProduct"},
+                                                        {"name", "دمنوش"},
+                                                        {"price", "8000"},
+                                                        {"count", "100"},
+                                                        {"category", "نوشیدنی"}});
+        const qint64 id = added.value("productId").toLongLong();
+        QVERIFY(id > 0);
+        QCOMPARE(books().value("stock").toObject().value(QString::number(id)).toDouble(), 100.0);
+
+        const QVariantMap sale = _device->sendAndWait(
+            {{"type", "addMainOrder"},
+             {"payId", "P-1"},
+             {"allOrders", QVariantList{line(id, 1, 8000), line(id, 0.375, 8000)}}});
+        QCOMPARE(
+            sale.value("allNewProductCount").toList().value(0).toMap().value("count").toDouble(),
+            98.625);
+        const qint64 saleId = sale.value("invoiceId").toLongLong();
+        const QVariantMap other =
+            _device->sendAndWait({{"type", "addMainOrder"},
+                                  {"payId", "P-2"},
+                                  {"allOrders", QVariantList{line(id, 2, 8000)}}});
+        const QVariantMap edited =
+            _device->sendAndWait({{"type", "editMainOrder"},
+                                  {"invoiceId", saleId},
+                                  {"allOrders", QVariantList{line(id, 1, 8000)}}});
+        QCOMPARE(
+            edited.value("allNewProductCount").toList().value(0).toMap().value("count").toDouble(),
+            97.0);
+        const QVariantMap deleted = _device->sendAndWait(
+            {{"type", "deleteMainStoreInvoice"}, {"invoiceId", other.value("invoiceId")}});
+        QCOMPARE(deleted.value("productCount").toList().value(0).toMap().value("count").toDouble(),
+                 99.0);
+        QCOMPARE(books().value("stock").toObject().value(QString::number(id)).toDouble(), 99.0);
+    }
+
+    // Credit sale of 30,000 with nothing paid, a part payment of 12,000, then a settlement: the
+    // settlement books the 18,000 left and the customer owes nothing. A sale its documents paid
+    // in full books no settlement at all.
+    void settlementBooksWhatIsLeft() {
+        const QString phone = QStringLiteral("09121111111");
+        const QVariantMap credit{{"type", "addMainOrder"},
+                                 {"payId", "P-1"},
+                                 {"user", phone},
+                                 {"hasDept", true},
+                                 {"debt", 0},
+                                 {"allOrders", QVariantList{line(101, 2, 15000)}}};
+        QVERIFY(!_device->sendAndWait(credit, 2).isEmpty());
+        const qint64 saleId = _device->last("addMainOrder").value("invoiceId").toLongLong();
+        const auto document = [&](const QString& kind, qint64 paidInAll, qint64 amount,
+                                  qint64 invoiceId) {
+            return QVariantMap{
+                {"type", "payDocument"},
+                {"data",
+                 QVariantMap{{"phone", phone},
+                             {"amount", amount},
+                             {"transactionType", "document"},
+                             {"invoice_ids",
+                              QVariantList{QVariantMap{
+                                  {"id", invoiceId}, {"type", kind}, {"debt", paidInAll}}}}}}};
+        };
+        QVERIFY(!_device->sendAndWait(document("partial", 12000, 12000, saleId)).isEmpty());
+        QVERIFY(!_device
+                     ->sendAndWait({{"type", "payMainStoreInvoice"},
+                                    {"invoiceId", saleId},
+                                    {"paymentItems", "{}"}},
+                                   2)
+                     .isEmpty());
+        QJsonArray transactions = books().value("transactions").toArray();
+        QCOMPARE(transactions.size(), 3);
+        QCOMPARE(transactions.at(2).toObject().value("transactionType").toString(), "payment");
+        QCOMPARE(transactions.at(2).toObject().value("amount").toInteger(), 18000);
+        QCOMPARE(books().value("debts").toObject().value(phone).toInteger(), 0);
+
+        // Paid off by documents: the settlement that follows books nothing more.
+        QVariantMap second = credit;
+        second.insert("payId", "P-2");
+        QVERIFY(!_device->sendAndWait(second, 2).isEmpty());
+        const qint64 secondId = _device->last("addMainOrder").value("invoiceId").toLongLong();
+        QVERIFY(!_device->sendAndWait(document("partial", 10000, 10000, secondId)).isEmpty());
+        QVERIFY(!_device->sendAndWait(document("full", 30000, 20000, secondId)).isEmpty());
+        QVERIFY(
+            !_device
+                 ->sendAndWait({{"type", "payMultiInvoice"}, {"invoices", QVariantList{secondId}}})
+                 .isEmpty());
+        QCOMPARE(books().value("transactions").toArray().size(), 6);
+        QCOMPARE(books().value("debts").toObject().value(phone).toInteger(), 0);
+        QVERIFY(books().value("openDebts").toObject().isEmpty());
+    }
+
+    // The customer's club credit (5,000 from the download) is spent once by the sale that takes
+    // it, whichever message registers that sale; a lottery win raises it again.
+    void clubCreditIsSpentOnce() {
+        const QString phone = QStringLiteral("09121111111");
+        QCOMPARE(books().value("clubCredit").toObject().value(phone).toInteger(), 5000);
+        QVariantMap sale{{"type", "addMainOrder"},
+                         {"payId", "P-1"},
+                         {"user", phone},
+                         {"clubOff", 1500},
+                         {"allOrders", QVariantList{line(101, 2, 15000)}}};
+        QVERIFY(!_device->sendAndWait(sale).isEmpty());
+        sale.insert("type", "addPreMainInvoiceToMainInvoices");
+        QVERIFY(!_device->sendAndWait(sale).isEmpty());
+        QCOMPARE(books().value("clubCredit").toObject().value(phone).toInteger(), 3500);
+        QVERIFY(!_device
+                     ->sendAndWait({{"type", "updateWinnersLottery"},
+                                    {"details",
+                                     QVariantList{QVariantMap{{"userId", 11}, {"discount", 700}}}}})
+                     .isEmpty());
+        QCOMPARE(books().value("clubCredit").toObject().value(phone).toInteger(), 4200);
+        QCOMPARE(rowWithId(download("users"), 11).value("lottery").toInteger(), 4200);
+    }
+
+    // The card reader's messages are kept with their amount and not sent back to the desktops.
+    void cardReaderMessagesAreKeptNotEchoed() {
+        _device->send({{"type", "sendToPos"}, {"price", 28500.0}});
+        const QVariantMap next = _device->sendAndWait({{"type", "addNewReminder"}});
+        QCOMPARE(next.value("type").toString(), QString("addNewReminder"));
+        QCOMPARE(_device->frames.size(), 1);
+        const QJsonArray kept = books().value("cardReader").toArray();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.at(0).toObject().value("type").toString(), "sendToPos");
+        QCOMPARE(kept.at(0).toObject().value("price").toDouble(), 28500.0);
+    }
+
+    // A raw material bought, used by a production, then its purchase deleted: the server's
+    // count goes below 0 (4.25 + 5 - 8 - 5).
+    void deletedMaterialPurchaseMayGoBelowZero() {
+        const QVariantMap bought = _device->sendAndWait(
+            {{"type", "addInitFactorCheck"},
+             {"allLogs",
+              QVariantList{QVariantMap{{"productId", 701}, {"count", "5"}, {"price", 100}}}}});
+        QVERIFY(!_device
+                     ->sendAndWait({{"type", "editStoreProductCountByFormula"},
+                                    {"storeProductId", 101},
+                                    {"newCount", 10},
+                                    {"initProducts",
+                                     QVariantList{QVariantMap{{"productId", 701}, {"count", 8}}}}})
+                     .isEmpty());
+        const QVariantMap deleted = _device->sendAndWait(
+            {{"type", "deleteInitCheck"}, {"checkId", bought.value("checkId")}});
+        QCOMPARE(deleted.value("newCount").toList().value(0).toMap().value("count").toDouble(),
+                 -3.75);
+        QCOMPARE(books().value("materialStock").toObject().value("701").toDouble(), -3.75);
+    }
+
+    // Each device that signs in gets a number of its own (the account's for the first); a device
+    // signing in again keeps its number, and the home check tells each its own.
+    void eachDeviceGetsItsOwnNumber() {
+        const auto signIn = [&](const QString& deviceId) {
+            post("apis/login-d", {{"phone", _store.phone}});
+            return post("apis/checkOtp-d",
+                        {{"phone", _store.phone}, {"pin", "1234"}, {"deviceId", deviceId}});
+        };
+        const QJsonObject a = signIn("WIN_A");
+        const QJsonObject b = signIn("WIN_B");
+        QCOMPARE(a.value("deviceCode").toString(), "DV2");
+        QCOMPARE(a.value("deviceNumber").toInteger(), 2);
+        QCOMPARE(b.value("deviceCode").toString(), "DV3");
+        QCOMPARE(b.value("deviceNumber").toInteger(), 3);
+        QCOMPARE(signIn("WIN_A").value("deviceCode").toString(), "DV2");
+        QCOMPARE(signIn("WIN_C").value("deviceCode").toString(), "DV4");
+        const QJsonObject home =
+            post("apis/home",
+                 {{"phone", _store.phone}, {"code", _store.userCode}, {"deviceId", "WIN_B"}});
+        QCOMPARE(home.value("deviceCode").toString(), "DV3");
+        QCOMPARE(books().value("devices").toObject().size(), 3);
+    }
+
+    // A device signing in after the day's changes downloads the store as it stands: stock after
+    // the sales, the product added today, the sales and their debt, without a deleted sale.
+    void laterSignInDownloadsTheStoreAsItStands() {
+        const qint64 added = _device
+                                 ->sendAndWait({{"type", "addStoreProduct"},
+                                                {"name", "دمنوش"},
+                                                {"price", "8000"},
+                                                {"count", "20"},
+                                                {"category", "نوشیدنی"}})
+                                 .value("productId")
+                                 .toLongLong();
+        QVERIFY(!_device
+                     ->sendAndWait(
+                         {{"type", "addMainOrder"},
+                          {"payId", "P-1"},
+                          {"user", "09122222222"},
+                          {"hasDept", true},
+                          {"debt", 1000},
+                          {"deviceCode", "DV2"},
+                          {"newSeqId", 7},
+                          {"allOrders", QVariantList{line(101, 3, 1500), line(added, 2, 8000)}}},
+                         2)
+                     .isEmpty());
+        const QVariantMap sale = _device->last("addMainOrder");
+        _device->sendAndWait({{"type", "deleteMainStoreInvoice"}, {"invoiceId", 5002}});
+
+        const QJsonArray products = download("products");
+        QCOMPARE(rowWithId(products, 101).value("count").toDouble(), 37.0);
+        QCOMPARE(rowWithId(products, added).value("count").toDouble(), 18.0);
+        QCOMPARE(rowWithId(products, added).value("name").toString(), "دمنوش");
+        const QJsonArray invoices = download("invoices");
+        QVERIFY(rowWithId(invoices, 5002).isEmpty());
+        QVERIFY(!rowWithId(invoices, 5001).isEmpty());
+        const QJsonObject stored = rowWithId(invoices, sale.value("invoiceId").toLongLong());
+        QCOMPARE(stored.value("name").toString(), "09122222222");
+        QCOMPARE(stored.value("debt").toInteger(), 1000);
+        QCOMPARE(stored.value("device").toString(), "DV2");
+        QCOMPARE(stored.value("orders").toArray().size(), 2);
+        QCOMPARE(download("user_transactions").size(), 2);  // the fixture's and today's debt
+        const QJsonObject summary =
+            post("apis/init",
+                 {{"phone", _store.phone}, {"code", _store.userCode}, {"sync_type", "summary"}});
+        QCOMPARE(summary.value("counts").toObject().value("products").toInt(), 4);
+        QCOMPARE(summary.value("counts").toObject().value("invoices").toInt(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerBooksTest)
+#include "test_server_books_test.moc"
