@@ -160,6 +160,15 @@ qint64 CustomerStore::getUserLotteryByPhone(const QString& phone) {
     return jsonnum::intOr(lottery, 0);
 }
 
+bool CustomerStore::spendUserLottery(const QString& phone, qint64 amount) {
+    if (amount <= 0 || phone.trimmed().isEmpty()) {
+        return true;
+    }
+    return _db.exec(QStringLiteral("UPDATE StoreUsers SET lottery = MAX(0, COALESCE(CAST(lottery "
+                                   "AS INTEGER), 0) - ?) WHERE phone = ?"),
+                    {amount, phone.trimmed()});
+}
+
 WriteResult CustomerStore::increaseUserLotteryIfPossible(qint64 id, qint64 amount) {
     WriteResult result = WriteResult::NothingToChange;
     const bool ok = _db.transaction([&]() {

@@ -44,6 +44,9 @@ public:
     QList<QVariantMap> getUsersByProductId(qint64 productId, int limit);
     QFuture<ReadResult<QList<QVariantMap>>> getUsersByProductIdAsync(qint64 productId, int limit);
     qint64 getUserLotteryByPhone(const QString& phone);
+    // Takes a club discount used in a sale off the customer's credit (never below 0); nothing for
+    // no amount or a phone no customer has.
+    [[nodiscard]] bool spendUserLottery(const QString& phone, qint64 amount);
     // Adds to the club credit of a customer stored here (NothingToChange for any other).
     WriteResult increaseUserLotteryIfPossible(qint64 id, qint64 amount);
     [[nodiscard]] bool insertOrUpdateTransaction(const QVariantMap& transaction);
