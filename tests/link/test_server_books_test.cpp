@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -110,6 +111,9 @@ private slots:
         QVERIFY(_server->start());
         testserver::HttpState::of(*_server).addStore(_store);
         testserver::HttpState::of(*_server).setFixedCode("1234");
+        _http.setProxy(QNetworkProxy::NoProxy);
+        // Numbered after the running number the store's first download hands out.
+        _server->setNextTemporaryId(_store.userId, 9877);
         _device = std::make_unique<Device>();
         _device->socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/main/%2/%2/1/%3/")
                                       .arg(_server->port())
@@ -337,6 +341,9 @@ private slots:
                  {{"phone", _store.phone}, {"code", _store.userCode}, {"sync_type", "summary"}});
         QCOMPARE(summary.value("counts").toObject().value("products").toInt(), 4);
         QCOMPARE(summary.value("counts").toObject().value("invoices").toInt(), 3);
+        // The download holds these answers: the device goes on after the last of them.
+        QCOMPARE(summary.value("last_temp_id").toInteger(),
+                 _server->storedBroadcasts(_store.userId).constLast().id);
     }
 };
 

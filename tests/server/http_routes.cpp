@@ -131,12 +131,20 @@ QHttpServerResponse init(const LoggedRequest& request, HttpState& state) {
             counts.insert(it.key(), static_cast<int>(rowsNow(it.key(), it.value(), books).size()));
         }
         QJsonObject answer = store->summary;
-        // The download holds what the broadcasts so far did: the device goes on after them.
-        const QList<TestServer::BacklogEntry> log = state.server().storedBroadcasts(store->userId);
-        if (!log.isEmpty() &&
-            log.constLast().id > answer.value(QStringLiteral("last_temp_id")).toInteger()) {
-            answer.insert(QStringLiteral("last_temp_id"), log.constLast().id);
+        // The download holds what the answers so far did: the device goes on after them. A
+        // broadcast a test put in (a missed one, say) is not in the download and still comes
+        // from the backlog, with everything after it.
+        qint64 downloaded = answer.value(QStringLiteral("last_temp_id")).toInteger();
+        for (const TestServer::BacklogEntry& entry :
+             state.server().storedBroadcasts(store->userId)) {
+            if (entry.id <= downloaded)
+                continue;
+            if (!entry.answered)
+                break;
+            downloaded = entry.id;
         }
+        if (answer.contains(QStringLiteral("last_temp_id")) || downloaded > 0)
+            answer.insert(QStringLiteral("last_temp_id"), downloaded);
         answer.insert(QStringLiteral("check"), true);
         answer.insert(QStringLiteral("counts"), counts);
         return json(answer);

@@ -375,6 +375,7 @@ void TestServer::answerChange(const Link& link, const QVariantMap& message) {
     for (testserver::Outgoing outgoing : testserver::answerFor(message, context)) {
         if (outgoing.numbered) {
             number(link.accountId, outgoing.broadcast);
+            target.log.last().answered = true;
         }
         Pending pending{link.accountId, link.id, outgoing};
         const int delayMs = answerDelay(message.value(QStringLiteral("type")).toString());

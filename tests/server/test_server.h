@@ -48,6 +48,8 @@ public:
     struct BacklogEntry {
         qint64 id = 0;
         QVariantMap data;
+        // An answer to a device's message (its effect is in the books), not one a test put in.
+        bool answered = false;
     };
     enum class EchoMode {
         Normal,    // answer at once (or after the echo delay)
