@@ -66,6 +66,14 @@ QHttpServerResponse jsonAnswer(const QJsonObject& object) {
                                QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
+// Sets a row's number to what the double holds now; an unchanged one keeps the form the row gave
+// it (a text, a real), as the fixture's rows try the forms a server sends.
+void keepChanged(QJsonObject& row, const QString& key, double now) {
+    const std::optional<double> before = jsonnum::readReal(row.value(key));
+    if (!before || *before != now)
+        row.insert(key, now);
+}
+
 // A product row of the download from an "addStoreProduct" answer.
 QJsonObject addedProductRow(const QVariantMap& added) {
     return {{QStringLiteral("id"), added.value(QStringLiteral("productId")).toLongLong()},
@@ -90,10 +98,11 @@ QJsonArray productsNow(const QJsonArray& fixtureRows, const QVariantMap& memory)
     const auto current = [&](QJsonObject row) {
         const QString key = keyOf(row.value(QStringLiteral("id")));
         if (stock.contains(key))
-            row.insert(QStringLiteral("count"), stock.value(key).toDouble());
+            keepChanged(row, QStringLiteral("count"), stock.value(key).toDouble());
         const QVariantMap held = products.value(key).toMap();
         if (held.contains(QStringLiteral("price")))
-            row.insert(QStringLiteral("price"), held.value(QStringLiteral("price")).toDouble());
+            keepChanged(row, QStringLiteral("price"),
+                        held.value(QStringLiteral("price")).toDouble());
         listed.insert(key);
         rows.append(row);
     };
@@ -118,8 +127,7 @@ QJsonArray materialsNow(const QJsonArray& fixtureRows, const QVariantMap& memory
     const auto current = [&](QJsonObject row) {
         const QString key = keyOf(row.value(QStringLiteral("id")));
         if (stock.contains(key))
-            row.insert(QStringLiteral("count"),
-                       QString::number(stock.value(key).toDouble(), 'g', 15));
+            keepChanged(row, QStringLiteral("count"), stock.value(key).toDouble());
         listed.insert(key);
         rows.append(row);
     };
