@@ -1,6 +1,7 @@
 #include "server/http_routes.h"
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
+#include "support/bare_link_device.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,37 +20,6 @@
 
 namespace {
 
-// A bare device on the link that records every frame it gets.
-struct Device {
-    QWebSocket socket;
-    QList<QVariantMap> frames;
-    Device() {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            frames << QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
-        });
-    }
-    void send(const QVariantMap& map) {
-        socket.sendTextMessage(QString::fromUtf8(
-            QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact)));
-    }
-    // Sends and waits for as many new frames as the answer has; the last one.
-    QVariantMap sendAndWait(const QVariantMap& map, int answers = 1) {
-        const qsizetype before = frames.size();
-        send(map);
-        if (!QTest::qWaitFor([&] { return frames.size() >= before + answers; }, 5000))
-            return {};
-        return frames.last();
-    }
-    // The newest frame of a type.
-    QVariantMap last(const QString& type) const {
-        for (qsizetype i = frames.size() - 1; i >= 0; --i) {
-            if (frames.at(i).value("type").toString() == type)
-                return frames.at(i);
-        }
-        return {};
-    }
-};
-
 QVariantMap line(qint64 productId, double count, qint64 price, qint64 off = 0) {
     return {{"productId", productId}, {"count", count}, {"basePrice", price}, {"off", off}};
 }
@@ -59,7 +29,7 @@ QVariantMap line(qint64 productId, double count, qint64 price, qint64 off = 0) {
 class TestServerBooksTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TestServer> _server;
-    std::unique_ptr<Device> _device;
+    std::unique_ptr<BareLinkDevice> _device;
     QNetworkAccessManager _http;
     StoreFixture _store = StoreFixture::small(QDate::currentDate());
 
@@ -114,7 +84,7 @@ private slots:
         _http.setProxy(QNetworkProxy::NoProxy);
         // Numbered after the running number the store's first download hands out.
         _server->setNextTemporaryId(_store.userId, 9877);
-        _device = std::make_unique<Device>();
+        _device = std::make_unique<BareLinkDevice>();
         _device->socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/main/%2/%2/1/%3/")
                                       .arg(_server->port())
                                       .arg(_store.userId)
@@ -129,16 +99,16 @@ private slots:
     // A product added during the day (opening stock 100) is counted like a downloaded one:
     // sold, edited and deleted, its stock follows, and every answer carries the new count.
     void productAddedDuringTheDayFollowsItsSales() {
-        const QVariantMap added = _device->sendAndWait({{"type", "addStoreProduct"},
-                                                        {"name", "دمنوش"},
-                                                        {"price", "8000"},
-                                                        {"count", "100"},
-                                                        {"category", "نوشیدنی"}});
+        const QVariantMap added = _device->answerTo({{"type", "addStoreProduct"},
+                                                     {"name", "دمنوش"},
+                                                     {"price", "8000"},
+                                                     {"count", "100"},
+                                                     {"category", "نوشیدنی"}});
         const qint64 id = added.value("productId").toLongLong();
         QVERIFY(id > 0);
         QCOMPARE(books().value("stock").toObject().value(QString::number(id)).toDouble(), 100.0);
 
-        const QVariantMap sale = _device->sendAndWait(
+        const QVariantMap sale = _device->answerTo(
             {{"type", "addMainOrder"},
              {"payId", "P-1"},
              {"allOrders", QVariantList{line(id, 1, 8000), line(id, 0.375, 8000)}}});
@@ -147,17 +117,17 @@ private slots:
             98.625);
         const qint64 saleId = sale.value("invoiceId").toLongLong();
         const QVariantMap other =
-            _device->sendAndWait({{"type", "addMainOrder"},
-                                  {"payId", "P-2"},
-                                  {"allOrders", QVariantList{line(id, 2, 8000)}}});
+            _device->answerTo({{"type", "addMainOrder"},
+                               {"payId", "P-2"},
+                               {"allOrders", QVariantList{line(id, 2, 8000)}}});
         const QVariantMap edited =
-            _device->sendAndWait({{"type", "editMainOrder"},
-                                  {"invoiceId", saleId},
-                                  {"allOrders", QVariantList{line(id, 1, 8000)}}});
+            _device->answerTo({{"type", "editMainOrder"},
+                               {"invoiceId", saleId},
+                               {"allOrders", QVariantList{line(id, 1, 8000)}}});
         QCOMPARE(
             edited.value("allNewProductCount").toList().value(0).toMap().value("count").toDouble(),
             97.0);
-        const QVariantMap deleted = _device->sendAndWait(
+        const QVariantMap deleted = _device->answerTo(
             {{"type", "deleteMainStoreInvoice"}, {"invoiceId", other.value("invoiceId")}});
         QCOMPARE(deleted.value("productCount").toList().value(0).toMap().value("count").toDouble(),
                  99.0);
@@ -175,7 +145,7 @@ private slots:
                                  {"hasDept", true},
                                  {"debt", 0},
                                  {"allOrders", QVariantList{line(101, 2, 15000)}}};
-        QVERIFY(!_device->sendAndWait(credit, 2).isEmpty());
+        QVERIFY(!_device->answerTo(credit, 2).isEmpty());
         const qint64 saleId = _device->last("addMainOrder").value("invoiceId").toLongLong();
         const auto document = [&](const QString& kind, qint64 paidInAll, qint64 amount,
                                   qint64 invoiceId) {
@@ -189,12 +159,12 @@ private slots:
                               QVariantList{QVariantMap{
                                   {"id", invoiceId}, {"type", kind}, {"debt", paidInAll}}}}}}};
         };
-        QVERIFY(!_device->sendAndWait(document("partial", 12000, 12000, saleId)).isEmpty());
+        QVERIFY(!_device->answerTo(document("partial", 12000, 12000, saleId)).isEmpty());
         QVERIFY(!_device
-                     ->sendAndWait({{"type", "payMainStoreInvoice"},
-                                    {"invoiceId", saleId},
-                                    {"paymentItems", "{}"}},
-                                   2)
+                     ->answerTo({{"type", "payMainStoreInvoice"},
+                                 {"invoiceId", saleId},
+                                 {"paymentItems", "{}"}},
+                                2)
                      .isEmpty());
         QJsonArray transactions = books().value("transactions").toArray();
         QCOMPARE(transactions.size(), 3);
@@ -205,13 +175,12 @@ private slots:
         // Paid off by documents: the settlement that follows books nothing more.
         QVariantMap second = credit;
         second.insert("payId", "P-2");
-        QVERIFY(!_device->sendAndWait(second, 2).isEmpty());
+        QVERIFY(!_device->answerTo(second, 2).isEmpty());
         const qint64 secondId = _device->last("addMainOrder").value("invoiceId").toLongLong();
-        QVERIFY(!_device->sendAndWait(document("partial", 10000, 10000, secondId)).isEmpty());
-        QVERIFY(!_device->sendAndWait(document("full", 30000, 20000, secondId)).isEmpty());
+        QVERIFY(!_device->answerTo(document("partial", 10000, 10000, secondId)).isEmpty());
+        QVERIFY(!_device->answerTo(document("full", 30000, 20000, secondId)).isEmpty());
         QVERIFY(
-            !_device
-                 ->sendAndWait({{"type", "payMultiInvoice"}, {"invoices", QVariantList{secondId}}})
+            !_device->answerTo({{"type", "payMultiInvoice"}, {"invoices", QVariantList{secondId}}})
                  .isEmpty());
         QCOMPARE(books().value("transactions").toArray().size(), 6);
         QCOMPARE(books().value("debts").toObject().value(phone).toInteger(), 0);
@@ -228,14 +197,14 @@ private slots:
                          {"user", phone},
                          {"clubOff", 1500},
                          {"allOrders", QVariantList{line(101, 2, 15000)}}};
-        QVERIFY(!_device->sendAndWait(sale).isEmpty());
+        QVERIFY(!_device->answerTo(sale).isEmpty());
         sale.insert("type", "addPreMainInvoiceToMainInvoices");
-        QVERIFY(!_device->sendAndWait(sale).isEmpty());
+        QVERIFY(!_device->answerTo(sale).isEmpty());
         QCOMPARE(books().value("clubCredit").toObject().value(phone).toInteger(), 3500);
         QVERIFY(!_device
-                     ->sendAndWait({{"type", "updateWinnersLottery"},
-                                    {"details",
-                                     QVariantList{QVariantMap{{"userId", 11}, {"discount", 700}}}}})
+                     ->answerTo({{"type", "updateWinnersLottery"},
+                                 {"details",
+                                  QVariantList{QVariantMap{{"userId", 11}, {"discount", 700}}}}})
                      .isEmpty());
         QCOMPARE(books().value("clubCredit").toObject().value(phone).toInteger(), 4200);
         QCOMPARE(rowWithId(download("users"), 11).value("lottery").toInteger(), 4200);
@@ -244,7 +213,7 @@ private slots:
     // The card reader's messages are kept with their amount and not sent back to the desktops.
     void cardReaderMessagesAreKeptNotEchoed() {
         _device->send({{"type", "sendToPos"}, {"price", 28500.0}});
-        const QVariantMap next = _device->sendAndWait({{"type", "addNewReminder"}});
+        const QVariantMap next = _device->answerTo({{"type", "addNewReminder"}});
         QCOMPARE(next.value("type").toString(), QString("addNewReminder"));
         QCOMPARE(_device->frames.size(), 1);
         const QJsonArray kept = books().value("cardReader").toArray();
@@ -256,19 +225,19 @@ private slots:
     // A raw material bought, used by a production, then its purchase deleted: the server's
     // count goes below 0 (4.25 + 5 - 8 - 5).
     void deletedMaterialPurchaseMayGoBelowZero() {
-        const QVariantMap bought = _device->sendAndWait(
+        const QVariantMap bought = _device->answerTo(
             {{"type", "addInitFactorCheck"},
              {"allLogs",
               QVariantList{QVariantMap{{"productId", 701}, {"count", "5"}, {"price", 100}}}}});
         QVERIFY(!_device
-                     ->sendAndWait({{"type", "editStoreProductCountByFormula"},
-                                    {"storeProductId", 101},
-                                    {"newCount", 10},
-                                    {"initProducts",
-                                     QVariantList{QVariantMap{{"productId", 701}, {"count", 8}}}}})
+                     ->answerTo({{"type", "editStoreProductCountByFormula"},
+                                 {"storeProductId", 101},
+                                 {"newCount", 10},
+                                 {"initProducts",
+                                  QVariantList{QVariantMap{{"productId", 701}, {"count", 8}}}}})
                      .isEmpty());
-        const QVariantMap deleted = _device->sendAndWait(
-            {{"type", "deleteInitCheck"}, {"checkId", bought.value("checkId")}});
+        const QVariantMap deleted =
+            _device->answerTo({{"type", "deleteInitCheck"}, {"checkId", bought.value("checkId")}});
         QCOMPARE(deleted.value("newCount").toList().value(0).toMap().value("count").toDouble(),
                  -3.75);
         QCOMPARE(books().value("materialStock").toObject().value("701").toDouble(), -3.75);
@@ -301,27 +270,27 @@ private slots:
     // the sales, the product added today, the sales and their debt, without a deleted sale.
     void laterSignInDownloadsTheStoreAsItStands() {
         const qint64 added = _device
-                                 ->sendAndWait({{"type", "addStoreProduct"},
-                                                {"name", "دمنوش"},
-                                                {"price", "8000"},
-                                                {"count", "20"},
-                                                {"category", "نوشیدنی"}})
+                                 ->answerTo({{"type", "addStoreProduct"},
+                                             {"name", "دمنوش"},
+                                             {"price", "8000"},
+                                             {"count", "20"},
+                                             {"category", "نوشیدنی"}})
                                  .value("productId")
                                  .toLongLong();
-        QVERIFY(!_device
-                     ->sendAndWait(
-                         {{"type", "addMainOrder"},
-                          {"payId", "P-1"},
-                          {"user", "09122222222"},
-                          {"hasDept", true},
-                          {"debt", 1000},
-                          {"deviceCode", "DV2"},
-                          {"newSeqId", 7},
-                          {"allOrders", QVariantList{line(101, 3, 1500), line(added, 2, 8000)}}},
-                         2)
-                     .isEmpty());
+        QVERIFY(
+            !_device
+                 ->answerTo({{"type", "addMainOrder"},
+                             {"payId", "P-1"},
+                             {"user", "09122222222"},
+                             {"hasDept", true},
+                             {"debt", 1000},
+                             {"deviceCode", "DV2"},
+                             {"newSeqId", 7},
+                             {"allOrders", QVariantList{line(101, 3, 1500), line(added, 2, 8000)}}},
+                            2)
+                 .isEmpty());
         const QVariantMap sale = _device->last("addMainOrder");
-        _device->sendAndWait({{"type", "deleteMainStoreInvoice"}, {"invoiceId", 5002}});
+        _device->answerTo({{"type", "deleteMainStoreInvoice"}, {"invoiceId", 5002}});
 
         const QJsonArray products = download("products");
         QCOMPARE(rowWithId(products, 101).value("count").toDouble(), 37.0);

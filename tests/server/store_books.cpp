@@ -90,60 +90,60 @@ QJsonObject addedProductRow(const QVariantMap& added) {
             {QStringLiteral("category"), added.value(QStringLiteral("category")).toString()}};
 }
 
-QJsonArray productsNow(const QJsonArray& fixtureRows, const QVariantMap& memory) {
-    const QVariantMap products = mapIn(memory, "products");
-    const QVariantMap stock = mapIn(memory, "stock");
+// Download rows as the store stands: each with the count (and price) the double holds now,
+// listed once by id.
+struct CurrentRows {
     QJsonArray rows;
     QSet<QString> listed;
-    const auto current = [&](QJsonObject row) {
+
+    void add(QJsonObject row, const QVariantMap& stock, const QVariantMap& prices = {}) {
         const QString key = keyOf(row.value(QStringLiteral("id")));
         if (stock.contains(key))
             keepChanged(row, QStringLiteral("count"), stock.value(key).toDouble());
-        const QVariantMap held = products.value(key).toMap();
+        const QVariantMap held = prices.value(key).toMap();
         if (held.contains(QStringLiteral("price")))
             keepChanged(row, QStringLiteral("price"),
                         held.value(QStringLiteral("price")).toDouble());
         listed.insert(key);
         rows.append(row);
-    };
+    }
+};
+
+QJsonArray productsNow(const QJsonArray& fixtureRows, const QVariantMap& memory) {
+    const QVariantMap products = mapIn(memory, "products");
+    const QVariantMap stock = mapIn(memory, "stock");
+    CurrentRows current;
     for (const QJsonValue& row : fixtureRows) {
         // A product the store deleted is no longer among the ones the double holds.
         if (products.isEmpty() ||
             products.contains(keyOf(row.toObject().value(QStringLiteral("id")))))
-            current(row.toObject());
+            current.add(row.toObject(), stock, products);
     }
     const QVariantMap added = mapIn(memory, "addedProducts");
     for (auto it = added.cbegin(); it != added.cend(); ++it) {
-        if (!listed.contains(it.key()) && products.contains(it.key()))
-            current(addedProductRow(it.value().toMap()));
+        if (!current.listed.contains(it.key()) && products.contains(it.key()))
+            current.add(addedProductRow(it.value().toMap()), stock, products);
     }
-    return rows;
+    return current.rows;
 }
 
 QJsonArray materialsNow(const QJsonArray& fixtureRows, const QVariantMap& memory) {
     const QVariantMap stock = mapIn(memory, "initStock");
-    QJsonArray rows;
-    QSet<QString> listed;
-    const auto current = [&](QJsonObject row) {
-        const QString key = keyOf(row.value(QStringLiteral("id")));
-        if (stock.contains(key))
-            keepChanged(row, QStringLiteral("count"), stock.value(key).toDouble());
-        listed.insert(key);
-        rows.append(row);
-    };
-    for (const QJsonValue& row : fixtureRows) current(row.toObject());
+    CurrentRows current;
+    for (const QJsonValue& row : fixtureRows) current.add(row.toObject(), stock);
     const QVariantMap added = mapIn(memory, "addedMaterials");
     for (auto it = added.cbegin(); it != added.cend(); ++it) {
-        if (listed.contains(it.key()))
+        if (current.listed.contains(it.key()))
             continue;
         const QVariantMap material = it.value().toMap();
-        current({{QStringLiteral("id"), it.key().toLongLong()},
-                 {QStringLiteral("name"), material.value(QStringLiteral("name")).toString()},
-                 {QStringLiteral("price"), material.value(QStringLiteral("price")).toString()},
-                 {QStringLiteral("count"), material.value(QStringLiteral("count")).toString()},
-                 {QStringLiteral("unit"), material.value(QStringLiteral("unit")).toString()}});
+        current.add({{QStringLiteral("id"), it.key().toLongLong()},
+                     {QStringLiteral("name"), material.value(QStringLiteral("name")).toString()},
+                     {QStringLiteral("price"), material.value(QStringLiteral("price")).toString()},
+                     {QStringLiteral("count"), material.value(QStringLiteral("count")).toString()},
+                     {QStringLiteral("unit"), material.value(QStringLiteral("unit")).toString()}},
+                    stock);
     }
-    return rows;
+    return current.rows;
 }
 
 QJsonArray customersNow(const QJsonArray& fixtureRows, const QVariantMap& memory) {

@@ -159,6 +159,24 @@ void followOrder(const QVariantMap& broadcast, AnswerContext& context) {
     }
 }
 
+// A sale the sender asked to be refused ("check" false) registers nothing.
+bool refusedSale(const QVariantMap& broadcast) {
+    const QVariant check = broadcast.value(QStringLiteral("check"));
+    return check.typeId() == QMetaType::Bool && !check.toBool();
+}
+
+// The id a sale answer registered (a counter sale, an upload or a table order sold); 0 for any
+// other answer.
+qint64 registeredSaleId(const QVariantMap& broadcast) {
+    const QString type = typeOf(broadcast);
+    if (type == QLatin1String("addMainOrder") ||
+        type == QLatin1String("addPreMainInvoiceToMainInvoices"))
+        return idIn(broadcast.value(QStringLiteral("invoiceId")));
+    if (type == QLatin1String("addOrderToInvoices"))
+        return idIn(broadcast.value(QStringLiteral("newInvoiceId")));
+    return 0;
+}
+
 // ---- Customer transactions ----
 
 QVariantList transactions(const AnswerContext& context) {
@@ -365,19 +383,14 @@ Answer recordingTransactions(Answer inner) {
         for (const Outgoing& o : std::as_const(out)) {
             const QVariantMap& broadcast = o.broadcast;
             const QString type = typeOf(broadcast);
-            const QVariant check = broadcast.value(QStringLiteral("check"));
-            if (check.typeId() == QMetaType::Bool && !check.toBool())
+            if (refusedSale(broadcast))
                 continue;
-            if (type == QLatin1String("addMainOrder") ||
-                type == QLatin1String("addPreMainInvoiceToMainInvoices")) {
-                bookSaleDebt(broadcast, idIn(broadcast.value(QStringLiteral("invoiceId"))), context,
-                             bookedNow);
-            } else if (type == QLatin1String("addOrderToInvoices")) {
+            if (const qint64 saleId = registeredSaleId(broadcast)) {
                 QVariantMap sale = broadcast;
-                sale.insert(QStringLiteral("off"),
-                            broadcast.value(QStringLiteral("newInvoiceOff")));
-                bookSaleDebt(sale, idIn(broadcast.value(QStringLiteral("newInvoiceId"))), context,
-                             bookedNow);
+                if (type == QLatin1String("addOrderToInvoices"))
+                    sale.insert(QStringLiteral("off"),
+                                broadcast.value(QStringLiteral("newInvoiceOff")));
+                bookSaleDebt(sale, saleId, context, bookedNow);
             } else if (type == QLatin1String("payMainStoreInvoice")) {
                 bookSettlement(idIn(broadcast.value(QStringLiteral("invoiceId"))), context,
                                bookedNow);
@@ -401,16 +414,10 @@ Answer keepingClubCredit(Answer inner) {
         for (const Outgoing& o : out) {
             const QVariantMap& broadcast = o.broadcast;
             const QString type = typeOf(broadcast);
-            const QVariant check = broadcast.value(QStringLiteral("check"));
-            if (check.typeId() == QMetaType::Bool && !check.toBool())
+            if (refusedSale(broadcast))
                 continue;
-            if (type == QLatin1String("addMainOrder") ||
-                type == QLatin1String("addPreMainInvoiceToMainInvoices")) {
-                spendClubCredit(broadcast, idIn(broadcast.value(QStringLiteral("invoiceId"))),
-                                context);
-            } else if (type == QLatin1String("addOrderToInvoices")) {
-                spendClubCredit(broadcast, idIn(broadcast.value(QStringLiteral("newInvoiceId"))),
-                                context);
+            if (const qint64 saleId = registeredSaleId(broadcast)) {
+                spendClubCredit(broadcast, saleId, context);
             } else if (type == QLatin1String("updateWinnersLottery")) {
                 for (const QVariant& item : broadcast.value(QStringLiteral("details")).toList()) {
                     const QVariantMap winner = item.toMap();
