@@ -314,6 +314,165 @@ private slots:
         QCOMPARE(summary.value("last_temp_id").toInteger(),
                  _server->storedBroadcasts(_store.userId).constLast().id);
     }
+
+    // A shop's day on two devices, kept by hand: every figure below is computed from the test's
+    // own table of sales (line percent discounts rounded per line to whole toman, then the
+    // invoice and club discounts), not from the double's or the program's code, and compared
+    // with the double's books and with what a device signing in at the end downloads.
+    void aShopsDayBalancesOnTheDouble() {
+        BareLinkDevice b;
+        b.socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/main/%2/%2/1/%3/")
+                               .arg(_server->port())
+                               .arg(_store.userId)
+                               .arg(_store.userCode)));
+        QTRY_COMPARE(b.socket.state(), QAbstractSocket::ConnectedState);
+        BareLinkDevice& a = *_device;
+        // Every answer goes to both devices; an action is done once both hold all of them.
+        int answered = 0;
+        const auto act = [&](BareLinkDevice& device, const QVariantMap& message, int answers) {
+            device.send(message);
+            answered += answers;
+            if (!QTest::qWaitFor(
+                    [&] { return a.frames.size() >= answered && b.frames.size() >= answered; },
+                    5000))
+                return QVariantMap();
+            return device.frames.at(answered - answers);
+        };
+
+        QHash<qint64, double> stock{{101, 40}, {102, 12.5}, {103, 3}};
+        struct Line {
+            qint64 product;
+            double count;
+            qint64 price;
+            qint64 off;
+        };
+        struct Sale {
+            BareLinkDevice* device = nullptr;
+            QString payId = {};
+            QList<Line> lines = {};
+            qint64 off = 0;
+            qint64 clubOff = 0;
+            QString phone = {};
+            bool credit = false;
+            qint64 cash = 0;
+        };
+        const auto net = [](const Sale& sale) {
+            qint64 sum = 0;
+            for (const Line& l : sale.lines)
+                sum += qRound64(double(l.price) * l.count * double(100 - l.off) / 100.0);
+            return sum - sale.off - sale.clubOff;
+        };
+        QHash<QString, qint64> saleIds;
+        const auto sell = [&](const Sale& sale) {
+            QVariantList lines;
+            for (const Line& l : sale.lines) {
+                lines << line(l.product, l.count, l.price, l.off);
+                stock[l.product] -= l.count;
+            }
+            QVariantMap message{{"type", "addMainOrder"},  {"payId", sale.payId},
+                                {"allOrders", lines},      {"off", sale.off},
+                                {"clubOff", sale.clubOff}, {"user", sale.phone},
+                                {"hasDept", sale.credit},  {"debt", sale.cash}};
+            const QVariantMap answer = act(*sale.device, message, sale.credit ? 2 : 1);
+            saleIds.insert(sale.payId, answer.value("invoiceId").toLongLong());
+        };
+
+        // A product made during the day, sold on both devices.
+        const qint64 tea = act(a,
+                               {{"type", "addStoreProduct"},
+                                {"name", "دمنوش"},
+                                {"price", "8000"},
+                                {"count", "50"},
+                                {"category", "نوشیدنی"}},
+                               1)
+                               .value("productId")
+                               .toLongLong();
+        QVERIFY(tea > 0);
+        stock.insert(tea, 50);
+        const QString regular = QStringLiteral("09122222222");
+        const QString member = QStringLiteral("09121111111");
+        const QList<Sale> sales{
+            {&a, "A-1", {{101, 2, 1500, 10}}, 200},
+            {&b, "B-1", {{102, 0.375, 120000, 0}}},
+            {&a, "A-2", {{103, 1, 30000, 0}}, 0, 0, regular, true, 0},
+            {&b, "B-2", {{101, 1, 1500, 0}, {103, 1, 30000, 0}}, 0, 1500, member},
+            {&a, "A-3", {{tea, 3, 8000, 0}}},
+            {&b, "B-3", {{tea, 2, 8000, 5}}},
+        };
+        for (const Sale& sale : sales) sell(sale);
+
+        // The credit sale: 12,000 paid on account, then settled.
+        const qint64 credit = saleIds.value("A-2");
+        QVERIFY(!act(b,
+                     {{"type", "payDocument"},
+                      {"data",
+                       QVariantMap{{"phone", regular},
+                                   {"amount", 12000},
+                                   {"transactionType", "document"},
+                                   {"invoice_ids",
+                                    QVariantList{QVariantMap{
+                                        {"id", credit}, {"type", "partial"}, {"debt", 12000}}}}}}},
+                     1)
+                     .isEmpty());
+        QVERIFY(!act(a, {{"type", "payMainStoreInvoice"}, {"invoiceId", credit}}, 2).isEmpty());
+        // A purchase of espresso, then its deletion; B's weighed sale deleted.
+        const QVariantMap bought =
+            act(a,
+                {{"type", "addFactorCheck"},
+                 {"allLogs",
+                  QVariantList{QVariantMap{{"productId", 101}, {"count", 10}, {"price", 900}}}}},
+                1);
+        stock[101] += 10;
+        QCOMPARE(books().value("stock").toObject().value("101").toDouble(), stock.value(101));
+        QVERIFY(
+            !act(b, {{"type", "deleteCheck"}, {"checkId", bought.value("checkId")}}, 1).isEmpty());
+        stock[101] -= 10;
+        QVERIFY(
+            !act(a, {{"type", "deleteMainStoreInvoice"}, {"invoiceId", saleIds.value("B-1")}}, 1)
+                 .isEmpty());
+        stock[102] += 0.375;
+
+        // The figures of the day, from the table.
+        qint64 dayTotal = 0;
+        for (const Sale& sale : sales) {
+            if (sale.payId != QLatin1String("B-1"))
+                dayTotal += net(sale);
+        }
+        QCOMPARE(dayTotal, qint64(2500 + 30000 + 30000 + 24000 + 15200));
+
+        const QJsonObject held = books();
+        for (auto it = stock.cbegin(); it != stock.cend(); ++it)
+            QCOMPARE(held.value("stock").toObject().value(QString::number(it.key())).toDouble(),
+                     it.value());
+        qint64 registered = 0;
+        for (const QJsonValue& value : held.value("invoices").toArray()) {
+            Sale kept;
+            const QJsonObject invoice = value.toObject();
+            for (const QJsonValue& l : invoice.value("lines").toArray()) {
+                const QJsonObject o = l.toObject();
+                kept.lines << Line{o.value("productId").toInteger(), o.value("count").toDouble(),
+                                   o.value("basePrice").toInteger(), o.value("off").toInteger()};
+            }
+            kept.off = invoice.value("off").toInteger();
+            kept.clubOff = invoice.value("clubOff").toInteger();
+            registered += net(kept);
+        }
+        QCOMPARE(held.value("invoices").toArray().size(), 5);
+        QCOMPARE(registered, dayTotal);
+        QCOMPARE(held.value("debts").toObject().value(regular).toInteger(), 0);
+        QCOMPARE(held.value("clubCredit").toObject().value(member).toInteger(), 5000 - 1500);
+        QVERIFY(held.value("openDebts").toObject().isEmpty());
+
+        // A third device signing in at the end of the day downloads the same store.
+        const QJsonArray products = download("products");
+        for (auto it = stock.cbegin(); it != stock.cend(); ++it)
+            QCOMPARE(rowWithId(products, it.key()).value("count").toVariant().toString().toDouble(),
+                     it.value());
+        const QJsonArray invoices = download("invoices");
+        for (const QString& payId : saleIds.keys())
+            QCOMPARE(rowWithId(invoices, saleIds.value(payId)).isEmpty(), payId == "B-1");
+        QCOMPARE(rowWithId(download("users"), 11).value("lottery").toInteger(), 3500);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerBooksTest)
