@@ -160,6 +160,15 @@ qint64 CustomerStore::getUserLotteryByPhone(const QString& phone) {
     return jsonnum::intOr(lottery, 0);
 }
 
+bool CustomerStore::spendUserLottery(const QString& phone, qint64 amount) {
+    if (amount <= 0 || phone.trimmed().isEmpty()) {
+        return true;
+    }
+    return _db.exec(QStringLiteral("UPDATE StoreUsers SET lottery = MAX(0, COALESCE(CAST(lottery "
+                                   "AS INTEGER), 0) - ?) WHERE phone = ?"),
+                    {amount, phone.trimmed()});
+}
+
 WriteResult CustomerStore::increaseUserLotteryIfPossible(qint64 id, qint64 amount) {
     WriteResult result = WriteResult::NothingToChange;
     const bool ok = _db.transaction([&]() {
@@ -435,6 +444,10 @@ bool CustomerStore::updateStoreUserDetails(qint64 id, const QString& name, const
     return _db.exec(
         QStringLiteral("UPDATE StoreUsers SET name = ?, phone = ?, address = ? WHERE id = ?"),
         {name, phone, address, id});
+}
+
+bool CustomerStore::renumberStoreUser(qint64 fromId, qint64 toId) {
+    return _db.exec(QStringLiteral("UPDATE StoreUsers SET id = ? WHERE id = ?"), {toId, fromId});
 }
 
 QList<QVariantMap> CustomerStore::getUsersByProductId(qint64 productId, int limit) {

@@ -29,6 +29,8 @@ public:
     // Name, phone and address only: number, selection and club credit stay as stored.
     [[nodiscard]] bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
                                               const QString& address);
+    // Gives a stored customer another id (the server's for one saved here first); the rest stays.
+    [[nodiscard]] bool renumberStoreUser(qint64 fromId, qint64 toId);
     // 30 customers per page, largest id first.
     QList<StoreUser> getPagedUsers(int page);
     static QList<StoreUser> parseUsersFromDB(const QList<QVariantMap>& rows);
@@ -42,6 +44,9 @@ public:
     QList<QVariantMap> getUsersByProductId(qint64 productId, int limit);
     QFuture<ReadResult<QList<QVariantMap>>> getUsersByProductIdAsync(qint64 productId, int limit);
     qint64 getUserLotteryByPhone(const QString& phone);
+    // Takes a club discount used in a sale off the customer's credit (never below 0); nothing for
+    // no amount or a phone no customer has.
+    [[nodiscard]] bool spendUserLottery(const QString& phone, qint64 amount);
     // Adds to the club credit of a customer stored here (NothingToChange for any other).
     WriteResult increaseUserLotteryIfPossible(qint64 id, qint64 amount);
     [[nodiscard]] bool insertOrUpdateTransaction(const QVariantMap& transaction);

@@ -313,7 +313,13 @@ BranchResult addNewStoreUser(const BroadcastContext& ctx) {
     const std::optional<StoreUser> stored = CustomerStore(db).getStoreUserById(id);
     if (stored && stored->name == name && stored->phone == phone && stored->address == address)
         return BranchResult::Applied;
-    if (stored) {
+    // A customer is known by phone: the one this device saved by phone for a sale, before the
+    // server named it, becomes the server's customer instead of a second row of the same phone.
+    const std::optional<StoreUser> savedHere =
+        stored || phone.isEmpty() ? std::nullopt : CustomerStore(db).getStoreUserByPhone(phone);
+    if (savedHere)
+        need(CustomerStore(db).renumberStoreUser(savedHere->id, id), "renumberStoreUser");
+    if (stored || savedHere) {
         // A customer known here keeps its number, selection and club credit.
         need(CustomerStore(db).updateStoreUserDetails(id, name, phone, address),
              "updateStoreUserDetails");

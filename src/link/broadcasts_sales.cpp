@@ -6,6 +6,7 @@
 // not happen throws, and the whole broadcast is rolled back and left unmarked, so it can be applied
 // again later. Events raised here reach the bus only once the transaction has committed.
 
+#include "db/customer_store.h"
 #include "db/db.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
@@ -203,6 +204,13 @@ SaleHeader readSaleHeader(const QVariantMap& data) {
     return h;
 }
 
+// Stores a sale this device did not hold; the club discount it took is spent from its customer's
+// credit here, once, as the sale itself is stored once (an offline copy spent it when it was made).
+void storeNewSale(DB& db, const StoreMainInvoice& inv) {
+    need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+    need(CustomerStore(db).spendUserLottery(inv.phone, inv.clubOff), "spendUserLottery");
+}
+
 StoreMainInvoice saleRecord(qint64 id, const SaleHeader& h, const QVariantMap& data, qint64 turn) {
     StoreMainInvoice inv;
     inv.id = id;
@@ -301,7 +309,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
         applyStockItems(ctx, header.stockItems);
         turn = settleTurn(data);
         const StoreMainInvoice inv = saleRecord(invoiceId, header, data, turn);
-        need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+        storeNewSale(db, inv);
     }
 
     if (ctx.sentByThisDevice()) {
@@ -555,7 +563,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     inv.paymentItems = QStringLiteral("{}");
     inv.selected = false;
     inv.isRegistered = true;
-    need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+    storeNewSale(db, inv);
     need(TableOrderStore(db).deleteInvoice(orderId), "deleteInvoice");
     for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
         need(ProductStore(db).updateProductCount(it.key(), it.value()), "updateProductCount");
@@ -613,9 +621,7 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
         } else {
             applyStockItems(ctx, header.stockItems);
             const qint64 turn = settleTurn(data, stored ? stored->turn : 0);
-            need(SaleInvoiceStore(db).insertStoreMainInvoice(
-                     saleRecord(invoiceId, header, data, turn)),
-                 "insertStoreMainInvoice");
+            storeNewSale(db, saleRecord(invoiceId, header, data, turn));
         }
     }
 

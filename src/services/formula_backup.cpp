@@ -5,6 +5,7 @@
 #include "util/amount_bounds.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "db/product_store.h"
 #include "db/raw_material_store.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 
@@ -166,6 +168,36 @@ std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue
         list.append(formula);
     }
     return list;
+}
+
+HeldProducts formulasOfHeldProducts(const QList<StoreInitProductFormula>& formulas) {
+    QList<qint64> ids;
+    for (const StoreInitProductFormula& formula : formulas) {
+        ids.append(formula.mainProductId);
+    }
+    QSet<qint64> held;
+    for (const StoreProducts& product : ProductStore(DB::instance()).getProductsByIds(ids)) {
+        held.insert(product.id);
+    }
+    HeldProducts split;
+    for (const StoreInitProductFormula& formula : formulas) {
+        if (held.contains(formula.mainProductId)) {
+            split.formulas.append(formula);
+        } else {
+            ++split.refused;
+        }
+    }
+    return split;
+}
+
+QString restoredMessage(qsizetype restored, qsizetype refused) {
+    if (refused == 0) {
+        return QStringLiteral("اطلاعات با موفقیت بازگردانی شد");
+    }
+    return QStringLiteral(
+               "%1 فرمول بازگردانی شد و %2 فرمول رد شد، چون محصول آن در این "
+               "فروشگاه نیست")
+        .arg(persianDigits(QString::number(restored)), persianDigits(QString::number(refused)));
 }
 
 bool restoreFormulas(const QList<StoreInitProductFormula>& formulas, RestoreMode mode) {

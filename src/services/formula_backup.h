@@ -56,6 +56,16 @@ enum class RestoreMode {
     Replace,      // "replace": the file's material list replaces a product's stored one
     NewInstance,  // "new_instance": only products without a formula get the file's
 };
+// The formulas whose product this store holds; a formula of a product it lacks is refused (a
+// formula would otherwise stand for no product at all).
+struct HeldProducts {
+    QList<StoreInitProductFormula> formulas;
+    qsizetype refused = 0;
+};
+HeldProducts formulasOfHeldProducts(const QList<StoreInitProductFormula>& formulas);
+// What the user is told after a restore that wrote `restored` formulas and refused `refused`.
+QString restoredMessage(qsizetype restored, qsizetype refused);
+
 // Writes the formulas in one all-or-nothing unit; false when nothing was written.
 [[nodiscard]] bool restoreFormulas(const QList<StoreInitProductFormula>& formulas,
                                    RestoreMode mode);

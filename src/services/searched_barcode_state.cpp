@@ -695,7 +695,9 @@ void SearchedBarcodeState::_commitInvoiceOffline(const SentSale& sale, bool time
         while (SaleInvoiceStore(db).getStoreMainInvoiceById(row.id)) {
             ++row.id;
         }
-        if (!SaleInvoiceStore(db).insertStoreMainInvoice(row)) {
+        // The club discount is spent with the sale that takes it, so it is not offered again.
+        if (!SaleInvoiceStore(db).insertStoreMainInvoice(row) ||
+            !CustomerStore(db).spendUserLottery(row.phone, row.clubOff)) {
             failure = db.lastError();
             return false;
         }

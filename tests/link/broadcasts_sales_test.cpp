@@ -49,6 +49,17 @@ private slots:
                            "SELECT count FROM StoreProducts WHERE id=1 => 8",
                            "SELECT count FROM StoreProducts WHERE id=2 => 3.5",
                            "SELECT currentTurn FROM Settings => 7"};
+        // The club discount the sale took is spent from its customer's credit, so the counter
+        // does not offer it again; another customer's credit stays.
+        QTest::newRow("addMainOrder spends the club discount it took")
+            << QStringList{"INSERT INTO StoreUsers (id, seqId, name, phone, lottery) VALUES "
+                           "(3, 1, 'Sara', '0912', 1500), (4, 2, 'Ali', '0935', 1500)"}
+            << QString(sale).replace("\"off\":0,", "\"off\":0,\"clubOff\":1000,") << true
+            << QStringList{"changeProductCount", "changeProductCount",
+                           "approvedAddMainProductSales"}
+            << QStringList{"SELECT clubOff FROM StoreMainInvoices WHERE id=501 => 1000",
+                           "SELECT lottery FROM StoreUsers WHERE id=3 => 500",
+                           "SELECT lottery FROM StoreUsers WHERE id=4 => 1500"};
         QTest::newRow("addMainOrder other device: no approval")
             << QStringList{} << QString(sale).replace("device-A", "device-B") << true
             << QStringList{"changeProductCount", "changeProductCount"}

@@ -56,9 +56,11 @@ private slots:
             << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 10",
                            "SELECT price FROM StoreCheck WHERE id=70 => 12000"};
         QTest::newRow("addCheck stores a line's new prices")
-            << QStringList{} << check.arg("[{\"productId\":1,\"count\":1.0,\"salePrice\":12500,"
-                                          "\"productionPrice\":9000},{\"productId\":2,\"count\":1.0,"
-                                          "\"salePrice\":0}]")
+            << QStringList{}
+            << check.arg(
+                   "[{\"productId\":1,\"count\":1.0,\"salePrice\":12500,"
+                   "\"productionPrice\":9000},{\"productId\":2,\"count\":1.0,"
+                   "\"salePrice\":0}]")
             << true << QStringList{"addCheckApprove", "addCheckFinalMessage"}
             << QStringList{"SELECT price FROM StoreProducts WHERE id=1 => 12500",
                            "SELECT pastPrice FROM StoreProducts WHERE id=1 => 10000",
@@ -304,6 +306,15 @@ private slots:
             << "{\"message\":\"addNewStoreUser\",\"id\":4,\"name\":\"Ali\",\"phone\":\"0936\"}"
             << true << QStringList{"approvedAddNewStoreUser"}
             << QStringList{"SELECT seqId || '/' || selected FROM StoreUsers WHERE id=4 => 42/1"};
+        // The print sheet saved the customer by phone under an id of its own, then sent it.
+        QTest::newRow("addNewStoreUser of a phone saved here takes that row over")
+            << QStringList{"INSERT INTO StoreUsers (id, seqId, name, phone, address, selected, "
+                           "lottery) VALUES (1760000000, 42, 'Ali', '0936', '', 1, 0)"}
+            << "{\"message\":\"addNewStoreUser\",\"id\":4,\"name\":\"Ali R\",\"phone\":\"0936\"}"
+            << true << QStringList{"approvedAddNewStoreUser"}
+            << QStringList{"SELECT COUNT(*) FROM StoreUsers WHERE phone='0936' => 1",
+                           "SELECT id || '/' || seqId || '/' || name FROM StoreUsers WHERE "
+                           "phone='0936' => 4/42/Ali R"};
         QTest::newRow("editStoreUser")
             << QStringList{} << "{\"message\":\"editStoreUser\",\"userId\":3,\"name\":\"S\"}"
             << true << QStringList{"approvedUpdateStoreUser"}

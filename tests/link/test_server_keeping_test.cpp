@@ -1,5 +1,6 @@
 #include "server/server_program.h"
 #include "server/test_server.h"
+#include "support/bare_link_device.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -15,35 +16,6 @@ namespace {
 constexpr qint64 kStore = 3;
 const QString kPath = QStringLiteral("/ws/main/3/3/1/abc/");
 
-// A bare device on the link that records every frame it gets.
-struct Device {
-    QWebSocket socket;
-    QList<QVariantMap> frames;
-    Device() {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            frames << QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
-        });
-    }
-    void send(const QVariantMap& map) {
-        socket.sendTextMessage(QString::fromUtf8(
-            QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact)));
-    }
-    QList<QVariantMap> ofType(const QString& type) const {
-        QList<QVariantMap> found;
-        for (const QVariantMap& frame : frames) {
-            if (frame.value("type").toString() == type)
-                found << frame;
-        }
-        return found;
-    }
-    // Sends and waits for as many new frames as the answer has.
-    bool sendAndWait(const QVariantMap& map, int answers = 1) {
-        const qsizetype before = frames.size();
-        send(map);
-        return QTest::qWaitFor([&] { return frames.size() >= before + answers; }, 5000);
-    }
-};
-
 QVariantMap orderLine(double count, double added) {
     return {{"productId", 1}, {"count", count}, {"addCount", added}, {"addedCount", 0}};
 }
@@ -57,7 +29,7 @@ QVariantMap saleLine(double count, qint64 price = 1500, qint64 off = 0) {
 class TestServerKeepingTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TestServer> _server;
-    std::unique_ptr<Device> _device;
+    std::unique_ptr<BareLinkDevice> _device;
 
     double kept() { return _server->storeStock(kStore).value(1, -1.0); }
 
@@ -68,7 +40,7 @@ private slots:
         _server->setBacklogOnConnect(false);
         QVERIFY(_server->start());
         _server->setStoreStock(kStore, {{1, 10.0}});
-        _device = std::make_unique<Device>();
+        _device = std::make_unique<BareLinkDevice>();
         _device->socket.open(
             QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(_server->port()).arg(kPath)));
         QTRY_COMPARE(_server->openLinkCount(), 1);

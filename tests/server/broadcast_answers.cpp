@@ -19,9 +19,11 @@
 //   raw material, expense, reminder or customer) gets the store's next id, counted from 1000 per
 //   store, under the key its broadcast carries.
 // - Stock: the double keeps a stock count per store (seeded from its fixture's products, or by a
-//   test with TestServer::setStoreStock). A sale that sends no "allNewProductCount" gets one: the
-//   new count of each of its products the double keeps, lowered once when the sale is registered.
-//   A sale that sends one has it passed on as sent; with no stock kept the list is empty.
+//   test with TestServer::setStoreStock; a product added by "addStoreProduct" from its sent
+//   "count", so products made during the day are counted like the others). A sale that sends no
+//   "allNewProductCount" gets one: the new count of each of its products the double keeps, lowered
+//   once when the sale is registered. A sale that sends one has it passed on as sent; with no stock
+//   kept the list is empty.
 // - "addMainOrder" is accepted ("check" true) unless the sender already set "check".
 // - Sales come back under the names the branches read: the counter and the uploader write the
 //   customer as "user", the credit flag as "hasDept" and the counter its number as "newSeqId";
@@ -68,7 +70,8 @@
 //   {"productId", "price" (the line's price), "count" (text: the kept stock plus what was bought;
 //   a material the double does not know starts from 0)}.
 // - "deleteInitCheck" of a raw-material purchase the double answered comes back with "newCount"
-//   [{productId, count}]: its kept stock less that purchase's counts (never below 0); a purchase it
+//   [{productId, count}]: its kept stock less that purchase's counts (below 0 when the material
+//   was used meanwhile, as the server counts what the store holds); a purchase it
 //   never saw comes back as sent, without "newCount".
 // - "editStoreProductCountByFormula" carries the units made in "newCount"; the double answers with
 //   the product's new stock, its kept stock plus those units (from 0 when it keeps none), and
@@ -100,8 +103,9 @@
 //   for it (a new "id", "phone", "date" as the double's local time "YYYY-MM-DD HH:MM:SS",
 //   "amount", "transactionType" as sent ("document"), "invoiceIds" 0, "description") with the sent
 //   "invoice_ids". "payMultiInvoice" comes back as sent.
-// - The stock of table orders, the "productCount" of a deleted sale and the customer transactions
-//   of credit sales and settlements: store_keeping_answers.h.
+// - The stock of table orders, the "productCount" of a deleted sale, the customer transactions
+//   of credit sales, part payments and settlements, club credit, and the card reader's messages
+//   ("sendToPos", "printInPos": kept, not echoed to the desktops): store_keeping_answers.h.
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -251,8 +255,7 @@ QVariantMap saleMemory(const AnswerContext& context, qint64 id) {
 void rememberSale(AnswerContext& context, qint64 id, const QVariantMap& sale) {
     QVariantMap sales = context.storeMemory.value(kSales).toMap();
     QVariantMap kept = sales.value(QString::number(id)).toMap();
-    for (auto it = sale.begin(); it != sale.end(); ++it)
-        kept.insert(it.key(), it.value());
+    for (auto it = sale.begin(); it != sale.end(); ++it) kept.insert(it.key(), it.value());
     sales.insert(QString::number(id), kept);
     context.storeMemory.insert(kSales, sales);
 }
@@ -265,7 +268,8 @@ QHash<QString, double> quantities(const QVariantList& lines) {
         const QVariant id = line.contains(QStringLiteral("productId"))
                                 ? line.value(QStringLiteral("productId"))
                                 : line.value(QStringLiteral("id"));
-        out[QString::number(id.toLongLong())] += line.value(QStringLiteral("count")).toString().toDouble();
+        out[QString::number(id.toLongLong())] +=
+            line.value(QStringLiteral("count")).toString().toDouble();
     }
     return out;
 }
@@ -285,7 +289,8 @@ QList<Outgoing> answerEditSale(const QVariantMap& received, AnswerContext& conte
     const QVariantList newLines = saleLines(received);
     if (!hasValue(broadcast, QStringLiteral("allNewProductCount"))) {
         QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
-        const QHash<QString, double> before = quantities(sale.value(QStringLiteral("lines")).toList());
+        const QHash<QString, double> before =
+            quantities(sale.value(QStringLiteral("lines")).toList());
         const QHash<QString, double> after = quantities(newLines);
         QSet<QString> touched;
         for (auto it = before.begin(); it != before.end(); ++it) touched.insert(it.key());
@@ -294,8 +299,8 @@ QList<Outgoing> answerEditSale(const QVariantMap& received, AnswerContext& conte
         for (const QString& product : std::as_const(touched)) {
             if (!stock.contains(product))
                 continue;
-            const double count = std::max(
-                0.0, stock.value(product).toDouble() + before.value(product) - after.value(product));
+            const double count = std::max(0.0, stock.value(product).toDouble() +
+                                                   before.value(product) - after.value(product));
             stock.insert(product, count);
             counts.append(QVariantMap{{"productId", product.toLongLong()}, {"count", count}});
         }
@@ -327,9 +332,23 @@ QList<Outgoing> answerRegisteredSale(const QVariantMap& received, AnswerContext&
     if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
         broadcast.insert(QStringLiteral("allNewProductCount"),
                          stockAfterSale(received, context, fresh));
-    rememberSale(context, broadcast.value(QStringLiteral("invoiceId")).toLongLong(),
-                 {{"phone", broadcast.value(QStringLiteral("phone")).toString()},
-                  {"lines", saleLines(received)}});
+    QVariantMap kept{{"phone", broadcast.value(QStringLiteral("phone")).toString()},
+                     {"lines", saleLines(received)},
+                     {"payId", received.value(QStringLiteral("payId")).toString()}};
+    // What the books and a later download show of the sale; its time is the sender's when it
+    // gave one, else when the double registered it.
+    for (const char* key : {"off", "clubOff", "debt", "hasDebt", "seqId", "deviceCode", "turn",
+                            "date", "time", "deviceId"}) {
+        if (hasValue(broadcast, QLatin1String(key)))
+            kept.insert(QLatin1String(key), broadcast.value(QLatin1String(key)));
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!kept.contains(QStringLiteral("date")))
+        kept.insert(QStringLiteral("date"), now.date().toString(QStringLiteral("yyyy-MM-dd")));
+    if (!kept.contains(QStringLiteral("time")))
+        kept.insert(QStringLiteral("time"), now.time().toString(QStringLiteral("HH:mm")));
+    if (fresh)
+        rememberSale(context, broadcast.value(QStringLiteral("invoiceId")).toLongLong(), kept);
     return {Outgoing{broadcast}};
 }
 
@@ -378,11 +397,18 @@ QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& con
     QVariantMap broadcast = received;
     if (!hasValue(broadcast, QStringLiteral("productId")))
         broadcast.insert(QStringLiteral("productId"), nextId(context));
+    // A product added during the day is counted from its opening stock like a downloaded one.
+    QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
+    stock.insert(QString::number(broadcast.value(QStringLiteral("productId")).toLongLong()),
+                 numberIn(received.value(QStringLiteral("count"))));
+    context.storeMemory.insert(QStringLiteral("stock"), stock);
     carryAs(broadcast, QStringLiteral("unit"), QStringLiteral("unitName"));
     carryAs(broadcast, QStringLiteral("expired"), QStringLiteral("expiredDate"));
     bool offRead = false;
-    const double off = broadcast.value(QStringLiteral("off")).toString().trimmed().toDouble(&offRead);
-    broadcast.insert(QStringLiteral("off"), offRead && std::isfinite(off) ? qint64(off) : qint64(0));
+    const double off =
+        broadcast.value(QStringLiteral("off")).toString().trimmed().toDouble(&offRead);
+    broadcast.insert(QStringLiteral("off"),
+                     offRead && std::isfinite(off) ? qint64(off) : qint64(0));
     const QString picture = broadcast.take(QStringLiteral("image_base64")).toString();
     const QString fileName = broadcast.value(QStringLiteral("image_filename")).toString();
     if (!hasValue(broadcast, QStringLiteral("productImage"))) {
@@ -400,6 +426,11 @@ QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& con
             broadcast.insert(QStringLiteral("productImage"), QLatin1Char('/') + path);
         }
     }
+    // A device that signs in later downloads it with the store's own products.
+    QVariantMap added = context.storeMemory.value(QStringLiteral("addedProducts")).toMap();
+    added.insert(QString::number(broadcast.value(QStringLiteral("productId")).toLongLong()),
+                 broadcast);
+    context.storeMemory.insert(QStringLiteral("addedProducts"), added);
     return {Outgoing{broadcast}};
 }
 
@@ -655,6 +686,10 @@ QList<Outgoing> answerNewMaterial(const QVariantMap& received, AnswerContext& co
         broadcast.insert(QStringLiteral("productId"), nextId(context));
     keepInitStock(context, broadcast.value(QStringLiteral("productId")).toLongLong(),
                   numberIn(broadcast.value(QStringLiteral("count"))));
+    QVariantMap added = context.storeMemory.value(QStringLiteral("addedMaterials")).toMap();
+    added.insert(QString::number(broadcast.value(QStringLiteral("productId")).toLongLong()),
+                 broadcast);
+    context.storeMemory.insert(QStringLiteral("addedMaterials"), added);
     return {Outgoing{broadcast}};
 }
 
@@ -675,7 +710,8 @@ void rememberMaterialPurchase(AnswerContext& context, qint64 checkId, const QVar
     context.storeMemory.insert(kMaterialPurchases, purchases);
 }
 
-// A deleted raw-material purchase takes its counts back off the stock the double keeps; the
+// A deleted raw-material purchase takes its counts back off the stock the double keeps (below 0
+// when the material was used meanwhile); the
 // answer names the new stock of each material it knows, and has no "newCount" for a purchase it
 // never saw.
 QList<Outgoing> answerDeleteMaterialPurchase(const QVariantMap& received, AnswerContext& context) {
@@ -690,8 +726,9 @@ QList<Outgoing> answerDeleteMaterialPurchase(const QVariantMap& received, Answer
     for (const QVariant& item : lines) {
         const QVariantMap line = item.toMap();
         const qint64 id = line.value(QStringLiteral("productId")).toLongLong();
-        const double count =
-            std::max(0.0, initStock(context, id) - numberIn(line.value(QStringLiteral("count"))));
+        // The server counts what the store holds: a purchase deleted after its material was used
+        // leaves the stock below 0.
+        const double count = initStock(context, id) - numberIn(line.value(QStringLiteral("count")));
         keepInitStock(context, id, count);
         newCount.append(QVariantMap{{"productId", id}, {"count", count}});
     }
@@ -799,8 +836,7 @@ QList<Outgoing> answerNewExpense(const QVariantMap& received, AnswerContext& con
         const QStringList parts = date.toString().split(QLatin1Char('-'));
         if (parts.size() == 3) {
             QVariantList numbers;
-            for (const QString& part : parts)
-                numbers.append(part.toInt());
+            for (const QString& part : parts) numbers.append(part.toInt());
             broadcast.insert(QStringLiteral("date"), numbers);
         }
     }
@@ -896,32 +932,34 @@ QList<Outgoing> answerPaymentDocument(const QVariantMap& received, AnswerContext
     QVariantMap details;
     details.insert(QStringLiteral("id"), nextId(context));
     details.insert(QStringLiteral("phone"), data.value(QStringLiteral("phone")));
-    details.insert(QStringLiteral("date"), QDateTime::currentDateTime().toString(
-                                               QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    details.insert(QStringLiteral("date"),
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     details.insert(QStringLiteral("amount"), data.value(QStringLiteral("amount")));
-    details.insert(QStringLiteral("transactionType"), data.value(QStringLiteral("transactionType")));
+    details.insert(QStringLiteral("transactionType"),
+                   data.value(QStringLiteral("transactionType")));
     details.insert(QStringLiteral("invoiceIds"), 0);
     details.insert(QStringLiteral("description"), data.value(QStringLiteral("description")));
     details.insert(QStringLiteral("invoice_ids"), data.value(QStringLiteral("invoice_ids")));
-    return {Outgoing{QVariantMap{{kType, QStringLiteral("payDocument")},
-                                 {QStringLiteral("deviceId"), data.value(QStringLiteral("deviceId"))},
-                                 {QStringLiteral("details"), details}}}};
+    return {
+        Outgoing{QVariantMap{{kType, QStringLiteral("payDocument")},
+                             {QStringLiteral("deviceId"), data.value(QStringLiteral("deviceId"))},
+                             {QStringLiteral("details"), details}}}};
 }
 
 }  // namespace
 
 const QHash<QString, Answer>& broadcastAnswers() {
     static const QHash<QString, Answer> answers = {
-        {QStringLiteral("addMainOrder"), recordingTransactions(answerSale)},
+        {QStringLiteral("addMainOrder"), recordingTransactions(keepingClubCredit(answerSale))},
         {QStringLiteral("addPreMainInvoiceToMainInvoices"),
-         recordingTransactions(answerOfflineSale)},
+         recordingTransactions(keepingClubCredit(answerOfflineSale))},
         {QStringLiteral("editMainOrder"), answerEditSale},
         {QStringLiteral("payMainStoreInvoice"), recordingTransactions(answerPaySale)},
         {QStringLiteral("payMultiInvoice"), recordingTransactions(echoAnswer)},
         {QStringLiteral("deleteMainStoreInvoice"), answerDeleteSale},
         {QStringLiteral("addOrder"), keepingOrderStock(withNewId(QStringLiteral("invoiceId")))},
         {QStringLiteral("addOrderToInvoices"),
-         recordingTransactions(keepingOrderStock(answerTableSale))},
+         recordingTransactions(keepingClubCredit(keepingOrderStock(answerTableSale)))},
         {QStringLiteral("addNewWaitingInvoice"), keepingOrderStock(answerNewTableOrder)},
         {QStringLiteral("editInvoiceOrders"), keepingOrderStock(echoAnswer)},
         {QStringLiteral("deleteOrder"), keepingOrderStock(echoAnswer)},
@@ -944,7 +982,10 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("bulkIncreasePrice"), answerBulkPrice},
         {QStringLiteral("addNewExpense"), answerNewExpense},
         {QStringLiteral("addNewReminder"), withNewId(QStringLiteral("id"))},
-        {QStringLiteral("addNewStoreUser"), withNewId(QStringLiteral("id"))},
+        {QStringLiteral("addNewStoreUser"), keepingClubCredit(withNewId(QStringLiteral("id")))},
+        {QStringLiteral("updateWinnersLottery"), keepingClubCredit(echoAnswer)},
+        {QStringLiteral("sendToPos"), answerCardReader},
+        {QStringLiteral("printInPos"), answerCardReader},
         {QStringLiteral("storeEmployeeAction"), answerStaffAction},
         {QStringLiteral("payDocument"), recordingTransactions(answerPaymentDocument)},
     };

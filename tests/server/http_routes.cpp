@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "server/store_books.h"
 #include "server/test_server.h"
 
 #include <QJsonArray>
@@ -63,20 +64,19 @@ bool sessionEnded(HttpState& state) {
 }
 
 HttpRoute route(const QString& path, Handler handler) {
-    return {path, QHttpServerRequest::Method::Post,
-            [path, handler](const QHttpServerRequest& request, TestServer& server) {
-                HttpState& state = HttpState::of(server);
-                state.log(path, request);
-                if (std::optional<QByteArray> body = state.takeOverride(path)) {
-                    return QHttpServerResponse(QByteArrayLiteral("application/json"),
-                                               std::move(*body));
-                }
-                if (sessionEnded(state)) {
-                    return json({{QStringLiteral("check"), false},
-                                 {QStringLiteral("logout"), true}});
-                }
-                return handler(state.requests().constLast(), state);
-            }};
+    return {
+        path, QHttpServerRequest::Method::Post,
+        [path, handler](const QHttpServerRequest& request, TestServer& server) {
+            HttpState& state = HttpState::of(server);
+            state.log(path, request);
+            if (std::optional<QByteArray> body = state.takeOverride(path)) {
+                return QHttpServerResponse(QByteArrayLiteral("application/json"), std::move(*body));
+            }
+            if (sessionEnded(state)) {
+                return json({{QStringLiteral("check"), false}, {QStringLiteral("logout"), true}});
+            }
+            return handler(state.requests().constLast(), state);
+        }};
 }
 
 QHttpServerResponse login(const LoggedRequest& request, HttpState& state) {
@@ -97,6 +97,15 @@ QHttpServerResponse checkOtp(const LoggedRequest& request, HttpState& state) {
     }
     QJsonObject answer = store->account;
     answer.insert(QStringLiteral("check"), true);
+    const QString deviceId = request.field(QStringLiteral("deviceId"));
+    if (!deviceId.isEmpty()) {
+        // Each device of the store numbers its own invoices (store_books.h).
+        const DeviceNumber device = numberDevice(
+            state.server().storeMemory(store->userId), deviceId,
+            std::max<qint64>(1, answer.value(QStringLiteral("deviceNumber")).toInteger(1)));
+        answer.insert(QStringLiteral("deviceNumber"), device.number);
+        answer.insert(QStringLiteral("deviceCode"), device.code);
+    }
     answer.insert(QStringLiteral("userCode"), store->userCode);
     answer.insert(QStringLiteral("userId"), store->userId);
     return json(answer);
@@ -116,11 +125,26 @@ QHttpServerResponse init(const LoggedRequest& request, HttpState& state) {
             }
             return json(answer);
         }
+        const QVariantMap& books = state.server().storeMemory(store->userId);
         QJsonObject counts;
         for (auto it = store->rows.cbegin(); it != store->rows.cend(); ++it) {
-            counts.insert(it.key(), static_cast<int>(it.value().size()));
+            counts.insert(it.key(), static_cast<int>(rowsNow(it.key(), it.value(), books).size()));
         }
         QJsonObject answer = store->summary;
+        // The download holds what the answers so far did: the device goes on after them. A
+        // broadcast a test put in (a missed one, say) is not in the download and still comes
+        // from the backlog, with everything after it.
+        qint64 downloaded = answer.value(QStringLiteral("last_temp_id")).toInteger();
+        for (const TestServer::BacklogEntry& entry :
+             state.server().storedBroadcasts(store->userId)) {
+            if (entry.id <= downloaded)
+                continue;
+            if (!entry.answered)
+                break;
+            downloaded = entry.id;
+        }
+        if (answer.contains(QStringLiteral("last_temp_id")) || downloaded > 0)
+            answer.insert(QStringLiteral("last_temp_id"), downloaded);
         answer.insert(QStringLiteral("check"), true);
         answer.insert(QStringLiteral("counts"), counts);
         return json(answer);
@@ -135,7 +159,9 @@ QHttpServerResponse init(const LoggedRequest& request, HttpState& state) {
         return json({{QStringLiteral("check"), false}});
     }
     const int batch = std::max(1, store->summary.value(QStringLiteral("batch_size")).toInt(1000));
-    QJsonArray rows = store->rows.value(syncType);
+    // The store as the double holds it now, not as it started (store_books.h).
+    QJsonArray rows =
+        rowsNow(syncType, store->rows.value(syncType), state.server().storeMemory(store->userId));
     if (syncType == QLatin1String("invoices")) {
         // The server keeps back invoices older than "date_from".
         const QDate from = rowDate(request.field(QStringLiteral("date_from")));
@@ -488,14 +514,21 @@ QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
         return json({{QStringLiteral("check"), true}, {QStringLiteral("userExists"), false}});
     }
     QJsonObject answer{{QStringLiteral("check"), true}, {QStringLiteral("userExists"), true}};
-    const QJsonObject values =
-        !store || store->home.isEmpty()
-            ? QJsonObject{{QStringLiteral("activeProvider"), true},
-                          {QStringLiteral("storeLogo"), QString()},
-                          {QStringLiteral("smsCount"), 250},
-                          {QStringLiteral("deviceNumber"), 3},
-                          {QStringLiteral("deviceCode"), QStringLiteral("D3")}}
-            : store->home;
+    QJsonObject values = !store || store->home.isEmpty()
+                             ? QJsonObject{{QStringLiteral("activeProvider"), true},
+                                           {QStringLiteral("storeLogo"), QString()},
+                                           {QStringLiteral("smsCount"), 250},
+                                           {QStringLiteral("deviceNumber"), 3},
+                                           {QStringLiteral("deviceCode"), QStringLiteral("D3")}}
+                             : store->home;
+    // A device the code check numbered is told its own number.
+    if (store && store->home.isEmpty()) {
+        if (const auto device = deviceNumberOf(state.server().storeMemory(store->userId),
+                                               request.field(QStringLiteral("deviceId")))) {
+            values.insert(QStringLiteral("deviceNumber"), device->number);
+            values.insert(QStringLiteral("deviceCode"), device->code);
+        }
+    }
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         answer.insert(it.key(), it.value());
     }
@@ -788,6 +821,7 @@ const std::vector<HttpRoute>& httpRoutes() {
     static const std::vector<HttpRoute> routes = {
         route(kLogin, login),
         route(kCheckOtp, checkOtp),
+        booksRoute(),
         route(kInit, init),
         route(kSignup, signup),
         route(kSignupOtp, signupOtp),
@@ -965,6 +999,9 @@ void HttpState::addStore(const StoreFixture& store) {
     // Bulk price changes are answered from the prices the store downloads.
     _server->rememberProducts(store.userId,
                               store.rows.value(QStringLiteral("products")).toVariantList());
+    // Club credit is kept per customer from the credit the store downloads.
+    _server->rememberCustomers(store.userId,
+                               store.rows.value(QStringLiteral("users")).toVariantList());
     // Purchases and production are answered from the raw materials the store downloads.
     _server->rememberInitProducts(
         store.userId, store.rows.value(QStringLiteral("init_products")).toVariantList());

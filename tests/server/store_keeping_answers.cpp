@@ -159,6 +159,24 @@ void followOrder(const QVariantMap& broadcast, AnswerContext& context) {
     }
 }
 
+// A sale the sender asked to be refused ("check" false) registers nothing.
+bool refusedSale(const QVariantMap& broadcast) {
+    const QVariant check = broadcast.value(QStringLiteral("check"));
+    return check.typeId() == QMetaType::Bool && !check.toBool();
+}
+
+// The id a sale answer registered (a counter sale, an upload or a table order sold); 0 for any
+// other answer.
+qint64 registeredSaleId(const QVariantMap& broadcast) {
+    const QString type = typeOf(broadcast);
+    if (type == QLatin1String("addMainOrder") ||
+        type == QLatin1String("addPreMainInvoiceToMainInvoices"))
+        return idIn(broadcast.value(QStringLiteral("invoiceId")));
+    if (type == QLatin1String("addOrderToInvoices"))
+        return idIn(broadcast.value(QStringLiteral("newInvoiceId")));
+    return 0;
+}
+
 // ---- Customer transactions ----
 
 QVariantList transactions(const AnswerContext& context) {
@@ -233,13 +251,20 @@ void bookSaleDebt(const QVariantMap& broadcast, qint64 saleId, AnswerContext& co
     const qint64 amount = owedBySale(broadcast);
     if (amount < 1)
         return;  // paid in full at the sale: nothing owed, nothing to settle
-    owed.insert(QString::number(saleId), QVariantMap{{"phone", phone}, {"amount", amount}});
+    // "paidAtSale": the cash part, from which a payment document's new "debt" of the sale is
+    // read as what the customer has paid since; "left": what a settlement still books.
+    owed.insert(QString::number(saleId),
+                QVariantMap{{"phone", phone},
+                            {"amount", amount},
+                            {"paidAtSale", jsonnum::intOr(broadcast.value(QStringLiteral("debt")))},
+                            {"left", amount}});
     context.storeMemory.insert(kOwed, owed);
     out << booked(context, phone, amount, QStringLiteral("debt"), saleId,
                   QStringLiteral("فروش نسیه"));
 }
 
-// A settled sale books what it still owed as a payment; a sale without a debt books nothing.
+// A settled sale books what it still owed as a payment (what part payments left of its debt);
+// a sale without a debt, or one its part payments paid off, books nothing.
 void bookSettlement(qint64 saleId, AnswerContext& context, QList<Outgoing>& out) {
     QVariantMap owed = owedMemory(context);
     const QVariantMap entry = owed.value(QString::number(saleId)).toMap();
@@ -247,11 +272,73 @@ void bookSettlement(qint64 saleId, AnswerContext& context, QList<Outgoing>& out)
         return;
     QVariantMap settled = entry;
     settled.insert(QStringLiteral("settled"), true);
+    settled.insert(QStringLiteral("left"), 0);
     owed.insert(QString::number(saleId), settled);
     context.storeMemory.insert(kOwed, owed);
-    out << booked(context, entry.value(QStringLiteral("phone")).toString(),
-                  entry.value(QStringLiteral("amount")).toLongLong(), QStringLiteral("payment"),
-                  saleId, QStringLiteral("تسویه فاکتور"));
+    const qint64 left =
+        entry.value(QStringLiteral("left"), entry.value(QStringLiteral("amount"))).toLongLong();
+    if (left < 1)
+        return;
+    out << booked(context, entry.value(QStringLiteral("phone")).toString(), left,
+                  QStringLiteral("payment"), saleId, QStringLiteral("تسویه فاکتور"));
+}
+
+// A payment document pays the sales it names: a "partial" entry's "debt" is what the customer
+// has now paid of that sale in all (the cash part included), a "full" one pays it off.
+void followPaymentDocument(const QVariantMap& details, AnswerContext& context) {
+    QVariantMap owed = owedMemory(context);
+    for (const QVariant& item : details.value(QStringLiteral("invoice_ids")).toList()) {
+        const QVariantMap paid = item.toMap();
+        const QString key = QString::number(idIn(paid.value(QStringLiteral("id"))));
+        QVariantMap entry = owed.value(key).toMap();
+        if (entry.isEmpty() || entry.value(QStringLiteral("settled")).toBool())
+            continue;
+        const qint64 amount = entry.value(QStringLiteral("amount")).toLongLong();
+        qint64 left = 0;
+        if (paid.value(QStringLiteral("type")).toString() == QLatin1String("partial")) {
+            const qint64 paidSince = jsonnum::intOr(paid.value(QStringLiteral("debt"))) -
+                                     entry.value(QStringLiteral("paidAtSale")).toLongLong();
+            left = std::clamp<qint64>(amount - paidSince, 0, amount);
+        }
+        entry.insert(QStringLiteral("left"), left);
+        if (left == 0)
+            entry.insert(QStringLiteral("settled"), true);
+        owed.insert(key, entry);
+    }
+    context.storeMemory.insert(kOwed, owed);
+}
+
+// ---- Club credit ----
+
+const QString kClub = QStringLiteral("clubCredit");
+const QString kCustomers = QStringLiteral("customers");
+const QString kClubSpent = QStringLiteral("clubSpent");
+
+QString phoneOfCustomer(const AnswerContext& context, qint64 customerId) {
+    return context.storeMemory.value(kCustomers)
+        .toMap()
+        .value(QString::number(customerId))
+        .toString();
+}
+
+void moveClubCredit(AnswerContext& context, const QString& phone, qint64 delta) {
+    if (phone.isEmpty() || delta == 0)
+        return;
+    QVariantMap credit = context.storeMemory.value(kClub).toMap();
+    credit.insert(phone, std::max<qint64>(0, credit.value(phone).toLongLong() + delta));
+    context.storeMemory.insert(kClub, credit);
+}
+
+// A registered sale spends the club discount it took from its customer's credit, once per sale.
+void spendClubCredit(const QVariantMap& broadcast, qint64 saleId, AnswerContext& context) {
+    const QString phone = broadcast.value(QStringLiteral("phone")).toString();
+    const qint64 clubOff = jsonnum::intOr(broadcast.value(QStringLiteral("clubOff")));
+    QVariantMap spent = context.storeMemory.value(kClubSpent).toMap();
+    if (saleId < 1 || phone.isEmpty() || clubOff < 1 || spent.contains(QString::number(saleId)))
+        return;
+    spent.insert(QString::number(saleId), clubOff);
+    context.storeMemory.insert(kClubSpent, spent);
+    moveClubCredit(context, phone, -clubOff);
 }
 
 }  // namespace
@@ -270,6 +357,10 @@ QList<Outgoing> answerDeleteSale(const QVariantMap& received, AnswerContext& con
     QVariantMap sales = context.storeMemory.value(kSales).toMap();
     const QVariantMap sale = sales.take(QString::number(saleId)).toMap();
     context.storeMemory.insert(kSales, sales);
+    // Kept so a later download leaves out a deleted sale of the store's own rows too.
+    QVariantMap deleted = context.storeMemory.value(QStringLiteral("deletedSales")).toMap();
+    deleted.insert(QString::number(saleId), true);
+    context.storeMemory.insert(QStringLiteral("deletedSales"), deleted);
     if (broadcast.contains(QStringLiteral("productCount")))
         return {Outgoing{broadcast}};
     QVariantList counts;
@@ -292,19 +383,14 @@ Answer recordingTransactions(Answer inner) {
         for (const Outgoing& o : std::as_const(out)) {
             const QVariantMap& broadcast = o.broadcast;
             const QString type = typeOf(broadcast);
-            const QVariant check = broadcast.value(QStringLiteral("check"));
-            if (check.typeId() == QMetaType::Bool && !check.toBool())
+            if (refusedSale(broadcast))
                 continue;
-            if (type == QLatin1String("addMainOrder") ||
-                type == QLatin1String("addPreMainInvoiceToMainInvoices")) {
-                bookSaleDebt(broadcast, idIn(broadcast.value(QStringLiteral("invoiceId"))), context,
-                             bookedNow);
-            } else if (type == QLatin1String("addOrderToInvoices")) {
+            if (const qint64 saleId = registeredSaleId(broadcast)) {
                 QVariantMap sale = broadcast;
-                sale.insert(QStringLiteral("off"),
-                            broadcast.value(QStringLiteral("newInvoiceOff")));
-                bookSaleDebt(sale, idIn(broadcast.value(QStringLiteral("newInvoiceId"))), context,
-                             bookedNow);
+                if (type == QLatin1String("addOrderToInvoices"))
+                    sale.insert(QStringLiteral("off"),
+                                broadcast.value(QStringLiteral("newInvoiceOff")));
+                bookSaleDebt(sale, saleId, context, bookedNow);
             } else if (type == QLatin1String("payMainStoreInvoice")) {
                 bookSettlement(idIn(broadcast.value(QStringLiteral("invoiceId"))), context,
                                bookedNow);
@@ -313,11 +399,72 @@ Answer recordingTransactions(Answer inner) {
                     bookSettlement(idIn(id), context, bookedNow);
             } else if (type == QLatin1String("payDocument")) {
                 // The document's own transaction, which its broadcast already carries.
-                keepTransaction(context, broadcast.value(QStringLiteral("details")).toMap());
+                const QVariantMap details = broadcast.value(QStringLiteral("details")).toMap();
+                keepTransaction(context, details);
+                followPaymentDocument(details, context);
             }
         }
         return out + bookedNow;
     };
+}
+
+Answer keepingClubCredit(Answer inner) {
+    return [inner](const QVariantMap& received, AnswerContext& context) {
+        const QList<Outgoing> out = inner(received, context);
+        for (const Outgoing& o : out) {
+            const QVariantMap& broadcast = o.broadcast;
+            const QString type = typeOf(broadcast);
+            if (refusedSale(broadcast))
+                continue;
+            if (const qint64 saleId = registeredSaleId(broadcast)) {
+                spendClubCredit(broadcast, saleId, context);
+            } else if (type == QLatin1String("updateWinnersLottery")) {
+                for (const QVariant& item : broadcast.value(QStringLiteral("details")).toList()) {
+                    const QVariantMap winner = item.toMap();
+                    moveClubCredit(
+                        context,
+                        phoneOfCustomer(context, idIn(winner.value(QStringLiteral("userId")))),
+                        jsonnum::intOr(winner.value(QStringLiteral("discount"))));
+                }
+            } else if (type == QLatin1String("addNewStoreUser")) {
+                rememberCustomers(context.storeMemory, {broadcast});
+                // A device that signs in later downloads the customer with the store's own.
+                QVariantMap added =
+                    context.storeMemory.value(QStringLiteral("addedCustomers")).toMap();
+                added.insert(QString::number(idIn(broadcast.value(QStringLiteral("id")))),
+                             broadcast);
+                context.storeMemory.insert(QStringLiteral("addedCustomers"), added);
+            }
+        }
+        return out;
+    };
+}
+
+void rememberCustomers(QVariantMap& storeMemory, const QVariantList& rows) {
+    QVariantMap customers = storeMemory.value(kCustomers).toMap();
+    QVariantMap credit = storeMemory.value(kClub).toMap();
+    for (const QVariant& item : rows) {
+        const QVariantMap row = item.toMap();
+        const qint64 id = idIn(row.value(QStringLiteral("id")));
+        const QString phone = row.value(QStringLiteral("phone")).toString();
+        if (id < 1 || phone.isEmpty())
+            continue;
+        customers.insert(QString::number(id), phone);
+        if (row.contains(QStringLiteral("lottery")))
+            credit.insert(phone, jsonnum::intOr(row.value(QStringLiteral("lottery"))));
+    }
+    storeMemory.insert(kCustomers, customers);
+    storeMemory.insert(kClub, credit);
+}
+
+QList<Outgoing> answerCardReader(const QVariantMap& received, AnswerContext& context) {
+    QVariantList kept = context.storeMemory.value(QStringLiteral("cardReader")).toList();
+    QVariantMap message = received;
+    message.insert(QStringLiteral("receivedAt"),
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    kept << message;
+    context.storeMemory.insert(QStringLiteral("cardReader"), kept);
+    return {};
 }
 
 QVariantList customerTransactions(const QVariantMap& storeMemory) {

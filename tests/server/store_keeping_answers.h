@@ -25,9 +25,24 @@ QList<Outgoing> answerDeleteSale(const QVariantMap& received, AnswerContext& con
 // each rounded to whole toman, less the part paid, the invoice and the club discount), once per
 // sale and only when something is owed; "payMainStoreInvoice" and "payMultiInvoice" book a
 // "payment" of what each named sale still owed; "payDocument" books the transaction its answer
-// carries. A "debt" or "payment" goes to the store as an "addStoreUserTransaction" broadcast after
-// the answer.
+// carries and pays the sales its "invoice_ids" name (a "partial" entry's "debt" is what has been
+// paid of that sale in all, so a later settlement books only what is left; a "full" one leaves
+// nothing to settle). A "debt" or "payment" goes to the store as an "addStoreUserTransaction"
+// broadcast after the answer.
 Answer recordingTransactions(Answer inner);
+
+// Club credit as the server keeps it per customer (by phone): a customer's download row gives
+// its "lottery", "updateWinnersLottery" raises each winner's ("details" [{userId, discount}]),
+// and a registered sale (counter, upload or table) spends its "clubOff" from its customer's
+// credit once per sale, never below 0. "addNewStoreUser" answers teach it the customer's id.
+Answer keepingClubCredit(Answer inner);
+
+// Teaches the club memory customers (rows with "id", "phone" and maybe "lottery").
+void rememberCustomers(QVariantMap& storeMemory, const QVariantList& rows);
+
+// "sendToPos" and "printInPos" are for the store's card reader, which the server relays them to:
+// no desktop device gets them back. The double keeps each (with "receivedAt") for its books.
+QList<Outgoing> answerCardReader(const QVariantMap& received, AnswerContext& context);
 
 // The customer transactions booked for a store, oldest first (maps with "id", "phone", "date",
 // "amount", "transactionType", "invoiceIds", "description").

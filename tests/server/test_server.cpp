@@ -294,6 +294,10 @@ void TestServer::rememberInitProducts(qint64 storeId, const QVariantList& rows) 
     testserver::rememberInitProducts(store(storeId).memory, rows);
 }
 
+void TestServer::rememberCustomers(qint64 storeId, const QVariantList& rows) {
+    testserver::rememberCustomers(store(storeId).memory, rows);
+}
+
 QHash<qint64, double> TestServer::initStock(qint64 storeId) const {
     QHash<qint64, double> stock;
     const auto found = _stores.constFind(storeId);
@@ -371,6 +375,7 @@ void TestServer::answerChange(const Link& link, const QVariantMap& message) {
     for (testserver::Outgoing outgoing : testserver::answerFor(message, context)) {
         if (outgoing.numbered) {
             number(link.accountId, outgoing.broadcast);
+            target.log.last().answered = true;
         }
         Pending pending{link.accountId, link.id, outgoing};
         const int delayMs = answerDelay(message.value(QStringLiteral("type")).toString());

@@ -48,6 +48,8 @@ public:
     struct BacklogEntry {
         qint64 id = 0;
         QVariantMap data;
+        // An answer to a device's message (its effect is in the books), not one a test put in.
+        bool answered = false;
     };
     enum class EchoMode {
         Normal,    // answer at once (or after the echo delay)
@@ -127,6 +129,15 @@ public:
     // Whether the store's credit sales and settlements book transactions (default on); off for
     // a test that counts one broadcast per message.
     void setTransactionsBooked(qint64 storeId, bool on);
+
+    // ---- The store's books ----
+    // What the answers keep of a store (stock, sales, transactions, club credit, device
+    // numbers...), as store_books reads it; a store the double does not hold yet starts empty.
+    QVariantMap& storeMemory(qint64 storeId) { return store(storeId).memory; }
+    // The stores the double holds anything of.
+    QList<qint64> storeIds() const { return _stores.keys(); }
+    // Teaches the club credit memory the store's customers (rows with "id", "phone", "lottery").
+    void rememberCustomers(qint64 storeId, const QVariantList& rows);
 
     // ---- Products ----
     // Products the double holds for the store (rows with "id", "price", "count"), which bulk

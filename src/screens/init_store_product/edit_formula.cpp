@@ -5,6 +5,7 @@
 #include "db/db.h"
 #include "models/formula_text.h"
 #include "screens/init_store_product/formula_materials_editor.h"
+#include "screens/init_store_product/raw_material_form.h"
 #include "db/product_store.h"
 #include "db/raw_material_store.h"
 
@@ -61,6 +62,12 @@ void EditFormula::save() {
         return;
     }
     if (_materials->refuseWithoutLines() || _materials->refuseInvalidAmount()) {
+        return;
+    }
+    // Stored here only when it can be sent too: an edit the other devices never learn of would
+    // leave them producing by the old formula.
+    if (!rawMaterialLinkOnline(this, nullptr)) {
+        showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 4);
         return;
     }
     const QList<formulatext::FormulaLine> lines = _materials->formulaLines();

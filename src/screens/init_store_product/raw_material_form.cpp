@@ -49,6 +49,9 @@ bool rawMaterialLinkOnline(QWidget* sheet, ConnectingState* given) {
     const RootHolderLookup& lookup = rootHolderLookup();
     const ConnectingState* state =
         lookup.connectingState ? lookup.connectingState(sheet->window()) : nullptr;
+    // A bare window (no root view) holds its link state in its own tree.
+    if (!state)
+        state = sheet->window()->findChild<ConnectingState*>();
     return state && state->online();
 }
 

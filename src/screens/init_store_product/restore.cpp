@@ -102,7 +102,8 @@ Restore::Restore(const QJsonValue& formulas, QWidget* parent)
         [this] { chooseMode(formulabackup::RestoreMode::Replace); }, this);
     _newInstanceCard = new ModeCard(
         QStringLiteral("عدم تغییر فرمول‌های فعلی"),
-        QStringLiteral("فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده و "
+        QStringLiteral("فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده "
+                       "و "
                        "فقط "
                        "موارد "
                        "جدید "
@@ -137,7 +138,16 @@ void Restore::confirm() {
         showError(this, problem, 3);
         return;
     }
-    if (!formulabackup::restoreFormulas(*formulas, *_mode)) {
+    const formulabackup::HeldProducts held = formulabackup::formulasOfHeldProducts(*formulas);
+    if (held.formulas.isEmpty() && held.refused > 0) {
+        showError(this,
+                  QStringLiteral("هیچ فرمولی بازگردانی نشد؛ محصول هیچ‌یک از فرمول‌های فایل "
+                                 "در "
+                                 "این فروشگاه نیست"),
+                  3);
+        return;
+    }
+    if (!formulabackup::restoreFormulas(held.formulas, *_mode)) {
         // The unit was rolled back: say so, and leave the sheet open for another try.
         showError(
             this,
@@ -147,6 +157,6 @@ void Restore::confirm() {
         return;
     }
     _closing = true;
-    showSuccess(this, QStringLiteral("اطلاعات با موفقیت بازگردانی شد"), 3);
+    showSuccess(this, formulabackup::restoredMessage(held.formulas.size(), held.refused), 3);
     CustomModalBottomSheet::closeEnclosing(this);
 }

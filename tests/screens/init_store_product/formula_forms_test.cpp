@@ -1,6 +1,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/decimal_field.h"
 #include "components/suggestion_list.h"
+#include "providers/connecting_state.h"
 #include "providers/notifier_store_products.h"
 #include "screens/init_store_product/add_new_formula.h"
 #include "screens/init_store_product/edit_formula.h"
@@ -31,8 +32,11 @@ struct SheetHost {
     QList<QVariant> results;
     int completions = 0;
     QWidget window;
+    // The window's link state: online unless a test cuts it.
+    ConnectingState* link = new ConnectingState(&window);
 
     SheetHost() {
+        link->setTextMain(ConnectingState::onlineText());
         window.resize(900, 800);
         window.show();
     }
@@ -62,6 +66,7 @@ private slots:
     void editFormReadsStoredTextsTolerantly();
     void editFormStoresThenHandsBackTheList();
     void editFormKeepsTheStoredFormulaWhenSavingFails();
+    void editFormIsRefusedWhileTheLinkIsDown();
 
 private:
     SafeBackgroundService _bus;
@@ -324,6 +329,30 @@ void FormulaFormsTest::editFormKeepsTheStoredFormulaWhenSavingFails() {
     QCOMPARE(lastMessage(&host.window).seconds, 4);
     QCOMPARE(host.completions, 0);
     QCOMPARE(storedFormulas().value(5), QStringLiteral(R"([{"initProductId":7,"count":1}])"));
+}
+
+// An edit the other devices would never learn of is refused like the other raw-material changes:
+// nothing stored, the sheet stays open; once the link is back the same save goes through.
+void FormulaFormsTest::editFormIsRefusedWhileTheLinkIsDown() {
+    DB& db = DB::instance();
+    QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(
+                formula(5, R"([{"initProductId":7,"count":1}])")) > 0);
+    SheetHost host;
+    host.link->setTextMain(ConnectingState::connectingText());
+    auto* form = new EditFormula(5, R"([{"initProductId":7,"count":1}])");
+    host.open(form);
+    form->materials()->amountFields().at(0)->setText(QString());
+    QTest::keyClicks(form->materials()->amountFields().at(0), QStringLiteral("3"));
+    form->save();
+    QCOMPARE(lastMessage(&host.window).type, MessageType::error);
+    QCOMPARE(lastMessage(&host.window).text, QStringLiteral("ارتباط با سرور برقرار نیست"));
+    QCOMPARE(host.completions, 0);
+    QCOMPARE(storedFormulas().value(5), QStringLiteral(R"([{"initProductId":7,"count":1}])"));
+
+    host.link->setTextMain(ConnectingState::onlineText());
+    form->save();
+    QTRY_COMPARE(host.completions, 1);
+    QCOMPARE(storedFormulas().value(5), QStringLiteral(R"([{"initProductId":7,"count":3.0}])"));
 }
 
 QTEST_MAIN(FormulaFormsTest)

@@ -52,6 +52,7 @@ private slots:
     void restoreRefusesFilesThatDoNotFit();
     void restoreSheetWritesTheChosenMode();
     void restoreSheetStaysOpenWhenNothingWasWritten();
+    void restoreRefusesFormulasOfProductsThisStoreLacks();
 
 private:
     QWidget* _window = nullptr;
@@ -298,6 +299,8 @@ void FormulaListTest::restoreSheetWritesTheChosenMode() {
     const QString old1 = QStringLiteral(R"([{"initProductId":7,"count":1.0}])");
     const QString new1 = QStringLiteral(R"([{"initProductId":7,"count":2.0}])");
     const QString new2 = QStringLiteral(R"([{"initProductId":8,"count":0.5}])");
+    QVERIFY(ProductStore(db).insertProduct(product(1, QStringLiteral("کیک"))));
+    QVERIFY(ProductStore(db).insertProduct(product(2, QStringLiteral("نان"))));
     QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(formula(1, old1)) > 0);
     const QString path = _documents + QStringLiteral("/chosen.json");
     QFile file(path);
@@ -335,6 +338,7 @@ void FormulaListTest::restoreSheetWritesTheChosenMode() {
 
 void FormulaListTest::restoreSheetStaysOpenWhenNothingWasWritten() {
     const QString old1 = QStringLiteral(R"([{"initProductId":7,"count":1.0}])");
+    QVERIFY(ProductStore(DB::instance()).insertProduct(product(1, QStringLiteral("کیک"))));
     QVERIFY(RawMaterialStore(DB::instance()).insertStoreInitProductFormula(formula(1, old1)) > 0);
     // A good formula beside one whose material list is no JSON: neither is written.
     const QJsonValue garbage =
@@ -378,6 +382,39 @@ void FormulaListTest::restoreSheetStaysOpenWhenNothingWasWritten() {
         CustomModalBottomSheet::openSheets(_window).first()->closeWith();
         QTRY_VERIFY(CustomModalBottomSheet::openSheets(_window).isEmpty());
     }
+}
+
+// A backup from another store (or from before products were deleted) names products this one
+// lacks: those formulas are refused, the others restored, and the message counts both; a file
+// of none of its products restores nothing and says so.
+void FormulaListTest::restoreRefusesFormulasOfProductsThisStoreLacks() {
+    QVERIFY(ProductStore(DB::instance()).insertProduct(product(1, QStringLiteral("کیک"))));
+    const QJsonValue file =
+        QJsonDocument::fromJson(
+            R"([{"mainProductId":1,"allInitProduct":"[{\"initProductId\":7,\"count\":2}]"},)"
+            R"({"mainProductId":98,"allInitProduct":"[{\"initProductId\":7,\"count\":1}]"},)"
+            R"({"mainProductId":99,"allInitProduct":"[{\"initProductId\":8,\"count\":1}]"}])")
+            .array();
+    QCOMPARE(file.toArray().size(), 3);
+    auto* restore = new Restore(file);
+    customModalBottomSheet(_window, restore);
+    restore->chooseMode(formulabackup::RestoreMode::Replace);
+    restore->confirm();
+    QCOMPARE(lastMessage(_window).type, MessageType::success);
+    QCOMPARE(lastMessage(_window).text,
+             QStringLiteral("۱ فرمول بازگردانی شد و ۲ فرمول رد شد، چون محصول آن در این "
+                            "فروشگاه نیست"));
+    QCOMPARE(storedFormulas().keys(), QList<qint64>{1});
+    QTRY_VERIFY(CustomModalBottomSheet::openSheets(_window).isEmpty());
+
+    const QJsonValue foreign = QJsonValue(QJsonArray{file.toArray().at(1)});
+    auto* second = new Restore(foreign);
+    customModalBottomSheet(_window, second);
+    second->chooseMode(formulabackup::RestoreMode::NewInstance);
+    second->confirm();
+    QCOMPARE(lastMessage(_window).type, MessageType::error);
+    QCOMPARE(storedFormulas().keys(), QList<qint64>{1});
+    QCOMPARE(CustomModalBottomSheet::openSheets(_window).size(), 1);
 }
 
 QTEST_MAIN(FormulaListTest)

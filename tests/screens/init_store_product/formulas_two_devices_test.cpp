@@ -7,6 +7,7 @@
 #include "screens/init_store_product/edit_formula.h"
 #include "screens/init_store_product/formula_materials_editor.h"
 #include "screens/init_store_product/formula_test_support.h"
+#include "providers/connecting_state.h"
 #include "providers/notifier_store_products.h"
 #include "support/two_devices.h"
 #include "db/product_store.h"
@@ -55,6 +56,9 @@ private slots:
         }),
                  qPrintable(devices.error()));
         QWidget window;
+        // The link is up: a formula edit is refused while it is down.
+        auto* link = new ConnectingState(&window);
+        link->setTextMain(ConnectingState::onlineText());
         window.resize(1000, 900);
         window.show();
         SafeBackgroundService bus;
