@@ -7,6 +7,7 @@
 #include "link/server_link.h"
 #include "route/navigator.h"
 #include "services/http_client.h"
+#include "services/image_fetcher.h"
 #include "db/account_store.h"
 
 #include <QDebug>
@@ -22,6 +23,7 @@ bool signOutToStart(QWidget* context) {
                    << DB::instance().lastError();
     }
     constants::clearUser();
+    ImageFetcher::instance().clearDiskCache();
     linkFollowStoredAccount();
     if (window) {
         for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(window)) {
@@ -50,10 +52,12 @@ bool signOutEndedSession(QObject* context) {
 
 namespace {
 
-// The HTTP client sits in the core, below every window: it reaches the sign-out through this
-// handler, installed as soon as this routine is linked in.
+// The HTTP client and the link sit in the core, below every window: they reach the sign-out
+// through these handlers, installed as soon as this routine is linked in. A refusal on either
+// signs out the same way.
 const bool kSessionEndHandled = [] {
     HttpClient::setSessionEndedHandler(signOutEndedSession);
+    ServerLink::setSessionRefusedHandler(signOutEndedSession);
     return true;
 }();
 

@@ -1,6 +1,7 @@
 #include "db/account_store.h"
 
 #include "db/db.h"
+#include "db/settings_store.h"
 
 #include "platform/clock.h"
 #include "util/date_text.h"
@@ -11,8 +12,10 @@
 
 namespace {
 
-// Every table but Reminders, in the order they are emptied.
+// Every table of the account's data, in the order they are emptied. Reminders go too: they are
+// the store's, and come back from the server with the next sign-in of the same account.
 const char* const kClearedTables[] = {
+    "Reminders",
     "Users",
     "StoreProducts",
     "WaitingInvoices",
@@ -142,7 +145,7 @@ bool AccountStore::clearDatabase(UnsentSales unsent) {
     return _db.transaction([&] {
         // Without the sold-line triggers the invoices go at once instead of row by row; the
         // sold lines are then made again from the invoices that stay.
-        if (!_db.dropSoldLines()) {
+        if (!_db.dropSoldLines() || !SettingsStore(_db).keepDeviceRights()) {
             return false;
         }
         for (const char* table : kClearedTables) {

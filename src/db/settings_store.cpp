@@ -10,6 +10,21 @@ namespace {
 const QString kPaperSizeDefault = QStringLiteral("80mm");
 const QString kLowestRow = QStringLiteral("id = (SELECT id FROM Settings ORDER BY id LIMIT 1)");
 
+// The rights of the access page, in the Settings row and in the kept copies.
+const QString kRightColumns = QStringLiteral(
+    "viewReports, addProduct, editProduct, viewExpense, updateInvoice, addPurchaseOrder, "
+    "addMainOrder, decreaseCount, viewInitProducts, viewPersonnel");
+
+// Device data that outlives the account's data: made when first needed.
+bool createKeptRights(DB& db) {
+    return db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS DeviceRights (accountId INTEGER PRIMARY KEY, "
+                       "viewReports INTEGER, addProduct INTEGER, editProduct INTEGER, "
+                       "viewExpense INTEGER, updateInvoice INTEGER, addPurchaseOrder INTEGER, "
+                       "addMainOrder INTEGER, decreaseCount INTEGER, viewInitProducts INTEGER, "
+                       "viewPersonnel INTEGER)"));
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(DB& db) : _db(db) {}
@@ -33,6 +48,23 @@ bool SettingsStore::insertDefaultSettings(int currentTurn, const QString& turnRe
                        "activePastPrice, turnResetTime, lastTurnResetDate, currentTurn) "
                        "VALUES (1, 1, 1, 1, 1, ?, '', ?)"),
         {turnResetTime, currentTurn});
+}
+
+bool SettingsStore::keepDeviceRights() {
+    return createKeptRights(_db) &&
+           _db.exec(QStringLiteral("INSERT OR REPLACE INTO DeviceRights (accountId, %1) "
+                                   "SELECT account.id, %1 FROM Settings, (SELECT id FROM Users "
+                                   "ORDER BY id LIMIT 1) AS account WHERE Settings.id = 1")
+                        .arg(kRightColumns));
+}
+
+bool SettingsStore::restoreDeviceRights(qint64 accountId) {
+    return createKeptRights(_db) &&
+           _db.exec(QStringLiteral("UPDATE Settings SET (%1) = (SELECT %1 FROM DeviceRights WHERE "
+                                   "accountId = ?) WHERE id = 1 AND EXISTS (SELECT 1 FROM "
+                                   "DeviceRights WHERE accountId = ?)")
+                        .arg(kRightColumns),
+                    {accountId, accountId});
 }
 
 std::optional<bool> SettingsStore::readSettingsFlag(const QString& column) {

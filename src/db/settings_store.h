@@ -19,6 +19,14 @@ public:
     [[nodiscard]] bool insertDefaultSettings(
         int currentTurn = 0, const QString& turnResetTime = QStringLiteral("00:00"));
 
+    // The ten access rights of row 1 kept for the signed-in account (the lowest account row),
+    // so that a sign-out does not undo what the owner set for this device: a later sign-in of
+    // the same account finds them again (restoreDeviceRights), another account gets its own.
+    // Nothing is kept without an account row or a Settings row.
+    [[nodiscard]] bool keepDeviceRights();
+    // Puts the rights kept for the account back into row 1; nothing changes when none are kept.
+    [[nodiscard]] bool restoreDeviceRights(qint64 accountId);
+
     // Access flags and switches of row 1: true only when the stored value is 1, no value when
     // there is no row 1 (or the read failed). Setters change nothing without row 1
     // (NothingToChange).

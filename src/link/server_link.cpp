@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,11 @@ bool isPresent(const QVariantMap& data, const QString& key) {
 std::unique_ptr<ServerLink>& processLink() {
     static std::unique_ptr<ServerLink> link;
     return link;
+}
+
+ServerLink::SessionRefusedHandler& sessionRefusedHandler() {
+    static ServerLink::SessionRefusedHandler handler;
+    return handler;
 }
 
 }  // namespace
@@ -180,6 +186,10 @@ void ServerLink::connectDesktopWebSocket() {
     connect(socket, &QWebSocket::connected, this, [this, socket] { onConnected(socket); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this, socket](QAbstractSocket::SocketError) {
+                // The socket may report the server's closing as an error before it is closed.
+                if (onSessionRefused(socket)) {
+                    return;
+                }
                 if (_connecting) {
                     onAttemptFailed(socket, socket->errorString());
                 } else {
@@ -188,6 +198,9 @@ void ServerLink::connectDesktopWebSocket() {
                 }
             });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (onSessionRefused(socket)) {
+            return;
+        }
         if (_connecting) {
             onAttemptFailed(socket, QStringLiteral("the connection closed"));
         } else {
@@ -223,6 +236,34 @@ void ServerLink::onAttemptFailed(QWebSocket* socket, const QString& error) {
     clearFlags();
     setStatus(linkstatus::connectingText());
     scheduleRetry();
+}
+
+ServerLink::SessionRefusedHandler ServerLink::setSessionRefusedHandler(
+    SessionRefusedHandler handler) {
+    return std::exchange(sessionRefusedHandler(), std::move(handler));
+}
+
+bool ServerLink::onSessionRefused(QWebSocket* socket) {
+    if (socket != _channel || socket->closeCode() != QWebSocketProtocol::CloseCodePolicyViolated) {
+        return false;
+    }
+    qWarning() << "Desktop WebSocket refused: the session of this account has ended";
+    dropChannel();
+    clearFlags();
+    releaseHeldFrames();
+    setStatus(linkstatus::connectingText());
+    // Signed out after this event is done, outside the socket's own signal. Without a handler
+    // (or an account) it retries as for a lost link.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const SessionRefusedHandler& signOut = sessionRefusedHandler();
+            if (!signOut || !signOut(nullptr)) {
+                scheduleRetry();
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void ServerLink::onChannelLost(QWebSocket* socket, const QString& why) {

@@ -49,6 +49,12 @@ public:
                QObject* parent = nullptr);
     ~ServerLink() override;
 
+    // What the link does when the server refuses this account's session on the link (it closes
+    // the link as a policy violation: the account's sessions were ended elsewhere). The window
+    // installs the same sign-out as for an HTTP refusal; returns the handler it replaces.
+    using SessionRefusedHandler = std::function<bool(QObject* context)>;
+    static SessionRefusedHandler setSessionRefusedHandler(SessionRefusedHandler handler);
+
     // The link address for an account: "https" becomes "wss" (else "http" becomes "ws"), one
     // trailing "/" is dropped, then "/ws/main/<id>/<id>/1/<code>/".
     static QString linkAddress(const QString& siteApi, const LinkAccount& account);
@@ -95,6 +101,8 @@ private:
     void onConnected(QWebSocket* socket);
     void onAttemptFailed(QWebSocket* socket, const QString& error);
     void onChannelLost(QWebSocket* socket, const QString& why);
+    // True when the server closed the channel refusing the session; the sign-out then follows.
+    bool onSessionRefused(QWebSocket* socket);
     void onFrame(QWebSocket* socket, const QString& text);
     void replay(const QVariantMap& frame, bool firstRun);
     void handleLive(const QList<QVariantMap>& frames);

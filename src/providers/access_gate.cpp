@@ -76,6 +76,8 @@ const QList<GatedActionRow>& table() {
          QStringLiteral("profit and loss dashboard: expenses link")},
 
         {A::SupplierOrdersPage, F::AddPurchaseOrder, QStringLiteral("side panel: supplier orders")},
+        {A::SuppliersPage, F::AddPurchaseOrder, QStringLiteral("side panel: suppliers")},
+        {A::ProfileSuppliers, F::AddPurchaseOrder, QStringLiteral("profile hub: suppliers row")},
         {A::HomeNewPurchase, F::AddPurchaseOrder, QStringLiteral("home: new purchase action")},
         {A::ProfileSupplierOrders, F::AddPurchaseOrder,
          QStringLiteral("profile hub: supplier orders row")},
@@ -95,9 +97,20 @@ const QList<GatedActionRow>& table() {
         {A::InvoiceEdit, F::UpdateInvoice, QStringLiteral("invoice detail: edit pencil")},
         {A::InvoiceDelete, F::UpdateInvoice, QStringLiteral("invoice detail: delete button")},
         {A::InvoicePayment, F::UpdateInvoice, QStringLiteral("invoice detail: debt payment")},
+        {A::InvoiceEditSubmit, F::UpdateInvoice, QStringLiteral("sale edit sheet: submit")},
         {A::DebtSettleMarked, F::UpdateInvoice,
          QStringLiteral("debts screen: settle marked invoices")},
         {A::DebtPayment, F::UpdateInvoice, QStringLiteral("debts screen: pay an amount")},
+
+        {A::PurchasePayment, F::UpdateInvoice, QStringLiteral("purchase detail: mark paid")},
+        {A::PurchaseEdit, F::UpdateInvoice, QStringLiteral("purchase detail: edit button")},
+        {A::PurchaseEditSubmit, F::UpdateInvoice, QStringLiteral("purchase edit sheet: submit")},
+        {A::PurchaseDelete, F::UpdateInvoice, QStringLiteral("purchase detail: delete button")},
+        {A::MaterialPurchasePayment, F::UpdateInvoice,
+         QStringLiteral("raw-material purchase detail: mark paid")},
+        {A::MaterialPurchaseDelete, F::UpdateInvoice,
+         QStringLiteral("raw-material purchase detail: delete button")},
+        {A::CalendarChequeDelete, F::UpdateInvoice, QStringLiteral("calendar: cheque bin")},
     };
     return rows;
 }

@@ -20,6 +20,7 @@ enum class GatedAction {
     TaxReportPage,
     ExpensesPage,
     SupplierOrdersPage,
+    SuppliersPage,
     // The shell's quick-sale button and the home page's keys, quick actions and cards.
     ShellQuickSale,
     HomeCounter,
@@ -40,6 +41,7 @@ enum class GatedAction {
     ProfileTaxReport,
     ProfileExpenses,
     ProfileSupplierOrders,
+    ProfileSuppliers,
     // The raw-material warehouse's add and purchase buttons, and the material purchase sheet's
     // new-material button.
     InitProductsAdd,
@@ -60,9 +62,21 @@ enum class GatedAction {
     InvoiceEdit,
     InvoiceDelete,
     InvoicePayment,
+    // The sale edit sheet's submit (the right may be turned off while it is open).
+    InvoiceEditSubmit,
     // The debts screen's own settlements of registered sales.
     DebtSettleMarked,
     DebtPayment,
+    // Changes of a registered purchase: its detail's payment, edit and delete buttons and the
+    // edit sheet's submit, the raw-material purchase detail's payment and delete, and the
+    // calendar's cheque bin (which deletes the purchase the cheque belongs to).
+    PurchasePayment,
+    PurchaseEdit,
+    PurchaseEditSubmit,
+    PurchaseDelete,
+    MaterialPurchasePayment,
+    MaterialPurchaseDelete,
+    CalendarChequeDelete,
 };
 
 // One row of the gate's table: the action, the right that governs it, where the user meets it.

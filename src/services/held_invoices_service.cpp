@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "constants.h"
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
 
@@ -50,12 +51,51 @@ HeldInvoicesService& HeldInvoicesService::instance() {
     return *service;
 }
 
+namespace {
+
+QString accountFileName(const QString& stem, qint64 account) {
+    return account > 0
+               ? stem + QLatin1Char('_') + QString::number(account) + QStringLiteral(".json")
+               : stem + QStringLiteral(".json");
+}
+
+// The account's file in the documents folder. The unnamed file of a version that kept one pair
+// for the device becomes the first signed-in account's when that account has none: it was made
+// under the account signed in when the program was upgraded.
+QString accountFile(const QString& stem, qint64 account) {
+    const QString folder = DocumentsFolder::path() + QLatin1Char('/');
+    const QString path = folder + accountFileName(stem, account);
+    const QString unnamed = folder + accountFileName(stem, 0);
+    if (account > 0 && !QFile::exists(path) && QFile::exists(unnamed) &&
+        !QFile::rename(unnamed, path)) {
+        qDebug().noquote() << "The earlier file could not be taken over: " + unnamed;
+    }
+    return path;
+}
+
+const QString kHeldStem = QStringLiteral("solvanta_held_invoices");
+const QString kTabsStem = QStringLiteral("solvanta_active_tabs");
+
+}  // namespace
+
+qint64 HeldInvoicesService::_currentAccount() {
+    return constants::hasUser() ? constants::user().id.value_or(0) : 0;
+}
+
+QString HeldInvoicesService::heldFileName() {
+    return accountFileName(kHeldStem, _currentAccount());
+}
+
+QString HeldInvoicesService::activeTabsFileName() {
+    return accountFileName(kTabsStem, _currentAccount());
+}
+
 QString HeldInvoicesService::_getFile() const {
-    return DocumentsFolder::path() + QLatin1Char('/') + heldFileName();
+    return accountFile(kHeldStem, _currentAccount());
 }
 
 QString HeldInvoicesService::_getActiveTabsFile() const {
-    return DocumentsFolder::path() + QLatin1Char('/') + activeTabsFileName();
+    return accountFile(kTabsStem, _currentAccount());
 }
 
 void HeldInvoicesService::_setCount() {
@@ -64,9 +104,13 @@ void HeldInvoicesService::_setCount() {
 }
 
 void HeldInvoicesService::init() {
-    if (_isLoaded) {
+    if (isLoaded()) {
         return;
     }
+    // Another account's records are dropped before this one's file is read.
+    _held.clear();
+    _heldFileUnread = false;
+    _loadedAccount = _currentAccount();
     QString error;
     const std::optional<QByteArray> text = readText(_getFile(), &error);
     if (text) {
@@ -281,6 +325,7 @@ void HeldInvoicesService::resetForTests() {
     flushActiveTabs();
     _held.clear();
     _isLoaded = false;
+    _loadedAccount = 0;
     _heldCount = 0;
     _heldFileUnread = false;
     _tabsFileUnread = false;

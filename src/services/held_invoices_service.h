@@ -12,8 +12,10 @@
 
 #include "models/held_invoice_model.h"
 
-// The parked invoices (kept in memory, read once per process) and the files of the parked list
-// and of the counter's open tabs in the documents folder. Each save replaces its file whole
+// The parked invoices (kept in memory, read once per process and account) and the files of the
+// parked list and of the counter's open tabs in the documents folder, one pair per account: they
+// live only on this device, so a sign-out keeps them for the same account's next sign-in, and
+// another account signed in on the device never reads them. Each save replaces its file whole
 // through a temporary file renamed into place, so a file always holds one complete save; saves
 // of a file run one after another, the latest content last. The open tabs are written often
 // (after every change of the counter's cart): saveActiveTabsLater writes them on a worker, a
@@ -24,14 +26,20 @@ class HeldInvoicesService : public QObject {
 public:
     static HeldInvoicesService& instance();
 
-    static QString heldFileName() { return QStringLiteral("solvanta_held_invoices.json"); }
-    static QString activeTabsFileName() { return QStringLiteral("solvanta_active_tabs.json"); }
+    // The files of the signed-in account ("solvanta_held_invoices_7.json"); before any sign-in
+    // the unnamed ones ("solvanta_held_invoices.json"), which the first account signed in
+    // takes over when it has none of its own (the files of a version that had one pair).
+    static QString heldFileName();
+    static QString activeTabsFileName();
 
-    // Loads the parked file once per process.
+    // Loads the parked file once per process and account.
     void init();
-    bool isLoaded() const { return _isLoaded; }
-    QList<HeldInvoiceData> heldInvoices() const { return _held; }
-    int heldCount() const { return _heldCount; }
+    bool isLoaded() const { return _isLoaded && _loadedAccount == _currentAccount(); }
+    // The parked records of the signed-in account (none of another until init has read them).
+    QList<HeldInvoiceData> heldInvoices() const {
+        return isLoaded() ? _held : QList<HeldInvoiceData>();
+    }
+    int heldCount() const { return isLoaded() ? _heldCount : 0; }
 
     // Replaces a parked record of the same id at its place, else puts it first; writes the file.
     void parkInvoice(const HeldInvoiceData& record);
@@ -60,6 +68,7 @@ signals:
 
 private:
     HeldInvoicesService() = default;
+    static qint64 _currentAccount();
     void _setCount();
     // Writes text into the file whole; moves aside a file that failed to read first.
     bool _write(const QString& path, const QByteArray& text, bool* unread, QString* error);
@@ -68,6 +77,7 @@ private:
 
     QList<HeldInvoiceData> _held;
     bool _isLoaded = false;
+    qint64 _loadedAccount = 0;  // the account whose file _held was read from
     int _heldCount = 0;
     bool _heldFileUnread = false;
     std::atomic<bool> _tabsFileUnread = false;

@@ -58,6 +58,12 @@ ImageFetcher::ImageFetcher() : _network(new QNetworkAccessManager(this)) {
     _network->setCache(disk);
 }
 
+void ImageFetcher::clearDiskCache() {
+    if (QAbstractNetworkCache* cache = _network->cache()) {
+        cache->clear();
+    }
+}
+
 void ImageFetcher::fetch(const ImageRequest& request, QObject* guard,
                          std::function<void(const FetchedImage&)> done) {
     const QUrl address(request.url);

@@ -45,6 +45,8 @@ public:
     // The disk cache's folder (tests point it elsewhere before first use).
     static void setCacheDirectory(const QString& folder);
     QNetworkAccessManager* network() const { return _network; }
+    // Empties the disk cache: at a sign-out, so the next account finds none of these pictures.
+    void clearDiskCache();
 
     // `done` runs on the UI thread unless a `guard` given is gone by then. An address that is not
     // a valid URL with a scheme is answered at once, before this returns, as not ok.

@@ -419,7 +419,8 @@ void InitDownload::finishPages() {
     // opens the shell on an account row, and replay continues after the marker.
     const bool stored = _db.transaction([&] {
         if (!_db.createRecordIndexes() || !_db.createSoldLines() ||
-            !AccountStore(_db).insertUser(_account)) {
+            !AccountStore(_db).insertUser(_account) ||
+            !SettingsStore(_db).restoreDeviceRights(_account.id.value_or(0))) {
             return false;
         }
         if (_lastTempId > 0 && !AccountStore(_db).upsertTemporaryData(_lastTempId)) {

@@ -28,7 +28,7 @@ private slots:
     void deviceInfoAndDelete();
     void lastClubDate();
     void replayMarker();
-    void clearingEmptiesAllButReminders();
+    void clearingEmptiesAllButKeptRights();
     void clearingRefusesWhileSalesAreUnsent();
     void clearingCanKeepOrDiscardUnsentSales();
 
@@ -167,7 +167,7 @@ void DbAccountTest::replayMarker() {
     QCOMPARE(AccountStore(db).getLastTemporaryDataId(), 230);
 }
 
-void DbAccountTest::clearingEmptiesAllButReminders() {
+void DbAccountTest::clearingEmptiesAllButKeptRights() {
     DB& db = DB::instance();
     QVERIFY(AccountStore(db).insertUser(account(42)));
     QVERIFY(SettingsStore(db).insertDefaultSettings());
@@ -182,15 +182,18 @@ void DbAccountTest::clearingEmptiesAllButReminders() {
     const QList<QVariantMap> tables = db.selectRows(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
         "AND name NOT LIKE 'StoreUsersSearch_%'"));
-    // The schema's tables, the three of the sold lines with their notes still to fold, and the
-    // customer search index (whose own tables hold its settings).
-    QCOMPARE(tables.size(), 24 + 4 + 1);
+    // The schema's tables, the three of the sold lines with their notes still to fold, the
+    // customer search index (whose own tables hold its settings) and the device's kept rights.
+    QCOMPARE(tables.size(), 24 + 4 + 1 + 1);
+    // Nothing of the account stays readable, the store's reminders included; only the rights
+    // this device had under account 42 are kept, under its id.
     for (const QVariantMap& row : tables) {
         const QString table = row.value(QStringLiteral("name")).toString();
         const int count =
             db.selectValue(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt();
-        QCOMPARE(count, table == QLatin1String("Reminders") ? 1 : 0);
+        QCOMPARE(count, table == QLatin1String("DeviceRights") ? 1 : 0);
     }
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT accountId FROM DeviceRights")).toInt(), 42);
     // AUTOINCREMENT keeps counting after the clearing.
     QVERIFY(db.exec(QStringLiteral("INSERT INTO SmsTemplates (content) VALUES ('c')")));
     QCOMPARE(db.selectValue(QStringLiteral("SELECT MAX(id) FROM SmsTemplates")).toInt(), 3);

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -63,6 +64,7 @@ private slots:
     void heartbeatPingsAndPongKeepsLinkUp();
     void silentServerDroppedAfterMoreThan45Seconds();
     void closedByServerReconnectsAfterRetryDelay();
+    void refusedSessionSignsOutInsteadOfRetrying();
     void unreachableServerRetries();
     void attemptTimesOut();
     void manualReconnect();
@@ -272,6 +274,37 @@ void ServerLinkTest::closedByServerReconnectsAfterRetryDelay() {
     QVERIFY(std::any_of(gLog.cbegin(), gLog.cend(), [](const QString& line) {
         return line.contains("Desktop WebSocket stream closed");
     }));
+}
+
+// The account's sessions are ended elsewhere: the server closes the link, and refuses the old
+// code on the next attempt as a policy violation. That refusal is handed to the sign-out once,
+// and the link stops there; a sign-out that cannot happen (no account) leaves it retrying.
+void ServerLinkTest::refusedSessionSignsOutInsteadOfRetrying() {
+    int signOuts = 0;
+    bool signedOut = true;
+    ServerLink::SessionRefusedHandler previous =
+        ServerLink::setSessionRefusedHandler([&](QObject*) {
+            ++signOuts;
+            return signedOut;
+        });
+    auto restore = qScopeGuard([&] { ServerLink::setSessionRefusedHandler(previous); });
+    connectLink();
+    _server->endSessions(kAccount);
+    QTRY_COMPARE(signOuts, 1);
+    QCOMPARE(_server->refusedLinkCount(), 1);
+    QVERIFY(!_link->desktopSocketConnected());
+    QVERIFY(!_link->retryPending());
+    QTest::qWait(200);  // ten retry delays: no other attempt
+    QCOMPARE(_server->refusedLinkCount(), 1);
+    QCOMPARE(signOuts, 1);
+    QVERIFY(std::any_of(gLog.cbegin(), gLog.cend(), [](const QString& line) {
+        return line.contains("the session of this account has ended");
+    }));
+
+    signedOut = false;
+    _link->connectDesktopWebSocket();
+    QTRY_VERIFY(_server->refusedLinkCount() >= 3);
+    QVERIFY(signOuts >= 3);
 }
 
 void ServerLinkTest::unreachableServerRetries() {

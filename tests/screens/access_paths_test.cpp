@@ -8,6 +8,8 @@
 #include "providers/connecting_state.h"
 #include "route/navigator.h"
 #include "screens/analytics/management_openers.h"
+#include "screens/auth/auth_ports.h"
+#include "screens/calendar/full_calendar_page.h"
 #include "screens/components/profile_menu_item_list_tile.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
 #include "screens/dept/approve_debt_pay.h"
@@ -30,14 +32,20 @@
 #include "screens/store_products/edite_store_product.h"
 #include "screens/store_products/minus_product_count.h"
 #include "screens/store_products/product_list_model.h"
+#include "screens/store_provider/check_detail.h"
+#include "screens/store_provider/check_init_detail.h"
+#include "screens/store_provider/edit_check.h"
+#include "screens/store_provider/store_provider_detail.h"
 #include "screens/store_users/edite_store_user.h"
 #include "support/recording_access_gate.h"
 #include "support/test_env.h"
 #include "db/customer_store.h"
 #include "db/product_store.h"
+#include "db/purchase_store.h"
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +56,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 // Every action a right governs, reached the way a user reaches it: through its side-panel page,
 // home key or card, profile row, list or sheet button, and the invoice detail opened from each
@@ -57,7 +66,11 @@ namespace {
 
 const QString kPhone = QStringLiteral("09121111111");
 constexpr qint64 kSaleId = 5001;
+constexpr qint64 kPaidSaleId = 5002;
 constexpr qint64 kProductId = 1;
+constexpr qint64 kProviderId = 5;
+constexpr qint64 kPurchaseId = 70;
+constexpr qint64 kMaterialPurchaseId = 71;
 const QDate kToday(2025, 3, 7);
 
 QString columnOf(AccessFlag flag) {
@@ -98,8 +111,31 @@ bool waitFor(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, 5000);
 }
 
+// A registered purchase from the supplier, its cheque still open and due today, entered today
+// (so it may still be edited); `init` makes it a raw-material purchase.
+StoreCheck registeredPurchase(qint64 id, bool init) {
+    StoreCheck purchase;
+    purchase.id = id;
+    purchase.storeProviderId = kProviderId;
+    purchase.price = 12500;
+    purchase.factorCode = QStringLiteral("F-%1").arg(id);
+    purchase.code = QStringLiteral("S-1");
+    purchase.description = QStringLiteral("چک خرید");
+    purchase.date = DB::instance().clock().now().date().toString(Qt::ISODate);
+    purchase.addedDate = QDateTime::currentDateTime().toString(Qt::ISODate);
+    purchase.isPassed = StoreCheck::kOpen;
+    purchase.checkType = init ? QStringLiteral("init") : QStringLiteral("main");
+    purchase.allLogs = init ? QStringLiteral("[]")
+                            : QStringLiteral(
+                                  "[{\"productId\":1,\"count\":2.0,\"salePrice\":15000,"
+                                  "\"productionPrice\":9000,\"productName\":\"قهوه\","
+                                  "\"productUnit\":\"عدد\",\"newSerial\":0}]");
+    return purchase;
+}
+
 // A store with one product and one customer whose registered credit sale is still owed, a
-// window with its navigator and an online link; every message sent on the shared bus recorded.
+// supplier with a registered purchase and a registered raw-material purchase, a window with its
+// navigator and an online link; every message sent on the shared bus recorded.
 struct Stage {
     QWidget window;
     Navigator* nav = nullptr;
@@ -108,6 +144,7 @@ struct Stage {
     QStringList sent;
     BusSubscription listening;
     FakeClock clock{QDateTime(kToday, QTime(12, 0))};
+    std::function<ConnectingState*(QWidget*)> replacedConnection;
 
     bool prepare(const QString& name) {
         DB& db = DB::instance();
@@ -145,9 +182,21 @@ struct Stage {
         sale.paymentItems = QStringLiteral("[]");
         sale.deviceCode = QStringLiteral("DV1");
         sale.isRegistered = true;
+        // A second registered sale, paid in full and of no customer: one that may be edited.
+        StoreMainInvoice paid = sale;
+        paid.id = kPaidSaleId;
+        paid.seqId = 13;
+        paid.phone.clear();
+        paid.debt = 0;
+        paid.hasDebt = false;
+        paid.remindPrice = 0;
         if (!ProductStore(db).insertProduct(product) ||
+            !SaleInvoiceStore(db).insertStoreMainInvoice(paid) ||
             !CustomerStore(db).insertStoreUser(customer) ||
-            !SaleInvoiceStore(db).insertStoreMainInvoice(sale)) {
+            !SaleInvoiceStore(db).insertStoreMainInvoice(sale) ||
+            !PurchaseStore(db).addStoreProvider({kProviderId, QStringLiteral("علی")}) ||
+            !PurchaseStore(db).addStoreCheck(registeredPurchase(kPurchaseId, false)) ||
+            !PurchaseStore(db).addStoreCheck(registeredPurchase(kMaterialPurchaseId, true))) {
             return false;
         }
         listening = constants::newService().on(busevent::sendMessage, [this](const QVariantMap& m) {
@@ -162,6 +211,8 @@ struct Stage {
         nav->push(QStringLiteral("entry_point"), home);
         connection = new ConnectingState(&window);
         connection->setTextMain(ConnectingState::onlineText());
+        replacedConnection = std::exchange(rootHolderLookup().connectingState,
+                                           [this](QWidget*) { return connection; });
         window.show();
         return true;
     }
@@ -169,6 +220,7 @@ struct Stage {
         for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(&window)) {
             sheet->closeWith();
         }
+        rootHolderLookup().connectingState = replacedConnection;
         constants::clearUser();
     }
 
@@ -580,6 +632,145 @@ int debtPayment(Stage& s, Mark& mark) {
     return s.sheetOf<DebtPaymentSheet>() ? 1 : 0;
 }
 
+// ---- a registered purchase, from the supplier's page and the calendar ----
+
+enum class PurchaseButton { Pay, Edit, Delete };
+
+// Presses a button of an open purchase detail (`Detail`: the product or raw-material one) and
+// answers whether what follows it opened: the confirmation sheet, or the edit sheet.
+template <typename Detail>
+int pressPurchaseButton(Stage& s, Mark& mark, PurchaseButton button) {
+    auto* detail = s.sheetOf<Detail>();
+    if (!detail || !waitFor([detail] { return !detail->loading() && detail->found(); })) {
+        return -1;
+    }
+    int edits = 0;
+    if constexpr (std::is_same_v<Detail, CheckDetail>) {
+        detail->openEdit = [&edits](QWidget*, const StoreCheck&) { ++edits; };
+    }
+    mark = markNow(s);
+    switch (button) {
+        case PurchaseButton::Pay:
+            detail->statusButton()->click();
+            break;
+        case PurchaseButton::Edit:
+            detail->editButton()->click();
+            break;
+        case PurchaseButton::Delete:
+            detail->deleteButton()->click();
+            break;
+    }
+    return int(s.sheets().size()) - mark.sheets + edits;
+}
+
+// The supplier's page, once it lists its purchases, with one of them opened.
+bool fromSupplier(Stage& s, qint64 purchaseId) {
+    auto* supplier = new StoreProviderDetail(QStringLiteral("علی"), kProviderId);
+    s.nav->push(QStringLiteral("StoreProviderDetail"), supplier);
+    return waitFor([&] {
+        supplier->openRecord(purchaseId);
+        return !s.sheets().isEmpty();
+    });
+}
+
+PathRun supplierPurchase(PurchaseButton button) {
+    return [button](Stage& s, Mark& mark) {
+        return fromSupplier(s, kPurchaseId) ? pressPurchaseButton<CheckDetail>(s, mark, button)
+                                            : -1;
+    };
+}
+
+PathRun supplierMaterialPurchase(PurchaseButton button) {
+    return [button](Stage& s, Mark& mark) {
+        return fromSupplier(s, kMaterialPurchaseId)
+                   ? pressPurchaseButton<CheckInitDetail>(s, mark, button)
+                   : -1;
+    };
+}
+
+// The calendar on today, where the purchase's cheque is due.
+FullCalendarPage* calendarShowingTheCheque(Stage& s) {
+    auto* calendar = new FullCalendarPage;
+    s.nav->push(QStringLiteral("FullCalendarPage"), calendar);
+    const QString bin = QStringLiteral("deleteCheque_%1").arg(kPurchaseId);
+    const bool listed = waitFor([&] { return calendar->findChild<QToolButton*>(bin) != nullptr; });
+    return listed ? calendar : nullptr;
+}
+
+PathRun calendarPurchase(PurchaseButton button) {
+    return [button](Stage& s, Mark& mark) {
+        FullCalendarPage* calendar = calendarShowingTheCheque(s);
+        if (!calendar) {
+            return -1;
+        }
+        for (QToolButton* view : calendar->findChildren<QToolButton*>()) {
+            if (view->toolTip() == QLatin1String("مشاهده")) {
+                view->click();
+                break;
+            }
+        }
+        return pressPurchaseButton<CheckDetail>(s, mark, button);
+    };
+}
+
+int calendarChequeBin(Stage& s, Mark& mark) {
+    FullCalendarPage* calendar = calendarShowingTheCheque(s);
+    if (!calendar) {
+        return -1;
+    }
+    mark = markNow(s);
+    calendar->findChild<QToolButton*>(QStringLiteral("deleteCheque_%1").arg(kPurchaseId))->click();
+    QCoreApplication::processEvents();
+    auto* dialog = calendar->findChild<QDialog*>(QStringLiteral("deleteChequeConfirmation"));
+    if (!dialog) {
+        return 0;
+    }
+    // The dialog names the purchase that goes with the cheque.
+    bool named = false;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        named = named || label->text().contains(QStringLiteral("F-%1").arg(kPurchaseId));
+    }
+    dialog->reject();
+    return named ? 1 : -1;
+}
+
+// The sale edit sheet over the paid sale, submitted with one more piece.
+int saleEditSubmit(Stage& s, Mark& mark) {
+    const std::optional<StoreMainInvoice> sale =
+        SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(kPaidSaleId);
+    if (!sale) {
+        return -1;
+    }
+    InvoiceScreenServices services;
+    services.connection = s.connection;
+    auto* sheet = new EditStoreInvoice(*sale, services);
+    customModalBottomSheet(s.home, sheet);
+    if (sheet->cart().lines().isEmpty()) {
+        return -1;
+    }
+    sheet->plus(0);
+    mark = markNow(s);
+    sheet->submit();
+    return int(s.sent.size());
+}
+
+// The purchase edit sheet, opened while the right was on, submitted after it is read again.
+int purchaseEditSubmit(Stage& s, Mark& mark) {
+    const std::optional<StoreCheck> purchase =
+        PurchaseStore(DB::instance()).getStoreCheckById(kPurchaseId);
+    if (!purchase) {
+        return -1;
+    }
+    openEditCheck(s.home, *purchase);
+    auto* sheet = s.sheetOf<EditCheck>();
+    if (!sheet) {
+        return -1;
+    }
+    mark = markNow(s);
+    sheet->submit();
+    return int(s.sent.size());
+}
+
 const QList<Path>& paths() {
     using A = GatedAction;
     static const QList<Path> all{
@@ -590,6 +781,7 @@ const QList<Path>& paths() {
         {"side panel: expenses", A::ExpensesPage, sidePanelPage(8)},
         {"side panel: profit report", A::TaxReportPage, sidePanelPage(9)},
         {"side panel: supplier orders", A::SupplierOrdersPage, sidePanelPage(10)},
+        {"side panel: suppliers", A::SuppliersPage, sidePanelPage(14)},
         {"shell: quick sale", A::ShellQuickSale, shellQuickSale},
         {"home: F2 counter", A::HomeCounter, homeKey("F2")},
         {"home: F4 add product", A::HomeAddProduct, homeKey("F4")},
@@ -608,6 +800,7 @@ const QList<Path>& paths() {
         {"profile: profit report", A::ProfileTaxReport, profileRow("TaxReport")},
         {"profile: expenses", A::ProfileExpenses, profileRow("Expenses")},
         {"profile: supplier orders", A::ProfileSupplierOrders, profileRow("AllOrdersCategory")},
+        {"profile: suppliers", A::ProfileSuppliers, profileRow("StoreProviders")},
         {"raw materials: add", A::InitProductsAdd,
          initProductsSheet(&MainInitStoreProducts::openAdd)},
         {"raw materials: purchase", A::InitProductsPurchase,
@@ -640,6 +833,21 @@ const QList<Path>& paths() {
          detailButton(fromSalesReport, "payDebtButton")},
         {"debts: settle marked", A::DebtSettleMarked, debtSettleMarked},
         {"debts: payment document", A::DebtPayment, debtPayment},
+        {"supplier > purchase: mark paid", A::PurchasePayment,
+         supplierPurchase(PurchaseButton::Pay)},
+        {"supplier > purchase: edit", A::PurchaseEdit, supplierPurchase(PurchaseButton::Edit)},
+        {"supplier > purchase: delete", A::PurchaseDelete,
+         supplierPurchase(PurchaseButton::Delete)},
+        {"calendar > purchase: edit", A::PurchaseEdit, calendarPurchase(PurchaseButton::Edit)},
+        {"calendar > purchase: delete", A::PurchaseDelete,
+         calendarPurchase(PurchaseButton::Delete)},
+        {"purchase edit sheet: submit", A::PurchaseEditSubmit, purchaseEditSubmit},
+        {"sale edit sheet: submit", A::InvoiceEditSubmit, saleEditSubmit},
+        {"supplier > raw-material purchase: mark paid", A::MaterialPurchasePayment,
+         supplierMaterialPurchase(PurchaseButton::Pay)},
+        {"supplier > raw-material purchase: delete", A::MaterialPurchaseDelete,
+         supplierMaterialPurchase(PurchaseButton::Delete)},
+        {"calendar: cheque bin", A::CalendarChequeDelete, calendarChequeBin},
     };
     return all;
 }
@@ -701,6 +909,7 @@ private slots:
         QCOMPARE(stage.sent, QStringList{});
         QCOMPARE(stage.changes(), mark.changes);
         QVERIFY(SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(kSaleId).has_value());
+        QVERIFY(PurchaseStore(DB::instance()).getStoreCheckById(kPurchaseId).has_value());
     }
 };
 

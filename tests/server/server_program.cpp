@@ -1,6 +1,7 @@
 #include "server/server_program.h"
 
 #include "server/http_routes.h"
+#include "server/second_store.h"
 #include "server/test_server.h"
 
 namespace testserver {
@@ -42,6 +43,8 @@ StoreFixture setUpProgramServer(TestServer& server, const QList<ProgramAccount>&
     for (const QVariantMap& broadcast : demo.supplierOrderBroadcasts()) {
         server.addMissedBroadcast(demo.userId, broadcast);
     }
+    // A second account to sign in with after the first (phone 09120000002).
+    HttpState::of(server).addStore(secondstore::fixture(today));
     // After the demo store, so that a code given here is the one the link accepts.
     for (const ProgramAccount& account : accounts) {
         server.addAccount(account.id, account.code);

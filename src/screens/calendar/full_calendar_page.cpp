@@ -4,6 +4,7 @@
 #include "components/show_message.h"
 #include "db/db.h"
 #include "platform/clock.h"
+#include "providers/access_gate.h"
 #include "screens/components/dashboard_parts.h"
 #include "screens/components/management_ports.h"
 #include "screens/components/page_back_button.h"
@@ -311,7 +312,8 @@ void FullCalendarPage::_renderList() {
         connect(view, &QToolButton::clicked, this, [this, id] { openCheckDetail(this, id); });
         row->addWidget(view);
         auto* remove = iconButton(frame, QStringLiteral("delete"), QStringLiteral("حذف چک"), true);
-        connect(remove, &QToolButton::clicked, this, [this, id] { _confirmDeleteCheck(id); });
+        remove->setObjectName(QStringLiteral("deleteCheque_%1").arg(id));
+        connect(remove, &QToolButton::clicked, this, [this, check] { _confirmDeleteCheck(check); });
         row->addWidget(remove);
         _listLayout->addWidget(frame);
     }
@@ -412,17 +414,30 @@ void FullCalendarPage::deleteReminder(const Reminder& reminder) {
         {{"message", calendarevents::deleteMessage(reminder.id.value_or(0))}});
 }
 
-void FullCalendarPage::_confirmDeleteCheck(qint64 checkId) {
+void FullCalendarPage::_confirmDeleteCheck(const StoreCheck& check) {
+    // A cheque is part of its purchase: the bin deletes the registered purchase itself.
+    if (!accessgate::allow(this, GatedAction::CalendarChequeDelete)) {
+        return;
+    }
+    const qint64 checkId = check.id;
     auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("deleteChequeConfirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowTitle(QStringLiteral("حذف چک"));
+    dialog->setWindowTitle(QStringLiteral("حذف فاکتور خرید"));
     auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(bold(QStringLiteral("حذف چک"), 16, dialog));
-    layout->addWidget(
-        new QLabel(QStringLiteral("آیا از حذف این چک از تقویم مطمئن هستید؟"), dialog));
+    layout->addWidget(bold(QStringLiteral("حذف فاکتور خرید"), 16, dialog));
+    auto* text =
+        new QLabel(QStringLiteral("با حذف این چک، فاکتور خرید «%1» با همه اقلام و چک آن از همه "
+                                  "دستگاه‌های فروشگاه حذف می‌شود. آیا مطمئن "
+                                  "هستید؟")
+                       .arg(check.factorCode),
+                   dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(dialog);
-    auto* confirm = buttons->addButton(QStringLiteral("حذف چک"), QDialogButtonBox::AcceptRole);
+    auto* confirm =
+        buttons->addButton(QStringLiteral("حذف فاکتور خرید"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("انصراف"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, dialog, [this, dialog, checkId] {
@@ -436,6 +451,9 @@ void FullCalendarPage::_confirmDeleteCheck(qint64 checkId) {
 void FullCalendarPage::deleteCheck(qint64 checkId) {
     // The record lives on the server and every device: it is deleted there, and this page
     // reloads when the deletion's broadcast has been applied.
+    if (!accessgate::allow(this, GatedAction::CalendarChequeDelete)) {
+        return;
+    }
     if (!managementPorts().online(this)) {
         showError(this, QStringLiteral("ارتباط با سرور قطع می‌باشد"), 4);
         return;

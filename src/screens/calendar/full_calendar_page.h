@@ -61,7 +61,7 @@ private:
     void _loadPage(int jalaliYear, int jalaliMonth);
     void _renderTitle();
     void _renderList();
-    void _confirmDeleteCheck(qint64 checkId);
+    void _confirmDeleteCheck(const StoreCheck& check);
 
     QLabel* _title = nullptr;
     JalaliMonthView* _view = nullptr;

@@ -153,7 +153,7 @@ const std::array<EntryPage, kCount>& pages() {
          QStringLiteral("پنل پیامک و اطلاع‌رسانی"), std::nullopt,
          messagePanel},
         {14, QStringLiteral("StoreProviders"), QStringLiteral("تامین‌کنندگان من"),
-         std::nullopt, storeProviders},
+         GatedAction::SuppliersPage, storeProviders},
         {15, QStringLiteral("FullCalendarPage"),
          QStringLiteral("تقویم کاری و یادداشت‌ها"), std::nullopt,
          fullCalendarPage},

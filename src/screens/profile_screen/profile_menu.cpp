@@ -64,7 +64,7 @@ QList<ProfileMenuGroup> groups(const ProfileMenuState& state) {
                               QStringLiteral("sms"));
     customers.entries << page(QStringLiteral("تامین‌کننده‌های من"),
                               QStringLiteral("StoreProviders"), QStringLiteral("storefront"),
-                              std::nullopt, state.suppliersWaiting);
+                              GatedAction::ProfileSuppliers, state.suppliersWaiting);
 
     ProfileMenuGroup tools{QStringLiteral("ابزارها و تنظیمات نرم‌افزار"),
                            {}};

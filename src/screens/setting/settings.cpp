@@ -21,6 +21,7 @@
 #include "screens/setting/settings_rules.h"
 #include "screens/setting/sms_template_selector_page.h"
 #include "screens/setting/tables.h"
+#include "services/image_fetcher.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/app_version.h"
@@ -312,6 +313,7 @@ void Settings::changeResetTime() {
 
 void Settings::_showLogoutSheet() {
     auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("logoutSheet"));
     sheet->setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -329,6 +331,7 @@ void Settings::_showLogoutSheet() {
     layout->addWidget(line);
     layout->addStretch(1);
     auto* button = new QPushButton(QStringLiteral("خروج از حساب کاربری"));
+    button->setObjectName(QStringLiteral("logoutConfirmButton"));
     button->setMinimumHeight(44);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
@@ -366,6 +369,7 @@ void Settings::logout() {
     if (InvoiceState* orders = holders.invoiceState ? holders.invoiceState(window()) : nullptr) {
         orders->setInvoices({});
     }
+    ImageFetcher::instance().clearDiskCache();
     linkFollowStoredAccount();
     if (_ports.restart) {
         _ports.restart(this);
@@ -688,7 +692,7 @@ void Settings::_build() {
     // Account.
     column->addWidget(_sectionCard(QStringLiteral("حساب و امنیت"), &body));
     body->addWidget(_actionTile(
-        QStringLiteral("خروج از حساب کاربری"), QString(), [this] { logout(); }, true));
+        QStringLiteral("خروج از حساب کاربری"), QString(), [this] { _showLogoutSheet(); }, true));
     body->addWidget(_actionTile(
         QStringLiteral("حذف همه نشست‌های فعال"), QString(),
         [this] {

@@ -5,6 +5,7 @@
 #include "db/db.h"
 #include "platform/clock.h"
 #include "screens/store_provider/edit_check.h"
+#include "providers/access_gate.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/number_to_words.h"
@@ -315,7 +316,8 @@ void CheckDetail::_setBusy(QPushButton* button, bool busy, const QString& text) 
 }
 
 void CheckDetail::pressPay() {
-    if (!_record || _record->isPassed != StoreCheck::kOpen || _paying)
+    if (!_record || _record->isPassed != StoreCheck::kOpen || _paying ||
+        !accessgate::allow(this, GatedAction::PurchasePayment))
         return;
     QPointer<CheckDetail> self(this);
     _ports.confirm(
@@ -341,7 +343,7 @@ void CheckDetail::pressPay() {
 }
 
 void CheckDetail::pressEdit() {
-    if (!_record)
+    if (!_record || !accessgate::allow(this, GatedAction::PurchaseEdit))
         return;
     if (!_stored.allProductsExist || !_stored.readable) {
         _ports.showError(this,
@@ -362,7 +364,7 @@ void CheckDetail::pressEdit() {
 }
 
 void CheckDetail::pressDelete() {
-    if (!_record || _deleting)
+    if (!_record || _deleting || !accessgate::allow(this, GatedAction::PurchaseDelete))
         return;
     QPointer<CheckDetail> self(this);
     _ports.confirm(

@@ -4,6 +4,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
+#include "providers/access_gate.h"
 #include "services/purchase_invoice.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -227,7 +228,8 @@ void CheckInitDetail::_show() {
 }
 
 void CheckInitDetail::pressStatus() {
-    if (!_record || _record->isPassed != StoreCheck::kOpen)
+    if (!_record || _record->isPassed != StoreCheck::kOpen ||
+        !accessgate::allow(this, GatedAction::MaterialPurchasePayment))
         return;
     QPointer<CheckInitDetail> self(this);
     _ports.confirm(this, QStringLiteral("credit_score"), QStringLiteral("تغییر وضعیت بدهی"),
@@ -243,7 +245,7 @@ void CheckInitDetail::pressEdit() {
 }
 
 void CheckInitDetail::pressDelete() {
-    if (!_record || _deleting)
+    if (!_record || _deleting || !accessgate::allow(this, GatedAction::MaterialPurchaseDelete))
         return;
     QPointer<CheckInitDetail> self(this);
     _ports.confirm(

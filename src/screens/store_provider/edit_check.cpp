@@ -5,6 +5,7 @@
 #include "components/suggestion_list.h"
 #include "db/db.h"
 #include "platform/camera_scanner.h"
+#include "providers/access_gate.h"
 #include "providers/notifier_store_products.h"
 #include "services/purchase_invoice.h"
 #include "theme/app_theme.h"
@@ -601,7 +602,8 @@ bool EditCheck::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditCheck::submit() {
-    if (_sending)
+    // The right is asked again at the submit: it may have been turned off since the sheet opened.
+    if (_sending || !accessgate::allow(this, GatedAction::PurchaseEditSubmit))
         return;
     _sending = true;  // busy before the supplier look-up: a second press sends nothing
     _submit->setEnabled(false);

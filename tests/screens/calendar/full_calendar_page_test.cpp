@@ -3,6 +3,7 @@
 #include "bus/bus_events.h"
 #include "bus/safe_background_service.h"
 #include "db/db.h"
+#include "db/settings_store.h"
 #include "screens/calendar/full_calendar_page.h"
 #include "screens/components/management_ports.h"
 #include "support/test_env.h"
@@ -26,6 +27,7 @@ private slots:
     }
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("calendar-page"))));
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         _sent.clear();
         _online = true;
     }

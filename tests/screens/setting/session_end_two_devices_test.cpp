@@ -18,9 +18,9 @@
 
 // Ending the other sessions end to end: this device removes them through its sessions sheets,
 // the server double ends the account's old code, and the other device, which holds that code,
-// loses its link, the old code is refused on the link, and the other device is signed out by
-// its next request (at the latest the home page's check when it is switched on again), keeping
-// the sale it made offline.
+// loses its link, the old code is refused on the link, and that refusal signs the other device
+// out at once, with no request of its own, keeping the sale it made offline; switched off and on
+// it stays signed out.
 namespace {
 
 const QString kPhone = QStringLiteral("09120000001");
@@ -94,6 +94,15 @@ private slots:
         // refused on the link from then on. The other program need not try it again: its own
         // next request may sign it out first, so the old code is tried here.
         QTRY_COMPARE_WITH_TIMEOUT(devices.server().openLinkCount(TwoDevices::kStore), 0, 20000);
+        // The other device tries its ended code again, is refused, and is signed out by that
+        // alone while it runs: no account, no settings, its offline sale kept.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            countOn(devices, QStringLiteral("SELECT COUNT(*) FROM Users")) == 0,
+            qPrintable(devices.otherOutput()), 20000);
+        QCOMPARE(countOn(devices, QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices "
+                                                 "WHERE isRegistered = 0")),
+                 1);
+        QVERIFY2(devices.otherRunning(), qPrintable(devices.otherOutput()));
         const int refusedBefore = devices.server().refusedLinkCount();
         const int acceptedBefore = devices.server().acceptedLinkCount();
         QWebSocket oldLink;

@@ -1,4 +1,5 @@
 #include "bus/safe_background_service.h"
+#include "components/custom_modal_bottom_sheet.h"
 #include "components/wheel_focus_guard.h"
 #include "constants.h"
 #include "db/db.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -378,6 +380,68 @@ private slots:
         page.choosePaperSize(QStringLiteral("A4"));
         QCOMPARE(SettingsStore(DB::instance()).getPrinterPaperSize(), QStringLiteral("A4"));
         QCOMPARE(page.paperCombo()->currentData().toString(), QStringLiteral("A4"));
+    }
+
+    // The account row's logout asks first: its sheet says nothing is deleted and waits for the
+    // red button; closing the sheet keeps the account, the button signs out.
+    void logoutAsksBeforeSigningOut() {
+        DB& db = DB::instance();
+        userModel account;
+        account.id = 7;
+        account.userName = QStringLiteral("09120000001");
+        QVERIFY(AccountStore(db).insertUser(account));
+        QVERIFY(SettingsStore(db).insertDefaultSettings());
+        QWidget window;
+        window.resize(900, 800);
+        auto* page = new Settings(ports(), &window);
+        page->resize(window.size());
+        window.show();
+        QLabel* row = nullptr;
+        for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("settingsDanger"))) {
+            if (label->text() == QStringLiteral("خروج از حساب کاربری")) {
+                row = label;
+            }
+        }
+        QVERIFY(row);
+        auto tapRow = [row] {
+            QTest::mouseClick(row->parentWidget(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        };
+        auto openSheet = [&window]() -> QWidget* {
+            for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(&window)) {
+                if (sheet->view() && sheet->view()->objectName() == QLatin1String("logoutSheet")) {
+                    return sheet->view();
+                }
+            }
+            return nullptr;
+        };
+
+        tapRow();
+        QWidget* sheet = openSheet();
+        QVERIFY(sheet);
+        QStringList texts;
+        for (QLabel* label : sheet->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        QVERIFY(texts.contains(
+            QStringLiteral("با خروج از حساب کاربری هیچکدام از اطلاعات شما حذف نخواهد شد.")));
+        QCOMPARE(_restarts, 0);
+        QCOMPARE(AccountStore(db).getUser().size(), 1);
+        for (CustomModalBottomSheet* open : CustomModalBottomSheet::openSheets(&window)) {
+            open->closeWith();
+        }
+        QTRY_VERIFY(!openSheet());
+        QCOMPARE(AccountStore(db).getUser().size(), 1);
+
+        tapRow();
+        sheet = openSheet();
+        QVERIFY(sheet);
+        auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("logoutConfirmButton"));
+        QVERIFY(confirm);
+        QCOMPARE(confirm->text(), QStringLiteral("خروج از حساب کاربری"));
+        confirm->click();
+        QCOMPARE(_restarts, 1);
+        QCOMPARE(AccountStore(db).getUser().size(), 0);
     }
 
     // Logout refuses while sales made offline are unsent: the message shows, nothing is

@@ -6,6 +6,7 @@
 #include "support/test_env.h"
 #include "db/product_store.h"
 #include "db/purchase_store.h"
+#include "db/settings_store.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +40,7 @@ class CheckDetailTest : public QObject {
 private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("check_detail"))));
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(1, "Cake", "111")));
         QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(12, "tea", "12")));
     }

@@ -7,6 +7,7 @@
 #include "support/test_env.h"
 #include "db/product_store.h"
 #include "db/purchase_store.h"
+#include "db/settings_store.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +44,7 @@ class EditCheckTest : public QObject {
 private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("edit_check"))));
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(1, "Cake", "111")));
         QVERIFY(ProductStore(DB::instance()).insertProduct(purchaseProduct(2, "tea", "00123")));
         QVERIFY(

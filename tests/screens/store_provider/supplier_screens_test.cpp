@@ -327,6 +327,7 @@ private slots:
         flour.id = 4;
         flour.name = QStringLiteral("Flour");
         flour.unit = QStringLiteral("kg");
+        QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         QVERIFY(RawMaterialStore(DB::instance()).insertMultipleProductsSafely({flour}));
         StoreCheck r = stored(12, 5, 11, "init");
         r.date = QStringLiteral("2024/4/27");

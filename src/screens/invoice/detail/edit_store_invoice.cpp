@@ -20,6 +20,7 @@
 #include "components/thousands_separator_input_formatter.h"
 #include "constants.h"
 #include "db/db.h"
+#include "providers/access_gate.h"
 #include "providers/notifier_store_products.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
@@ -282,7 +283,7 @@ void EditStoreInvoice::submit() {
                 3);
         return;
     }
-    if (_isLoading) {
+    if (_isLoading || !accessgate::allow(this, GatedAction::InvoiceEditSubmit)) {
         return;
     }
     if (const std::optional<QString> refused = _cart.refusal(_invoice.allOrders)) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "server/store_fixtures.h"
+
+#include <QDate>
+
+// A second demo store, of another account and phone, for signing a device in to one account
+// after another: a bakery with one customer, one product and no other rows.
+namespace secondstore {
+
+StoreFixture fixture(const QDate& today);
+
+}  // namespace secondstore
