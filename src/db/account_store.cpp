@@ -27,6 +27,7 @@ const char* const kClearedTables[] = {
     "PopularProducts",
     "StoreCheck",
     "TemporaryData",
+    "StockCountOrder",
     "StoreProviders",
     "StoreInitProducts",
     "StoreInitProductFormula",
