@@ -608,8 +608,7 @@ void SearchedBarcodeState::approveFactor() {
         sale.customerName = name;
         sale.totalCount = totalCount();
         sale.cartItems = _cart.lines();
-        const QDateTime confirmed =
-            (_services.clock ? *_services.clock : Clock::system()).now();
+        const QDateTime confirmed = (_services.clock ? *_services.clock : Clock::system()).now();
         sale.date = datetext::writeDate(confirmed.date());
         sale.time = datetext::writeTime(confirmed.time(), true);
         // A sale that went out before keeps its pay id: the server registers a pay id once.
