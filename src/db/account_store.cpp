@@ -30,6 +30,7 @@ const char* const kClearedTables[] = {
     "PopularProducts",
     "StoreCheck",
     "TemporaryData",
+    "StockCountOrder",
     "StoreProviders",
     "StoreInitProducts",
     "StoreInitProductFormula",

@@ -16,6 +16,17 @@ public:
     ReadResult<qint64> lastAppliedId();
     ReadResult<qint64> firstAppliedId();
     ReadResult<bool> wasApplied(qint64 id);
+    // The end of the unbroken run of numbers that starts at the lowest kept: every broadcast up
+    // to it is held here (0 when none is kept). A number missing above it is a hole to fetch.
+    ReadResult<qint64> appliedRunEnd();
+
+    // The running number of the broadcast whose stock count a product holds (0 when none is
+    // known): a count made earlier never replaces it.
+    ReadResult<qint64> countOrder(qint64 productId);
+    [[nodiscard]] bool storeCountOrder(qint64 productId, qint64 runningNumber);
+
+    // The table of count orders, beside the schema's tables: made on every open when missing.
+    [[nodiscard]] static bool createCountOrderTable(DB& db);
 
 private:
     DB& _db;

@@ -1,5 +1,6 @@
 #include "db/db.h"
 
+#include "db/applied_broadcast_store.h"
 #include "db/customer_search.h"
 #include "db/db_record_helpers.h"
 #include "db/record_indexes.h"
@@ -193,6 +194,11 @@ bool DB::openFile(const QString& path, SoldLinesBuild soldLines) {
         return false;
     }
     runOpenStep();
+    // The link's stock bookkeeping sits beside the schema's tables, like the sold lines.
+    if (!AppliedBroadcastStore::createCountOrderTable(*this)) {
+        close();
+        return false;
+    }
     // Checkpoints off this thread; SQLite's own (set by the open step) stay if it cannot.
     if (!_checkpointer->start(_db, path)) {
         qWarning("DB: checkpoints stay on the writing thread");

@@ -24,6 +24,9 @@ struct BroadcastContext {
     bool isTemp = false;
     // The kind the frame matched ("message", or "type" when "message" is absent).
     QString kind;
+    // The server's running number of this broadcast (the backlog entry's id, else its
+    // "temporaryId"); 0 when it carries none. Orders the stock counts it brings.
+    qint64 runningNumber = 0;
 
     // The broadcast's "deviceId" equals this device's identity as exact text; a broadcast
     // without "deviceId" is never sent by this device.

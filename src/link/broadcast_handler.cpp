@@ -112,7 +112,8 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
         }
         const bool committed = _database.transaction([&] {
             if (branch) {
-                result = branch(broadcast::BroadcastContext{data, events, _deviceId, isTemp, kind});
+                result = branch(
+                    broadcast::BroadcastContext{data, events, _deviceId, isTemp, kind, recordId});
             } else {
                 qDebug().noquote() << "Unknown message type: " + kind;
             }

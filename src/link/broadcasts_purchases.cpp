@@ -143,7 +143,8 @@ QVariantMap forwarded(const QVariantMap& data, std::initializer_list<const char*
 
 // Stock raised by hand or by production: the old prices become the previous ones, then stock and
 // prices take the new values. A product without a local row gets nothing written.
-void raiseStock(const QVariantMap& data, qint64 productId, double newCount) {
+void raiseStock(const BroadcastContext& ctx, qint64 productId, double newCount) {
+    const QVariantMap& data = ctx.data;
     DB& db = DB::instance();
     const auto product = ProductStore(db).getProductById(productId);
     if (!product)
@@ -155,7 +156,7 @@ void raiseStock(const QVariantMap& data, qint64 productId, double newCount) {
     need(ProductStore(db).updatePastProductionPrice(productId, product->productionPrice),
          "updatePastProductionPrice");
     need(ProductStore(db).updatePastSalePrice(productId, product->price), "updatePastSalePrice");
-    ServerStock().store(productId, newCount);
+    ServerStock(ctx.runningNumber).store(productId, newCount);
     need(ProductStore(db).updateProductSalePrice(productId, newSalePrice),
          "updateProductSalePrice");
     need(ProductStore(db).updateProductProductionCount(productId, newProductionPrice),
@@ -318,7 +319,7 @@ BranchResult deleteCheck(const BroadcastContext& ctx) {
     const QVariantList newCount = requireList(ctx.data, QStringLiteral("newCount"));
     const QList<ProductAmount> stock = readLines(newCount, "newCount");
     DB& db = DB::instance();
-    ServerStock serverStock;
+    ServerStock serverStock(ctx.runningNumber);
     for (const ProductAmount& s : stock) serverStock.store(s.productId, s.count);
     need(PurchaseStore(db).deleteStoreCheck(checkId), "deleteStoreCheck");
     ctx.service.invoke(busevent::editDeleteCheck, {{"newCount", newCount}});
@@ -451,9 +452,9 @@ BranchResult editStoreProductCountByFormula(const BroadcastContext& ctx) {
         need(RawMaterialStore(db).decreaseStoreInitProductCount(use.productId, use.count),
              "decreaseStoreInitProductCount");
     if (isAddChange(data))
-        raiseStock(data, productId, newCount);
+        raiseStock(ctx, productId, newCount);
     else
-        ServerStock().store(productId, newCount);
+        ServerStock(ctx.runningNumber).store(productId, newCount);
     ctx.service.invoke(busevent::approvedEditInitProductCount, payload);
     return BranchResult::Applied;
 }
@@ -469,7 +470,7 @@ BranchResult editStoreProductCount(const BroadcastContext& ctx) {
 
     DB& db = DB::instance();
     if (isAddChange(data)) {
-        raiseStock(data, productId, newCount);
+        raiseStock(ctx, productId, newCount);
     } else {
         const QVariant isExpense = data.value(QStringLiteral("isExpense"));
         const bool booked = (isExpense.typeId() == QMetaType::QString &&
@@ -487,7 +488,7 @@ BranchResult editStoreProductCount(const BroadcastContext& ctx) {
             expense.deviceCode = QString();
             need(ExpenseStore(db).insertExpense(expense), "insertExpense");
         }
-        ServerStock().store(productId, newCount);
+        ServerStock(ctx.runningNumber).store(productId, newCount);
     }
     ctx.service.invoke(busevent::editStoreProductCount, payload);
     // The product's id lets an open sheet tell its own product's change from another's.

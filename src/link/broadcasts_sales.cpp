@@ -40,16 +40,18 @@ QString saleDate(const QVariantMap& data) {
         if (!given.isEmpty())
             return given;
     }
-    return now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return datetext::writeDate(now().date());
 }
 
+// The time of a new sale: the broadcast's own, else now, written as the counter writes it (with
+// seconds), so a sale's stored time has one form whichever device stored it.
 QString saleTime(const QVariantMap& data) {
     if (!isAbsent(data, kTime)) {
         const QString given = textForm(data.value(kTime)).trimmed();
         if (!given.isEmpty())
             return given;
     }
-    return now().time().toString(QStringLiteral("HH:mm"));
+    return datetext::writeTime(now().time(), true);
 }
 
 // "turn" when it holds a whole number above 0.
@@ -169,7 +171,7 @@ void applyStockItems(const BroadcastContext& ctx, const QVariantList& items) {
         stock.append({requireInt(m, QStringLiteral("productId")),
                       numberFromText(m.value(QStringLiteral("count")), QStringLiteral("count"))});
     }
-    ServerStock serverStock;
+    ServerStock serverStock(ctx.runningNumber);
     for (const auto& [productId, serverCount] : stock) {
         const double count = serverStock.store(productId, serverCount);
         ctx.service.invoke(busevent::changeProductCount,
@@ -613,7 +615,9 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
         if (!isAbsent(data, QStringLiteral("allOrders")))
             header = readSaleHeader(data);
         registerOfflineCopy(ctx, *local, payId, invoiceId, header ? &*header : nullptr);
-    } else if (!ctx.sentByThisDevice()) {
+    } else {
+        // No copy is held here: another device's upload, or this device's own when it was
+        // signed in again since (its copy went with the rest); a copy is kept either way.
         const SaleHeader header = readSaleHeader(data);
         const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(invoiceId);
         if (stored && stored->isRegistered) {
@@ -710,7 +714,7 @@ BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
     DB& db = DB::instance();
     const QVariant productCount = data.value(QStringLiteral("productCount"));
     if (productCount.typeId() == QMetaType::QVariantList) {
-        ServerStock serverStock;
+        ServerStock serverStock(ctx.runningNumber);
         for (const QVariant& item : productCount.toList()) {
             // An item that cannot be read is skipped; the others are applied.
             if (item.typeId() != QMetaType::QVariantMap)

@@ -56,6 +56,10 @@ void DbLinkDatabase::storeAppliedId(qint64 id) {
           "the broadcast number could not be stored");
 }
 
+qint64 DbLinkDatabase::appliedRunEnd() {
+    return valueOrThrow(AppliedBroadcastStore(DB::instance()).appliedRunEnd());
+}
+
 std::optional<bool> DbLinkDatabase::firstRun() {
     const ReadResult<std::optional<QVariantMap>> read = SessionStore(DB::instance()).firstRunRow();
     if (!read.ok) {

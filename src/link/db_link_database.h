@@ -10,6 +10,7 @@ public:
     qint64 firstAppliedId() override;
     bool wasApplied(qint64 id) override;
     void storeAppliedId(qint64 id) override;
+    qint64 appliedRunEnd() override;
     std::optional<bool> firstRun() override;
     void clearFirstRun() override;
     void updateCurrentTurnIfGreater(int turn) override;

@@ -34,6 +34,9 @@ public:
     virtual qint64 firstAppliedId() = 0;  // 0 when none
     virtual bool wasApplied(qint64 id) = 0;
     virtual void storeAppliedId(qint64 id) = 0;
+    // The end of the unbroken run of applied numbers from the lowest (0 when none): everything
+    // up to it is held here; a number missing above it is a hole the backlog must fill.
+    virtual qint64 appliedRunEnd() = 0;
 
     // The Settings row's first-run flag; none when there is no Settings row.
     virtual std::optional<bool> firstRun() = 0;

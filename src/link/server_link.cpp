@@ -71,10 +71,7 @@ ServerLink::ServerLink(SafeBackgroundService& bus, LinkDatabase& database, QStri
             onAttemptFailed(_channel, QStringLiteral("connection timed out"));
         }
     });
-    connect(&_holdTimeout, &QTimer::timeout, this, [this] {
-        qDebug() << "Backlog request unanswered: handling the live broadcasts held meanwhile";
-        releaseHeldFrames();
-    });
+    connect(&_holdTimeout, &QTimer::timeout, this, &ServerLink::onBacklogOverdue);
 }
 
 ServerLink::~ServerLink() {
@@ -150,6 +147,7 @@ void ServerLink::clearFlags() {
 void ServerLink::dropChannel() {
     _heartbeat.stop();
     _connectTimeout.stop();
+    forgetBacklogState();
     if (QWebSocket* old = _channel.data()) {
         // Cut the old channel off first, so none of its late events can touch the new one.
         old->disconnect(this);
@@ -222,6 +220,9 @@ void ServerLink::onConnected(QWebSocket* socket) {
     _connecting = false;
     _lastMessageTime = _nowMs();
     _heartbeat.start();
+    // The server sends the first backlog page unasked; when none comes it is asked for.
+    _pageDue = true;
+    _holdTimeout.start();
     setStatus(linkstatus::onlineText());
     // The account id only: the address carries the code.
     qInfo().noquote() << "Desktop WebSocket connected for account" << _account->id;
@@ -421,6 +422,7 @@ void ServerLink::drainLiveFrames() {
         // recorded as applied, so the backlog brings them again.
         if (_account && _database.firstAccount() == _account) {
             handleLive(frames);
+            askForHoles();
         } else {
             qInfo() << "Desktop WebSocket frames dropped: the account changed";
         }
@@ -434,6 +436,12 @@ void ServerLink::drainLiveFrames() {
 }
 
 void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
+    // A page came: the request waiting for one, if any, is answered by it.
+    const std::optional<qint64> askedAfter = std::exchange(_askedAfter, std::nullopt);
+    const bool answersRequest = askedAfter && frame.value(QStringLiteral("type")).toString() ==
+                                                  QLatin1String("sync_response");
+    _pageDue = false;
+    _asks = 0;
     setStatus(linkstatus::updatingText());
     if (isPresent(frame, QStringLiteral("currentTurn"))) {
         const auto turn = jsonnum::readWhole(frame.value(QStringLiteral("currentTurn")));
@@ -476,6 +484,9 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.id < b.id; });
 
+    const QVariant hasMore = frame.value(QStringLiteral("hasMore"));
+    const bool more = hasMore.typeId() == QMetaType::Bool && hasMore.toBool();
+
     qint64 marker = _database.lastAppliedId();
     if (marker != 0) {
         // An entry is skipped only when that very id was applied here (or it predates the
@@ -483,21 +494,37 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
         // broadcast that failed before is tried again, and none is skipped because a later
         // one moved the marker past it.
         const qint64 baseline = _database.firstAppliedId();
-        qint64 greatestSelected = 0;
         QList<QueuedBroadcast> burst;
         for (const Entry& entry : entries) {
             if (entry.id <= baseline || _database.wasApplied(entry.id)) {
                 continue;
             }
-            greatestSelected = std::max(greatestSelected, entry.id);
             // An entry without a broadcast has nothing to apply; it is still recorded, in its
             // place, so what this device holds is always a prefix of the backlog.
             burst.append(QueuedBroadcast{entry.data.toMap(), true, entry.id});
         }
         _handler->processBurst(burst);
-        // Ask past every entry of this frame, failed ones included, so a broadcast that
-        // keeps failing cannot make the link ask for the same batch forever.
-        marker = std::max(_database.lastAppliedId(), greatestSelected);
+        // The page holds every broadcast of the store from where it starts to its last entry:
+        // right after the number asked when it answers a request, else from its first entry.
+        // An answer with nothing more to come holds everything after the number asked, so all
+        // this device applied meanwhile is accounted for too. Where the page joins what is
+        // held here, what is held reaches its end; failed entries are passed over for this link
+        // (the next link's backlog tries them again), so a broadcast that keeps failing cannot
+        // make the link ask for the same page forever.
+        const qint64 held = appliedThrough();
+        const qint64 from = answersRequest    ? *askedAfter
+                            : entries.empty() ? -1
+                                              : entries.front().id - 1;
+        if (from >= 0 && from <= held) {
+            qint64 to = entries.empty() ? from : entries.back().id;
+            if (answersRequest && !more) {
+                to = std::max(to, _database.lastAppliedId());
+            }
+            _appliedThrough = std::max(held, to);
+        }
+        // The next page starts after what is held without a hole, never merely after the
+        // highest number applied: a hole behind that is fetched too.
+        marker = appliedThrough();
     } else {
         // Nothing was ever recorded here: the first download holds this state already.
         qint64 greatest = 0;
@@ -507,27 +534,91 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
         if (greatest > 0) {
             _database.storeAppliedId(greatest);
         }
+        _appliedThrough = -1;
     }
     if (firstRun) {
         _database.clearFirstRun();
     }
 
-    const QVariant hasMore = frame.value(QStringLiteral("hasMore"));
-    const bool askMore =
-        hasMore.typeId() == QMetaType::Bool && hasMore.toBool() && marker > 0 && _channel;
+    const bool askMore = more && marker > 0 && _channel;
     if (askMore) {
-        // Live broadcasts wait until the backlog is drained, so none moves the marker past
-        // entries not yet applied.
-        _holding = true;
-        _holdTimeout.start();
-        send(compactJson({{QStringLiteral("type"), QStringLiteral("sync_request")},
-                          {QStringLiteral("last_temp_id"), marker}}),
-             "Error requesting next batch on Desktop: ");
+        // Live broadcasts wait until the backlog is drained, so they apply in order.
+        askForBacklog(marker, true);
     }
     setStatus(linkstatus::onlineText());
     if (!askMore) {
         releaseHeldFrames();
+        askForHoles();
     }
+}
+
+qint64 ServerLink::appliedThrough() {
+    if (_appliedThrough < 0) {
+        _appliedThrough = _database.appliedRunEnd();
+    }
+    while (_appliedThrough > 0 && _database.wasApplied(_appliedThrough + 1)) {
+        ++_appliedThrough;
+    }
+    return _appliedThrough;
+}
+
+void ServerLink::askForBacklog(qint64 after, bool holdLive) {
+    _askedAfter = after;
+    _pageDue = true;
+    ++_asks;
+    if (holdLive) {
+        _holding = true;
+    }
+    _holdTimeout.start();
+    send(compactJson({{QStringLiteral("type"), QStringLiteral("sync_request")},
+                      {QStringLiteral("last_temp_id"), after}}),
+         "Error requesting next batch on Desktop: ");
+}
+
+void ServerLink::askForHoles() {
+    if (_askedAfter || !_connected || !_channel) {
+        return;
+    }
+    const qint64 held = appliedThrough();
+    if (held > 0 && _database.lastAppliedId() > held) {
+        qInfo() << "Broadcasts missing after" << held << ": asking the backlog for them";
+        askForBacklog(held, false);
+    }
+}
+
+void ServerLink::onBacklogOverdue() {
+    // The live broadcasts held meanwhile go on; the page is asked for again.
+    releaseHeldFrames();
+    if (!_pageDue || !_connected || !_channel) {
+        return;
+    }
+    if (_asks >= kBacklogAsks) {
+        qWarning() << "Backlog pages unanswered: connecting anew";
+        dropChannel();
+        clearFlags();
+        setStatus(linkstatus::connectingText());
+        scheduleRetry();
+        return;
+    }
+    try {
+        // A device that holds no number yet takes none from the backlog.
+        const qint64 held = appliedThrough();
+        if (held > 0) {
+            askForBacklog(held, false);
+        } else {
+            _pageDue = false;
+        }
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Backlog request failed: " +
+                                    redact(QString::fromUtf8(error.what()));
+    }
+}
+
+void ServerLink::forgetBacklogState() {
+    _appliedThrough = -1;
+    _askedAfter.reset();
+    _pageDue = false;
+    _asks = 0;
 }
 
 void ServerLink::releaseHeldFrames() {

@@ -26,7 +26,8 @@ struct LinkTimings {
     int silenceLimitSeconds = 45;  // more than this many whole seconds of silence drops the link
     int retryDelayMs = 5000;
     int connectTimeoutMs = 10000;
-    // Longest time live broadcasts wait for an unanswered backlog request.
+    // Longest wait for a backlog page (the one a new link brings unasked, or one asked for):
+    // live broadcasts held behind it go on, and the page is asked for again.
     int backlogHoldMs = 30000;
 };
 
@@ -105,6 +106,15 @@ private:
     bool onSessionRefused(QWebSocket* socket);
     void onFrame(QWebSocket* socket, const QString& text);
     void replay(const QVariantMap& frame, bool firstRun);
+    // Asks for the backlog after `after`; `holdLive` holds live broadcasts until the page comes.
+    void askForBacklog(qint64 after, bool holdLive);
+    // Asks for the backlog after the end of what is held here when something applied lies
+    // beyond it (a live broadcast came over a missed one), unless a page is asked for already.
+    void askForHoles();
+    // The end of the unbroken run of broadcasts held here, as far as this link knows.
+    qint64 appliedThrough();
+    void onBacklogOverdue();
+    void forgetBacklogState();
     void handleLive(const QList<QVariantMap>& frames);
     void drainLiveFrames();
     void releaseHeldFrames();
@@ -130,6 +140,16 @@ private:
     QTimer _connectTimeout;
     QTimer _holdTimeout;
     bool _holding = false;
+    // Every broadcast up to this number is held here, or is known from a backlog page to be
+    // none of this store's (-1: read from the database when next needed).
+    qint64 _appliedThrough = -1;
+    // The number the waiting request asked the backlog after.
+    std::optional<qint64> _askedAfter;
+    // A backlog page is expected: the one a new link brings unasked, or one asked for.
+    bool _pageDue = false;
+    // Requests sent since the last page came; past kBacklogAsks the link is opened anew.
+    int _asks = 0;
+    static constexpr int kBacklogAsks = 3;
     QList<QVariantMap> _heldFrames;
     // Live frames read together, applied as one burst once the read is done.
     QList<QVariantMap> _liveFrames;

@@ -1,5 +1,6 @@
 #include "link/server_stock.h"
 
+#include "db/applied_broadcast_store.h"
 #include "db/db.h"
 #include "db/invoice_queue_store.h"
 #include "link/broadcast_reading.h"
@@ -47,8 +48,20 @@ double ServerStock::localCount(qint64 productId, double serverCount) {
 }
 
 double ServerStock::store(qint64 productId, double serverCount) {
+    DB& db = DB::instance();
+    if (_runningNumber > 0) {
+        const ReadResult<qint64> newest = AppliedBroadcastStore(db).countOrder(productId);
+        need(newest.ok, "countOrder");
+        if (newest.value > _runningNumber) {
+            if (const auto kept = ProductStore(db).getProductCount(productId))
+                return *kept;
+        }
+    }
     const double count = localCount(productId, serverCount);
-    need(ProductStore(DB::instance()).updateProductCount(productId, count), "updateProductCount");
+    need(ProductStore(db).updateProductCount(productId, count), "updateProductCount");
+    if (_runningNumber > 0)
+        need(AppliedBroadcastStore(db).storeCountOrder(productId, _runningNumber),
+             "storeCountOrder");
     return count;
 }
 

@@ -20,6 +20,7 @@
 #include "services/card_reader.h"
 #include "services/sync_service.h"
 #include "services/spoken_order.h"
+#include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money.h"
@@ -607,6 +608,9 @@ void SearchedBarcodeState::approveFactor() {
         sale.customerName = name;
         sale.totalCount = totalCount();
         sale.cartItems = _cart.lines();
+        const QDateTime confirmed = (_services.clock ? *_services.clock : Clock::system()).now();
+        sale.date = datetext::writeDate(confirmed.date());
+        sale.time = datetext::writeTime(confirmed.time(), true);
         // A sale that went out before keeps its pay id: the server registers a pay id once.
         sale.payId = !_pendingPayId.isEmpty()     ? _pendingPayId
                      : _services.generateUniqueId ? _services.generateUniqueId()
@@ -625,6 +629,8 @@ void SearchedBarcodeState::approveFactor() {
             {"newSeqId", QString::number(sale.seqId)},
             {"turn", QString::number(sale.turn)},
             {"deviceCode", jsonText(deviceCode)},
+            {"date", jsonText(sale.date)},
+            {"time", jsonText(sale.time)},
             {"type", jsonText(QStringLiteral("addMainOrder"))},
             // The key an offline copy of this sale is kept under, so a late answer registers
             // that copy instead of making a second invoice.
@@ -675,8 +681,8 @@ void SearchedBarcodeState::_commitInvoiceOffline(const SentSale& sale, bool time
     row.off = sale.off;
     row.clubOff = sale.clubOff;
     row.phone = sale.phone;
-    row.date = now.date().toString(QStringLiteral("yyyy-MM-dd"));
-    row.time = now.time().toString(QStringLiteral("HH:mm:ss"));
+    row.date = sale.date;
+    row.time = sale.time;
     row.allOrders = sale.linesText;
     row.debt = sale.cashPart;
     row.hasDebt = sale.hasDept;

@@ -287,6 +287,10 @@ private:
         QString phone;
         QString customerName;
         QString payId;
+        // When the sale was confirmed: sent with it and kept by its offline copy, so every
+        // device files it under the same day and time whenever it applies it.
+        QString date;
+        QString time;
         double totalCount = 0;
         QList<StoreProducts> cartItems;
     };

@@ -229,9 +229,9 @@ void DbOpenTest::newFileHasNoRows() {
     const QList<QVariantMap> tables = db.selectRows(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
         "AND name NOT LIKE 'StoreUsersSearch_%'"));
-    // The schema's tables, the three of the sold lines with their notes still to fold, and the
-    // customer search index (whose own tables hold its settings).
-    QCOMPARE(tables.size(), 24 + 4 + 1);
+    // The schema's tables, the three of the sold lines with their notes still to fold, the
+    // customer search index (whose own tables hold its settings) and the stock counts' order.
+    QCOMPARE(tables.size(), 24 + 4 + 1 + 1);
     for (const QVariantMap& row : tables) {
         const QString table = row.value(QStringLiteral("name")).toString();
         QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt(),

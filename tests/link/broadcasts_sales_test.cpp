@@ -72,7 +72,7 @@ private slots:
                "\"turn\":\"abc\"}"
             << true << QStringList{}
             << QStringList{"SELECT date FROM StoreMainInvoices WHERE id=9 => 2025-03-07",
-                           "SELECT time FROM StoreMainInvoices WHERE id=9 => 09:05",
+                           "SELECT time FROM StoreMainInvoices WHERE id=9 => 09:05:03",
                            "SELECT turn FROM StoreMainInvoices WHERE id=9 => 1",
                            "SELECT remindPrice FROM StoreMainInvoices WHERE id=9 => 0",
                            "SELECT allOrders FROM StoreMainInvoices WHERE id=9 => "
@@ -540,16 +540,30 @@ private slots:
         }
     }
 
-    void offlineSaleOnAnotherDevice() {
+    // An upload whose copy this device does not hold is kept: another device's, or this
+    // device's own once it was signed in again (its copy went with the rest of the store).
+    void offlineSaleWithoutCopy_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("another device") << "device-B" << QStringList{"changeProductCount"};
+        QTest::newRow("this device, signed in again")
+            << "device-A"
+            << QStringList{"changeProductCount", "approveAddPreMainInvoiceToMainInvoices"};
+    }
+    void offlineSaleWithoutCopy() {
+        QFETCH(QString, sender);
+        QFETCH(QStringList, events);
         const QString text =
-            "{\"message\":\"addPreMainInvoiceToMainInvoices\",\"deviceId\":\"device-B\","
-            "\"invoiceId\":"
-            "600,\"payId\":\"ABC-1\",\"seqId\":8,\"deviceCode\":\"D2\",\"off\":0,\"phone\":\"\","
-            "\"debt\":0,\"allOrders\":[{\"basePrice\":10,\"count\":3}],"
-            "\"allNewProductCount\":[{\"productId\":1,\"count\":5}]}";
+            QString(
+                "{\"message\":\"addPreMainInvoiceToMainInvoices\",\"deviceId\":\"%1\","
+                "\"invoiceId\":"
+                "600,\"payId\":\"ABC-1\",\"seqId\":8,\"deviceCode\":\"D2\",\"off\":0,"
+                "\"phone\":\"\",\"debt\":0,\"allOrders\":[{\"basePrice\":10,\"count\":3}],"
+                "\"allNewProductCount\":[{\"productId\":1,\"count\":5}]}")
+                .arg(sender);
         auto a = bfix::apply(bfix::json(text));
         QVERIFY2(a.ok, qPrintable(a.error));
-        QCOMPARE(a.events, QStringList{"changeProductCount"});
+        QCOMPARE(a.events, events);
         QCOMPARE(bfix::value("SELECT finalPrice FROM StoreMainInvoices WHERE id=600"),
                  QString("30"));
         QCOMPARE(bfix::value("SELECT count FROM StoreProducts WHERE id=1"), QString("5"));

@@ -525,19 +525,23 @@ void ServerLinkTest::liveBroadcastDuringBacklogWaitsForIt() {
 
 void ServerLinkTest::failedBroadcastIsRetriedByBacklog() {
     _server->setBacklogOnConnect(false);
-    _db.applied = {1};
+    _db.applied = {9};
     connectLink();
     _server->setNextTemporaryId(kAccount, 10);
     gFlakyFailuresLeft = 1;
     _server->injectBroadcast(kAccount, change("ten", "flaky"));  // fails: nothing recorded
     _server->injectBroadcast(kAccount, change("eleven"));
-    QTRY_COMPARE(_db.lastAppliedId(), 11);
-    QVERIFY(!_db.wasApplied(10));
-    QCOMPARE(_db.rows, QStringList{"eleven"});
-
-    // The next backlog offers both again: the failed one is applied, the other is not repeated.
-    _server->sendBacklogFrame(kAccount, _server->storedBroadcasts(kAccount), false);
+    // "eleven" shows the hole the failure left: the backlog after 9 is asked for at once, and
+    // offers both again: the failed one is applied, the other is not repeated.
     QTRY_VERIFY(_db.wasApplied(10));
+    QCOMPARE(_db.rows, (QStringList{"eleven", "ten"}));
+    const QList<QVariantMap> asked = _server->receivedOfType("sync_request");
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().value("last_temp_id").toLongLong(), 9);
+
+    // A later backlog changes nothing.
+    _server->sendBacklogFrame(kAccount, _server->storedBroadcasts(kAccount), false);
+    pingBarrier();
     QCOMPARE(_db.rows, (QStringList{"eleven", "ten"}));
 }
 

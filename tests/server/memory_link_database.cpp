@@ -31,6 +31,18 @@ void MemoryLinkDatabase::storeAppliedId(qint64 id) {
     applied.insert(id);
 }
 
+qint64 MemoryLinkDatabase::appliedRunEnd() {
+    check();
+    if (applied.empty()) {
+        return 0;
+    }
+    qint64 end = *applied.begin();
+    while (applied.count(end + 1) > 0) {
+        ++end;
+    }
+    return end;
+}
+
 std::optional<bool> MemoryLinkDatabase::firstRun() {
     check();
     return firstRunFlag;

@@ -266,6 +266,10 @@ void TestServer::onText(int linkId, const QString& text) {
     if (type == QLatin1String("ping")) {
         sendToLink(linkId, QStringLiteral("{\"type\":\"pong\"}"));
     } else if (type == QLatin1String("sync_request")) {
+        if (_lostBacklogAnswers > 0) {
+            --_lostBacklogAnswers;
+            return;
+        }
         sendBatch(linkId, link.accountId, json.value(QStringLiteral("last_temp_id")).toLongLong(),
                   true);
     } else if (_leftUnreadTypes.contains(type)) {

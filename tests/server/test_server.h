@@ -85,6 +85,8 @@ public:
     // The stock counts the double keeps for the store (product id -> count); sales lower them.
     void setStoreStock(qint64 storeId, const QHash<qint64, double>& stock);
     QHash<qint64, double> storeStock(qint64 storeId) const;
+    // The next `count` answers to "sync_request" are lost on the way (the link stays open).
+    void loseBacklogAnswers(int count) { _lostBacklogAnswers = count; }
     // The next running number the store gives out.
     void setNextTemporaryId(qint64 storeId, qint64 id);
     // Every numbered broadcast kept for the store, in number order.
@@ -239,6 +241,7 @@ private:
     QList<ReceivedFrame> _received;
     QList<Pending> _withheld;
     int _batchSize = 50;
+    int _lostBacklogAnswers = 0;
     bool _backlogOnConnect = true;
     EchoMode _echoMode = EchoMode::Normal;
     int _echoDelayMs = 0;

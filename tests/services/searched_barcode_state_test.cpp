@@ -529,7 +529,8 @@ private slots:
             "\"productId\":2,\"basePrice\":120000,\"off\":0,\"productionPrice\":90000}],"));
         QVERIFY(text.endsWith(
             "\"off\":99,\"debt\":500,\"hasDept\":true,\"clubOff\":0,\"deviceId\":\"device-A\","
-            "\"newSeqId\":42,\"turn\":7,\"deviceCode\":\"D1\",\"type\":\"addMainOrder\","
+            "\"newSeqId\":42,\"turn\":7,\"deviceCode\":\"D1\",\"date\":\"2024-03-07\","
+            "\"time\":\"09:05:03\",\"type\":\"addMainOrder\","
             "\"payId\":\"PAY-1\"}"));
         QVERIFY(state->isSubmitting());
         // The customer was saved locally on the way.
