@@ -56,8 +56,8 @@ private slots:
             << "counter" << piece << 2.0 << 0.0 << "+" << false << 2.0 << 0.0 << "before";
         QTest::newRow("plus with the stock below nothing does nothing")
             << "checkout" << piece << 2.0 << -1.0 << "+" << false << 2.0 << -1.0 << "before";
-        QTest::newRow("plus on a weighed line shows three decimals")
-            << "counter" << kg << 2.25 << 5.0 << "+" << true << 3.25 << 4.0 << "3.250";
+        QTest::newRow("plus on a weighed line shows the weight as held")
+            << "counter" << kg << 2.25 << 5.0 << "+" << true << 3.25 << 4.0 << "3.25";
         QTest::newRow("plus on a new order has no stock bound")
             << "new" << piece << 1.0 << 0.0 << "+" << true << 2.0 << 0.0 << "2";
         // minus
@@ -65,8 +65,10 @@ private slots:
             << "counter" << piece << 2.0 << 3.0 << "-" << true << 1.0 << 4.0 << "1";
         QTest::newRow("minus to 0 keeps the line")
             << "counter" << piece << 1.0 << 3.0 << "-" << true << 0.0 << 4.0 << "0";
-        QTest::newRow("minus on a weighed line shows two decimals")
-            << "counter" << kg << 2.0 << 5.0 << "-" << true << 1.0 << 6.0 << "1.00";
+        QTest::newRow("minus on a weighed line shows the weight as held")
+            << "counter" << kg << 2.0 << 5.0 << "-" << true << 1.0 << 6.0 << "1";
+        QTest::newRow("minus on a weighed line keeps its grams")
+            << "counter" << kg << 1.375 << 5.0 << "-" << true << 0.375 << 6.0 << "0.375";
         QTest::newRow("counter: minus below one unit does nothing")
             << "counter" << kg << 0.5 << 5.0 << "-" << false << 0.5 << 5.0 << "before";
         QTest::newRow("checkout: minus below one unit ends at 0")
