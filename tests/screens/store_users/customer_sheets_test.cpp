@@ -23,7 +23,9 @@ using customertest::customer;
 
 namespace {
 
+// One line paid in full: what a customer's figures count.
 const QString kOneLineOf1000 = QStringLiteral(R"([{"productId":1,"count":1,"basePrice":1000}])");
+const QString kOneLineOf100 = QStringLiteral(R"([{"productId":1,"count":1,"basePrice":100}])");
 
 // One store, a bus, a link and the messages a sheet sent and showed.
 struct Fixture {
@@ -232,9 +234,12 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.transaction([&db] {
             for (int i = 1; i <= 60; ++i) {
-                if (!SaleInvoiceStore(db).insertStoreMainInvoice(
-                        InvoiceBuilder(i).phone("0915").seq(i).finalPrice(100).debt(i == 60 ? 5
-                                                                                            : 0))) {
+                if (!SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(i)
+                                                                     .phone("0915")
+                                                                     .seq(i)
+                                                                     .lines(kOneLineOf100)
+                                                                     .finalPrice(100)
+                                                                     .debt(i == 60 ? 5 : 0))) {
                     return false;
                 }
             }
