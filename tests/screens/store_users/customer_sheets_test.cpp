@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 
