@@ -480,10 +480,11 @@ private slots:
         QVERIFY2(url.startsWith(link), qPrintable(url));
         const QString body = QUrl::fromPercentEncoding(url.mid(url.indexOf("body=") + 5).toUtf8());
         // The count is the printed lines' quantity written as stored ("2", never "2.0").
-        QCOMPARE(body, QStringLiteral("4821 #2 & 1,234,567 2,500 ") + constants::siteAPI() +
-                           QStringLiteral("apis/factor/4821/7"));
+        const QString count = emptyCart ? QStringLiteral("0") : QStringLiteral("2");
+        QCOMPARE(body, QStringLiteral("4821 #") + count + QStringLiteral(" & 1,234,567 2,500 ") +
+                           constants::siteAPI() + QStringLiteral("apis/factor/4821/7"));
         // "#" and "&" in the text are encoded, so the body reaches the messaging app whole.
-        QVERIFY2(url.contains("%20%232%20%26%20"), qPrintable(url));
+        QVERIFY2(url.contains("%20%23" + count + "%20%26%20"), qPrintable(url));
     }
 
     void screenShowsNumbersAndSmsState() {
