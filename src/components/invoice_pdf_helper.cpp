@@ -118,12 +118,6 @@ QString decimalText(double value) {
     return QString::number(value, 'g', 15);
 }
 
-QString quantityText(double value) {
-    return value == std::floor(value) && std::abs(value) < 1e15
-               ? QString::number(static_cast<qint64>(value))
-               : decimalText(value);
-}
-
 // A discount amount from its own decimal form, grouped in threes.
 QString discountAmountText(double value) {
     if (value == std::floor(value)) {
@@ -153,7 +147,7 @@ InvoiceRow rowOf(const QString& name, double price, double quantity, double perc
                  std::optional<double> total) {
     const double lineTotal =
         total ? *total : double(money::lineAmount(money::whole(price), quantity, percent));
-    return {name, invoiceAmountText(price), quantityText(quantity),
+    return {name, invoiceAmountText(price), moneytext::quantity(quantity),
             percent > 0 ? decimalText(percent) + QLatin1Char('%') : QStringLiteral("-"),
             invoiceAmountText(lineTotal)};
 }
@@ -358,8 +352,8 @@ InvoiceRow InvoicePdfHelper::readLine(const InvoiceLine& line) {
         return rowOf(name.isNull() ? QString() : name.toString(), price, quantity, percent, total);
     }
     const StoreProducts& record = std::get<StoreProducts>(line);
-    const double quantity = chooseQuantity(
-        {numberOf(record.quantityText), record.pSaleCount, record.count, record.saleCount});
+    // The line's held quantity, never its field's text (which may be mid-typing or past the stock).
+    const double quantity = chooseQuantity({record.pSaleCount, record.count, record.saleCount});
     return rowOf(record.name, double(record.price), quantity, double(record.off),
                  record.finalPrice);
 }
@@ -546,8 +540,11 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
         QList<TextLines> cellLines;
         double height = 0.0;
         for (int i = 0; i < cells.size(); ++i) {
+            // Headers and figures shrink to fit rather than break: "0.375" never prints as "0."
+            // over "375". Only the name wraps.
+            const bool nameCell = i == cells.size() - 1;
             const QFont cellFont =
-                header ? fontFittingWords(cells[i], font, columnWidth[i] - 4.0) : font;
+                header || !nameCell ? fontFittingWords(cells[i], font, columnWidth[i] - 4.0) : font;
             cellLines.append(linesOf(cells[i], cellFont, columnWidth[i] - 4.0, 2));
             height = std::max(height, std::max(1, int(cellLines.last().lines.size())) *
                                           cellLines.last().lineHeight);

@@ -5,6 +5,8 @@
 #include "db/db_record_helpers.h"
 #include "db/sold_line_reads.h"
 #include "models/record_fields.h"
+#include "models/sale_report_figures.h"
+#include "util/money.h"
 #include "util/json_number.h"
 
 #include <QDebug>
@@ -427,15 +429,25 @@ QFuture<ReadResult<QList<StoreUser>>> CustomerStore::searchStoreUsersAsync(const
 std::optional<CustomerStore::PhoneInvoiceTotals> CustomerStore::getPhoneInvoiceTotals(
     const QString& phone) {
     bool ok = false;
-    const auto row = _db.selectFirst(
-        QStringLiteral("SELECT COUNT(*) AS invoices, COALESCE(SUM(finalPrice), 0) AS total FROM "
-                       "StoreMainInvoices WHERE phone = ?"),
+    const QList<QVariantMap> rows = _db.selectRows(
+        QStringLiteral("SELECT allOrders, finalPrice, off, clubOff FROM StoreMainInvoices "
+                       "WHERE phone = ?"),
         {phone.trimmed()}, &ok);
-    if (!ok || !row) {
+    if (!ok) {
         return std::nullopt;
     }
-    return PhoneInvoiceTotals{jsonnum::intOr(row->value(QStringLiteral("invoices")), 0),
-                              jsonnum::intOr(row->value(QStringLiteral("total")), 0)};
+    // What the customer paid: each invoice's lines after every discount, never its list prices.
+    money::Total paid;
+    for (const QVariantMap& row : rows) {
+        const QVariant lines = row.value(QStringLiteral("allOrders"));
+        paid.add(
+            salereport::invoiceFigures(lines.isNull() ? QString() : lines.toString(),
+                                       jsonnum::realOr(row.value(QStringLiteral("finalPrice"))),
+                                       jsonnum::truncatedOr(row.value(QStringLiteral("off"))),
+                                       jsonnum::truncatedOr(row.value(QStringLiteral("clubOff"))))
+                .netPrice);
+    }
+    return PhoneInvoiceTotals{qint64(rows.size()), paid.value()};
 }
 
 bool CustomerStore::updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,

@@ -84,7 +84,7 @@ public:
     QFuture<ReadResult<QList<StoreUser>>> searchStoreUsersAsync(const QString& pattern,
                                                                 CustomerOrder order);
     ReadResult<QList<StoreUser>> searchStoreUsers(const QString& pattern, CustomerOrder order);
-    // How many invoices the (trimmed) phone has and their summed final price, over all of them.
+    // How many invoices the (trimmed) phone has and what they came to after every discount.
     struct PhoneInvoiceTotals {
         qint64 count = 0;
         qint64 sum = 0;

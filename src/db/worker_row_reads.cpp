@@ -3,6 +3,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "models/sale_report_figures.h"
+#include "util/json_number.h"
+
 namespace workerrows {
 
 namespace {
@@ -28,13 +31,21 @@ QString eachRow(QSqlDatabase connection, const QString& sql,
 
 }  // namespace
 
-QString eachInvoiceWithPhone(QSqlDatabase connection,
-                             const std::function<void(const QVariant& phone, const QVariant& date,
-                                                      const QVariant& finalPrice)>& row) {
+QString eachInvoiceWithPhone(
+    QSqlDatabase connection,
+    const std::function<void(const QVariant& phone, const QVariant& date, qint64 paid)>& row) {
     return eachRow(connection,
-                   QStringLiteral("SELECT phone, date, finalPrice FROM StoreMainInvoices "
-                                  "WHERE phone IS NOT NULL AND phone != ''"),
-                   [&](const QSqlQuery& q) { row(q.value(0), q.value(1), q.value(2)); });
+                   QStringLiteral("SELECT phone, date, allOrders, finalPrice, off, clubOff FROM "
+                                  "StoreMainInvoices WHERE phone IS NOT NULL AND phone != ''"),
+                   [&](const QSqlQuery& q) {
+                       const QVariant lines = q.value(2);
+                       row(q.value(0), q.value(1),
+                           salereport::invoiceFigures(lines.isNull() ? QString() : lines.toString(),
+                                                      jsonnum::realOr(q.value(3)),
+                                                      jsonnum::truncatedOr(q.value(4)),
+                                                      jsonnum::truncatedOr(q.value(5)))
+                               .netPrice);
+                   });
 }
 
 QString eachLowStockProduct(QSqlDatabase connection,

@@ -11,10 +11,11 @@
 // text, empty when every row was read.
 namespace workerrows {
 
-// Every invoice with a customer's phone: phone, date, finalPrice.
-QString eachInvoiceWithPhone(QSqlDatabase connection,
-                             const std::function<void(const QVariant& phone, const QVariant& date,
-                                                      const QVariant& finalPrice)>& row);
+// Every invoice with a customer's phone: phone, date, and what was paid (the lines after their
+// discounts, less the invoice and club discounts, as the sales report counts it).
+QString eachInvoiceWithPhone(
+    QSqlDatabase connection,
+    const std::function<void(const QVariant& phone, const QVariant& date, qint64 paid)>& row);
 
 // At most 50 products with 5 or fewer in stock: id, name, count.
 QString eachLowStockProduct(QSqlDatabase connection,

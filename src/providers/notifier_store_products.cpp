@@ -65,6 +65,20 @@ NotifierStoreProducts::NotifierStoreProducts(SafeBackgroundService& bus, QObject
     _subscribe(bus);
 }
 
+QStringList NotifierStoreProducts::productEvents() {
+    return {busevent::changeProductCount,
+            busevent::editStoreProductCount,
+            busevent::addCheckApprove,
+            busevent::editCheckApprove,
+            busevent::updateStoreProduct,
+            busevent::addNewStoreProduct,
+            busevent::editDeleteCheck,
+            busevent::approvedDeleteStoreProduct,
+            busevent::approvedDeleteMultipleStoreProducts,
+            busevent::approvedBulkIncreasePrice,
+            busevent::approvedUpdateProductSerial};
+}
+
 void NotifierStoreProducts::_subscribe(SafeBackgroundService& bus) {
     const std::vector<std::pair<QString, void (NotifierStoreProducts::*)(const QVariantMap&)>>
         events = {
@@ -86,11 +100,70 @@ void NotifierStoreProducts::_subscribe(SafeBackgroundService& bus) {
     for (const auto& [name, listener] : events) {
         try {
             _subscriptions.push_back(bus.on(
-                name, [this, listener](const QVariantMap& data) { (this->*listener)(data); },
+                name,
+                [this, listener](const QVariantMap& data) {
+                    (this->*listener)(data);
+                    // The event told what changed; the stored rows say what it came to (a
+                    // purchase edit's line price is not the product's price, for one).
+                    _followStore(idsNamedIn(data));
+                },
                 this));
         } catch (const std::exception& error) {
             qWarning() << "NotifierStoreProducts listener error:" << error.what();
         }
+    }
+}
+
+QSet<qint64> NotifierStoreProducts::idsNamedIn(const QVariantMap& data) {
+    QSet<qint64> ids;
+    const auto take = [&ids](const QVariant& value) {
+        if (const std::optional<qint64> id = idOf(value)) {
+            ids.insert(*id);
+        }
+    };
+    take(data.value(QStringLiteral("productId")));
+    take(data.value(QStringLiteral("storeProductId")));
+    take(data.value(QStringLiteral("product")).toMap().value(QStringLiteral("id")));
+    for (const char* key : {"allLogs", "oldLogs", "newCount"}) {
+        for (const QVariant& line :
+             linesOf(data.value(QLatin1String(key))).value_or(QVariantList{})) {
+            take(line.toMap().value(QStringLiteral("productId")));
+        }
+    }
+    for (const QVariant& entry : data.value(QStringLiteral("updatedProducts")).toList()) {
+        take(entry.toMap().value(QStringLiteral("id")));
+    }
+    return ids;
+}
+
+QHash<qint64, StoreProducts> NotifierStoreProducts::storedRows(const QSet<qint64>& ids) {
+    QHash<qint64, StoreProducts> rows;
+    if (ids.isEmpty() || !DB::instance().isOpen()) {
+        return rows;
+    }
+    for (const StoreProducts& stored :
+         ProductStore(DB::instance()).getProductsByIds(ids.values())) {
+        rows.insert(stored.id, stored);
+    }
+    return rows;
+}
+
+bool NotifierStoreProducts::replaceWithStored(QList<StoreProducts>& products,
+                                              const QHash<qint64, StoreProducts>& rows) {
+    bool touched = false;
+    for (StoreProducts& product : products) {
+        const auto stored = rows.constFind(product.id);
+        if (stored != rows.constEnd() && product.toMap() != stored->toMap()) {
+            product = *stored;
+            touched = true;
+        }
+    }
+    return touched;
+}
+
+void NotifierStoreProducts::_followStore(const QSet<qint64>& ids) {
+    if (replaceWithStored(_productList, storedRows(ids))) {
+        emit changed();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "util/digits.h"
 #include "util/money.h"
+#include "util/money_text.h"
 
 namespace {
 
@@ -54,12 +55,8 @@ qint64 Cart::unitProductionPrice(const StoreProducts& line) const {
     return onPastPrice(line) ? line.pastProductionPrice : line.productionPrice;
 }
 
-QString Cart::textAfterPlus(const StoreProducts& line) {
-    return isWeighed(line) ? QString::number(line.pSaleCount, 'f', 3) : wholeText(line.pSaleCount);
-}
-
-QString Cart::textAfterMinus(const StoreProducts& line) {
-    return isWeighed(line) ? QString::number(line.pSaleCount, 'f', 2) : wholeText(line.pSaleCount);
+QString Cart::quantityFieldText(const StoreProducts& line) {
+    return isWeighed(line) ? moneytext::quantity(line.pSaleCount) : wholeText(line.pSaleCount);
 }
 
 bool Cart::plus(int row) {
@@ -74,7 +71,7 @@ bool Cart::plus(int row) {
         line.pCount -= 1;
     }
     line.pSaleCount += 1;
-    line.quantityText = textAfterPlus(line);
+    line.quantityText = quantityFieldText(line);
     calculate();
     return true;
 }
@@ -97,7 +94,7 @@ bool Cart::minus(int row) {
     if (_rules.stockBound) {
         line.pCount += step;
     }
-    line.quantityText = textAfterMinus(line);
+    line.quantityText = quantityFieldText(line);
     calculate();
     return true;
 }
@@ -145,7 +142,7 @@ std::optional<double> Cart::setQuantity(int row, double quantity) {
         line.pCount -= quantity - line.pSaleCount;
     }
     line.pSaleCount = quantity;
-    line.quantityText = textAfterMinus(line);
+    line.quantityText = quantityFieldText(line);
     calculate();
     return cap;
 }

@@ -69,10 +69,9 @@ public:
     void removeProduct(qint64 productId);
     void clear();
 
-    // The field text of a quantity after plus (weighed: three decimals), after minus or a set
-    // quantity (two).
-    static QString textAfterPlus(const StoreProducts& line);
-    static QString textAfterMinus(const StoreProducts& line);
+    // The field text of a line's quantity after plus, minus or a set quantity: what is stored,
+    // a weighed line to the gram (moneytext::quantity), a counted one whole.
+    static QString quantityFieldText(const StoreProducts& line);
 
     // ---- Invoice amounts (read by the next calculate) ----
     void setInvoiceOff(qint64 amount) { _invoiceOff = amount; }

@@ -81,10 +81,8 @@ private:
 ReadResult<QList<LotteryInvoice>> readLotteryInvoices(QSqlDatabase connection) {
     QList<LotteryInvoice> invoices;
     const QString error = workerrows::eachInvoiceWithPhone(
-        connection, [&](const QVariant& phone, const QVariant& date, const QVariant& finalPrice) {
-            bool ok = false;
-            double amount = finalPrice.toString().toDouble(&ok);
-            invoices.append({phone.toString(), date.toString(), ok ? amount : 0.0});
+        connection, [&](const QVariant& phone, const QVariant& date, qint64 paid) {
+            invoices.append({phone.toString(), date.toString(), double(paid)});
         });
     if (!error.isEmpty()) {
         return ReadResult<QList<LotteryInvoice>>::failure(error);

@@ -25,6 +25,7 @@
 #include "util/json_number.h"
 #include "util/money.h"
 #include "util/money_text.h"
+#include "providers/notifier_store_products.h"
 #include "services/sms_helper.h"
 #include "db/customer_store.h"
 #include "db/product_store.h"
@@ -109,6 +110,14 @@ SearchedBarcodeState::SearchedBarcodeState(CounterServices services, QObject* pa
             }
         },
         this);
+    for (const QString& event : NotifierStoreProducts::productEvents()) {
+        _productSubscriptions.push_back(_bus().on(
+            event,
+            [this](const QVariantMap& data) {
+                _followStore(NotifierStoreProducts::idsNamedIn(data));
+            },
+            this));
+    }
     _scannerStatusText = scannerReadyText();
     _scannerStatusTimer.setSingleShot(true);
     _scannerStatusTimer.setInterval(3000);
@@ -150,9 +159,11 @@ void SearchedBarcodeState::_followStock(qint64 productId, double count) {
     if (productId == 0) {
         return;
     }
+    // A sale's lines stay as sold while it is sent and while its print sheet is open: the stock
+    // the store reports already has their quantities taken off.
     bool lines = false;
     for (StoreProducts& line : _cart.lines()) {
-        if (line.id == productId) {
+        if (line.id == productId && !saleUnderWay()) {
             line.count = count;
             line.pCount = count - line.pSaleCount;
             lines = true;
@@ -172,6 +183,38 @@ void SearchedBarcodeState::_followStock(qint64 productId, double count) {
     if (grid) {
         emit gridChanged();
     }
+}
+
+void SearchedBarcodeState::_followStore(const QSet<qint64>& productIds) {
+    const QHash<qint64, StoreProducts> rows = NotifierStoreProducts::storedRows(productIds);
+    const bool grid = NotifierStoreProducts::replaceWithStored(_gridProducts, rows);
+    if (grid) {
+        for (StoreProducts& product : _gridProducts) {
+            product.pCount = product.count;
+        }
+    }
+    bool lines = false;
+    for (StoreProducts& line : _cart.lines()) {
+        const auto stored = rows.constFind(line.id);
+        if (stored != rows.constEnd() && line.count != stored->count && !saleUnderWay()) {
+            line.count = stored->count;
+            line.pCount = stored->count - line.pSaleCount;
+            lines = true;
+        }
+    }
+    if (lines) {
+        emit changed();
+    }
+    if (grid) {
+        emit gridChanged();
+    }
+}
+
+StoreProducts SearchedBarcodeState::_storedNow(const StoreProducts& product) {
+    if (!DB::instance().isOpen()) {
+        return product;
+    }
+    return ProductStore(DB::instance()).getProductById(product.id).value_or(product);
 }
 
 bool SearchedBarcodeState::_dropDeletedProducts() {
@@ -256,7 +299,7 @@ bool SearchedBarcodeState::addProduct(const StoreProducts& product, const QStrin
     }
     const bool present = _cart.contains(product.id);
     if (!present) {
-        StoreProducts line = Cart::Cart::startingLine(product, QStringLiteral("0"));
+        StoreProducts line = Cart::startingLine(_storedNow(product), QStringLiteral("0"));
         if (!quantityText.isEmpty()) {
             line.quantityText = quantityText;
         }
@@ -295,7 +338,7 @@ void SearchedBarcodeState::quantityEditFinished(int row) {
         return;
     }
     StoreProducts& line = _cart.lines()[row];
-    line.quantityText = Cart::textAfterMinus(line);
+    line.quantityText = Cart::quantityFieldText(line);
     emit changed();
 }
 
@@ -1067,8 +1110,8 @@ void SearchedBarcodeState::_toggleSelection(const StoreProducts& product) {
         _cart.lines().removeIf([&](const StoreProducts& l) { return l.id == product.id; });
         _selectedProductIds.remove(product.id);
     } else {
-        StoreProducts line = Cart::startingLine(product, QStringLiteral("0.0"));
-        // The grid's record enters as it is, its previous-price choice included.
+        StoreProducts line = Cart::startingLine(_storedNow(product), QStringLiteral("0.0"));
+        // The stored product enters with the grid card's previous-price choice.
         line.activePastPrice = product.activePastPrice;
         _cart.lines().append(line);
         _selectedProductIds.insert(product.id);
@@ -1096,11 +1139,11 @@ void SearchedBarcodeState::_addProductWithCustomQty(const StoreProducts& product
                     QStringLiteral(") کمتر از مقدار انتخابی است"),
                 2);
     }
-    StoreProducts line = product;
+    StoreProducts line = _storedNow(product);
     line.pCount = line.count - quantity;
     line.pSaleCount = quantity;
     line.activePastPrice = 0;
-    line.quantityText = Cart::textAfterMinus(line);
+    line.quantityText = Cart::quantityFieldText(line);
     _cart.lines().append(line);
     _markSelected(product.id);
     calculateInvoice();
@@ -1115,7 +1158,7 @@ void SearchedBarcodeState::addPickedProducts(const QList<StoreProducts>& product
         if (_cart.contains(product.id)) {
             continue;
         }
-        _cart.lines().append(Cart::startingLine(product, QStringLiteral("0")));
+        _cart.lines().append(Cart::startingLine(_storedNow(product), QStringLiteral("0")));
     }
     calculateInvoice();
     emit selectionChanged();
@@ -1177,7 +1220,7 @@ void SearchedBarcodeState::_addProductBySerial(const QString& barcode,
         if (line.pCount > 0) {
             line.pCount -= 1;
         }
-        line.quantityText = Cart::textAfterMinus(line);
+        line.quantityText = Cart::quantityFieldText(line);
         _markSelected(line.id);
     }
     calculateInvoice();
@@ -1298,7 +1341,7 @@ QStringList SearchedBarcodeState::invoiceSmsValues(const QString& phone) const {
     const QString payableText = moneytext::groupDigits(payable());
     return {
         QStringLiteral("_"),
-        jsonnum::realText(totalCount()),
+        moneytext::quantity(totalCount()),
         QString::number(off() + clubOff()),
         payableText,
         QStringLiteral("_"),

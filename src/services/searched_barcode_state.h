@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "models/held_invoice_model.h"
 #include "models/store_products.h"
@@ -317,6 +318,12 @@ private:
     // A product's stock changed (a sale here or elsewhere, a count): lines and grid cards of it
     // show the new stock.
     void _followStock(qint64 productId, double count);
+    // Products changed in the store (a price, a purchase, a production, a sale, here or
+    // elsewhere): the grid's cards of them become the stored rows and the lines take their stock.
+    void _followStore(const QSet<qint64>& productIds);
+    // The product as stored now, for a line about to enter the cart (a card or a list may hold
+    // an older copy); the copy given when the store has no row for it.
+    static StoreProducts _storedNow(const StoreProducts& product);
     // Takes out the lines whose product no longer exists (with a notice naming them) and gives
     // the others the stock stored now. True when a line was taken out.
     bool _dropDeletedProducts();
@@ -370,6 +377,7 @@ private:
     BusSubscription _rejectedSubscription;
     BusSubscription _stockSubscription;
     BusSubscription _countedSubscription;
+    std::vector<BusSubscription> _productSubscriptions;
 };
 
 Q_DECLARE_METATYPE(PrintFactorArgs)

@@ -79,9 +79,10 @@ public:
     QString saleLinesText() const;
     QVariantList saleLineMaps() const;
 
-    // The field text of a quantity after plus (weighed: three decimals) and after minus (two).
-    static QString textAfterPlus(const StoreProducts& line) { return Cart::textAfterPlus(line); }
-    static QString textAfterMinus(const StoreProducts& line) { return Cart::textAfterMinus(line); }
+    // The field text of a quantity after plus or minus (Cart's).
+    static QString quantityFieldText(const StoreProducts& line) {
+        return Cart::quantityFieldText(line);
+    }
 
 private:
     CartRules _rules;

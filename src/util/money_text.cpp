@@ -1,6 +1,7 @@
 #include "util/money_text.h"
 
 #include "util/bidi_text.h"
+#include "util/money.h"
 
 #include <cmath>
 
@@ -34,10 +35,31 @@ QString rial(qint64 amount) {
 }
 
 QString quantity(double value) {
+    if (!std::isfinite(value)) {
+        return QStringLiteral("0");
+    }
     if (value == std::trunc(value) && std::fabs(value) < 9.0e15) {
         return QString::number(qint64(value));
     }
-    return QString::number(value, 'f', 2);
+    // Grams are the finest step a weighed line takes: three decimals, the trailing zeros dropped
+    // so 1.5 kg reads "1.5" and 0.375 kg "0.375", never "0.38".
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith(QLatin1Char('0'))) {
+        text.chop(1);
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString weight(double kilograms) {
+    if (kilograms >= 1) {
+        return quantity(kilograms) + QStringLiteral(" کیلو");
+    }
+    // Whole grams from the exact millionths: 0.018 kg is 18 g, not the 17 that 0.018 × 1000 gives.
+    const qint64 grams = (money::quantityMillionths(kilograms) + 500) / 1000;
+    return QString::number(grams) + QStringLiteral(" گرم");
 }
 
 }  // namespace moneytext

@@ -15,7 +15,13 @@ QString signedAmount(qint64 value);
 QString toman(double amount);
 // The same for a whole amount in rials: "1,200 ریال".
 QString rial(qint64 amount);
-// A quantity: a whole number as such ("2"), anything else with two decimals ("1.25").
+// A quantity as stored, to the gram: a whole number as such ("2"), anything else with up to
+// three decimals and no trailing zeros ("1.25", "0.375"). Every screen, print and message that
+// shows a sold quantity writes it this way.
 QString quantity(double value);
+
+// A weighed line's weight as the selling screens spell it: from 1 kg in kilos as quantity()
+// writes them ("1.375 کیلو"), below it in whole grams ("375 گرم").
+QString weight(double kilograms);
 
 }  // namespace moneytext

@@ -5,6 +5,10 @@
 #include "providers/notifier_store_products.h"
 #include "bus/safe_background_service.h"
 #include "support/product_builder.h"
+#include "support/broadcast_fixture.h"
+#include "bus/bus_events.h"
+#include "db/db.h"
+#include "db/product_store.h"
 
 namespace {
 StoreProducts product(qint64 id, double count, qint64 price = 11000, qint64 cost = 8000) {
@@ -246,6 +250,31 @@ private slots:
         QCOMPARE(holder.productList()[3].price, qint64(20007));
         QCOMPARE(holder.productList().last().id, qint64(7));
         QCOMPARE(holder.productList().last().price, product(7, 1).price);
+    }
+
+    // The held copies are rebuilt from the stored rows after each product event: a purchase
+    // edit whose line names a sale price of 1 leaves the product at the price the store kept,
+    // not at 1 (the broadcast's line price is not the product's price).
+    void eventsLeaveTheStoredFigures() {
+        QVERIFY(bfix::openFresh(QStringLiteral("notifier_follows_store")));
+        StoreProducts coffee = product(5, 10, 1500, 900);
+        QVERIFY(ProductStore(DB::instance()).insertProduct(coffee));
+        SafeBackgroundService bus;
+        NotifierStoreProducts holder(bus);
+        holder.setProducts({coffee, product(8, 1)});
+        // The store after the edit: 3 more in stock, the sale price unchanged.
+        QVERIFY(DB::instance().exec(
+            QStringLiteral("UPDATE StoreProducts SET count = 13 WHERE id = 5")));
+        bus.emitLocal(
+            busevent::editCheckApprove,
+            {{"oldLogs", QVariantList{QVariantMap{{"productId", 5}, {"count", "2"}}}},
+             {"allLogs", R"([{"productId":5,"count":"5","salePrice":1,"productionPrice":1}])"}});
+        QTRY_COMPARE(holder.findProduct(5)->count, 13.0);
+        QCOMPARE(holder.findProduct(5)->price, qint64(1500));
+        QCOMPARE(holder.findProduct(5)->productionPrice, qint64(900));
+        // A product the store has no row for keeps what the event made of it.
+        QCOMPARE(holder.findProduct(8)->price, product(8, 1).price);
+        DB::instance().close();
     }
 
     void followsTheBus() {

@@ -56,8 +56,8 @@ private slots:
             << "counter" << piece << 2.0 << 0.0 << "+" << false << 2.0 << 0.0 << "before";
         QTest::newRow("plus with the stock below nothing does nothing")
             << "checkout" << piece << 2.0 << -1.0 << "+" << false << 2.0 << -1.0 << "before";
-        QTest::newRow("plus on a weighed line shows three decimals")
-            << "counter" << kg << 2.25 << 5.0 << "+" << true << 3.25 << 4.0 << "3.250";
+        QTest::newRow("plus on a weighed line shows the weight as held")
+            << "counter" << kg << 2.25 << 5.0 << "+" << true << 3.25 << 4.0 << "3.25";
         QTest::newRow("plus on a new order has no stock bound")
             << "new" << piece << 1.0 << 0.0 << "+" << true << 2.0 << 0.0 << "2";
         // minus
@@ -65,14 +65,16 @@ private slots:
             << "counter" << piece << 2.0 << 3.0 << "-" << true << 1.0 << 4.0 << "1";
         QTest::newRow("minus to 0 keeps the line")
             << "counter" << piece << 1.0 << 3.0 << "-" << true << 0.0 << 4.0 << "0";
-        QTest::newRow("minus on a weighed line shows two decimals")
-            << "counter" << kg << 2.0 << 5.0 << "-" << true << 1.0 << 6.0 << "1.00";
+        QTest::newRow("minus on a weighed line shows the weight as held")
+            << "counter" << kg << 2.0 << 5.0 << "-" << true << 1.0 << 6.0 << "1";
+        QTest::newRow("minus on a weighed line keeps its grams")
+            << "counter" << kg << 1.375 << 5.0 << "-" << true << 0.375 << 6.0 << "0.375";
         QTest::newRow("counter: minus below one unit does nothing")
             << "counter" << kg << 0.5 << 5.0 << "-" << false << 0.5 << 5.0 << "before";
         QTest::newRow("checkout: minus below one unit ends at 0")
-            << "checkout" << kg << 0.5 << 5.0 << "-" << true << 0.0 << 5.5 << "0.00";
+            << "checkout" << kg << 0.5 << 5.0 << "-" << true << 0.0 << 5.5 << "0";
         QTest::newRow("new order: minus below one unit ends at 0, stock untouched")
-            << "new" << kg << 0.25 << 5.0 << "-" << true << 0.0 << 5.0 << "0.00";
+            << "new" << kg << 0.25 << 5.0 << "-" << true << 0.0 << 5.0 << "0";
         QTest::newRow("minus at 0 does nothing")
             << "checkout" << piece << 0.0 << 5.0 << "-" << false << 0.0 << 5.0 << "before";
         // typed quantities: the text stays as typed
@@ -114,8 +116,8 @@ private slots:
         // a set quantity (the dialogs)
         QTest::newRow("set above the stock is capped")
             << "counter" << piece << 2.0 << 3.0 << "=7" << true << 5.0 << 0.0 << "5";
-        QTest::newRow("set weight shows two decimals")
-            << "counter" << kg << 2.0 << 3.0 << "=1.5" << true << 1.5 << 3.5 << "1.50";
+        QTest::newRow("set weight shows it as held")
+            << "counter" << kg << 2.0 << 3.0 << "=1.5" << true << 1.5 << 3.5 << "1.5";
         QTest::newRow("set negative is refused")
             << "counter" << kg << 2.0 << 3.0 << "=-1" << false << 2.0 << 3.0 << "before";
     }

@@ -238,14 +238,14 @@ private slots:
                                                          << "-2" << 1.0 << 4.0 << "-2";
         QTest::newRow("leaving shows the applied quantity") << false << 2.0 << "finish"
                                                             << "7" << 5.0 << 0.0 << "5";
-        QTest::newRow("leaving a weight shows two decimals") << true << 1.0 << "finish"
-                                                             << "0.5" << 0.5 << 4.5 << "0.50";
+        QTest::newRow("leaving a weight shows it as held") << true << 1.0 << "finish"
+                                                           << "0.5" << 0.5 << 4.5 << "0.5";
         QTest::newRow("plus on 1.25 kilo") << true << 1.25 << "plus"
-                                           << "" << 2.25 << 2.75 << "2.250";
+                                           << "" << 2.25 << 2.75 << "2.25";
         QTest::newRow("minus on 2.25 kilo") << true << 2.25 << "minus"
                                             << "" << 1.25 << 3.75 << "1.25";
         QTest::newRow("minus below 1 does nothing") << true << 0.5 << "minus"
-                                                    << "" << 0.5 << 4.5 << "0.50";
+                                                    << "" << 0.5 << 4.5 << "0.5";
         QTest::newRow("minus on 1 piece leaves 0") << false << 1.0 << "minus"
                                                    << "" << 0.0 << 5.0 << "0";
         QTest::newRow("dialog caps at the stock") << false << 1.0 << "dialog"
@@ -464,7 +464,11 @@ private slots:
         QFETCH(int, seconds);
         SearchedBarcodeState state(services(true));
         state.getData();
-        QVERIFY(state.addProduct(product(1, 10, 333, quantity == "0" ? kWeight : "عدد")));
+        // The cart takes the stored product: the store holds it as weighed or counted.
+        const StoreProducts line = product(1, 10, 333, quantity == "0" ? kWeight : "عدد");
+        QVERIFY(DB::instance().exec(
+            QStringLiteral("UPDATE StoreProducts SET unit = ? WHERE id = 1"), {line.unit}));
+        QVERIFY(state.addProduct(line));
         state.quantityTextEdited(0, quantity);
         state.setCustomerPhoneText(phone);
         state.setHasDept(credit);
@@ -675,13 +679,14 @@ private slots:
         QCOMPARE(row.paymentItems, QStringLiteral("PAY-1"));
         QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 8.0);
         QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral("ارتباط با سرور کند بود؛ فاکتور به‌صورت "
-                                "آفلاین "
-                                "ثبت "
-                                "و "
-                                "در "
-                                "صف "
-                                "همگام‌سازی قرار گرفت ⚡"));
+                 QStringLiteral(
+                     "ارتباط با سرور کند بود؛ فاکتور به‌صورت "
+                     "آفلاین "
+                     "ثبت "
+                     "و "
+                     "در "
+                     "صف "
+                     "همگام‌سازی قرار گرفت ⚡"));
         // A late answer of this sale is ignored by the counter.
         deliver(QStringLiteral("approvedAddMainProductSales"),
                 {{"invoiceId", 1000}, {"payId", "PAY-1"}, {"seqId", 1}});

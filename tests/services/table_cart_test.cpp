@@ -120,11 +120,11 @@ private slots:
         QTest::newRow("plus with nothing left does nothing")
             << c << "عدد" << 2.0 << 0.0 << "+" << 2.0 << 0.0 << "2";
         QTest::newRow("plus on a weighed line")
-            << c << "کیلو" << 2.0 << 5.0 << "+" << 3.0 << 4.0 << "3.000";
+            << c << "کیلو" << 2.0 << 5.0 << "+" << 3.0 << 4.0 << "3";
         QTest::newRow("minus on a weighed line")
-            << c << "کیلو" << 2.0 << 5.0 << "-" << 1.0 << 6.0 << "1.00";
+            << c << "کیلو" << 2.0 << 5.0 << "-" << 1.0 << 6.0 << "1";
         QTest::newRow("minus below 1 kg stops at 0")
-            << c << "کیلو" << 0.5 << 5.0 << "-" << 0.0 << 5.5 << "0.00";
+            << c << "کیلو" << 0.5 << 5.0 << "-" << 0.0 << 5.5 << "0";
         QTest::newRow("minus at 0 does nothing")
             << n << "کیلو" << 0.0 << 5.0 << "-" << 0.0 << 5.0 << "0";
         QTest::newRow("a typed negative weight holds nothing")

@@ -295,7 +295,7 @@ void StoreEmployeesScreen::_rebuildSummary() {
     const QStringList values = {
         QString::number(s.total) + QStringLiteral(" نفر"),
         QString::number(s.presentToday) + QStringLiteral(" نفر"),
-        s.paidLastMonth < 1 ? QStringLiteral("۰ ریال") : staff::rialText(s.paidLastMonth),
+        s.paidLastMonth < 1 ? staff::rialText(0) : staff::rialText(s.paidLastMonth),
         QString::number(s.pendingAdvancesLastMonth) + QStringLiteral(" مورد")};
     const QStringList subtitles = {
         QStringLiteral("فعال: ") + QString::number(s.active), QStringLiteral("بروزرسانی زنده"),

@@ -310,7 +310,9 @@ void SalesTrendCard::fetchSalesData(bool force) {
     workerresult::onResult(this,
                            dbrecords::readOnWorker(DB::instance(),
                                                    [first, last](QSqlDatabase connection) {
-                                                       return readSalesByDateTextWithin(
+                                                       // What was paid, as the home's "today"
+                                                       // figure and the sales report count it.
+                                                       return readNetSalesByDateTextWithin(
                                                            connection, first, last);
                                                    }),
                            done);
@@ -348,7 +350,7 @@ void SalesTrendCard::_redrawTiles() {
     _averageValue->setText(roundedToman(_trend.averageDailySales));
     _invoicesValue->setText(QString::number(_trend.invoiceCount) + QStringLiteral(" فاکتور"));
     _bestValue->setText(_trend.bestDaySales > 0 ? roundedToman(_trend.bestDaySales)
-                                                : QStringLiteral("۰ تومان"));
+                                                : moneytext::toman(0));
     const double change = _trend.changePercent;
     _totalSub->setText(change == 0 ? QString()
                                    : (change > 0 ? QStringLiteral("+") : QString()) +

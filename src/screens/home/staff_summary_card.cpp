@@ -112,7 +112,7 @@ QLabel* StaffSummaryCard::_column(QWidget* row, const QString& icon, const QColo
 
 QString StaffSummaryCard::paidText(qint64 rial) {
     if (rial <= 0) {
-        return QStringLiteral("۰ ریال");
+        return moneytext::rial(0);
     }
     return moneytext::groupDigits(rial / 1000) + QStringLiteral(" K");
 }

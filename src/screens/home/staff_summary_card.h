@@ -23,7 +23,7 @@ public:
     // Reads the figures again (the card shows its spinner meanwhile).
     void reload();
     bool isLoading() const { return _loading; }
-    // "2,345 K" for 2,345,678 rial; "۰ ریال" for nothing paid.
+    // "2,345 K" for 2,345,678 rial; "0 ریال" for nothing paid.
     static QString paidText(qint64 rial);
 
     QLabel* activeValue() const { return _active; }

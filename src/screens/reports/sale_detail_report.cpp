@@ -23,6 +23,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/work_progress.h"
@@ -416,13 +417,16 @@ void SaleDetailReport::applyDetailResult(const QVariantMap& result) {
             invoice.debt = result.value(QStringLiteral("debt")).toLongLong();
             invoice.hasDebt = result.value(QStringLiteral("hasDebt")).toBool();
             invoice.paymentItems = result.value(QStringLiteral("paymentItems")).toString();
-            double finalPrice = 0.0;
+            // The lines at list price as the store keeps them: exact to the millionth, then
+            // one real (0.7 kg three times is 2.1, not 2.0999…).
+            money::ExactGrossTotal finalPrice;
             for (const QJsonValue& line :
                  QJsonDocument::fromJson(invoice.allOrders.toUtf8()).array()) {
-                finalPrice += line.toObject().value(QLatin1String("count")).toDouble() *
-                              line.toObject().value(QLatin1String("basePrice")).toDouble();
+                finalPrice.add(
+                    money::whole(line.toObject().value(QLatin1String("basePrice")).toDouble()),
+                    line.toObject().value(QLatin1String("count")).toDouble());
             }
-            invoice.finalPrice = finalPrice;
+            invoice.finalPrice = finalPrice.value();
             break;
         }
         _redrawRows();

@@ -1,6 +1,7 @@
 #include "screens/setting/sms_template_selector_page.h"
 
 #include "db/db.h"
+#include "util/bidi_text.h"
 #include "screens/components/page_back_button.h"
 #include "theme/app_theme.h"
 #include "db/sms_template_store.h"
@@ -20,6 +21,14 @@
 #include <algorithm>
 
 namespace {
+
+// A placeholder and what it stands for: "$1" kept left to right, so a right-to-left line does
+// not show it as "1$".
+QString placeholderLine(int number, const QString& meaning) {
+    return QStringLiteral("  ") +
+           biditext::leftToRight(QLatin1Char('$') + QString::number(number)) +
+           QStringLiteral("  ") + meaning;
+}
 
 // One template's card; a click chooses it.
 class TemplateCard : public QWidget {
@@ -133,27 +142,30 @@ void SmsTemplateSelectorPage::_build() {
                        "\"قالب‌های "
                        "آماده\" "
                        "ضربه بزنید."),
-        QStringLiteral("• قالب انتخاب‌شده در کادر پایین نمایش داده می‌شود و می‌توانید "
+        QStringLiteral("• قالب انتخاب‌شده در کادر پایین نمایش داده می‌شود و "
+                       "می‌توانید "
                        "متن "
                        "آن "
                        "را "
                        "ویرایش کنید."),
-        QStringLiteral("• تغییرات شما به صورت خودکار ذخیره می‌شوند و قالب در "
+        QStringLiteral("• تغییرات شما به صورت خودکار ذخیره می‌شوند و قالب "
+                       "در "
                        "دفعات "
                        "بعدی "
                        "نیز "
                        "به‌روزرسانی شده باقی می‌ماند."),
-        QStringLiteral("• از متغیرهای زیر می‌توانید برای درج اطلاعات "
-                       "دینامیک "
-                       "استفاده "
-                       "کنید:"),
-        QStringLiteral("  $1  شماره فاکتور"),
-        QStringLiteral("  $2  تعداد محصولات"),
-        QStringLiteral("  $3  مبلغ تخفیف"),
-        QStringLiteral("  $4  جمع کل قابل پرداخت پرداختی"),
-        QStringLiteral("  $5  لینک مشاهده فاکتور"),
-        QStringLiteral("  $6  مبلغ پرداخت شده"),
-        QStringLiteral("  $7  مبلغ باقی مانده"),
+        QStringLiteral(
+            "• از متغیرهای زیر می‌توانید برای درج اطلاعات "
+            "دینامیک "
+            "استفاده "
+            "کنید:"),
+        placeholderLine(1, QStringLiteral("شماره فاکتور")),
+        placeholderLine(2, QStringLiteral("تعداد محصولات")),
+        placeholderLine(3, QStringLiteral("مبلغ تخفیف")),
+        placeholderLine(4, QStringLiteral("جمع کل قابل پرداخت پرداختی")),
+        placeholderLine(5, QStringLiteral("لینک مشاهده فاکتور")),
+        placeholderLine(6, QStringLiteral("مبلغ پرداخت شده")),
+        placeholderLine(7, QStringLiteral("مبلغ باقی مانده")),
     };
     for (const QString& line : help) {
         auto* label = new QLabel(line);

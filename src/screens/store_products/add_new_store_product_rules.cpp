@@ -2,6 +2,7 @@
 
 #include "components/thousands_separator_input_formatter.h"
 #include "services/http_client.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 #include "util/digits.h"
@@ -77,12 +78,9 @@ QString filterMoney(const QString& edited, const QString& previous) {
 qint64 discountedPrice(const QString& priceText, const QString& discountText) {
     const qint64 price = wholeNumber(withoutCommas(priceText)).value_or(0);
     const qint64 discount = wholeNumber(discountText).value_or(0);
-    // The form's own rule: truncated toward zero, and a discount above 100 or below 0 is shown as
-    // computed (a negative price, a raised price), unlike a sale line's discount.
-    using Wide = __int128;
-    const Wide kept = Wide(price) * (Wide(100) - Wide(discount)) / 100;
-    constexpr Wide kTop = std::numeric_limits<qint64>::max();
-    return qint64(std::clamp(kept, -kTop, kTop));
+    // What the store will hold for the product: the same money rule the download writes with
+    // (999 at 10 % is 900), so the preview never shows a figure that is not stored.
+    return money::priceLessTruncatedDiscount(price, double(discount));
 }
 
 std::optional<qint64> previewAfterPriceEdit(const QString& priceText, const QString& discountText) {

@@ -20,6 +20,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "db/product_store.h"
+#include "providers/notifier_store_products.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -166,29 +167,36 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
         busevent::approvedDeleteMultipleStoreProducts,
         [this](const QVariantMap& data) { _onDeleteAnswer(data); }, this));
 
-    // A product changed on any device shows its stored values at once; a deleted one leaves.
-    const auto follow = [this, &bus](const QString& event, const QString& key) {
+    // A product changed on any device (its details, a price, a purchase, a production, a sale)
+    // shows its stored values at once; a deleted one leaves.
+    QStringList events = NotifierStoreProducts::productEvents();
+    events << busevent::approvedUpdateStoreProduct << busevent::approvedEditProductCount;
+    for (const QString& event : QSet<QString>(events.begin(), events.end())) {
         _subscriptions.push_back(bus.on(
             event,
-            [this, key](const QVariantMap& data) {
-                const qint64 id = data.value(key).toLongLong();
-                if (id <= 0 || _model->rowOf(id) < 0) {
+            [this](const QVariantMap& data) {
+                QList<qint64> shown;
+                for (const qint64 id : NotifierStoreProducts::idsNamedIn(data)) {
+                    if (id > 0 && _model->rowOf(id) >= 0) {
+                        shown.append(id);
+                    }
+                }
+                if (shown.isEmpty()) {
                     return;
                 }
-                if (const std::optional<StoreProducts> stored =
-                        ProductStore(DB::instance()).getProductById(id)) {
-                    _model->updateProduct(*stored);
-                    _list->viewport()->update();
-                } else {
+                const QList<StoreProducts> stored =
+                    ProductStore(DB::instance()).getProductsByIds(shown);
+                if (stored.size() != shown.size()) {
                     _model->reload();
+                    return;
                 }
+                for (const StoreProducts& product : stored) {
+                    _model->updateProduct(product);
+                }
+                _list->viewport()->update();
             },
             this));
-    };
-    follow(busevent::approvedUpdateStoreProduct, QStringLiteral("productId"));
-    follow(busevent::approvedUpdateProductSerial, QStringLiteral("productId"));
-    follow(busevent::approvedEditProductCount, QStringLiteral("storeProductId"));
-    follow(busevent::approvedDeleteStoreProduct, QStringLiteral("productId"));
+    }
     // A product added on any device takes its place in the list's order and search at once.
     _subscriptions.push_back(bus.on(
         busevent::addNewStoreProduct, [this](const QVariantMap&) { _model->reload(); }, this));

@@ -659,10 +659,9 @@ void EditeStoreProduct::_reloadStored(StoredChange change) {
         _unit->setCurrentIndex(_unit->findText(_unitText));
     }
     _serial->setPlaceholderText(stored->kID.isEmpty() ? QStringLiteral("فاقد سریال") : stored->kID);
-    // The stock is never typed: a newer stored count always wins.
-    if (stored->count != _product.count) {
-        _currentCount = stored->count;
-    }
+    // The stock is never typed: the stored count always wins (a production or a sale seen
+    // before this read is in it already, so nothing is added to it here).
+    _currentCount = stored->count;
     // What the sheet compares against from now on; the other fields keep their own state.
     _product.name = stored->name;
     _product.price = stored->price;
@@ -704,9 +703,8 @@ void EditeStoreProduct::produce() {
                        if (!edit || !made) {
                            return;
                        }
-                       edit->_currentCount += *made;
-                       edit->_showCount();
-                       // Production also set the product's price and cost.
+                       // The stored row holds what was made, and the price and cost
+                       // production set.
                        edit->_reloadStored(StoredChange::Own);
                    });
 }

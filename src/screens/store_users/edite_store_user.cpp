@@ -11,6 +11,7 @@
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "models/sale_report_figures.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 #include "db/customer_store.h"
@@ -308,8 +309,8 @@ QWidget* EditeStoreUser::_invoiceRow(int index) {
     badges->addWidget(state);
     badges->addStretch(1);
     left->addLayout(badges);
-    left->addWidget(
-        textLabel(moneytext::toman(double(qint64(invoice.finalPrice))), row, "customerFigure"));
+    left->addWidget(textLabel(moneytext::toman(double(salereport::invoiceNetPrice(invoice))), row,
+                              "customerFigure"));
     line->addLayout(left, 1);
     auto* when = new QVBoxLayout;
     when->addWidget(textLabel(invoiceDateText(invoice.date), row, "customerMuted"));

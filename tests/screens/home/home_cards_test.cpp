@@ -95,8 +95,8 @@ private slots:
     void paidText_data() {
         QTest::addColumn<qint64>("rial");
         QTest::addColumn<QString>("text");
-        QTest::newRow("nothing") << qint64(0) << "۰ ریال";
-        QTest::newRow("below zero") << qint64(-5) << "۰ ریال";
+        QTest::newRow("nothing") << qint64(0) << "0 ریال";
+        QTest::newRow("below zero") << qint64(-5) << "0 ریال";
         QTest::newRow("under a thousand") << qint64(999) << "0 K";
         QTest::newRow("millions") << qint64(2345678) << "2,345 K";
     }
@@ -137,7 +137,7 @@ private slots:
             {});
         QVERIFY(!card.isLoading());
         QCOMPARE(card.presentValue()->text(), QStringLiteral("0 نفر"));
-        QCOMPARE(card.paidValue()->text(), QStringLiteral("۰ ریال"));
+        QCOMPARE(card.paidValue()->text(), QStringLiteral("0 ریال"));
     }
 };
 

@@ -286,9 +286,10 @@ private slots:
         QVERIFY(!card.isLoading());
         QCOMPARE(card.trend().points.size(), 31);
         const QStringList texts = card.tileTexts();
-        QCOMPARE(texts.at(0), QStringLiteral("1,234,668 تومان"));  // halves away from zero
+        // What the lines came to (1,234,567 at list, no discount), not the stored real total.
+        QCOMPARE(texts.at(0), QStringLiteral("1,234,667 تومان"));
         QCOMPARE(texts.at(2), QStringLiteral("2 فاکتور"));
-        QCOMPARE(texts.at(3), QStringLiteral("1,234,568 تومان"));
+        QCOMPARE(texts.at(3), QStringLiteral("1,234,567 تومان"));
         QCOMPARE(texts.at(4), QStringLiteral("+100.0% نسبت به دوره قبل"));
         QCOMPARE(texts.at(5), QStringLiteral("در 5 فروردین"));
 
@@ -323,6 +324,34 @@ private slots:
         QCOMPARE(card.chartView()->trackedIndex(), -1);
     }
 
+    // The trend card counts a day's sales as what was paid: the lines after their discounts,
+    // less the invoice and club discounts; the home's "today" figure says the same.
+    void trendCardSumsWhatWasPaid() {
+        QVERIFY(bfix::openFresh(QStringLiteral("home_trend_paid")));
+        StoreMainInvoice sale;
+        sale.id = 1;
+        sale.date = QStringLiteral("2024-03-24");
+        // 2 at 1,500 less 10 % is 2,700; 1.5 kg at 33,333 is 50,000 (49,999.5 made whole).
+        sale.allOrders =
+            QStringLiteral(R"([{"productId":1,"count":2,"basePrice":1500,"off":10},)"
+                           R"({"productId":2,"count":1.5,"basePrice":33333,"off":0}])");
+        sale.finalPrice = 3000 + 49999.5;  // the lines at list price, as stored
+        sale.off = 200;
+        sale.clubOff = 100;
+        QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(sale));
+        SalesTrendCard card([] { return QDate(2024, 3, 24); });
+        QSignalSpy fetched(&card, &SalesTrendCard::fetched);
+        QTRY_COMPARE(fetched.size(), 1);
+        QCOMPARE(card.tileTexts().at(0), QStringLiteral("52,400 تومان"));
+        StatisticsProvider home;
+        home.setNow([] { return QDateTime(QDate(2024, 3, 24), QTime(12, 0)); });
+        QSignalSpy refreshed(&home, &StatisticsProvider::refreshed);
+        home.refresh();
+        QTRY_COMPARE(refreshed.size(), 1);
+        QCOMPARE(home.todaySales(), qint64(52400));
+        QCOMPARE(card.trend().totalSales, double(home.todaySales()));
+    }
+
     void trendCardWithoutData() {
         SalesTrendCard card([] { return QDate(2024, 3, 24); });
         QSignalSpy fetched(&card, &SalesTrendCard::fetched);
@@ -330,7 +359,7 @@ private slots:
                              QRegularExpression("Error loading sales trend line chart"));
         QTRY_COMPARE(fetched.size(), 1);
         QVERIFY(card.trend().points.isEmpty());
-        QCOMPARE(card.tileTexts().at(3), QStringLiteral("۰ تومان"));
+        QCOMPARE(card.tileTexts().at(3), QStringLiteral("0 تومان"));
     }
 };
 

@@ -361,21 +361,22 @@ void AddNewStoreProductTest::previewOfTheDiscountedPrice_data() {
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("discount");
     QTest::addColumn<qint64>("preview");
+    // The store's rule: the price less its discount with the discount's fraction dropped, the
+    // figure a product is stored with (999 at 10 % is 900, not 899).
+    QTest::newRow("999 less 10% as stored") << "999"
+                                            << "10" << qint64(900);
     QTest::newRow("1999 less 15%") << "1,999"
-                                   << "15" << qint64(1699);
+                                   << "15" << qint64(1700);
     QTest::newRow("no discount") << "45,000"
                                  << "" << qint64(45000);
     QTest::newRow("a fraction counts as none") << "45,000"
                                                << "12.5" << qint64(45000);
-    // The form's own rule: P − P × D / 100 truncated toward zero; a discount above 100 is shown
-    // as computed, below zero.
-    QTest::newRow("over 100 goes below zero") << "1,000"
-                                              << "150" << qint64(-500);
-    QTest::newRow("a fraction below a half dropped") << "999"
-                                                     << "33" << qint64(669);
-    // Truncated, not rounded: 499.5 gives 499.
-    QTest::newRow("a half toman dropped") << "999"
-                                          << "50" << qint64(499);
+    QTest::newRow("over 100 takes the whole price") << "1,000"
+                                                    << "150" << qint64(0);
+    QTest::newRow("the discount's fraction dropped") << "999"
+                                                     << "33" << qint64(670);
+    QTest::newRow("a half toman of discount dropped") << "999"
+                                                      << "50" << qint64(500);
 }
 
 void AddNewStoreProductTest::previewOfTheDiscountedPrice() {

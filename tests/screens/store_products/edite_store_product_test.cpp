@@ -330,10 +330,11 @@ void EditeStoreProductTest::discountedPriceFollowsTyping() {
     typeText(sheet->priceField(), QStringLiteral("۵a"));
     QCOMPARE(sheet->priceField()->text(), QStringLiteral("120,005"));
     QCOMPARE(sheet->finalPrice(), 120005);
-    // The discount takes a Persian digit too; 90 % of 120,005 is truncated toward zero.
+    // The discount takes a Persian digit too; as the store keeps it, 10 % of 120,005 is
+    // 12,000.5 with its fraction dropped: 108,005.
     typeText(sheet->discountField(), QStringLiteral("1۰"));
     QCOMPARE(sheet->discountField()->text(), QStringLiteral("10"));
-    QCOMPARE(sheet->finalPrice(), 108004);
+    QCOMPARE(sheet->finalPrice(), 108005);
 }
 
 void EditeStoreProductTest::pictureAndNonPicture() {
@@ -446,14 +447,26 @@ void EditeStoreProductTest::productionAddsToTheStock() {
     StoreProducts product = espresso();
     product.count = 4;
     EditeStoreProduct* sheet = h.open(product);
+    // The production's broadcast stores 7 and reaches the sheet before the production sheet
+    // closes with the 3 it made: the stock shown is the stored 7, not 7 + 3.
+    StoreProducts made = product;
+    made.count = 7;
+    h.stored = made;
+    h.raise(busevent::approvedEditInitProductCount, {{"storeProductId", product.id}});
+    QCOMPARE(sheet->countField()->text(), QStringLiteral("7"));
     h.produced = 3.0;
     sheet->produce();
     QCOMPARE(sheet->countField()->text(), QStringLiteral("7"));
+    // A production that reaches the sheet only through its own close counts once too.
+    made.count = 10;
+    h.stored = made;
+    sheet->produce();
+    QCOMPARE(sheet->countField()->text(), QStringLiteral("10"));
     h.produced.reset();
     sheet->produce();
-    QCOMPARE(sheet->count(), 7.0);
+    QCOMPARE(sheet->count(), 10.0);
     sheet->save();
-    QCOMPARE(messageOf(h.sent.value(0)).value("count").toDouble(), 7.0);
+    QCOMPARE(messageOf(h.sent.value(0)).value("count").toDouble(), 10.0);
 }
 
 void EditeStoreProductTest::increaseReReadsTheProductSoASaveSendsTheNewPrices() {

@@ -16,12 +16,17 @@
 #include <QJsonObject>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 
 using customertest::customer;
 
 namespace {
+
+// One line paid in full: what a customer's figures count.
+const QString kOneLineOf1000 = QStringLiteral(R"([{"productId":1,"count":1,"basePrice":1000}])");
+const QString kOneLineOf100 = QStringLiteral(R"([{"productId":1,"count":1,"basePrice":100}])");
 
 // One store, a bus, a link and the messages a sheet sent and showed.
 struct Fixture {
@@ -164,6 +169,7 @@ private slots:
                                                                      .phone("09125555555")
                                                                      .seq(i == 120 ? 0 : 1000 + i)
                                                                      .date("2024-03-20")
+                                                                     .lines(kOneLineOf1000)
                                                                      .finalPrice(1000))) {
                     return false;
                 }
@@ -194,6 +200,34 @@ private slots:
         QCOMPARE(sheet->invoices().size(), 120);
     }
 
+    // The purchases total and each invoice's row give what the customer paid: the lines after
+    // their discounts, less the invoice and club discounts, not the list prices stored beside.
+    void profileFiguresArePaidAmounts() {
+        Fixture f(QStringLiteral("profile-paid"));
+        DB& db = DB::instance();
+        QVERIFY(CustomerStore(db).insertStoreUser(customer(6, "09126666666")));
+        StoreMainInvoice sale =
+            InvoiceBuilder(1)
+                .phone("09126666666")
+                .lines(R"([{"productId":1,"count":2,"basePrice":1500,"off":10},)"
+                       R"({"productId":2,"count":0.375,"basePrice":48000}])")
+                .finalPrice(3000 + 18000);
+        sale.off = 200;
+        sale.clubOff = 100;
+        QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(sale));
+        auto* sheet = new EditeStoreUser(QStringLiteral("مینا"), QStringLiteral("09126666666"),
+                                         QString(), 6, f.services());
+        f.open(sheet);
+        // 2,700 + 18,000 − 200 − 100.
+        QCOMPARE(sheet->totalPurchase(), 20400);
+        QVERIFY(!sheet->invoiceRows().isEmpty());
+        QStringList shown;
+        for (const QLabel* label : sheet->invoiceRows().first()->findChildren<QLabel*>()) {
+            shown.append(label->text());
+        }
+        QVERIFY2(shown.contains(QStringLiteral("20,400 تومان")), qPrintable(shown.join(" | ")));
+    }
+
     // The detail's results: a deletion lowers the offset (the next page skips nothing) and the
     // figures; a payment settles the row; an edit keeps the row; a bad result is reported.
     void profileAppliesDetailResults() {
@@ -201,9 +235,12 @@ private slots:
         DB& db = DB::instance();
         QVERIFY(db.transaction([&db] {
             for (int i = 1; i <= 60; ++i) {
-                if (!SaleInvoiceStore(db).insertStoreMainInvoice(
-                        InvoiceBuilder(i).phone("0915").seq(i).finalPrice(100).debt(i == 60 ? 5
-                                                                                            : 0))) {
+                if (!SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(i)
+                                                                     .phone("0915")
+                                                                     .seq(i)
+                                                                     .lines(kOneLineOf100)
+                                                                     .finalPrice(100)
+                                                                     .debt(i == 60 ? 5 : 0))) {
                     return false;
                 }
             }

@@ -16,6 +16,10 @@
 #include <QLineEdit>
 #include <QtTest>
 
+// A purchase of 900,000 paid in full: what the club draw counts.
+static const QString kOneLineOf900000 =
+    QStringLiteral(R"([{"productId":1,"count":1,"basePrice":900000}])");
+
 using customertest::customer;
 
 // Customers added, edited and given club prizes on this device reach the other program's
@@ -32,10 +36,12 @@ private slots:
                    SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(10)
                                                                    .phone("09110000001")
                                                                    .date("2025-03-07")
+                                                                   .lines(kOneLineOf900000)
                                                                    .finalPrice(900000)) &&
                    SaleInvoiceStore(db).insertStoreMainInvoice(InvoiceBuilder(11)
                                                                    .phone("09110000002")
                                                                    .date("2025-03-07")
+                                                                   .lines(kOneLineOf900000)
                                                                    .finalPrice(900000));
         }),
                  qPrintable(devices.error()));

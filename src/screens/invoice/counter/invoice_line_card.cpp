@@ -225,10 +225,7 @@ const StoreProducts* InvoiceLineCard::_line() const {
 }
 
 QString InvoiceLineCard::weightText(double quantity) {
-    if (quantity >= 1) {
-        return QString::number(quantity, 'f', 2) + QStringLiteral(" کیلو");
-    }
-    return QString::number(qint64(std::trunc(quantity * 1000.0))) + QStringLiteral(" گرم");
+    return moneytext::weight(quantity);
 }
 
 void InvoiceLineCard::refresh() {

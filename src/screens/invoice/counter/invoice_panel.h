@@ -39,6 +39,7 @@ public:
     QLineEdit* customerPhoneField() const { return _phoneField; }
     QLineEdit* customerNameField() const { return _nameField; }
     QCheckBox* creditSwitch() const { return _credit; }
+    QLabel* totalCountLabel() const { return _totalCount; }
     QList<InvoiceLineCard*> lineCards() const { return _cards; }
     QListWidget* searchHits() const { return _hits; }
     const QList<StoreProducts>& productSearchResults() const { return _productSearchResults; }

@@ -359,7 +359,6 @@ void SearchedBarcode::_openPrintSheet(const PrintFactorArgs& args) {
     for (const StoreProducts& line : args.cartItems) {
         data.products.append(line);
     }
-    data.productCount = args.totalCount;
     data.userName = args.customerName;
     data.userPhone = args.customerPhone;
     data.off = args.off;
@@ -507,9 +506,7 @@ void SearchedBarcode::_cleanAccidentallyFocusedField(const QString& code) {
         QLineEdit* quantity = cards[row]->quantityField();
         if (quantity && quantity->text().contains(code) && row < _state->cartItems().size()) {
             const StoreProducts& line = _state->cartItems().at(row);
-            quantity->setText(SearchedBarcodeState::isWeighed(line)
-                                  ? QString::number(line.pSaleCount, 'f', 2)
-                                  : QString::number(qint64(line.pSaleCount)));
+            quantity->setText(Cart::quantityFieldText(line));
             _state->quantityEditFinished(row);
             changed = true;
         }

@@ -459,10 +459,7 @@ void EditStoreInvoice::_refreshTotals() {
                            moneytext::groupDigits(qint64(std::trunc(lines[i].finalPrice)));
             if (EditInvoiceCart::isWeight(lines[i])) {
                 const double kg = lines[i].pSaleCount;
-                text += QStringLiteral("  ") +
-                        (kg >= 1 ? QString::number(kg, 'f', 2) + QStringLiteral(" کیلو")
-                                 : QString::number(qint64(std::trunc(kg * 1000))) +
-                                       QStringLiteral(" گرم "));
+                text += QStringLiteral("  ") + moneytext::weight(kg);
             }
             total->setText(text);
         }

@@ -144,7 +144,7 @@ QString countText(double count) {
     if (std::isfinite(count) && count == std::floor(count) && std::abs(count) < 9.0e15) {
         return moneytext::groupDigits(qint64(count));
     }
-    return QString::number(count, 'g', 15);
+    return moneytext::quantity(count);
 }
 
 QList<QPair<QString, QString>> paymentForms(const QString& paymentItems) {

@@ -64,7 +64,7 @@ qint64 payable(qint64 total, qint64 off, qint64 clubOff, bool credit, qint64 deb
 // The date as the sheet shows it: a Gregorian "2024-10-01" as the unpadded Jalali "1403-7-10";
 // with `convertDate` false, or a text that is no date, the text unchanged.
 QString shownDate(const QString& date, std::optional<bool> convertDate);
-// A quantity: a whole number with digit groups, any other as a plain real ("1.25").
+// A quantity: a whole number with digit groups, any other to the gram ("1.25", "0.375").
 QString countText(double count);
 // The payment forms of a registered sale (a JSON object) in their stored order; empty for
 // anything else (an offline sale's marker, "[]", a list).

@@ -373,7 +373,9 @@ void StoreInvoiceDetail::_printInvoice(const std::optional<QString>& customCusto
     args.turn = _turn;
     args.userName = userName;
     args.userPhone = _userPhone;
-    args.date = _date;
+    // A reprint dates the sheet as every printed invoice does ("1405/9/25"), not as the sheet
+    // shows it.
+    args.date = QString(_date).replace(QLatin1Char('-'), QLatin1Char('/'));
     args.time = _input.time;
     const QString jobName = QStringLiteral("invoice_") + QString::number(number) + ".pdf";
     QPointer<StoreInvoiceDetail> self(this);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +32,8 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money.h"
+#include "util/money_text.h"
 #include "util/bidi_text.h"
 #include "db/queue_number_store.h"
 #include "db/sale_invoice_store.h"
@@ -194,17 +197,18 @@ qint64 PrintFactor::_getEffectiveTurn() {
 }
 
 QList<InvoiceLine> PrintFactor::_getProductsForPrinting() const {
-    if (!_data.products.isEmpty()) {
-        const bool everyLineCounted =
-            std::all_of(_data.products.begin(), _data.products.end(), [](const InvoiceLine& line) {
-                if (const auto* map = std::get_if<QVariantMap>(&line)) {
-                    return mapQuantity(*map) > 0;
-                }
-                const StoreProducts& record = std::get<StoreProducts>(line);
-                return record.pSaleCount > 0 || record.saleCount > 0 || record.count > 0;
-            });
-        if (everyLineCounted) {
-            return _data.products;
+    // What was sold is what the store holds for the invoice: a quantity field may still hold a
+    // figure beyond the stock, or one rounded for the screen.
+    if (const std::optional<StoreMainInvoice> stored =
+            SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(_data.invoiceId)) {
+        QList<InvoiceLine> lines;
+        for (const QJsonValue& line : QJsonDocument::fromJson(stored->allOrders.toUtf8()).array()) {
+            if (line.isObject()) {
+                lines.append(line.toObject().toVariantMap());
+            }
+        }
+        if (!lines.isEmpty()) {
+            return lines;
         }
     }
     if (!_data.allOrders.isEmpty()) {
@@ -215,6 +219,16 @@ QList<InvoiceLine> PrintFactor::_getProductsForPrinting() const {
         return lines;
     }
     return _data.products;
+}
+
+double PrintFactor::_printedCount() const {
+    qint64 millionths = 0;
+    for (const InvoiceLine& line : _getProductsForPrinting()) {
+        const auto* map = std::get_if<QVariantMap>(&line);
+        millionths += money::quantityMillionths(map ? mapQuantity(*map)
+                                                    : std::get<StoreProducts>(line).pSaleCount);
+    }
+    return double(millionths) / 1'000'000.0;
 }
 
 bool PrintFactor::_hasCustomer() const {
@@ -424,7 +438,7 @@ void PrintFactor::sendInvoiceSms() {
                          QLatin1Char('/') + QString::number(constants::user().id.value_or(0));
     SmsHelper::sendActiveInvoiceSms(
         QString::number(_data.clubOff), number, link, invoiceAmountText(double(_data.debt)), phone,
-        jsonnum::realText(_data.productCount),
+        moneytext::quantity(_printedCount()),
         _data.hasDept ? wholeGrouped(_data.remindPrice) : QStringLiteral("0"),
         wholeGrouped(_data.finalPrice));
 }

@@ -19,7 +19,6 @@ class SafeBackgroundService;
 // What the opener of the print sheet hands over: the sale just made.
 struct PrintFactorData {
     QList<InvoiceLine> products;  // the cart lines: records or line maps
-    double productCount = 0.0;    // total quantity of the cart lines
     QString userName;
     QString userPhone;
     qint64 off = 0;  // invoice discount, toman
@@ -66,8 +65,8 @@ public:
     // The invoice and queue numbers printed, sent and shown (first rule that applies).
     qint64 _getEffectiveTurn();
     qint64 _getEffectiveFactorId();
-    // The lines the three print actions use: the cart when every line has a quantity, else the
-    // sent lines when there are any, else the cart.
+    // The lines the print actions and the SMS use: the invoice's stored lines, else the sent
+    // lines when there are any, else the cart.
     QList<InvoiceLine> _getProductsForPrinting() const;
     bool _hasCustomer() const;
     // Runs the action after the current event, through the customer sheet when there is no
@@ -105,6 +104,8 @@ private:
     void _build();
     void _refresh();
     void _setBusy(bool busy);
+    // The quantity of the printed lines together, as the invoice SMS gives it.
+    double _printedCount() const;
     InvoicePdfArgs _invoiceArgs(qint64 factorId, qint64 turn, const QString& paperSize) const;
 
     PrintFactorData _data;

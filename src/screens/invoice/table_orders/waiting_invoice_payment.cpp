@@ -247,9 +247,7 @@ void WaitingInvoicePayment::_loadInitialOrders() {
         line.isNew = orderlines::intFieldOf(entry, QStringLiteral("isNew"));
         line.pCount = line.count;
         line.finalPrice = double(money::lineGross(line.price, quantity));
-        line.quantityText = TableCart::isWeighed(line)
-                                ? QString::number(quantity, 'f', 2)
-                                : QString::number(qint64(std::trunc(quantity)));
+        line.quantityText = TableCart::quantityFieldText(line);
         lines.append(line);
     }
     _cart.lines() = lines;
@@ -515,7 +513,6 @@ void WaitingInvoicePayment::_onApproved(const QVariantMap& data) {
         for (const StoreProducts& line : _cart.lines()) {
             print.products.append(line);
         }
-        print.productCount = _cart.totalCount();
         print.userName = !_userName.isEmpty() ? _userName : _loadedCustomerName;
         const QString typed = _customerField->text().trimmed();
         print.userPhone = !typed.isEmpty()                       ? typed

@@ -506,7 +506,7 @@ private slots:
         _state->setHasDept(true);
         _state->setCashPaidText("1000");  // payable 0
         const QStringList v = _state->invoiceSmsValues("09121234567");
-        QCOMPARE(v, (QStringList{"_", "3.0", "1100", "0", "_", "1,000", "0"}));
+        QCOMPARE(v, (QStringList{"_", "3", "1100", "0", "_", "1,000", "0"}));
         _state->setCashPaidText("");
         QCOMPARE(_state->invoiceSmsValues("").value(3), QStringLiteral("1,000"));
         QCOMPARE(_state->invoiceSmsValues("").value(2), QStringLiteral("1100"));

@@ -16,6 +16,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/lottery_confetti_dialog.h"
 #include "components/network_image_with_loader.h"
+#include "bus/bus_events.h"
 #include "db/db.h"
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
@@ -27,6 +28,7 @@
 #include "screens/invoice/counter/catalogue_pane.h"
 #include "screens/invoice/counter/counter_key_handler.h"
 #include "screens/invoice/counter/customer_card.h"
+#include "screens/invoice/counter/invoice_line_card.h"
 #include "screens/invoice/counter/invoice_panel.h"
 #include "screens/invoice/counter/invoice_shortcuts_dialog.h"
 #include "screens/invoice/printing/print_factor.h"
@@ -43,6 +45,8 @@
 #include "server/http_routes.h"
 #include "server/test_server.h"
 #include "support/broadcast_fixture.h"
+#include "platform/print_service.h"
+#include "support/printed_pdf.h"
 #include "db/customer_store.h"
 #include "db/product_store.h"
 #include "db/settings_store.h"
@@ -516,6 +520,129 @@ private slots:
         counter->printSheet()->closeWith();
         QTRY_VERIFY(counter->state().cartItems().isEmpty());
         QVERIFY(!counter->state().invoiceFrozen());
+    }
+
+    // What the counter shows and what each paper prints is the quantity sold as stored: a weight
+    // to the gram (0.375 kg, not 0.38), and for a quantity typed past the stock the stock that
+    // was sold (2 cakes, not the 5 still in the field).
+    void printedQuantitiesAreTheStoredOnes() {
+        DB& db = DB::instance();
+        QVERIFY(ProductStore(db).insertProduct(ProductBuilder(7)
+                                                   .name(QStringLiteral("زعفران"))
+                                                   .unit(QStringLiteral("کیلو"))
+                                                   .count(5)
+                                                   .price(48000)
+                                                   .code(QStringLiteral("6261007"))));
+        QVERIFY(ProductStore(db).insertProduct(ProductBuilder(8)
+                                                   .name(QStringLiteral("کیک"))
+                                                   .count(2)
+                                                   .price(45000)
+                                                   .code(QStringLiteral("6261008"))));
+        auto printer = std::make_shared<RecordingPrintService>();
+        printer->printers = {{"Counter", "Counter", true}};
+        PrintService::setInstance(printer);
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
+        InvoicePanel* panel = counter->panel();
+        QVERIFY(counter->state().addProduct(*ProductStore(db).getProductById(7)));
+        QVERIFY(counter->state().addProduct(*ProductStore(db).getProductById(8)));
+        QTRY_COMPARE(panel->lineCards().size(), 2);
+        QLineEdit* weight = panel->lineCards().at(0)->quantityField();
+        weight->setFocus();
+        QTest::keyClick(weight, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(weight, QStringLiteral("0.375"));
+        QLineEdit* cakes = panel->lineCards().at(1)->quantityField();
+        cakes->setFocus();  // the weight's field is left: its text is written again
+        QCOMPARE(weight->text(), QStringLiteral("0.375"));
+        QTest::keyClick(cakes, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cakes, QStringLiteral("5"));
+        QCOMPARE(counter->state().cartItems().at(1).pSaleCount, 2.0);
+        QTRY_COMPARE(panel->totalCountLabel()->text(), QStringLiteral("2.375"));
+
+        // Approved by its key with the cake field still holding "5".
+        QCOMPARE(cakes->text(), QStringLiteral("5"));
+        QTest::keyClick(shown->window.windowHandle(), Qt::Key_F9);
+        QTRY_VERIFY(counter->printSheet());
+        auto* sheet = counter->printSheet()->findChild<PrintFactor*>();
+        QVERIFY(sheet);
+        const QString stored =
+            bfix::value(QStringLiteral("SELECT allOrders FROM StoreMainInvoices"));
+        QVERIFY2(stored.contains(QStringLiteral("\"count\":0.375")), qPrintable(stored));
+        QVERIFY2(stored.contains(QStringLiteral("\"count\":2")), qPrintable(stored));
+        for (const QString paper : {"80mm", "A4", "A5"}) {
+            QVERIFY(SettingsStore(db).updatePrinterPaperSize(paper) != WriteResult::Failed);
+            printer->jobs.clear();
+            QSignalSpy done(sheet, &PrintFactor::quickPrintFinished);
+            sheet->PCP();
+            QTRY_COMPARE(done.count(), 1);
+            QCOMPARE(printer->jobs.size(), 1);
+            const QStringList rows = printedpdf::rowsOf(printer->jobs.first().pdf);
+            const QString saffron = rows.filter(QStringLiteral("زعفران")).value(0);
+            const QString cake = rows.filter(QStringLiteral("کیک")).value(0);
+            // 0.375 kg at 48,000 is 18,000; 2 cakes at 45,000 are 90,000.
+            QVERIFY2(saffron.contains(QStringLiteral("0.375")) &&
+                         saffron.contains(QStringLiteral("18,000")),
+                     qPrintable(paper + ": " + rows.join(" | ")));
+            QVERIFY2(cake.contains(QStringLiteral("90,000")),
+                     qPrintable(paper + ": " + rows.join(" | ")));
+            QString cells = cake;
+            cells.remove(QStringLiteral("45,000")).remove(QStringLiteral("90,000"));
+            QVERIFY2(cells.contains(QLatin1Char('2')) && !cells.contains(QLatin1Char('5')),
+                     qPrintable(paper + ": " + cake));
+        }
+        counter->printSheet()->closeWith();
+        PrintService::setInstance(nullptr);
+    }
+
+    // A price changed in the store (by the office or another device) is what a catalogue card
+    // shows and sells at: a tap adds the product at its stored price, whether the card's copy
+    // was told of the change or not.
+    void catalogueCardsSellAtTheStoredPrice() {
+        auto shown = openCounter();
+        QVERIFY(shown);
+        SearchedBarcode* counter = shown->counter;
+        QListView* grid = counter->catalogue()->grid();
+        const auto tap = [&](qint64 productId) {
+            const QList<StoreProducts>& cards = counter->state().gridProducts();
+            for (int row = 0; row < cards.size(); ++row) {
+                if (cards.at(row).id == productId) {
+                    const QRect card = grid->visualRect(grid->model()->index(row, 0));
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, card.center());
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto cardPrice = [&](qint64 productId) {
+            for (const StoreProducts& card : counter->state().gridProducts()) {
+                if (card.id == productId) {
+                    return card.price;
+                }
+            }
+            return qint64(-1);
+        };
+        QTRY_COMPARE(cardPrice(1), qint64(1000));
+
+        // Stored with no word to the counter: the card still says 1,000, the line takes 1,600.
+        QVERIFY(DB::instance().exec(QStringLiteral(
+            "UPDATE StoreProducts SET price = 1600, pastPrice = 1000 WHERE id = 1")));
+        QVERIFY(tap(1));
+        QTRY_COMPARE(counter->state().cartItems().size(), 1);
+        QCOMPARE(counter->state().cartItems().first().price, qint64(1600));
+        QCOMPARE(counter->state().totalPrice(), qint64(1600));
+        QVERIFY(tap(1));
+        QTRY_VERIFY(counter->state().cartItems().isEmpty());
+
+        // The change's broadcast reaches the counter: the card shows the stored price too.
+        QVERIFY(DB::instance().exec(QStringLiteral(
+            "UPDATE StoreProducts SET price = 1700, pastPrice = 1600 WHERE id = 1")));
+        shown->bus.emitLocal(busevent::updateStoreProduct, {{"productId", 1}, {"price", 1700}});
+        QTRY_COMPARE(cardPrice(1), qint64(1700));
+        QVERIFY(tap(1));
+        QTRY_COMPARE(counter->state().cartItems().size(), 1);
+        QCOMPARE(counter->state().cartItems().first().price, qint64(1700));
+        QCOMPARE(counter->state().totalPrice(), qint64(1700));
     }
 
     // The card menu: its labels follow the mark, the copies report, and the chosen-quantity

@@ -18,7 +18,10 @@
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
+#include "screens/home/sales_trend_card.h"
 #include "screens/invoice/printing/print_factor.h"
+#include "util/money.h"
+#include "util/money_text.h"
 #include "services/searched_barcode_state.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "server/broadcast_answers.h"
@@ -154,26 +157,34 @@ private slots:
         QTest::addColumn<qint64>("listed");
         // Line, invoice and club discounts.
         QTest::addColumn<qint64>("discounts");
+        // The sold quantity as every screen, print and SMS writes it.
+        QTest::addColumn<QString>("count");
 
         QTest::newRow("2 kg of sugar at 5 %")
             << QList<SaleLine>{{1, "2", "5"}} << "" << false << false << "" << qint64(3800)
-            << qint64(3800) << qint64(-1) << qint64(3800) << qint64(4000) << qint64(200);
+            << qint64(3800) << qint64(-1) << qint64(3800) << qint64(4000) << qint64(200) << "2";
         QTest::newRow("line and invoice discounts")
             << QList<SaleLine>{{2, "3", "10"}, {3, "1", ""}} << "500" << false << false << ""
             << qint64(16050) << qint64(16550) << qint64(-1) << qint64(16050) << qint64(17000)
-            << qint64(450 + 500);
+            << qint64(450 + 500) << "4";
         QTest::newRow("club discount")
             << QList<SaleLine>{{3, "1", ""}} << "" << true << false << "" << qint64(11500)
-            << qint64(12500) << qint64(-1) << qint64(11500) << qint64(12500) << qint64(1000);
+            << qint64(12500) << qint64(-1) << qint64(11500) << qint64(12500) << qint64(1000) << "1";
         // 25,000 less 1,000 off, 4,000 paid now: 20,000 stays owed.
         QTest::newRow("credit sale with a cash part")
             << QList<SaleLine>{{3, "2", ""}} << "1000" << false << true << "4000" << qint64(20000)
-            << qint64(25000) << qint64(20000) << qint64(24000) << qint64(25000) << qint64(1000);
+            << qint64(25000) << qint64(20000) << qint64(24000) << qint64(25000) << qint64(1000)
+            << "2";
         // 0.25 kg at 48,000 less 10 % is 10,800; 1.5 kg at 33,333 is 49,999.5, made 50,000.
         QTest::newRow("weighed lines")
             << QList<SaleLine>{{4, "0.25", "10"}, {5, "1.5", ""}} << "" << false << false << ""
             << qint64(60800) << qint64(60800) << qint64(-1) << qint64(60800) << qint64(62000)
-            << qint64(1200);
+            << qint64(1200) << "1.75";
+        // 0.375 kg at 48,000 is 18,000 exactly; the gram is kept everywhere, never "0.38".
+        QTest::newRow("a weighed line to the gram")
+            << QList<SaleLine>{{4, "0.375", ""}} << "" << false << false << "" << qint64(18000)
+            << qint64(18000) << qint64(-1) << qint64(18000) << qint64(18000) << qint64(0)
+            << "0.375";
     }
     void everyReaderAgrees() {
         QFETCH(QList<SaleLine>, lines);
@@ -187,6 +198,7 @@ private slots:
         QFETCH(qint64, net);
         QFETCH(qint64, listed);
         QFETCH(qint64, discounts);
+        QFETCH(QString, count);
 
         // The counter.
         SearchedBarcodeState counter(offline());
@@ -216,6 +228,7 @@ private slots:
         counter.setOffText(off);
         QCOMPARE(counter.totalPrice(), linesTotal);
         QCOMPARE(counter.payable(), payable);
+        QCOMPARE(counter.invoiceSmsValues(QString()).value(1), count);  // the invoice SMS
 
         // The table checkout, given the same lines and amounts, asks the same.
         TableCart checkout(CartRules::Checkout);
@@ -277,6 +290,33 @@ private slots:
         // The home page's sales of today are the sales report's, after every discount.
         QCOMPARE(reportSalesToday(), net);
         QCOMPARE(homeSalesToday(), net);
+        // The home trend card counts the day as the "today" figure does.
+        SalesTrendCard trend([this] { return _clock.now().date(); });
+        QSignalSpy trendRead(&trend, &SalesTrendCard::fetched);
+        QTRY_COMPARE(trendRead.size(), 1);
+        QCOMPARE(trend.trend().totalSales, double(net));
+
+        // The customer's profile: what the customer paid.
+        if (!row.phone.isEmpty()) {
+            QCOMPARE(CustomerStore(DB::instance()).getPhoneInvoiceTotals(row.phone)->sum, net);
+        }
+
+        // The print sheet prints the stored lines: each line's amount and quantity as stored.
+        PrintFactorData sheetData;
+        sheetData.invoiceId = printed.invoiceId;
+        sheetData.allOrders = printed.allOrders;
+        PrintFactor sheet(sheetData,
+                          PrintFactorServices{_bus.get(), _connection.get(), &_clock, {}});
+        money::Total printedTotal;
+        qint64 printedMillionths = 0;
+        for (const InvoiceLine& line : sheet._getProductsForPrinting()) {
+            const InvoiceRow printedRow = InvoicePdfHelper::readLine(line);
+            printedTotal.add(QString(printedRow.total).remove(u',').toLongLong());
+            printedMillionths += money::quantityMillionths(printedRow.quantity.toDouble());
+        }
+        QCOMPARE(printedTotal.value(), linesTotal);
+        QCOMPARE(moneytext::quantity(double(printedMillionths) / 1e6), count);
+        QCOMPARE(invoicedetail::countText(detail.totalCount), count);
 
         counter.printSheetClosed();
     }

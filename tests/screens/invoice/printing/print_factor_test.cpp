@@ -107,7 +107,6 @@ struct Fixture {
 PrintFactorData sale() {
     PrintFactorData data;
     data.products = {QVariantMap{{"name", "چای"}, {"price", 15000}, {"count", 2}}};
-    data.productCount = 2;
     data.userName = QStringLiteral("سارا");
     data.finalPrice = 30000;
     data.remindPrice = 30000;
@@ -461,7 +460,6 @@ private slots:
             "INSERT INTO SmsTemplates (content, isActive) VALUES ('$1 #$2 & $4 $7 $5', 1)")));
         PrintFactorData data = sale();
         data.userPhone = phone;
-        data.productCount = 3;
         data.finalPrice = 1234567.9;
         data.hasDept = true;
         data.remindPrice = 2500.7;
@@ -481,10 +479,12 @@ private slots:
         const QString url = launched.first().toString(QUrl::FullyEncoded);
         QVERIFY2(url.startsWith(link), qPrintable(url));
         const QString body = QUrl::fromPercentEncoding(url.mid(url.indexOf("body=") + 5).toUtf8());
-        QCOMPARE(body, QStringLiteral("4821 #3.0 & 1,234,567 2,500 ") + constants::siteAPI() +
-                           QStringLiteral("apis/factor/4821/7"));
+        // The count is the printed lines' quantity written as stored ("2", never "2.0").
+        const QString count = emptyCart ? QStringLiteral("0") : QStringLiteral("2");
+        QCOMPARE(body, QStringLiteral("4821 #") + count + QStringLiteral(" & 1,234,567 2,500 ") +
+                           constants::siteAPI() + QStringLiteral("apis/factor/4821/7"));
         // "#" and "&" in the text are encoded, so the body reaches the messaging app whole.
-        QVERIFY2(url.contains("%20%233.0%20%26%20"), qPrintable(url));
+        QVERIFY2(url.contains("%20%23" + count + "%20%26%20"), qPrintable(url));
     }
 
     void screenShowsNumbersAndSmsState() {
