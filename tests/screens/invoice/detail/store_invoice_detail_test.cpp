@@ -518,7 +518,10 @@ private slots:
         QTest::keyClicks(discount, QStringLiteral("12a-3"));
         QCOMPARE(discount->text(), QStringLiteral("0123"));
         auto* weight = edit.findChild<QLineEdit*>(QStringLiteral("weightField"));
-        QTest::keyClicks(weight, QStringLiteral("-"));
+        QTest::keyClicks(weight, QStringLiteral("-"));  // a sign is refused as typed
+        QVERIFY(!weight->text().contains(QLatin1Char('-')));
+        weight->clear();
+        QTest::keyClicks(weight, QStringLiteral("0"));
         edit.submit();
         QCOMPARE(f.texts(MessageType::error).last(),
                  QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد."));
