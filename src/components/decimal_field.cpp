@@ -10,6 +10,9 @@ DecimalField::DecimalField(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignCenter);
     numberentry::Rule rule = numberentry::weight();
     rule.min = 0;  // 0 is on the way to 0.5; the forms check the amount they need
+    // A formula's amount of a raw material may be a fraction of a gram: kept to the millionth,
+    // as quantities are.
+    rule.decimals = 6;
     NumberEntry::attach(this, rule);
     connect(this, &QLineEdit::textChanged, this, [this] { emit valueChanged(value()); });
 }

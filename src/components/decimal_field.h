@@ -4,7 +4,7 @@
 #include <QString>
 
 // A field for an amount with a fraction (kilos of a raw material, a formula's amount): a line edit
-// with the number entry of a weight (three decimals, within the largest quantity), so Persian and
+// with the number entry of a weight (to the millionth, within the largest quantity), so Persian and
 // Arabic-Indic digits are read, and letters, signs and figures beyond the bound are refused as
 // typed with a message. The value follows every change.
 class DecimalField : public QLineEdit {

@@ -85,8 +85,8 @@ void NumberEntryTest::fieldsTakeEveryFormOfDigit_data() {
         << int(Field::Decimal) << QStringLiteral("٣٠") << QStringLiteral("30");
     QTest::newRow("decimal, Arabic decimal point")
         << int(Field::Decimal) << QStringLiteral("۰٫۷") << QStringLiteral("0.7");
-    QTest::newRow("decimal, a fourth decimal refused")
-        << int(Field::Decimal) << QStringLiteral("1.2345") << QStringLiteral("1.234");
+    QTest::newRow("decimal, a seventh decimal refused")
+        << int(Field::Decimal) << QStringLiteral("1.2345678") << QStringLiteral("1.234567");
     QTest::newRow("decimal, letters refused")
         << int(Field::Decimal) << QStringLiteral("2kg") << QStringLiteral("2");
     QTest::newRow("percent, at most 100")

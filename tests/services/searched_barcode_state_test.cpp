@@ -297,12 +297,18 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<qint64>("price");
         QTest::addColumn<qint64>("off");
+        // A discount that does not read or passes 100 is refused: the line keeps its 20 %.
         QTest::newRow("discount 150 refused") << "off"
-                                              << "150" << qint64(500) << qint64(0);
-        QTest::newRow("discount -5 is 0") << "off"
-                                          << "-5" << qint64(500) << qint64(0);
-        QTest::newRow("discount abc is 0") << "off"
-                                           << "abc" << qint64(500) << qint64(0);
+                                              << "150" << qint64(500) << qint64(20);
+        QTest::newRow("discount -5 refused") << "off"
+                                             << "-5" << qint64(500) << qint64(20);
+        QTest::newRow("discount abc refused") << "off"
+                                              << "abc" << qint64(500) << qint64(20);
+        QTest::newRow("discount emptied is 0") << "off"
+                                               << "" << qint64(500) << qint64(0);
+        QTest::newRow("price of 18 nines refused")
+            << "price"
+            << "999999999999999999" << qint64(500) << qint64(20);
         QTest::newRow("price abc kept") << "price"
                                         << "abc" << qint64(500) << qint64(20);
         QTest::newRow("price -10 kept") << "price"
