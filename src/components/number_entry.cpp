@@ -3,8 +3,6 @@
 #include "components/show_message.h"
 
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
 #include <QToolTip>
 
 #include <cmath>
@@ -115,13 +113,9 @@ QString NumberEntry::textFor(double value, const numberentry::Rule& rule) {
 QValidator::State NumberEntry::validate(QString& input, int& pos) const {
     const numberentry::Reading r = numberentry::read(input, _rule);
     if (!numberentry::mayStand(r.verdict)) {
-        // Said once the edit is undone, so the message follows the refused key or paste.
+        // Said as the key or paste is refused; the text before it stays.
         if (_field) {
-            QTimer::singleShot(0, _field, [field = QPointer<QLineEdit>(_field), v = r.verdict] {
-                if (field) {
-                    refuse(field, v);
-                }
-            });
+            showError(_field, numberentry::refusal(r.verdict, _rule), 3);
         }
         return Invalid;
     }

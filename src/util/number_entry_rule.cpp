@@ -45,6 +45,7 @@ Rule toman(bool grouped) {
     Rule r;
     r.max = double(amountbounds::kMaxToman);
     r.grouped = grouped;
+    r.money = true;
     return r;
 }
 
@@ -247,10 +248,10 @@ QString refusal(Verdict verdict, const Rule& rule) {
                 return QStringLiteral("حداکثر %1 رقم مجاز است")
                     .arg(persianDigits(QString::number(rule.maxDigits)));
             }
-            return rule.grouped ? amountbounds::tomanBeyondMessage()
-                                : QStringLiteral(
-                                      "مقدار نمی‌تواند بیشتر از %1 باشد")
-                                      .arg(boundText(rule.max));
+            return rule.money ? amountbounds::tomanBeyondMessage()
+                              : QStringLiteral(
+                                    "مقدار نمی‌تواند بیشتر از %1 باشد")
+                                    .arg(boundText(rule.max));
         case Verdict::BelowMin:
             if (rule.code) {
                 return rule.minDigits == rule.maxDigits

@@ -27,6 +27,8 @@ struct Rule {
     int minDigits = 0;
     // Shown with thousands separators while typed (toman amounts).
     bool grouped = false;
+    // An amount of money: refused beyond its bound with the money fields' message.
+    bool money = false;
 };
 
 // Whole toman, below the largest amount a shop takes; shown grouped.

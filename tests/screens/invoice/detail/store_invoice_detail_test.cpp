@@ -1,3 +1,4 @@
+#include "components/animated_glass_message.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -575,11 +576,13 @@ private slots:
         QTest::keyClicks(amount, typed);
         amount->insert(pasted);
         QCOMPARE(amount->text(), kept);
-        QCOMPARE(f.texts(MessageType::error),
-                 QStringList{QStringLiteral(
+        // Said beside the field by the number entry, as every number field says it.
+        const auto said = edit.findChildren<AnimatedGlassMessage*>();
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first()->text(),
+                 QStringLiteral(
                      "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-                     "تومان باشد")});
-        QCOMPARE(f.notices.last().seconds, 3);
+                     "تومان باشد"));
         QVERIFY(f.nothingSent());
         edit.submit();
         QVERIFY2(!f.nothingSent(), qPrintable(f.texts(MessageType::error).join('|')));
