@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "platform/clock.h"
 #include "platform/notification_service.h"
+#include "util/amount_bounds.h"
 #include "util/json_number.h"
 
 #include <QJsonArray>
@@ -111,6 +112,20 @@ double numberFromText(const QVariant& value, const QString& what) {
     if (!d)
         fail(what, QStringLiteral("number"));
     return *d;
+}
+
+qint64 boundedPrice(const QVariant& value, const QString& what) {
+    const qint64 price = integerFromText(value, what);
+    if (price < 0 || price > amountbounds::kMaxToman)
+        fail(what, QStringLiteral("amount from 0 to %1").arg(amountbounds::kMaxToman));
+    return price;
+}
+
+double boundedCount(const QVariant& value, const QString& what) {
+    const double count = numberFromText(value, what);
+    if (!(std::abs(count) <= amountbounds::kMaxQuantity))
+        fail(what, QStringLiteral("count within %1").arg(amountbounds::kMaxQuantity));
+    return count;
 }
 
 double numberOr0(const QVariant& value) {

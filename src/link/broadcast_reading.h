@@ -53,6 +53,12 @@ qint64 tolerantInt(const QVariant& value);
 qint64 integerFromText(const QVariant& value, const QString& what);
 // Real number; throws when the value holds none.
 double numberFromText(const QVariant& value, const QString& what);
+// A price or toman amount, from 0 to the largest amount a shop stores; throws beyond it (a wrapped
+// -9223372036854775808, a 10^20), so the broadcast is logged as failed and a good stored value is
+// never overwritten by it.
+qint64 boundedPrice(const QVariant& value, const QString& what);
+// A count or stock figure within the largest quantity (either sign); throws beyond it.
+double boundedCount(const QVariant& value, const QString& what);
 // Real number, 0 when the value holds none.
 double numberOr0(const QVariant& value);
 

@@ -168,7 +168,7 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
         writes.push_back([&db, id, v] { return ProductStore(db).updateProductOff(id, v); });
     }
     if (given("price")) {
-        const qint64 v = requireInt(data, QStringLiteral("price"));
+        const qint64 v = boundedPrice(data.value(QStringLiteral("price")), QStringLiteral("price"));
         const qint64 past = storedProduct().price;
         writes.push_back([&db, id, v, past] {
             return ProductStore(db).updatePastSalePrice(id, past) &&
@@ -217,9 +217,9 @@ BranchResult addStoreProduct(const BroadcastContext& ctx) {
     StoreProducts p;
     p.id = requireInt(data, QStringLiteral("productId"));
     p.name = requireText(data, QStringLiteral("name"));
-    p.count = numberFromText(data.value(QStringLiteral("count")), QStringLiteral("count"));
+    p.count = boundedCount(data.value(QStringLiteral("count")), QStringLiteral("count"));
     p.pCount = p.count;
-    p.price = integerFromText(data.value(QStringLiteral("price")), QStringLiteral("price"));
+    p.price = boundedPrice(data.value(QStringLiteral("price")), QStringLiteral("price"));
     p.kID = requireText(data, QStringLiteral("serial"));
     p.productionPrice = integerFromText(data.value(QStringLiteral("productionPrice")),
                                         QStringLiteral("productionPrice"));
@@ -375,7 +375,7 @@ BranchResult bulkIncreasePrice(const BroadcastContext& ctx) {
     for (const QVariant& v : *list) {
         const QVariantMap m = v.toMap();
         prices.append({integerFromText(m.value(QStringLiteral("id")), QStringLiteral("id")),
-                       integerFromText(m.value(QStringLiteral("price")), QStringLiteral("price"))});
+                       boundedPrice(m.value(QStringLiteral("price")), QStringLiteral("price"))});
     }
     need(ProductStore(DB::instance()).updateProductSalePrices(prices), "updateProductSalePrices");
     ctx.service.invoke(event, {{"updatedProducts", *list}});

@@ -80,7 +80,7 @@ ProductAmount readLine(const QVariant& item, const char* list) {
         throw BroadcastReadError(QStringLiteral("%1: map expected").arg(QLatin1String(list)));
     const QVariantMap m = item.toMap();
     return {requireInt(m, QStringLiteral("productId")),
-            numberFromText(m.value(QStringLiteral("count")), QStringLiteral("count"))};
+            boundedCount(m.value(QStringLiteral("count")), QStringLiteral("count"))};
 }
 
 QList<ProductAmount> readLines(const QVariantList& items, const char* list) {
@@ -333,7 +333,7 @@ BranchResult addOrUpdateInitStoreProduct(const BroadcastContext& ctx) {
     material.id = requireInt(data, QStringLiteral("productId"));
     material.count = numberOr0(data.value(QStringLiteral("count")));
     material.name = requireText(data, QStringLiteral("name"));
-    material.price = integerFromText(data.value(QStringLiteral("price")), QStringLiteral("price"));
+    material.price = boundedPrice(data.value(QStringLiteral("price")), QStringLiteral("price"));
     material.unit = requireText(data, QStringLiteral("unit"));
     const QVariantMap payload{{"productId", material.id},
                               {"name", material.name},

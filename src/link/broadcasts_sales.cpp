@@ -169,7 +169,7 @@ void applyStockItems(const BroadcastContext& ctx, const QVariantList& items) {
             throw BroadcastReadError(QStringLiteral("stock item: map expected"));
         const QVariantMap m = item.toMap();
         stock.append({requireInt(m, QStringLiteral("productId")),
-                      numberFromText(m.value(QStringLiteral("count")), QStringLiteral("count"))});
+                      boundedCount(m.value(QStringLiteral("count")), QStringLiteral("count"))});
     }
     ServerStock serverStock(ctx.runningNumber);
     for (const auto& [productId, serverCount] : stock) {

@@ -6,6 +6,7 @@
 #include "util/digits.h"
 #include "util/money.h"
 #include "util/money_text.h"
+#include "util/number_entry_rule.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ QString wholeText(double value) {
 }  // namespace
 
 std::optional<double> Cart::readQuantity(const QString& text) {
-    bool ok = false;
-    const double value = asciiDigits(text).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return numberentry::readQuantity(text);
 }
 
 int Cart::rowOf(qint64 productId) const {

@@ -7,6 +7,7 @@
 #include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money.h"
+#include "util/number_entry_rule.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 #include "db/product_store.h"
@@ -145,14 +146,7 @@ std::optional<QString> BarcodeKeyBuffer::feed(const QString& label) {
 // ---- Quantities ----
 
 std::optional<double> readQuantity(const QString& text) {
-    const QString ascii = asciiDigits(text).trimmed();
-    if (ascii.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double value = ascii.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::abs(value) > amountbounds::kMaxQuantity)
-        return std::nullopt;
-    return value;
+    return numberentry::readQuantity(text);
 }
 
 bool isBeyondQuantityBound(const QString& text) {

@@ -24,6 +24,7 @@
 #include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money.h"
+#include "util/number_entry_rule.h"
 #include "util/money_text.h"
 #include "providers/notifier_store_products.h"
 #include "services/sms_helper.h"
@@ -287,6 +288,20 @@ QString SearchedBarcodeState::normalizePhone(const QString& text) {
     return digits;
 }
 
+bool SearchedBarcodeState::_amountAccepted(const QString& text) {
+    // A letter, a sign or a figure beyond the largest amount (a 20-digit paste) is refused: the
+    // text there was stays and the screen says why, so no slip is booked as 0 or as the amount
+    // before.
+    const numberentry::Reading reading = numberentry::read(text, numberentry::toman());
+    if (reading.verdict == numberentry::Verdict::Valid ||
+        reading.verdict == numberentry::Verdict::Empty) {
+        return true;
+    }
+    _notice(CounterNotice::Error, numberentry::refusal(reading.verdict, numberentry::toman()), 3);
+    emit changed();
+    return false;
+}
+
 QString SearchedBarcodeState::asciiDigitsOnly(const QString& text) {
     return digitsOnly(text);
 }
@@ -372,11 +387,16 @@ void SearchedBarcodeState::applyPriceText(int row, const QString& text) {
     if (!_lineOk(row)) {
         return;
     }
-    const auto price = asciiWholeNumber(asciiDigits(text).trimmed());
-    if (!price) {
+    const numberentry::Rule rule = numberentry::toman(false);
+    const numberentry::Reading price = numberentry::read(text, rule);
+    if (price.verdict != numberentry::Verdict::Valid) {
+        // Never a wrapped or last price: the line keeps its own and the screen says why.
+        if (price.verdict != numberentry::Verdict::Empty) {
+            _notice(CounterNotice::Error, numberentry::refusal(price.verdict, rule), 3);
+        }
         return;
     }
-    _cart.lines()[row].price = *price;
+    _cart.lines()[row].price = qint64(price.value);
     _changed();
 }
 
@@ -384,8 +404,15 @@ void SearchedBarcodeState::applyDiscountText(int row, const QString& text) {
     if (!_lineOk(row)) {
         return;
     }
-    const qint64 percent = asciiWholeNumber(asciiDigits(text).trimmed()).value_or(0);
-    _cart.lines()[row].off = std::clamp<qint64>(percent, 0, 100);
+    numberentry::Rule rule = numberentry::percent();
+    rule.decimals = 0;  // a line's discount is a whole percent
+    const numberentry::Reading percent = numberentry::read(text, rule);
+    if (percent.verdict != numberentry::Verdict::Valid &&
+        percent.verdict != numberentry::Verdict::Empty) {
+        _notice(CounterNotice::Error, numberentry::refusal(percent.verdict, rule), 3);
+        return;
+    }
+    _cart.lines()[row].off = qint64(percent.value);
     _changed();
 }
 
@@ -393,7 +420,15 @@ void SearchedBarcodeState::applyQuantityDialogText(int row, const QString& text)
     if (!_lineOk(row)) {
         return;
     }
-    _applyItemQuantity(row, Cart::readQuantity(text).value_or(_cart.lines().at(row).pSaleCount));
+    const std::optional<double> quantity = Cart::readQuantity(text);
+    if (!quantity || *quantity < 0) {
+        _notice(CounterNotice::Error,
+                numberentry::refusal(numberentry::read(text, numberentry::weight()).verdict,
+                                     numberentry::weight()),
+                3);
+        return;
+    }
+    _applyItemQuantity(row, *quantity);
 }
 
 // ---- Discount, credit, customer ----
@@ -401,6 +436,9 @@ void SearchedBarcodeState::applyQuantityDialogText(int row, const QString& text)
 void SearchedBarcodeState::setOffText(const QString& text) {
     if (invoiceFrozen()) {
         emit changed();
+        return;
+    }
+    if (!_amountAccepted(text)) {
         return;
     }
     _offText = asciiDigitsOnly(text);
@@ -415,6 +453,9 @@ void SearchedBarcodeState::setOffText(const QString& text) {
 void SearchedBarcodeState::setCashPaidText(const QString& text) {
     if (invoiceFrozen()) {
         emit changed();
+        return;
+    }
+    if (!_amountAccepted(text)) {
         return;
     }
     _cashPaidText = asciiDigitsOnly(text);

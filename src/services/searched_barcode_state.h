@@ -298,6 +298,9 @@ private:
 
     bool _lineOk(int row) const { return !invoiceFrozen() && _cart.rowOk(row); }
     void _changed();
+    // Whether a typed discount or cash text reads as a toman amount (or is empty); otherwise
+    // says why and leaves the text there was.
+    bool _amountAccepted(const QString& text);
     void _notice(CounterNotice kind, const QString& text, int seconds) {
         emit notice(kind, text, seconds);
     }

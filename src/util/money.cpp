@@ -154,4 +154,23 @@ double ExactGrossTotal::value() const {
     return double(millionths / kMillionth) + double(millionths % kMillionth) / double(kMillionth);
 }
 
+std::optional<Toman> raisedPrice(Toman price, bool percentage, double raise) {
+    if (price < 0 || price > amountbounds::kMaxToman || !std::isfinite(raise) || raise < 0 ||
+        raise > double(amountbounds::kMaxToman)) {
+        return std::nullopt;
+    }
+    const Wide raised =
+        percentage ? Wide(divide(Wide(price) * (kPercentScale + std::llround(raise * 100.0)),
+                                 kPercentScale, Rounding::HalfAwayFromZero))
+                   : Wide(price) + std::llround(raise);
+    if (raised > amountbounds::kMaxToman) {
+        return std::nullopt;
+    }
+    return Toman(raised);
+}
+
+bool fitsToman(double amount) {
+    return std::isfinite(amount) && amount >= 0 && amount <= double(amountbounds::kMaxToman);
+}
+
 }  // namespace money

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 // How a sale's amounts are worked out, in one place, so the counter, the printed sheet, the stored
 // rows, the debts and every report agree on the same sale. Amounts are whole toman in 64 bits;
 // quantities are exact decimals (millionths of a unit: a gram of saffron in a formula as well as a
@@ -47,6 +49,14 @@ Toman lineDiscount(Toman unitPrice, double quantity, double discountPercent);
 // its discount percent (clamped to 0–100) with the discount's fraction dropped, so 999 at 10 %
 // gives 900 (the discount 99.9 counts as 99), unlike a sale line's single rounding.
 Toman priceLessTruncatedDiscount(Toman unitPrice, double discountPercent);
+
+// A price raised by a percent (12.5 is 12.5 %) or by a whole amount, exact and rounded once,
+// halves away from zero; nothing when the price, the raise or the result is no amount a shop
+// stores (below 0, beyond the largest toman amount, a raise that is no finite figure).
+std::optional<Toman> raisedPrice(Toman price, bool percentage, double raise);
+
+// Whether a figure is a toman amount a shop stores: whole or not, from 0 to the largest amount.
+bool fitsToman(double amount);
 
 // What is left to pay on an invoice: the lines' total less the invoice and club discounts and, on
 // a credit sale, less the cash part paid now (on credit that is what stays owed). Never below 0.

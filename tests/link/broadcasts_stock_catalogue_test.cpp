@@ -281,6 +281,26 @@ private slots:
             << QStringList{
                    "SELECT price || '/' || pastPrice FROM StoreProducts WHERE id=2 => "
                    "21000/0"};
+        // A price or count beyond what a shop stores (a wrapped overflow, 10^20) is logged as a
+        // failed broadcast and never overwrites the good stored value.
+        QTest::newRow("bulkIncreasePrice with a wrapped price not applied")
+            << QStringList{}
+            << "{\"message\":\"bulkIncreasePrice\",\"updatedProducts\":[{\"id\":\"1\","
+               "\"price\":\"21000\"},{\"id\":2,\"price\":-9223372036854775808}]}"
+            << false << QStringList{}
+            << QStringList{"SELECT price FROM StoreProducts WHERE id=1 => 10000",
+                           "SELECT price FROM StoreProducts WHERE id=2 => 5000"};
+        QTest::newRow("bulkIncreasePrice with 10^20 not applied")
+            << QStringList{}
+            << "{\"message\":\"bulkIncreasePrice\",\"updatedProducts\":[{\"id\":2,"
+               "\"price\":1e20}]}"
+            << false << QStringList{}
+            << QStringList{"SELECT price FROM StoreProducts WHERE id=2 => 5000"};
+        QTest::newRow("addCheck with a count of 1e20 not applied")
+            << QStringList{} << check.arg("[{\"productId\":1,\"count\":1e20}]") << false
+            << QStringList{}
+            << QStringList{"SELECT COUNT(*) FROM StoreCheck => 0",
+                           "SELECT count FROM StoreProducts WHERE id=1 => 10"};
         QTest::newRow("updateProductSerial")
             << QStringList{}
             << "{\"message\":\"updateProductSerial\",\"productId\":2,\"serial\":\"777\"}" << true

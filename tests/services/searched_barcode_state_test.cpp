@@ -297,12 +297,18 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<qint64>("price");
         QTest::addColumn<qint64>("off");
-        QTest::newRow("discount 150 is 100") << "off"
-                                             << "150" << qint64(500) << qint64(100);
-        QTest::newRow("discount -5 is 0") << "off"
-                                          << "-5" << qint64(500) << qint64(0);
-        QTest::newRow("discount abc is 0") << "off"
-                                           << "abc" << qint64(500) << qint64(0);
+        // A discount that does not read or passes 100 is refused: the line keeps its 20 %.
+        QTest::newRow("discount 150 refused") << "off"
+                                              << "150" << qint64(500) << qint64(20);
+        QTest::newRow("discount -5 refused") << "off"
+                                             << "-5" << qint64(500) << qint64(20);
+        QTest::newRow("discount abc refused") << "off"
+                                              << "abc" << qint64(500) << qint64(20);
+        QTest::newRow("discount emptied is 0") << "off"
+                                               << "" << qint64(500) << qint64(0);
+        QTest::newRow("price of 18 nines refused")
+            << "price"
+            << "999999999999999999" << qint64(500) << qint64(20);
         QTest::newRow("price abc kept") << "price"
                                         << "abc" << qint64(500) << qint64(20);
         QTest::newRow("price -10 kept") << "price"
@@ -358,24 +364,30 @@ private slots:
         QTest::addColumn<qint64>("value");
         QTest::addColumn<int>("errors");
         // The invoice: 3 x 333 = 999; the fields start at off 100 and cash 200 (credit on).
-        QTest::newRow("off keeps digits, a persian one as ascii") << "off"
-                                                                  << "1a۲3"
-                                                                  << "123" << qint64(123) << 0;
+        QTest::newRow("off with a letter refused, said once") << "off"
+                                                              << "1a۲3"
+                                                              << "100" << qint64(100) << 1;
+        QTest::newRow("off in persian digits read") << "off"
+                                                    << "۱۲3"
+                                                    << "123" << qint64(123) << 0;
         QTest::newRow("off empty reads 0") << "off"
                                            << ""
                                            << "" << qint64(0) << 0;
-        QTest::newRow("off beyond 64 bits ignored") << "off"
-                                                    << "99999999999999999999"
-                                                    << "99999999999999999999" << qint64(100) << 0;
+        QTest::newRow("off of 20 digits refused") << "off"
+                                                  << "99999999999999999999"
+                                                  << "100" << qint64(100) << 1;
         QTest::newRow("cash up to total less discount") << "cash"
                                                         << "899"
                                                         << "899" << qint64(899) << 0;
         QTest::newRow("cash above total less discount") << "cash"
                                                         << "900"
                                                         << "0" << qint64(0) << 1;
-        QTest::newRow("cash beyond 64 bits ignored") << "cash"
-                                                     << "99999999999999999999"
-                                                     << "99999999999999999999" << qint64(200) << 0;
+        QTest::newRow("cash of 20 digits refused, the cash part kept") << "cash"
+                                                                       << "99999999999999999999"
+                                                                       << "200" << qint64(200) << 1;
+        QTest::newRow("cash with a sign refused") << "cash"
+                                                  << "-5"
+                                                  << "200" << qint64(200) << 1;
         QTest::newRow("cash persian digits taken as ascii") << "cash"
                                                             << "۵۰۰"
                                                             << "500" << qint64(500) << 0;

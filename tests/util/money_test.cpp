@@ -18,6 +18,8 @@ private slots:
     void payableNeverGoesBelowNothing_data();
     void payableNeverGoesBelowNothing();
     void sumsNeverWrap();
+    void raisedPricesFitOrAreRefused_data();
+    void raisedPricesFitOrAreRefused();
     void storedGrossesSumExactly();
 };
 
@@ -201,6 +203,33 @@ void MoneyTest::storedGrossesSumExactly() {
         QVERIFY(!sum.addGross(refused));
     }
     QVERIFY2(sum.value() == -1.2, qPrintable(QString::number(sum.value(), 'g', 17)));
+}
+
+void MoneyTest::raisedPricesFitOrAreRefused_data() {
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<bool>("percentage");
+    QTest::addColumn<double>("raise");
+    QTest::addColumn<qint64>("raised");  // -1: refused
+    QTest::newRow("10 % rounds half away") << qint64(1005) << true << 10.0 << qint64(1106);
+    QTest::newRow("12.5 % exact") << qint64(8000) << true << 12.5 << qint64(9000);
+    QTest::newRow("fixed amount") << qint64(1000) << false << 12500.0 << qint64(13500);
+    QTest::newRow("10^20 % refused, not wrapped") << qint64(1005) << true << 1e20 << qint64(-1);
+    QTest::newRow("1000 % beyond the largest amount")
+        << qint64(200'000'000'000) << true << 1000.0 << qint64(-1);
+    QTest::newRow("up to the largest amount")
+        << qint64(999'999'999'000) << false << 1000.0 << qint64(1'000'000'000'000);
+    QTest::newRow("one toman beyond") << qint64(999'999'999'000) << false << 1001.0 << qint64(-1);
+    QTest::newRow("a negative raise") << qint64(1000) << true << -5.0 << qint64(-1);
+    QTest::newRow("no figure") << qint64(1000) << true << std::nan("") << qint64(-1);
+}
+
+void MoneyTest::raisedPricesFitOrAreRefused() {
+    QFETCH(qint64, price);
+    QFETCH(bool, percentage);
+    QFETCH(double, raise);
+    QFETCH(qint64, raised);
+    const std::optional<money::Toman> got = money::raisedPrice(price, percentage, raise);
+    QCOMPARE(got.value_or(-1), raised);
 }
 
 QTEST_GUILESS_MAIN(MoneyTest)

@@ -1,5 +1,7 @@
 #include "screens/dept/debt_payment_sheet.h"
 
+#include "components/number_entry.h"
+
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "theme/app_theme.h"
@@ -40,7 +42,7 @@ DebtPaymentSheet::DebtPaymentSheet(qint64 total, std::function<bool()> sending, 
     _amount = new QLineEdit(this);
     _amount->setObjectName(QStringLiteral("paymentAmount"));
     _amount->setPlaceholderText(QStringLiteral("مقدار پرداخت شده به تومان را وارد کنید"));
-    _amount->setInputMethodHints(Qt::ImhDigitsOnly);
+    NumberEntry::attach(_amount, numberentry::toman(false));
     _amount->setMinimumHeight(46);
     connect(_amount, &QLineEdit::textEdited, this, &DebtPaymentSheet::_onAmountEdited);
     column->addWidget(_amount);
@@ -88,22 +90,9 @@ QString DebtPaymentSheet::remainderText() const {
     return tomans(_total - _amountValue);
 }
 
-void DebtPaymentSheet::_onAmountEdited(const QString& text) {
-    QString digits;
-    for (const QChar c : asciiDigits(text)) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            digits.append(c);
-        }
-    }
-    if (!digits.isEmpty() && !amountbounds::boundedToman(digits)) {
-        // A slip or a wrong paste: the amount typed before stays.
-        digits = _amountValue > 0 ? QString::number(_amountValue) : QString();
-        showError(this, amountbounds::tomanBeyondMessage(), 2);
-    }
-    if (digits != text) {
-        _amount->setText(digits);
-    }
-    _amountValue = amountbounds::boundedToman(digits).value_or(0);
+void DebtPaymentSheet::_onAmountEdited() {
+    // The number entry refuses letters and figures beyond the largest amount as they are typed.
+    _amountValue = qint64(NumberEntry::value(_amount).value_or(0));
     if (_total < _amountValue) {
         _amount->setText(QStringLiteral("0"));
         _amount->setCursorPosition(1);

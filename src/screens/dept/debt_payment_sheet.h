@@ -27,7 +27,7 @@ public:
     void submit();
 
 private:
-    void _onAmountEdited(const QString& text);
+    void _onAmountEdited();
     void _refresh();
 
     qint64 _total;

@@ -2,6 +2,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
+#include "components/number_entry.h"
 #include "components/show_message.h"
 #include "platform/clock.h"
 #include "screens/employees/staff_action.h"
@@ -103,6 +104,10 @@ AttendanceForm::AttendanceForm(const QList<QVariantMap>& activeEmployees, QWidge
     present->addLayout(times);
     _overtime = staffsheet::inputField(QStringLiteral("ساعات اضافه‌کاری"),
                                        QStringLiteral("more_time"), _presentFields);
+    // Hours with two decimals, within a month's hours.
+    numberentry::Rule hours = numberentry::wholeUpTo(744);
+    hours.decimals = 2;
+    NumberEntry::attach(_overtime, hours);
     _overtime->setText(QStringLiteral("0.0"));
     present->addWidget(_overtime);
     layout->addWidget(_presentFields);
@@ -176,12 +181,16 @@ void AttendanceForm::save() {
         return;
     }
     const bool absent = _absence == 1;
+    const std::optional<double> overtime = absent ? 0.0 : NumberEntry::require(_overtime, 0.0);
+    if (!overtime) {
+        return;
+    }
     StaffActionWait::Payload payload{
         {QStringLiteral("id"), _employee->currentData()},
         {QStringLiteral("date"), staff::shamsiToGregorian(_date->text().trimmed())},
         {QStringLiteral("checkIn"), absent ? QString() : _checkIn->text().trimmed()},
         {QStringLiteral("checkOut"), absent ? QString() : _checkOut->text().trimmed()},
-        {QStringLiteral("overtimeHours"), absent ? 0.0 : staff::readAmount(_overtime->text())},
+        {QStringLiteral("overtimeHours"), *overtime},
         {QStringLiteral("delayMinutes"), 0},
         {QStringLiteral("absence"), _absence},
         {QStringLiteral("description"), _description->text().trimmed()},

@@ -3,13 +3,12 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
 #include "components/show_message.h"
-#include "components/thousands_separator_input_formatter.h"
+#include "components/number_entry.h"
 #include "platform/clock.h"
 #include "screens/employees/staff_action.h"
 #include "screens/employees/staff_records.h"
 #include "screens/employees/staff_sheet.h"
 #include "util/json_number.h"
-#include "components/digit_field_validator.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -44,9 +43,9 @@ EmployeeForm::EmployeeForm(std::optional<QVariantMap> employee, QWidget* parent)
     _role = staffsheet::inputField(QStringLiteral("نقش / سمت"), QStringLiteral("work"), this);
     _salary = staffsheet::inputField(QStringLiteral("حقوق پایه (ریال)"), QStringLiteral("payments"),
                                      this);
-    ThousandsSeparatorInputFormatter::attach(_salary);
-    _salary->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _salary));
+    NumberEntry::attach(_phone, numberentry::phone());
+    NumberEntry::attach(_nationalCode, numberentry::nationalCode());
+    NumberEntry::attach(_salary, numberentry::toman());
     _hireDate = staffsheet::inputField(QStringLiteral("تاریخ استخدام"),
                                        QStringLiteral("calendar_month"), this);
     _hireDate->setReadOnly(true);
@@ -108,15 +107,28 @@ void EmployeeForm::save() {
     const QString hireDate = _hireDate->text().trimmed().isEmpty()
                                  ? staff::jalaliText(Clock::system().now().date())
                                  : _hireDate->text().trimmed();
+    // A phone, a national code or a salary that does not read is refused beside its field.
+    const std::optional<QString> phone = NumberEntry::requireCode(_phone, true);
+    if (!phone) {
+        return;
+    }
+    const std::optional<QString> nationalCode = NumberEntry::requireCode(_nationalCode, true);
+    if (!nationalCode) {
+        return;
+    }
+    const std::optional<qint64> salary = NumberEntry::requireWhole(_salary, 0);
+    if (!salary) {
+        return;
+    }
     StaffActionWait::Payload payload;
     if (_employee) {
         payload.append({QStringLiteral("id"), _employee->value(QStringLiteral("id"))});
     }
     payload.append({QStringLiteral("name"), _name->text().trimmed()});
-    payload.append({QStringLiteral("phone"), _phone->text().trimmed()});
-    payload.append({QStringLiteral("nationalCode"), _nationalCode->text().trimmed()});
+    payload.append({QStringLiteral("phone"), *phone});
+    payload.append({QStringLiteral("nationalCode"), *nationalCode});
     payload.append({QStringLiteral("role"), _role->text().trimmed()});
-    payload.append({QStringLiteral("baseSalary"), staff::readAmount(_salary->text())});
+    payload.append({QStringLiteral("baseSalary"), double(*salary)});
     payload.append({QStringLiteral("hireDate"), hireDate});
     const QString success = _employee ? QStringLiteral("اطلاعات با موفقیت ویرایش شد")
                                       : QStringLiteral("کارمند جدید با موفقیت ثبت شد");

@@ -3,14 +3,14 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
 #include "components/show_message.h"
-#include "components/thousands_separator_input_formatter.h"
+#include "components/number_entry.h"
+#include "util/money.h"
 #include "platform/clock.h"
 #include "screens/employees/staff_action.h"
 #include "screens/employees/staff_records.h"
 #include "screens/employees/staff_sheet.h"
 #include "theme/app_theme.h"
 #include "util/json_number.h"
-#include "components/digit_field_validator.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -92,9 +92,7 @@ SalarySlipForm::SalarySlipForm(const QList<QVariantMap>& activeEmployees, QWidge
     const QList<QList<int>> rows = {{0, 1}, {2}, {3, 4}, {5, 6}};
     for (int i = 0; i < labels.size(); ++i) {
         QLineEdit* field = staffsheet::inputField(labels.at(i), QStringLiteral("payments"), body);
-        field->setValidator(
-            new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
-        ThousandsSeparatorInputFormatter::attach(field);
+        NumberEntry::attach(field, numberentry::toman());
         field->setText(QStringLiteral("0"));
         connect(field, &QLineEdit::textChanged, this, &SalarySlipForm::_updateNet);
         _amounts.append(field);
@@ -249,10 +247,29 @@ void SalarySlipForm::save() {
     StaffActionWait::Payload payload{{QStringLiteral("id"), _employee->currentData()},
                                      {QStringLiteral("year"), _year->currentData().toInt()},
                                      {QStringLiteral("month"), _month->currentData().toInt()}};
+    // Every figure must read (an empty one is 0), and what is paid must be an amount: deductions
+    // beyond the earnings are refused, not stored as a negative salary.
+    money::Total net;
     for (int i = 0; i < 7; ++i) {
-        payload.append({QString::fromLatin1(keys[i]), staff::readAmount(texts.at(i))});
+        const std::optional<qint64> amount = NumberEntry::requireWhole(_amounts.at(i), 0);
+        if (!amount) {
+            return;
+        }
+        if (i < 3) {
+            net.add(*amount);
+        } else {
+            net.subtract(*amount);
+        }
+        payload.append({QString::fromLatin1(keys[i]), double(*amount)});
     }
-    payload.append({QStringLiteral("netSalary"), staff::netSalary(texts)});
+    if (net.value() < 0 || net.overflowed()) {
+        showError(this,
+                  QStringLiteral("جمع کسورات نمی‌تواند بیشتر از حقوق و مزایا "
+                                 "باشد"),
+                  3);
+        return;
+    }
+    payload.append({QStringLiteral("netSalary"), double(net.value())});
     payload.append({QStringLiteral("isPaid"), _paid ? 1 : 0});
     payload.append({QStringLiteral("trackingCode"), _tracking->text().trimmed()});
     payload.append({QStringLiteral("description"), _description->text().trimmed()});

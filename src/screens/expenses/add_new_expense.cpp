@@ -10,7 +10,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -50,9 +50,7 @@ AddNewExpense::AddNewExpense(QWidget* parent) : QWidget(parent) {
                                      QStringLiteral("payments"), this);
     _amount->setObjectName(QStringLiteral("expenseAmount"));
     _amount->setLayoutDirection(Qt::LeftToRight);
-    _amount->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _amount));
-    ThousandsSeparatorInputFormatter::attach(_amount);
+    NumberEntry::attach(_amount, numberentry::toman());
     layout->addWidget(_amount);
 
     layout->addWidget(caption(QStringLiteral("تاریخ ثبت هزینه"), this));

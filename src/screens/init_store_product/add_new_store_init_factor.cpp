@@ -21,7 +21,7 @@
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 #include "theme/app_fonts.h"
 #include "db/purchase_store.h"
 #include "db/raw_material_store.h"
@@ -52,10 +52,7 @@ QLineEdit* amountField(const QString& hint, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(hint);
     field->setMinimumHeight(42);
-    // ASCII digits and the separators the formatter writes; everything else is dropped as typed.
-    field->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
-    ThousandsSeparatorInputFormatter::attach(field);
+    NumberEntry::attach(field, numberentry::toman());
     return field;
 }
 

@@ -17,7 +17,7 @@
 #include "theme/material_icon.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 #include "theme/app_fonts.h"
 #include "db/product_store.h"
 #include "db/raw_material_store.h"
@@ -226,9 +226,7 @@ void AddProductCountFromInit::_buildReady() {
     _price = new QLineEdit(input);
     _price->setObjectName(QStringLiteral("salePrice"));
     _price->setMinimumHeight(42);
-    _price->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), _price));
-    ThousandsSeparatorInputFormatter::attach(_price);
+    NumberEntry::attach(_price, numberentry::toman());
     connect(_price, &QLineEdit::textChanged, this, [this] { calculateInvoice(); });
     saleColumn->addWidget(_price);
     auto* costColumn = new QVBoxLayout;

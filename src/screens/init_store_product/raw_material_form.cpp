@@ -3,7 +3,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/decimal_field.h"
 #include "components/show_message.h"
-#include "components/thousands_separator_input_formatter.h"
+#include "components/number_entry.h"
 #include "constants.h"
 #include "bus/bus_events.h"
 #include "providers/connecting_state.h"
@@ -107,7 +107,7 @@ RawMaterialForm::RawMaterialForm(const QString& title, const QString& action, bo
                           QStringLiteral("مثال: آرد گندم"), QStringLiteral("inventory_2"));
     _price = labelledField(fields, new QLineEdit(card), QStringLiteral("قیمت (تومان)"),
                            QStringLiteral("0"), QStringLiteral("payments"));
-    ThousandsSeparatorInputFormatter::attach(_price);
+    NumberEntry::attach(_price, numberentry::toman());
     _count = new DecimalField(card);
     labelledField(fields, _count, QStringLiteral("تعداد موجودی فعلی"), QStringLiteral("0.0"),
                   QStringLiteral("numbers"));

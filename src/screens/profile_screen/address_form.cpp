@@ -1,5 +1,7 @@
 #include "screens/profile_screen/address_form.h"
 
+#include "components/number_entry.h"
+
 #include "components/input_decoration_theme.h"
 #include "screens/auth/auth_form_parts.h"
 #include "screens/profile_screen/store_profile_ports.h"
@@ -44,7 +46,8 @@ Fields addFields(QVBoxLayout* column, QWidget* parent, const QString (&hints)[4]
         column->addWidget(field);
         made[i] = field;
     }
-    authform::keepDigitsOnly(made[3]);
+    // A telephone number: digits only and a phone number's length at most.
+    NumberEntry::attach(made[3], numberentry::phone());
     return {made[0], made[1], made[2], made[3]};
 }
 

@@ -8,7 +8,7 @@
 #include "theme/app_theme.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -263,8 +263,7 @@ void IncreaseMessageCount::_build() {
     customLayout->addWidget(new QLabel(QStringLiteral("تعداد پیامک دلخواه خود را وارد کنید:")));
     _customField = new QLineEdit;
     _customField->setPlaceholderText(QStringLiteral("مثال: ۵۰۰"));
-    _customField->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), _customField));
+    NumberEntry::attach(_customField, numberentry::wholeUpTo(9'999'999));
     connect(_customField, &QLineEdit::textChanged, this, [this] { _calculatePrice(); });
     customLayout->addWidget(_customField);
     customLayout->addWidget(

@@ -11,7 +11,7 @@
 #include "screens/components/qr_modal_widget.h"
 #include "theme/app_theme.h"
 #include "util/qr_code.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -264,8 +264,8 @@ void Tables::_build() {
     inputLayout->addWidget(inputTitle);
     _field = new QLineEdit;
     _field->setPlaceholderText(QStringLiteral("شماره میز جدید را وارد کنید..."));
-    _field->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _field));
+    // A table number: a few digits, never a 21-digit paste.
+    NumberEntry::attach(_field, numberentry::wholeUpTo(9999, 1));
     connect(_field, &QLineEdit::textChanged, this, [this](const QString& text) { _typed(text); });
     inputLayout->addWidget(_field);
     _chipsLabel = new QLabel(QStringLiteral("میزهای ثبت شده (برای مشاهده بارکد انتخاب کنید):"));

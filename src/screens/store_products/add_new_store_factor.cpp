@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/number_entry.h"
 #include "components/show_message.h"
 #include "components/suggestion_list.h"
 #include "db/db.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QCalendar>
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
@@ -380,7 +380,7 @@ QWidget* AddNewStoreFactor::_buildProductCard(int index) {
     w.quantity->setObjectName(QStringLiteral("quantityBox"));
     w.quantity->setFixedWidth(70);
     w.quantity->setAlignment(Qt::AlignCenter);
-    w.quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberEntry::attach(w.quantity, numberentry::weight());
     auto* plus = iconButton(QStringLiteral("add"), QStringLiteral("افزودن"), card);
     auto* separator = new QFrame(card);
     separator->setFixedWidth(1);
@@ -425,20 +425,11 @@ QWidget* AddNewStoreFactor::_buildProductCard(int index) {
         const int i = _lineOfCard(sender());
         if (i < 0)
             return;
-        // Persian and Arabic-Indic digits are written as ASCII digits, one for one.
-        if (auto* field = qobject_cast<QLineEdit*>(sender())) {
-            if (const QString ascii = asciiDigits(text); ascii != text) {
-                const int caret = field->cursorPosition();
-                field->setText(ascii);
-                field->setCursorPosition(caret);
-            }
-        }
-        // A text that does not read as a number leaves the count as it was.
+        // The field takes only a bounded quantity; empty or unfinished leaves the count as it
+        // was until it reads, and the submit refuses such a field.
         if (const auto count = purchase::readQuantity(text)) {
             _lines[i].count = *count;
             _updateFactor();
-        } else if (purchase::isBeyondQuantityBound(text)) {
-            showError(this, amountbounds::quantityBeyondMessage(), 3);
         }
     });
     connect(w.buy, &QLineEdit::textChanged, this, [this] {
@@ -693,6 +684,15 @@ void AddNewStoreFactor::submitFactor() {
     // Busy from here: a second press while the supplier is looked up sends nothing.
     _sending = true;
     _submit->setEnabled(false);
+    // Every count must read as one: the line would otherwise go with a count the field no longer
+    // shows.
+    for (const LineWidgets& w : _lineWidgets) {
+        if (w.quantity && !NumberEntry::require(w.quantity)) {
+            _sending = false;
+            _submit->setEnabled(true);
+            return;
+        }
+    }
     purchase::EntryForm form;
     form.factorCode = _factorCode->text();
     form.hasCheck = _checkSwitch->isChecked();

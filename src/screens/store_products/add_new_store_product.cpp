@@ -1,4 +1,6 @@
 #include "screens/store_products/add_new_store_product.h"
+
+#include "components/number_entry.h"
 #include "platform/clock.h"
 #include "screens/store_products/product_form_kit.h"
 
@@ -525,7 +527,7 @@ QWidget* AddStoreProduct::_buildPricingCard() {
             [this](const QString&) { _onPriceEdited(_price->text()); });
     _discount = new QLineEdit(box);
     _discount->setObjectName(QStringLiteral("discountField"));
-    _discount->setLayoutDirection(Qt::LeftToRight);
+    NumberEntry::attach(_discount, numberentry::percent());
     connect(_discount, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString kept = addproduct::filterDiscount(text);
         if (kept != text) {

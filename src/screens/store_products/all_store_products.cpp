@@ -21,6 +21,11 @@
 #include "theme/material_icon.h"
 #include "db/product_store.h"
 #include "providers/notifier_store_products.h"
+#include "util/amount_bounds.h"
+#include "util/digits.h"
+#include "util/money.h"
+#include "util/money_text.h"
+#include "util/number_entry_rule.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -655,14 +660,37 @@ void AllStoreProducts::submitPrice(const QString& increaseType, const QString& t
             showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
             return;
         }
-        bool ok = false;
-        double value = QString(text).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
-        if (!ok) {
-            value = 0;
+        const numberentry::Reading reading =
+            numberentry::read(text, BulkPriceSheet::ruleOf(increaseType));
+        if (reading.verdict == numberentry::Verdict::Beyond) {
+            showError(this,
+                      numberentry::refusal(reading.verdict, BulkPriceSheet::ruleOf(increaseType)),
+                      3);
+            return;
         }
-        if (value <= 0) {
+        if (reading.verdict != numberentry::Verdict::Valid || reading.value <= 0) {
             showError(this, QStringLiteral("مقدار معتبر وارد کنید"), 3);
             return;
+        }
+        const double value = reading.value;
+        // Every raised price must still be an amount a shop stores: one that would not fit stops
+        // the change before anything is sent (the server would store whatever it worked out).
+        const bool percentage = increaseType != QLatin1String("amount");
+        for (const qint64 id : _bulk.selected()) {
+            const int row = _model->rowOf(id);
+            const std::optional<StoreProducts> stored =
+                row >= 0 ? std::optional<StoreProducts>(_model->product(row))
+                         : ProductStore(DB::instance()).getProductById(id);
+            if (stored && !money::raisedPrice(stored->price, percentage, value)) {
+                showError(this,
+                          QStringLiteral("قیمت «%1» با این افزایش از %2 تومان بیشتر "
+                                         "می‌شود؛ "
+                                         "افزایشی انجام نشد")
+                              .arg(stored->name,
+                                   persianDigits(moneytext::groupDigits(amountbounds::kMaxToman))),
+                          4);
+                return;
+            }
         }
         const QString message = BulkActions::priceMessage(_bulk.selected(), increaseType, value);
         _bulk.markSent(BulkActions::Kind::Price);

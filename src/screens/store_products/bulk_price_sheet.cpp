@@ -2,7 +2,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
-#include "components/thousands_separator_input_formatter.h"
+#include "components/number_entry.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -48,18 +48,11 @@ BulkPriceSheet::BulkPriceSheet(int selectedCount, QWidget* parent) : QWidget(par
     auto* fieldRow = new QHBoxLayout();
     _icon = new QLabel(this);
     _amount = new QLineEdit(this);
-    _amount->setInputMethodHints(Qt::ImhDigitsOnly);
+    NumberEntry::attach(_amount, numberentry::priceChangePercent());
     _amount->setMinimumHeight(42);
     fieldRow->addWidget(_icon);
     fieldRow->addWidget(_amount, 1);
     layout->addLayout(fieldRow);
-    connect(_amount, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString filtered = filterAmount(text, _type == QLatin1String("amount"));
-        if (filtered != text) {
-            _amount->setText(filtered);
-        }
-    });
-
     layout->addStretch(1);
     _submit = new QPushButton(QStringLiteral("ثبت افزایش قیمت"), this);
     _submit->setMinimumHeight(46);
@@ -70,24 +63,23 @@ BulkPriceSheet::BulkPriceSheet(int selectedCount, QWidget* parent) : QWidget(par
     AppTheme::whenApplied(this, [this](const ThemeColors&) { _restyle(); });
 }
 
-QString BulkPriceSheet::filterAmount(const QString& text, bool grouped) {
-    QString digits;
-    for (const QChar ch : text) {
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
-            digits.append(ch);
-        }
-    }
-    if (!grouped || digits.isEmpty()) {
-        return digits;
-    }
-    bool ok = false;
-    const qint64 number = digits.toLongLong(&ok);
-    return ok ? ThousandsSeparatorInputFormatter::formatNumber(number) : digits;
+numberentry::Rule BulkPriceSheet::ruleOf(const QString& increaseType) {
+    return increaseType == QLatin1String("amount") ? numberentry::toman()
+                                                   : numberentry::priceChangePercent();
 }
 
 void BulkPriceSheet::setIncreaseType(const QString& type) {
     _type =
         type == QLatin1String("amount") ? QStringLiteral("amount") : QStringLiteral("percentage");
+    // A figure that reads under the new kind is shown in its form; any other stays to be
+    // refused on submit.
+    const numberentry::Reading before =
+        numberentry::read(_amount->text(), NumberEntry::of(_amount)->rule());
+    NumberEntry::attach(_amount, ruleOf(_type));
+    if (before.verdict == numberentry::Verdict::Valid &&
+        numberentry::read(before.bare, ruleOf(_type)).verdict == numberentry::Verdict::Valid) {
+        _amount->setText(NumberEntry::textFor(before.value, ruleOf(_type)));
+    }
     _restyle();
 }
 
@@ -109,6 +101,9 @@ void BulkPriceSheet::_restyle() {
 void BulkPriceSheet::_submitPressed() {
     if (_amount->text().trimmed().isEmpty()) {
         showError(this, QStringLiteral("لطفا مقدار افزایش را وارد کنید"), 3);
+        return;
+    }
+    if (!NumberEntry::require(_amount)) {
         return;
     }
     CustomModalBottomSheet::closeEnclosing(this,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/number_entry_rule.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -7,8 +9,8 @@ class QLineEdit;
 class QPushButton;
 class QLabel;
 
-// The bulk price sheet: the kind of increase, its amount, and the submit button. It checks only
-// that an amount was typed; the page reads and checks the amount once the sheet has closed.
+// The bulk price sheet: the kind of increase, its amount (a number entry under the kind's rule),
+// and the submit button. The page checks that every raised price fits once the sheet has closed.
 class BulkPriceSheet : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +23,8 @@ public:
     void setIncreaseType(const QString& type);
     QLineEdit* amountField() const { return _amount; }
     QPushButton* submitButton() const { return _submit; }
-    // Only ASCII digits are kept; with "amount" they are grouped in threes with ",".
-    static QString filterAmount(const QString& text, bool grouped);
+    // The field's rule for a kind: a toman amount for "amount", a price-change percent otherwise.
+    static numberentry::Rule ruleOf(const QString& increaseType);
 
 private:
     void _restyle();

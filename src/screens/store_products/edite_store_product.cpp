@@ -1,5 +1,7 @@
 #include "screens/store_products/edite_store_product.h"
 
+#include "components/number_entry.h"
+
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/image_widget.h"
@@ -328,7 +330,9 @@ QWidget* EditeStoreProduct::_buildFields() {
 
     _discount = new QLineEdit(box);
     _discount->setObjectName(QStringLiteral("discountField"));
-    _discount->setLayoutDirection(Qt::LeftToRight);
+    numberentry::Rule wholePercent = numberentry::percent();
+    wholePercent.decimals = 0;  // a stored product's discount is a whole percent
+    NumberEntry::attach(_discount, wholePercent);
     _discount->setPlaceholderText(QStringLiteral("میزان درصد تخفیف محصول را وارد کنید"));
     column->addWidget(productform::cleanField(_discount, QStringLiteral("percent"),
                                               QStringLiteral("تخفیف (درصد)")));

@@ -1,5 +1,7 @@
 #include "screens/store_products/product_form_kit.h"
 
+#include "components/number_entry.h"
+
 #include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "components/thousands_separator_input_formatter.h"
@@ -70,30 +72,12 @@ bool windowIsOnline(QWidget* context) {
 }
 
 void keepDigitsInput(QLineEdit* field) {
-    field->setLayoutDirection(Qt::LeftToRight);
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-        const QString digits = addproduct::asciiDigitsOnly(text);
-        if (digits != text) {
-            field->setText(digits);
-        }
-    });
+    // A barcode: digits only, as long as the longest code a scanner reads.
+    NumberEntry::attach(field, numberentry::code(kMostBarcodeDigits));
 }
 
 void keepMoneyInput(QLineEdit* field) {
-    field->setLayoutDirection(Qt::LeftToRight);
-    field->setProperty(kPreviousText, field->text());
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-        const QString kept =
-            addproduct::filterMoney(text, field->property(kPreviousText).toString());
-        if (ThousandsSeparatorInputFormatter::isBeyondBound(asciiDigits(text))) {
-            showError(field, amountbounds::tomanBeyondMessage(), 3);
-        }
-        if (kept != text) {
-            field->setText(kept);
-        }
-        field->setCursorPosition(int(kept.size()));
-        field->setProperty(kPreviousText, kept);
-    });
+    NumberEntry::attach(field, numberentry::toman());
 }
 
 void setMoneyText(QLineEdit* field, const QString& text) {
@@ -288,7 +272,8 @@ StockSheetFrame stockSheetFrame(QWidget* sheet, const QString& title, const QStr
     frame.amount = new QLineEdit(frame.box);
     frame.amount->setObjectName(QStringLiteral("amountField"));
     frame.amount->setPlaceholderText(amountHint);
-    keepDigitsInput(frame.amount);
+    // A count of pieces added or taken: bounded, refused beside the field when it does not read.
+    NumberEntry::attach(frame.amount, numberentry::count());
     frame.fields->addWidget(cleanField(frame.amount, amountIcon, amountCaption));
     frame.column->addWidget(frame.box);
     return frame;

@@ -38,8 +38,9 @@ SuggestionList* categorySuggestions(QLineEdit* field, std::function<QVariantList
                                     QStringList* filtered, QStringList* shown);
 // The online flag of the connection state of `context`'s window at this moment.
 bool windowIsOnline(QWidget* context);
-// Input rules kept on every edit: ASCII digits only; or money, digits grouped in threes by ","
-// (the caret at the end, an over-long number keeping the previous text). Left to right.
+// The number entries of the forms: a barcode (digits only, kMostBarcodeDigits at most); or money,
+// digits grouped in threes by "," within the largest amount.
+inline constexpr int kMostBarcodeDigits = 32;
 void keepDigitsInput(QLineEdit* field);
 void keepMoneyInput(QLineEdit* field);
 // Sets a money field's text (grouped) as if typed.

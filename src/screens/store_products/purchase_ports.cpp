@@ -13,7 +13,7 @@
 #include "screens/store_products/add_new_store_product.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -164,10 +164,7 @@ QLabel* sectionTitle(const QString& text, QWidget* parent) {
 QLineEdit* moneyField(const QString& hint, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(hint);
-    field->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
-    field->setInputMethodHints(Qt::ImhDigitsOnly);
-    ThousandsSeparatorInputFormatter::attach(field);
+    NumberEntry::attach(field, numberentry::toman());
     return field;
 }
 

@@ -1,5 +1,7 @@
 #include "screens/store_provider/edit_check.h"
 
+#include "components/number_entry.h"
+
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/suggestion_list.h"
@@ -366,21 +368,14 @@ void EditCheck::_appendCard(int i) {
         row->addWidget(new QLabel(QStringLiteral("مقدار (کیلو):"), card));
         w.quantity = new QLineEdit(card);
         w.quantity->setPlaceholderText(QStringLiteral("0"));
-        w.quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        // Kilos to the gram, bounded; letters, signs and 20-digit pastes are refused as typed.
+        NumberEntry::attach(w.quantity, numberentry::weight());
         w.quantity->setText(line.count != 0.0 ? realForm(line.count) : QString());
         w.quantity->setProperty("lineCard", QVariant::fromValue<QObject*>(card));
         connect(w.quantity, &QLineEdit::textEdited, this, [this](const QString& text) {
             const int li = _lineOfCard(sender());
             if (li < 0)
                 return;
-            // Persian and Arabic-Indic digits are written as ASCII digits, one for one.
-            if (auto* field = qobject_cast<QLineEdit*>(sender())) {
-                if (const QString ascii = asciiDigits(text); ascii != text) {
-                    const int caret = field->cursorPosition();
-                    field->setText(ascii);
-                    field->setCursorPosition(caret);
-                }
-            }
             if (const auto count = purchase::readQuantity(text))
                 _lines[li].count = *count;
         });
@@ -605,6 +600,12 @@ void EditCheck::submit() {
     // The right is asked again at the submit: it may have been turned off since the sheet opened.
     if (_sending || !accessgate::allow(this, GatedAction::PurchaseEditSubmit))
         return;
+    // A weight that does not read stops the edit at its field: the line would otherwise go
+    // with a count the field no longer shows.
+    for (const LineWidgets& w : _lineWidgets) {
+        if (w.quantity && !NumberEntry::require(w.quantity))
+            return;
+    }
     _sending = true;  // busy before the supplier look-up: a second press sends nothing
     _submit->setEnabled(false);
     purchase::EditForm form;

@@ -5,7 +5,7 @@
 #include "db/db.h"
 #include "screens/store_users/customer_parts.h"
 #include "util/ordered_json.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 #include "db/customer_store.h"
 
 #include <QDebug>
@@ -31,9 +31,7 @@ AddNewUser::AddNewUser(const InvoiceScreenServices& services, QWidget* parent)
         QStringLiteral("شماره تلفن مشتری را وارد کنید (مثال: 09123456789)"),
         QStringLiteral("smartphone"));
     _phone->setObjectName(QStringLiteral("newUserPhone"));
-    // ASCII digits only: any other character, Persian digits included, never reaches the field.
-    _phone->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _phone));
+    NumberEntry::attach(_phone, numberentry::phone());
     _name = customerparts::captioned(
         fields, new QLineEdit(card), QStringLiteral("نام و نام خانوادگی مشتری"),
         QStringLiteral("نام مشتری را وارد کنید"), QStringLiteral("person"));

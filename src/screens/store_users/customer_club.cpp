@@ -17,7 +17,7 @@
 #include "util/ordered_json.h"
 #include "util/digits.h"
 #include "util/worker_result.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 #include "db/account_store.h"
 #include "db/customer_store.h"
 
@@ -50,8 +50,7 @@ QString rankColour(int rank) {
 
 QLineEdit* digitsField(QWidget* parent) {
     auto* field = new QLineEdit(parent);
-    field->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9,]*")), field));
+    NumberEntry::attach(field, numberentry::toman());
     return field;
 }
 
@@ -126,14 +125,12 @@ CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* paren
                                           QStringLiteral("حداقل مبلغ هر فاکتور (تومان)"), QString(),
                                           QStringLiteral("payments"));
     _minAmount->setObjectName(QStringLiteral("clubMinAmount"));
-    ThousandsSeparatorInputFormatter::attach(_minAmount);
     _minAmount->setText(QStringLiteral("500,000"));
     _winnerCount = customerparts::captioned(settings, new QLineEdit(settingsCard),
                                             QStringLiteral("تعداد برندگان"), QString(),
                                             QStringLiteral("emoji_events"));
     _winnerCount->setObjectName(QStringLiteral("clubWinnerCount"));
-    _winnerCount->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _winnerCount));
+    NumberEntry::attach(_winnerCount, numberentry::wholeUpTo(1000, 1));
     _winnerCount->setText(QStringLiteral("3"));
     _start = new CustomerActionButton(QStringLiteral("casino"),
                                       QStringLiteral("شروع فرآیند قرعه‌کشی"),
@@ -318,7 +315,6 @@ void CustomerClub::_showWinners() {
             inside, digitsField(card), QStringLiteral("مبلغ جایزه / کد تخفیف (تومان)"), QString(),
             QStringLiteral("redeem"));
         winner.controller->setObjectName(QStringLiteral("clubPrize"));
-        ThousandsSeparatorInputFormatter::attach(winner.controller);
         winner.controller->setText(previous);
         _cards->addWidget(card);
     }

@@ -1,5 +1,7 @@
 #include "screens/store_users/select_product.h"
 
+#include "components/number_entry.h"
+
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "components/suggestion_list.h"
@@ -58,7 +60,7 @@ SelectProduct::SelectProduct(std::function<QList<StoreProducts>()> products, QWi
     column->addWidget(new QLabel(QStringLiteral("تعداد مشتری‌ها"), this));
     _count = new QLineEdit(QStringLiteral("100"), this);
     _count->setObjectName(QStringLiteral("productCustomerCount"));
-    _count->setInputMethodHints(Qt::ImhDigitsOnly);
+    NumberEntry::attach(_count, numberentry::wholeUpTo(100'000, 1));
     _count->setMinimumHeight(44);
     column->addWidget(_count);
     auto* note = new QLabel(

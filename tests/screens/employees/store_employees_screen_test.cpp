@@ -283,6 +283,37 @@ private slots:
         QCOMPARE(other.amountFields().at(0)->text(), QStringLiteral("12,500,000"));
         QCOMPARE(other.amountFields().at(6)->text(), QStringLiteral("20,000,000"));
         QVERIFY(other.netLabel()->text().contains(QStringLiteral("\u2066-7,500,000\u2069 ریال")));
+        // Such a slip is refused, never stored as a negative salary paid; garbage and 20-digit
+        // pastes never reach an amount field.
+        const QJsonObject before = lastSent();
+        other.setPaid(true);
+        other.saveButton()->click();
+        QCOMPARE(lastSent(), before);
+        QLineEdit* bonus = other.amountFields().at(2);
+        QTest::keyClicks(bonus, QStringLiteral("abc"));
+        bonus->insert(QStringLiteral("99999999999999999999"));
+        QCOMPARE(bonus->text(), QString());
+    }
+
+    // The employee form's phone and national code are codes of digits of their length.
+    void employeeCodesAreBounded() {
+        EmployeeForm form(std::nullopt);
+        const auto field = [&form](const QString& label) -> QLineEdit* {
+            for (QLineEdit* f : form.findChildren<QLineEdit*>()) {
+                if (f->placeholderText() == label) {
+                    return f;
+                }
+            }
+            return nullptr;
+        };
+        QLineEdit* phone = field(QStringLiteral("شماره تماس"));
+        QVERIFY(phone);
+        QTest::keyClicks(phone, QStringLiteral("۰۹۱۲abc۳۴۵۶۷۸۹۹۹۹"));
+        QCOMPARE(phone->text(), QStringLiteral("09123456789"));
+        QLineEdit* code = field(QStringLiteral("کد ملی"));
+        QVERIFY(code);
+        code->insert(QStringLiteral("0012345678901"));
+        QCOMPARE(code->text(), QString());
     }
 };
 

@@ -611,14 +611,11 @@ void RawMaterialScreensTest::productionFiguresAndRefusals() {
         QVERIFY(_sent.isEmpty());
     };
     expect(kNoCount);
-    typeText(sheet->countField(), QStringLiteral("-2"));
-    QCOMPARE(sheet->count(), -2.0);
-    QCOMPARE(sheet->productionCost(), qint64(-3333 - 500));
-    QCOMPARE(sheet->saleProfit(), qint64(0));
+    // A sign is refused as typed: no negative count can raise the raw stock.
+    typeText(sheet->countField(), QStringLiteral("-"));
+    QCOMPARE(sheet->countField()->text(), QString());
     typeText(sheet->priceField(), QStringLiteral("5000"));
-    expect(kNoCount);  // a negative count would raise the raw stock
-    sheet->countField()->setText(QStringLiteral("-"));
-    QCOMPARE(sheet->count(), -2.0);  // a lone minus leaves the figures
+    expect(kNoCount);
     sheet->countField()->setText(QStringLiteral("2"));
     QCOMPARE(sheet->productionCost(), qint64(3333 + 500));
     QCOMPARE(sheet->saleProfit(), qint64(10000 - 3833));

@@ -340,9 +340,9 @@ private slots:
         type(QStringLiteral("۳"));
         QCOMPARE(screen.lines().first().count, 3.0);
         QCOMPARE(box->text(), QStringLiteral("3"));  // the field holds the ASCII digit
-        type(QStringLiteral("۳x"));                  // does not read: the count stays
+        QTest::keyClicks(box, QStringLiteral("x"));  // refused as typed: the count stays
         QCOMPARE(screen.lines().first().count, 3.0);
-        QCOMPARE(box->text(), QStringLiteral("3x"));
+        QCOMPARE(box->text(), QStringLiteral("3"));
         QTest::keyClicks(screen.salePriceBox(0), QStringLiteral("1000"));
         QTest::keyClicks(screen.buyPriceBox(0), QStringLiteral("12a34"));  // digits only
         QCOMPARE(screen.lines().first().salePrice, qint64(1000));
@@ -372,6 +372,32 @@ private slots:
         QTRY_COMPARE(rec.errors().size(), 2);
         QCOMPARE(rec.errors().last(), QStringLiteral("خطا در دسترسی به دوربین"));
         setCameraScanner(nullptr);
+    }
+
+    // A count that does not read (letters, a 20-digit paste, nothing) never goes out with the
+    // count there was: the field refuses it and the submit stops at it, nothing sent.
+    void quantityThatDoesNotReadIsRefused() {
+        PurchaseRecorder rec;
+        AddNewStoreFactor screen(QStringLiteral("Ali"), 5, rec.ports());
+        screen.addProductToFactor(purchaseProduct(1, "Cake", "111"));
+        screen.buyPriceBox(0)->setText("800");
+        screen.salePriceBox(0)->setText("1,000");
+        screen.factorCodeField()->setText("F-7");
+        QLineEdit* box = screen.quantityBox(0);
+        box->selectAll();
+        box->insert(QStringLiteral("99999999999999999999"));
+        QCOMPARE(box->text(), QStringLiteral("1"));
+        QCOMPARE(screen.lines().first().count, 1.0);
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("abc"));
+        QCOMPARE(box->text(), QString());
+        screen.submitFactor();
+        QVERIFY(rec.sent.isEmpty());
+        QVERIFY(!screen.sending());
+        QTest::keyClicks(box, QStringLiteral("۲"));
+        QCOMPARE(screen.lines().first().count, 2.0);
+        screen.submitFactor();
+        QCOMPARE(rec.sent.size(), 1);
     }
 
     void sendsOnceAndWaitsForItsOwn() {

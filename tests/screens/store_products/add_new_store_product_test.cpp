@@ -169,8 +169,8 @@ private slots:
     void messageBytes();
     void previewOfTheDiscountedPrice_data();
     void previewOfTheDiscountedPrice();
-    void numberFieldsKeepTheirCharacters_data();
-    void numberFieldsKeepTheirCharacters();
+    void numberFieldsTakeOnlyWhatReads_data();
+    void numberFieldsTakeOnlyWhatReads();
     void galleryOffersOnlyDecodablePictures();
     void pictureInTheMessage_data();
     void pictureInTheMessage();
@@ -404,7 +404,7 @@ void AddNewStoreProductTest::previewOfTheDiscountedPrice() {
     QVERIFY(!second->previewLabel()->isVisible());
 }
 
-void AddNewStoreProductTest::numberFieldsKeepTheirCharacters_data() {
+void AddNewStoreProductTest::numberFieldsTakeOnlyWhatReads_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("pasted");
@@ -412,31 +412,40 @@ void AddNewStoreProductTest::numberFieldsKeepTheirCharacters_data() {
 
     QTest::newRow("price takes Persian digits as ASCII, drops letters")
         << "price" << QStringLiteral("12۳a4") << QString() << "1,234";
-    QTest::newRow("price paste keeps its digits, Persian ones as ASCII")
-        << "price" << QString() << QStringLiteral("۱۲abc34 5") << "12,345";
+    QTest::newRow("price paste with letters refused whole")
+        << "price" << QString() << QStringLiteral("۱۲abc34 5") << "";
+    QTest::newRow("price paste of Persian digits and blanks")
+        << "price" << QString() << QStringLiteral("۱۲34 5") << "12,345";
+    QTest::newRow("price paste of 20 nines refused")
+        << "price" << QString() << QStringLiteral("99999999999999999999") << "";
     QTest::newRow("price grouped") << "price"
                                    << "1234567" << QString() << "1,234,567";
     QTest::newRow("cost price paste")
-        << "productionPrice" << QString() << QStringLiteral("٣٤tea12") << "3,412";
+        << "productionPrice" << QString() << QStringLiteral("٣٤ 12") << "3,412";
     QTest::newRow("serial digits only, Persian ones as ASCII")
         << "serial" << QStringLiteral("62۶0a1") << QString() << "62601";
-    QTest::newRow("serial paste") << "serial" << QString() << QStringLiteral("62-60 ۱۲")
-                                  << "626012";
+    QTest::newRow("serial paste") << "serial" << QString() << QStringLiteral("6260 ۱۲") << "626012";
+    QTest::newRow("serial paste with a sign refused")
+        << "serial" << QString() << QStringLiteral("62-60") << "";
     QTest::newRow("discount two decimals") << "off"
                                            << "12.34" << QString() << "12.34";
-    QTest::newRow("discount third decimal empties it") << "off"
-                                                       << "12.345" << QString() << "";
+    QTest::newRow("discount third decimal refused") << "off"
+                                                    << "12.345" << QString() << "12.34";
+    QTest::newRow("discount above 100 refused") << "off"
+                                                << "150" << QString() << "15";
     QTest::newRow("discount Persian digit taken as ASCII")
         << "off" << QStringLiteral("1۲") << QString() << "12";
     QTest::newRow("discount Arabic-Indic digits taken as ASCII")
         << "off" << QStringLiteral("١٢.٥") << QString() << "12.5";
-    QTest::newRow("stock keeps its readable start") << "count"
-                                                    << "-2.5x" << QString() << "-2.5";
-    QTest::newRow("stock paste of a Persian digit and letters")
-        << "count" << QString() << QStringLiteral("۳kg") << "3";
+    QTest::newRow("stock refuses a sign and letters") << "count"
+                                                      << "-2.5x" << QString() << "2.5";
+    QTest::newRow("stock paste of a Persian digit and letters refused")
+        << "count" << QString() << QStringLiteral("۳kg") << "";
+    QTest::newRow("stock paste of a Persian digit")
+        << "count" << QString() << QStringLiteral("۳") << "3";
 }
 
-void AddNewStoreProductTest::numberFieldsKeepTheirCharacters() {
+void AddNewStoreProductTest::numberFieldsTakeOnlyWhatReads() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QString, pasted);

@@ -272,6 +272,9 @@ private slots:
                               << QStringLiteral("مقدار معتبر وارد کنید");
         QTest::newRow("zero grouped")
             << QStringLiteral("0,000") << true << QStringLiteral("مقدار معتبر وارد کنید");
+        QTest::newRow("10^20 percent")
+            << QStringLiteral("100000000000000000000") << true
+            << QStringLiteral("مقدار نمی‌تواند بیشتر از ۱,۰۰۰ باشد");
         QTest::newRow("offline") << QStringLiteral("10") << false
                                  << QStringLiteral("ارتباط با سرور برقرار نیست");
     }
@@ -290,13 +293,24 @@ private slots:
         QCOMPARE(page.bulk().selected(), QList<qint64>{120});
     }
 
-    // The sheet's field: only ASCII digits; grouped for a fixed amount; kept across a switch.
+    // The sheet's field: a number entry (letters refused, Persian digits read, a percent bounded);
+    // grouped for a fixed amount; kept across a switch.
     void priceSheetField() {
-        QCOMPARE(BulkPriceSheet::filterAmount(QStringLiteral("12a5۰0,0"), true),
-                 QStringLiteral("12,500"));
-        QCOMPARE(BulkPriceSheet::filterAmount(QStringLiteral("12,500"), false),
-                 QStringLiteral("12500"));
-        QCOMPARE(BulkPriceSheet::filterAmount(QStringLiteral("x"), true), QString());
+        {
+            BulkPriceSheet sheet(1);
+            QTest::keyClicks(sheet.amountField(), QStringLiteral("1a۲"));
+            QCOMPARE(sheet.amountField()->text(), QStringLiteral("12"));
+            sheet.amountField()->selectAll();
+            sheet.amountField()->insert(QStringLiteral("100000000000000000000"));
+            QCOMPARE(sheet.amountField()->text(), QStringLiteral("12"));
+            sheet.setIncreaseType(QStringLiteral("amount"));
+            sheet.amountField()->selectAll();
+            sheet.amountField()->insert(QStringLiteral("12a5۰0,0"));
+            QCOMPARE(sheet.amountField()->text(), QStringLiteral("12"));
+            sheet.amountField()->selectAll();
+            sheet.amountField()->insert(QStringLiteral("12۵00"));
+            QCOMPARE(sheet.amountField()->text(), QStringLiteral("12,500"));
+        }
         Recorder r;
         QWidget window;
         window.resize(900, 700);

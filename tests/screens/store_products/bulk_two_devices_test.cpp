@@ -80,12 +80,23 @@ private slots:
         QVERIFY(!page.bulk().selectionMode());
         const qint64 raised = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
 
+        // 10^20 % is refused here before anything goes out: no broadcast, no price changes on
+        // either device (the last check below reads both files).
+        const auto storedBefore = devices.server().storedBroadcasts(TwoDevices::kStore).size();
+        page.longPressCard(page.model().rowOf(4));
+        page.submitPrice(QStringLiteral("percentage"), QStringLiteral("100000000000000000000"));
+        QCOMPARE(errors().size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(devices.server().storedBroadcasts(TwoDevices::kStore).size(), storedBefore);
+        QVERIFY(!page.bulk().isBusy());
+        page.pressCancelSelection();
+
         // The refusal control: the next delete comes back with "e" and changes nothing.
         devices.server().setBulkRefused(QStringLiteral("deleteMultipleStoreProducts"), true);
         page.longPressCard(page.model().rowOf(3));
         page.pressDelete();
-        QTRY_COMPARE(errors().size(), 1);
-        QVERIFY(errors().first().startsWith(QStringLiteral("خطا در حذف محصولات: ")));
+        QTRY_COMPARE(errors().size(), 2);
+        QVERIFY(errors().last().startsWith(QStringLiteral("خطا در حذف محصولات: ")));
         QCOMPARE(page.bulk().selected(), QList<qint64>{3});
         devices.server().setBulkRefused(QStringLiteral("deleteMultipleStoreProducts"), false);
 

@@ -234,6 +234,28 @@ private slots:
         QCOMPARE(rec.sent.size(), 1);
         QVERIFY(rec.sent.first().contains("\"count\":0.5"));
     }
+
+    // Letters, a sign and a 20-digit paste never reach a kilo line; an emptied line is refused
+    // at the submit, nothing sent.
+    void kiloLineRefusesWhatDoesNotRead() {
+        QVERIFY(ProductStore(DB::instance())
+                    .insertProduct(purchaseProduct(4, "rice", "", 10, QStringLiteral("کیلو"))));
+        StoreCheck r = record(0);
+        r.allLogs = "[{\"productId\":4,\"count\":2.0,\"salePrice\":10,\"productionPrice\":8}]";
+        PurchaseRecorder rec;
+        EditCheck sheet(r, rec.ports());
+        QLineEdit* box = sheet.quantityBox(0);
+        QVERIFY(box);
+        QTest::keyClicks(box, QStringLiteral("abc-5"));
+        QCOMPARE(box->text(), QStringLiteral("2.05"));
+        box->selectAll();
+        box->insert(QStringLiteral("99999999999999999999"));
+        QCOMPARE(box->text(), QStringLiteral("2.05"));
+        QCOMPARE(sheet.lines().first().count, 2.05);
+        box->clear();
+        sheet.submit();
+        QVERIFY(rec.sent.isEmpty());
+    }
 };
 
 QTEST_MAIN(EditCheckTest)

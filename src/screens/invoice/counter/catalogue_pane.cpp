@@ -1,13 +1,13 @@
 #include "screens/invoice/counter/catalogue_pane.h"
 
+#include "components/number_entry.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDoubleValidator>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -283,7 +283,7 @@ QDialog* CataloguePane::_showAddCustomQuantityCatalogDialog(const StoreProducts&
                    dialog));
     auto* input = new QLineEdit(weighed ? QStringLiteral("1.0") : QStringLiteral("1"), dialog);
     input->setObjectName(QStringLiteral("customQuantityInput"));
-    input->setLayoutDirection(Qt::LeftToRight);
+    NumberEntry::attach(input, numberentry::quantity(weighed));
     input->selectAll();
     column->addWidget(input);
     auto* buttons = new QDialogButtonBox(dialog);
@@ -294,6 +294,10 @@ QDialog* CataloguePane::_showAddCustomQuantityCatalogDialog(const StoreProducts&
     column->addWidget(buttons);
     SearchedBarcodeState* state = &_state;
     auto accept = [dialog, input, state, product] {
+        // A quantity that does not read is refused beside the field; the dialog stays open.
+        if (!NumberEntry::require(input)) {
+            return;
+        }
         const double quantity = SearchedBarcodeState::customQuantityFromText(input->text());
         dialog->accept();
         state->_addProductWithCustomQty(product, quantity);

@@ -14,6 +14,7 @@
 #include "components/app_context_menu_region.h"
 #include "components/network_image_with_loader.h"
 #include "components/show_message.h"
+#include "components/number_entry.h"
 #include "screens/invoice/counter/line_edit_dialog.h"
 #include "services/searched_barcode_state.h"
 #include "theme/app_theme.h"
@@ -128,16 +129,11 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     connect(minus, &QToolButton::clicked, this, [this] { _state.decreaseQuantity(_row); });
     connect(plus, &QToolButton::clicked, this, [this] { _state.increaseQuantity(_row); });
     connect(remove, &QToolButton::clicked, this, [this] { _state.removeLine(_productId); });
-    connect(_quantity, &QLineEdit::textEdited, this, [this](const QString& text) {
-        // Persian and Arabic-Indic digits are written as ASCII digits, one for one.
-        const QString ascii = asciiDigits(text);
-        if (ascii != text) {
-            const int caret = _quantity->cursorPosition();
-            _quantity->setText(ascii);
-            _quantity->setCursorPosition(caret);
-        }
-        _state.quantityTextEdited(_row, ascii);
-    });
+    // The number entry writes Persian digits as ASCII and refuses letters, signs and figures
+    // beyond the largest quantity as they are typed; the rule follows the line's unit.
+    NumberEntry::attach(_quantity, numberentry::count());
+    connect(_quantity, &QLineEdit::textEdited, this,
+            [this](const QString& text) { _state.quantityTextEdited(_row, text); });
     connect(_quantity, &QLineEdit::editingFinished, this, [this] {
         _state.quantityEditFinished(_row);
         if (const StoreProducts* l = _line()) {
@@ -269,7 +265,9 @@ void InvoiceLineCard::refresh() {
     if (weighed) {
         _weight->setText(weightText(line->pSaleCount) + QStringLiteral("   واحد وزن: کیلو"));
     }
-    _quantity->setInputMethodHints(weighed ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
+    numberentry::Rule rule = numberentry::quantity(weighed);
+    rule.min = 0;  // a cleared field on its way to a new count stands; the cart reads it
+    NumberEntry::attach(_quantity, rule);
     if (!_quantity->hasFocus() && _quantity->text() != line->quantityText) {
         _quantity->setText(line->quantityText);
     }
@@ -298,7 +296,7 @@ void InvoiceLineCard::choose(const QString& value) {
         o.value = weighed ? jsonnum::realText(copy.pSaleCount)
                           : QString::number(qint64(std::trunc(copy.pSaleCount)));
         o.confirmText = QStringLiteral("تایید و اعمال");
-        o.decimal = weighed;
+        o.rule = numberentry::quantity(weighed);
         LineEditDialog::ask(context, o, [state, row](const QString& text) {
             state->applyQuantityDialogText(row, text);
         });
@@ -311,6 +309,8 @@ void InvoiceLineCard::choose(const QString& value) {
         o.value = QString::number(copy.off);
         o.confirmText = QStringLiteral("ثبت تخفیف");
         o.quickChoices = {0, 5, 10, 15, 20, 30, 50};
+        o.rule = numberentry::percent();
+        o.rule.decimals = 0;
         LineEditDialog::ask(
             context, o, [state, row](const QString& text) { state->applyDiscountText(row, text); });
     } else if (value == QLatin1String("edit_price")) {
@@ -322,6 +322,7 @@ void InvoiceLineCard::choose(const QString& value) {
         o.label = QStringLiteral("قیمت فروش (تومان)");
         o.value = QString::number(copy.price);
         o.confirmText = QStringLiteral("ثبت قیمت");
+        o.rule = numberentry::toman(false);
         LineEditDialog::ask(
             context, o, [state, row](const QString& text) { state->applyPriceText(row, text); });
     } else if (value == QLatin1String("copy_barcode")) {

@@ -1,5 +1,7 @@
 #include "screens/invoice/counter/invoice_panel.h"
 
+#include "components/number_entry.h"
+
 #include <QAction>
 
 #include <QCheckBox>
@@ -183,8 +185,7 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     offRow->addWidget(label(QStringLiteral("تخفیف فاکتور (تومان)"), content));
     _offField = new QLineEdit(content);
     _offField->setObjectName(QStringLiteral("offField"));
-    _offField->setLayoutDirection(Qt::LeftToRight);
-    _offField->setInputMethodHints(Qt::ImhDigitsOnly);
+    NumberEntry::attach(_offField, numberentry::toman(false));
     offRow->addWidget(_offField, 1);
     payBody->addLayout(offRow);
     _offWords = label(QString(), content, QStringLiteral("offWords"));
@@ -210,8 +211,7 @@ InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
     _cashField = new QLineEdit(_creditBox);
     _cashField->setObjectName(QStringLiteral("cashPaidField"));
     _cashField->setPlaceholderText(QStringLiteral("مبلغ پرداخت نقدی (تومان)"));
-    _cashField->setLayoutDirection(Qt::LeftToRight);
-    _cashField->setInputMethodHints(Qt::ImhDigitsOnly);
+    NumberEntry::attach(_cashField, numberentry::toman(false));
     creditLayout->addWidget(_cashField);
     _cashWords = label(QString(), _creditBox, QStringLiteral("cashWords"));
     _remainingWords = label(QString(), _creditBox, QStringLiteral("remainingWords"));

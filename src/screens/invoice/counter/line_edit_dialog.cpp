@@ -1,6 +1,5 @@
 #include "screens/invoice/counter/line_edit_dialog.h"
 
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "components/number_entry.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -46,11 +46,7 @@ LineEditDialog::LineEditDialog(const Options& options, QWidget* parent) : QDialo
     _input->setAlignment(Qt::AlignCenter);
     _input->setText(options.value);
     _input->selectAll();
-    if (options.decimal) {
-        _input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    } else {
-        _input->setInputMethodHints(Qt::ImhDigitsOnly);
-    }
+    NumberEntry::attach(_input, options.rule);
 
     if (!options.quickChoices.isEmpty()) {
         auto* quick = new QHBoxLayout;
@@ -89,8 +85,14 @@ LineEditDialog::LineEditDialog(const Options& options, QWidget* parent) : QDialo
     layout->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    connect(_input, &QLineEdit::returnPressed, this, &QDialog::accept);
+    // An entry that does not read under the rule is refused beside the field; the dialog stays.
+    const auto acceptIfRead = [this] {
+        if (NumberEntry::require(_input)) {
+            accept();
+        }
+    };
+    connect(confirm, &QPushButton::clicked, this, acceptIfRead);
+    connect(_input, &QLineEdit::returnPressed, this, acceptIfRead);
     _input->setFocus();
 }
 

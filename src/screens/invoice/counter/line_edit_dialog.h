@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/number_entry_rule.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -19,7 +21,8 @@ public:
         QString value;
         QString suffix;
         QString confirmText;
-        bool decimal = false;
+        // What the input takes: a count by default, a weight, a percent or a price.
+        numberentry::Rule rule = numberentry::count();
         QList<int> quickChoices;  // shown as "n%"; a tap fills the input only
     };
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "components/decimal_field.h"
+#include "util/number_entry_rule.h"
 #include "util/json_number.h"
 #include "util/money.h"
 #include "util/ordered_json.h"
@@ -151,7 +151,8 @@ void EditInvoiceCart::setWeightText(int index, const QString& text) {
         return;
     }
     // The weight field is free: the stock left is not moved by it (the submit checks it).
-    const double weight = DecimalField::readDecimal(DecimalField::keepDecimalPrefix(text));
+    // Read like every typed quantity: Persian digits too ("۰.۷" is 0.7 kg).
+    const double weight = numberentry::readQuantity(text).value_or(0.0);
     StoreProducts& line = _cart.lines()[index];
     line.quantityText = text;
     line.pSaleCount = std::isfinite(weight) ? weight : 0.0;

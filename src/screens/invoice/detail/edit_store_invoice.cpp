@@ -29,7 +29,7 @@
 #include "util/amount_bounds.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 #include "db/product_store.h"
 #include "db/settings_store.h"
 
@@ -101,11 +101,10 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
     _linesBox->setSpacing(8);
     column->addLayout(_linesBox);
 
-    const auto digitsOnly = new DigitFieldValidator(QRegularExpression("[0-9]*"), this);
     column->addWidget(invoiceLabel(QStringLiteral("تخفیف فاکتور (تومان)"), body, 0, true));
     _offField = new QLineEdit(body);
     _offField->setObjectName(QStringLiteral("discountField"));
-    _offField->setValidator(digitsOnly);
+    NumberEntry::attach(_offField, numberentry::toman(false));
     column->addWidget(_offField);
     _offWords = new QLabel(body);
     _offWords->setObjectName(QStringLiteral("discountWords"));
@@ -127,7 +126,7 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
         _cashField = new QLineEdit(body);
         _cashField->setObjectName(QStringLiteral("cashField"));
         _cashField->setPlaceholderText(QStringLiteral("پرداخت نقدی (تومان)"));
-        _cashField->setValidator(digitsOnly);
+        NumberEntry::attach(_cashField, numberentry::toman(false));
         column->addWidget(_cashField);
         _cashWords = new QLabel(body);
         column->addWidget(_cashWords);

@@ -18,7 +18,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/digits.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 #include "db/customer_store.h"
 
 namespace {
@@ -78,10 +78,7 @@ PrintCustomerSheet::PrintCustomerSheet(PrintFactor* owner, std::function<void()>
     _phone = new QLineEdit(this);
     _phone->setObjectName(QStringLiteral("customerPhone"));
     _phone->setPlaceholderText(QStringLiteral("مثال: 09123456789"));
-    _phone->setInputMethodHints(Qt::ImhDigitsOnly);
-    _phone->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]{0,11}")), _phone));
-    _phone->setLayoutDirection(Qt::LeftToRight);
+    NumberEntry::attach(_phone, numberentry::phone());
     column->addWidget(_phone);
     connect(_name, &QLineEdit::returnPressed, _phone, qOverload<>(&QWidget::setFocus));
     column->addStretch(1);

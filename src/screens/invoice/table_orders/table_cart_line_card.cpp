@@ -14,7 +14,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 
 namespace {
 
@@ -120,11 +120,8 @@ TableCartLineCard::TableCartLineCard(const TableCart& cart, CartRules rules, int
     _quantity->setObjectName(QStringLiteral("lineQuantity"));
     _quantity->setFixedSize(65, 32);
     _quantity->setAlignment(Qt::AlignCenter);
-    // Digits only; a decimal point only where a weight is typed.
-    const bool weighed = TableCart::isWeighed(line);
-    _quantity->setValidator(new DigitFieldValidator(
-        QRegularExpression(weighed ? QStringLiteral("[0-9]*\\.?[0-9]*") : QStringLiteral("[0-9]*")),
-        _quantity));
+    // A count, or a weight in kilos to the gram; beyond the largest quantity is refused as typed.
+    NumberEntry::attach(_quantity, numberentry::quantity(TableCart::isWeighed(line)));
     auto* plus = iconButton(QStringLiteral("add_circle_outline"), QStringLiteral("linePlus"), this);
     auto* remove = iconButton(QStringLiteral("delete_outline"), QStringLiteral("lineDelete"), this);
     controls->addWidget(minus);

@@ -34,7 +34,7 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/ordered_json.h"
-#include "components/digit_field_validator.h"
+#include "components/number_entry.h"
 #include "components/thousands_separator_input_formatter.h"
 #include "services/cart.h"
 #include "db/customer_store.h"
@@ -680,8 +680,7 @@ void WaitingInvoicePayment::_build() {
     _offField = new QLineEdit(payment);
     _offField->setObjectName(QStringLiteral("offField"));
     _offField->setPlaceholderText(QStringLiteral("تخفیف فاکتور (تومان)"));
-    _offField->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _offField));
+    NumberEntry::attach(_offField, numberentry::toman(false));
     payment->layout()->addWidget(_offField);
     _offWords = label(QString(), payment, "offWords");
     payment->layout()->addWidget(_offWords);
@@ -701,8 +700,7 @@ void WaitingInvoicePayment::_build() {
     _cashField = new QLineEdit(_creditBox);
     _cashField->setObjectName(QStringLiteral("cashField"));
     _cashField->setPlaceholderText(QStringLiteral("مبلغ پرداخت نقدی (تومان)"));
-    _cashField->setValidator(
-        new DigitFieldValidator(QRegularExpression(QStringLiteral("[0-9]*")), _cashField));
+    NumberEntry::attach(_cashField, numberentry::toman(false));
     creditLayout->addWidget(_cashField);
     _cashWords = label(QString(), _creditBox, "cashWords");
     _remainWords = label(QString(), _creditBox, "remainWords");

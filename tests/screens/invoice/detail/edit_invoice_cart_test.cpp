@@ -74,6 +74,14 @@ private slots:
                                      << "";
         QTest::newRow("5.5 kg short") << "5.5"
                                       << "0" << shortage;
+        // Typed with Persian or Arabic-Indic digits the weight reads the same, never as 0 kg.
+        QTest::newRow("5 kg in Persian digits passes") << "۵"
+                                                       << "0"
+                                                       << "";
+        QTest::newRow("5.5 kg in Persian digits short") << "۵.۵"
+                                                        << "0" << shortage;
+        QTest::newRow("5.5 kg in Arabic-Indic digits short") << "٥٫٥"
+                                                             << "0" << shortage;
         QTest::newRow("0 kg") << "0"
                               << "0" << zero;
         QTest::newRow("negative weight") << "-1"

@@ -1,3 +1,4 @@
+#include "components/animated_glass_message.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -518,7 +519,10 @@ private slots:
         QTest::keyClicks(discount, QStringLiteral("12a-3"));
         QCOMPARE(discount->text(), QStringLiteral("0123"));
         auto* weight = edit.findChild<QLineEdit*>(QStringLiteral("weightField"));
-        QTest::keyClicks(weight, QStringLiteral("-"));
+        QTest::keyClicks(weight, QStringLiteral("-"));  // a sign is refused as typed
+        QVERIFY(!weight->text().contains(QLatin1Char('-')));
+        weight->clear();
+        QTest::keyClicks(weight, QStringLiteral("0"));
         edit.submit();
         QCOMPARE(f.texts(MessageType::error).last(),
                  QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد."));
@@ -572,11 +576,13 @@ private slots:
         QTest::keyClicks(amount, typed);
         amount->insert(pasted);
         QCOMPARE(amount->text(), kept);
-        QCOMPARE(f.texts(MessageType::error),
-                 QStringList{QStringLiteral(
+        // Said beside the field by the number entry, as every number field says it.
+        const auto said = edit.findChildren<AnimatedGlassMessage*>();
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first()->text(),
+                 QStringLiteral(
                      "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-                     "تومان باشد")});
-        QCOMPARE(f.notices.last().seconds, 3);
+                     "تومان باشد"));
         QVERIFY(f.nothingSent());
         edit.submit();
         QVERIFY2(!f.nothingSent(), qPrintable(f.texts(MessageType::error).join('|')));

@@ -387,6 +387,19 @@ private slots:
         sheet._toggleSelection(2);
         sheet._toggleSelection(3);  // weighed: enters with 0 kg
         QCOMPARE(sheet.cart().lines().at(1).quantityText, QStringLiteral("0.0"));
+        // Twenty nines into the weight are refused where they are typed: the line keeps 0 kg
+        // (never 1e+20 kg and a stock of -1e+20).
+        QLineEdit* weight = nullptr;
+        for (QLineEdit* field : sheet.findChildren<QLineEdit*>(QStringLiteral("lineQuantity"))) {
+            if (field->text() == QLatin1String("0.0")) {
+                weight = field;
+            }
+        }
+        QVERIFY(weight);
+        weight->selectAll();
+        weight->insert(QStringLiteral("99999999999999999999"));
+        QCOMPARE(weight->text(), QStringLiteral("0.0"));
+        QCOMPARE(sheet.cart().lines().at(1).pSaleCount, 0.0);
         sheet.typed(1, "0.5");
         sheet.plus(0);
         sheet.submit();

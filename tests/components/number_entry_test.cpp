@@ -1,0 +1,249 @@
+#include "components/animated_glass_message.h"
+#include "components/decimal_field.h"
+#include "components/number_entry.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+#include <memory>
+
+// The one number entry behind every field that takes a count, a weight, an amount, a percent or a
+// code: digits typed in Persian or Arabic-Indic form land as ASCII digits; letters, signs, extra
+// decimals and figures beyond the field's bound are refused as they are typed (the text before
+// stays, a message says why); and the action's reader refuses what does not read.
+class NumberEntryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fieldsTakeEveryFormOfDigit_data();
+    void fieldsTakeEveryFormOfDigit();
+    void pastesAreReadOrRefused_data();
+    void pastesAreReadOrRefused();
+    void actionReaderRefusesWhatDoesNotRead_data();
+    void actionReaderRefusesWhatDoesNotRead();
+    void readQuantityNeverWrapsOrGuesses_data();
+    void readQuantityNeverWrapsOrGuesses();
+    void decimalFieldStartsAndFollows();
+};
+
+namespace {
+
+enum class Field { Phone, GroupedAmount, Decimal, Percent, Count };
+
+std::unique_ptr<QLineEdit> makeField(Field kind) {
+    if (kind == Field::Decimal) {
+        return std::make_unique<DecimalField>();
+    }
+    auto field = std::make_unique<QLineEdit>();
+    switch (kind) {
+        case Field::Phone:
+            NumberEntry::attach(field.get(), numberentry::phone());
+            break;
+        case Field::GroupedAmount:
+            NumberEntry::attach(field.get(), numberentry::toman());
+            break;
+        case Field::Percent:
+            NumberEntry::attach(field.get(), numberentry::percent());
+            break;
+        default:
+            NumberEntry::attach(field.get(), numberentry::count());
+            break;
+    }
+    return field;
+}
+
+// One key per character with the character as its text: what a Persian keyboard layout sends.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+}  // namespace
+
+void NumberEntryTest::fieldsTakeEveryFormOfDigit_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("phone, Persian")
+        << int(Field::Phone) << QStringLiteral("۰۹۱۲۳۴۵۶۷۸۹") << QStringLiteral("09123456789");
+    QTest::newRow("phone, Arabic-Indic")
+        << int(Field::Phone) << QStringLiteral("٠٩١٢") << QStringLiteral("0912");
+    QTest::newRow("phone, mixed, letters refused")
+        << int(Field::Phone) << QStringLiteral("0۹a١2") << QStringLiteral("0912");
+    QTest::newRow("phone, length still bounded")
+        << int(Field::Phone) << QStringLiteral("۰۹۱۲۳۴۵۶۷۸۹۹") << QStringLiteral("09123456789");
+    QTest::newRow("amount, Persian, grouped")
+        << int(Field::GroupedAmount) << QStringLiteral("۱۲۵۰۰۰۰") << QStringLiteral("1,250,000");
+    QTest::newRow("amount, Arabic-Indic, grouped")
+        << int(Field::GroupedAmount) << QStringLiteral("٤٥٠٠") << QStringLiteral("4,500");
+    QTest::newRow("amount, a sign refused")
+        << int(Field::GroupedAmount) << QStringLiteral("-5") << QStringLiteral("5");
+    QTest::newRow("decimal, Persian")
+        << int(Field::Decimal) << QStringLiteral("۱.۲۵") << QStringLiteral("1.25");
+    QTest::newRow("decimal, Arabic-Indic")
+        << int(Field::Decimal) << QStringLiteral("٣٠") << QStringLiteral("30");
+    QTest::newRow("decimal, Arabic decimal point")
+        << int(Field::Decimal) << QStringLiteral("۰٫۷") << QStringLiteral("0.7");
+    QTest::newRow("decimal, a seventh decimal refused")
+        << int(Field::Decimal) << QStringLiteral("1.2345678") << QStringLiteral("1.234567");
+    QTest::newRow("decimal, letters refused")
+        << int(Field::Decimal) << QStringLiteral("2kg") << QStringLiteral("2");
+    QTest::newRow("percent, at most 100")
+        << int(Field::Percent) << QStringLiteral("1005") << QStringLiteral("100");
+    QTest::newRow("count, no point")
+        << int(Field::Count) << QStringLiteral("3.5") << QStringLiteral("35");
+}
+
+void NumberEntryTest::fieldsTakeEveryFormOfDigit() {
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    const std::unique_ptr<QLineEdit> field = makeField(Field(kind));
+    field->show();
+    field->setFocus();
+    typeText(field.get(), typed);
+    QCOMPARE(field->text(), shown);
+}
+
+void NumberEntryTest::pastesAreReadOrRefused_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("told");
+
+    const QString beyondToman = QStringLiteral(
+        "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان "
+        "باشد");
+    const QString beyondQuantity =
+        QStringLiteral("مقدار نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰ باشد");
+    QTest::newRow("blanks dropped") << int(Field::Count) << QString() << QStringLiteral(" 1 2 3 ")
+                                    << QStringLiteral("123") << QString();
+    QTest::newRow("20 nines into an amount")
+        << int(Field::GroupedAmount) << QStringLiteral("25")
+        << QStringLiteral("99999999999999999999") << QStringLiteral("25") << beyondToman;
+    QTest::newRow("the largest amount")
+        << int(Field::GroupedAmount) << QString() << QStringLiteral("1000000000000")
+        << QStringLiteral("1,000,000,000,000") << QString();
+    QTest::newRow("20 nines into a weight")
+        << int(Field::Decimal) << QStringLiteral("12") << QStringLiteral("99999999999999999999")
+        << QStringLiteral("12") << beyondQuantity;
+    QTest::newRow("a fraction beyond")
+        << int(Field::Decimal) << QString() << QStringLiteral("1000000.5") << QString()
+        << beyondQuantity;
+    QTest::newRow("hundreds of digits")
+        << int(Field::Decimal) << QString() << QString(400, QLatin1Char('9')) << QString()
+        << beyondQuantity;
+    QTest::newRow("letters into a count")
+        << int(Field::Count) << QStringLiteral("4") << QStringLiteral("abc") << QStringLiteral("4")
+        << QStringLiteral("فقط رقم وارد کنید");
+    QTest::newRow("a 26-digit telephone")
+        << int(Field::Phone) << QString() << QStringLiteral("02112345678901234567890123")
+        << QString() << QStringLiteral("حداکثر ۱۱ رقم مجاز است");
+}
+
+void NumberEntryTest::pastesAreReadOrRefused() {
+    QFETCH(int, kind);
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    QFETCH(QString, told);
+    QWidget window;
+    window.resize(600, 400);
+    std::unique_ptr<QLineEdit> owned = makeField(Field(kind));
+    QLineEdit* field = owned.release();
+    field->setParent(&window);
+    field->setText(before);
+    window.show();
+    field->setCursorPosition(int(before.size()));
+    field->insert(pasted);
+    QCOMPARE(field->text(), kept);
+    QCoreApplication::processEvents();
+    const auto messages = window.findChildren<AnimatedGlassMessage*>();
+    QCOMPARE(messages.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
+        QCOMPARE(messages.first()->text(), told);
+    }
+}
+
+void NumberEntryTest::actionReaderRefusesWhatDoesNotRead_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<double>("value");
+    QTest::newRow("empty count") << int(Field::Count) << QString() << false << 0.0;
+    QTest::newRow("zero count") << int(Field::Count) << QStringLiteral("0") << false << 0.0;
+    QTest::newRow("count") << int(Field::Count) << QStringLiteral("7") << true << 7.0;
+    QTest::newRow("unfinished weight")
+        << int(Field::Decimal) << QStringLiteral("2.") << false << 0.0;
+    QTest::newRow("grouped amount")
+        << int(Field::GroupedAmount) << QStringLiteral("12,500") << true << 12500.0;
+}
+
+void NumberEntryTest::actionReaderRefusesWhatDoesNotRead() {
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(bool, read);
+    QFETCH(double, value);
+    QWidget window;
+    std::unique_ptr<QLineEdit> owned = makeField(Field(kind));
+    QLineEdit* field = owned.release();
+    field->setParent(&window);
+    if (kind == int(Field::Decimal)) {
+        static_cast<DecimalField*>(field)->setText(text);
+        NumberEntry::of(field)->setRule(numberentry::weight());
+    } else {
+        field->setText(text);
+    }
+    window.show();
+    const std::optional<double> got = NumberEntry::require(field);
+    QCOMPARE(got.has_value(), read);
+    if (read) {
+        QCOMPARE(*got, value);
+    }
+    QCOMPARE(window.findChildren<AnimatedGlassMessage*>().size(), read ? 0 : 1);
+}
+
+void NumberEntryTest::readQuantityNeverWrapsOrGuesses_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<double>("value");
+    QTest::newRow("Persian weight") << QStringLiteral("۰.۷") << true << 0.7;
+    QTest::newRow("on its way") << QStringLiteral("5.") << true << 5.0;
+    QTest::newRow("sign kept") << QStringLiteral("-2") << true << -2.0;
+    QTest::newRow("letters") << QStringLiteral("abc") << false << 0.0;
+    QTest::newRow("20 nines") << QStringLiteral("99999999999999999999") << false << 0.0;
+    QTest::newRow("beyond the largest quantity") << QStringLiteral("1000001") << false << 0.0;
+    QTest::newRow("empty") << QString() << false << 0.0;
+}
+
+void NumberEntryTest::readQuantityNeverWrapsOrGuesses() {
+    QFETCH(QString, text);
+    QFETCH(bool, read);
+    QFETCH(double, value);
+    const std::optional<double> got = numberentry::readQuantity(text);
+    QCOMPARE(got.has_value(), read);
+    if (read) {
+        QCOMPARE(*got, value);
+    }
+}
+
+void NumberEntryTest::decimalFieldStartsAndFollows() {
+    QCOMPARE(DecimalField::startingText(1.0), QStringLiteral("1"));
+    QCOMPARE(DecimalField::startingText(0.25), QStringLiteral("0.25"));
+    QCOMPARE(DecimalField::startingText(0.0), QString());
+    QCOMPARE(DecimalField::startingText(-2.0), QString());
+    DecimalField field;
+    QList<double> values;
+    connect(&field, &DecimalField::valueChanged, this, [&](double v) { values.append(v); });
+    field.show();
+    field.setFocus();
+    typeText(&field, QStringLiteral("۰.5x"));
+    QCOMPARE(field.text(), QStringLiteral("0.5"));
+    QCOMPARE(field.value(), 0.5);
+    QCOMPARE(values.last(), 0.5);
+}
+
+QTEST_MAIN(NumberEntryTest)
+#include "number_entry_test.moc"
