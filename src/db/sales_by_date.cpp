@@ -149,7 +149,8 @@ ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connect
 namespace {
 
 // The net sums from the invoices' own lines, parsed one by one: only for a file whose stored
-// net prices cannot be read (SQLite's functions out of reach when the invoice was written).
+// net prices cannot be read (SQLite's functions out of reach when the invoice was written, a
+// file not yet upgraded) or whose sums come near 64 bits.
 ReadResult<QList<DateTextSales>> netSalesFromLines(QSqlDatabase& connection,
                                                    const ChosenTexts& chosen, const QDate& first,
                                                    const QDate& last) {
@@ -208,8 +209,8 @@ ReadResult<QList<DateTextSales>> netSalesFromLines(QSqlDatabase& connection,
     return ReadResult<QList<DateTextSales>>::success(std::move(rows));
 }
 
-// Beyond this a running sum of the group's amounts might leave 64 bits somewhere on the way,
-// where money::Total stops: such a group is summed row by row instead.
+// Beyond this a running sum of a group's amounts might leave 64 bits somewhere on the way,
+// where money::Total stops: such a range is summed from the lines, row by row, instead.
 constexpr double kSafeGroupMagnitude = 9.0e18;
 
 // The net sums from SoldInvoices.netPrice, summed by SQL along the date key. Nothing when any
