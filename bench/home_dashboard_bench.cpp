@@ -183,10 +183,10 @@ void BM_HomeFiguresAgainstRawSqlite(benchmark::State& state) {
         clock.restart();
         QSqlQuery sum(raw);
         sum.prepare(
-            QStringLiteral("SELECT date, SUM(netPrice), COUNT(*) FROM SoldInvoices "
-                           "WHERE date >= ? AND date <= ? GROUP BY date"));
-        sum.addBindValue(from);
-        sum.addBindValue(to);
+            QStringLiteral("SELECT day, SUM(netPrice), COUNT(*) FROM SoldInvoices "
+                           "WHERE day >= ? AND day <= ? GROUP BY day"));
+        sum.addBindValue(first.toJulianDay());
+        sum.addBindValue(last.toJulianDay());
         sum.exec();
         rawSum = 0;
         rawCount = 0;

@@ -17,6 +17,7 @@
 #include "models/record_fields.h"
 #include "models/sale_report_line_sums.h"
 #include "util/amount_bounds.h"
+#include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money.h"
 
@@ -40,10 +41,12 @@ const char* const kSoldLineTables[] = {
     // (untyped, so each value stays what it was) and what its lines add up to, worked out by the
     // report's own reader (`figured` 0: not worked out here, read from the lines instead).
     // `netPrice` is what the sale came to after every discount (the amount paid), a whole toman,
-    // so the home figures sum it along the date key without reading any line.
+    // and `day` the day its date reads as (datetext::readStoredDate, as a Julian day number;
+    // NULL when it reads as none), so the home figures sum a range of days along one index
+    // without reading any line or date text.
     "CREATE TABLE SoldInvoices (invoiceId INTEGER NOT NULL, date TEXT NOT NULL, time, phone, "
     "deviceCode, off, clubOff, finalPrice, figured INTEGER NOT NULL, itemsTotal REAL, "
-    "productionCost REAL, productDiscounts REAL, netPrice INTEGER, "
+    "productionCost REAL, productDiscounts REAL, netPrice INTEGER, day INTEGER, "
     "PRIMARY KEY (date, invoiceId)) WITHOUT ROWID",
     // The invoices whose lines in SoldLines are still to be made again from the invoice table
     // (added, changed or removed since).
@@ -55,6 +58,7 @@ const char* const kSoldLineIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_records_soldLines_date ON SoldLines(date, productId, quantity, "
     "amount)",
     "CREATE INDEX IF NOT EXISTS idx_records_soldInvoices_invoice ON SoldInvoices(invoiceId)",
+    "CREATE INDEX IF NOT EXISTS idx_records_soldInvoices_day ON SoldInvoices(day, netPrice)",
 };
 
 // The SQL functions the invoice triggers call to work out what an invoice's lines add up to:
@@ -65,6 +69,8 @@ const char* const kProductionCostFunction = "solvanta_production_cost";
 const char* const kProductDiscountsFunction = "solvanta_product_discounts";
 // The net price from the stored sums: (itemsTotal, finalPrice, off, clubOff).
 const char* const kNetPriceFunction = "solvanta_net_price";
+// The day a stored date text reads as, a Julian day number: (date).
+const char* const kStoredDayFunction = "solvanta_stored_day";
 
 const salereport::LineSums& lineSumsOf(const SqliteApi& api, SqliteApi::Value* value) {
     thread_local QString lastText;
@@ -134,6 +140,24 @@ void netPriceFunction(SqliteApi::Context* context, int, SqliteApi::Value** value
     api.resultInt64(context, figures.netPrice);
 }
 
+void storedDayFunction(SqliteApi::Context* context, int, SqliteApi::Value** values) {
+    const SqliteApi& api = *SqliteApi::get();
+    // Rows come in date order in a build: the last text read is the next one's most of the time.
+    thread_local QVariant lastText;
+    thread_local std::optional<QDate> lastDay;
+    const QVariant text = variantOf(api, values[0]);
+    if (text != lastText || text.isNull()) {
+        lastDay = text.isNull() ? std::nullopt : datetext::readStoredDate(text.toString());
+        lastText = text;
+    }
+    const std::optional<QDate> day = lastDay;
+    if (day) {
+        api.resultInt64(context, day->toJulianDay());
+    } else {
+        api.resultNull(context);
+    }
+}
+
 // Whether SQLite's functions can be reached here, so the triggers may call ours.
 bool figuresBySql() {
     const SqliteApi* api = SqliteApi::get();
@@ -188,21 +212,22 @@ QString soldInvoiceValues(const QString& i) {
     if (!figuresBySql()) {
         return QStringLiteral(
                    "%1.id, %1.date, %1.time, %1.phone, %1.deviceCode, %1.off, "
-                   "%1.clubOff, %1.finalPrice, 0, NULL, NULL, NULL, NULL")
+                   "%1.clubOff, %1.finalPrice, 0, NULL, NULL, NULL, NULL, NULL")
             .arg(i);
     }
     // The items total is worked out once per row: the functions keep the last lines read.
     return QStringLiteral(
                "%1.id, %1.date, %1.time, %1.phone, %1.deviceCode, %1.off, %1.clubOff, "
                "%1.finalPrice, 1, %2(%1.allOrders), %3(%1.allOrders), %4(%1.allOrders), "
-               "%5(%2(%1.allOrders), %1.finalPrice, %1.off, %1.clubOff)")
+               "%5(%2(%1.allOrders), %1.finalPrice, %1.off, %1.clubOff), %6(%1.date)")
         .arg(i, QLatin1String(kItemsTotalFunction), QLatin1String(kProductionCostFunction),
-             QLatin1String(kProductDiscountsFunction), QLatin1String(kNetPriceFunction));
+             QLatin1String(kProductDiscountsFunction), QLatin1String(kNetPriceFunction),
+             QLatin1String(kStoredDayFunction));
 }
 
 const QString kInsertSoldInvoice = QStringLiteral(
     "INSERT INTO SoldInvoices (invoiceId, date, time, phone, deviceCode, off, clubOff, "
-    "finalPrice, figured, itemsTotal, productionCost, productDiscounts, netPrice) ");
+    "finalPrice, figured, itemsTotal, productionCost, productDiscounts, netPrice, day) ");
 
 // The whole units of a line as the best-seller count takes them: the quantity cut toward zero
 // (1.75 gives 1), 0 for a quantity beyond 64 bits.
@@ -614,11 +639,13 @@ bool addNetPricesOn(QSqlDatabase connection, const QStringList& triggers, QStrin
              execOn(connection, QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name), {},
                     error);
     }
-    const QString net = figuresBySql() ? QStringLiteral(
-                                             "CASE WHEN figured THEN %1(itemsTotal, finalPrice, "
-                                             "off, clubOff) END")
-                                             .arg(QLatin1String(kNetPriceFunction))
-                                       : QStringLiteral("NULL");
+    // The net price and the day.
+    const QString added = figuresBySql() ? QStringLiteral(
+                                               "CASE WHEN figured THEN %1(itemsTotal, finalPrice, "
+                                               "off, clubOff) END, %2(date)")
+                                               .arg(QLatin1String(kNetPriceFunction),
+                                                    QLatin1String(kStoredDayFunction))
+                                         : QStringLiteral("NULL, NULL");
     ok = ok &&
          execOn(connection,
                 QStringLiteral("ALTER TABLE SoldInvoices RENAME TO SoldInvoicesBeforeNetPrice"), {},
@@ -630,10 +657,11 @@ bool addNetPricesOn(QSqlDatabase connection, const QStringList& triggers, QStrin
                                    "clubOff, finalPrice, figured, itemsTotal, productionCost, "
                                    "productDiscounts, %1 FROM SoldInvoicesBeforeNetPrice "
                                    "ORDER BY date, invoiceId")
-                        .arg(net),
+                        .arg(added),
                 {}, error) &&
          execOn(connection, QStringLiteral("DROP TABLE SoldInvoicesBeforeNetPrice"), {}, error) &&
-         execOn(connection, QLatin1String(kSoldLineIndexes[2]), {}, error);
+         execOn(connection, QLatin1String(kSoldLineIndexes[2]), {}, error) &&
+         execOn(connection, QLatin1String(kSoldLineIndexes[3]), {}, error);
     for (const QString& trigger : triggers) {
         if (isSoldInvoicesPart(trigger.section(QLatin1Char(' '), 2, 2))) {
             ok = ok && execOn(connection, trigger, {}, error);
@@ -821,6 +849,9 @@ bool dbrecords::registerSoldLineFunctions(QSqlDatabase connection) {
                              nullptr, nullptr, nullptr) == SqliteApi::kOk &&
          ok;
     ok = api->createFunction(handle, kNetPriceFunction, 4, flags, nullptr, &netPriceFunction,
+                             nullptr, nullptr, nullptr) == SqliteApi::kOk &&
+         ok;
+    ok = api->createFunction(handle, kStoredDayFunction, 1, flags, nullptr, &storedDayFunction,
                              nullptr, nullptr, nullptr) == SqliteApi::kOk &&
          ok;
     if (!ok) {

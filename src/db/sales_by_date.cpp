@@ -213,38 +213,36 @@ ReadResult<QList<DateTextSales>> netSalesFromLines(QSqlDatabase& connection,
 // where money::Total stops: such a range is summed from the lines, row by row, instead.
 constexpr double kSafeGroupMagnitude = 9.0e18;
 
-// The net sums from SoldInvoices.netPrice, summed by SQL along the date key. Nothing when any
-// chosen invoice has no stored net price or a group's sum would need money::Total's stop; the
-// read failing (an old file, an overflow) gives nothing as well, and the caller reads the lines.
-std::optional<QList<DateTextSales>> storedNetSales(QSqlDatabase& connection,
-                                                   const ChosenTexts& chosen, const QDate& first,
+// The net sums from SoldInvoices.netPrice of the days from `first` to `last`, summed per day by
+// SQL along the day index (each group's date is the day written "yyyy-MM-dd"). Nothing when an
+// invoice was stored without its figures (SQLite's functions out of reach), when a day's sum
+// would need money::Total's stop, or when the read fails (a file not yet upgraded, an
+// overflow): the caller reads the lines then.
+std::optional<QList<DateTextSales>> storedNetSales(QSqlDatabase& connection, const QDate& first,
                                                    const QDate& last) {
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    const QString sql =
-        QStringLiteral(
-            "SELECT date, SUM(netPrice), COUNT(*), COUNT(netPrice), "
-            "TOTAL(CASE WHEN netPrice > 0 THEN netPrice END), "
-            "TOTAL(CASE WHEN netPrice < 0 THEN netPrice END) FROM SoldInvoices WHERE %1 "
-            "GROUP BY date")
-            .arg(chosen.tooMany ? QStringLiteral("1")
-                                : QStringLiteral("date IN (SELECT value FROM json_each(?))"));
-    if (!query.prepare(sql)) {
+    QSqlQuery unfigured(connection);
+    unfigured.setForwardOnly(true);
+    if (!unfigured.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM SoldInvoices WHERE day IS "
+                                       "NULL AND figured = 0)")) ||
+        !unfigured.next() || unfigured.value(0).toBool()) {
         return std::nullopt;
     }
-    if (!chosen.tooMany) {
-        query.addBindValue(jsonList(chosen.texts));
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(
+            QStringLiteral("SELECT day, SUM(netPrice), COUNT(*), COUNT(netPrice), "
+                           "TOTAL(CASE WHEN netPrice > 0 THEN netPrice END), "
+                           "TOTAL(CASE WHEN netPrice < 0 THEN netPrice END) FROM SoldInvoices "
+                           "WHERE day >= ? AND day <= ? GROUP BY day"))) {
+        return std::nullopt;
     }
+    query.addBindValue(first.toJulianDay());
+    query.addBindValue(last.toJulianDay());
     if (!query.exec()) {
         return std::nullopt;
     }
     QList<DateTextSales> rows;
-    QHash<QString, QDate> cache;
     while (query.next()) {
-        const QString text = query.value(0).toString();
-        if (chosen.tooMany && !readsWithin(text, first, last, &cache)) {
-            continue;
-        }
         const qint64 count = query.value(2).toLongLong();
         if (query.value(3).toLongLong() != count ||
             query.value(4).toDouble() >= kSafeGroupMagnitude ||
@@ -253,7 +251,8 @@ std::optional<QList<DateTextSales>> storedNetSales(QSqlDatabase& connection,
         }
         const qint64 sum = query.value(1).toLongLong();
         // The home figures read the whole sum; the real one is given as its equal.
-        rows.append({text, sum, double(sum), count});
+        rows.append({QDate::fromJulianDay(query.value(0).toLongLong()).toString(Qt::ISODate), sum,
+                     double(sum), count});
     }
     return rows;
 }
@@ -263,16 +262,15 @@ std::optional<QList<DateTextSales>> storedNetSales(QSqlDatabase& connection,
 ReadResult<QList<DateTextSales>> readNetSalesByDateTextWithin(QSqlDatabase& connection,
                                                               const QDate& first,
                                                               const QDate& last) {
+    if (std::optional<QList<DateTextSales>> stored = storedNetSales(connection, first, last)) {
+        return ReadResult<QList<DateTextSales>>::success(std::move(*stored));
+    }
     const ReadResult<ChosenTexts> chosen = chosenDateTexts(connection, first, last);
     if (!chosen.ok) {
         return ReadResult<QList<DateTextSales>>::failure(chosen.error);
     }
     if (!chosen.value.tooMany && chosen.value.texts.isEmpty()) {
         return ReadResult<QList<DateTextSales>>::success({});
-    }
-    if (std::optional<QList<DateTextSales>> stored =
-            storedNetSales(connection, chosen.value, first, last)) {
-        return ReadResult<QList<DateTextSales>>::success(std::move(*stored));
     }
     return netSalesFromLines(connection, chosen.value, first, last);
 }

@@ -289,6 +289,8 @@ private slots:
         for (const QString& older :
              {QStringLiteral("DROP TRIGGER soldInvoices_afterInvoiceInsert"),
               QStringLiteral("DROP TRIGGER soldInvoices_afterInvoiceUpdate"),
+              QStringLiteral("DROP INDEX idx_records_soldInvoices_day"),
+              QStringLiteral("ALTER TABLE SoldInvoices DROP COLUMN day"),
               QStringLiteral("ALTER TABLE SoldInvoices DROP COLUMN netPrice")}) {
             QSqlQuery query(db);
             QVERIFY2(query.exec(older), qPrintable(query.lastError().text()));
@@ -305,11 +307,14 @@ private slots:
         QSqlQuery unstored(db);
         QVERIFY(unstored.exec(QStringLiteral(
             "SELECT COUNT(*), COUNT(netPrice), (SELECT COUNT(*) FROM StoreMainInvoices), "
-            "(SELECT COUNT(*) FROM SoldLines) FROM SoldInvoices")));
+            "(SELECT COUNT(*) FROM SoldLines), COUNT(day) FROM SoldInvoices")));
         QVERIFY(unstored.next());
         QCOMPARE(unstored.value(1).toInt(), unstored.value(0).toInt());
         QCOMPARE(unstored.value(0).toInt(), unstored.value(2).toInt());
         QCOMPARE(unstored.value(3).toInt(), linesBefore);
+        // Some of the seeded dates read as no day at all.
+        QVERIFY(unstored.value(4).toInt() > 0 &&
+                unstored.value(4).toInt() < unstored.value(0).toInt());
 
         const QDateTime now(QDate(2025, 3, 21), QTime(12, 0));
         QVERIFY(sameFigures(refreshedFigures(now), everyInvoiceCounted(now)));
