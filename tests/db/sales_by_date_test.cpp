@@ -7,6 +7,7 @@
 
 #include "db/db.h"
 #include "db/sales_by_date.h"
+#include "db/sold_line_fold.h"
 #include "models/sale_report_figures.h"
 #include "providers/statistics_provider.h"
 #include "support/broadcast_fixture.h"
@@ -294,6 +295,11 @@ private slots:
               QStringLiteral("ALTER TABLE SoldInvoices DROP COLUMN netPrice")}) {
             QSqlQuery query(db);
             QVERIFY2(query.exec(older), qPrintable(query.lastError().text()));
+        }
+        // The sales' lines are folded in now, so that the upgrade is seen to keep them.
+        for (int folded = -1; folded != 0;) {
+            QString error;
+            QVERIFY2(soldlinefold::foldOn(db, 1000, &folded, &error), qPrintable(error));
         }
         QSqlQuery lines(db);
         QVERIFY(lines.exec(QStringLiteral("SELECT COUNT(*) FROM SoldLines")));
