@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -168,7 +169,8 @@ QVariantMap sale(qint64 iteration) {
             {"seqId", QString::number(iteration)},
             {"turn", QString::number(1 + iteration % 200)},
             {"deviceCode", "D2"},
-            {"date", "2025-03-07"},
+            // The sales land on the store's last sale day, as a sale made today does.
+            {"date", StoreGenerator::lastSaleDay().toString(QStringLiteral("yyyy-MM-dd"))},
             {"time", "09:10"},
             {"allOrders", lines},
             {"allNewProductCount", counts}};
@@ -274,6 +276,54 @@ void BM_FoldSaleNotes(benchmark::State& state) {
     state.SetItemsProcessed(folded);
 }
 
+// The process's CPU time in seconds (every thread).
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The one-time fold of a store whose last state.range(0) invoices are all noted (a first start
+// on a file written before the sold lines were kept, or a bulk load of sales): folded in the
+// worker's batches until none is left, as the folder does it. CPU seconds and wall seconds.
+void BM_FoldNotedBacklog(benchmark::State& state) {
+    if (!openLargeStoreFor(state)) {
+        return;
+    }
+    SoldLineFolder::instance().setEnabled(false);
+    DB& db = DB::instance();
+    qint64 failed = 0;
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO SoldLinesPending (invoiceId) SELECT "
+                                    "id FROM StoreMainInvoices ORDER BY id DESC LIMIT ?"),
+                     {QVariant(qint64(state.range(0)))})) {
+            ++failed;
+        }
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = processCpuSeconds();
+        int count = 0;
+        do {
+            QString error;
+            if (!soldlinefold::foldOn(db.database(), SoldLineFolder::kBatch, &count, &error)) {
+                ++failed;
+                break;
+            }
+        } while (count >= SoldLineFolder::kBatch);
+        cpu = processCpuSeconds() - cpuBefore;
+        wall = double(timer.nsecsElapsed()) / 1e9;
+    }
+    SoldLineFolder::instance().setEnabled(true);
+    finishRun(state, failed);
+    state.counters["cpu_s"] = cpu;
+    state.counters["wall_s"] = wall;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_ApplyNewProduct(benchmark::State& state) {
     applyBroadcasts(state, &newProduct);
 }
@@ -294,12 +344,20 @@ BENCHMARK(BM_ApplyNewProduct)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseR
 BENCHMARK(BM_ApplyProductEdit)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ApplySale)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ApplySaleBurst)
+    ->Arg(1)
     ->Arg(10)
     ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
 BENCHMARK(BM_FoldSaleNotes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FoldNotedBacklog)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 // Past one checkpoint's worth of log (some 400 sales).
 BENCHMARK(BM_ApplySaleEvery20ms)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
 

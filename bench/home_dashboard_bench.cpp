@@ -1,6 +1,7 @@
-// The home page on the large store (100k products, 1M invoices): the time to its first paint,
-// with its cards still loading, and the time until the sales figures, the sales trend of a year
-// and the staff figures have arrived from their worker connections. Also the cost of one key
+// The home page on the large store (100k products, 1M invoices, sales up to the run's last sale
+// day): the time to its first paint, with its cards still loading, and the time until the sales
+// figures, the sales trend of a year and the staff figures have arrived from their worker
+// connections. Also the cost of one key
 // press at the page's keyboard listener, and of the stock figures over 100k held products (worked
 // out when the product holder changes, never per paint).
 #include "support/bench_main.h"
@@ -17,15 +18,23 @@
 #include "screens/home/stock_summary_card.h"
 #include "support/store_generator.h"
 #include "db/product_store.h"
+#include "models/sale_report_figures.h"
+#include "util/json_number.h"
+#include "util/money.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCalendar>
+#include <QSqlQuery>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -123,6 +132,110 @@ void BM_StatisticsRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StatisticsRefresh)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The home sales figures (today, yesterday, this and last Jalali month) on a store whose sales
+// end on its last sale day: the program's refresh, from "refresh" until the figures are back on
+// the UI thread, against raw SQLite summing the same stored per-invoice totals of the two months
+// on a connection of its own, and against the former way (every invoice's lines parsed).
+void BM_HomeFiguresAgainstRawSqlite(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no large store");
+        return;
+    }
+    const QDate last = StoreGenerator::lastSaleDay();
+    const QDateTime now(last, QTime(20, 0));
+    StatisticsProvider statistics;
+    statistics.setNow([now] { return now; });
+    const QCalendar jalali(QCalendar::System::Jalali);
+    const QCalendar::YearMonthDay today = jalali.partsFromDate(last);
+    const QDate first = today.month == 1 ? jalali.dateFromParts(today.year - 1, 12, 1)
+                                         : jalali.dateFromParts(today.year, today.month - 1, 1);
+    const QString from = first.toString(Qt::ISODate);
+    const QString to = last.toString(Qt::ISODate);
+
+    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+    raw.setDatabaseName(DB::instance().filePath());
+    raw.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!raw.open()) {
+        state.SkipWithError("the raw connection did not open");
+        return;
+    }
+    std::vector<double> programMs;
+    std::vector<double> rawMs;
+    std::vector<double> parsedMs;
+    qint64 rawSum = 0;
+    qint64 rawCount = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        statistics.refresh();
+        while (statistics.isRefreshing()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        programMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+
+        clock.restart();
+        QSqlQuery sum(raw);
+        sum.prepare(
+            QStringLiteral("SELECT day, SUM(netPrice), COUNT(*) FROM SoldInvoices "
+                           "WHERE day >= ? AND day <= ? GROUP BY day"));
+        sum.addBindValue(first.toJulianDay());
+        sum.addBindValue(last.toJulianDay());
+        sum.exec();
+        rawSum = 0;
+        rawCount = 0;
+        while (sum.next()) {
+            rawSum += sum.value(1).toLongLong();
+            rawCount += sum.value(2).toLongLong();
+        }
+        rawMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+
+        clock.restart();
+        QSqlQuery lines(raw);
+        lines.setForwardOnly(true);
+        lines.prepare(
+            QStringLiteral("SELECT allOrders, finalPrice, off, clubOff FROM "
+                           "StoreMainInvoices WHERE date >= ? AND date <= ?"));
+        lines.addBindValue(from);
+        lines.addBindValue(to);
+        lines.exec();
+        money::Total parsed;
+        while (lines.next()) {
+            parsed.add(salereport::invoiceFigures(lines.value(0).toString(),
+                                                  jsonnum::realOr(lines.value(1)),
+                                                  jsonnum::truncatedOr(lines.value(2)),
+                                                  jsonnum::truncatedOr(lines.value(3)))
+                           .netPrice);
+        }
+        benchmark::DoNotOptimize(parsed.value());
+        parsedMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(programMs.back() / 1000);
+    }
+    const SalesFigures& figures = statistics.figures();
+    state.counters["program_ms"] = medianOf(programMs);
+    state.counters["raw_sqlite_ms"] = medianOf(rawMs);
+    state.counters["ratio"] = medianOf(programMs) / std::max(1e-6, medianOf(rawMs));
+    state.counters["lines_parsed_ms"] = medianOf(parsedMs);
+    state.counters["today_invoices"] = double(figures.todayInvoiceCount);
+    state.counters["months_invoices"] =
+        figures.currentMonthInvoiceCount + figures.previousMonthInvoiceCount;
+    state.counters["months_sales_agree"] =
+        figures.currentMonthSales + figures.previousMonthSales == rawSum &&
+                qint64(figures.currentMonthInvoiceCount + figures.previousMonthInvoiceCount) ==
+                    rawCount
+            ? 1
+            : 0;
+}
+BENCHMARK(BM_HomeFiguresAgainstRawSqlite)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
 
 // The trend's fold of the per-date sums into a year of days: the part that runs on the UI thread
 // once the worker's query has returned.

@@ -28,7 +28,7 @@ namespace {
 
 // The generated store's last day of sales, seen in the evening.
 FakeClock& storeClock() {
-    static FakeClock clock(QDateTime(QDate(2025, 3, 7), QTime(18, 0)));
+    static FakeClock clock(QDateTime(StoreGenerator::lastSaleDay(), QTime(18, 0)));
     return clock;
 }
 

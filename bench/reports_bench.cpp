@@ -1,7 +1,8 @@
-// The sales reports on the large store (1M invoices over about nine years, the last day
-// 2025-03-07): a year's and the whole store's pass on a worker with its first page of rows, the
-// page's opening on the UI thread, and each report's PDF of one day and of one month, a month
-// also through the reports' own PDF writer and printed to a CUPS queue.
+// The sales reports on the large store (1M invoices over about nine years, the last day the one
+// the run names, today by default, so every range holds sales): a year's and the whole store's pass
+// on a worker with its first page of rows, the page's opening on the UI thread, and each report's
+// PDF of one day and of one month, a month also through the reports' own PDF writer and printed to
+// a CUPS queue.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,6 +13,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "components/jalali_date_picker.h"
 #include "db/db.h"
@@ -27,7 +31,23 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 3, 7), QTime(20, 0));
+// The evening of the store's last sale day, and the ranges that end on it.
+QDate lastDay() {
+    return StoreGenerator::lastSaleDay();
+}
+QDateTime benchNow() {
+    return QDateTime(lastDay(), QTime(20, 0));
+}
+QDate monthStart() {
+    return lastDay().addMonths(-1).addDays(1);
+}
+QDate yearStart() {
+    return lastDay().addYears(-1).addDays(1);
+}
+// As the profit report's fields hold a day.
+QString field(const QDate& day) {
+    return day.toString(QStringLiteral("yyyy-M-d"));
+}
 
 // The resident memory of the process in MB, to see that a PDF leaves nothing behind.
 double residentMb() {
@@ -73,7 +93,7 @@ void salesReport(benchmark::State& state, const salereport::Query& query) {
     qint64 rows = 0;
     for (auto _ : state) {
         ReadResult<salereport::Pass> result =
-            SaleInvoiceStore(DB::instance()).readSaleReportAsync(query, kNow).result();
+            SaleInvoiceStore(DB::instance()).readSaleReportAsync(query, benchNow()).result();
         QList<qint64> ids;
         for (const salereport::RowKey& key : result.value.keys.mid(0, 50)) {
             if (!key.expense)
@@ -88,10 +108,10 @@ void salesReport(benchmark::State& state, const salereport::Query& query) {
 }
 
 void BM_SalesReportYear(benchmark::State& state) {
-    salesReport(state, rangeOf(QDate(2024, 3, 8), QDate(2025, 3, 7)));
+    salesReport(state, rangeOf(yearStart(), lastDay()));
 }
 void BM_SalesReportMonth(benchmark::State& state) {
-    salesReport(state, rangeOf(QDate(2025, 2, 8), QDate(2025, 3, 7)));
+    salesReport(state, rangeOf(monthStart(), lastDay()));
 }
 void BM_SalesReportWholeStore(benchmark::State& state) {
     salereport::Query all;
@@ -109,7 +129,7 @@ void BM_SalesReportPageOpen(benchmark::State& state) {
         state.SkipWithError("no benchmark store");
         return;
     }
-    FakeClock clock(kNow);
+    FakeClock clock(benchNow());
     double shownMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -136,7 +156,7 @@ void salesPdf(benchmark::State& state, const QDate& first, const QDate& last,
         return;
     }
     const salereport::Pass pass =
-        SaleInvoiceStore(DB::instance()).readSaleReport(rangeOf(first, last), kNow).value;
+        SaleInvoiceStore(DB::instance()).readSaleReport(rangeOf(first, last), benchNow()).value;
     qint64 bytes = 0;
     double readMs = 0;
     double pdfMs = 0;
@@ -147,7 +167,7 @@ void salesPdf(benchmark::State& state, const QDate& first, const QDate& last,
         phase.start();
         auto input = std::make_shared<salereportpdf::Input>();
         DB::withWorkerConnection(DB::instance().filePath(), [&](QSqlDatabase& connection) {
-            input->lines = salereportpdf::readLines(connection, pass.keys, kNow.date())
+            input->lines = salereportpdf::readLines(connection, pass.keys, benchNow().date())
                                .value_or(QList<salereportpdf::Line>());
         });
         input->totals = pass.totals;
@@ -162,17 +182,17 @@ void salesPdf(benchmark::State& state, const QDate& first, const QDate& last,
     state.counters["pdf_ms"] = pdfMs;
 }
 void BM_SalesReportPdfDay(benchmark::State& state) {
-    salesPdf(state, QDate(2025, 3, 6), QDate(2025, 3, 6));
+    salesPdf(state, lastDay().addDays(-1), lastDay().addDays(-1));
 }
 void BM_SalesReportPdfMonth(benchmark::State& state) {
-    salesPdf(state, QDate(2025, 2, 8), QDate(2025, 3, 7));
+    salesPdf(state, monthStart(), lastDay());
 }
 void BM_SalesReportPdfYear(benchmark::State& state) {
-    salesPdf(state, QDate(2024, 3, 8), QDate(2025, 3, 7));
+    salesPdf(state, yearStart(), lastDay());
 }
 // The same month written by the report's own PDF writer.
 void BM_SalesReportPdfMonthOwnWriter(benchmark::State& state) {
-    salesPdf(state, QDate(2025, 2, 8), QDate(2025, 3, 7), true);
+    salesPdf(state, monthStart(), lastDay(), true);
 }
 BENCHMARK(BM_SalesReportPdfDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalesReportPdfMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -221,18 +241,35 @@ void profitPdf(benchmark::State& state, const QString& first, const QString& las
     state.counters["pdf_bytes"] = double(bytes);
 }
 void BM_ProfitReportPdfDay(benchmark::State& state) {
-    profitPdf(state, QStringLiteral("2025-3-6"), QStringLiteral("2025-3-6"));
+    profitPdf(state, field(lastDay().addDays(-1)), field(lastDay().addDays(-1)));
 }
 void BM_ProfitReportPdfMonth(benchmark::State& state) {
-    profitPdf(state, QStringLiteral("2025-2-8"), QStringLiteral("2025-3-7"));
+    profitPdf(state, field(monthStart()), field(lastDay()));
 }
 BENCHMARK(BM_ProfitReportPdfDay)->Unit(benchmark::kMillisecond);
 // The same month written by the report's own PDF writer.
 void BM_ProfitReportPdfMonthOwnWriter(benchmark::State& state) {
-    profitPdf(state, QStringLiteral("2025-2-8"), QStringLiteral("2025-3-7"), true);
+    profitPdf(state, field(monthStart()), field(lastDay()), true);
 }
 BENCHMARK(BM_ProfitReportPdfMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ProfitReportPdfMonthOwnWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The jobs of this user waiting on `queue`, by id ("PDF-12"), as lpstat lists them.
+QStringList ownJobs(const QString& queue) {
+    const passwd* account = getpwuid(geteuid());
+    const QString user = account ? QString::fromLocal8Bit(account->pw_name) : QString();
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
+    lpstat.waitForFinished(10000);
+    QStringList ids;
+    for (const QString& line : QString::fromLocal8Bit(lpstat.readAllStandardOutput()).split('\n')) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() > 1 && fields[1] == user) {
+            ids.append(fields[0]);
+        }
+    }
+    return ids;
+}
 
 // The same month printed as the print dialog leaves a CUPS queue, from "چاپ" to the job the
 // scheduler holds: the report's own PDF handed over, or (`painted`) the pages painted through
@@ -250,10 +287,12 @@ void profitPrint(benchmark::State& state, bool painted) {
     }
     taxreportpdf::Input input;
     input.storeName = QStringLiteral("فروشگاه نمونه");
-    input.fromField = QStringLiteral("2025-2-8");
-    input.toField = QStringLiteral("2025-3-7");
+    input.fromField = field(monthStart());
+    input.toField = field(lastDay());
     input.invoices = SaleInvoiceStore(DB::instance())
                          .dateFilterStoreMainInvoices(input.toField, input.fromField);
+    // Only the jobs this run queues are cancelled: the queue may hold other people's prints.
+    const QStringList jobsBefore = ownJobs(queue);
     bool printed = false;
     for (auto _ : state) {
         PrintDocument document =
@@ -269,7 +308,11 @@ void profitPrint(benchmark::State& state, bool painted) {
                                            QStringList{"job-hold-until", "indefinite"});
         printed = QtPrintService::printChosen(document, printer, nullptr);
     }
-    QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), queue});
+    for (const QString& job : ownJobs(queue)) {
+        if (!jobsBefore.contains(job)) {
+            QProcess::execute(QStringLiteral("cancel"), {job});
+        }
+    }
     state.counters["printed"] = printed ? 1 : 0;
     state.counters["invoices"] = double(input.invoices.size());
 }

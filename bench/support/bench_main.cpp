@@ -9,8 +9,13 @@
 #include <memory>
 
 #include "db/db.h"
+#include "support/store_generator.h"
 
 int runBenchmarks(int argc, char** argv, BenchApp kind) {
+    if (!StoreGenerator::takeDaysAgoArgument(&argc, argv)) {
+        qWarning("--days-ago takes a whole number of days from 0 on");
+        return 1;
+    }
     std::unique_ptr<QCoreApplication> app;
     if (kind == BenchApp::Core) {
         app = std::make_unique<QCoreApplication>(argc, argv);

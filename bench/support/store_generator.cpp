@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kBatch = 20'000;
 
+int daysAgo = 0;
+
 const QStringList kProductWords = {
     QStringLiteral("شیر"),  QStringLiteral("نان"),      QStringLiteral("قهوه"),
     QStringLiteral("چای"),  QStringLiteral("کیک"),      QStringLiteral("ماست"),
@@ -116,6 +118,44 @@ bool StoreGenerator::ensureRawMaterialsAndFormulas() {
     return true;
 }
 
+QDate StoreGenerator::lastSaleDay() {
+    return QDate::currentDate().addDays(-daysAgo);
+}
+
+void StoreGenerator::setDaysAgo(int days) {
+    daysAgo = days;
+}
+
+bool StoreGenerator::takeDaysAgoArgument(int* argc, char** argv) {
+    const QByteArray name = QByteArrayLiteral("--days-ago");
+    for (int i = 1; i < *argc; ++i) {
+        const QByteArray argument(argv[i]);
+        QByteArray value;
+        int taken = 0;
+        if (argument.startsWith(name + '=')) {
+            value = argument.mid(name.size() + 1);
+            taken = 1;
+        } else if (argument == name && i + 1 < *argc) {
+            value = QByteArray(argv[i + 1]);
+            taken = 2;
+        } else {
+            continue;
+        }
+        bool ok = false;
+        const int days = value.toInt(&ok);
+        if (!ok || days < 0) {
+            return false;
+        }
+        setDaysAgo(days);
+        for (int j = i; j + taken <= *argc; ++j) {
+            argv[j] = j + taken < *argc ? argv[j + taken] : nullptr;
+        }
+        *argc -= taken;
+        --i;
+    }
+    return true;
+}
+
 bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
     DB& store = DB::instance();
     if (!store.open(folder)) {
@@ -123,7 +163,11 @@ bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
     }
     QSqlDatabase db = store.database();
     QRandomGenerator random(47);
-    const QDate lastDay(2025, 3, 7);
+    const QDate lastDay = lastSaleDay();
+    // The sold lines are made once after the bulk load instead of noted per invoice.
+    if (!store.dropSoldLines()) {
+        return false;
+    }
 
     userModel account;
     account.id = 1;
@@ -227,6 +271,7 @@ bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
                                  q.bindValue(3, QString::number(10000 * (1 + random.bounded(900))));
                              });
     ok = ok && insertRawMaterialsAndFormulas(db, counts, random);
+    ok = ok && store.createSoldLines();
     if (ok) {
         QSqlQuery analyze(db);
         analyze.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -236,10 +281,12 @@ bool StoreGenerator::generate(const QString& folder, const Counts& counts) {
 }
 
 QString StoreGenerator::largeStoreFolder() {
-    QString folder = qEnvironmentVariable("SOLVANTA_BENCH_STORE");
-    if (folder.isEmpty()) {
-        folder = QDir::temp().filePath(QStringLiteral("solvanta-bench-store"));
+    QString base = qEnvironmentVariable("SOLVANTA_BENCH_STORE");
+    if (base.isEmpty()) {
+        base = QDir::temp().filePath(QStringLiteral("solvanta-bench-store"));
     }
+    const QString folder = QDir(base).filePath(
+        QStringLiteral("sales-to-") + lastSaleDay().toString(QStringLiteral("yyyy-MM-dd")));
     // The marker names the form of the invoice lines: a store from before they were written as
     // the program writes them is made again.
     const QString ready = QDir(folder).filePath(QStringLiteral("generated-lines-list.ok"));
@@ -261,7 +308,8 @@ bool StoreGenerator::openPrivateCopy(const QString& name) {
     }
     const QString shared = largeStoreFolder();
     DB::instance().close();
-    const QString folder = QDir::temp().filePath(name);
+    const QString folder = QDir::temp().filePath(
+        name + QStringLiteral("-to-") + lastSaleDay().toString(QStringLiteral("yyyy-MM-dd")));
     const QString file = QDir(folder).filePath(DB::kFileName);
     if (!QFile::exists(file)) {
         QDir().mkpath(folder);

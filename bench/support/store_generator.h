@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 // Fills a database file with a large store for the benchmarks: raw batched inserts in
@@ -15,20 +16,30 @@ public:
         int formulas = 10'000;  // each of 3 to 8 lines, for every tenth product
     };
 
-    // Opens (creating) "solvanta.db" in `folder` through DB and fills it. The DB singleton is
-    // left open on that file. False when any insert failed.
+    // Opens (creating) "solvanta.db" in `folder` through DB and fills it, its sales ending on
+    // lastSaleDay(). The DB singleton is left open on that file. False when any insert failed.
     static bool generate(const QString& folder, const Counts& counts);
+
+    // The day of the newest sales: today less the days set by "--days-ago" (0 by default), so
+    // the home and report figures of a run always cover days that hold sales.
+    static QDate lastSaleDay();
+    static void setDaysAgo(int days);
+    // Takes "--days-ago=N" or "--days-ago N" out of the command line (before the benchmark
+    // library reads it); false when the value is no whole number from 0 on.
+    static bool takeDaysAgoArgument(int* argc, char** argv);
 
     // Adds the default counts of raw materials and formulas to the open store when it has none (a
     // store generated before they were part of it). False when an insert failed.
     static bool ensureRawMaterialsAndFormulas();
 
-    // The folder of the shared large store (SOLVANTA_BENCH_STORE, or a folder in /tmp), built
-    // once on first use; later runs reuse the file.
+    // The folder of the shared large store whose sales end on lastSaleDay(): a folder named after
+    // that day under SOLVANTA_BENCH_STORE (or a folder in /tmp), built once on first use; later
+    // runs that day reuse the file.
     static QString largeStoreFolder();
 
-    // Opens a copy of the shared large store kept in the temporary folder `name` (made on first
-    // use), so a benchmark that writes leaves the shared store as the others expect it; adds the
-    // default Settings row. True when already open. False when the copy or the open failed.
+    // Opens a copy of the shared large store kept in the temporary folder `name` and the last
+    // sale day (made on first use), so a benchmark that writes leaves the shared store as the
+    // others expect it; adds the default Settings row. True when already open. False when the copy
+    // or the open failed.
     static bool openPrivateCopy(const QString& name);
 };

@@ -17,6 +17,8 @@
 #include "models/record_fields.h"
 #include "models/sale_report_line_sums.h"
 #include "util/amount_bounds.h"
+#include "util/date_text.h"
+#include "util/json_number.h"
 #include "util/money.h"
 
 #include <QDebug>
@@ -38,9 +40,14 @@ const char* const kSoldLineTables[] = {
     // What the sales report reads of each invoice, in date order: the columns copied as stored
     // (untyped, so each value stays what it was) and what its lines add up to, worked out by the
     // report's own reader (`figured` 0: not worked out here, read from the lines instead).
+    // `netPrice` is what the sale came to after every discount (the amount paid), a whole toman,
+    // and `day` the day its date reads as (datetext::readStoredDate, as a Julian day number;
+    // NULL when it reads as none), so the home figures sum a range of days along one index
+    // without reading any line or date text.
     "CREATE TABLE SoldInvoices (invoiceId INTEGER NOT NULL, date TEXT NOT NULL, time, phone, "
     "deviceCode, off, clubOff, finalPrice, figured INTEGER NOT NULL, itemsTotal REAL, "
-    "productionCost REAL, productDiscounts REAL, PRIMARY KEY (date, invoiceId)) WITHOUT ROWID",
+    "productionCost REAL, productDiscounts REAL, netPrice INTEGER, day INTEGER, "
+    "PRIMARY KEY (date, invoiceId)) WITHOUT ROWID",
     // The invoices whose lines in SoldLines are still to be made again from the invoice table
     // (added, changed or removed since).
     "CREATE TABLE SoldLinesPending (invoiceId INTEGER PRIMARY KEY)",
@@ -51,6 +58,7 @@ const char* const kSoldLineIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_records_soldLines_date ON SoldLines(date, productId, quantity, "
     "amount)",
     "CREATE INDEX IF NOT EXISTS idx_records_soldInvoices_invoice ON SoldInvoices(invoiceId)",
+    "CREATE INDEX IF NOT EXISTS idx_records_soldInvoices_day ON SoldInvoices(day, netPrice)",
 };
 
 // The SQL functions the invoice triggers call to work out what an invoice's lines add up to:
@@ -59,6 +67,10 @@ const char* const kSoldLineIndexes[] = {
 const char* const kItemsTotalFunction = "solvanta_items_total";
 const char* const kProductionCostFunction = "solvanta_production_cost";
 const char* const kProductDiscountsFunction = "solvanta_product_discounts";
+// The net price from the stored sums: (itemsTotal, finalPrice, off, clubOff).
+const char* const kNetPriceFunction = "solvanta_net_price";
+// The day a stored date text reads as, a Julian day number: (date).
+const char* const kStoredDayFunction = "solvanta_stored_day";
 
 const salereport::LineSums& lineSumsOf(const SqliteApi& api, SqliteApi::Value* value) {
     thread_local QString lastText;
@@ -93,6 +105,57 @@ void productionCostFunction(SqliteApi::Context* context, int, SqliteApi::Value**
 void productDiscountsFunction(SqliteApi::Context* context, int, SqliteApi::Value** values) {
     const SqliteApi& api = *SqliteApi::get();
     api.resultDouble(context, lineSumsOf(api, values[0]).productDiscounts);
+}
+
+// A column value as the Qt driver hands it over, so the tolerant readers read it as they read
+// the invoice's own columns.
+QVariant variantOf(const SqliteApi& api, SqliteApi::Value* value) {
+    switch (api.valueType(value)) {
+        case SqliteApi::kInteger:
+            return QVariant(qlonglong(api.valueInt64(value)));
+        case SqliteApi::kFloat:
+            return QVariant(api.valueDouble(value));
+        case SqliteApi::kNull:
+            return QVariant();
+        default: {
+            const auto* text = static_cast<const QChar*>(api.valueText16(value));
+            return QVariant(text ? QString(text, api.valueBytes16(value) / 2) : QString());
+        }
+    }
+}
+
+// What the invoice came to after its line, invoice and club discounts, as the sales report
+// counts it (salereport::invoiceFigures), from its items total (NULL: the final price stands
+// in), final price, invoice discount and club discount.
+void netPriceFunction(SqliteApi::Context* context, int, SqliteApi::Value** values) {
+    const SqliteApi& api = *SqliteApi::get();
+    salereport::LineSums sums;
+    if (api.valueType(values[0]) != SqliteApi::kNull) {
+        sums.itemsTotal = api.valueDouble(values[0]);
+    }
+    const salereport::InvoiceFigures figures =
+        salereport::invoiceFigures(sums, jsonnum::realOr(variantOf(api, values[1])),
+                                   jsonnum::truncatedOr(variantOf(api, values[2])),
+                                   jsonnum::truncatedOr(variantOf(api, values[3])));
+    api.resultInt64(context, figures.netPrice);
+}
+
+void storedDayFunction(SqliteApi::Context* context, int, SqliteApi::Value** values) {
+    const SqliteApi& api = *SqliteApi::get();
+    // Rows come in date order in a build: the last text read is the next one's most of the time.
+    thread_local QVariant lastText;
+    thread_local std::optional<QDate> lastDay;
+    const QVariant text = variantOf(api, values[0]);
+    if (text != lastText || text.isNull()) {
+        lastDay = text.isNull() ? std::nullopt : datetext::readStoredDate(text.toString());
+        lastText = text;
+    }
+    const std::optional<QDate> day = lastDay;
+    if (day) {
+        api.resultInt64(context, day->toJulianDay());
+    } else {
+        api.resultNull(context);
+    }
 }
 
 // Whether SQLite's functions can be reached here, so the triggers may call ours.
@@ -149,19 +212,22 @@ QString soldInvoiceValues(const QString& i) {
     if (!figuresBySql()) {
         return QStringLiteral(
                    "%1.id, %1.date, %1.time, %1.phone, %1.deviceCode, %1.off, "
-                   "%1.clubOff, %1.finalPrice, 0, NULL, NULL, NULL")
+                   "%1.clubOff, %1.finalPrice, 0, NULL, NULL, NULL, NULL, NULL")
             .arg(i);
     }
+    // The items total is worked out once per row: the functions keep the last lines read.
     return QStringLiteral(
                "%1.id, %1.date, %1.time, %1.phone, %1.deviceCode, %1.off, %1.clubOff, "
-               "%1.finalPrice, 1, %2(%1.allOrders), %3(%1.allOrders), %4(%1.allOrders)")
+               "%1.finalPrice, 1, %2(%1.allOrders), %3(%1.allOrders), %4(%1.allOrders), "
+               "%5(%2(%1.allOrders), %1.finalPrice, %1.off, %1.clubOff), %6(%1.date)")
         .arg(i, QLatin1String(kItemsTotalFunction), QLatin1String(kProductionCostFunction),
-             QLatin1String(kProductDiscountsFunction));
+             QLatin1String(kProductDiscountsFunction), QLatin1String(kNetPriceFunction),
+             QLatin1String(kStoredDayFunction));
 }
 
 const QString kInsertSoldInvoice = QStringLiteral(
     "INSERT INTO SoldInvoices (invoiceId, date, time, phone, deviceCode, off, clubOff, "
-    "finalPrice, figured, itemsTotal, productionCost, productDiscounts) ");
+    "finalPrice, figured, itemsTotal, productionCost, productDiscounts, netPrice, day) ");
 
 // The whole units of a line as the best-seller count takes them: the quantity cut toward zero
 // (1.75 gives 1), 0 for a quantity beyond 64 bits.
@@ -305,15 +371,15 @@ private:
     QHash<qint64, Total> _totals;
 };
 
-// The lines of the invoices in a plain form, read in C++ through SQLite's own functions (a
-// QSqlQuery per line cost more than the rest of the build); the ids of the others go to `others`.
-bool fillPlainSoldLines(const SqliteApi& api, void* db, SoldTotals* totals, QList<qint64>* others,
-                        QString* error) {
+// The lines of the invoices `select` gives (columns id, date, allOrders) in a plain form, read in
+// C++ through SQLite's own functions (a QSqlQuery per line cost more than the rest of the build);
+// the ids of the others go to `others`. `totals` (none where the triggers keep them) adds up
+// each product's lines.
+bool fillPlainSoldLines(const SqliteApi& api, void* db, const QByteArray& select,
+                        SoldTotals* totals, QList<qint64>* others, QString* error) {
     SqliteApi::Statement* invoices = nullptr;
     SqliteApi::Statement* insert = nullptr;
     SqliteApi::Statement* insertReturning = nullptr;  // for a count SQL converts from a text
-    const QByteArray select =
-        QByteArrayLiteral("SELECT id, date, allOrders FROM StoreMainInvoices");
     const QByteArray write = insertReadLine().toUtf8();
     const QByteArray writeReturning = write + QByteArrayLiteral(" RETURNING quantity");
     bool ok = api.prepare(db, select.constData(), int(select.size()), &invoices, nullptr) == 0 &&
@@ -358,7 +424,7 @@ bool fillPlainSoldLines(const SqliteApi& api, void* db, SoldTotals* totals, QLis
             }
             ok = ok && api.step(statement) == SqliteApi::kDone;
             api.reset(statement);
-            if (ok && !totals->add(line.productId, stored)) {
+            if (ok && totals != nullptr && !totals->add(line.productId, stored)) {
                 ok = false;
                 overflow = true;
             }
@@ -412,7 +478,9 @@ bool fillSoldLines(QSqlDatabase connection, QString* error) {
     }
     SoldTotals totals;
     QList<qint64> others;
-    if (!fillPlainSoldLines(*api, handle, &totals, &others, error)) {
+    if (!fillPlainSoldLines(*api, handle,
+                            QByteArrayLiteral("SELECT id, date, allOrders FROM StoreMainInvoices"),
+                            &totals, &others, error)) {
         return false;
     }
     constexpr qsizetype kChunk = 5000;
@@ -502,10 +570,15 @@ QStringList soldLineTriggers() {
     };
 }
 
-// Whether every part of the sold lines is as this build defines it; a part missing (a file from
-// before the sold lines, or one that lost a part) or defined otherwise (another reading of the
-// lines) means they must all be made again. Nothing when the schema cannot be read.
-std::optional<bool> soldLinesCurrentOn(QSqlDatabase connection, QString* error) {
+// The parts of the invoice sums: SoldInvoices and the triggers that keep it.
+bool isSoldInvoicesPart(const QString& name) {
+    return name.startsWith(QLatin1String("SoldInvoices")) ||
+           name.startsWith(QLatin1String("soldInvoices_"));
+}
+
+// `withoutSoldInvoices` leaves the invoice sums out of the comparison.
+std::optional<bool> soldLinePartsCurrentOn(QSqlDatabase connection, bool withoutSoldInvoices,
+                                           QString* error) {
     QHash<QString, QString> wanted;
     for (const char* table : kSoldLineTables) {
         const QString sql = QLatin1String(table);
@@ -513,6 +586,9 @@ std::optional<bool> soldLinesCurrentOn(QSqlDatabase connection, QString* error) 
     }
     for (const QString& trigger : soldLineTriggers()) {
         wanted.insert(trigger.section(QLatin1Char(' '), 2, 2), trigger);
+    }
+    for (auto part = wanted.begin(); withoutSoldInvoices && part != wanted.end();) {
+        part = isSoldInvoicesPart(part.key()) ? wanted.erase(part) : std::next(part);
     }
     QSqlQuery present(connection);
     present.setForwardOnly(true);
@@ -529,6 +605,69 @@ std::optional<bool> soldLinesCurrentOn(QSqlDatabase connection, QString* error) 
         }
     }
     return matching == wanted.size();
+}
+
+// Whether every part of the sold lines is as this build defines it; a part missing (a file from
+// before the sold lines, or one that lost a part) or defined otherwise (another reading of the
+// lines) means they must all be made again. Nothing when the schema cannot be read.
+std::optional<bool> soldLinesCurrentOn(QSqlDatabase connection, QString* error) {
+    return soldLinePartsCurrentOn(connection, false, error);
+}
+
+// A file whose sold lines are current but whose SoldInvoices predates its net price: the lines
+// stay, and the table is made again from its own stored sums in one statement (no line is read).
+bool onlyNetPricesMissingOn(QSqlDatabase connection) {
+    QString ignored;
+    if (soldLinePartsCurrentOn(connection, true, &ignored) != std::optional<bool>(true)) {
+        return false;
+    }
+    QSqlQuery columns(connection);
+    if (!columns.exec(
+            QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN name = 'netPrice' THEN 1 END) "
+                           "FROM pragma_table_info('SoldInvoices')")) ||
+        !columns.next()) {
+        return false;
+    }
+    return columns.value(0).toInt() > 0 && columns.value(1).toInt() == 0;
+}
+
+bool addNetPricesOn(QSqlDatabase connection, const QStringList& triggers, QString* error) {
+    bool ok = true;
+    for (const char* name : {"soldInvoices_afterInvoiceInsert", "soldInvoices_afterInvoiceUpdate",
+                             "soldInvoices_afterInvoiceDelete"}) {
+        ok = ok &&
+             execOn(connection, QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name), {},
+                    error);
+    }
+    // The net price and the day.
+    const QString added = figuresBySql() ? QStringLiteral(
+                                               "CASE WHEN figured THEN %1(itemsTotal, finalPrice, "
+                                               "off, clubOff) END, %2(date)")
+                                               .arg(QLatin1String(kNetPriceFunction),
+                                                    QLatin1String(kStoredDayFunction))
+                                         : QStringLiteral("NULL, NULL");
+    ok = ok &&
+         execOn(connection,
+                QStringLiteral("ALTER TABLE SoldInvoices RENAME TO SoldInvoicesBeforeNetPrice"), {},
+                error) &&
+         execOn(connection, QLatin1String(kSoldLineTables[2]), {}, error) &&
+         execOn(connection,
+                kInsertSoldInvoice +
+                    QStringLiteral("SELECT invoiceId, date, time, phone, deviceCode, off, "
+                                   "clubOff, finalPrice, figured, itemsTotal, productionCost, "
+                                   "productDiscounts, %1 FROM SoldInvoicesBeforeNetPrice "
+                                   "ORDER BY date, invoiceId")
+                        .arg(added),
+                {}, error) &&
+         execOn(connection, QStringLiteral("DROP TABLE SoldInvoicesBeforeNetPrice"), {}, error) &&
+         execOn(connection, QLatin1String(kSoldLineIndexes[2]), {}, error) &&
+         execOn(connection, QLatin1String(kSoldLineIndexes[3]), {}, error);
+    for (const QString& trigger : triggers) {
+        if (isSoldInvoicesPart(trigger.section(QLatin1Char(' '), 2, 2))) {
+            ok = ok && execOn(connection, trigger, {}, error);
+        }
+    }
+    return ok;
 }
 
 bool dropSoldLinesOn(QSqlDatabase connection, QString* error) {
@@ -551,27 +690,33 @@ bool dropSoldLinesOn(QSqlDatabase connection, QString* error) {
 
 // Makes the sold lines whole in one transaction (a savepoint, so it nests in a caller's): the
 // lines and their totals first, then the indexes in bulk, then the triggers that keep them from
-// now on. On any failure nothing of the attempt remains.
+// now on. A file that lacks only the invoices' net prices has them added from its stored sums
+// instead. On any failure nothing of the attempt remains.
 bool buildSoldLinesOn(QSqlDatabase connection, QString* error) {
     const QString savepoint = QStringLiteral("solvanta_sold_lines");
     if (!execOn(connection, QStringLiteral("SAVEPOINT ") + savepoint, {}, error)) {
         return false;
     }
-    bool ok = dropSoldLinesOn(connection, error);
-    for (const char* statement : kSoldLineTables) {
-        ok = ok && execOn(connection, QLatin1String(statement), {}, error);
-    }
-    ok = ok && fillSoldLines(connection, error);
-    ok = ok && execOn(connection,
-                      kInsertSoldInvoice + QStringLiteral("SELECT ") +
-                          soldInvoiceValues(QStringLiteral("i")) +
-                          QStringLiteral(" FROM StoreMainInvoices i"),
-                      {}, error);
-    for (const char* statement : kSoldLineIndexes) {
-        ok = ok && execOn(connection, QLatin1String(statement), {}, error);
-    }
-    for (const QString& trigger : soldLineTriggers()) {
-        ok = ok && execOn(connection, trigger, {}, error);
+    bool ok = true;
+    if (onlyNetPricesMissingOn(connection)) {
+        ok = addNetPricesOn(connection, soldLineTriggers(), error);
+    } else {
+        ok = dropSoldLinesOn(connection, error);
+        for (const char* statement : kSoldLineTables) {
+            ok = ok && execOn(connection, QLatin1String(statement), {}, error);
+        }
+        ok = ok && fillSoldLines(connection, error);
+        ok = ok && execOn(connection,
+                          kInsertSoldInvoice + QStringLiteral("SELECT ") +
+                              soldInvoiceValues(QStringLiteral("i")) +
+                              QStringLiteral(" FROM StoreMainInvoices i"),
+                          {}, error);
+        for (const char* statement : kSoldLineIndexes) {
+            ok = ok && execOn(connection, QLatin1String(statement), {}, error);
+        }
+        for (const QString& trigger : soldLineTriggers()) {
+            ok = ok && execOn(connection, trigger, {}, error);
+        }
     }
     if (ok) {
         return execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error);
@@ -582,6 +727,38 @@ bool buildSoldLinesOn(QSqlDatabase connection, QString* error) {
         qWarning("DB: ending the sold lines' savepoint failed: %s", qPrintable(ignored));
     }
     return false;
+}
+
+// The lines of the invoices `noted` selects: the plain ones read in C++ as the one-go build reads
+// them (the SQL reading of JSON cost most of a fold), the others by the triggers' SQL. The lines'
+// own triggers keep the product totals.
+bool insertNotedLines(QSqlDatabase connection, const QString& noted, QString* error) {
+    const SqliteApi* api = SqliteApi::get();
+    void* handle = SqliteApi::handle(connection);
+    const QString source =
+        QStringLiteral("(SELECT id, date, allOrders FROM StoreMainInvoices WHERE id IN (%1)) i");
+    if (api == nullptr || handle == nullptr) {
+        return execOn(connection, insertSoldLines(source.arg(noted)), {}, error);
+    }
+    QList<qint64> others;
+    if (!fillPlainSoldLines(
+            *api, handle,
+            QStringLiteral("SELECT id, date, allOrders FROM StoreMainInvoices WHERE id IN (%1)")
+                .arg(noted)
+                .toUtf8(),
+            nullptr, &others, error)) {
+        return false;
+    }
+    if (others.isEmpty()) {
+        return true;
+    }
+    QStringList ids;
+    for (const qint64 id : std::as_const(others)) {
+        ids.append(QString::number(id));
+    }
+    return execOn(connection,
+                  insertSoldLines(source.arg(QStringLiteral("SELECT value FROM json_each(?)"))),
+                  {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')}, error);
 }
 
 }  // namespace
@@ -601,11 +778,7 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
     bool ok = execOn(connection,
                      QStringLiteral("DELETE FROM SoldLines WHERE invoiceId IN (%1)").arg(noted), {},
                      error) &&
-              execOn(connection,
-                     insertSoldLines(QStringLiteral("(SELECT id, date, allOrders FROM "
-                                                    "StoreMainInvoices WHERE id IN (%1)) i")
-                                         .arg(noted)),
-                     {}, error);
+              insertNotedLines(connection, noted, error);
     int count = 0;
     if (ok) {
         QSqlQuery done(connection);
@@ -673,6 +846,12 @@ bool dbrecords::registerSoldLineFunctions(QSqlDatabase connection) {
              ok;
     }
     ok = api->createFunction(handle, kLineGrossFunction, 2, flags, nullptr, &lineGrossFunction,
+                             nullptr, nullptr, nullptr) == SqliteApi::kOk &&
+         ok;
+    ok = api->createFunction(handle, kNetPriceFunction, 4, flags, nullptr, &netPriceFunction,
+                             nullptr, nullptr, nullptr) == SqliteApi::kOk &&
+         ok;
+    ok = api->createFunction(handle, kStoredDayFunction, 1, flags, nullptr, &storedDayFunction,
                              nullptr, nullptr, nullptr) == SqliteApi::kOk &&
          ok;
     if (!ok) {

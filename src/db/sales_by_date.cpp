@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <optional>
+
 #include "models/sale_report_figures.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
@@ -24,6 +26,13 @@ const char* const kRealAmount =
 // More distinct date texts than this (times written into the date, say) make the walk slower
 // than one pass over every invoice.
 constexpr int kMaxWalkedDateTexts = 50000;
+
+// Whether a stored date text reads as a day from `first` to `last`.
+bool readsWithin(const QString& text, const QDate& first, const QDate& last,
+                 QHash<QString, QDate>* cache) {
+    const std::optional<QDate> date = datetext::readStoredDate(text, cache);
+    return date && *date >= first && *date <= last;
+}
 
 // The sums per date text of the invoices that `where` keeps (bound to `values`).
 ReadResult<QList<DateTextSales>> sumByDateText(QSqlDatabase& connection, const QString& where,
@@ -92,8 +101,7 @@ ReadResult<ChosenTexts> chosenDateTexts(QSqlDatabase& connection, const QDate& f
             break;
         }
         const QString text = walk.value(0).toString();
-        const std::optional<QDate> date = datetext::readStoredDate(text, &cache);
-        if (date && *date >= first && *date <= last) {
+        if (readsWithin(text, first, last, &cache)) {
             chosen.texts.append(text);
         }
     }
@@ -125,8 +133,7 @@ ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connect
         QHash<QString, QDate> cache;
         QList<DateTextSales> kept;
         for (const DateTextSales& group : all.value) {
-            const std::optional<QDate> date = datetext::readStoredDate(group.date, &cache);
-            if (date && *date >= first && *date <= last) {
+            if (readsWithin(group.date, first, last, &cache)) {
                 kept.append(group);
             }
         }
@@ -139,30 +146,28 @@ ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connect
                          {jsonList(chosen.value.texts)});
 }
 
-ReadResult<QList<DateTextSales>> readNetSalesByDateTextWithin(QSqlDatabase& connection,
-                                                              const QDate& first,
-                                                              const QDate& last) {
-    const ReadResult<ChosenTexts> chosen = chosenDateTexts(connection, first, last);
-    if (!chosen.ok) {
-        return ReadResult<QList<DateTextSales>>::failure(chosen.error);
-    }
-    if (!chosen.value.tooMany && chosen.value.texts.isEmpty()) {
-        return ReadResult<QList<DateTextSales>>::success({});
-    }
+namespace {
+
+// The net sums from the invoices' own lines, parsed one by one: only for a file whose stored
+// net prices cannot be read (SQLite's functions out of reach when the invoice was written, a
+// file not yet upgraded) or whose sums come near 64 bits.
+ReadResult<QList<DateTextSales>> netSalesFromLines(QSqlDatabase& connection,
+                                                   const ChosenTexts& chosen, const QDate& first,
+                                                   const QDate& last) {
     QSqlQuery query(connection);
     query.setForwardOnly(true);
     const QString columns =
         QStringLiteral("SELECT date, allOrders, finalPrice, off, clubOff FROM StoreMainInvoices ");
     const bool prepared =
-        chosen.value.tooMany
+        chosen.tooMany
             ? query.prepare(columns + QStringLiteral("WHERE date IS NOT NULL"))
             : query.prepare(columns +
                             QStringLiteral("WHERE date IN (SELECT value FROM json_each(?))"));
     if (!prepared) {
         return ReadResult<QList<DateTextSales>>::failure(query.lastError().text());
     }
-    if (!chosen.value.tooMany) {
-        query.addBindValue(jsonList(chosen.value.texts));
+    if (!chosen.tooMany) {
+        query.addBindValue(jsonList(chosen.texts));
     }
     if (!query.exec()) {
         return ReadResult<QList<DateTextSales>>::failure(query.lastError().text());
@@ -177,11 +182,8 @@ ReadResult<QList<DateTextSales>> readNetSalesByDateTextWithin(QSqlDatabase& conn
     QHash<QString, QDate> cache;
     while (query.next()) {
         const QString text = query.value(0).toString();
-        if (chosen.value.tooMany) {
-            const std::optional<QDate> date = datetext::readStoredDate(text, &cache);
-            if (!date || *date < first || *date > last) {
-                continue;
-            }
+        if (chosen.tooMany && !readsWithin(text, first, last, &cache)) {
+            continue;
         }
         const QVariant lines = query.value(1);
         const money::Toman net =
@@ -205,4 +207,70 @@ ReadResult<QList<DateTextSales>> readNetSalesByDateTextWithin(QSqlDatabase& conn
         rows.append({text, sums.whole.value(), sums.real, sums.count});
     }
     return ReadResult<QList<DateTextSales>>::success(std::move(rows));
+}
+
+// Beyond this a running sum of a group's amounts might leave 64 bits somewhere on the way,
+// where money::Total stops: such a range is summed from the lines, row by row, instead.
+constexpr double kSafeGroupMagnitude = 9.0e18;
+
+// The net sums from SoldInvoices.netPrice of the days from `first` to `last`, summed per day by
+// SQL along the day index (each group's date is the day written "yyyy-MM-dd"). Nothing when an
+// invoice was stored without its figures (SQLite's functions out of reach), when a day's sum
+// would need money::Total's stop, or when the read fails (a file not yet upgraded, an
+// overflow): the caller reads the lines then.
+std::optional<QList<DateTextSales>> storedNetSales(QSqlDatabase& connection, const QDate& first,
+                                                   const QDate& last) {
+    QSqlQuery unfigured(connection);
+    unfigured.setForwardOnly(true);
+    if (!unfigured.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM SoldInvoices WHERE day IS "
+                                       "NULL AND figured = 0)")) ||
+        !unfigured.next() || unfigured.value(0).toBool()) {
+        return std::nullopt;
+    }
+    QSqlQuery query(connection);
+    query.setForwardOnly(true);
+    if (!query.prepare(
+            QStringLiteral("SELECT day, SUM(netPrice), COUNT(*), COUNT(netPrice), "
+                           "TOTAL(CASE WHEN netPrice > 0 THEN netPrice END), "
+                           "TOTAL(CASE WHEN netPrice < 0 THEN netPrice END) FROM SoldInvoices "
+                           "WHERE day >= ? AND day <= ? GROUP BY day"))) {
+        return std::nullopt;
+    }
+    query.addBindValue(first.toJulianDay());
+    query.addBindValue(last.toJulianDay());
+    if (!query.exec()) {
+        return std::nullopt;
+    }
+    QList<DateTextSales> rows;
+    while (query.next()) {
+        const qint64 count = query.value(2).toLongLong();
+        if (query.value(3).toLongLong() != count ||
+            query.value(4).toDouble() >= kSafeGroupMagnitude ||
+            query.value(5).toDouble() <= -kSafeGroupMagnitude) {
+            return std::nullopt;
+        }
+        const qint64 sum = query.value(1).toLongLong();
+        // The home figures read the whole sum; the real one is given as its equal.
+        rows.append({QDate::fromJulianDay(query.value(0).toLongLong()).toString(Qt::ISODate), sum,
+                     double(sum), count});
+    }
+    return rows;
+}
+
+}  // namespace
+
+ReadResult<QList<DateTextSales>> readNetSalesByDateTextWithin(QSqlDatabase& connection,
+                                                              const QDate& first,
+                                                              const QDate& last) {
+    if (std::optional<QList<DateTextSales>> stored = storedNetSales(connection, first, last)) {
+        return ReadResult<QList<DateTextSales>>::success(std::move(*stored));
+    }
+    const ReadResult<ChosenTexts> chosen = chosenDateTexts(connection, first, last);
+    if (!chosen.ok) {
+        return ReadResult<QList<DateTextSales>>::failure(chosen.error);
+    }
+    if (!chosen.value.tooMany && chosen.value.texts.isEmpty()) {
+        return ReadResult<QList<DateTextSales>>::success({});
+    }
+    return netSalesFromLines(connection, chosen.value, first, last);
 }

@@ -32,7 +32,11 @@ ReadResult<QList<DateTextSales>> readSalesByDateTextWithin(QSqlDatabase& connect
 // What the invoices of each date text from `first` to `last` came to after every discount, as
 // the sales report counts a sale: its lines after their discounts, less the invoice and club
 // discounts, each invoice rounded to the toman (`wholeSum`) and summed without wrapping. The
-// stored finalPrice is the lines at list price, so it cannot give this figure.
+// stored finalPrice is the lines at list price, so it cannot give this figure: the sums come from
+// SoldInvoices.netPrice, written by trigger with every write of an invoice, summed by SQL per day
+// along its day index, each group's date then the day written "yyyy-MM-dd" (several stored texts
+// of one day make one group); only a file without them has its invoices' lines read, grouped by
+// the stored text.
 ReadResult<QList<DateTextSales>> readNetSalesByDateTextWithin(QSqlDatabase& connection,
                                                               const QDate& first,
                                                               const QDate& last);

@@ -133,6 +133,7 @@ const SqliteApi* SqliteApi::get() {
         take(found.valueDouble, "sqlite3_value_double");
         take(found.resultDouble, "sqlite3_result_double");
         take(found.resultNull, "sqlite3_result_null");
+        take(found.resultInt64, "sqlite3_result_int64");
         take(found.getAutocommit, "sqlite3_get_autocommit");
         take(found.fileControl, "sqlite3_file_control");
         complete = all;

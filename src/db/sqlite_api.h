@@ -56,6 +56,7 @@ public:
     double (*valueDouble)(Value*) = nullptr;
     void (*resultDouble)(Context*, double value) = nullptr;
     void (*resultNull)(Context*) = nullptr;
+    void (*resultInt64)(Context*, long long value) = nullptr;
     // Whether the connection is outside any transaction (BEGIN or SAVEPOINT).
     int (*getAutocommit)(void* db) = nullptr;
     // sqlite3_file_control: a request to a connection's database file.

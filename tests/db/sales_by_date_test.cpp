@@ -1,11 +1,13 @@
 #include <QCalendar>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
 #include "db/db.h"
 #include "db/sales_by_date.h"
+#include "db/sold_line_fold.h"
 #include "models/sale_report_figures.h"
 #include "providers/statistics_provider.h"
 #include "support/broadcast_fixture.h"
@@ -115,6 +117,76 @@ bool seedInvoices(bool plainAmounts) {
     return DB::instance().database().commit();
 }
 
+// What happens to sales after they are stored: lines returned (fewer units, a line gone), the
+// invoice and club discounts changed, a sale replaced whole by its id, moved to another day, or
+// deleted. Every change goes through the invoice table, as the broadcasts write it.
+bool reworkInvoices() {
+    QSqlDatabase db = DB::instance().database();
+    const QStringList changes = {
+        // A returned unit: the line's count lowered.
+        QStringLiteral("UPDATE StoreMainInvoices SET allOrders = replace(allOrders, "
+                       "'\"count\":1.25', '\"count\":0.5') WHERE id % 7 = 0"),
+        // Every line returned.
+        QStringLiteral("UPDATE StoreMainInvoices SET allOrders = '[]' WHERE id % 29 = 0"),
+        QStringLiteral("UPDATE StoreMainInvoices SET off = off + 1500, clubOff = 700 "
+                       "WHERE id % 11 = 0"),
+        // A discount larger than the sale.
+        QStringLiteral("UPDATE StoreMainInvoices SET clubOff = 900000 WHERE id % 97 = 0"),
+        QStringLiteral("DELETE FROM StoreMainInvoices WHERE id % 13 = 0"),
+        QStringLiteral("INSERT OR REPLACE INTO StoreMainInvoices (id, off, clubOff, phone, "
+                       "paymentItems, date, time, allOrders, debt, hasDebt, finalPrice, "
+                       "remindPrice) SELECT id, 250, 100, '', '[]', date, '11:00', "
+                       "'[{\"productId\":2,\"count\":3,\"basePrice\":12345,\"off\":15}]', "
+                       "0, 0, 37035, 0 FROM StoreMainInvoices WHERE id % 17 = 0"),
+        QStringLiteral("UPDATE StoreMainInvoices SET date = '2025-03-20' WHERE id % 19 = 0"),
+        QStringLiteral("UPDATE StoreMainInvoices SET id = id + 100000 WHERE id % 23 = 0"),
+    };
+    for (const QString& change : changes) {
+        QSqlQuery query(db);
+        if (!query.exec(change)) {
+            qWarning() << change << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The four figures with every invoice counted one by one from its lines, as the sales report
+// counts a sale.
+SalesFigures everyInvoiceCounted(const QDateTime& now) {
+    QList<std::pair<QVariant, QVariant>> rows;
+    QSqlQuery read(DB::instance().database());
+    read.exec(
+        QStringLiteral("SELECT date, allOrders, finalPrice, off, clubOff FROM StoreMainInvoices"));
+    while (read.next()) {
+        const salereport::InvoiceFigures figures =
+            salereport::invoiceFigures(read.value(1).toString(), read.value(2).toDouble(),
+                                       read.value(3).toLongLong(), read.value(4).toLongLong());
+        rows.append({read.value(0), figures.netPrice});
+    }
+    return StatisticsProvider::compute(rows, now);
+}
+
+// The figures as the home page gets them.
+SalesFigures refreshedFigures(const QDateTime& now) {
+    StatisticsProvider provider;
+    provider.setNow([now] { return now; });
+    QSignalSpy refreshed(&provider, &StatisticsProvider::refreshed);
+    provider.refresh();
+    refreshed.wait(10000);
+    return provider.figures();
+}
+
+bool sameFigures(const SalesFigures& a, const SalesFigures& b) {
+    return a.todaySales == b.todaySales && a.todayInvoiceCount == b.todayInvoiceCount &&
+           a.yesterdaySales == b.yesterdaySales &&
+           a.yesterdayInvoiceCount == b.yesterdayInvoiceCount &&
+           a.currentMonthSales == b.currentMonthSales &&
+           a.currentMonthInvoiceCount == b.currentMonthInvoiceCount &&
+           a.previousMonthSales == b.previousMonthSales &&
+           a.previousMonthInvoiceCount == b.previousMonthInvoiceCount;
+}
+
 bool sameGroups(QList<DateTextSales> a, QList<DateTextSales> b) {
     auto byText = [](const DateTextSales& x, const DateTextSales& y) { return x.date < y.date; };
     std::sort(a.begin(), a.end(), byText);
@@ -184,26 +256,12 @@ private slots:
         QFETCH(QDate, today);
         QVERIFY(bfix::openFresh(QStringLiteral("sales-by-date-figures")));
         QVERIFY(seedInvoices(true));
+        QVERIFY(reworkInvoices());
         const QDateTime now(today, QTime(12, 0));
-        // Each invoice counts what it came to after every discount, as the sales report says.
-        QList<std::pair<QVariant, QVariant>> rows;
-        QSqlQuery read(DB::instance().database());
-        QVERIFY(read.exec(
-            QStringLiteral("SELECT date, allOrders, finalPrice, off FROM StoreMainInvoices")));
-        while (read.next()) {
-            const salereport::InvoiceFigures figures = salereport::invoiceFigures(
-                read.value(1).toString(), read.value(2).toDouble(), read.value(3).toLongLong(), 0);
-            rows.append({read.value(0), figures.netPrice});
-        }
-        const SalesFigures expected = StatisticsProvider::compute(rows, now);
+        const SalesFigures expected = everyInvoiceCounted(now);
         QVERIFY(expected.currentMonthInvoiceCount > 0 && expected.previousMonthInvoiceCount > 0);
 
-        StatisticsProvider provider;
-        provider.setNow([now] { return now; });
-        QSignalSpy refreshed(&provider, &StatisticsProvider::refreshed);
-        provider.refresh();
-        QTRY_COMPARE(refreshed.size(), 1);
-        const SalesFigures& f = provider.figures();
+        const SalesFigures f = refreshedFigures(now);
         QCOMPARE(f.todaySales, expected.todaySales);
         QCOMPARE(f.todayInvoiceCount, expected.todayInvoiceCount);
         QCOMPARE(f.yesterdaySales, expected.yesterdaySales);
@@ -212,6 +270,68 @@ private slots:
         QCOMPARE(f.currentMonthInvoiceCount, expected.currentMonthInvoiceCount);
         QCOMPARE(f.previousMonthSales, expected.previousMonthSales);
         QCOMPARE(f.previousMonthInvoiceCount, expected.previousMonthInvoiceCount);
+
+        // Every invoice has its net price stored, so no line was parsed for these figures.
+        QSqlQuery unstored(DB::instance().database());
+        QVERIFY(unstored.exec(
+            QStringLiteral("SELECT COUNT(*) FROM SoldInvoices WHERE netPrice IS NULL")));
+        QVERIFY(unstored.next());
+        QCOMPARE(unstored.value(0).toInt(), 0);
+    }
+
+    // A file whose invoice sums were stored before the net price: the open fills it for every
+    // row from the stored sums (the sold lines themselves are kept), and the figures are those
+    // of the lines counted one by one.
+    void netPricesAreAddedToAnOlderFile() {
+        QVERIFY(bfix::openFresh(QStringLiteral("sales-by-date-older")));
+        QVERIFY(seedInvoices(true));
+        QVERIFY(reworkInvoices());
+        QSqlDatabase db = DB::instance().database();
+        for (const QString& older :
+             {QStringLiteral("DROP TRIGGER soldInvoices_afterInvoiceInsert"),
+              QStringLiteral("DROP TRIGGER soldInvoices_afterInvoiceUpdate"),
+              QStringLiteral("DROP INDEX idx_records_soldInvoices_day"),
+              QStringLiteral("ALTER TABLE SoldInvoices DROP COLUMN day"),
+              QStringLiteral("ALTER TABLE SoldInvoices DROP COLUMN netPrice")}) {
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(older), qPrintable(query.lastError().text()));
+        }
+        // The sales' lines are folded in now, so that the upgrade is seen to keep them.
+        for (int folded = -1; folded != 0;) {
+            QString error;
+            QVERIFY2(soldlinefold::foldOn(db, 1000, &folded, &error), qPrintable(error));
+        }
+        QSqlQuery lines(db);
+        QVERIFY(lines.exec(QStringLiteral("SELECT COUNT(*) FROM SoldLines")));
+        QVERIFY(lines.next());
+        const int linesBefore = lines.value(0).toInt();
+        QVERIFY(linesBefore > 0);
+        QVERIFY(!DB::instance().soldLinesCurrent());
+
+        QVERIFY(DB::instance().createSoldLines());
+        QVERIFY(DB::instance().soldLinesCurrent());
+        QSqlQuery unstored(db);
+        QVERIFY(unstored.exec(QStringLiteral(
+            "SELECT COUNT(*), COUNT(netPrice), (SELECT COUNT(*) FROM StoreMainInvoices), "
+            "(SELECT COUNT(*) FROM SoldLines), COUNT(day) FROM SoldInvoices")));
+        QVERIFY(unstored.next());
+        QCOMPARE(unstored.value(1).toInt(), unstored.value(0).toInt());
+        QCOMPARE(unstored.value(0).toInt(), unstored.value(2).toInt());
+        QCOMPARE(unstored.value(3).toInt(), linesBefore);
+        // Some of the seeded dates read as no day at all.
+        QVERIFY(unstored.value(4).toInt() > 0 &&
+                unstored.value(4).toInt() < unstored.value(0).toInt());
+
+        const QDateTime now(QDate(2025, 3, 21), QTime(12, 0));
+        QVERIFY(sameFigures(refreshedFigures(now), everyInvoiceCounted(now)));
+        // The triggers are back: a sale written now has its net price at once.
+        QSqlQuery sale(db);
+        QVERIFY(sale.exec(QStringLiteral(
+            "INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, allOrders, "
+            "debt, hasDebt, finalPrice, remindPrice) VALUES (900001, 10, '', '[]', '2025-03-21', "
+            "'10:00', '[{\"productId\":1,\"count\":2,\"basePrice\":5000,\"off\":0}]', 0, "
+            "0, 10000, 0)")));
+        QVERIFY(sameFigures(refreshedFigures(now), everyInvoiceCounted(now)));
     }
 };
 
