@@ -305,6 +305,7 @@ private slots:
         QVERIFY(lines.exec(QStringLiteral("SELECT COUNT(*) FROM SoldLines")));
         QVERIFY(lines.next());
         const int linesBefore = lines.value(0).toInt();
+        lines.finish();  // an open read keeps the upgrade from replacing the table
         QVERIFY(linesBefore > 0);
         QVERIFY(!DB::instance().soldLinesCurrent());
 
