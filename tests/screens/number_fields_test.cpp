@@ -14,7 +14,7 @@
 #include "screens/entry_point/entry_pages.h"
 #include "screens/expenses/add_new_expense.h"
 #include "screens/init_store_product/add_new_store_init_factor.h"
-#include "screens/init_store_product/raw_material_form.h"
+#include "screens/init_store_product/add_init_store_product.h"
 #include "screens/invoice/counter/line_edit_dialog.h"
 #include "screens/invoice/detail/edit_store_invoice.h"
 #include "screens/invoice/table_orders/add_table_order.h"
@@ -263,10 +263,9 @@ private slots:
             {QStringLiteral("AddAddress"), [] { return new AddAddress; }},
             {QStringLiteral("AddNewStoreProvider"), [] { return new AddNewStoreProvider; }},
             {QStringLiteral("AddNewStoreInitFactor"), [] { return new AddNewStoreInitFactor; }},
-            {QStringLiteral("RawMaterialForm"),
+            {QStringLiteral("AddInitStoreProduct"),
              [] {
-                 return new RawMaterialForm(QStringLiteral("افزودن"), QStringLiteral("add"), true,
-                                            std::nullopt, nullptr, nullptr);
+                 return new AddInitStoreProduct;
              }},
             {QStringLiteral("LineEditDialog (price)"),
              [] {
