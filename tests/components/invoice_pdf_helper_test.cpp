@@ -260,8 +260,9 @@ private slots:
         typed.pSaleCount = 1;
         typed.quantityText = QStringLiteral("3");
         typed.finalPrice = 36000;
-        QTest::newRow("record: typed quantity first")
-            << QVariant::fromValue(typed) << QStringList{"36,000", "3", "-", "12,000", "نان"};
+        // The sheet prints the held quantity, not the field's text (which may be mid-typing).
+        QTest::newRow("record: held quantity over typed text")
+            << QVariant::fromValue(typed) << QStringList{"36,000", "1", "-", "12,000", "نان"};
         StoreProducts noTyped = typed;
         noTyped.quantityText = QStringLiteral("abc");
         noTyped.pSaleCount = 0;

@@ -82,8 +82,9 @@ private slots:
             << "counter" << piece << 2.0 << 3.0 << "4" << true << 4.0 << 1.0 << "4";
         QTest::newRow("typed above the stock is capped")
             << "counter" << piece << 2.0 << 3.0 << "7" << true << 5.0 << 0.0 << "7";
-        QTest::newRow("typed beyond 64 bits is capped")
-            << "checkout" << piece << 2.0 << 3.0 << "99999999999999999999999" << true << 5.0 << 0.0
+        // Past the largest quantity the text is no number at all (the entry refuses it as typed).
+        QTest::newRow("typed beyond the largest quantity gives 1")
+            << "checkout" << piece << 2.0 << 3.0 << "99999999999999999999999" << true << 1.0 << 4.0
             << "99999999999999999999999";
         QTest::newRow("typed 0 on a piece line gives 1")
             << "counter" << piece << 2.0 << 3.0 << "0" << true << 1.0 << 4.0 << "0";

@@ -52,10 +52,10 @@ private slots:
     void warehouseCountText_data() {
         QTest::addColumn<double>("count");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("fraction") << 2.5 << "2.50";
+        QTest::newRow("fraction") << 2.5 << "2.5";
         QTest::newRow("whole") << 4.0 << "4";
         QTest::newRow("negative") << -1.0 << "-1";
-        QTest::newRow("small fraction") << 0.125 << "0.13";
+        QTest::newRow("small fraction") << 0.125 << "0.125";
     }
     void warehouseCountText() {
         QFETCH(double, count);

@@ -114,6 +114,8 @@ private slots:
             {"Expenses", AccessFlag::ViewExpense, "هزینه‌ها"},
             {"TaxReport", AccessFlag::ViewReports, "گزارشات"},
             {"AllOrdersCategory", AccessFlag::AddPurchaseOrder, "ثبت فاکتور خرید"},
+            // The suppliers row asks the purchase right, as the side panel's suppliers page does.
+            {"StoreProviders", AccessFlag::AddPurchaseOrder, "ثبت فاکتور خرید"},
         };
         for (const auto& [view, flag, section] : entries) {
             for (const QString setting : {"0", "no row", "1"}) {
@@ -174,9 +176,8 @@ private slots:
         QTest::addColumn<QString>("control");  // an entry's view, or a button's object name
         QTest::addColumn<QString>("opens");
         QTest::addColumn<int>("sheetHeight");  // 0: a whole page
-        for (const char* view :
-             {"TablesOrder", "DebtInvoice", "StoreUsersList", "CustomerClub", "MessagePanel",
-              "StoreProviders", "FullCalendarPage", "Settings"}) {
+        for (const char* view : {"TablesOrder", "DebtInvoice", "StoreUsersList", "CustomerClub",
+                                 "MessagePanel", "FullCalendarPage", "Settings"}) {
             QTest::newRow(view) << QString(view) << QString(view) << 0;
         }
         QTest::newRow("PreInvoices") << "PreInvoices"

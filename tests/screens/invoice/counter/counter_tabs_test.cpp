@@ -468,13 +468,17 @@ private slots:
             auto c = open();
             addLine(*c, 1);
             QCOMPARE(c->state->cartItems()[0].pCount, 9.0);
+            // The events are raised after the count is stored, and the lines re-read the store.
+            QVERIFY(ProductStore(DB::instance()).updateProductCount(1, 8));
             _bus->emitLocal(busevent::changeProductCount, {{"productId", 1}, {"count", 8.0}});
             QTRY_COMPARE(c->state->cartItems()[0].pCount, 7.0);
             QCOMPARE(c->state->cartItems()[0].count, 8.0);
+            QVERIFY(ProductStore(DB::instance()).updateProductCount(1, 5));
             _bus->emitLocal(busevent::editStoreProductCount,
                             {{"storeProductId", 1}, {"newCount", QStringLiteral("5")}});
             QTRY_COMPARE(c->state->cartItems()[0].pCount, 4.0);
             // Another product's change leaves the line alone.
+            QVERIFY(ProductStore(DB::instance()).updateProductCount(2, 1));
             _bus->emitLocal(busevent::changeProductCount, {{"productId", 2}, {"count", 1.0}});
             QCOMPARE(c->state->cartItems()[0].pCount, 4.0);
             c->tabs->_persistTabs();

@@ -36,7 +36,7 @@ private slots:
         QTest::addColumn<double>("quantity");
         QTest::addColumn<QString>("shown");
         QTest::newRow("grams") << 0.75 << "750 گرم";
-        QTest::newRow("kilos") << 1.5 << "1.50 کیلو";
+        QTest::newRow("kilos") << 1.5 << "1.5 کیلو";
         QTest::newRow("nothing yet") << 0.0 << "0 گرم";
     }
     void weightText() {
