@@ -704,7 +704,7 @@ PathRun calendarPurchase(PurchaseButton button) {
             return -1;
         }
         for (QToolButton* view : calendar->findChildren<QToolButton*>()) {
-            if (view->toolTip() == QLatin1String("مشاهده")) {
+            if (view->toolTip() == QStringLiteral("مشاهده")) {  // not Latin-1 text
                 view->click();
                 break;
             }
@@ -751,6 +751,7 @@ int saleEditSubmit(Stage& s, Mark& mark) {
     sheet->plus(0);
     mark = markNow(s);
     sheet->submit();
+    QCoreApplication::processEvents();  // the bus delivers its messages queued
     return int(s.sent.size());
 }
 
@@ -768,6 +769,7 @@ int purchaseEditSubmit(Stage& s, Mark& mark) {
     }
     mark = markNow(s);
     sheet->submit();
+    QCoreApplication::processEvents();  // the bus delivers its messages queued
     return int(s.sent.size());
 }
 

@@ -133,6 +133,8 @@ private slots:
             {8, AccessFlag::ViewExpense, "هزینه‌ها"},
             {9, AccessFlag::ViewReports, "گزارشات"},
             {10, AccessFlag::AddPurchaseOrder, "ثبت فاکتور خرید"},
+            // The suppliers page is gated by the purchase right as well.
+            {14, AccessFlag::AddPurchaseOrder, "ثبت فاکتور خرید"},
         };
         for (const auto& [index, flag, section] : rows) {
             const QByteArray name = QByteArray::number(index);
@@ -188,7 +190,7 @@ private slots:
         EntryFixture fixture;
         fixture.otherFlags = FlagAnswer::NoRow;  // no Settings row at all
         EntryPoint entry(fixture.ports());
-        for (int index : {0, 3, 6, 7, 11, 12, 13, 14, 15, 16, 17, 18}) {
+        for (int index : {0, 3, 6, 7, 11, 12, 13, 15, 16, 17, 18}) {
             entry.selectPage(index);
             QCOMPARE(entry.selectedIndex(), index);
         }

@@ -35,6 +35,8 @@ StoreFixture fixture(const QDate& today) {
                                {QStringLiteral("price"), 30000},
                                {QStringLiteral("productionPrice"), 20000},
                                {QStringLiteral("kID"), QStringLiteral("6100")},
+                               // The download refuses a product row without its category.
+                               {QStringLiteral("category"), QStringLiteral("نان")},
                                {QStringLiteral("addedDate"), today.toString(Qt::ISODate)}}});
     return store;
 }

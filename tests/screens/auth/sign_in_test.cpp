@@ -600,8 +600,9 @@ void SignInTest::signUpEndToEnd() {
     QCOMPARE(
         DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProviders")).toInt(),
         0);
+    // Reminders are the account's and cleared with its data; a new account has none to download.
     QCOMPARE(DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Reminders")).toInt(),
-             1);
+             0);
     QVERIFY(_signedIn);
     QCOMPARE(_signedIn->userCode, users[0].userCode);
 }
