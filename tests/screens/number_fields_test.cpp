@@ -248,7 +248,7 @@ private slots:
                                             QStringLiteral("عدد"), 5, 15000, 9000);
              }},
             {QStringLiteral("MinusProductCount"),
-             [] { return new MinusProductCount(kProductId, QStringLiteral("قهوه"), 5, 9000); }},
+             [] { return new MinusProductCount(kProductId, QStringLiteral("قهوه"), 500, 9000); }},
             {QStringLiteral("AddStoreNewInvoice (a weighed line)"),
              [] {
                  auto* sheet = new AddStoreNewInvoice;
@@ -263,10 +263,7 @@ private slots:
             {QStringLiteral("AddAddress"), [] { return new AddAddress; }},
             {QStringLiteral("AddNewStoreProvider"), [] { return new AddNewStoreProvider; }},
             {QStringLiteral("AddNewStoreInitFactor"), [] { return new AddNewStoreInitFactor; }},
-            {QStringLiteral("AddInitStoreProduct"),
-             [] {
-                 return new AddInitStoreProduct;
-             }},
+            {QStringLiteral("AddInitStoreProduct"), [] { return new AddInitStoreProduct; }},
             {QStringLiteral("LineEditDialog (price)"),
              [] {
                  LineEditDialog::Options o;

@@ -27,6 +27,13 @@
 // end only on the broadcast of their own request.
 namespace {
 
+// Types text key by key; QTest::keyClicks asserts on a character outside ASCII (Persian digits).
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 const QString kMe = QStringLiteral("WIN_Me_staff");
 
 QString lastMessage(QWidget* window) {
@@ -290,9 +297,10 @@ private slots:
         other.saveButton()->click();
         QCOMPARE(lastSent(), before);
         QLineEdit* bonus = other.amountFields().at(2);
+        const QString bonusBefore = bonus->text();  // refused edits leave the text as it was
         QTest::keyClicks(bonus, QStringLiteral("abc"));
         bonus->insert(QStringLiteral("99999999999999999999"));
-        QCOMPARE(bonus->text(), QString());
+        QCOMPARE(bonus->text(), bonusBefore);
     }
 
     // The employee form's phone and national code are codes of digits of their length.
@@ -308,7 +316,7 @@ private slots:
         };
         QLineEdit* phone = field(QStringLiteral("شماره تماس"));
         QVERIFY(phone);
-        QTest::keyClicks(phone, QStringLiteral("۰۹۱۲abc۳۴۵۶۷۸۹۹۹۹"));
+        typeText(phone, QStringLiteral("۰۹۱۲abc۳۴۵۶۷۸۹۹۹۹"));
         QCOMPARE(phone->text(), QStringLiteral("09123456789"));
         QLineEdit* code = field(QStringLiteral("کد ملی"));
         QVERIFY(code);

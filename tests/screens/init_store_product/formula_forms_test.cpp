@@ -58,6 +58,8 @@ private slots:
 
     void newFormSaveChecksRunInOrder_data();
     void newFormSaveChecksRunInOrder();
+    void newFormAmountRefusesSignsAndFiguresBeyondTheBound_data();
+    void newFormAmountRefusesSignsAndFiguresBeyondTheBound();
     void newFormHandsBackTheFormulaTextOnce();
     void productPickerSearchesNameAndBarcode();
     void scannedCodePicksTheProduct();
@@ -110,15 +112,46 @@ void FormulaFormsTest::newFormSaveChecksRunInOrder_data() {
     QTest::newRow("product has a formula")
         << qint64(6) << QStringList{"1"} << QStringLiteral("برای این محصول قبلا فرمول ثبت شده است")
         << 3;
-    for (const QString& amount : {QString(), QStringLiteral("-"), QStringLiteral("."),
-                                  QStringLiteral("-3"), QStringLiteral("0")}) {
+    for (const QString& amount :
+         {QString(), QStringLiteral("-"), QStringLiteral("."), QStringLiteral("0")}) {
         QTest::newRow(qPrintable(QStringLiteral("amount '%1'").arg(amount)))
             << qint64(5) << QStringList{QStringLiteral("2"), amount} << kAmountRefused << 3;
     }
-    // The field refuses every digit past the largest quantity, so "-999999" is what is saved.
+}
+
+void FormulaFormsTest::newFormAmountRefusesSignsAndFiguresBeyondTheBound_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("message");
+    // A negative amount and one past the largest quantity never reach the save: the sign and
+    // every digit past the bound are refused as typed, with the number entry's message.
+    QTest::newRow("amount '-3'") << QStringLiteral("-3") << QStringLiteral("3")
+                                 << QStringLiteral("فقط رقم وارد کنید");
     QTest::newRow("amount typed beyond the largest quantity")
-        << qint64(5) << QStringList{QLatin1Char('-') + QString(400, QLatin1Char('9'))}
-        << kAmountRefused << 3;
+        << QLatin1Char('-') + QString(400, QLatin1Char('9')) << QStringLiteral("999999")
+        << QStringLiteral(
+               "مقدار نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰ باشد");
+}
+
+void FormulaFormsTest::newFormAmountRefusesSignsAndFiguresBeyondTheBound() {
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(QString, message);
+    SheetHost host;
+    auto* form = new AddNewFormula(_products);
+    host.open(form);
+    form->onSelectMainProduct(*_products->findProduct(5));
+    form->materials()->onSelectInitProduct(form->materials()->materials().at(0));
+    DecimalField* field = form->materials()->amountFields().at(0);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), kept);
+    const Shown shown = lastMessage(&host.window);
+    QCOMPARE(shown.type, MessageType::error);
+    QCOMPARE(shown.text, message);
+    QCOMPARE(shown.seconds, 3);
 }
 
 void FormulaFormsTest::newFormSaveChecksRunInOrder() {

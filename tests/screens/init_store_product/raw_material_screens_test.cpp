@@ -325,15 +325,16 @@ void RawMaterialScreensTest::materialFormSendsWhatWasTyped() {
     add->priceField()->clear();
     typeText(add->priceField(), QStringLiteral("1234567"));
     QCOMPARE(add->priceField()->text(), QStringLiteral("1,234,567"));
-    // A second point and a letter are refused; a Persian digit is taken as its ASCII digit.
+    // A sign, a second point and a letter are refused; a Persian digit is taken as its ASCII
+    // digit.
     typeText(add->countField(), QStringLiteral("-3.5.۲a"));
-    QCOMPARE(add->countField()->text(), QStringLiteral("-3.52"));
+    QCOMPARE(add->countField()->text(), QStringLiteral("3.52"));
     add->unitBox()->setCurrentIndex(16);
     emit add->unitBox()->activated(16);
     add->submit();
     QCOMPARE(_sent.size(), 1);
     QCOMPARE(_sent.first(), QStringLiteral("{\"type\":\"addInitStoreProduct\",\"name\":\"آرد\","
-                                           "\"price\":\"1234567\",\"count\":\"-3.52\","
+                                           "\"price\":\"1234567\",\"count\":\"3.52\","
                                            "\"unit\":\"کیلو\"}"));
 
     // The edit leaves an untouched count of 12 as "12.0" and a unit outside the list as it was.
@@ -477,7 +478,12 @@ void RawMaterialScreensTest::purchaseChecksInOrder() {
     sheet->countFields().at(0)->clear();  // price 0 and count 0: the price comes first
     expect(QStringLiteral("قیمت خرید یکی از اقلام وارد نشده یا صفر است"));
     typeText(sheet->priceFields().at(0), QStringLiteral("1000"));
+    // The sign is refused as typed, with the number entry's message.
     typeText(sheet->countFields().at(0), QStringLiteral("-2"));
+    QCOMPARE(host.last(), QStringLiteral("فقط رقم وارد کنید"));
+    QCOMPARE(sheet->countFields().at(0)->text(), QStringLiteral("2"));
+    sheet->countFields().at(0)->clear();
+    typeText(sheet->countFields().at(0), QStringLiteral("0"));
     expect(QStringLiteral("تعداد یا مقدار یکی از مواد اولیه صفر است."));
     sheet->countFields().at(0)->clear();
     typeText(sheet->countFields().at(0), QStringLiteral("2"));

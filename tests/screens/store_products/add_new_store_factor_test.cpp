@@ -22,6 +22,13 @@
 // and the wait for its own purchase).
 namespace {
 
+// Types text key by key; QTest::keyClicks asserts on a character outside ASCII (Persian digits).
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 ProductCheckModel line(qint64 id, double count, qint64 buy, qint64 sale,
                        const QString& unit = QStringLiteral("عدد")) {
     ProductCheckModel l =
@@ -394,7 +401,7 @@ private slots:
         screen.submitFactor();
         QVERIFY(rec.sent.isEmpty());
         QVERIFY(!screen.sending());
-        QTest::keyClicks(box, QStringLiteral("۲"));
+        typeText(box, QStringLiteral("۲"));
         QCOMPARE(screen.lines().first().count, 2.0);
         screen.submitFactor();
         QCOMPARE(rec.sent.size(), 1);

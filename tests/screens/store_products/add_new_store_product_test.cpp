@@ -295,13 +295,24 @@ void AddNewStoreProductTest::checksRunInOrder() {
                                 form->countField()->text(), form->discountField()->text(),
                                 form->serialField()->text()};
     form->submit();
+    // A sign, or a percent beyond 100, is refused by the field's number entry with its own
+    // message as soon as it reaches the field, before the form's check.
+    QList<ShownMessage> expected;
+    if (value == QLatin1String("-") || value == QLatin1String("-3")) {
+        expected.append({QStringLiteral("error"), QStringLiteral("فقط رقم وارد کنید"), 3});
+    } else if (value == QLatin1String("100.5")) {
+        expected.append(
+            {QStringLiteral("error"),
+             QStringLiteral("مقدار نمی‌تواند بیشتر از ۱۰۰ باشد"), 3});
+    }
     if (message.isEmpty()) {
         QTRY_COMPARE(h.sent.size(), 1);
-        QVERIFY(h.errors().isEmpty());
+        QCOMPARE(h.errors(), expected);
         QVERIFY(form->isSubmitting());
         return;
     }
-    QCOMPARE(h.errors(), (QList<ShownMessage>{{QStringLiteral("error"), message, seconds}}));
+    expected.append({QStringLiteral("error"), message, seconds});
+    QCOMPARE(h.errors(), expected);
     QVERIFY(h.sent.isEmpty());
     QVERIFY(!form->isSubmitting());
     // Nothing the user typed is lost.
@@ -371,8 +382,9 @@ void AddNewStoreProductTest::previewOfTheDiscountedPrice_data() {
                                  << "" << qint64(45000);
     QTest::newRow("a fraction counts as none") << "45,000"
                                                << "12.5" << qint64(45000);
-    QTest::newRow("over 100 takes the whole price") << "1,000"
-                                                    << "150" << qint64(0);
+    // A percent beyond 100 is refused as typed: "150" stays "15".
+    QTest::newRow("over 100 refused as typed") << "1,000"
+                                               << "150" << qint64(850);
     QTest::newRow("the discount's fraction dropped") << "999"
                                                      << "33" << qint64(670);
     QTest::newRow("a half toman of discount dropped") << "999"

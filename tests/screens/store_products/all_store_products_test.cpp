@@ -24,6 +24,13 @@
 // bytes they send and how answers are matched to them, access refusals and the scan button.
 namespace {
 
+// Types text key by key; QTest::keyClicks asserts on a character outside ASCII (Persian digits).
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 StoreProducts product(qint64 id, const QString& name, qint64 price = 1000) {
     return ProductBuilder(id).name(name).count(5).unit(QString()).price(price);
 }
@@ -298,7 +305,7 @@ private slots:
     void priceSheetField() {
         {
             BulkPriceSheet sheet(1);
-            QTest::keyClicks(sheet.amountField(), QStringLiteral("1a۲"));
+            typeText(sheet.amountField(), QStringLiteral("1a۲"));
             QCOMPARE(sheet.amountField()->text(), QStringLiteral("12"));
             sheet.amountField()->selectAll();
             sheet.amountField()->insert(QStringLiteral("100000000000000000000"));

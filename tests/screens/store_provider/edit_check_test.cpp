@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(sheet.checkPriceField()->isEnabled(), fieldsEnabled);
         if (switchOn)
             QCOMPARE(sheet.checkPriceField()->text(),
-                     QStringLiteral("12500"));  // plain digits as stored
+                     QStringLiteral("12,500"));  // a toman amount, shown grouped
         // As the user flips it: a click, and the space key.
         QTest::mouseClick(sheet.checkSwitch(), Qt::LeftButton);
         if (state == 11) {

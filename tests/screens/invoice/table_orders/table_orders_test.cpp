@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "bus/bus_events.h"
+#include "components/animated_glass_message.h"
 #include "components/image_widget.h"
 #include "constants.h"
 #include "db/db.h"
@@ -772,15 +773,16 @@ private slots:
         QTest::keyClicks(edit, typed);
         edit->insert(pasted);
         QCOMPARE(edit->text(), kept);
-        QCOMPARE(f.shown.size(), 1);
-        QCOMPARE(
-            f.shown.first(),
-            (ShownMessage{
-                QStringLiteral("error"),
-                QStringLiteral(
-                    "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-                    "تومان باشد"),
-                3}));
+        // Said by the field's number entry on the card of its window, not through the screen.
+        QVERIFY(f.shown.isEmpty());
+        const auto cards = AnimatedGlassMessage::shownIn(edit->window());
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.last()->type(), MessageType::error);
+        QCOMPARE(cards.last()->text(),
+                 QStringLiteral(
+                     "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
+                     "تومان باشد"));
+        QCOMPARE(cards.last()->displayMilliseconds() / 1000, 3);
         QVERIFY(f.sentNow().isEmpty());
         const qint64 amount = kept.toLongLong();
         QCOMPARE(field == QLatin1String("off") ? checkout.cart().invoiceOff()
