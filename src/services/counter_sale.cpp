@@ -1,9 +1,6 @@
 #include "services/counter_sale.h"
 
 #include <QDebug>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 
 #include <algorithm>
 
@@ -23,6 +20,7 @@
 #include "services/sync_service.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "util/ordered_json.h"
 #include "util/money.h"
 
 namespace {
@@ -46,28 +44,6 @@ const QString kPosSent = QStringLiteral(
     "در صورتی که نرم افزار سولوانتا روی دستگاه پوز شما نصب شده باشد. سیستم پرداخت در دستگاه فعال "
     "می شود. برای راهنمایی بیشتر با پشتیبان  سولوانتا تماس بگیرید");
 const QString kNoLink = QStringLiteral("ارتباط با سرور برقرار نیست");
-
-// One JSON value as compact text.
-QString jsonText(const QJsonValue& value) {
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-// An object whose keys keep the given order (values already JSON text).
-QString orderedObject(const QList<std::pair<QString, QString>>& fields) {
-    QString text = QStringLiteral("{");
-    for (const auto& [key, value] : fields) {
-        if (text.size() > 1) {
-            text += QLatin1Char(',');
-        }
-        text += jsonText(key) + QLatin1Char(':') + value;
-    }
-    return text + QLatin1Char('}');
-}
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 }  // namespace
 
@@ -181,12 +157,13 @@ void CounterSale::approve() {
                                             {"basePrice", basePrice},
                                             {"off", line.off},
                                             {"productionPrice", production}});
-            lineTexts << orderedObject({{"count", jsonnum::realText(line.pSaleCount)},
-                                        {"name", jsonText(line.name)},
-                                        {"productId", QString::number(line.id)},
-                                        {"basePrice", QString::number(basePrice)},
-                                        {"off", QString::number(line.off)},
-                                        {"productionPrice", QString::number(production)}});
+            lineTexts << orderedJsonObjectOfTexts(
+                {{"count", jsonnum::realText(line.pSaleCount)},
+                 {"name", jsonValueText(line.name)},
+                 {"productId", QString::number(line.id)},
+                 {"basePrice", QString::number(basePrice)},
+                 {"off", QString::number(line.off)},
+                 {"productionPrice", QString::number(production)}});
             linesTotal.add(money::lineAmount(basePrice, line.pSaleCount, line.off));
         }
         sale.total = linesTotal.value();
@@ -207,7 +184,7 @@ void CounterSale::approve() {
         sale.seqId = SaleInvoiceStore(db).getLatestInvoiceSeqId(deviceCode).toLongLong() + 1;
         sale.turn = QueueNumberStore(db).getNextTurn();
         sale.lines = c._allOrders;
-        sale.linesText = QLatin1Char('[') + lineTexts.join(QLatin1Char(',')) + QLatin1Char(']');
+        sale.linesText = jsonArrayOf(lineTexts);
         sale.off = c.off();
         sale.clubOff = c.clubOff();
         sale.cashPart = c.cashPaidText().isEmpty() ? 0 : c.cashPaid();
@@ -224,26 +201,26 @@ void CounterSale::approve() {
         sale.payId = !_pendingPayId.isEmpty()    ? _pendingPayId
                      : services.generateUniqueId ? services.generateUniqueId()
                                                  : constants::generateUniqueId();
-        sale.message = orderedObject({
-            {"user", jsonText(phone)},
-            {"userName", jsonText(name)},
-            {"name", jsonText(name)},
-            {"activeSMS", boolText(c.activeSMS())},
+        sale.message = orderedJsonObjectOfTexts({
+            {"user", jsonValueText(phone)},
+            {"userName", jsonValueText(name)},
+            {"name", jsonValueText(name)},
+            {"activeSMS", jsonValueText(c.activeSMS())},
             {"allOrders", sale.linesText},
             {"off", QString::number(sale.off)},
             {"debt", QString::number(sale.cashPart)},
-            {"hasDept", boolText(sale.hasDept)},
+            {"hasDept", jsonValueText(sale.hasDept)},
             {"clubOff", QString::number(sale.clubOff)},
-            {"deviceId", jsonText(constants::deviceId())},
+            {"deviceId", jsonValueText(constants::deviceId())},
             {"newSeqId", QString::number(sale.seqId)},
             {"turn", QString::number(sale.turn)},
-            {"deviceCode", jsonText(deviceCode)},
-            {"date", jsonText(sale.date)},
-            {"time", jsonText(sale.time)},
-            {"type", jsonText(QStringLiteral("addMainOrder"))},
+            {"deviceCode", jsonValueText(deviceCode)},
+            {"date", jsonValueText(sale.date)},
+            {"time", jsonValueText(sale.time)},
+            {"type", jsonValueText(QStringLiteral("addMainOrder"))},
             // The key an offline copy of this sale is kept under, so a late answer registers
             // that copy instead of making a second invoice.
-            {"payId", jsonText(sale.payId)},
+            {"payId", jsonValueText(sale.payId)},
         });
         _sent = sale;
         _pendingPayId = sale.payId;
