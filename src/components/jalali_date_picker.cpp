@@ -2,6 +2,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "theme/app_theme.h"
+#include "util/digits.h"
 
 #include <QCalendar>
 #include <QHBoxLayout>
@@ -28,12 +29,8 @@ QDate JalaliDatePicker::fromJalali(int year, int month, int day) {
 
 std::optional<QDate> JalaliDatePicker::readEntry(const QString& text, const QDate& first,
                                                  const QDate& last) {
-    QString latin;
-    for (const QChar ch : text.trimmed()) {
-        // Persian and Arabic-Indic digits read as their Latin values.
-        const int value = ch.digitValue();
-        latin.append(value >= 0 ? QChar(u'0' + value) : ch);
-    }
+    // Persian and Arabic-Indic digits read as their Latin values.
+    const QString latin = asciiDigits(text.trimmed());
     const QStringList parts = latin.split(QLatin1Char('/'));
     if (parts.size() != 3) {
         return std::nullopt;

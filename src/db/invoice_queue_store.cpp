@@ -44,7 +44,7 @@ ReadResult<QStringList> InvoiceQueueStore::unsentOrderTexts() {
     return ReadResult<QStringList>::success(std::move(texts));
 }
 
-ReadResult<bool> InvoiceQueueStore::unsentWithPaymentKey(const QString& payId) {
+ReadResult<bool> InvoiceQueueStore::unsentWithPayId(const QString& payId) {
     bool ok = false;
     const std::optional<QVariantMap> row = _db.selectFirst(
         QStringLiteral("SELECT id FROM StoreMainInvoices WHERE paymentItems = ? AND "

@@ -21,8 +21,8 @@ public:
     ReadResult<QList<QVariantMap>> listUnsent();
     // The "allOrders" text of every unsent sale.
     ReadResult<QStringList> unsentOrderTexts();
-    // Whether an unsent sale still carries the payment key.
-    ReadResult<bool> unsentWithPaymentKey(const QString& payId);
+    // Whether an unsent sale still carries the pay id.
+    ReadResult<bool> unsentWithPayId(const QString& payId);
 
     // How many invoices the file holds, counted no further than `cap`.
     int invoiceCountUpTo(int cap);

@@ -79,14 +79,13 @@ QList<StoreMainInvoice> SaleInvoiceStore::dateFilterStoreMainInvoicesPaginated(
                         dbrecords::pageSize(pageSize), dbrecords::pageOffset(offset)}));
 }
 
-std::optional<StoreMainInvoice> SaleInvoiceStore::getInvoiceByPaymentItem(
-    const QString& paymentId) {
-    // A local payment id lives only on an unregistered invoice (registration replaces it with
+std::optional<StoreMainInvoice> SaleInvoiceStore::getInvoiceByPaymentItem(const QString& payId) {
+    // A local pay id lives only on an unregistered invoice (registration replaces it with
     // "{}"), so the look-up is served by the small index of unregistered invoices.
     const auto rows = readCareful(
         _db.selectRows(QStringLiteral("SELECT * FROM StoreMainInvoices WHERE paymentItems = ? AND "
                                       "isRegistered = 0 LIMIT 1"),
-                       {paymentId}),
+                       {payId}),
         "getInvoiceByPaymentItem");
     if (rows.isEmpty()) {
         return std::nullopt;
@@ -185,14 +184,13 @@ int SaleInvoiceStore::updateHasDebt(qint64 id) {
     return result.ok ? result.rowsAffected : -1;
 }
 
-int SaleInvoiceStore::updateStoreMainInvoiceByPaymentItems(const QString& paymentId,
-                                                           qint64 serverId) {
+int SaleInvoiceStore::updateStoreMainInvoiceByPaymentItems(const QString& payId, qint64 serverId) {
     int changed = 0;
     const bool ok = _db.transaction([&]() {
         const auto row = _db.selectFirst(
             QStringLiteral("SELECT id FROM StoreMainInvoices WHERE paymentItems = ? AND "
                            "isRegistered = 0 LIMIT 1"),
-            {paymentId});
+            {payId});
         if (!row) {
             return true;  // another device's sale: nothing to register here
         }

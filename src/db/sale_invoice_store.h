@@ -40,7 +40,7 @@ public:
     QList<StoreMainInvoice> dateFilterStoreMainInvoicesPaginated(const QString& endDate,
                                                                  const QString& startDate,
                                                                  int pageSize, int offset);
-    std::optional<StoreMainInvoice> getInvoiceByPaymentItem(const QString& paymentId);
+    std::optional<StoreMainInvoice> getInvoiceByPaymentItem(const QString& payId);
     // The sales report: one pass over the invoices and expenses of `query` (rows as keys,
     // totals, the recent window of `now`, chart points). Reads the whole range: use the Async
     // form on the UI thread.
@@ -71,8 +71,7 @@ public:
     [[nodiscard]] int updateHasDebt(qint64 id);
     // Registers an offline invoice under the server's id; rows changed, 0 when none, -1 when the
     // write failed.
-    [[nodiscard]] int updateStoreMainInvoiceByPaymentItems(const QString& paymentId,
-                                                           qint64 serverId);
+    [[nodiscard]] int updateStoreMainInvoiceByPaymentItems(const QString& payId, qint64 serverId);
     WriteResult deleteStoreMainInvoiceById(qint64 id);
 
 private:

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QVariantList>
 
 #include <functional>
@@ -15,30 +14,17 @@
 #include "models/store_products.h"
 #include "models/store_user.h"
 #include "services/cart.h"
+#include "services/counter_cart_edits.h"
+#include "services/counter_customer.h"
+#include "services/counter_lookup.h"
+#include "services/counter_print_handoff.h"
+#include "services/counter_sale.h"
+#include "services/counter_sale_records.h"
 #include "bus/safe_background_service.h"
 
 class Clock;
 class ConnectingState;
 class StatisticsProvider;
-
-// What the print sheet is opened with after a sale.
-struct PrintFactorArgs {
-    QList<StoreProducts> cartItems;
-    double totalCount = 0;
-    QString customerName;
-    QString customerPhone;
-    qint64 off = 0;
-    bool hasDept = false;
-    bool sendFactor = false;
-    qint64 clubOff = 0;
-    qint64 cashPaid = 0;
-    qint64 remindPrice = 0;
-    qint64 finalPrice = 0;
-    qint64 invoiceId = 0;
-    QVariantList allOrders;
-    qint64 turn = 0;
-    qint64 seqId = 0;
-};
 
 // What the counter uses around it. Anything left empty takes the process-wide one (the shared
 // bus, the uploader, the system clock); no connection state means the link counts as down.
@@ -58,6 +44,10 @@ enum class CounterNotice { Error, Success, Info };
 // three counter settings and the sending of a sale. Every change of the invoice is followed by
 // calculateInvoice and changed(). From the confirmation until the print sheet closes the invoice
 // is frozen: every path that would change it does nothing.
+// The screens and tests see this one class; the work is done by its parts, each over what
+// changes together: CounterLookup (grid, search, scanner), CounterCartEdits (lines and amounts),
+// CounterCustomer (customer, club, SMS) and CounterSale (confirmation, sending, the answer, the
+// offline copy through CounterSaleRecords, the print hand-off).
 class SearchedBarcodeState : public QObject {
     Q_OBJECT
 public:
@@ -78,33 +68,33 @@ public:
     bool hasDept() const { return _cart.credit(); }
     qint64 cashPaid() const { return _cart.cashPaid(); }
     qint64 payable() const { return _cart.payable(); }
-    const QString& offText() const { return _offText; }
-    const QString& cashPaidText() const { return _cashPaidText; }
+    const QString& offText() const { return _edits.offText(); }
+    const QString& cashPaidText() const { return _edits.cashPaidText(); }
     const QVariantList& allOrders() const { return _allOrders; }
     const QSet<qint64>& selectedProductIds() const { return _selectedProductIds; }
 
     // ---- Customer ----
-    const QString& customerPhoneText() const { return _customerPhoneText; }
-    const QString& customerNameText() const { return _customerNameText; }
-    const QString& customerName() const { return _customerName; }
-    const QString& customerAddress() const { return _customerAddress; }
-    qint64 customerId() const { return _customerId; }
+    const QString& customerPhoneText() const { return _customer.phoneText(); }
+    const QString& customerNameText() const { return _customer.nameText(); }
+    const QString& customerName() const { return _customer.name(); }
+    const QString& customerAddress() const { return _customer.address(); }
+    qint64 customerId() const { return _customer.id(); }
 
     // ---- Settings and sending ----
     bool usePastPrice() const { return _cart.usePastPrice(); }
     bool activeSMS() const { return _activeSMS; }
     bool onlineApp() const { return _onlineApp; }
-    bool isSubmitting() const { return _isSubmitting; }
+    bool isSubmitting() const { return _sale.isSubmitting(); }
     // The print sheet of a sale is open.
-    bool isPrinting() const { return _isPrinting; }
+    bool isPrinting() const { return _sale.isPrinting(); }
     // The sale is on its way or its print sheet is open: it cannot be confirmed again.
-    bool saleUnderWay() const { return _isSubmitting || _isPrinting; }
+    bool saleUnderWay() const { return _sale.underWay(); }
     // The invoice's sale went out (pay id kept in its tab) and its fate is not known yet.
-    const QString& pendingPayId() const { return _pendingPayId; }
+    const QString& pendingPayId() const { return _sale.pendingPayId(); }
     // Lines, amounts and customer stay as they are: while a sale is under way, and while a sale
     // that went out may stand registered (confirming again re-sends the same sale; the cashier
     // may still discard it).
-    bool invoiceFrozen() const { return saleUnderWay() || !_pendingPayId.isEmpty(); }
+    bool invoiceFrozen() const { return saleUnderWay() || !pendingPayId().isEmpty(); }
 
     static bool isWeighed(const StoreProducts& line) { return Cart::isWeighed(line); }
     // The unit sale and purchase prices in force on a line.
@@ -157,13 +147,13 @@ public:
     static QList<StoreProducts> searchProducts(const QString& text);
 
     // ---- Catalogue grid ----
-    static constexpr int kGridPageSize = 20;
-    const QList<StoreProducts>& gridProducts() const { return _gridProducts; }
-    bool isLoadingProducts() const { return _isLoadingProducts; }
-    bool hasMoreProducts() const { return _hasMoreProducts; }
-    const QStringList& categories() const { return _categories; }
-    bool isLoadingCategories() const { return _isLoadingCategories; }
-    const std::optional<QString>& selectedCategory() const { return _selectedCategory; }
+    static constexpr int kGridPageSize = CounterLookup::kGridPageSize;
+    const QList<StoreProducts>& gridProducts() const { return _lookup.gridProducts(); }
+    bool isLoadingProducts() const { return _lookup.isLoadingProducts(); }
+    bool hasMoreProducts() const { return _lookup.hasMoreProducts(); }
+    const QStringList& categories() const { return _lookup.categories(); }
+    bool isLoadingCategories() const { return _lookup.isLoadingCategories(); }
+    const std::optional<QString>& selectedCategory() const { return _lookup.selectedCategory(); }
     // A card is marked when its product is on the invoice or was picked in the grid.
     bool isMarked(qint64 productId) const;
     // Loads the next grid page, or the first one again with `reset`.
@@ -187,15 +177,15 @@ public:
     // Adds the product with this barcode from `held` (the shared product list), else from the
     // database; shows the outcome on the scanner badge.
     void _addProductBySerial(const QString& barcode, const QList<StoreProducts>& held = {});
-    const QString& scannerStatusText() const { return _scannerStatusText; }
-    bool scannerStatusFresh() const { return _scannerStatusFresh; }
-    bool scannerStatusSuccess() const { return _scannerStatusSuccess; }
+    const QString& scannerStatusText() const { return _lookup.scannerStatusText(); }
+    bool scannerStatusFresh() const { return _lookup.scannerStatusFresh(); }
+    bool scannerStatusSuccess() const { return _lookup.scannerStatusSuccess(); }
     void _setScannerStatus(const QString& text, bool success);
     static QString scannerReadyText();
 
     // ---- Customer ----
-    const QString& customerPhone() const { return _customerPhone; }
-    bool customerChosen() const { return _customerChosen; }
+    const QString& customerPhone() const { return _customer.phone(); }
+    bool customerChosen() const { return _customer.chosen(); }
     // At most 10 customers matching the typed text; every typed character is matched as itself.
     static QList<StoreUser> searchStoreUsers(const QString& text);
     // The phone search settled on a text: a stored customer with exactly this phone is taken
@@ -232,7 +222,7 @@ public:
     void settleSentSale(qint64 number);
 
     // The sale message as sent (JSON text, keys in the wire order), for the sale being sent.
-    const QString& lastSentMessage() const { return _sent ? _sent->message : _noMessage; }
+    const QString& lastSentMessage() const { return _sale.lastSentMessage(); }
 
     // ---- Voice entry ----
     // Turns a spoken list ("دو تا شیر و سه تا نان") into lines: each named product's line grows
@@ -272,115 +262,40 @@ signals:
     void saleLeaving();
 
 private:
-    // The sale as it went out: the offline commit of a time-out stores exactly this.
-    struct SentSale {
-        QString message;
-        QVariantList lines;
-        QString linesText;
-        qint64 off = 0;
-        qint64 clubOff = 0;
-        qint64 cashPart = 0;
-        bool hasDept = false;
-        qint64 total = 0;
-        qint64 payable = 0;
-        qint64 seqId = 0;
-        qint64 turn = 0;
-        QString phone;
-        QString customerName;
-        QString payId;
-        // When the sale was confirmed: sent with it and kept by its offline copy, so every
-        // device files it under the same day and time whenever it applies it.
-        QString date;
-        QString time;
-        double totalCount = 0;
-        QList<StoreProducts> cartItems;
-    };
+    // The parts work on the invoice the counter holds and speak through its signals.
+    friend class CounterCartEdits;
+    friend class CounterCustomer;
+    friend class CounterLookup;
+    friend class CounterSale;
 
-    bool _lineOk(int row) const { return !invoiceFrozen() && _cart.rowOk(row); }
-    void _changed();
-    // Whether a typed discount or cash text reads as a toman amount (or is empty); otherwise
-    // says why and leaves the text there was.
-    bool _amountAccepted(const QString& text);
     void _notice(CounterNotice kind, const QString& text, int seconds) {
         emit notice(kind, text, seconds);
     }
-    // The first failing check of the confirmation: its text, seconds.
-    std::optional<std::pair<QString, int>> _saleCheck(const QString& phone) const;
-    void _saveCustomerLocally(const QString& phone, const QString& name);
-    void _commitInvoiceOffline(const SentSale& sale, bool timedOut);
-    void _onApproved(const QVariantMap& data);
-    void _onRejected(const QVariantMap& data);
-    void _onResponseTimeout();
-    bool _isThisSale(const QVariantMap& data) const;
-    void _openPrintSheet(const SentSale& sale, qint64 invoiceId, qint64 turn, qint64 seqId,
-                         bool sendFactor);
     SafeBackgroundService& _bus() const;
-    QString _customerNameForSale() const;
-
-    void _dropChoiceIfPhoneDiffers();
     // A product's stock changed (a sale here or elsewhere, a count): lines and grid cards of it
     // show the new stock.
     void _followStock(qint64 productId, double count);
     // Products changed in the store (a price, a purchase, a production, a sale, here or
     // elsewhere): the grid's cards of them become the stored rows and the lines take their stock.
     void _followStore(const QSet<qint64>& productIds);
-    // The product as stored now, for a line about to enter the cart (a card or a list may hold
-    // an older copy); the copy given when the store has no row for it.
-    static StoreProducts _storedNow(const StoreProducts& product);
-    // Takes out the lines whose product no longer exists (with a notice naming them) and gives
-    // the others the stock stored now. True when a line was taken out.
-    bool _dropDeletedProducts();
-    void _markSelected(qint64 productId);
 
     CounterServices _services;
-
-    QList<StoreProducts> _gridProducts;
-    bool _isLoadingProducts = false;
-    bool _hasMoreProducts = true;
-    int _gridGeneration = 0;
-    QStringList _categories;
-    bool _isLoadingCategories = true;
-    std::optional<QString> _selectedCategory;
-
-    QString _scannerStatusText;
-    bool _scannerStatusFresh = false;
-    bool _scannerStatusSuccess = true;
-    QTimer _scannerStatusTimer;
-
-    bool _customerChosen = false;
-    qint64 _pendingClubCredit = 0;
 
     // The counter's quantities: every change within the stock, minus by whole units only, a
     // negative weight typed ignored.
     Cart _cart{
         Cart::Rules{.stockBound = true, .minusDownToZero = false, .negativeWeightIsZero = false}};
-    QString _offText;
-    QString _cashPaidText;
     QVariantList _allOrders;
     QSet<qint64> _selectedProductIds;
-
-    QString _customerPhoneText;
-    QString _customerNameText;
-    QString _customerName;
-    QString _customerPhone;
-    QString _customerAddress;
-    qint64 _customerId = 0;
 
     bool _activeSMS = true;
     bool _onlineApp = true;
 
-    bool _isSubmitting = false;
-    bool _isPrinting = false;
-    QString _pendingPayId;
-    qint64 _pendingSeqId = 0;
-    std::optional<SentSale> _sent;
-    QString _noMessage;
-    QTimer _responseTimer;
-    BusSubscription _approvedSubscription;
-    BusSubscription _rejectedSubscription;
+    CounterCartEdits _edits{*this};
+    CounterCustomer _customer{*this};
+    CounterLookup _lookup{*this};
+    CounterSale _sale{*this};
     BusSubscription _stockSubscription;
     BusSubscription _countedSubscription;
     std::vector<BusSubscription> _productSubscriptions;
 };
-
-Q_DECLARE_METATYPE(PrintFactorArgs)

@@ -28,8 +28,7 @@ SyncBackend defaultSyncBackend() {
     backend.lookup = [](const QString& payId) {
         // Registration gives the row the server's id, "{}" as its payment and the registered
         // flag, so a key that no unregistered row answers to any more has been registered.
-        const ReadResult<bool> pending =
-            InvoiceQueueStore(DB::instance()).unsentWithPaymentKey(payId);
+        const ReadResult<bool> pending = InvoiceQueueStore(DB::instance()).unsentWithPayId(payId);
         if (!pending.ok) {
             return SyncBackend::Lookup::Failed;
         }

@@ -1,5 +1,7 @@
 #include "util/number_to_words.h"
 
+#include "util/digits.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -72,11 +74,11 @@ QString digitsToPersianWords(const QString& digits) {
         if (c == QLatin1Char(',') || c == QChar(0x066C) || c.isSpace()) {
             continue;
         }
-        const int d = c.digitValue();  // also reads Persian and Arabic-Indic digits
-        if (d < 0) {
+        const QChar d = asciiDigit(c);  // also reads Persian and Arabic-Indic digits
+        if (d < u'0' || d > u'9') {
             return {};
         }
-        ascii += QChar(u'0' + d);
+        ascii += d;
     }
     if (ascii.isEmpty()) {
         return {};

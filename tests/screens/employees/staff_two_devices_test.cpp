@@ -1,6 +1,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "db/db.h"
 #include "db/staff_store.h"
+#include "platform/clock.h"
 #include "screens/employees/attendance_form.h"
 #include "screens/employees/employee_form.h"
 #include "screens/employees/staff_records.h"
@@ -18,6 +19,11 @@ class StaffTwoDevicesTest : public QObject {
     Q_OBJECT
 private slots:
     void employeeAndAttendanceReachBothDevices() {
+        // "Today" is fixed a second before midnight: the attendance form, the page's summary and
+        // the check below read the same day.
+        FakeClock clock(QDateTime(QDate(2025, 3, 20), QTime(23, 59, 59)));
+        Clock::pin(&clock);
+        const auto unpin = qScopeGuard([] { Clock::pin(nullptr); });
         TwoDevices devices;
         QVERIFY2(devices.start(), qPrintable(devices.error()));
         QWidget window;
@@ -69,7 +75,7 @@ private slots:
         const QString sql = QStringLiteral("SELECT id, employeeId, date FROM EmployeeAttendance");
         const QList<QVariantMap> otherAttendance = devices.otherRows(sql);
         QCOMPARE(otherAttendance, DB::instance().selectRows(sql));
-        QCOMPARE(staff::presentToday(otherAttendance, QDate::currentDate()), 1);
+        QCOMPARE(staff::presentToday(otherAttendance, clock.now().date()), 1);
         QVERIFY(devices.otherRunning());
     }
 };

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "db/staff_store.h"
+#include "platform/clock.h"
 #include "screens/employees/attendance_form.h"
 #include "screens/employees/employee_form.h"
 #include "screens/employees/salary_slip_form.h"
@@ -35,6 +36,9 @@ void typeText(QWidget* widget, const QString& text) {
 }
 
 const QString kMe = QStringLiteral("WIN_Me_staff");
+// "Now" for every form of the page: a second before midnight, so a date taken twice by a test
+// that reads the machine's clock would differ.
+const QDateTime kNow(QDate(2025, 3, 20), QTime(23, 59, 59));
 
 QString lastMessage(QWidget* window) {
     const auto cards = AnimatedGlassMessage::shownIn(window);
@@ -58,6 +62,7 @@ class StoreEmployeesScreenTest : public QObject {
 
 private:
     QList<QJsonObject> _sent;
+    FakeClock _clock{kNow};
     BusSubscription _capture;
 
     // Another device's or this device's answer, as the link raises it after applying it.
@@ -91,8 +96,10 @@ private slots:
             _sent << QJsonDocument::fromJson(m.value("message").toString().toUtf8()).object();
         });
         StaffActionWait::setTimeoutMilliseconds(15000);
+        Clock::pin(&_clock);
     }
     void cleanup() {
+        Clock::pin(nullptr);
         _capture = BusSubscription();
         DB::instance().close();
     }
@@ -169,7 +176,7 @@ private slots:
         QCOMPARE(m.value("deviceId").toString(), kMe);
         QCOMPARE(m.value("name").toString(), QStringLiteral("مریم"));
         QCOMPARE(m.value("baseSalary").toDouble(), 15000000.0);
-        QCOMPARE(m.value("hireDate").toString(), staff::jalaliText(QDate::currentDate()));
+        QCOMPARE(m.value("hireDate").toString(), staff::jalaliText(kNow.date()));
         QVERIFY(form->isSaving());
 
         // Another device's add, or another add of this device, leaves the form waiting.
@@ -223,7 +230,7 @@ private slots:
         form.saveButton()->click();
         QJsonObject m = lastSent();
         QCOMPARE(m.value("id").toInt(), 7);
-        QCOMPARE(m.value("date").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(m.value("date").toString(), QStringLiteral("2025-03-20"));
         QCOMPARE(m.value("checkIn").toString(), QStringLiteral("08:30"));
         QCOMPARE(m.value("checkOut").toString(), QStringLiteral("17:30"));
         QCOMPARE(m.value("overtimeHours").toDouble(), 0.0);

@@ -1,0 +1,126 @@
+#include "services/counter_sale_records.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cmath>
+
+#include "constants.h"
+#include "db/counter_reads.h"
+#include "db/customer_store.h"
+#include "db/db.h"
+#include "db/product_store.h"
+#include "db/sale_invoice_store.h"
+#include "services/counter_sent_sale.h"
+#include "util/json_number.h"
+
+CounterSaleRecords::Stored CounterSaleRecords::storeOffline(const CounterSentSale& sale,
+                                                            const QDateTime& now) {
+    DB& db = DB::instance();
+    StoreMainInvoice row;
+    row.id = now.toMSecsSinceEpoch() * 1000;
+    row.seqId = sale.seqId;
+    row.turn = sale.turn;
+    row.off = sale.off;
+    row.clubOff = sale.clubOff;
+    row.phone = sale.phone;
+    row.date = sale.date;
+    row.time = sale.time;
+    row.allOrders = sale.linesText;
+    row.debt = sale.cashPart;
+    row.hasDebt = sale.hasDept;
+    row.finalPrice = double(sale.total);
+    row.remindPrice = double(sale.payable);
+    row.selected = false;
+    row.paymentItems = sale.payId;
+    row.isRegistered = false;
+    row.deviceCode = constants::user().deviceCode.value_or(QString());
+
+    // The row and the stock it takes are written together or not at all. The stock is lowered
+    // from what is stored now, so sales stored meanwhile are not undone.
+    Stored stored;
+    stored.written = db.transaction([&] {
+        while (SaleInvoiceStore(db).getStoreMainInvoiceById(row.id)) {
+            ++row.id;
+        }
+        // The club discount is spent with the sale that takes it, so it is not offered again.
+        if (!SaleInvoiceStore(db).insertStoreMainInvoice(row) ||
+            !CustomerStore(db).spendUserLottery(row.phone, row.clubOff)) {
+            stored.failure = db.lastError();
+            return false;
+        }
+        for (const QVariant& item : sale.lines) {
+            const QVariantMap line = item.toMap();
+            const qint64 productId = line.value(QStringLiteral("productId")).toLongLong();
+            const auto stock = ProductStore(db).getProductCount(productId);
+            if (!stock) {
+                continue;  // A product deleted meanwhile has no stock to lower.
+            }
+            const double left =
+                std::max(0.0, *stock - line.value(QStringLiteral("count")).toDouble());
+            if (!ProductStore(db).updateProductCount(productId, left)) {
+                stored.failure = db.lastError();
+                return false;
+            }
+            stored.newStock.append({productId, left});
+        }
+        return true;
+    });
+    if (!stored.written && stored.failure.isEmpty()) {
+        stored.failure = db.lastError();
+    }
+    stored.rowId = row.id;
+    return stored;
+}
+
+std::optional<qint64> CounterSaleRecords::storedSaleNumber(const QString& payId, qint64 sentSeqId,
+                                                           const QList<StoreProducts>& lines) {
+    if (payId.isEmpty()) {
+        return std::nullopt;
+    }
+    // Local ids of offline sales are far above any server id; those are known by their number.
+    constexpr qint64 kLocalIdsFrom = 10'000'000'000LL;
+    auto numberOf = [](qint64 id, qint64 seqId) {
+        return id > 0 && id < kLocalIdsFrom ? id : seqId;
+    };
+    DB& db = DB::instance();
+    if (const auto kept = SaleInvoiceStore(db).getInvoiceByPaymentItem(payId)) {
+        return numberOf(kept->id, kept->seqId);
+    }
+    if (sentSeqId <= 0) {
+        return std::nullopt;
+    }
+    // Registration drops the pay id from the row; the device's sequence number and the same
+    // products in the same quantities tell the sale apart from a later one that took the number.
+    QHash<qint64, double> wanted;
+    for (const StoreProducts& line : lines) {
+        wanted[line.id] += line.pSaleCount;
+    }
+    const QString deviceCode = constants::user().deviceCode.value_or(QString());
+    const QList<QVariantMap> rows = CounterReads(db).deviceInvoicesWithSeq(deviceCode, sentSeqId);
+    for (const QVariantMap& row : rows) {
+        QHash<qint64, double> stored;
+        const QJsonArray sold =
+            QJsonDocument::fromJson(row.value(QStringLiteral("allOrders")).toString().toUtf8())
+                .array();
+        for (const QJsonValue& item : sold) {
+            const QJsonObject line = item.toObject();
+            stored[jsonnum::intOr(line.value(QStringLiteral("productId")).toVariant(), 0)] +=
+                jsonnum::realOr(line.value(QStringLiteral("count")).toVariant(), 0);
+        }
+        bool same = stored.size() == wanted.size();
+        for (auto it = wanted.cbegin(); same && it != wanted.cend(); ++it) {
+            same =
+                stored.contains(it.key()) && std::abs(stored.value(it.key()) - it.value()) < 1e-6;
+        }
+        if (same) {
+            return numberOf(jsonnum::intOr(row.value(QStringLiteral("id")), 0),
+                            jsonnum::intOr(row.value(QStringLiteral("seqId")), 0));
+        }
+    }
+    return std::nullopt;
+}
