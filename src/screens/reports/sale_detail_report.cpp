@@ -235,6 +235,15 @@ SaleDetailReport::SaleDetailReport(QWidget* parent, Clock* clock)
     // Sales made, edited or deleted on any device after the page was built show in its lists
     // and totals, with the filters as they are.
     new SaleFollower(this, [this] { _runPass(true); });
+    // The page opens on the days its summary cards count: a pass over a busy store's every
+    // invoice took seconds and a hundred megabytes, so the whole store is read only when the
+    // filters are cleared.
+    const auto [first, last] = salereport::recentWindow(_clock->now());
+    _fromField->setText(datetext::writeJalaliUnpadded(first));
+    _toField->setText(datetext::writeJalaliUnpadded(last));
+    _query.startDate = slashDay(first);
+    _query.endDate = slashDay(last);
+    _redrawFilters();
     firstData();
 }
 
