@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include <malloc.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -257,6 +258,7 @@ void BM_MemoryAfterReportWork(benchmark::State& state) {
     PrintService::setInstance(printer);
     BackgroundWork::setShowDelayMs(0);
     std::vector<double> keptMb;
+    std::vector<double> trimmedMb;
     std::vector<double> peakMb;
     std::vector<double> workMs;
     for (auto _ : state) {
@@ -294,6 +296,9 @@ void BM_MemoryAfterReportWork(benchmark::State& state) {
         settle();
         keptMb.push_back(residentMb() - before);
         peakMb.push_back(peak - before);
+        // What the allocator still holds of it: given back by a trim of every arena.
+        malloc_trim(0);
+        trimmedMb.push_back(residentMb() - before);
         state.SetIterationTime(workMs.back() / 1000);
     }
     // Raw SQLite: the same invoices' lines read through a connection of its own, then closed.
@@ -325,6 +330,7 @@ void BM_MemoryAfterReportWork(benchmark::State& state) {
     const double rawKept = residentMb() - rawBefore;
     PrintService::setInstance(nullptr);
     state.counters["program_kept_mb"] = medianOf(keptMb);
+    state.counters["kept_after_trim_mb"] = medianOf(trimmedMb);
     state.counters["raw_sqlite_kept_mb"] = rawKept;
     state.counters["ratio"] = medianOf(keptMb) / std::max(1.0, rawKept);
     state.counters["peak_mb"] = medianOf(peakMb);

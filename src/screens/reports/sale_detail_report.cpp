@@ -23,6 +23,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "util/freed_memory.h"
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
@@ -540,7 +541,13 @@ void SaleDetailReport::exportFilteredInvoicesToPDF() {
             PrintService::instance().printWithDialog(document, QStringLiteral("Document"));
         }
         _isExporting = false;
-        if (!document.isValid() && !cancelled) {
+        const bool failed = !document.isValid() && !cancelled;
+        // The lines read (a whole store's run to hundreds of megabytes) go now, not with the
+        // finished work, and what they held is given back.
+        document = PrintDocument();
+        input->lines = QList<salereportpdf::Line>();
+        freedmemory::giveBack();
+        if (failed) {
             showError(this, QStringLiteral("خطای نامشخصی رخ داد"));
         }
         emit exportEnded();
