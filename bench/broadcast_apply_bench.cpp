@@ -9,6 +9,12 @@
 #include "bus/event_outlet.h"
 #include "support/store_generator.h"
 #include "db/sold_line_fold.h"
+#include "db/db_record_helpers.h"
+#include "db/worker_write_connection.h"
+
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -176,6 +182,61 @@ QVariantMap sale(qint64 iteration) {
             {"allNewProductCount", counts}};
 }
 
+// Raw SQLite writing what a sale broadcast writes at least, on a connection of its own to the
+// same file: the invoice row (its triggers, part of the file, fire as for the program) and the
+// stock of its three products, `size` sales per transaction; `count` sales in all. Sales per
+// second.
+double rawSalesPerSecond(int size, qint64 count) {
+    double perSecond = 0;
+    workerwrite::run(
+        DB::instance().filePath(), "raw sales", [&](QSqlDatabase& connection, QString*) {
+            dbrecords::registerSoldLineFunctions(connection);
+            QSqlQuery(connection).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            QSqlQuery invoice(connection);
+            invoice.prepare(QStringLiteral(
+                "INSERT INTO StoreMainInvoices (id, seqId, turn, off, clubOff, phone, "
+                "paymentItems, "
+                "date, time, allOrders, debt, hasDebt, finalPrice, remindPrice, deviceCode) VALUES "
+                "(?, ?, ?, 0, 0, '09120000000', '[]', ?, '09:10', ?, 0, 0, ?, 0, 'D2')"));
+            QSqlQuery stock(connection);
+            stock.prepare(
+                QStringLiteral("UPDATE StoreProducts SET count = count - ? WHERE id = ?"));
+            QSqlQuery begin(connection);
+            const QString date =
+                StoreGenerator::lastSaleDay().toString(QStringLiteral("yyyy-MM-dd"));
+            QElapsedTimer timer;
+            timer.start();
+            qint64 written = 0;
+            qint64 iteration = 0;
+            while (written < count) {
+                begin.exec(QStringLiteral("BEGIN"));
+                for (int i = 0; i < size; ++i, ++iteration) {
+                    const QVariantMap frame = sale(iteration);
+                    const QString lines = QString::fromUtf8(
+                        QJsonDocument::fromVariant(frame.value(QStringLiteral("allOrders")))
+                            .toJson(QJsonDocument::Compact));
+                    invoice.addBindValue(frame.value(QStringLiteral("invoiceId")));
+                    invoice.addBindValue(frame.value(QStringLiteral("seqId")));
+                    invoice.addBindValue(frame.value(QStringLiteral("turn")));
+                    invoice.addBindValue(date);
+                    invoice.addBindValue(lines);
+                    invoice.addBindValue(12000 + 2 * 13000 + 3 * 14000);
+                    invoice.exec();
+                    for (const QVariant& line : frame.value(QStringLiteral("allOrders")).toList()) {
+                        stock.addBindValue(line.toMap().value(QStringLiteral("count")));
+                        stock.addBindValue(line.toMap().value(QStringLiteral("productId")));
+                        stock.exec();
+                    }
+                }
+                begin.exec(QStringLiteral("COMMIT"));
+                written += size;
+            }
+            perSecond = double(written) / std::max(1e-9, double(timer.nsecsElapsed()) / 1e9);
+            return true;
+        });
+    return perSecond;
+}
+
 // pause: a wait between broadcasts, not timed (a store's devices sell at a human pace; the
 // checkpoints then run between them).
 void applyBroadcasts(benchmark::State& state, Frame frame,
@@ -189,6 +250,7 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
     qint64 failed = 0;
     // The longest single broadcast: how long the UI thread can be held by one.
     qint64 slowestNs = 0;
+    qint64 totalNs = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
@@ -197,7 +259,9 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
         if (handler._processSocketMessage(data) != BroadcastHandler::Outcome::Applied) {
             ++failed;
         }
-        slowestNs = std::max(slowestNs, timer.nsecsElapsed());
+        const qint64 appliedNs = timer.nsecsElapsed();
+        slowestNs = std::max(slowestNs, appliedNs);
+        totalNs += appliedNs;
         if (pause.count() > 0) {
             state.PauseTiming();
             std::this_thread::sleep_for(pause);
@@ -207,6 +271,14 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
     finishRun(state, failed);
     state.counters["slowest_ms"] = double(slowestNs) / 1e6;
     state.SetItemsProcessed(state.iterations());
+    if (frame == &sale && pause.count() == 0) {
+        const double programPerSecond =
+            double(state.iterations()) / std::max(1e-9, double(totalNs) / 1e9);
+        const double rawPerSecond = rawSalesPerSecond(1, 2000);
+        state.counters["program_per_s"] = programPerSecond;
+        state.counters["raw_sqlite_per_s"] = rawPerSecond;
+        state.counters["ratio"] = rawPerSecond / std::max(1e-9, programPerSecond);
+    }
 }
 
 // Bursts of state.range(0) broadcasts as the link queues them (a backlog frame, or live frames
@@ -222,6 +294,7 @@ void applyBursts(benchmark::State& state, Frame frame) {
     qint64 iteration = 0;
     qint64 failed = 0;
     qint64 slowestNs = 0;
+    qint64 totalNs = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
         state.PauseTiming();
@@ -235,11 +308,19 @@ void applyBursts(benchmark::State& state, Frame frame) {
         for (const BroadcastHandler::Outcome outcome : handler.processBurst(burst)) {
             failed += outcome != BroadcastHandler::Outcome::Applied ? 1 : 0;
         }
-        slowestNs = std::max(slowestNs, timer.nsecsElapsed());
+        const qint64 burstNs = timer.nsecsElapsed();
+        slowestNs = std::max(slowestNs, burstNs);
+        totalNs += burstNs;
     }
     finishRun(state, failed);
     state.counters["slowest_burst_ms"] = double(slowestNs) / 1e6;
     state.SetItemsProcessed(state.iterations() * size);
+    const double programPerSecond =
+        double(state.iterations() * size) / std::max(1e-9, double(totalNs) / 1e9);
+    const double rawPerSecond = rawSalesPerSecond(size, std::max<qint64>(size, 2000));
+    state.counters["program_per_s"] = programPerSecond;
+    state.counters["raw_sqlite_per_s"] = rawPerSecond;
+    state.counters["ratio"] = rawPerSecond / std::max(1e-9, programPerSecond);
 }
 
 // The sold lines of noted sales worked out afterwards (the worker's part of a sale), in the
@@ -319,8 +400,29 @@ void BM_FoldNotedBacklog(benchmark::State& state) {
     }
     SoldLineFolder::instance().setEnabled(true);
     finishRun(state, failed);
+    // Raw SQLite: the same invoices' lines taken apart by SQLite's own JSON functions into a
+    // table of the connection's own, in one statement, no reading of odd forms.
+    const double rawCpuBefore = processCpuSeconds();
+    QElapsedTimer rawTimer;
+    rawTimer.start();
+    const bool rawFolded = db.exec(
+        QStringLiteral(
+            "CREATE TEMP TABLE RawFold AS SELECT i.id AS invoiceId, j.key AS line, "
+            "json_extract(j.value, '$.productId') AS productId, json_extract(j.value, "
+            "'$.count') AS quantity, json_extract(j.value, '$.count') * "
+            "json_extract(j.value, '$.basePrice') AS amount, i.date AS date FROM (SELECT id, "
+            "date, allOrders FROM StoreMainInvoices ORDER BY id DESC LIMIT ?) i, "
+            "json_each(i.allOrders) j"),
+        {QVariant(qint64(state.range(0)))});
+    const double rawCpu = processCpuSeconds() - rawCpuBefore;
+    state.counters["raw_sqlite_wall_s"] = double(rawTimer.nsecsElapsed()) / 1e9;
+    if (!rawFolded || !db.exec(QStringLiteral("DROP TABLE temp.RawFold"))) {
+        state.counters["raw_sqlite_failed"] = 1;
+    }
     state.counters["cpu_s"] = cpu;
     state.counters["wall_s"] = wall;
+    state.counters["raw_sqlite_cpu_s"] = rawCpu;
+    state.counters["ratio"] = cpu / std::max(1e-9, rawCpu);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -169,6 +169,7 @@ void BM_HomeFiguresAgainstRawSqlite(benchmark::State& state) {
     std::vector<double> programMs;
     std::vector<double> rawMs;
     std::vector<double> parsedMs;
+    std::vector<double> workerMs;
     qint64 rawSum = 0;
     qint64 rawCount = 0;
     for (auto _ : state) {
@@ -215,6 +216,15 @@ void BM_HomeFiguresAgainstRawSqlite(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(parsed.value());
         parsedMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        // The fixed part of any worker read: a connection of its own opened (its schema read)
+        // and one row stepped, then closed.
+        clock.restart();
+        DB::withWorkerConnection(DB::instance().filePath(), [](QSqlDatabase& connection) {
+            QSqlQuery one(connection);
+            one.exec(QStringLiteral("SELECT invoiceId FROM SoldInvoices LIMIT 1"));
+            one.next();
+        });
+        workerMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         state.SetIterationTime(programMs.back() / 1000);
     }
     const SalesFigures& figures = statistics.figures();
@@ -222,6 +232,7 @@ void BM_HomeFiguresAgainstRawSqlite(benchmark::State& state) {
     state.counters["raw_sqlite_ms"] = medianOf(rawMs);
     state.counters["ratio"] = medianOf(programMs) / std::max(1e-6, medianOf(rawMs));
     state.counters["lines_parsed_ms"] = medianOf(parsedMs);
+    state.counters["worker_read_floor_ms"] = medianOf(workerMs);
     state.counters["today_invoices"] = double(figures.todayInvoiceCount);
     state.counters["months_invoices"] =
         figures.currentMonthInvoiceCount + figures.previousMonthInvoiceCount;

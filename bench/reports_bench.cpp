@@ -13,7 +13,14 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <malloc.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -27,6 +34,9 @@
 #include "support/store_generator.h"
 #include "ui/qt_print_service.h"
 #include "util/work_progress.h"
+#include "components/background_work.h"
+#include "platform/print_service.h"
+#include "models/sale_report_pass.h"
 #include "db/sale_invoice_store.h"
 
 namespace {
@@ -122,31 +132,218 @@ BENCHMARK(BM_SalesReportYear)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SalesReportMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SalesReportWholeStore)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The page's constructor on the UI thread (its load goes to a worker), and the time until the
-// first pass over the whole store is shown.
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Lets deleted widgets and finished workers go, so the memory read after is what stays.
+void settle() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// Waits for the page's next pass (or its failure).
+void waitForPass(SaleDetailReport* page) {
+    QEventLoop loop;
+    QObject::connect(page, &SaleDetailReport::passApplied, &loop, &QEventLoop::quit);
+    QObject::connect(page, &SaleDetailReport::loadFailed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The same rows summed by raw SQLite on a connection of its own: what the pass reads of each
+// invoice of the range (its stored figures), counted and summed.
+double rawRangeMs(const QDate& first, const QDate& last) {
+    QSqlDatabase raw = QSqlDatabase::database(QStringLiteral("raw-reports"), false);
+    if (!raw.isValid()) {
+        raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-reports"));
+        raw.setDatabaseName(DB::instance().filePath());
+        raw.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    }
+    if (!raw.isOpen() && !raw.open()) {
+        return -1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery rows(raw);
+    rows.setForwardOnly(true);
+    rows.prepare(QStringLiteral(
+        "SELECT invoiceId, date, time, phone, netPrice, productionCost, productDiscounts FROM "
+        "SoldInvoices WHERE date >= ? AND date <= ?"));
+    rows.addBindValue(first.toString(Qt::ISODate));
+    rows.addBindValue(last.toString(Qt::ISODate));
+    rows.exec();
+    qint64 sum = 0;
+    double cost = 0;
+    qint64 count = 0;
+    while (rows.next()) {
+        sum += rows.value(4).toLongLong();
+        cost += rows.value(5).toDouble();
+        ++count;
+    }
+    benchmark::DoNotOptimize(sum + qint64(cost) + count);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The page opened as the side bar opens it: from its constructor until its first pass (the
+// default range: the 31 days its cards count) is shown, against raw SQLite reading the same rows'
+// stored figures; the resident memory before the page and after its first pass.
 void BM_SalesReportPageOpen(benchmark::State& state) {
     if (!openStore()) {
         state.SkipWithError("no benchmark store");
         return;
     }
     FakeClock clock(benchNow());
-    double shownMs = 0;
+    const auto [first, last] = salereport::recentWindow(benchNow());
+    std::vector<double> programMs;
+    std::vector<double> rawMs;
+    std::vector<double> riseMb;
+    int rows = 0;
     for (auto _ : state) {
+        settle();
+        const double before = residentMb();
         QElapsedTimer timer;
         timer.start();
         auto* page = new SaleDetailReport(nullptr, &clock);
-        state.PauseTiming();
-        QEventLoop loop;
-        QObject::connect(page, &SaleDetailReport::passApplied, &loop, &QEventLoop::quit);
-        QObject::connect(page, &SaleDetailReport::loadFailed, &loop, &QEventLoop::quit);
-        loop.exec();
-        shownMs = double(timer.elapsed());
+        waitForPass(page);
+        programMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        riseMb.push_back(residentMb() - before);
+        rows = int(page->filteredKeys().size());
         delete page;
-        state.ResumeTiming();
+        rawMs.push_back(rawRangeMs(first, last));
+        state.SetIterationTime(programMs.back() / 1000);
     }
-    state.counters["whole_store_shown_ms"] = shownMs;
+    state.counters["program_ms"] = medianOf(programMs);
+    state.counters["raw_sqlite_ms"] = medianOf(rawMs);
+    state.counters["ratio"] = medianOf(programMs) / std::max(1e-6, medianOf(rawMs));
+    state.counters["rss_rise_mb"] = medianOf(riseMb);
+    state.counters["rows"] = rows;
 }
-BENCHMARK(BM_SalesReportPageOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SalesReportPageOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// Prints nothing: the document is only painted into PDF bytes, as a print would paint it.
+class PaintingPrintService : public PrintService {
+public:
+    QList<PrinterInfo> listPrinters() override { return {}; }
+    bool directPrint(const PrinterInfo&, const PrintDocument&, const QString&) override {
+        return false;
+    }
+    bool printWithDialog(const PrintDocument& document, const QString&) override {
+        bytes = document.toPdf().size();
+        return bytes > 0;
+    }
+    bool savePdf(const PrintDocument&, const QString&) override { return false; }
+    ShareOutcome sharePdf(const QByteArray&, const QString&) override {
+        return ShareOutcome::failed;
+    }
+    qint64 bytes = 0;
+};
+
+// Memory given back after the page's heavy work, the page then closed: state.range(0) 0 is the
+// whole store's pass (the filters cleared), 1 the whole store's PDF cancelled half way through
+// its reading, 2 a month's PDF made. kept_mb is the resident memory after the page closed less
+// that before it opened (goal: within 30 MB); peak_mb the highest read while it worked. The raw
+// SQLite figure: what a plain connection reading the same invoices' lines and closed keeps.
+void BM_MemoryAfterReportWork(benchmark::State& state) {
+    if (!openStore()) {
+        state.SkipWithError("no benchmark store");
+        return;
+    }
+    const int kind = int(state.range(0));
+    FakeClock clock(benchNow());
+    auto printer = std::make_shared<PaintingPrintService>();
+    PrintService::setInstance(printer);
+    BackgroundWork::setShowDelayMs(0);
+    std::vector<double> keptMb;
+    std::vector<double> trimmedMb;
+    std::vector<double> peakMb;
+    std::vector<double> workMs;
+    for (auto _ : state) {
+        settle();
+        const double before = residentMb();
+        double peak = before;
+        QElapsedTimer timer;
+        timer.start();
+        auto* page = new SaleDetailReport(nullptr, &clock);
+        waitForPass(page);
+        if (kind == 2) {
+            page->setRange(monthStart(), lastDay());
+        } else {
+            page->clearFilters();
+        }
+        waitForPass(page);
+        peak = std::max(peak, residentMb());
+        if (kind > 0) {
+            bool ended = false;
+            QObject::connect(page, &SaleDetailReport::exportEnded, [&ended] { ended = true; });
+            page->exportFilteredInvoicesToPDF();
+            auto* work = page->findChild<BackgroundWork*>();
+            const std::shared_ptr<WorkProgress> progress =
+                work != nullptr ? work->progress() : nullptr;
+            while (!ended) {
+                if (kind == 1 && progress && progress->done() >= progress->total() / 2) {
+                    progress->cancel();
+                }
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                peak = std::max(peak, residentMb());
+            }
+        }
+        workMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        delete page;
+        settle();
+        keptMb.push_back(residentMb() - before);
+        peakMb.push_back(peak - before);
+        // What the allocator still holds of it: given back by a trim of every arena.
+        malloc_trim(0);
+        trimmedMb.push_back(residentMb() - before);
+        state.SetIterationTime(workMs.back() / 1000);
+    }
+    // Raw SQLite: the same invoices' lines read through a connection of its own, then closed.
+    settle();
+    const double rawBefore = residentMb();
+    {
+        QSqlDatabase raw =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-memory"));
+        raw.setDatabaseName(DB::instance().filePath());
+        raw.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (raw.open()) {
+            QSqlQuery lines(raw);
+            lines.setForwardOnly(true);
+            lines.prepare(
+                QStringLiteral("SELECT id, date, time, phone, allOrders FROM "
+                               "StoreMainInvoices WHERE date >= ?"));
+            lines.addBindValue(kind == 2 ? monthStart().toString(Qt::ISODate) : QString());
+            lines.exec();
+            qint64 bytes = 0;
+            while (lines.next()) {
+                bytes += lines.value(4).toString().size();
+            }
+            benchmark::DoNotOptimize(bytes);
+        }
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw-memory"));
+    settle();
+    const double rawKept = residentMb() - rawBefore;
+    PrintService::setInstance(nullptr);
+    state.counters["program_kept_mb"] = medianOf(keptMb);
+    state.counters["kept_after_trim_mb"] = medianOf(trimmedMb);
+    state.counters["raw_sqlite_kept_mb"] = rawKept;
+    state.counters["ratio"] = medianOf(keptMb) / std::max(1.0, rawKept);
+    state.counters["peak_mb"] = medianOf(peakMb);
+    state.counters["work_ms"] = medianOf(workMs);
+    state.counters["pdf_bytes"] = double(printer->bytes);
+}
+BENCHMARK(BM_MemoryAfterReportWork)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The sales report PDF of the filtered rows: records read by id, names, layout, PDF bytes.
 void salesPdf(benchmark::State& state, const QDate& first, const QDate& last,

@@ -53,6 +53,64 @@ bool failed(const SqliteRowReader& rows, QString* error) {
     return false;
 }
 
+// The device codes of the invoices, the one with the newest invoice first. The codes are few:
+// they are found along the device index, one seek each, then met among the newest invoices;
+// only when one of them is not among those are all the invoices grouped.
+bool addInvoiceDevices(QSqlDatabase connection, PassBuilder* builder, QString* error) {
+    constexpr int kNewestWalked = 5000;
+    QStringList codes;
+    {
+        SqliteRowReader q(
+            connection,
+            QStringLiteral(
+                "WITH RECURSIVE codes(code) AS (SELECT MIN(deviceCode) FROM StoreMainInvoices "
+                "WHERE deviceCode <> '' UNION ALL SELECT (SELECT MIN(deviceCode) FROM "
+                "StoreMainInvoices WHERE deviceCode > codes.code) FROM codes WHERE codes.code IS "
+                "NOT NULL) SELECT code FROM codes WHERE code IS NOT NULL"),
+            {});
+        while (q.next()) {
+            codes.append(q.text(0));
+        }
+        if (!q.error().isEmpty()) {
+            return failed(q, error);
+        }
+    }
+    QStringList met;
+    {
+        SqliteRowReader q(connection,
+                          QStringLiteral("SELECT deviceCode FROM StoreMainInvoices WHERE "
+                                         "deviceCode <> '' ORDER BY id DESC LIMIT ?"),
+                          {kNewestWalked});
+        while (met.size() < codes.size() && q.next()) {
+            const QString code = q.text(0);
+            if (!met.contains(code)) {
+                met.append(code);
+            }
+        }
+        if (!q.error().isEmpty()) {
+            return failed(q, error);
+        }
+    }
+    if (met.size() < codes.size()) {
+        met.clear();
+        SqliteRowReader q(connection,
+                          QStringLiteral("SELECT deviceCode FROM StoreMainInvoices WHERE "
+                                         "deviceCode <> '' GROUP BY deviceCode ORDER BY MAX(id) "
+                                         "DESC"),
+                          {});
+        while (q.next()) {
+            met.append(q.text(0));
+        }
+        if (!q.error().isEmpty()) {
+            return failed(q, error);
+        }
+    }
+    for (const QString& code : std::as_const(met)) {
+        builder->addDevice(code);
+    }
+    return true;
+}
+
 ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDateTime& now) {
     PassBuilder builder(query, now);
     const QDate today = now.date();
@@ -81,19 +139,33 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
         const QString pattern = dbrecords::containsPattern(query.customerQuery);
         values << query.customerQuery << pattern << pattern;
     }
+    // The recent window ignores the filters; when the range is that window and nothing else
+    // filters (the page's opening), its rows are the same ones and are read once.
+    const auto [recentStart, recentEnd] = salereport::recentWindow(now);
+    const bool rangeIsWindow = query.hasRange() && query.device == QLatin1String("all") &&
+                               query.customerQuery.isEmpty() &&
+                               salereport::parseCustomDate(query.startDate, today) == recentStart &&
+                               salereport::parseCustomDate(query.endDate, today) == recentEnd;
     {
         SqliteRowReader q(connection, sql, values);
         while (q.next()) {
             const QString date = q.text(1);
-            if (!builder.inRange(date)) {
+            const bool inRange = builder.inRange(date);
+            const bool recent = rangeIsWindow && builder.inRecentWindow(date);
+            if (!inRange && !recent) {
                 continue;
             }
             const qint64 off = jsonnum::truncatedOr(q.value(4));
             const qint64 clubOff = jsonnum::truncatedOr(q.value(5));
-            builder.addFilteredInvoice(
-                q.value(0).toLongLong(), date, q.text(2), q.text(3), off, clubOff,
-                salereport::invoiceFigures(lineSumsOf(q, 7), jsonnum::realOr(q.value(6)), off,
-                                           clubOff));
+            const InvoiceFigures figures = salereport::invoiceFigures(
+                lineSumsOf(q, 7), jsonnum::realOr(q.value(6)), off, clubOff);
+            if (inRange) {
+                builder.addFilteredInvoice(q.value(0).toLongLong(), date, q.text(2), q.text(3), off,
+                                           clubOff, figures);
+            }
+            if (recent) {
+                builder.addRecentInvoice(figures);
+            }
         }
         if (!q.error().isEmpty()) {
             failed(q, &error);
@@ -101,9 +173,7 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
         }
     }
 
-    // The recent window ignores the filters.
-    const auto [recentStart, recentEnd] = salereport::recentWindow(now);
-    {
+    if (!rangeIsWindow) {
         SqliteRowReader q(connection,
                           QStringLiteral("SELECT s.date, s.finalPrice, s.off, s.clubOff, %1 FROM "
                                          "SoldInvoices s WHERE s.date >= ? AND s.date <= ?")
@@ -122,11 +192,17 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
         }
     }
 
-    if (query.withDeviceOptions) {
+    if (query.withDeviceOptions && !addInvoiceDevices(connection, &builder, &error)) {
+        return ReadResult<Pass>::failure(error);
+    }
+
+    // Expenses: with a range, only the days of the range and of the recent window (the plain
+    // dates through their index, the odd ones all), their devices listed apart; without one
+    // every expense is read.
+    if (query.hasRange() && query.withDeviceOptions) {
         SqliteRowReader q(connection,
-                          QStringLiteral("SELECT deviceCode FROM StoreMainInvoices WHERE "
-                                         "deviceCode <> '' GROUP BY deviceCode ORDER BY MAX(id) "
-                                         "DESC"),
+                          QStringLiteral("SELECT deviceCode FROM Expenses GROUP BY deviceCode "
+                                         "ORDER BY MAX(date) DESC"),
                           {});
         while (q.next()) {
             builder.addDevice(q.text(0));
@@ -136,13 +212,11 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
             return ReadResult<Pass>::failure(error);
         }
     }
-
-    // Expenses: with a range, only the days of the range and of the recent window (the plain
-    // dates through their index, the odd ones all); the full load reads every one.
     {
+        const bool devicesFromRows = query.withDeviceOptions && !query.hasRange();
         QString sql = QStringLiteral("SELECT id, date, price, deviceCode FROM Expenses");
         QVariantList values;
-        if (query.hasRange() && !query.withDeviceOptions) {
+        if (query.hasRange()) {
             // A plain date text of up to three days before a day may read as that day.
             const auto span = [](const QDate& first, const QDate& last) {
                 return QVariantList{datetext::writeDate(first.addDays(-3)),
@@ -163,7 +237,7 @@ ReadResult<Pass> readPass(QSqlDatabase connection, const Query& query, const QDa
             const QString date = q.text(1);
             const double price = salereport::expensePrice(q.text(2));
             const QString device = q.text(3);
-            if (query.withDeviceOptions) {
+            if (devicesFromRows) {
                 builder.addDevice(device);
             }
             if (builder.inRecentWindow(date)) {

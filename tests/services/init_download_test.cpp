@@ -1,5 +1,6 @@
 #include "db/db.h"
 #include "platform/clock.h"
+#include "providers/statistics_provider.h"
 #include "server/http_routes.h"
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
@@ -332,6 +333,24 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     QCOMPARE(invoice(5003)->paymentItems, QStringLiteral("[]"));
     QVERIFY(!invoice(5003)->hasDebt);
     QVERIFY(invoice(5003)->isRegistered);
+    // The home figures sum each sale's stored net price, written as the sale is stored: 5003,
+    // which came without a date or lines, is today's one sale at 0 toman; yesterday's 5002 is its
+    // lines less both discounts.
+    for (const auto& [id, net] :
+         {std::pair{5001, 2250}, std::pair{5002, 90900}, std::pair{5003, 0}}) {
+        QCOMPARE(
+            value(QStringLiteral("SELECT netPrice FROM SoldInvoices WHERE invoiceId = ?"), {id})
+                .toLongLong(),
+            qint64(net));
+    }
+    StatisticsProvider statistics;
+    statistics.setNow([this] { return _clock.now(); });
+    statistics.refresh();
+    QTRY_VERIFY(!statistics.isRefreshing());
+    QCOMPARE(statistics.figures().todaySales, qint64(0));
+    QCOMPARE(statistics.figures().todayInvoiceCount, qint64(1));
+    QCOMPARE(statistics.figures().yesterdaySales, qint64(90900));
+    QCOMPARE(statistics.figures().yesterdayInvoiceCount, qint64(1));
 
     QCOMPARE(value(QStringLiteral("SELECT price FROM Expenses WHERE id = 301")).toString(),
              QStringLiteral("25000000"));

@@ -23,6 +23,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "util/freed_memory.h"
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
@@ -235,6 +236,15 @@ SaleDetailReport::SaleDetailReport(QWidget* parent, Clock* clock)
     // Sales made, edited or deleted on any device after the page was built show in its lists
     // and totals, with the filters as they are.
     new SaleFollower(this, [this] { _runPass(true); });
+    // The page opens on the days its summary cards count: a pass over a busy store's every
+    // invoice took seconds and a hundred megabytes, so the whole store is read only when the
+    // filters are cleared.
+    const auto [first, last] = salereport::recentWindow(_clock->now());
+    _fromField->setText(datetext::writeJalaliUnpadded(first));
+    _toField->setText(datetext::writeJalaliUnpadded(last));
+    _query.startDate = slashDay(first);
+    _query.endDate = slashDay(last);
+    _redrawFilters();
     firstData();
 }
 
@@ -531,7 +541,13 @@ void SaleDetailReport::exportFilteredInvoicesToPDF() {
             PrintService::instance().printWithDialog(document, QStringLiteral("Document"));
         }
         _isExporting = false;
-        if (!document.isValid() && !cancelled) {
+        const bool failed = !document.isValid() && !cancelled;
+        // The lines read (a whole store's run to hundreds of megabytes) go now, not with the
+        // finished work, and what they held is given back.
+        document = PrintDocument();
+        input->lines = QList<salereportpdf::Line>();
+        freedmemory::giveBack();
+        if (failed) {
             showError(this, QStringLiteral("خطای نامشخصی رخ داد"));
         }
         emit exportEnded();

@@ -26,8 +26,9 @@ class QHBoxLayout;
 
 // The sales report: every stored sale invoice and expense as a row with its net sales, cost,
 // discounts and profit, filtered by days, device and customer, with totals, the 31-day summary,
-// a chart and a PDF export. The pass over the rows runs on a worker connection; only the shown
-// page of rows (50 more at each scroll to the end) is read as records.
+// a chart and a PDF export. It opens on the summary's 31 days; clearing the filters reads the
+// whole store. The pass over the rows runs on a worker connection; only the shown page of rows
+// (50 more at each scroll to the end) is read as records.
 class SaleDetailReport : public QWidget {
     Q_OBJECT
 public:

@@ -43,6 +43,7 @@ private slots:
     void chartInvoiceFilter();
 
     void passFiltersTotalsAndWindow();
+    void openingRangeAgreesWithTheFullLoad();
     void customerFilterUsesNamesAndPhonesAsText();
     void pagesAreReadByIdInKeyOrder();
 };
@@ -229,6 +230,56 @@ void SaleDetailReportDataTest::passFiltersTotalsAndWindow() {
     QCOMPARE(byDevice.totals.invoiceCount, 2);
     QCOMPARE(byDevice.totals.expenseCount, 0);
     QCOMPARE(byDevice.totals.recentInvoiceCount, 2);  // the window ignores the filters
+    db.close();
+}
+
+// The page opens on the recent window: that pass reads the window's invoices once for both its
+// rows and its cards, and lists the devices without grouping every invoice, yet gives what the
+// full load gives. D2's only invoice lies behind 5,000 newer ones of D1.
+void SaleDetailReportDataTest::openingRangeAgreesWithTheFullLoad() {
+    QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("sale_report_opening"))));
+    DB& db = DB::instance();
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
+        InvoiceBuilder(1).date("2024-12-01").device("D2").lines(R"([{"count":1,"price":700}])")));
+    QVERIFY(db.exec(QStringLiteral(
+        "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 5000) "
+        "INSERT INTO StoreMainInvoices (id, seqId, turn, off, clubOff, phone, paymentItems, date, "
+        "time, allOrders, debt, hasDebt, finalPrice, remindPrice, deviceCode) SELECT 1000 + k, "
+        "k, 0, k % 3, 0, '', '[]', CASE WHEN k % 2 THEN '2025-03-05' ELSE '2025-01-05' END, "
+        "'10:00', '[{\"count\":1,\"price\":10,\"productionPrice\":4}]', 0, 0, 10, 0, 'D1' "
+        "FROM n")));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
+        InvoiceBuilder(7000).date("2025-03-07").device("D3").lines(R"([{"count":2,"price":50}])")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(10, "2025-03-07", "250", "D5")));
+    QVERIFY(ExpenseStore(db).insertExpense(expense(11, "2024-06-01", "90", "D6")));
+
+    Query all;
+    all.withDeviceOptions = true;
+    const ReadResult<Pass> full = SaleInvoiceStore(db).readSaleReport(all, kNow);
+    QVERIFY(full.ok);
+    const auto [first, last] = salereport::recentWindow(kNow);
+    Query opening;
+    opening.withDeviceOptions = true;
+    opening.startDate =
+        QStringLiteral("%1/%2/%3").arg(first.year()).arg(first.month()).arg(first.day());
+    opening.endDate = QStringLiteral("%1/%2/%3").arg(last.year()).arg(last.month()).arg(last.day());
+    const ReadResult<Pass> opened = SaleInvoiceStore(db).readSaleReport(opening, kNow);
+    QVERIFY(opened.ok);
+
+    const QStringList devices{"all", "D3", "D1", "D2", "D5", "D6"};
+    QCOMPARE(full.value.deviceOptions, devices);
+    QCOMPARE(opened.value.deviceOptions, devices);
+    const salereport::Totals& f = full.value.totals;
+    const salereport::Totals& o = opened.value.totals;
+    QCOMPARE(f.invoiceCount, 5002);
+    QCOMPARE(o.invoiceCount, 2501);  // the odd ones of the 5th and the 7th's
+    QCOMPARE(o.expenseCount, 1);
+    QCOMPARE(o.recentInvoiceCount, f.recentInvoiceCount);
+    QCOMPARE(o.recentInvoiceCount, qint64(2501));
+    QCOMPARE(o.recentSales, f.recentSales);
+    QCOMPARE(o.recentProductionCost, f.recentProductionCost);
+    QCOMPARE(o.recentExpenses, f.recentExpenses);
+    QCOMPARE(o.totalSales, o.recentSales);
     db.close();
 }
 

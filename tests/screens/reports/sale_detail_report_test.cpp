@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QDateTime kNow(QDate(2025, 3, 7), QTime(12, 0));
@@ -252,8 +254,20 @@ void SaleDetailReportTest::filtersByDeviceAndRangeAndClear() {
     QVERIFY(SaleInvoiceStore(DB::instance())
                 .insertStoreMainInvoice(InvoiceBuilder(50).date("2025-02-01")));
     SaleDetailReport* page = openPage();
-    QVERIFY(!page->hasActiveFilters());
+    // The page opens on the 31 days its cards count: invoice 50, a month back, is not read until
+    // the filters are cleared.
+    QVERIFY(page->hasActiveFilters());
+    QCOMPARE(page->fromDateText(), QStringLiteral("1403/11/17"));
+    QCOMPARE(page->toDateText(), QStringLiteral("1403/12/17"));
+    QCOMPARE(page->totals().invoiceCount, 4);
+    QVERIFY(std::none_of(page->filteredKeys().cbegin(), page->filteredKeys().cend(),
+                         [](const salereport::RowKey& key) { return key.id == 50; }));
     const qint64 recent = page->totals().recentSales;
+    page->clearFilters();
+    QTRY_VERIFY(!page->isLoading());
+    QVERIFY(!page->hasActiveFilters());
+    QVERIFY(page->fromDateText().isEmpty());
+    QCOMPARE(page->totals().invoiceCount, 5);
 
     page->setDevice(QStringLiteral("D1"));
     QTRY_VERIFY(!page->isLoading());
