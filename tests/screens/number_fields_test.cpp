@@ -5,7 +5,6 @@
 #include "db/db.h"
 #include "db/product_store.h"
 #include "db/sale_invoice_store.h"
-#include "db/settings_store.h"
 #include "route/view_factory.h"
 #include "screens/dept/debt_payment_sheet.h"
 #include "screens/employees/attendance_form.h"
@@ -28,7 +27,8 @@
 #include "screens/store_users/add_new_user.h"
 #include "screens/store_users/select_product.h"
 #include "support/recording_access_gate.h"
-#include "support/test_env.h"
+#include "support/signed_in_store.h"
+#include "support/typing.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -68,12 +68,6 @@ const QList<Entry>& entries() {
     return list;
 }
 
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 // Whether 123 is a value the rule takes (a table number up to 100 would refuse its last digit).
 bool takes123(const numberentry::Rule& rule) {
     return rule.code ? rule.maxDigits >= 3 : rule.max >= 123 && rule.min <= 123;
@@ -97,20 +91,10 @@ class NumberFieldsTest : public QObject {
     int _visitedTotal = 0;
 
     bool _prepare() {
-        DB& db = DB::instance();
-        db.close();
-        if (!db.open(testenv::freshDir(QStringLiteral("number_fields"))) ||
-            !SettingsStore(db).insertDefaultSettings()) {
+        if (!signedinstore::open(QStringLiteral("number_fields"))) {
             return false;
         }
-        userModel account;
-        account.id = 7;
-        account.userName = QStringLiteral("09120000001");
-        account.userCode = QStringLiteral("SC-7");
-        account.name = QStringLiteral("کافه نمونه");
-        account.status = QStringLiteral("کافه");
-        constants::setUser(account);
-        constants::setActiveProvider(true);
+        DB& db = DB::instance();
         const StoreProducts counted(kProductId, QStringLiteral("قهوه"), 5, QStringLiteral("عدد"),
                                     QString(), 15000, 9000, 0, 0, 0, 0.0, 0.0,
                                     QStringLiteral("111"), QString(), 0, QString());
