@@ -6,6 +6,9 @@
 #include "db/product_store.h"
 #include "db/sale_invoice_store.h"
 #include "route/view_factory.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/otp_code_field.h"
+#include "screens/auth/sign_up_screen.h"
 #include "screens/dept/debt_payment_sheet.h"
 #include "screens/employees/attendance_form.h"
 #include "screens/employees/employee_form.h"
@@ -211,6 +214,40 @@ private slots:
               viewfactory::create(QStringLiteral("EditeStoreProduct"), kProductId));
         _walk(QStringLiteral("AddNewStoreFactor"),
               viewfactory::create(QStringLiteral("AddNewStoreFactor")));
+    }
+
+    // The sign-in and sign-up screens come before any page: their phone fields are number
+    // entries too.
+    void signInScreens() {
+        _walk(QStringLiteral("LoginScreen"), new LoginScreen);
+        _walk(QStringLiteral("SignUpScreen"), new SignUpScreen);
+    }
+
+    // The one-time code's boxes keep one digit each, typed in any script; a letter or a paste
+    // longer than the code is refused where it is typed.
+    void oneTimeCodeBoxes() {
+        OtpCodeField field;
+        QStringList completed;
+        connect(&field, &OtpCodeField::completed, this,
+                [&completed](const QString& code) { completed << code; });
+        field.show();
+        QApplication::setActiveWindow(&field);
+        QVERIFY(QTest::qWaitForWindowActive(&field));
+        for (int i = 0; i < OtpCodeField::kLength; ++i) {
+            QVERIFY2(NumberEntry::of(field.box(i)), qPrintable(QStringLiteral("box %1").arg(i)));
+        }
+        field.box(0)->setFocus();
+        typeText(field.box(0), QStringLiteral("a-"));
+        field.box(0)->insert(QStringLiteral("99999999999999999999"));
+        QCOMPARE(field.code(), QString());
+        const QString typed = QStringLiteral("۱٢3۴");
+        for (const QChar digit : typed) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            typeText(focused, QString(digit));
+        }
+        QCOMPARE(field.code(), QStringLiteral("1234"));
+        QCOMPARE(completed, QStringList{QStringLiteral("1234")});
     }
 
     void sheetsOpenedFromThePages() {
