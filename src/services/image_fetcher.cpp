@@ -62,6 +62,7 @@ void ImageFetcher::clearDiskCache() {
     if (QAbstractNetworkCache* cache = _network->cache()) {
         cache->clear();
     }
+    emit cleared();
 }
 
 void ImageFetcher::fetch(const ImageRequest& request, QObject* guard,

@@ -46,12 +46,18 @@ public:
     static void setCacheDirectory(const QString& folder);
     QNetworkAccessManager* network() const { return _network; }
     // Empties the disk cache: at a sign-out, so the next account finds none of these pictures.
+    // The callers' memory caches follow through cleared().
     void clearDiskCache();
 
     // `done` runs on the UI thread unless a `guard` given is gone by then. An address that is not
     // a valid URL with a scheme is answered at once, before this returns, as not ok.
     void fetch(const ImageRequest& request, QObject* guard,
                std::function<void(const FetchedImage&)> done);
+
+signals:
+    // The disk cache was emptied: every memory cache of pictures the callers keep empties too,
+    // or the next account would still see the last one's pictures.
+    void cleared();
 
 private:
     struct Waiter {

@@ -65,6 +65,7 @@ private slots:
     void silentServerDroppedAfterMoreThan45Seconds();
     void closedByServerReconnectsAfterRetryDelay();
     void refusedSessionSignsOutInsteadOfRetrying();
+    void cutLineRetriesWithoutSigningOut();
     void unreachableServerRetries();
     void attemptTimesOut();
     void manualReconnect();
@@ -305,6 +306,35 @@ void ServerLinkTest::refusedSessionSignsOutInsteadOfRetrying() {
     _link->connectDesktopWebSocket();
     QTRY_VERIFY(_server->refusedLinkCount() >= 3);
     QVERIFY(signOuts >= 3);
+}
+
+// The double's "cut" (the line down) drops the link and every new one as a lost network does:
+// the device keeps trying and stays signed in, and is back online once the line is.
+void ServerLinkTest::cutLineRetriesWithoutSigningOut() {
+    int signOuts = 0;
+    ServerLink::SessionRefusedHandler previous =
+        ServerLink::setSessionRefusedHandler([&](QObject*) {
+            ++signOuts;
+            return true;
+        });
+    auto restore = qScopeGuard([&] { ServerLink::setSessionRefusedHandler(previous); });
+    connectLink();
+    const auto lostOrFailed = [] {
+        return std::count_if(gLog.cbegin(), gLog.cend(), [](const QString& line) {
+            return line.startsWith("Desktop WebSocket connection failed: ") ||
+                   line.contains("Desktop WebSocket stream");
+        });
+    };
+    _server->setRefuseLinks(true);
+    _server->abortLinks();
+    QTRY_VERIFY(lostOrFailed() >= 3);  // lost, then attempts dropped while the line is down
+    QCOMPARE(signOuts, 0);
+    QCOMPARE(_server->refusedLinkCount(), 0);
+    QVERIFY(!_link->desktopSocketConnected());
+
+    _server->setRefuseLinks(false);
+    QTRY_VERIFY(_link->desktopSocketConnected());
+    QCOMPARE(signOuts, 0);
 }
 
 void ServerLinkTest::unreachableServerRetries() {

@@ -38,12 +38,11 @@
 #include "screens/store_provider/store_provider_detail.h"
 #include "screens/store_users/edite_store_user.h"
 #include "support/recording_access_gate.h"
-#include "support/test_env.h"
+#include "support/signed_in_store.h"
 #include "db/customer_store.h"
 #include "db/product_store.h"
 #include "db/purchase_store.h"
 #include "db/sale_invoice_store.h"
-#include "db/settings_store.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -147,19 +146,10 @@ struct Stage {
     std::function<ConnectingState*(QWidget*)> replacedConnection;
 
     bool prepare(const QString& name) {
-        DB& db = DB::instance();
-        db.close();
-        if (!db.open(testenv::freshDir(name)) || !SettingsStore(db).insertDefaultSettings()) {
+        if (!signedinstore::open(name)) {
             return false;
         }
-        userModel account;
-        account.id = 7;
-        account.userName = QStringLiteral("09120000001");
-        account.userCode = QStringLiteral("SC-7");
-        account.name = QStringLiteral("کافه نمونه");
-        account.status = QStringLiteral("کافه");
-        constants::setUser(account);
-        constants::setActiveProvider(true);
+        DB& db = DB::instance();
         const StoreProducts product(kProductId, QStringLiteral("قهوه"), 5, QString(), QString(),
                                     15000, 9000, 0, 0, 0, 0.0, 0.0, QString(), QString(), 0,
                                     QString());

@@ -5,8 +5,10 @@
 #include "db/db.h"
 #include "db/product_store.h"
 #include "db/sale_invoice_store.h"
-#include "db/settings_store.h"
 #include "route/view_factory.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/otp_code_field.h"
+#include "screens/auth/sign_up_screen.h"
 #include "screens/dept/debt_payment_sheet.h"
 #include "screens/employees/attendance_form.h"
 #include "screens/employees/employee_form.h"
@@ -28,7 +30,8 @@
 #include "screens/store_users/add_new_user.h"
 #include "screens/store_users/select_product.h"
 #include "support/recording_access_gate.h"
-#include "support/test_env.h"
+#include "support/signed_in_store.h"
+#include "support/typing.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -68,12 +71,6 @@ const QList<Entry>& entries() {
     return list;
 }
 
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 // Whether 123 is a value the rule takes (a table number up to 100 would refuse its last digit).
 bool takes123(const numberentry::Rule& rule) {
     return rule.code ? rule.maxDigits >= 3 : rule.max >= 123 && rule.min <= 123;
@@ -97,20 +94,10 @@ class NumberFieldsTest : public QObject {
     int _visitedTotal = 0;
 
     bool _prepare() {
-        DB& db = DB::instance();
-        db.close();
-        if (!db.open(testenv::freshDir(QStringLiteral("number_fields"))) ||
-            !SettingsStore(db).insertDefaultSettings()) {
+        if (!signedinstore::open(QStringLiteral("number_fields"))) {
             return false;
         }
-        userModel account;
-        account.id = 7;
-        account.userName = QStringLiteral("09120000001");
-        account.userCode = QStringLiteral("SC-7");
-        account.name = QStringLiteral("کافه نمونه");
-        account.status = QStringLiteral("کافه");
-        constants::setUser(account);
-        constants::setActiveProvider(true);
+        DB& db = DB::instance();
         const StoreProducts counted(kProductId, QStringLiteral("قهوه"), 5, QStringLiteral("عدد"),
                                     QString(), 15000, 9000, 0, 0, 0, 0.0, 0.0,
                                     QStringLiteral("111"), QString(), 0, QString());
@@ -227,6 +214,40 @@ private slots:
               viewfactory::create(QStringLiteral("EditeStoreProduct"), kProductId));
         _walk(QStringLiteral("AddNewStoreFactor"),
               viewfactory::create(QStringLiteral("AddNewStoreFactor")));
+    }
+
+    // The sign-in and sign-up screens come before any page: their phone fields are number
+    // entries too.
+    void signInScreens() {
+        _walk(QStringLiteral("LoginScreen"), new LoginScreen);
+        _walk(QStringLiteral("SignUpScreen"), new SignUpScreen);
+    }
+
+    // The one-time code's boxes keep one digit each, typed in any script; a letter or a paste
+    // longer than the code is refused where it is typed.
+    void oneTimeCodeBoxes() {
+        OtpCodeField field;
+        QStringList completed;
+        connect(&field, &OtpCodeField::completed, this,
+                [&completed](const QString& code) { completed << code; });
+        field.show();
+        QApplication::setActiveWindow(&field);
+        QVERIFY(QTest::qWaitForWindowActive(&field));
+        for (int i = 0; i < OtpCodeField::kLength; ++i) {
+            QVERIFY2(NumberEntry::of(field.box(i)), qPrintable(QStringLiteral("box %1").arg(i)));
+        }
+        field.box(0)->setFocus();
+        typeText(field.box(0), QStringLiteral("a-"));
+        field.box(0)->insert(QStringLiteral("99999999999999999999"));
+        QCOMPARE(field.code(), QString());
+        const QString typed = QStringLiteral("۱٢3۴");
+        for (const QChar digit : typed) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            typeText(focused, QString(digit));
+        }
+        QCOMPARE(field.code(), QStringLiteral("1234"));
+        QCOMPARE(completed, QStringList{QStringLiteral("1234")});
     }
 
     void sheetsOpenedFromThePages() {

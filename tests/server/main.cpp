@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
                      });
     std::printf("%s\n", qPrintable(server.baseAddress()));
     std::fflush(stdout);
-    // Controls typed on standard input, one a line: "cut" drops every link and refuses new ones
-    // (the line is down), "restore" accepts links again, "media-fail N" answers every picture
-    // with status N (0: serve them again), "hold TYPE MS" holds back the answers to TYPE for MS
-    // milliseconds (0: at once again).
+    // Controls typed on standard input, one a line: "cut" drops every link and every new one
+    // (the line is down: aborted, never closed as a session refused), "restore" accepts links
+    // again, "media-fail N" answers every picture with status N (0: serve them again), "hold TYPE
+    // MS" holds back the answers to TYPE for MS milliseconds (0: at once again).
     QSocketNotifier commands(0, QSocketNotifier::Read);
     QObject::connect(&commands, &QSocketNotifier::activated, [&] {
         char line[256];

@@ -229,9 +229,16 @@ void TestServer::acceptSocket() {
         socket->setParent(this);
         const QRegularExpressionMatch match = linkPath.match(socket->requestUrl().path());
         const qint64 accountId = match.hasMatch() ? match.captured(1).toLongLong() : 0;
-        const bool accepted =
-            !_refuseLinks && match.hasMatch() && match.captured(1) == match.captured(2) &&
-            _accounts.contains(accountId) && _accounts.value(accountId) == match.captured(3);
+        if (_refuseLinks) {
+            // A cut line: dropped as a lost network drops it. A policy-violation close would
+            // tell the device its session ended, and it would sign out.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const bool accepted = match.hasMatch() && match.captured(1) == match.captured(2) &&
+                              _accounts.contains(accountId) &&
+                              _accounts.value(accountId) == match.captured(3);
         if (!accepted) {
             ++_refusedLinks;
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated);

@@ -162,7 +162,8 @@ public:
     void closeLinks(qint64 storeId = 0);
     // Drops the links without a close handshake.
     void abortLinks(qint64 storeId = 0);
-    // While on, every new link is refused (a cut line: the devices keep trying).
+    // While on, every new link is dropped without a close code, as a cut line drops it (the
+    // devices keep trying; none reads it as its session ended).
     void setRefuseLinks(bool on) { _refuseLinks = on; }
     int openLinkCount(qint64 storeId = 0) const;
     // Links opened since the start (accepted ones only).

@@ -1,5 +1,6 @@
 #include "screens/auth/auth_form_parts.h"
 
+#include "components/number_entry.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
 #include "theme/app_fonts.h"
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -149,17 +151,37 @@ void setPrimaryButtonBusy(QPushButton* button, BusyIndicator* busyIndicator, boo
     busyIndicator->setVisible(busy);
 }
 
-void keepDigitsOnly(QLineEdit* field) {
-    field->setInputMethodHints(Qt::ImhDigitsOnly);
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-        const QString clean = digitsOnly(text);
-        if (clean != text) {
-            const int cursor =
-                static_cast<int>(digitsOnly(text.left(field->cursorPosition())).size());
-            field->setText(clean);
-            field->setCursorPosition(cursor);
+namespace {
+
+// Enter on the field, taken before the field decides whether its entry is acceptable.
+class EnterSubmits : public QObject {
+public:
+    EnterSubmits(QLineEdit* field, std::function<void()> submit)
+        : QObject(field), _submit(std::move(submit)) {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                _submit();
+                return true;
+            }
         }
-    });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> _submit;
+};
+
+}  // namespace
+
+void makePhoneEntry(QLineEdit* field, std::function<void()> submit) {
+    NumberEntry::attach(field, numberentry::phone());
+    new EnterSubmits(field, std::move(submit));
 }
 
 }  // namespace authform

@@ -5,6 +5,8 @@
 #include <QMargins>
 #include <QString>
 
+#include <functional>
+
 class BusyIndicator;
 class QLabel;
 class QLineEdit;
@@ -70,7 +72,10 @@ QPushButton* buildPrimaryButton(const QString& text, QWidget* parent, BusyIndica
 void setPrimaryButtonBusy(QPushButton* button, BusyIndicator* busyIndicator, bool busy,
                           const QString& text);
 
-// Drops every non-digit the user types or pastes, keeping the cursor where it was.
-void keepDigitsOnly(QLineEdit* field);
+// Makes `field` a mobile number's entry: the one number entry under the phone rule (Persian and
+// Arabic-Indic digits typed become ASCII, a letter or a sign is refused as it is typed, eleven
+// digits at most). Enter runs `submit` whatever the field holds, so an empty number is answered
+// with the screen's own message (a field not yet acceptable gives no returnPressed).
+void makePhoneEntry(QLineEdit* field, std::function<void()> submit);
 
 }  // namespace authform

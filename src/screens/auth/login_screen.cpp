@@ -41,13 +41,12 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     _phone->setPlaceholderText(QStringLiteral("09123456789"));
     _phone->setMinimumHeight(48);
     authform::addLeadingIcon(_phone, QStringLiteral("phone_iphone"));
-    authform::keepDigitsOnly(_phone);
+    authform::makePhoneEntry(_phone, [this] { _submitLogin(); });
     connect(_phone, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (digitsOnly(text).size() == 11) {
             _phone->clearFocus();
         }
     });
-    connect(_phone, &QLineEdit::returnPressed, this, &LoginScreen::_submitLogin);
     column->addWidget(_phone);
 
     _send = authform::buildPrimaryButton(QStringLiteral("ارسال کد تایید"), card, &_sendBusy);

@@ -1,5 +1,6 @@
 #include "screens/auth/otp_code_field.h"
 
+#include "components/number_entry.h"
 #include "screens/auth/auth_ports.h"
 #include "theme/app_theme.h"
 
@@ -20,7 +21,9 @@ OtpCodeField::OtpCodeField(QWidget* parent) : QWidget(parent) {
         box->setObjectName(QStringLiteral("codeBox%1").arg(i));
         box->setFixedSize(64, 64);
         box->setAlignment(Qt::AlignCenter);
-        box->setInputMethodHints(Qt::ImhDigitsOnly);
+        // A box keeps one digit, but takes a whole code pasted or typed over its digit: the
+        // code's bound, spread over the boxes as it comes.
+        NumberEntry::attach(box, numberentry::code(kLength));
         QFont font = box->font();
         font.setPointSize(20);
         font.setBold(true);

@@ -8,9 +8,9 @@ class QLineEdit;
 
 // Four one-character boxes for a one-time code, left to right; the first empty box takes the
 // keyboard focus whenever the field is shown. Typing moves on to the next
-// box, Backspace on an empty box goes back; Persian digits become ASCII and other characters
-// are dropped. Each time the four boxes become full, or a full code changes (a box typed over),
-// completed() carries the code.
+// box, Backspace on an empty box goes back; each box is a number entry: Persian digits become
+// ASCII, a letter is refused as it is typed. Each time the four boxes become full, or a full code
+// changes (a box typed over), completed() carries the code.
 class OtpCodeField : public QWidget {
     Q_OBJECT
 public:

@@ -153,15 +153,16 @@ SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
     column->addLayout(loginRow);
 }
 
-QLineEdit* SignUpScreen::_buildTextField(const QString& hint, const QString& icon, bool digits) {
+QLineEdit* SignUpScreen::_buildTextField(const QString& hint, const QString& icon, bool phone) {
     auto* field = new QLineEdit(this);
     field->setPlaceholderText(hint);
     field->setMinimumHeight(48);
     authform::addLeadingIcon(field, icon);
-    if (digits) {
-        authform::keepDigitsOnly(field);
+    if (phone) {
+        authform::makePhoneEntry(field, [this] { _submitForm(); });
+    } else {
+        connect(field, &QLineEdit::returnPressed, this, &SignUpScreen::_submitForm);
     }
-    connect(field, &QLineEdit::returnPressed, this, &SignUpScreen::_submitForm);
     return field;
 }
 

@@ -26,7 +26,7 @@ public:
     QPushButton* submitButton() const { return _submit; }
 
 private:
-    QLineEdit* _buildTextField(const QString& hint, const QString& icon, bool digits);
+    QLineEdit* _buildTextField(const QString& hint, const QString& icon, bool phone);
     void setBusy(bool busy);
 
     bool _busy = false;

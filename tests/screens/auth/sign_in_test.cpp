@@ -10,6 +10,7 @@
 #include "server/http_routes.h"
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
+#include "util/number_entry_rule.h"
 #include "services/http_client.h"
 #include "services/init_download.h"
 #include "support/recording_messages.h"
@@ -163,8 +164,6 @@ void SignInTest::loginSubmit_data() {
                            << false;
     QTest::newRow("short") << "0912000" << QByteArray() << "شماره تلفن باید 11 رقم باشد" << false
                            << false << false;
-    QTest::newRow("12 digits") << "091200000011" << QByteArray() << "شماره تلفن باید 11 رقم باشد"
-                               << false << false << false;
     QTest::newRow("known number") << "09120000001" << QByteArray() << "" << true << true << false;
     QTest::newRow("unknown number") << "09129999999" << QByteArray()
                                     << "کاربری با این شماره ثبت نشده است" << true << false << true;
@@ -240,6 +239,18 @@ void SignInTest::phoneFieldKeepsDigits() {
     QCOMPARE(field->text(), QStringLiteral("09123456789"));
     QVERIFY(!field->hasFocus());            // the eleventh digit gives up the focus
     QVERIFY(_state->requests().isEmpty());  // nothing sent before the button or Enter
+    // A twelfth digit is refused as it is typed, on both screens' phone fields, with the
+    // field's own message: no number longer than a phone number's is ever sent.
+    const QString refused =
+        numberentry::refusal(numberentry::Verdict::Beyond, numberentry::phone());
+    typeText(field, QStringLiteral("0"));
+    QCOMPARE(field->text(), QStringLiteral("09123456789"));
+    QCOMPARE(_shown.last().text, refused);
+    auto* signUp = new SignUpScreen(_window);
+    signUp->phoneField()->setFocus();
+    typeText(signUp->phoneField(), QStringLiteral("۰۹۱۲۳۴۵۶۷۸۹0"));
+    QCOMPARE(signUp->phoneField()->text(), QStringLiteral("09123456789"));
+    QCOMPARE(_shown.last().text, refused);
     QCOMPARE(digitsOnly(QStringLiteral("٠١٢٣٤٥٦٧٨٩۰۱۲۳۴۵۶۷۸۹x")),
              QStringLiteral("01234567890123456789"));
 }
@@ -483,10 +494,6 @@ void SignInTest::signUpSubmit_data() {
                                                << ""
                                                << "باید با قوانین و مقررات موافقت کنید" << 4 << "";
     QTest::newRow("10 digits") << true << "0912345678"
-                               << "کافه"
-                               << ""
-                               << "شماره تلفن باید 11 رقم باشد" << 4 << "";
-    QTest::newRow("12 digits") << true << "091234567890"
                                << "کافه"
                                << ""
                                << "شماره تلفن باید 11 رقم باشد" << 4 << "";

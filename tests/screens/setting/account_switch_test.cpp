@@ -4,6 +4,7 @@
 #include "db/db.h"
 #include "platform/documents_folder.h"
 #include "platform/print_service.h"
+#include "screens/invoice/counter/product_picture.h"
 #include "screens/setting/settings.h"
 #include "server/http_routes.h"
 #include "server/second_store.h"
@@ -27,8 +28,8 @@
 
 // One device, two accounts of two stores, signed in one after the other against the server
 // double: what one account leaves on the device (its parked invoice, open tabs, the store's
-// reminders, the rights its owner set for this device) is unreadable to the other and is all
-// there again when the first account signs in again.
+// reminders, the rights its owner set for this device, the product pictures it saw) is
+// unreadable to the other and is all there again when the first account signs in again.
 namespace {
 
 const QDate kToday(2025, 3, 7);
@@ -68,6 +69,16 @@ QStringList filesNaming(const QString& folder, const QString& text) {
         }
     }
     return found;
+}
+
+// Fetches a product picture into the counter's memory cache, as a card shown does; true once it
+// is there.
+bool pictureShown(const QString& url) {
+    ProductPictureCache& cache = ProductPictureCache::instance();
+    QObject guard;
+    bool answered = false;
+    cache.load(url, &guard, [&answered](const QImage&, PictureOutcome) { answered = true; });
+    return QTest::qWaitFor([&answered] { return answered; }, 10000) && cache.cached(url);
 }
 
 }  // namespace
@@ -181,6 +192,8 @@ private slots:
             0, {parkedSale().copyWith(QStringLiteral("tab_1"), QStringLiteral("تب ۱"))}));
         QCOMPARE(SettingsStore(db).updateUpdateInvoice(false), WriteResult::Written);
         QCOMPARE(SettingsStore(db).updateAddPurchaseOrder(false), WriteResult::Written);
+        const QString picture = _server->baseAddress() + centralcatalogue::imagePath().mid(1);
+        QVERIFY(pictureShown(picture));
         QVERIFY(signOutFromSettings());
 
         // The second account: none of it, in memory, on disk or in the database; its own
@@ -196,9 +209,12 @@ private slots:
         for (const QString& name : filesNaming(_documents, kCustomerPhone)) {
             QVERIFY2(name.contains(QStringLiteral("_%1.").arg(first.userId)), qPrintable(name));
         }
-        // Signed out as an ended session is.
+        QVERIFY(!ProductPictureCache::instance().cached(picture));
+        // Signed out as an ended session is: the pictures this account saw go as well.
+        QVERIFY(pictureShown(picture));
         signOutToStart(nullptr);
         QVERIFY(AccountStore(db).getUser().isEmpty());
+        QVERIFY(!ProductPictureCache::instance().cached(picture));
 
         // The first account again: its parked sale, its tab, its store's reminders and the
         // rights its owner set.

@@ -15,6 +15,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "db/product_store.h"
+#include "services/image_fetcher.h"
 
 ProductPictureCache& ProductPictureCache::instance() {
     static ProductPictureCache* cache = new ProductPictureCache;
@@ -22,7 +23,10 @@ ProductPictureCache& ProductPictureCache::instance() {
 }
 
 // 80 × 80 × 4 bytes each: a few thousand cards' pictures.
-ProductPictureCache::ProductPictureCache() : _memory(64LL * 1024 * 1024) {}
+ProductPictureCache::ProductPictureCache() : _memory(64LL * 1024 * 1024) {
+    // A sign-out empties the fetcher's disk cache: the next account must not see these either.
+    connect(&ImageFetcher::instance(), &ImageFetcher::cleared, this, &ProductPictureCache::reset);
+}
 
 const QImage* ProductPictureCache::cached(const QString& url) const {
     return _memory.object(url);

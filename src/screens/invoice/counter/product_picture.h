@@ -36,7 +36,7 @@ public:
     // product once, so repainting its card writes nothing more.
     void forgetMissing(qint64 productId, const QString& url);
     // Forgets failures, decoded pictures and the fetches under way, whose answers are then
-    // dropped (tests).
+    // dropped: at a sign-out (when the image fetcher's cache is cleared) and in tests.
     void reset();
 
 private:

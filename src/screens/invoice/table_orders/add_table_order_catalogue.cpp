@@ -156,6 +156,11 @@ QImage OrderCataloguePane::cachedImage(const QString& url) {
 
 QHash<QString, QImage>& OrderCataloguePane::_imageCache() {
     static QHash<QString, QImage> cache;
+    // Emptied with the fetcher's disk cache at a sign-out: the next account sees none of these.
+    static const QMetaObject::Connection followsSignOut =
+        QObject::connect(&ImageFetcher::instance(), &ImageFetcher::cleared,
+                         &ImageFetcher::instance(), [] { cache.clear(); });
+    Q_UNUSED(followsSignOut);
     return cache;
 }
 
