@@ -150,7 +150,8 @@ class ShopDayTwoDevicesTest : public QObject {
     }
 
     // A counter sale on A, typed as the counter screen takes it; returns its invoice id.
-    qint64 sellOnA(const Sale& sale) {
+    // A sale kept offline is booked when its upload registers it (`registered` false).
+    qint64 sellOnA(const Sale& sale, bool registered = true) {
         SearchedBarcodeState state(services());
         // What the counter said, for a failure's message.
         QObject::connect(&state, &SearchedBarcodeState::notice, &state,
@@ -180,6 +181,8 @@ class ShopDayTwoDevicesTest : public QObject {
         if (!QTest::qWaitFor([&] { return state.isPrinting(); }, 10000))
             return 0;
         state.printSheetClosed();
+        if (!registered)
+            return -1;
         if (!QTest::qWaitFor([&] { return lastNumber() > before; }, 10000))
             return 0;
         const qint64 id = saleAfter(before);
@@ -346,6 +349,32 @@ class ShopDayTwoDevicesTest : public QObject {
         }
         QCOMPARE(books.value(QStringLiteral("clubCredit")).toObject().value(kMember).toInteger(),
                  kMemberCredit - 1500);
+
+        // The customers' ledger: the credit sale's debt (less its cash part), the part payment
+        // and the settlement of what was left, the same on both devices and the double.
+        QStringList ledger{QStringLiteral("%1 debt 25000").arg(kRegular),
+                           QStringLiteral("%1 document 12000").arg(kRegular),
+                           QStringLiteral("%1 payment 13000").arg(kRegular)};
+        ledger.sort();
+        const auto entries = [](const QList<QVariantMap>& rows) {
+            QStringList list;
+            for (const QVariantMap& row : rows) {
+                list << QStringLiteral("%1 %2 %3")
+                            .arg(row.value("phone").toString(),
+                                 row.value("transactionType").toString(),
+                                 row.value("amount").toString());
+            }
+            list.sort();
+            return list;
+        };
+        const QString transactions =
+            QStringLiteral("SELECT phone, transactionType, amount FROM StoreUserTransactions");
+        QCOMPARE(entries(DB::instance().selectRows(transactions)), ledger);
+        QCOMPARE(entries(_devices->otherRows(transactions)), ledger);
+        QList<QVariantMap> booked;
+        for (const QJsonValue& value : books.value(QStringLiteral("transactions")).toArray())
+            booked << value.toObject().toVariantMap();
+        QCOMPARE(entries(booked), ledger);
     }
 
 private slots:
@@ -390,8 +419,12 @@ private slots:
         QTest::newRow("killed before confirm, upload at closing") << "beforeConfirm" << false;
         QTest::newRow("killed before the upload, upload at closing") << "beforeUpload" << false;
         QTest::newRow("killed during the upload, upload at closing") << "duringUpload" << false;
-        QTest::newRow("killed before confirm, upload at midday") << "beforeConfirm" << true;
-        QTest::newRow("killed during the upload, upload at midday") << "duringUpload" << true;
+        QTest::newRow("killed before confirm, upload as the link returns")
+            << "beforeConfirm" << true;
+        QTest::newRow("killed before the upload, upload as the link returns")
+            << "beforeUpload" << true;
+        QTest::newRow("killed during the upload, upload as the link returns")
+            << "duringUpload" << true;
     }
     void aShopsDayBalances() {
         QFETCH(QString, kill);
@@ -408,18 +441,30 @@ private slots:
         }
         QVERIFY(sendFromB(bMessage(club, "addMainOrder"), club));
 
-        // B's link drops; B keeps a sale it cannot send.
+        // B's link drops: its program starts again while the double takes no new link (A's link
+        // and B's link entry stay open), so it misses whatever the store does meanwhile. B keeps a
+        // sale it cannot send. A's counter, its link shown down, keeps one too.
+        server().setRefuseLinks(true);
+        killAndRestartB();
         const Sale offline{"D2", {{kCake, 2, 30000, 5}}, 1000};
         const QVariantMap kept = bMessage(offline, "addPreMainInvoiceToMainInvoices");
+        _connection.setTextMain(ConnectingState::connectingText());
+        const Sale offlineOnA{"D1", {{kEspresso, 4, 1500}}, 0};
+        QVERIFY(sellOnA(offlineOnA, false));
+        QCOMPARE(SaleInvoiceStore(DB::instance()).countUnregisteredInvoices(), 1);
+        _connection.setTextMain(ConnectingState::onlineText());
         const auto upload = [&] {
             if (kill == QLatin1String("beforeUpload"))
                 killAndRestartB();
             QVERIFY(sendFromB(kept, offline));
             if (kill == QLatin1String("duringUpload"))
                 killAndRestartB();
+            const qint64 before = lastNumber();
+            uploadOnA();
+            const qint64 id = saleAfter(before);
+            QVERIFY(id > 0);
+            book(id, offlineOnA);
         };
-        if (uploadEarly)
-            upload();
 
         // A credit sale with a cash part, a part payment and a settlement.
         const qint64 credit = sellOnA({"D1", {{kCake, 1, 30000}}, 0, 0, kRegular, true, 5000});
@@ -463,6 +508,18 @@ private slots:
         _stock.insert(tea, 50);
         const qint64 teaOnA = sellOnA({"D1", {{tea, 3, 8000}}});
         QVERIFY(teaOnA);
+
+        // B's link returns: it catches up on what it missed while it had none.
+        QCOMPARE(server().openLinkCount(TwoDevices::kStore), 2);  // A and B's link entry
+        QCOMPARE(
+            _devices->otherValue(
+                QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE id = %1").arg(credit)),
+            QStringLiteral("0"));
+        server().setRefuseLinks(false);
+        QVERIFY2(_devices->waitAppliedOnOther(lastNumber(), 90000),
+                 qPrintable(_devices->otherOutput()));
+        if (uploadEarly)
+            upload();
         const Sale teaOnB{"D2", {{tea, 2, 8000, 5}}};
         const qint64 teaB = sendFromB(bMessage(teaOnB, "addMainOrder"), teaOnB);
         QVERIFY(teaB);
