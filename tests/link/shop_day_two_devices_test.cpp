@@ -324,16 +324,31 @@ class ShopDayTwoDevicesTest : public QObject {
                                     .arg(there.value(key))
                                     .arg(kept.value(key))));
         }
-        qint64 onTheDouble = 0;
+        QHash<QString, qint64> onTheDouble;
+        QList<qint64> doubleIds;
         for (const QJsonValue& value : books.value(QStringLiteral("invoices")).toArray()) {
             const QJsonObject invoice = value.toObject();
             QVariantMap row = invoice.toVariantMap();
             row.insert(QStringLiteral("allOrders"),
                        QString::fromUtf8(QJsonDocument(invoice.value("lines").toArray())
                                              .toJson(QJsonDocument::Compact)));
-            onTheDouble += storedNet(row);
+            doubleIds << invoice.value(QStringLiteral("id")).toInteger();
+            onTheDouble[invoice.value(QStringLiteral("deviceCode")).toString()] += storedNet(row);
+            onTheDouble[QStringLiteral("store")] += storedNet(row);
         }
-        QCOMPARE(onTheDouble, kept.value(QStringLiteral("store")));
+        std::sort(doubleIds.begin(), doubleIds.end());
+        QCOMPARE(doubleIds, keptIds);
+        QCOMPARE(onTheDouble, kept);
+
+        // The home screen's "today" on A.
+        // A refresh a sale started may have read before the last change: a new one reads it all.
+        QTRY_VERIFY(!_statistics.isRefreshing());
+        QSignalSpy refreshed(&_statistics, &StatisticsProvider::refreshed);
+        _statistics.refresh();
+        QVERIFY(refreshed.wait(10000));
+        QVERIFY(_statistics.lastRefreshOk());
+        QCOMPARE(_statistics.todaySales(), kept.value(QStringLiteral("store")));
+        QCOMPARE(_statistics.todayInvoiceCount(), qint64(keptIds.size()));
 
         // Each customer's debt: the credit sale was settled, so nobody owes anything; what is
         // left on each sale is nothing on either device; the member's club credit was spent once.
