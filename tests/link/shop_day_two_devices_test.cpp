@@ -88,8 +88,20 @@ qint64 storedNet(const QVariantMap& row) {
 }
 
 const QString kDaySales = QStringLiteral(
-    "SELECT id, deviceCode, allOrders, off, clubOff, phone, hasDebt, remindPrice, isRegistered "
+    "SELECT id, deviceCode, allOrders, off, clubOff, phone, hasDebt, debt, isRegistered "
     "FROM StoreMainInvoices ORDER BY id");
+
+// What a customer still owes on a device's stored sales: each open credit sale's net less the
+// part paid of it ("debt": the cash part, then what payment documents made of it).
+qint64 owedOn(const QList<QVariantMap>& rows, const QString& phone) {
+    qint64 owed = 0;
+    for (const QVariantMap& row : rows) {
+        if (row.value(QStringLiteral("phone")).toString() == phone &&
+            row.value(QStringLiteral("hasDebt")).toBool())
+            owed += storedNet(row) - row.value(QStringLiteral("debt")).toLongLong();
+    }
+    return owed;
+}
 
 }  // namespace
 
@@ -355,12 +367,9 @@ class ShopDayTwoDevicesTest : public QObject {
         const QJsonObject debts = books.value(QStringLiteral("debts")).toObject();
         for (const QString& phone : {kRegular, kMember})
             QCOMPARE(debts.value(phone).toInteger(), owed.value(phone));
-        const QString left = QStringLiteral(
-            "SELECT COALESCE(SUM(remindPrice), 0) FROM StoreMainInvoices WHERE hasDebt AND phone = "
-            "'%1'");
         for (const QString& phone : {kRegular, kMember}) {
-            QCOMPARE(DB::instance().selectValue(left.arg(phone)).toLongLong(), owed.value(phone));
-            QCOMPARE(_devices->otherValue(left.arg(phone)).toLongLong(), owed.value(phone));
+            QCOMPARE(owedOn(hereRows, phone), owed.value(phone));
+            QCOMPARE(owedOn(thereRows, phone), owed.value(phone));
         }
         QCOMPARE(books.value(QStringLiteral("clubCredit")).toObject().value(kMember).toInteger(),
                  kMemberCredit - 1500);
@@ -468,10 +477,12 @@ private slots:
         QVERIFY(sellOnA(offlineOnA, false));
         QCOMPARE(SaleInvoiceStore(DB::instance()).countUnregisteredInvoices(), 1);
         _connection.setTextMain(ConnectingState::onlineText());
+        qint64 offlineId = 0;
         const auto upload = [&] {
             if (kill == QLatin1String("beforeUpload"))
                 killAndRestartB();
-            QVERIFY(sendFromB(kept, offline));
+            offlineId = sendFromB(kept, offline);
+            QVERIFY(offlineId);
             if (kill == QLatin1String("duringUpload"))
                 killAndRestartB();
             const qint64 before = lastNumber();
@@ -498,6 +509,7 @@ private slots:
                               .toVariantMap()));
         QCOMPARE(books().value(QStringLiteral("debts")).toObject().value(kRegular).toInteger(),
                  30000 - 5000 - 12000);
+        QCOMPARE(owedOn(DB::instance().selectRows(kDaySales), kRegular), 30000 - 5000 - 12000);
         QVERIFY(sendFromA({{"type", "payMainStoreInvoice"},
                            {"invoiceId", credit},
                            {"paymentItems", QVariantMap{}}}));
@@ -577,6 +589,15 @@ private slots:
         if (!uploadEarly)
             upload();
         checkBalances();
+
+        // B's offline sale keeps the moment B confirmed it, on every device.
+        const QString moment =
+            QStringLiteral("SELECT date || ' ' || time FROM StoreMainInvoices WHERE id = %1")
+                .arg(offlineId);
+        const QString confirmed =
+            kept.value("date").toString() + QLatin1Char(' ') + kept.value("time").toString();
+        QCOMPARE(DB::instance().selectValue(moment).toString(), confirmed);
+        QCOMPARE(_devices->otherValue(moment), confirmed);
     }
 };
 
