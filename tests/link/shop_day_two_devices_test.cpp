@@ -22,11 +22,12 @@
 
 // A shop's day on two devices of one store. A is this process: its sales go through the counter's
 // state as the counter screen drives it, its back-office changes are the messages the screens
-// send. B is the real program, which applies everything the store does and is killed and started
-// again once a day. B's own sales cannot be typed into its screens from here: they come through
-// B's link entry (a link of the store sending in B's name and device code), as the counter of B
-// would send them, its offline sale as B's upload of it. At the end every figure is computed from
-// the test's own table of actions and compared with A, B and the double's books, to the toman.
+// send. B is the real program, which applies everything the store does; its link is down for a
+// stretch of the day (it catches up from the backlog) and it is killed around one of its sales.
+// B's own sales cannot be typed into its screens from here: they come through B's link entry (a
+// link of the store sending in B's name and device code) as B's counter sends them, its offline
+// sale as B's upload of it. At the end every figure is computed from the test's own table of
+// actions and compared with A, B and the double's books, to the toman.
 
 namespace {
 
@@ -437,9 +438,10 @@ private slots:
     void aShopsDayBalances_data() {
         QTest::addColumn<QString>("kill");
         QTest::addColumn<bool>("uploadEarly");
-        // B is killed as it makes a sale: before the sale is confirmed (the sale goes while B
-        // starts again), after B kept its offline sale and before the upload (the upload lands
-        // while B is down), or as the upload goes out (B applies it from the backlog).
+        // B is killed around one of its sales: before its club sale is confirmed (the sale goes
+        // while B starts again), after it kept its offline sale and before the upload (the upload
+        // lands while B is down), or as the upload goes out (B may apply it from the backlog).
+        // The upload goes as soon as B's link returns or at closing, after the day's edits.
         QTest::newRow("killed before confirm, upload at closing") << "beforeConfirm" << false;
         QTest::newRow("killed before the upload, upload at closing") << "beforeUpload" << false;
         QTest::newRow("killed during the upload, upload at closing") << "duringUpload" << false;
