@@ -567,6 +567,30 @@ private slots:
              {"checkDate", ""},
              {"updateSerial", 0}}));
         _stock[kEspresso] += 10;
+        // A purchase of cake on A, deleted from B's link entry: its stock comes and goes.
+        const QVariantMap cakes{
+            {"type", "addFactorCheck"},
+            {"allLogs",
+             QVariantList{QVariantMap{{"productId", kCake}, {"count", 5}, {"price", 20000}}}},
+            {"factorCode", "F-2"},
+            {"selectedProviderId", 0},
+            {"hasCheck", "0"},
+            {"checkSerial", ""},
+            {"checkPrice", ""},
+            {"checkDescription", ""},
+            {"checkDate", ""},
+            {"updateSerial", 0}};
+        QVERIFY(sendFromA(cakes));
+        const qint64 cakeCheck = lastBroadcast().value(QStringLiteral("checkId")).toLongLong();
+        QVERIFY(cakeCheck > 0);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(kCake).value_or(-1),
+                 _stock.value(kCake) + 5);
+        const qint64 beforeDeletion = lastNumber();
+        _bEntry->send({{"type", "deleteCheck"},
+                       {"checkId", cakeCheck},
+                       {"deviceId", TwoDevices::kOtherDevice}});
+        QTRY_VERIFY(lastNumber() > beforeDeletion);
+        QVERIFY(_devices->waitAppliedHere(lastNumber()));
 
         // An edit of A's tea sale (3 down to 1) and the deletion of B's tea sale, from A's
         // invoice detail.
