@@ -23,6 +23,7 @@
 #include "screens/invoice/printing/print_factor.h"
 #include "services/searched_barcode_state.h"
 #include "components/lottery_confetti_dialog.h"
+#include "screens/invoice/table_orders/order_card_pieces.h"
 #include "screens/invoice/table_orders/order_customer_search.h"
 #include "screens/invoice/table_orders/order_product_inputs.h"
 #include "screens/invoice/table_orders/table_cart_line_card.h"
@@ -65,8 +66,8 @@ bool isDigits(const QString& text) {
     return true;
 }
 
-using checkoutcard::card;
-using checkoutcard::label;
+using ordercard::card;
+using ordercard::label;
 
 }  // namespace
 
@@ -626,7 +627,8 @@ void WaitingInvoicePayment::_build() {
     _emptyCart->setAlignment(Qt::AlignCenter);
     column->addWidget(_emptyCart);
 
-    QFrame* customer = card(content, QStringLiteral("انتخاب مشتری فاکتور"));
+    QFrame* customer =
+        card(content, QStringLiteral("انتخاب مشتری فاکتور"), QStringLiteral("checkoutCard"));
     _customerField = new QLineEdit(customer);
     _customerField->setObjectName(QStringLiteral("customerField"));
     _customerField->setPlaceholderText(QStringLiteral("شماره تلفن یا نام مشتری را جستجو کنید..."));

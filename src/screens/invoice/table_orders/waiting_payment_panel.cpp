@@ -1,6 +1,7 @@
 #include "screens/invoice/table_orders/waiting_payment_panel.h"
 
 #include "components/number_entry.h"
+#include "screens/invoice/table_orders/order_card_pieces.h"
 #include "services/table_cart.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
@@ -13,35 +14,10 @@
 
 #include <cmath>
 
-namespace checkoutcard {
-
-QLabel* label(const QString& text, QWidget* parent, const char* name) {
-    auto* made = new QLabel(text, parent);
-    if (name) {
-        made->setObjectName(QLatin1String(name));
-    }
-    made->setWordWrap(true);
-    return made;
-}
-
-QFrame* card(QWidget* parent, const QString& title) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("checkoutCard"));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(12, 10, 12, 10);
-    if (!title.isEmpty()) {
-        auto* heading = label(title, frame, "cardTitle");
-        layout->addWidget(heading);
-    }
-    return frame;
-}
-
-}  // namespace checkoutcard
-
 namespace {
 
-using checkoutcard::card;
-using checkoutcard::label;
+using ordercard::card;
+using ordercard::label;
 
 // A whole amount in Persian words.
 QString amountWords(double amount) {
@@ -55,7 +31,8 @@ WaitingPaymentPanel::WaitingPaymentPanel(const QString& deliveryAddress, QWidget
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QFrame* payment = card(this, QStringLiteral("تنظیمات تخفیف و نوع پرداخت"));
+    QFrame* payment =
+        card(this, QStringLiteral("تنظیمات تخفیف و نوع پرداخت"), QStringLiteral("checkoutCard"));
     _offField = new QLineEdit(payment);
     _offField->setObjectName(QStringLiteral("offField"));
     _offField->setPlaceholderText(QStringLiteral("تخفیف فاکتور (تومان)"));
@@ -89,7 +66,8 @@ WaitingPaymentPanel::WaitingPaymentPanel(const QString& deliveryAddress, QWidget
     payment->layout()->addWidget(_creditBox);
     column->addWidget(payment);
 
-    QFrame* summary = card(this, QStringLiteral("خلاصه سفارش منتظر"));
+    QFrame* summary =
+        card(this, QStringLiteral("خلاصه سفارش منتظر"), QStringLiteral("checkoutCard"));
     const auto row = [summary](const QString& caption, QLabel*& value, const char* name) {
         auto* line = new QHBoxLayout;
         QLabel* captionLabel = label(caption, summary);

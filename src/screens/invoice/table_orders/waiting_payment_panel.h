@@ -4,17 +4,9 @@
 #include <QWidget>
 
 class QCheckBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class TableCart;
-
-// The pieces the waiting-order checkout is built from: a word-wrapped label with an object name,
-// and a titled card ("checkoutCard").
-namespace checkoutcard {
-QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr);
-QFrame* card(QWidget* parent, const QString& title);
-}  // namespace checkoutcard
 
 // The lower half of the waiting-order checkout: the invoice discount and the payment kind (cash,
 // or credit with an optional cash part), then the order's summary. The checkout reads the fields
