@@ -1,6 +1,5 @@
 #include "screens/profile_screen/store_profile.h"
 
-#include "components/network_image_with_loader.h"
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
@@ -12,6 +11,7 @@
 #include "screens/profile_screen/device_position.h"
 #include "screens/profile_screen/profile_dropdown.h"
 #include "screens/profile_screen/restart_notice.h"
+#include "screens/profile_screen/store_logo_frame.h"
 #include "screens/profile_screen/store_profile_ports.h"
 #include "services/http_client.h"
 #include "services/logo_compressor.h"
@@ -25,13 +25,9 @@
 
 #include <QDebug>
 #include <QGridLayout>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,7 +44,6 @@ const QString kUnknown = QStringLiteral("نامشخص");
 // Sets colours now and again whenever the look changes.
 using ThemedStyles = std::function<void(std::function<void(const ThemeColors&)>)>;
 const QString kAnyChoice = QStringLiteral("انتخاب کنید");
-constexpr int kLogoSide = 112;
 
 bool unset(const QString& value) {
     return value.isEmpty() || value == kUnknown;
@@ -74,116 +69,6 @@ QLabel* fieldLabel(const QString& text, QWidget* parent, const ThemedStyles& the
 }
 
 }  // namespace
-
-// The round logo with its camera badge; a click changes the logo.
-class LogoFrame : public QWidget {
-public:
-    explicit LogoFrame(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("logoFrame"));
-        setFixedSize(kLogoSide + 8, kLogoSide + 8);
-        setCursor(Qt::PointingHandCursor);
-        _busy = new BusyIndicator(16, this);
-        _busy->hide();
-    }
-
-    std::function<void()> onClick;
-
-    // The picked file (drawn from the file), else the packaged logo when `serverPath` is empty,
-    // else the server's picture.
-    void showPicture(const QString& pickedFile, const QString& serverPath) {
-        _image = QImage();
-        _failed = false;
-        _url.clear();
-        if (!pickedFile.isEmpty()) {
-            QImageReader reader(pickedFile);
-            reader.setAutoTransform(true);
-            const QSize size = reader.size();
-            if (size.isValid() && size.width() > 0 && size.height() > 0) {
-                // Only as large as the frame needs: a large photo decodes quickly this way.
-                reader.setScaledSize(
-                    size.scaled(kLogoSide * 2, kLogoSide * 2, Qt::KeepAspectRatioByExpanding));
-            }
-            _image = reader.read();
-            _failed = _image.isNull();
-        } else if (serverPath.isEmpty()) {
-            _image = QImage(QStringLiteral(":/assets/logo/logo.png"));
-        } else {
-            QString site = constants::siteAPI();
-            if (site.endsWith(QLatin1Char('/'))) {
-                site.chop(1);
-            }
-            _url = site + serverPath;
-            const QString url = _url;
-            NetworkImageCache::instance().load(url, this, [this, url](const QImage& image) {
-                if (url != _url) {
-                    return;
-                }
-                _image = image;
-                _failed = image.isNull();
-                update();
-            });
-        }
-        update();
-    }
-
-    void setBusy(bool busy) {
-        _busy->setVisible(busy);
-        update();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        _busy->move(badgeRect().center().toPoint() - QPoint(8, 8));
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        const ThemeColors& colors = AppTheme::current().colors;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle(4, 4, kLogoSide, kLogoSide);
-        painter.setPen(QPen(colors.primary, 2));
-        painter.setBrush(colors.inputFill);
-        painter.drawEllipse(circle);
-        QPainterPath clip;
-        clip.addEllipse(circle.adjusted(2, 2, -2, -2));
-        painter.save();
-        painter.setClipPath(clip);
-        if (!_image.isNull()) {
-            drawFittedImage(painter, circle, _image, ImageFit::Cover);
-        } else {
-            // A picked file that is no picture still stands in the frame, as a broken picture.
-            const QString glyph = _failed && _url.isEmpty() ? QStringLiteral("broken_image")
-                                                            : QStringLiteral("storefront");
-            const QPixmap icon = materialPixmap(glyph, IconStyle::Round, 48, colors.primary);
-            painter.drawPixmap(circle.center() - QPointF(24, 24), icon);
-        }
-        painter.restore();
-        const QRectF badge = badgeRect();
-        painter.setPen(QPen(colors.surface, 2));
-        painter.setBrush(colors.primary);
-        painter.drawEllipse(badge);
-        if (!_busy->isVisible()) {
-            const QPixmap camera = materialPixmap(QStringLiteral("photo_camera"), IconStyle::Round,
-                                                  18, colors.onPrimary);
-            painter.drawPixmap(badge.center() - QPointF(9, 9), camera);
-        }
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            onClick) {
-            onClick();
-        }
-    }
-
-private:
-    QRectF badgeRect() const { return QRectF(width() - 36, height() - 36, 32, 32); }
-
-    QImage _image;
-    QString _url;
-    bool _failed = false;
-    BusyIndicator* _busy = nullptr;
-};
 
 StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
     : QWidget(parent), _asPushedCopy(asPushedCopy) {

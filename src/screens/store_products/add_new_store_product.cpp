@@ -1,47 +1,35 @@
 #include "screens/store_products/add_new_store_product.h"
 
 #include "components/number_entry.h"
-#include "platform/clock.h"
+#include "screens/store_products/add_product_picture_card.h"
 #include "screens/store_products/product_form_kit.h"
+#include "screens/store_products/product_properties_card.h"
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/decimal_field.h"
 #include "components/help_icon_widget.h"
 #include "components/jalali_date_picker.h"
-#include "components/network_image_with_loader.h"
 #include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "components/suggestion_list.h"
 #include "constants.h"
-#include "db/db.h"
 #include "platform/camera_scanner.h"
-#include "platform/file_selector.h"
-#include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
-#include "providers/access_gate.h"
 #include "services/http_client.h"
 #include "services/product_picture.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
 #include "util/worker_result.h"
-#include "theme/app_fonts.h"
-#include "db/product_store.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -52,225 +40,14 @@ namespace {
 
 const QString kCategoriesPath = QStringLiteral("apis/store-categories");
 const QString kCataloguePath = QStringLiteral("apis/get-main-product");
-constexpr int kThumbnailSize = 56;
-
-// A frame that reports taps on itself (the picture card, a catalogue row, the close badges).
-class TapFrame : public QFrame {
-public:
-    TapFrame(std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent), _onTap(std::move(onTap)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    // The press is taken here, so it never reaches a sheet's dimmed edge beneath (which would
-    // close the sheet) when the frame floats outside the sheet's panel.
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            _onTap) {
-            _onTap();
-            event->accept();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> _onTap;
-};
 
 using productform::card;
 using productform::cardTitle;
+using productform::cleanField;
 using productform::iconButton;
 using productform::iconLabel;
 
-// A thumbnail of a picked file, read at its small size on a worker.
-QImage readThumbnail(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && !size.isEmpty()) {
-        reader.setScaledSize(
-            size.scaled(kThumbnailSize * 2, kThumbnailSize * 2, Qt::KeepAspectRatioByExpanding));
-    }
-    return reader.read();
-}
-
-QPixmap roundedThumbnail(const QImage& image) {
-    QPixmap pixmap(kThumbnailSize, kThumbnailSize);
-    pixmap.fill(Qt::transparent);
-    if (image.isNull()) {
-        return pixmap;
-    }
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, kThumbnailSize, kThumbnailSize), 10, 10);
-    painter.setClipPath(clip);
-    drawFittedImage(painter, QRectF(0, 0, kThumbnailSize, kThumbnailSize), image, ImageFit::Cover);
-    return pixmap;
-}
-
 }  // namespace
-
-// ---- The catalogue overlay ----
-
-CatalogueOverlay::CatalogueOverlay(QLineEdit* anchor, const QList<QJsonObject>& products,
-                                   QWidget* host)
-    : QFrame(host), _anchor(anchor), _rows(int(products.size())) {
-    setObjectName(QStringLiteral("catalogueOverlay"));
-    setLayoutDirection(Qt::RightToLeft);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 6);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("catalogueRows"));
-    auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    for (int i = 0; i < _rows; ++i) {
-        const addproduct::CatalogueProduct product =
-            addproduct::readCatalogueProduct(products.at(i));
-        if (i > 0) {
-            auto* divider = new QFrame(content);
-            divider->setObjectName(QStringLiteral("catalogueDivider"));
-            divider->setFixedHeight(1);
-            rows->addWidget(divider);
-        }
-        auto* row = new TapFrame([this, i] { emit picked(i); }, content);
-        row->setObjectName(QStringLiteral("catalogueRow"));
-        auto* line = new QVBoxLayout(row);
-        line->setContentsMargins(10, 8, 10, 8);
-        line->setSpacing(4);
-        auto* name = new QLabel(row);
-        name->setObjectName(QStringLiteral("catalogueName"));
-        name->setText(product.name);
-        name->setMinimumWidth(10);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setTextFormat(Qt::PlainText);
-        line->addWidget(name);
-        auto* prices = new QHBoxLayout;
-        auto* sale = new QLabel(
-            QStringLiteral("قیمت فروش: ") + product.salePriceText + QStringLiteral(" تومان"), row);
-        auto* cost = new QLabel(
-            QStringLiteral("قیمت خرید: ") + product.productionPriceText + QStringLiteral(" تومان"),
-            row);
-        sale->setObjectName(QStringLiteral("catalogueMuted"));
-        cost->setObjectName(QStringLiteral("catalogueMuted"));
-        prices->addWidget(sale);
-        prices->addSpacing(16);
-        prices->addWidget(cost);
-        prices->addStretch(1);
-        line->addLayout(prices);
-        rows->addWidget(row);
-    }
-    rows->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
-    _contentHeight = content->sizeHint().height() + 14;
-    AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
-        setStyleSheet(
-            QStringLiteral("QScrollArea, QWidget#catalogueRows { background: transparent; }"
-                           "QFrame#catalogueDivider { background: %1; border: none; }"
-                           "QFrame#catalogueRow { background: transparent; border: none; }"
-                           "QFrame#catalogueRow:hover { background: %2; border-radius: 8px; }"
-                           "QLabel#catalogueName { color: %3; font-weight: bold; }"
-                           "QLabel#catalogueMuted { color: %4; }")
-                .arg(cssColor(colours.divider), cssColor(colours.inputFill),
-                     cssColor(colours.bodyLarge), cssColor(colours.bodyMedium)));
-        update();
-    });
-    for (QWidget* w = anchor ? anchor->parentWidget() : nullptr; w && w != host;
-         w = w->parentWidget()) {
-        w->installEventFilter(this);
-    }
-    if (host) {
-        host->installEventFilter(this);
-    }
-    place();
-    show();
-    raise();
-}
-
-void CatalogueOverlay::place() {
-    QWidget* host = parentWidget();
-    if (!_anchor || !host) {
-        return;
-    }
-    const QPoint origin = _anchor->mapTo(host, QPoint(0, 0));
-    const int windowWidth = _anchor->window() ? _anchor->window()->width() : host->width();
-    // As wide as the window less the margin, from the field's left edge, but moved left as far
-    // as needed to stay whole inside the sheet that holds it.
-    constexpr int kEdge = 8;
-    const int width =
-        std::max(120, std::min(windowWidth - kWidthMargin, host->width() - 2 * kEdge));
-    const int x = std::max(kEdge, std::min(origin.x(), host->width() - width - kEdge));
-    const int height = std::min(_contentHeight, kMaxHeight);
-    setGeometry(x, origin.y() + kTopOffset, width, height);
-    // The name is cut with an ellipsis at the row's width.
-    for (QLabel* name : findChildren<QLabel*>(QStringLiteral("catalogueName"))) {
-        const QString full = name->property("fullText").isValid()
-                                 ? name->property("fullText").toString()
-                                 : name->text();
-        name->setProperty("fullText", full);
-        name->setText(name->fontMetrics().elidedText(full, Qt::ElideRight, width - 40));
-    }
-}
-
-bool CatalogueOverlay::eventFilter(QObject* watched, QEvent* event) {
-    Q_UNUSED(watched);
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-        place();
-    }
-    return false;
-}
-
-void CatalogueOverlay::mousePressEvent(QMouseEvent* event) {
-    event->accept();  // a press on the list is not a press on the dimmed page behind the sheet
-}
-
-void CatalogueOverlay::paintEvent(QPaintEvent*) {
-    const ThemeColors& colours = AppTheme::current().colors;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colours.divider, 1));
-    painter.setBrush(colours.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-}
-
-// ---- Ports ----
-
-AddStoreProductPorts AddStoreProductPorts::defaults() {
-    AddStoreProductPorts ports;
-    ports.http = []() -> HttpClient& { return HttpClient::instance(); };
-    ports.isOnline = productform::windowIsOnline;
-    ports.serialTaken = [](const QString& serial) {
-        return ProductStore(DB::instance()).productExistsByKId(serial);
-    };
-    ports.pickImage = [](QWidget*) {
-        return pickPictureFile(
-            QStringLiteral("انتخاب تصویر محصول"),
-            {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-             QStringLiteral("bmp"), QStringLiteral("webp"), QStringLiteral("gif"),
-             QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("apng")});
-    };
-    ports.pickDate = [](QWidget* context, const QDate& initial, const QDate& first,
-                        const QDate& last, std::function<void(std::optional<QDate>)> done) {
-        showJalaliDatePicker(context, initial, first, last, std::move(done));
-    };
-    ports.editProperties = [](QWidget* context, const FormEntries& rows,
-                              std::function<void(std::optional<FormEntries>)> done) {
-        openDynamicFormPage(context, rows, AddStoreProduct::kMaxProperties,
-                            AddStoreProduct::kPropertiesHeightShare, std::move(done));
-    };
-    ports.today = [] { return Clock::system().now().date(); };
-    return ports;
-}
 
 // ---- The form ----
 
@@ -290,29 +67,11 @@ AddStoreProduct::AddStoreProduct(QWidget* parent)
     : AddStoreProduct(AddStoreProductPorts::defaults(), parent) {}
 
 AddStoreProduct::AddStoreProduct(AddStoreProductPorts ports, QWidget* parent)
-    : QWidget(parent), _ports(std::move(ports)) {
-    const AddStoreProductPorts fallback = AddStoreProductPorts::defaults();
-    if (!_ports.http)
-        _ports.http = fallback.http;
-    if (!_ports.isOnline)
-        _ports.isOnline = fallback.isOnline;
-    if (!_ports.serialTaken)
-        _ports.serialTaken = fallback.serialTaken;
-    if (!_ports.pickImage)
-        _ports.pickImage = fallback.pickImage;
-    if (!_ports.pickDate)
-        _ports.pickDate = fallback.pickDate;
-    if (!_ports.editProperties)
-        _ports.editProperties = fallback.editProperties;
-    if (!_ports.today)
-        _ports.today = fallback.today;
-    SafeBackgroundService& bus = _ports.bus ? *_ports.bus : constants::newService();
-    _ports.bus = &bus;
-
+    : QWidget(parent), _ports(ports.filled()) {
     setObjectName(QStringLiteral("AddStoreProduct"));
     setLayoutDirection(Qt::RightToLeft);
     _build();
-    _subscriptions.push_back(bus.on(
+    _subscriptions.push_back(_ports.bus->on(
         busevent::approvedAddStoreProduct, [this](const QVariantMap&) { _onApproved(); }, this));
     AppTheme::whenApplied(this, [this](const ThemeColors&) { _restyle(); });
     getAllCategory();
@@ -322,44 +81,29 @@ AddStoreProduct::~AddStoreProduct() {
     _removeOverlay();
 }
 
+QLabel* AddStoreProduct::pictureSubtitle() const {
+    return _picture->subtitle();
+}
+
 QLineEdit* AddStoreProduct::countField() const {
     return _count;
 }
 
 void AddStoreProduct::_build() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("formScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("formBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
+    const auto [layout, body, column] = productform::formFrame(this);
     column->addWidget(_buildHeader());
     column->addWidget(_buildCatalogueCard());
     column->addWidget(_buildBasicCard());
     column->addWidget(_buildPricingCard());
-    column->addWidget(_buildPictureCard());
+    _picture =
+        new AddProductPictureCard([this] { openPictureChoice(); }, [this] { dropPickedPicture(); },
+                                  [this] { dropMainPicture(); }, body);
+    column->addWidget(_picture);
     column->addWidget(_buildExpiryCard());
 
-    _propertiesSection = card(body);
-    auto* properties = new QVBoxLayout(_propertiesSection);
-    properties->setContentsMargins(16, 12, 16, 12);
-    properties->addWidget(cardTitle(QStringLiteral("ویژگی‌های دلخواه محصول"),
-                                    _propertiesSection));
-    _propertiesRows = new QVBoxLayout;
-    _propertiesRows->setSpacing(6);
-    properties->addLayout(_propertiesRows);
-    column->addWidget(_propertiesSection);
+    _propertiesCard = new ProductPropertiesCard(body);
+    column->addWidget(_propertiesCard);
     column->addStretch(1);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("submitBar"));
@@ -466,7 +210,7 @@ QWidget* AddStoreProduct::_buildCatalogueCard() {
     connect(_search, &QLineEdit::returnPressed, this, &AddStoreProduct::searchByEnter);
     line->addWidget(_searchButton);
     line->addWidget(scanner);
-    line->addWidget(_cleanField(_search, QStringLiteral("travel_explore"), QString()), 1);
+    line->addWidget(cleanField(_search, QStringLiteral("travel_explore"), QString()), 1);
     column->addLayout(line);
     return box;
 }
@@ -480,8 +224,7 @@ QWidget* AddStoreProduct::_buildBasicCard() {
 
     _name = new QLineEdit(box);
     _name->setObjectName(QStringLiteral("nameField"));
-    column->addWidget(
-        _cleanField(_name, QStringLiteral("inventory_2"), QStringLiteral("نام کالا")));
+    column->addWidget(cleanField(_name, QStringLiteral("inventory_2"), QStringLiteral("نام کالا")));
 
     _category = new QLineEdit(box);
     _category->setObjectName(QStringLiteral("categoryField"));
@@ -489,8 +232,8 @@ QWidget* AddStoreProduct::_buildBasicCard() {
     _categoryMark = new QToolButton(box);
     _categoryMark->setAutoRaise(true);
     _categoryMark->setEnabled(false);
-    column->addWidget(_cleanField(_category, QStringLiteral("grid_view"),
-                                  QStringLiteral("دسته بندی"), _categoryMark));
+    column->addWidget(cleanField(_category, QStringLiteral("grid_view"),
+                                 QStringLiteral("دسته بندی"), _categoryMark));
     _categoryList = productform::categorySuggestions(
         _category, [] { return constants::allCategories(); }, &_filteredCategories,
         &_shownCategories);
@@ -502,8 +245,8 @@ QWidget* AddStoreProduct::_buildBasicCard() {
     auto* scanner =
         iconButton(QStringLiteral("qr_code_scanner"), QStringLiteral("اسکن بارکد"), box);
     connect(scanner, &QToolButton::clicked, this, &AddStoreProduct::scanIntoSerial);
-    column->addWidget(_cleanField(_serial, QStringLiteral("qr_code_2"),
-                                  QStringLiteral("شماره سریال (بارکد)"), scanner));
+    column->addWidget(cleanField(_serial, QStringLiteral("qr_code_2"),
+                                 QStringLiteral("شماره سریال (بارکد)"), scanner));
     return box;
 }
 
@@ -537,8 +280,8 @@ QWidget* AddStoreProduct::_buildPricingCard() {
     });
     auto* first = new QHBoxLayout;
     first->addWidget(
-        _cleanField(_price, QStringLiteral("sell"), QStringLiteral("قیمت فروش (تومان)")), 2);
-    first->addWidget(_cleanField(_discount, QStringLiteral("percent"), QStringLiteral("تخفیف (%)")),
+        cleanField(_price, QStringLiteral("sell"), QStringLiteral("قیمت فروش (تومان)")), 2);
+    first->addWidget(cleanField(_discount, QStringLiteral("percent"), QStringLiteral("تخفیف (%)")),
                      1);
     column->addLayout(first);
 
@@ -548,27 +291,20 @@ QWidget* AddStoreProduct::_buildPricingCard() {
     column->addWidget(_preview);
 
     _productionPrice = moneyField(QStringLiteral("productionPriceField"));
-    column->addWidget(_cleanField(_productionPrice, QStringLiteral("payments"),
-                                  QStringLiteral("قیمت تمام شده (خرید - تومان)")));
+    column->addWidget(cleanField(_productionPrice, QStringLiteral("payments"),
+                                 QStringLiteral("قیمت تمام شده (خرید - تومان)")));
 
     auto* last = new QHBoxLayout;
     _count = new DecimalField(box);
     _count->setObjectName(QStringLiteral("countField"));
     _count->setLayoutDirection(Qt::LeftToRight);
     _count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // as the other number fields
-    last->addWidget(_cleanField(_count, QStringLiteral("inventory"), QStringLiteral("موجودی")), 1);
-    auto* unitHolder = new QWidget(box);
-    auto* unitColumn = new QVBoxLayout(unitHolder);
-    unitColumn->setContentsMargins(0, 0, 0, 0);
-    unitColumn->setSpacing(4);
-    auto* unitLabel = new QLabel(QStringLiteral("واحد فروش"), unitHolder);
-    unitLabel->setObjectName(QStringLiteral("fieldLabel"));
-    _unit = new QComboBox(unitHolder);
+    last->addWidget(cleanField(_count, QStringLiteral("inventory"), QStringLiteral("موجودی")), 1);
+    _unit = new QComboBox(box);
     _unit->setObjectName(QStringLiteral("unitBox"));
     _unit->setPlaceholderText(QStringLiteral("انتخاب"));
     _unit->addItems(constants::allUnit());
     _unit->setCurrentIndex(-1);
-    _unit->setMinimumHeight(44);
     // The drop-down list is a window of its own: its names are put on the right explicitly.
     for (int i = 0; i < _unit->count(); ++i) {
         _unit->setItemData(i, int(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter),
@@ -576,51 +312,9 @@ QWidget* AddStoreProduct::_buildPricingCard() {
     }
     connect(_unit, &QComboBox::textActivated, this,
             [this](const QString& text) { _unitText = text; });
-    unitColumn->addWidget(unitLabel);
-    unitColumn->addWidget(_unit);
+    auto* unitHolder = productform::unitField(_unit, box);
     last->addWidget(unitHolder, 1);
     column->addLayout(last);
-    return box;
-}
-
-QWidget* AddStoreProduct::_buildPictureCard() {
-    auto* box = new TapFrame([this] { openPictureChoice(); }, this);
-    box->setObjectName(QStringLiteral("formCard"));
-    auto* line = new QHBoxLayout(box);
-    line->setContentsMargins(16, 12, 16, 12);
-    line->addWidget(iconLabel(QStringLiteral("image"), 28, box, true));
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(cardTitle(QStringLiteral("تصویر محصول"), box));
-    _pictureSubtitle = new QLabel(box);
-    _pictureSubtitle->setObjectName(QStringLiteral("muted"));
-    titles->addWidget(_pictureSubtitle);
-    line->addLayout(titles, 1);
-
-    _pictureEnd = new QStackedWidget(box);
-    _pictureEnd->setFixedSize(kThumbnailSize + 8, kThumbnailSize + 8);
-    auto* chevron = iconLabel(QStringLiteral("chevron_left"), 26, _pictureEnd);
-    chevron->setAlignment(Qt::AlignCenter);
-    _pictureEnd->addWidget(chevron);
-
-    // The picked file's thumbnail with its close badge.
-    auto* fileHolder = new QWidget(_pictureEnd);
-    _thumbnail = new QLabel(fileHolder);
-    _thumbnail->setObjectName(QStringLiteral("pickedThumbnail"));
-    _thumbnail->setGeometry(4, 4, kThumbnailSize, kThumbnailSize);
-    auto* fileBadge = new TapFrame([this] { dropPickedPicture(); }, fileHolder);
-    fileBadge->setObjectName(QStringLiteral("closeBadge"));
-    fileBadge->setGeometry(0, 0, 20, 20);
-    auto* fileBadgeIcon = new QLabel(fileBadge);
-    fileBadgeIcon->setGeometry(2, 2, 16, 16);
-    AppTheme::whenApplied(fileBadgeIcon, [fileBadgeIcon](const ThemeColors& colours) {
-        fileBadgeIcon->setPixmap(
-            materialPixmap(QStringLiteral("close"), IconStyle::Round, 16, colours.onImage));
-    });
-    _pictureEnd->addWidget(fileHolder);
-
-    // The catalogue's picture, with its own close badge.
-    _mainPictureHolder = new QWidget(_pictureEnd);
-    _pictureEnd->addWidget(_mainPictureHolder);
     return box;
 }
 
@@ -639,14 +333,9 @@ QWidget* AddStoreProduct::_buildExpiryCard() {
         iconButton(QStringLiteral("calendar_month"), QStringLiteral("انتخاب تاریخ"), box);
     calendar->setObjectName(QStringLiteral("calendarButton"));
     connect(calendar, &QToolButton::clicked, this, &AddStoreProduct::openExpiryPicker);
-    column->addWidget(_cleanField(_expiry, QStringLiteral("event_busy"),
-                                  QStringLiteral("تاریخ انقضا"), calendar));
+    column->addWidget(
+        cleanField(_expiry, QStringLiteral("event_busy"), QStringLiteral("تاریخ انقضا"), calendar));
     return box;
-}
-
-QWidget* AddStoreProduct::_cleanField(QLineEdit* field, const QString& icon, const QString& label,
-                                      QWidget* end) {
-    return productform::cleanField(field, icon, label, end);
 }
 
 void AddStoreProduct::_restyle() {
@@ -759,49 +448,8 @@ void AddStoreProduct::openExpiryPicker() {
 }
 
 void AddStoreProduct::openPictureChoice() {
-    auto* chooser = new QWidget;
-    chooser->setObjectName(QStringLiteral("pictureChooser"));
-    chooser->setLayoutDirection(Qt::RightToLeft);
-    auto* column = new QVBoxLayout(chooser);
-    column->setContentsMargins(20, 14, 20, 14);
-    column->setSpacing(4);
-    auto* title = new QLabel(QStringLiteral("انتخاب تصویر محصول"), chooser);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold = AppFonts::scaled(bold, 1.1);
-    title->setFont(bold);
-    column->addWidget(title);
-    AppTheme::whenApplied(chooser, [chooser](const ThemeColors& colours) {
-        chooser->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none;"
-                           " border-radius: 10px; color: %1; background: transparent; }"
-                           "QPushButton:hover { background: %2; }")
-                .arg(cssColor(colours.bodyLarge), cssColor(colours.inputFill)));
-    });
-    const auto entry = [this, chooser, column](const QString& icon, const QString& text,
-                                               void (AddStoreProduct::*pick)()) {
-        auto* button = new QPushButton(text, chooser);
-        button->setCursor(Qt::PointingHandCursor);
-        AppTheme::whenApplied(button, [button, icon](const ThemeColors& colours) {
-            button->setIcon(materialIcon(icon, IconStyle::Outlined, 22, colours.icon));
-        });
-        connect(button, &QPushButton::clicked, this, [this, chooser, pick] {
-            // The small sheet closes at once; the picker runs after it.
-            CustomModalBottomSheet::closeEnclosing(chooser);
-            QTimer::singleShot(0, this, pick);
-        });
-        column->addWidget(button);
-    };
-    entry(QStringLiteral("photo_library"), QStringLiteral("گالری تصاویر"),
-          &AddStoreProduct::pickFromGallery);
-    entry(QStringLiteral("photo_camera"), QStringLiteral("دوربین عکاسی"),
-          &AddStoreProduct::pickFromCamera);
-    column->addStretch(1);
-    BottomSheetOptions options;
-    if (window()) {
-        options.height = std::max(150.0, window()->height() * 0.2);
-    }
-    customModalBottomSheet(this, chooser, {}, options);
+    AddProductPictureCard::openChoice(
+        this, [this] { pickFromGallery(); }, [this] { pickFromCamera(); });
 }
 
 void AddStoreProduct::pickFromGallery() {
@@ -831,47 +479,7 @@ void AddStoreProduct::dropMainPicture() {
 }
 
 void AddStoreProduct::_refreshPicture() {
-    const bool any = _hasMainImage || !_pickedFile.isEmpty();
-    _pictureSubtitle->setText(any ? QStringLiteral("یک تصویر بارگذاری شده است")
-                                  : QStringLiteral("روی این بخش کلیک کنید"));
-    if (_hasMainImage) {
-        // A new view for the current address, with its close badge above it.
-        for (QWidget* child :
-             _mainPictureHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            child->deleteLater();
-        }
-        auto* image =
-            new NetworkImageWithLoader(ImageFit::Cover, _mainImageAddress, _mainPictureHolder);
-        image->setObjectName(QStringLiteral("mainPicture"));
-        image->setCornerRadius(10);
-        image->setGeometry(4, 4, kThumbnailSize, kThumbnailSize);
-        image->show();
-        auto* badge = new TapFrame([this] { dropMainPicture(); }, _mainPictureHolder);
-        badge->setObjectName(QStringLiteral("closeBadge"));
-        badge->setGeometry(0, 0, 20, 20);
-        auto* badgeIcon = new QLabel(badge);
-        badgeIcon->setGeometry(2, 2, 16, 16);
-        badgeIcon->setPixmap(materialPixmap(QStringLiteral("close"), IconStyle::Round, 16,
-                                            AppTheme::current().colors.onImage));
-        badge->show();
-        badge->raise();
-        _pictureEnd->setCurrentWidget(_mainPictureHolder);
-        return;
-    }
-    if (!_pickedFile.isEmpty()) {
-        _thumbnail->setPixmap(roundedThumbnail(QImage()));
-        _pictureEnd->setCurrentIndex(1);
-        const QString path = _pickedFile;
-        workerresult::runOnWorker(
-            this, [path] { return readThumbnail(path); },
-            [this, path](const QImage& thumbnail) {
-                if (_pickedFile == path) {
-                    _thumbnail->setPixmap(roundedThumbnail(thumbnail));
-                }
-            });
-        return;
-    }
-    _pictureEnd->setCurrentIndex(0);
+    _picture->showPicture(_pickedFile, _hasMainImage, _mainImageAddress);
 }
 
 void AddStoreProduct::openProperties() {
@@ -886,28 +494,7 @@ void AddStoreProduct::openProperties() {
 }
 
 void AddStoreProduct::_refreshProperties() {
-    while (QLayoutItem* item = _propertiesRows->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (const auto& [key, value] : std::as_const(_properties)) {
-        auto* row = new QWidget(_propertiesSection);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 2, 0, 2);
-        auto* keyLabel = new QLabel(key, row);
-        keyLabel->setObjectName(QStringLiteral("propertyKey"));
-        keyLabel->setTextFormat(Qt::PlainText);
-        auto* valueLabel = new QLabel(value, row);
-        valueLabel->setObjectName(QStringLiteral("propertyValue"));
-        valueLabel->setTextFormat(Qt::PlainText);
-        line->addWidget(keyLabel);
-        line->addStretch(1);
-        line->addWidget(valueLabel);
-        _propertiesRows->addWidget(row);
-    }
-    _propertiesSection->setVisible(!_properties.isEmpty());
+    _propertiesCard->showEntries(_properties);
 }
 
 void AddStoreProduct::closeWithoutValue() {
@@ -1208,34 +795,4 @@ void AddStoreProduct::_onApproved() {
 
 void AddStoreProduct::_refreshSubmit() {
     _submitStack->setCurrentIndex(_submitting ? 1 : 0);
-}
-
-// ---- Opening ----
-
-void showAddStoreProductSheet(QWidget* context, qreal heightShare,
-                              std::function<void(const QVariant&)> done) {
-    BottomSheetOptions options;
-    if (context && context->window()) {
-        options.height = context->window()->height() * heightShare;
-    }
-    customModalBottomSheet(
-        context, new AddStoreProduct,
-        [done = std::move(done)](const QVariant& result) {
-            if (done) {
-                done(result);
-            }
-        },
-        options);
-}
-
-bool openAddStoreProduct(QWidget* context, qreal heightShare,
-                         std::function<void(const QVariant&)> done, AddProductOpenerPorts ports) {
-    if (!accessgate::allow(context, GatedAction::AddProductForm)) {
-        return false;
-    }
-    if (!ports.open) {
-        ports.open = showAddStoreProductSheet;
-    }
-    ports.open(context, heightShare, std::move(done));
-    return true;
 }

@@ -3,6 +3,9 @@
 #include "bus/safe_background_service.h"
 #include "models/access_flag.h"
 #include "screens/store_products/add_new_store_product_rules.h"
+#include "screens/store_products/add_store_product_opener.h"
+#include "screens/store_products/add_store_product_ports.h"
+#include "screens/store_products/catalogue_overlay.h"
 
 #include <QDate>
 #include <QFrame>
@@ -17,8 +20,9 @@
 #include <optional>
 #include <vector>
 
-class CatalogueOverlay;
+class AddProductPictureCard;
 class DecimalField;
+class ProductPropertiesCard;
 class HttpClient;
 class QComboBox;
 class QLabel;
@@ -28,58 +32,6 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class SuggestionList;
-
-// The floating list of catalogue products under the search field: 52 px below the field's top,
-// from its left edge (moved left only as far as it must to stay inside its sheet), as wide as the
-// window less 48 px, at most 280 px high and scrolling beyond.
-// A tap on a row reports its index.
-class CatalogueOverlay : public QFrame {
-    Q_OBJECT
-public:
-    static constexpr int kTopOffset = 52;
-    static constexpr int kWidthMargin = 48;
-    static constexpr int kMaxHeight = 280;
-
-    CatalogueOverlay(QLineEdit* anchor, const QList<QJsonObject>& products, QWidget* host);
-    int rowCount() const { return _rows; }
-    void place();
-
-signals:
-    void picked(int index);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPointer<QLineEdit> _anchor;
-    int _rows = 0;
-    int _contentHeight = 0;
-};
-
-// What the add-product form reaches outside itself; tests put recorders in its place.
-struct AddStoreProductPorts {
-    SafeBackgroundService* bus = nullptr;  // nullptr: the application's bus
-    std::function<HttpClient&()> http;
-    // The online flag of the window's connection state at the moment of sending.
-    std::function<bool(QWidget*)> isOnline;
-    // Whether a stored product has exactly this serial.
-    std::function<bool(const QString&)> serialTaken;
-    // The gallery: a picture file picked in the system's dialog, "" when cancelled.
-    std::function<QString(QWidget*)> pickImage;
-    // The Jalali picker in text-entry mode; `done` gets the day, or none when dismissed.
-    std::function<void(QWidget*, const QDate& initial, const QDate& first, const QDate& last,
-                       std::function<void(std::optional<QDate>)> done)>
-        pickDate;
-    // The properties sheet with the current rows; `done` gets the new rows, or none.
-    std::function<void(QWidget*, const FormEntries&,
-                       std::function<void(std::optional<FormEntries>)>)>
-        editProperties;
-    std::function<QDate()> today;
-
-    static AddStoreProductPorts defaults();
-};
 
 // The sheet in which the user creates one product: name, prices with the discounted preview,
 // stock and unit, Jalali expiry, serial, category, picture and free properties. It can fill
@@ -129,7 +81,7 @@ public:
     QLineEdit* searchField() const { return _search; }
     QPushButton* submitButton() const { return _submitButton; }
     QLabel* previewLabel() const { return _preview; }
-    QLabel* pictureSubtitle() const { return _pictureSubtitle; }
+    QLabel* pictureSubtitle() const;
     SuggestionList* categoryList() const { return _categoryList; }
     CatalogueOverlay* overlay() const { return _overlay; }
 
@@ -159,10 +111,7 @@ private:
     QWidget* _buildCatalogueCard();
     QWidget* _buildBasicCard();
     QWidget* _buildPricingCard();
-    QWidget* _buildPictureCard();
     QWidget* _buildExpiryCard();
-    QWidget* _cleanField(QLineEdit* field, const QString& icon, const QString& label,
-                         QWidget* end = nullptr);
     void _restyle();
     void _onFocusChange();
 
@@ -204,12 +153,8 @@ private:
     QToolButton* _categoryMark = nullptr;
     QLabel* _preview = nullptr;
     int _previewAlpha = 0;
-    QLabel* _pictureSubtitle = nullptr;
-    QStackedWidget* _pictureEnd = nullptr;
-    QLabel* _thumbnail = nullptr;
-    QWidget* _mainPictureHolder = nullptr;
-    QWidget* _propertiesSection = nullptr;
-    QVBoxLayout* _propertiesRows = nullptr;
+    AddProductPictureCard* _picture = nullptr;
+    ProductPropertiesCard* _propertiesCard = nullptr;
     QStackedWidget* _submitStack = nullptr;
     QPushButton* _submitButton = nullptr;
     SuggestionList* _categoryList = nullptr;
@@ -230,18 +175,3 @@ private:
     QStringList _filteredCategories;
     QStringList _shownCategories;
 };
-
-// Opens the add-product form as a bottom sheet `heightShare` of the window high, after checking
-// the device's add-product right (the 5-second refusal when it is off). Every opener goes through
-// here. `done` gets what the sheet closed with ({"edited": true} after an add, nothing
-// otherwise); it is not called when the right is refused. Returns whether the sheet opened.
-struct AddProductOpenerPorts {
-    // Opens the form itself (the real sheet unless a test records it).
-    std::function<void(QWidget*, qreal heightShare, std::function<void(const QVariant&)>)> open;
-};
-bool openAddStoreProduct(QWidget* context, qreal heightShare,
-                         std::function<void(const QVariant&)> done,
-                         AddProductOpenerPorts ports = {});
-// The form as a sheet without the check (the opener's own last step).
-void showAddStoreProductSheet(QWidget* context, qreal heightShare,
-                              std::function<void(const QVariant&)> done);

@@ -18,7 +18,9 @@
 #include "screens/store_products/delete_store_product_alert.h"
 #include "screens/store_products/minus_product_count.h"
 #include "screens/store_products/product_form_kit.h"
+#include "screens/store_products/product_properties_card.h"
 #include "screens/store_products/serial_generator.h"
+#include "screens/store_products/tap_frame.h"
 #include "services/http_client.h"
 #include "services/product_picture.h"
 #include "theme/app_theme.h"
@@ -29,17 +31,13 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,20 +116,7 @@ QPushButton* EditeStoreProduct::saveButton() const {
 // ---- Building ----
 
 void EditeStoreProduct::_build() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("formScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("formBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
-
+    const auto [layout, body, column] = productform::formFrame(this);
     auto* header = productform::sheetHeader(
         QStringLiteral("ویرایش اطلاعات کالا"), QString(), [this] { closeWithoutValue(); }, body);
     auto* chip = new QLabel(QStringLiteral("شناسه کالا: ") + QString::number(_product.id), header);
@@ -142,18 +127,9 @@ void EditeStoreProduct::_build() {
     column->addWidget(_buildFields());
     column->addWidget(_buildPicture());
 
-    _propertiesSection = productform::card(body);
-    auto* properties = new QVBoxLayout(_propertiesSection);
-    properties->setContentsMargins(16, 12, 16, 12);
-    properties->addWidget(productform::cardTitle(
-        QStringLiteral("ویژگی‌های دلخواه محصول"), _propertiesSection));
-    _propertiesRows = new QVBoxLayout;
-    _propertiesRows->setSpacing(6);
-    properties->addLayout(_propertiesRows);
-    column->addWidget(_propertiesSection);
+    _propertiesCard = new ProductPropertiesCard(body);
+    column->addWidget(_propertiesCard);
     column->addStretch(1);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("submitBar"));
@@ -180,9 +156,8 @@ void EditeStoreProduct::_build() {
 
 QWidget* EditeStoreProduct::_quickActionCard(const QString& icon, const QString& label,
                                              std::function<void()> onTap) {
-    auto* frame = new QFrame(this);
+    auto* frame = new TapFrame(std::move(onTap), this);
     frame->setObjectName(QStringLiteral("quickAction"));
-    frame->setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(8, 10, 8, 10);
     column->setSpacing(6);
@@ -190,10 +165,6 @@ QWidget* EditeStoreProduct::_quickActionCard(const QString& icon, const QString&
     auto* text = new QLabel(label, frame);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
-    frame->installEventFilter(this);
-    // The tap is looked up by the frame when it is released over it.
-    frame->setProperty("onTapIndex", int(_tapActions.size()));
-    _tapActions.push_back(std::move(onTap));
     return frame;
 }
 
@@ -298,15 +269,7 @@ QWidget* EditeStoreProduct::_buildFields() {
     _unit->addItems(constants::allUnit());
     connect(_unit, &QComboBox::activated, this,
             [this](int index) { _unitText = _unit->itemText(index); });
-    auto* unitHolder = new QWidget(box);
-    auto* unitColumn = new QVBoxLayout(unitHolder);
-    unitColumn->setContentsMargins(0, 0, 0, 0);
-    unitColumn->setSpacing(4);
-    auto* unitCaption = new QLabel(QStringLiteral("واحد فروش"), unitHolder);
-    unitCaption->setObjectName(QStringLiteral("fieldLabel"));
-    unitColumn->addWidget(unitCaption);
-    _unit->setMinimumHeight(44);
-    unitColumn->addWidget(_unit);
+    auto* unitHolder = productform::unitField(_unit, box);
     column->addWidget(unitHolder);
 
     _serial = new QLineEdit(box);
@@ -351,12 +314,8 @@ QWidget* EditeStoreProduct::_buildFields() {
 }
 
 QWidget* EditeStoreProduct::_buildPicture() {
-    auto* box = new QFrame(this);
+    auto* box = new TapFrame([this] { pickImage(); }, this);
     box->setObjectName(QStringLiteral("pictureCard"));
-    box->setCursor(Qt::PointingHandCursor);
-    box->installEventFilter(this);
-    box->setProperty("onTapIndex", int(_tapActions.size()));
-    _tapActions.push_back([this] { pickImage(); });
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(14, 10, 14, 10);
     line->addWidget(productform::iconLabel(QStringLiteral("image"), 28, box, true));
@@ -475,44 +434,12 @@ void EditeStoreProduct::_refreshPicture() {
 }
 
 void EditeStoreProduct::_refreshProperties() {
-    while (QLayoutItem* item = _propertiesRows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->deleteLater();
-        }
-        delete item;
-    }
-    for (const auto& [key, value] : std::as_const(_properties)) {
-        auto* row = new QWidget(_propertiesSection);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* keyLabel = new QLabel(key, row);
-        keyLabel->setObjectName(QStringLiteral("propertyKey"));
-        auto* valueLabel = new QLabel(value, row);
-        valueLabel->setObjectName(QStringLiteral("propertyValue"));
-        line->addWidget(keyLabel);
-        line->addStretch(1);
-        line->addWidget(valueLabel);
-        _propertiesRows->addWidget(row);
-    }
-    _propertiesSection->setVisible(!_properties.isEmpty());
+    _propertiesCard->showEntries(_properties);
 }
 
 bool EditeStoreProduct::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         productform::highlightFocused(this);
-    }
-    const QVariant tap = watched->property("onTapIndex");
-    if (tap.isValid() && event->type() == QEvent::MouseButtonRelease) {
-        auto* widget = static_cast<QWidget*>(watched);
-        auto* release = static_cast<QMouseEvent*>(event);
-        if (release->button() == Qt::LeftButton &&
-            widget->rect().contains(release->position().toPoint())) {
-            const int index = tap.toInt();
-            if (index >= 0 && index < int(_tapActions.size())) {
-                _tapActions[std::size_t(index)]();
-            }
-            return true;
-        }
     }
     // The wheel scrolls the sheet; it never changes the unit under the pointer by accident.
     if (watched == _unit && event->type() == QEvent::Wheel) {

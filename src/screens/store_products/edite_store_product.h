@@ -12,6 +12,7 @@
 #include <vector>
 
 class BusyButton;
+class ProductPropertiesCard;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -126,8 +127,7 @@ private:
     QLabel* _pictureSubtitle = nullptr;
     QStackedWidget* _pictureEnd = nullptr;
     QLabel* _thumbnail = nullptr;
-    QWidget* _propertiesSection = nullptr;
-    QVBoxLayout* _propertiesRows = nullptr;
+    ProductPropertiesCard* _propertiesCard = nullptr;
     BusyButton* _saveButton = nullptr;
 
     double _currentCount = 0;
@@ -142,7 +142,6 @@ private:
     QStringList _categories;
     QStringList _filtered;
     QStringList _shown;
-    std::vector<std::function<void()>> _tapActions;
 };
 
 // Opens the edit sheet of a stored product as a bottom sheet `heightShare` of the window high;

@@ -17,7 +17,9 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -105,6 +107,39 @@ QLabel* iconLabel(const QString& icon, int size, QWidget* parent, bool accent) {
                                         accent ? colours.primary : colours.icon));
     });
     return label;
+}
+
+FormFrame formFrame(QWidget* sheet) {
+    FormFrame frame;
+    frame.outer = new QVBoxLayout(sheet);
+    frame.outer->setContentsMargins(0, 0, 0, 0);
+    frame.outer->setSpacing(0);
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame.body = new QWidget;
+    frame.body->setObjectName(QStringLiteral("formBody"));
+    frame.column = new QVBoxLayout(frame.body);
+    frame.column->setContentsMargins(16, 12, 16, 12);
+    frame.column->setSpacing(12);
+    scroll->setWidget(frame.body);
+    frame.outer->addWidget(scroll, 1);
+    return frame;
+}
+
+QWidget* unitField(QComboBox* box, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* caption = new QLabel(QStringLiteral("واحد فروش"), holder);
+    caption->setObjectName(QStringLiteral("fieldLabel"));
+    box->setMinimumHeight(44);
+    column->addWidget(caption);
+    column->addWidget(box);
+    return holder;
 }
 
 QFrame* card(QWidget* parent) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 class BusyButton;
+class QComboBox;
 class QFrame;
 class QPushButton;
 class QLabel;
@@ -51,6 +52,17 @@ void highlightFocused(QWidget* root);
 // subtitle cut with an ellipsis.
 QWidget* sheetHeader(const QString& title, const QString& subtitle, std::function<void()> onBack,
                      QWidget* parent);
+// The frame of a form sheet: `sheet`'s own column (`outer`) holds a scroll area ("formScroll")
+// over the body ("formBody"); the form puts its cards in `column` and its submit bar in `outer`
+// below the scroll.
+struct FormFrame {
+    QVBoxLayout* outer = nullptr;
+    QWidget* body = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+FormFrame formFrame(QWidget* sheet);
+// The sale unit's box under its caption ("واحد فروش"). Returns the holder to put in a layout.
+QWidget* unitField(QComboBox* box, QWidget* parent);
 // The style sheet of a form built from these pieces ("formBody", "formCard", "headerCard",
 // "fieldBox", "submitBar", ...).
 QString styleSheet(const ThemeColors& colours);

@@ -21,6 +21,7 @@
 #include "models/order_lines.h"
 #include "providers/invoice_state.h"
 #include "screens/invoice/table_orders/add_table_order_catalogue.h"
+#include "screens/invoice/table_orders/order_card_pieces.h"
 #include "screens/invoice/table_orders/order_customer_search.h"
 #include "screens/invoice/table_orders/order_product_inputs.h"
 #include "screens/invoice/table_orders/table_cart_line_card.h"
@@ -39,22 +40,10 @@ const QStringList& tableServiceKinds() {
     return kinds;
 }
 
-QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* made = new QLabel(text, parent);
-    if (name) {
-        made->setObjectName(QLatin1String(name));
-    }
-    made->setWordWrap(true);
-    return made;
-}
+using ordercard::label;
 
 QFrame* card(QWidget* parent, const QString& title) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("orderCard"));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(label(title, frame, "cardTitle"));
-    return frame;
+    return ordercard::card(parent, title, QStringLiteral("orderCard"));
 }
 
 }  // namespace

@@ -23,9 +23,11 @@
 #include "screens/invoice/printing/print_factor.h"
 #include "services/searched_barcode_state.h"
 #include "components/lottery_confetti_dialog.h"
+#include "screens/invoice/table_orders/order_card_pieces.h"
 #include "screens/invoice/table_orders/order_customer_search.h"
 #include "screens/invoice/table_orders/order_product_inputs.h"
 #include "screens/invoice/table_orders/table_cart_line_card.h"
+#include "screens/invoice/table_orders/waiting_payment_panel.h"
 #include "services/card_reader.h"
 #include "theme/app_theme.h"
 #include "util/amount_bounds.h"
@@ -64,35 +66,8 @@ bool isDigits(const QString& text) {
     return true;
 }
 
-QString quantityText(double value) {
-    return moneytext::quantity(value);
-}
-
-QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* made = new QLabel(text, parent);
-    if (name) {
-        made->setObjectName(QLatin1String(name));
-    }
-    made->setWordWrap(true);
-    return made;
-}
-
-QFrame* card(QWidget* parent, const QString& title) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("checkoutCard"));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(12, 10, 12, 10);
-    if (!title.isEmpty()) {
-        auto* heading = label(title, frame, "cardTitle");
-        layout->addWidget(heading);
-    }
-    return frame;
-}
-
-// A whole amount in Persian words.
-QString words(double amount) {
-    return numberToPersianWords(qint64(std::trunc(amount)));
-}
+using ordercard::card;
+using ordercard::label;
 
 }  // namespace
 
@@ -652,7 +627,8 @@ void WaitingInvoicePayment::_build() {
     _emptyCart->setAlignment(Qt::AlignCenter);
     column->addWidget(_emptyCart);
 
-    QFrame* customer = card(content, QStringLiteral("انتخاب مشتری فاکتور"));
+    QFrame* customer =
+        card(content, QStringLiteral("انتخاب مشتری فاکتور"), QStringLiteral("checkoutCard"));
     _customerField = new QLineEdit(customer);
     _customerField->setObjectName(QStringLiteral("customerField"));
     _customerField->setPlaceholderText(QStringLiteral("شماره تلفن یا نام مشتری را جستجو کنید..."));
@@ -676,63 +652,11 @@ void WaitingInvoicePayment::_build() {
     customer->layout()->addWidget(_customerChip);
     column->addWidget(customer);
 
-    QFrame* payment = card(content, QStringLiteral("تنظیمات تخفیف و نوع پرداخت"));
-    _offField = new QLineEdit(payment);
-    _offField->setObjectName(QStringLiteral("offField"));
-    _offField->setPlaceholderText(QStringLiteral("تخفیف فاکتور (تومان)"));
-    NumberEntry::attach(_offField, numberentry::toman(false));
-    payment->layout()->addWidget(_offField);
-    _offWords = label(QString(), payment, "offWords");
-    payment->layout()->addWidget(_offWords);
-    if (!_isTableService && !_address.isEmpty()) {
-        payment->layout()->addWidget(label(QStringLiteral("آدرس ارسال: ") + _address, payment));
-    }
-    _credit = new QCheckBox(QStringLiteral("پرداخت نسیه (اعتباری)"), payment);
-    _credit->setObjectName(QStringLiteral("creditSwitch"));
-    payment->layout()->addWidget(_credit);
-    _creditBox = new QWidget(payment);
-    auto* creditLayout = new QVBoxLayout(_creditBox);
-    creditLayout->setContentsMargins(0, 0, 0, 0);
-    creditLayout->addWidget(label(QStringLiteral("در صورتی که بخشی از فاکتور نقدی پرداخت میشود، "
-                                                 "مبلغ را وارد کنید. در غیر این صورت فیلد را "
-                                                 "خالی بگذارید."),
-                                  _creditBox));
-    _cashField = new QLineEdit(_creditBox);
-    _cashField->setObjectName(QStringLiteral("cashField"));
-    _cashField->setPlaceholderText(QStringLiteral("مبلغ پرداخت نقدی (تومان)"));
-    NumberEntry::attach(_cashField, numberentry::toman(false));
-    creditLayout->addWidget(_cashField);
-    _cashWords = label(QString(), _creditBox, "cashWords");
-    _remainWords = label(QString(), _creditBox, "remainWords");
-    creditLayout->addWidget(_cashWords);
-    creditLayout->addWidget(_remainWords);
-    payment->layout()->addWidget(_creditBox);
-    column->addWidget(payment);
-
-    QFrame* summary = card(content, QStringLiteral("خلاصه سفارش منتظر"));
-    const auto row = [summary](const QString& caption, QLabel*& value, const char* name) {
-        auto* line = new QHBoxLayout;
-        QLabel* captionLabel = label(caption, summary);
-        line->addWidget(captionLabel);
-        line->addStretch(1);
-        value = label(QString(), summary, name);
-        value->setWordWrap(false);
-        line->addWidget(value);
-        static_cast<QVBoxLayout*>(summary->layout())->addLayout(line);
-        return captionLabel;
-    };
-    row(QStringLiteral("تعداد کل اقلام:"), _sumCount, "sumCount");
-    row(QStringLiteral("جمع کل فاکتور:"), _sumPrice, "sumPrice");
-    _sumWords = label(QString(), summary, "sumWords");
-    summary->layout()->addWidget(_sumWords);
-    row(QStringLiteral("تخفیف کلی فاکتور:"), _sumOff, "sumOff");
-    _sumClubCaption = row(QStringLiteral("تخفیف قرعه کشی:"), _sumClub, "sumClub");
-    row(QStringLiteral("مبلغ قابل پرداخت:"), _sumPayable, "sumPayable");
-    _payableWords = label(QString(), summary, "payableWords");
-    summary->layout()->addWidget(_payableWords);
-    _addressLabel = label(QString(), summary, "orderAddress");
-    summary->layout()->addWidget(_addressLabel);
-    column->addWidget(summary);
+    _payment = new WaitingPaymentPanel(_isTableService ? QString() : _address, content);
+    _offField = _payment->offField();
+    _credit = _payment->creditSwitch();
+    _cashField = _payment->cashField();
+    column->addWidget(_payment);
     column->addStretch(1);
 
     auto* bar = new QHBoxLayout;
@@ -835,26 +759,7 @@ void WaitingInvoicePayment::_refresh() {
     _customerChipText->setText(_userPhone + QStringLiteral(" - ") +
                                (_userName.isEmpty() ? QStringLiteral("بدون نام") : _userName) +
                                QStringLiteral(" ✓"));
-    _offWords->setVisible(_cart.invoiceOff() > 0);
-    _offWords->setText(QStringLiteral("تخفیف: ") + words(double(_cart.invoiceOff())));
-    _creditBox->setVisible(_cart.hasDept());
-    const QString cash = _cart.cashText();
-    _cashWords->setVisible(!cash.isEmpty() && cash != QLatin1String("0"));
-    _cashWords->setText(QStringLiteral("پرداخت نقدی: ") + digitsToPersianWords(cash));
-    _remainWords->setText(QStringLiteral("باقی مانده نسیه: ") + words(_cart.payable()));
-    _sumCount->setText(quantityText(_cart.totalCount()));
-    _sumPrice->setText(moneytext::toman(_cart.sumPrice()));
-    _sumWords->setVisible(_cart.sumPrice() > 0);
-    _sumWords->setText(QStringLiteral("(") + words(_cart.sumPrice()) + QStringLiteral(")"));
-    _sumOff->setText(moneytext::groupDigits(_cart.invoiceOff()) + QStringLiteral(" تومان"));
-    // The lottery row, caption and figure, only while a credit is taken off.
-    _sumClubCaption->setVisible(_cart.clubOff() > 0);
-    _sumClub->setVisible(_cart.clubOff() > 0);
-    _sumClub->setText(moneytext::toman(double(_cart.clubOff())));
-    _sumPayable->setText(moneytext::toman(_cart.payable()));
-    _payableWords->setText(words(_cart.payable()));
-    _addressLabel->setVisible(!_orderAddress.isEmpty());
-    _addressLabel->setText(QStringLiteral("آدرس: ") + _orderAddress);
+    _payment->refresh(_cart, _orderAddress);
     _submitButton->setText(_isSubmitting ? QStringLiteral("…") : QStringLiteral("ثبت نهایی"));
     _submitButton->setEnabled(!_isSubmitting);
     _editButton->setText(_isEditing ? QStringLiteral("…") : QStringLiteral("ویرایش"));

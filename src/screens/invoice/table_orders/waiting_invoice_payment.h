@@ -22,6 +22,7 @@ class OrderCustomerSearch;
 class OrderProductInputs;
 class StoreUser;
 class TableCartLineCard;
+class WaitingPaymentPanel;
 
 // The checkout of one open table or customer order: its lines as an editable cart, the customer,
 // the invoice discount and the payment kind; it sells the order ("addOrderToInvoices"), sends the
@@ -140,22 +141,10 @@ private:
     OrderCustomerSearch* _customerSearch = nullptr;
     QWidget* _customerChip = nullptr;
     QLabel* _customerChipText = nullptr;
+    WaitingPaymentPanel* _payment = nullptr;
     QLineEdit* _offField = nullptr;
-    QLabel* _offWords = nullptr;
     QCheckBox* _credit = nullptr;
-    QWidget* _creditBox = nullptr;
     QLineEdit* _cashField = nullptr;
-    QLabel* _cashWords = nullptr;
-    QLabel* _remainWords = nullptr;
-    QLabel* _sumCount = nullptr;
-    QLabel* _sumPrice = nullptr;
-    QLabel* _sumWords = nullptr;
-    QLabel* _sumOff = nullptr;
-    QLabel* _sumClub = nullptr;
-    QLabel* _sumClubCaption = nullptr;
-    QLabel* _sumPayable = nullptr;
-    QLabel* _payableWords = nullptr;
-    QLabel* _addressLabel = nullptr;
     QPushButton* _submitButton = nullptr;
     QPushButton* _editButton = nullptr;
     QPushButton* _posButton = nullptr;
