@@ -20,8 +20,11 @@ NumberEntry* NumberEntry::attach(QLineEdit* field, const numberentry::Rule& rule
     auto* entry = new NumberEntry(field, rule);
     field->setValidator(entry);
     // A refused edit leaves the text untouched, so any change of it is either an edit that was
-    // taken or the form setting the text: both end the refusal.
-    QObject::connect(field, &QLineEdit::textChanged, entry, [entry] { entry->_refused.reset(); });
+    // taken or the form setting the text: both end the refusal. textEdited comes first, so the
+    // form's own handlers of it already read the edit as taken.
+    const auto taken = [entry] { entry->_refused.reset(); };
+    QObject::connect(field, &QLineEdit::textEdited, entry, taken);
+    QObject::connect(field, &QLineEdit::textChanged, entry, taken);
     field->setInputMethodHints(rule.decimals > 0 ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     // Numbers read left to right inside the right-to-left forms.
     field->setLayoutDirection(Qt::LeftToRight);
@@ -36,6 +39,19 @@ NumberEntry* NumberEntry::of(const QLineEdit* field) {
 bool NumberEntry::isRefused(const QLineEdit* field) {
     const NumberEntry* entry = of(field);
     return entry && entry->_refused.has_value();
+}
+
+bool NumberEntry::anyRefused(QWidget* form) {
+    if (!form) {
+        return false;
+    }
+    for (QLineEdit* field : form->findChildren<QLineEdit*>()) {
+        if (const NumberEntry* entry = of(field); entry && entry->_refused) {
+            refuse(field, *entry->_refused);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<double> NumberEntry::value(const QLineEdit* field) {

@@ -46,6 +46,9 @@ public:
     // Whether the person's last edit of `field` was refused (and nothing they typed since was
     // taken, nor the form set the text).
     static bool isRefused(const QLineEdit* field);
+    // Whether a number field inside `form` is marked refused; the first one's message is shown
+    // again beside it. An action that reads its fields' texts itself asks this first and stops.
+    static bool anyRefused(QWidget* form);
 
     // Shows the message of `verdict` beside `field`.
     static void refuse(QLineEdit* field, numberentry::Verdict verdict);
