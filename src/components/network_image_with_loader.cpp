@@ -35,7 +35,10 @@ NetworkImageCache& NetworkImageCache::instance() {
     return *cache;
 }
 
-NetworkImageCache::NetworkImageCache() : _memory(100LL * 1024 * 1024) {}
+NetworkImageCache::NetworkImageCache() : _memory(100LL * 1024 * 1024) {
+    // A sign-out empties the disk cache; the pictures the last account saw leave memory as well.
+    connect(&ImageFetcher::instance(), &ImageFetcher::cleared, this, [this] { _memory.clear(); });
+}
 
 QNetworkAccessManager* NetworkImageCache::network() const {
     return ImageFetcher::instance().network();

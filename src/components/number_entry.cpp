@@ -19,6 +19,12 @@ NumberEntry* NumberEntry::attach(QLineEdit* field, const numberentry::Rule& rule
     }
     auto* entry = new NumberEntry(field, rule);
     field->setValidator(entry);
+    // A refused edit leaves the text untouched, so any change of it is either an edit that was
+    // taken or the form setting the text: both end the refusal. textEdited comes first, so the
+    // form's own handlers of it already read the edit as taken.
+    const auto taken = [entry] { entry->_refused.reset(); };
+    QObject::connect(field, &QLineEdit::textEdited, entry, taken);
+    QObject::connect(field, &QLineEdit::textChanged, entry, taken);
     field->setInputMethodHints(rule.decimals > 0 ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     // Numbers read left to right inside the right-to-left forms.
     field->setLayoutDirection(Qt::LeftToRight);
@@ -30,9 +36,27 @@ NumberEntry* NumberEntry::of(const QLineEdit* field) {
                  : nullptr;
 }
 
+bool NumberEntry::isRefused(const QLineEdit* field) {
+    const NumberEntry* entry = of(field);
+    return entry && entry->_refused.has_value();
+}
+
+bool NumberEntry::anyRefused(QWidget* form) {
+    if (!form) {
+        return false;
+    }
+    for (QLineEdit* field : form->findChildren<QLineEdit*>()) {
+        if (const NumberEntry* entry = of(field); entry && entry->_refused) {
+            refuse(field, *entry->_refused);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<double> NumberEntry::value(const QLineEdit* field) {
     const NumberEntry* entry = of(field);
-    if (!entry) {
+    if (!entry || entry->_refused) {
         return std::nullopt;
     }
     const numberentry::Reading r = numberentry::read(field->text(), entry->_rule);
@@ -58,6 +82,10 @@ std::optional<double> NumberEntry::require(QLineEdit* field, std::optional<doubl
     if (!entry) {
         return std::nullopt;
     }
+    if (entry->_refused) {
+        refuse(field, *entry->_refused);
+        return std::nullopt;
+    }
     const numberentry::Reading r = numberentry::read(field->text(), entry->_rule);
     if (r.verdict == Verdict::Empty && emptyAs) {
         return emptyAs;
@@ -81,6 +109,10 @@ std::optional<qint64> NumberEntry::requireWhole(QLineEdit* field, std::optional<
 std::optional<QString> NumberEntry::requireCode(QLineEdit* field, bool optional) {
     const NumberEntry* entry = of(field);
     if (!entry) {
+        return std::nullopt;
+    }
+    if (entry->_refused) {
+        refuse(field, *entry->_refused);
         return std::nullopt;
     }
     const numberentry::Reading r = numberentry::read(field->text(), entry->_rule);
@@ -113,7 +145,8 @@ QString NumberEntry::textFor(double value, const numberentry::Rule& rule) {
 QValidator::State NumberEntry::validate(QString& input, int& pos) const {
     const numberentry::Reading r = numberentry::read(input, _rule);
     if (!numberentry::mayStand(r.verdict)) {
-        // Said as the key or paste is refused; the text before it stays.
+        // Said as the key or paste is refused; the text before it stays, marked as refused.
+        _refused = r.verdict;
         if (_field) {
             showError(_field, numberentry::refusal(r.verdict, _rule), 3);
         }

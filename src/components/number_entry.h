@@ -19,6 +19,9 @@ class QWidget;
 //
 // The action reads the field through require(): an entry that is empty, unfinished or below
 // the smallest value is refused there with its message, and the action stops; nothing is stored.
+// A refused key or paste marks the field refused as well: the text before it is not what the
+// person meant, so until their next accepted edit (or the form setting the text) every reader
+// refuses with that key's message instead of taking the last valid value.
 class NumberEntry : public QValidator {
     Q_OBJECT
 
@@ -40,6 +43,13 @@ public:
     // The digits of a code field, or a refusal; an empty code is taken when `optional`.
     static std::optional<QString> requireCode(QLineEdit* field, bool optional = false);
 
+    // Whether the person's last edit of `field` was refused (and nothing they typed since was
+    // taken, nor the form set the text).
+    static bool isRefused(const QLineEdit* field);
+    // Whether a number field inside `form` is marked refused; the first one's message is shown
+    // again beside it. An action that reads its fields' texts itself asks this first and stops.
+    static bool anyRefused(QWidget* form);
+
     // Shows the message of `verdict` beside `field`.
     static void refuse(QLineEdit* field, numberentry::Verdict verdict);
 
@@ -56,4 +66,7 @@ private:
 
     QLineEdit* _field;
     numberentry::Rule _rule;
+    // Set by validate() (const: QValidator's contract) when an edit is refused; any change of the
+    // text clears it.
+    mutable std::optional<numberentry::Verdict> _refused;
 };

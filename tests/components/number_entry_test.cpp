@@ -23,11 +23,13 @@ private slots:
     void readQuantityNeverWrapsOrGuesses_data();
     void readQuantityNeverWrapsOrGuesses();
     void decimalFieldStartsAndFollows();
+    void refusedEditBlocksTheActionUntilTheNextEdit_data();
+    void refusedEditBlocksTheActionUntilTheNextEdit();
 };
 
 namespace {
 
-enum class Field { Phone, GroupedAmount, Decimal, Percent, Count };
+enum class Field { Phone, GroupedAmount, Decimal, Percent, Count, PriceChange };
 
 std::unique_ptr<QLineEdit> makeField(Field kind) {
     if (kind == Field::Decimal) {
@@ -43,6 +45,9 @@ std::unique_ptr<QLineEdit> makeField(Field kind) {
             break;
         case Field::Percent:
             NumberEntry::attach(field.get(), numberentry::percent());
+            break;
+        case Field::PriceChange:
+            NumberEntry::attach(field.get(), numberentry::priceChangePercent());
             break;
         default:
             NumberEntry::attach(field.get(), numberentry::count());
@@ -243,6 +248,92 @@ void NumberEntryTest::decimalFieldStartsAndFollows() {
     QCOMPARE(field.text(), QStringLiteral("0.5"));
     QCOMPARE(field.value(), 0.5);
     QCOMPARE(values.last(), 0.5);
+}
+
+// A refused key or paste leaves the text before it, which reads as a valid figure the person did
+// not mean ("1000" of a typed 10^20): the action is refused with the key's message until the
+// person's next accepted edit or the form setting the text.
+void NumberEntryTest::refusedEditBlocksTheActionUntilTheNextEdit_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("told");
+    // What ends the refusal: "backspace", "type:<keys>" or "set:<text>" (the form's own load).
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<double>("after");
+
+    QTest::newRow("10^20 typed into a price-change percent, then Backspace")
+        << int(Field::PriceChange) << QStringLiteral("100000000000000000000") << QString()
+        << QStringLiteral("1000")
+        << QStringLiteral("مقدار نمی‌تواند بیشتر از ۱,۰۰۰ باشد")
+        << QStringLiteral("backspace") << 100.0;
+    QTest::newRow("20 nines pasted into an amount, then a digit typed")
+        << int(Field::GroupedAmount) << QStringLiteral("25")
+        << QStringLiteral("99999999999999999999") << QStringLiteral("25")
+        << QStringLiteral(
+               "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
+               "تومان "
+               "باشد")
+        << QStringLiteral("type:0") << 250.0;
+    QTest::newRow("a letter typed into a count, then the form sets the text")
+        << int(Field::Count) << QStringLiteral("4a") << QString() << QStringLiteral("4")
+        << QStringLiteral("فقط رقم وارد کنید") << QStringLiteral("set:6") << 6.0;
+    QTest::newRow("a second refused key keeps the refusal, then Persian digits typed")
+        << int(Field::Decimal) << QStringLiteral("12x-") << QString() << QStringLiteral("12")
+        << QStringLiteral("فقط رقم وارد کنید") << QStringLiteral("type:۵") << 125.0;
+}
+
+void NumberEntryTest::refusedEditBlocksTheActionUntilTheNextEdit() {
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(QString, told);
+    QFETCH(QString, then);
+    QFETCH(double, after);
+    QWidget window;
+    window.resize(600, 400);
+    std::unique_ptr<QLineEdit> owned = makeField(Field(kind));
+    QLineEdit* field = owned.release();
+    field->setParent(&window);
+    window.show();
+    field->setFocus();
+    typeText(field, typed);
+    if (!pasted.isEmpty()) {
+        field->insert(pasted);
+    }
+    QCOMPARE(field->text(), shown);
+    QVERIFY(NumberEntry::isRefused(field));
+    QVERIFY(!NumberEntry::value(field));
+    qDeleteAll(window.findChildren<AnimatedGlassMessage*>());
+
+    // The action is refused, more than once, with the refused key's message.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVERIFY(!NumberEntry::require(field));
+        QVERIFY(!NumberEntry::requireWhole(field, 0));
+        QCoreApplication::processEvents();
+        const auto messages = window.findChildren<AnimatedGlassMessage*>();
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages.last()->text(), told);
+        QCOMPARE(field->text(), shown);
+    }
+
+    if (then == QLatin1String("backspace")) {
+        field->setFocus();
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_Backspace);
+    } else if (then.startsWith(QLatin1String("type:"))) {
+        field->setFocus();
+        field->end(false);
+        typeText(field, then.mid(5));
+    } else {
+        field->setText(then.mid(4));
+    }
+    QVERIFY(!NumberEntry::isRefused(field));
+    const std::optional<double> got = NumberEntry::require(field);
+    QVERIFY(got.has_value());
+    QCOMPARE(*got, after);
 }
 
 QTEST_MAIN(NumberEntryTest)

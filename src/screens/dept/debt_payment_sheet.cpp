@@ -108,7 +108,7 @@ void DebtPaymentSheet::_refresh() {
 }
 
 void DebtPaymentSheet::submit() {
-    if (_sending && _sending()) {
+    if ((_sending && _sending()) || NumberEntry::anyRefused(this)) {
         return;
     }
     if (_amount->text().isEmpty()) {

@@ -237,7 +237,7 @@ void SalarySlipForm::_setSaving(bool saving) {
 }
 
 void SalarySlipForm::save() {
-    if (_saving || _employee->currentIndex() < 0) {
+    if (_saving || _employee->currentIndex() < 0 || NumberEntry::anyRefused(this)) {
         return;
     }
     const QStringList texts = _amountTexts();
@@ -263,10 +263,12 @@ void SalarySlipForm::save() {
         payload.append({QString::fromLatin1(keys[i]), double(*amount)});
     }
     if (net.value() < 0 || net.overflowed()) {
-        showError(this,
-                  QStringLiteral("جمع کسورات نمی‌تواند بیشتر از حقوق و مزایا "
-                                 "باشد"),
-                  3);
+        showError(
+            this,
+            QStringLiteral(
+                "جمع کسورات نمی‌تواند بیشتر از حقوق و مزایا "
+                "باشد"),
+            3);
         return;
     }
     payload.append({QStringLiteral("netSalary"), double(net.value())});

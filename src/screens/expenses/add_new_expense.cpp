@@ -108,7 +108,7 @@ bool AddNewExpense::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AddNewExpense::submit() {
-    if (_busy) {
+    if (_busy || NumberEntry::anyRefused(this)) {
         return;
     }
     if (const auto refused = expensemessages::refusal(_title->text(), _amount->text(), _day)) {

@@ -652,7 +652,7 @@ qint64 AddNewStoreInitFactor::_namedProviderId(const QString& name) const {
 }
 
 void AddNewStoreInitFactor::save() {
-    if (_busy || _saving) {
+    if (_busy || _saving || NumberEntry::anyRefused(this)) {
         return;
     }
     _saving = true;

@@ -326,7 +326,7 @@ void AddProductCountFromInit::calculateInvoice() {
 }
 
 void AddProductCountFromInit::apply() {
-    if (_submitting) {
+    if (_submitting || NumberEntry::anyRefused(this)) {
         return;
     }
     // Nothing is made of a count of zero, a negative count (it would raise the raw stock) or one

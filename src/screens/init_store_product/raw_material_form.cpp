@@ -160,7 +160,7 @@ void RawMaterialForm::listenFor(const QString& event) {
 }
 
 void RawMaterialForm::submit() {
-    if (_sending) {
+    if (_sending || NumberEntry::anyRefused(this)) {
         return;
     }
     const std::pair<bool, const char*> checks[] = {

@@ -1,5 +1,6 @@
 #include "screens/profile_screen/add_address.h"
 
+#include "components/number_entry.h"
 #include "components/show_message.h"
 #include "components/tile_map_view.h"
 #include "constants.h"
@@ -111,7 +112,7 @@ void AddAddress::findMyLocation() {
 }
 
 void AddAddress::add() {
-    if (_adding) {
+    if (_adding || NumberEntry::anyRefused(this)) {
         return;  // the first answer closes the sheet; a second request would act beneath it
     }
     StoreProfilePorts& ports = storeProfilePorts();

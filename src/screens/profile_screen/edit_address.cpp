@@ -1,5 +1,6 @@
 #include "screens/profile_screen/edit_address.h"
 
+#include "components/number_entry.h"
 #include "components/show_message.h"
 #include "components/tile_map_view.h"
 #include "constants.h"
@@ -127,7 +128,7 @@ void EditAddress::_setDeleting(bool deleting) {
 }
 
 void EditAddress::saveEdit() {
-    if (_saving) {
+    if (_saving || NumberEntry::anyRefused(this)) {
         return;
     }
     _setSaving(true);

@@ -129,6 +129,9 @@ void IncreaseMessageCount::selectPack(const QString& id) {
 }
 
 void IncreaseMessageCount::pay() {
+    if (_selected == kCustom && NumberEntry::anyRefused(this)) {
+        return;
+    }
     int count = _customCount;
     if (_selected != kCustom) {
         for (const Pack& pack : packs()) {

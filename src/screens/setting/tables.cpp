@@ -146,6 +146,9 @@ void Tables::pickTable(const QString& number) {
 }
 
 void Tables::save() {
+    if (NumberEntry::anyRefused(this)) {
+        return;
+    }
     const QString text = _field->text();
     if (text.isEmpty() || _registered.contains(text)) {
         showError(this, QStringLiteral("شماره میز ") + text + QStringLiteral(" قبلا ثبت شده است"),

@@ -679,7 +679,7 @@ void AddNewStoreFactor::pressNewProduct() {
 // ---- Submit ----
 
 void AddNewStoreFactor::submitFactor() {
-    if (_sending)
+    if (_sending || NumberEntry::anyRefused(this))
         return;
     // Busy from here: a second press while the supplier is looked up sends nothing.
     _sending = true;

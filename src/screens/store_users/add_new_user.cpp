@@ -57,7 +57,7 @@ AddNewUser::AddNewUser(const InvoiceScreenServices& services, QWidget* parent)
 }
 
 void AddNewUser::submit() {
-    if (_sending) {
+    if (_sending || NumberEntry::anyRefused(this)) {
         return;
     }
     const QString phone = _phone->text();

@@ -212,7 +212,7 @@ void CustomerClub::_setFinalizing(bool finalizing) {
 }
 
 void CustomerClub::startLottery() {
-    if (_drawing) {
+    if (_drawing || NumberEntry::anyRefused(this)) {
         return;
     }
     _setDrawing(true);

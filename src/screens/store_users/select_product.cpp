@@ -116,6 +116,9 @@ void SelectProduct::choose(int hitIndex) {
 }
 
 void SelectProduct::confirm() {
+    if (NumberEntry::anyRefused(this)) {
+        return;
+    }
     if (_chosenId == 0 || _count->text().isEmpty()) {
         showError(this, QStringLiteral("هیچ محصولی انتخاب نشده است"), 2);
         return;

@@ -391,9 +391,10 @@ void DebtInvoiceTest::paymentSheetRefusesAmountsThatAreNoPayment() {
     sheet->amountField()->insert(pasted);
     QCOMPARE(sheet->amountField()->text(), shown);
     QCOMPARE(sheet->amount(), asciiWholeNumber(shown).value_or(0));
+    // A refused paste is refused again at the button with its own message, not read as the
+    // empty field it left.
     sheet->payButton()->click();
-    QCOMPARE(lastMessage(_window).text,
-             shown.isEmpty() ? QStringLiteral("مبلغ پرداختی را وارد کنید") : message);
+    QCOMPARE(lastMessage(_window).text, message);
     QVERIFY(results.isEmpty());
     // The screen refuses such an amount too, whoever hands it over.
     DebtInvoice* screen = makeScreen(true);

@@ -326,8 +326,8 @@ void RawMaterialScreensTest::materialFormSendsWhatWasTyped() {
     typeText(add->priceField(), QStringLiteral("1234567"));
     QCOMPARE(add->priceField()->text(), QStringLiteral("1,234,567"));
     // A sign, a second point and a letter are refused; a Persian digit is taken as its ASCII
-    // digit.
-    typeText(add->countField(), QStringLiteral("-3.5.۲a"));
+    // digit (and, typed last, ends the refusals).
+    typeText(add->countField(), QStringLiteral("-3.5.a۲"));
     QCOMPARE(add->countField()->text(), QStringLiteral("3.52"));
     add->unitBox()->setCurrentIndex(16);
     emit add->unitBox()->activated(16);
@@ -617,11 +617,12 @@ void RawMaterialScreensTest::productionFiguresAndRefusals() {
         QVERIFY(_sent.isEmpty());
     };
     expect(kNoCount);
-    // A sign is refused as typed: no negative count can raise the raw stock.
+    // A sign is refused as typed, and again at the button: no negative count can raise the raw
+    // stock.
     typeText(sheet->countField(), QStringLiteral("-"));
     QCOMPARE(sheet->countField()->text(), QString());
     typeText(sheet->priceField(), QStringLiteral("5000"));
-    expect(kNoCount);
+    expect(QStringLiteral("فقط رقم وارد کنید"));
     sheet->countField()->setText(QStringLiteral("2"));
     QCOMPARE(sheet->productionCost(), qint64(3333 + 500));
     QCOMPARE(sheet->saleProfit(), qint64(10000 - 3833));

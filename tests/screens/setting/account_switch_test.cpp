@@ -1,4 +1,5 @@
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/network_image_with_loader.h"
 #include "components/server_sign_out.h"
 #include "constants.h"
 #include "db/db.h"
@@ -71,14 +72,24 @@ QStringList filesNaming(const QString& folder, const QString& text) {
     return found;
 }
 
-// Fetches a product picture into the counter's memory cache, as a card shown does; true once it
-// is there.
+// Fetches a product picture into the counter's memory cache, as a card shown does, and into the
+// other screens' image cache; true once it is in both.
 bool pictureShown(const QString& url) {
     ProductPictureCache& cache = ProductPictureCache::instance();
     QObject guard;
     bool answered = false;
     cache.load(url, &guard, [&answered](const QImage&, PictureOutcome) { answered = true; });
-    return QTest::qWaitFor([&answered] { return answered; }, 10000) && cache.cached(url);
+    bool loaded = false;
+    NetworkImageCache::instance().load(
+        url, &guard, [&loaded](const QImage& image) { loaded = !image.isNull(); });
+    return QTest::qWaitFor([&] { return answered && loaded; }, 10000) && cache.cached(url) &&
+           NetworkImageCache::instance().memoryBytes() > 0;
+}
+
+// Neither memory cache of pictures holds `url` (the image cache holds nothing at all).
+bool pictureForgotten(const QString& url) {
+    return !ProductPictureCache::instance().cached(url) &&
+           NetworkImageCache::instance().memoryBytes() == 0;
 }
 
 }  // namespace
@@ -209,12 +220,12 @@ private slots:
         for (const QString& name : filesNaming(_documents, kCustomerPhone)) {
             QVERIFY2(name.contains(QStringLiteral("_%1.").arg(first.userId)), qPrintable(name));
         }
-        QVERIFY(!ProductPictureCache::instance().cached(picture));
+        QVERIFY(pictureForgotten(picture));
         // Signed out as an ended session is: the pictures this account saw go as well.
         QVERIFY(pictureShown(picture));
         signOutToStart(nullptr);
         QVERIFY(AccountStore(db).getUser().isEmpty());
-        QVERIFY(!ProductPictureCache::instance().cached(picture));
+        QVERIFY(pictureForgotten(picture));
 
         // The first account again: its parked sale, its tab, its store's reminders and the
         // rights its owner set.

@@ -9,6 +9,7 @@
 #include "support/fake_answers.h"
 #include "support/qr_reader.h"
 #include "support/test_env.h"
+#include "util/number_entry_rule.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -132,6 +133,32 @@ private slots:
         QTRY_VERIFY(!second->isLoading());
         QVERIFY(second->registered().contains(QStringLiteral("12")));
         QVERIFY(second->registered().contains(QStringLiteral("012")));
+    }
+
+    // A 21-digit table number typed key by key: the keys past the bound are refused, and the
+    // "1234" they leave is no number anybody typed, so the save is refused with the same message
+    // and nothing is sent. After a Backspace the person's "123" is saved.
+    void tableNumberTypedPastTheBoundIsNotSaved() {
+        auto page = makePage();
+        QTRY_VERIFY(!page->isLoading());
+        const QString beyond =
+            numberentry::refusal(numberentry::Verdict::Beyond, numberentry::wholeUpTo(9999, 1));
+        const int sent = _state->requestsTo(QStringLiteral("apis/add-store-table-d")).size();
+        QTest::keyClicks(page->numberField(), QStringLiteral("123456789012345678901"));
+        QCOMPARE(page->numberField()->text(), QStringLiteral("1234"));
+        page->save();
+        QTest::qWait(200);
+        QVERIFY(!page->isSaving());
+        QCOMPARE(lastShownMessage(page.get()), beyond);
+        QCOMPARE(_state->requestsTo(QStringLiteral("apis/add-store-table-d")).size(), sent);
+        QVERIFY(!page->registered().contains(QStringLiteral("1234")));
+
+        QTest::keyClick(page->numberField(), Qt::Key_Backspace);
+        page->save();
+        QTRY_VERIFY(!page->isSaving());
+        const auto adds = _state->requestsTo(QStringLiteral("apis/add-store-table-d"));
+        QCOMPARE(adds.size(), sent + 1);
+        QCOMPARE(adds.last().field("tableNumber"), QStringLiteral("123"));
     }
 
     void refusedAnswers_data() {

@@ -1,11 +1,15 @@
+#include "components/custom_modal_bottom_sheet.h"
 #include "db/db.h"
 #include "screens/store_products/all_store_products.h"
+#include "screens/store_products/bulk_price_sheet.h"
 #include "screens/store_products/product_list_model.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_messages.h"
 #include "support/two_devices.h"
 #include "db/product_store.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 // Both bulk actions end to end: this device's catalogue page sends them to the server double,
@@ -119,6 +123,67 @@ private slots:
         QCOMPARE(page.model().product(0).price, 1099);
         QCOMPARE(devices.server().productPrice(TwoDevices::kStore, 1), std::optional<double>(1106));
         QVERIFY(!devices.server().productPrice(TwoDevices::kStore, 3));
+    }
+
+    // 10^20 typed key by key into the sheet's percent: every key after "1000" is refused, and the
+    // "1000" left in the field is no figure anybody meant, so the submit is refused too; nothing
+    // goes out and neither device's prices move. A Backspace is an edit the person makes: "100"
+    // is then taken.
+    void typedPastTheBoundPercentIsNotApplied() {
+        TwoDevices devices;
+        QVERIFY2(devices.start([] {
+            return ProductStore(DB::instance())
+                .insertProduct(StoreProducts(1, QStringLiteral("کالا ۱"), 20, QString(), QString(),
+                                             1005, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
+                                             QString()));
+        }),
+                 qPrintable(devices.error()));
+        devices.server().rememberProducts(TwoDevices::kStore,
+                                          {QVariantMap{{"id", 1}, {"price", 1005}, {"count", 20}}});
+        RecordingMessages messages;
+        AllStoreProductsPorts ports;
+        RecordingAccessGate gate;
+        gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
+        ports.isOnline = [](QWidget*) { return true; };
+        QWidget window;
+        window.resize(900, 700);
+        auto* page = new AllStoreProducts(ports, &window);
+        window.show();
+        page->longPressCard(0);
+        page->showBulkPriceIncreaseDialog();
+        const auto sheets = CustomModalBottomSheet::openSheets(&window);
+        QCOMPARE(sheets.size(), 1);
+        auto* sheet = qobject_cast<BulkPriceSheet*>(sheets.first()->view());
+        QVERIFY(sheet);
+
+        const auto storedBefore = devices.server().storedBroadcasts(TwoDevices::kStore).size();
+        QTest::keyClicks(sheet->amountField(), QStringLiteral("100000000000000000000"));
+        QCOMPARE(sheet->amountField()->text(), QStringLiteral("1000"));
+        sheet->submitButton()->click();
+        QTest::keyClick(sheet->amountField(), Qt::Key_Return);
+        QTest::qWait(300);
+        QCOMPARE(CustomModalBottomSheet::openSheets(&window).size(), 1);
+        QVERIFY(messages.texts(QStringLiteral("error"))
+                    .contains(QStringLiteral(
+                        "مقدار نمی‌تواند بیشتر از ۱,۰۰۰ باشد")));
+        QVERIFY(messages.texts(QStringLiteral("success")).isEmpty());
+        QCOMPARE(devices.server().storedBroadcasts(TwoDevices::kStore).size(), storedBefore);
+        QVERIFY(!page->bulk().isBusy());
+        QCOMPARE(devices.server().productPrice(TwoDevices::kStore, 1), std::optional<double>(1005));
+        const QString query = QStringLiteral("SELECT id, price FROM StoreProducts ORDER BY id");
+        bool ok = false;
+        QCOMPARE(pricesOf(devices.otherRows(query, {}, &ok)), QStringLiteral("1=1005"));
+        QVERIFY(ok);
+        QCOMPARE(pricesOf(DB::instance().selectRows(query)), QStringLiteral("1=1005"));
+
+        QTest::keyClick(sheet->amountField(), Qt::Key_Backspace);
+        QCOMPARE(sheet->amountField()->text(), QStringLiteral("100"));
+        sheet->submitButton()->click();
+        QTRY_COMPARE(messages.texts(QStringLiteral("success")).size(), 1);
+        const qint64 raised = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
+        QVERIFY2(devices.waitAppliedOnOther(raised), qPrintable(devices.otherOutput()));
+        QCOMPARE(pricesOf(devices.otherRows(query, {}, &ok)), QStringLiteral("1=2010"));
+        QTRY_COMPARE(pricesOf(DB::instance().selectRows(query)), QStringLiteral("1=2010"));
     }
 };
 

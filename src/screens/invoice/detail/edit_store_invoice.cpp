@@ -274,6 +274,9 @@ void EditStoreInvoice::removeProduct(qint64 id) {
 }
 
 void EditStoreInvoice::submit() {
+    if (NumberEntry::anyRefused(this)) {
+        return;
+    }
     if (!_cart.canEdit()) {
         _notify(MessageType::error,
                 QStringLiteral("امکان ویرایش این فاکتور وجود ندارد. در صورتی که یکی از محصولات "

@@ -115,7 +115,7 @@ void PrintCustomerSheet::printWithoutCustomer() {
 }
 
 void PrintCustomerSheet::confirmAndPrint() {
-    if (!_owner) {
+    if (!_owner || NumberEntry::anyRefused(this)) {
         return;
     }
     const QString name = _name->text().trimmed();

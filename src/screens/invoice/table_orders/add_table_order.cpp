@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "bus/bus_events.h"
+#include "components/number_entry.h"
 #include "components/help_icon_widget.h"
 #include "constants.h"
 #include "db/db.h"
@@ -179,7 +180,7 @@ void AddStoreNewInvoice::selectTable(const QString& code) {
 }
 
 void AddStoreNewInvoice::submit() {
-    if (_isLoading) {
+    if (_isLoading || NumberEntry::anyRefused(this)) {
         return;  // the order is on its way; a second tap would place it twice
     }
     try {

@@ -584,6 +584,14 @@ private slots:
                      "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
                      "تومان باشد"));
         QVERIFY(f.nothingSent());
+        // The kept figure is not what was pasted: the edit is refused until the person edits the
+        // field again.
+        edit.submit();
+        QVERIFY(f.nothingSent());
+        QTest::keyClick(amount, Qt::Key_End);
+        QTest::keyClick(amount, Qt::Key_Backspace);
+        QTest::keyClicks(amount, kept.right(1));
+        QCOMPARE(amount->text(), kept);
         edit.submit();
         QVERIFY2(!f.nothingSent(), qPrintable(f.texts(MessageType::error).join('|')));
         const QJsonObject sent = QJsonDocument::fromJson(f.lastSent().toUtf8()).object();

@@ -18,6 +18,7 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "support/broadcast_fixture.h"
 #include "support/recording_speech_recognition.h"
+#include "support/table_order_services.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
 #include "db/product_store.h"
@@ -78,11 +79,8 @@ private slots:
         window.resize(1200, 800);
         QList<QPointer<QWidget>> sheets;
         QStringList messages;
-        TableOrderServices services;
-        services.connection = &connection;
-        services.invoices = &invoices;
-        services.products = &products;
-        services.notify = [&messages](MessageType, const QString& text, int) { messages << text; };
+        TableOrderServices services =
+            tableOrderServices(connection, invoices, products, messages, {QStringLiteral("5")});
         services.openSheet = [&](QWidget*, QWidget* view, double,
                                  std::function<void(const QVariant&)>) {
             view->setParent(&window);
@@ -90,16 +88,6 @@ private slots:
         };
         services.openPrintSheet = [](QWidget*, const PrintFactorData&,
                                      std::function<void()> closed) { closed(); };
-        services.post = [](const QString&, const FormFields&, QObject*,
-                           HttpClient::Completion answer) {
-            answer(HttpAnswer{true,
-                              QJsonObject{{"check", true},
-                                          {"logout", false},
-                                          {"allTable", QJsonArray{QJsonObject{{"code", "5"}}}}},
-                              200,
-                              true,
-                              {}});
-        };
 
         // ---- The order: coffee scanned, two teas dictated.
         AddStoreNewInvoice sheet(services, &window);

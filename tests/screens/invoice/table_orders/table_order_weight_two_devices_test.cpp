@@ -14,6 +14,7 @@
 #include "screens/invoice/table_orders/add_table_order.h"
 #include "support/broadcast_fixture.h"
 #include "support/recording_messages.h"
+#include "support/table_order_services.h"
 #include "support/two_devices.h"
 #include "support/typing.h"
 
@@ -58,21 +59,8 @@ private slots:
         products.setProducts(ProductStore(DB::instance()).getProducts(500));
         RecordingMessages shown;
         QStringList notified;
-        TableOrderServices services;
-        services.connection = &connection;
-        services.invoices = &invoices;
-        services.products = &products;
-        services.notify = [&notified](MessageType, const QString& text, int) { notified << text; };
-        services.post = [](const QString&, const FormFields&, QObject*,
-                           HttpClient::Completion answer) {
-            answer(HttpAnswer{true,
-                              QJsonObject{{"check", true},
-                                          {"logout", false},
-                                          {"allTable", QJsonArray{QJsonObject{{"code", "5"}}}}},
-                              200,
-                              true,
-                              {}});
-        };
+        TableOrderServices services =
+            tableOrderServices(connection, invoices, products, notified, {QStringLiteral("5")});
 
         AddStoreNewInvoice sheet(services);
         sheet.resize(1000, 800);
@@ -86,7 +74,8 @@ private slots:
         const QString beyond =
             numberentry::refusal(numberentry::Verdict::Beyond, NumberEntry::of(weight)->rule());
 
-        // Pasted whole: refused, the line keeps its 0 kg, and the sheet refuses to send that.
+        // Pasted whole: refused, the line keeps its 0 kg, and the sheet refuses to send it with
+        // the paste's message again (the 0 kg left is not what was typed).
         weight->setFocus();
         weight->selectAll();
         weight->insert(QStringLiteral("99999999999999999999"));
@@ -94,18 +83,24 @@ private slots:
         QCOMPARE(shown.texts(QStringLiteral("error")), QStringList{beyond});
         QCOMPARE(sheet.cart().lines().at(0).pSaleCount, 0.0);
         sheet.submit();
-        QCOMPARE(notified, QStringList{QStringLiteral("محصولات وارد شده باید حداقل یک عدد باشد")});
+        QCOMPARE(shown.texts(QStringLiteral("error")), (QStringList{beyond, beyond}));
+        QVERIFY(notified.isEmpty());
 
-        // Typed key by key: every nine past the bound is refused as it comes, and what stands
-        // is a weight the rule holds, never 1e+20.
+        // Typed key by key: every nine past the bound is refused as it comes; the line holds a
+        // weight the rule holds, never 1e+20, and the nines that stand are no weight anybody
+        // typed, so the sheet refuses to send them too.
         weight->selectAll();
         typeText(weight, QStringLiteral("99999999999999999999"));
-        QVERIFY(shown.texts(QStringLiteral("error")).size() > 1);
+        const auto errorsTyped = shown.texts(QStringLiteral("error")).size();
+        QVERIFY(errorsTyped > 2);
         QVERIFY(shown.texts(QStringLiteral("error")).endsWith(beyond));
-        const std::optional<double> standing = NumberEntry::value(weight);
-        QVERIFY(standing);
-        QVERIFY(*standing <= NumberEntry::of(weight)->rule().max);
+        QVERIFY(NumberEntry::isRefused(weight));
+        QVERIFY(!NumberEntry::value(weight));
         QVERIFY(sheet.cart().lines().at(0).pSaleCount <= NumberEntry::of(weight)->rule().max);
+        sheet.submit();
+        QCOMPARE(shown.texts(QStringLiteral("error")).size(), errorsTyped + 1);
+        QVERIFY(shown.texts(QStringLiteral("error")).endsWith(beyond));
+        QVERIFY(notified.isEmpty());
         sheet.deleteLine(0);
 
         // Nothing was sent, nothing is stored on either device, and the stock is 12 kg on this

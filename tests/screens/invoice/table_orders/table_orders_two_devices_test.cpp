@@ -19,6 +19,7 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "support/broadcast_fixture.h"
 #include "support/printed_pdf.h"
+#include "support/table_order_services.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
 #include "ui/qt_print_service.h"
@@ -85,11 +86,8 @@ private slots:
         }
         QStringList messages;
 
-        TableOrderServices services;
-        services.connection = &connection;
-        services.invoices = &invoices;
-        services.products = &products;
-        services.notify = [&messages](MessageType, const QString& text, int) { messages << text; };
+        TableOrderServices services = tableOrderServices(
+            connection, invoices, products, messages, {QStringLiteral("4"), QStringLiteral("5")});
         services.openSheet = [&](QWidget*, QWidget* view, double,
                                  std::function<void(const QVariant&)>) {
             view->setParent(&window);
@@ -108,17 +106,6 @@ private slots:
             sheet->PCP();
             QVERIFY(done.wait(10000) || done.size() == 1);
             closed();
-        };
-        services.post = [](const QString&, const FormFields&, QObject*,
-                           HttpClient::Completion answer) {
-            answer(HttpAnswer{true,
-                              QJsonObject{{"check", true},
-                                          {"logout", false},
-                                          {"allTable", QJsonArray{QJsonObject{{"code", "4"}},
-                                                                  QJsonObject{{"code", "5"}}}}},
-                              200,
-                              true,
-                              {}});
         };
 
         // ---- The order for table 5: coffee 2, cake 1, tea 1.
