@@ -17,11 +17,13 @@ bool CounterCartEdits::_lineOk(int row) const {
 void CounterCartEdits::showAmounts(qint64 off, qint64 cash) {
     _offText = off < 1 ? QString() : QString::number(off);
     _cashPaidText = cash < 1 ? QString() : QString::number(cash);
+    _cashRefused = false;
 }
 
 void CounterCartEdits::reset() {
     _offText.clear();
     _cashPaidText.clear();
+    _cashRefused = false;
 }
 
 bool CounterCartEdits::_amountAccepted(const QString& text) {
@@ -193,6 +195,7 @@ void CounterCartEdits::setCashPaidText(const QString& text) {
         return;
     }
     _cashPaidText = digitsOnly(text);
+    _cashRefused = false;
     const auto value =
         _cashPaidText.isEmpty() ? std::optional<qint64>(0) : asciiWholeNumber(_cashPaidText);
     if (value) {
@@ -204,6 +207,8 @@ void CounterCartEdits::setCashPaidText(const QString& text) {
         if (*value > ceiling && *value > 0) {
             _counter._notice(CounterNotice::Error, cartmessage::cashFieldAboveTotal(), 2);
             _cashPaidText = QStringLiteral("0");
+            // The field shows 0, which is not what was typed: no sale until the next edit.
+            _cashRefused = true;
         }
     }
     _counter.calculateInvoice();

@@ -19,6 +19,8 @@ public:
 
     const QString& offText() const { return _offText; }
     const QString& cashPaidText() const { return _cashPaidText; }
+    // Whether the last cash part typed was above what is left to pay (the field was set to 0).
+    bool cashRefused() const { return _cashRefused; }
     // The two amount texts of a kept invoice (below 1: empty), and emptied.
     void showAmounts(qint64 off, qint64 cash);
     void reset();
@@ -62,4 +64,5 @@ private:
     SearchedBarcodeState& _counter;
     QString _offText;
     QString _cashPaidText;
+    bool _cashRefused = false;
 };

@@ -117,6 +117,9 @@ std::optional<std::pair<QString, int>> CounterSale::_check(const QString& phone)
                                             .subtract(_counter.off())
                                             .subtract(_counter.clubOff())
                                             .value();
+    if (credit && _counter.cashRefused()) {
+        return std::pair{cartmessage::cashFieldAboveTotal(), 2};
+    }
     if (credit && _counter.cashPaid() > afterDiscounts) {
         return std::pair{cartmessage::cashAboveTotal(), 4};
     }

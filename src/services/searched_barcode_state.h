@@ -70,6 +70,7 @@ public:
     qint64 payable() const { return _cart.payable(); }
     const QString& offText() const { return _edits.offText(); }
     const QString& cashPaidText() const { return _edits.cashPaidText(); }
+    bool cashRefused() const { return _edits.cashRefused(); }
     const QVariantList& allOrders() const { return _allOrders; }
     const QSet<qint64>& selectedProductIds() const { return _selectedProductIds; }
 

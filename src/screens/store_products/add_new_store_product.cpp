@@ -740,6 +740,9 @@ void AddStoreProduct::submit() {
     if (_submitting) {
         return;
     }
+    if (NumberEntry::anyRefused(this)) {
+        return;  // a refused key left a price, stock or discount the person did not mean
+    }
     addproduct::Form current = form();
     std::optional<addproduct::Refusal> refusal;
     try {

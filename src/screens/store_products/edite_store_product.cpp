@@ -713,6 +713,9 @@ void EditeStoreProduct::save() {
     if (_saving) {
         return;
     }
+    if (NumberEntry::anyRefused(this)) {
+        return;  // a refused key left a price, stock or discount the person did not mean
+    }
     if (!_ports.isOnline(this)) {
         showError(this,
                   QStringLiteral("ارتباط با سرور برقرار نیست. لطفا اینترنت خود را متصل کنید."), 4);

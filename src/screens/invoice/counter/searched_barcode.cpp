@@ -13,6 +13,7 @@
 
 #include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/number_entry.h"
 #include "components/show_message.h"
 #include "db/db.h"
 #include "route/navigator.h"
@@ -148,8 +149,8 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     keys.showHeldInvoices = [this] { _showHeldInvoicesSheet(); };
     keys.closeTab = [this] { _tabs->closeActiveTab(); };
     keys.isSubmitting = [this] { return _state->isSubmitting(); };
-    keys.approve = [this] { _state->approveFactor(); };
-    keys.sendPayment = [this] { _state->sendPayment(); };
+    keys.approve = [this] { _confirmSale(); };
+    keys.sendPayment = [this] { _sendToCardReader(); };
     keys.focusCustomerPhone = [this] { _panel->customerPhoneField()->setFocus(); };
     keys.focusProductSearch = [this] { _panel->productSearchField()->setFocus(); };
     keys.dropFocus = [this] {
@@ -310,7 +311,7 @@ QWidget* SearchedBarcode::_buildBottomBar() {
     _approve->setMinimumHeight(44);
     _approve->setIcon(
         materialIcon(QStringLiteral("check_circle"), IconStyle::Round, 22, c.onPrimary));
-    connect(_approve, &QPushButton::clicked, _state, &SearchedBarcodeState::approveFactor);
+    connect(_approve, &QPushButton::clicked, this, &SearchedBarcode::_confirmSale);
     _cardReader = new QPushButton(QStringLiteral("کارتخوان"), bar);
     _cardReader->setObjectName(QStringLiteral("cardReaderButton"));
     _cardReader->setToolTip(
@@ -319,7 +320,7 @@ QWidget* SearchedBarcode::_buildBottomBar() {
     _cardReader->setMinimumHeight(44);
     _cardReader->setIcon(
         materialIcon(QStringLiteral("credit_card"), IconStyle::Outlined, 22, c.primary));
-    connect(_cardReader, &QPushButton::clicked, _state, &SearchedBarcodeState::sendPayment);
+    connect(_cardReader, &QPushButton::clicked, this, &SearchedBarcode::_sendToCardReader);
     row->addWidget(_approve, 3);
     row->addWidget(_cardReader, 2);
     return bar;
@@ -593,4 +594,21 @@ void SearchedBarcode::_showHeldInvoicesSheet() {
                                }
                            }),
                            {}, options);
+}
+
+// A field whose last key or paste was refused still shows the text before it, which is not what the
+// person meant (a quantity, the invoice discount, the cash part): the sale waits for their next
+// edit.
+void SearchedBarcode::_confirmSale() {
+    if (NumberEntry::anyRefused(this)) {
+        return;
+    }
+    _state->approveFactor();
+}
+
+void SearchedBarcode::_sendToCardReader() {
+    if (NumberEntry::anyRefused(this)) {
+        return;
+    }
+    _state->sendPayment();
 }

@@ -68,6 +68,8 @@ public:
 
 private:
     void _refresh();
+    void _confirmSale();
+    void _sendToCardReader();
     void _openPrintSheet(const PrintFactorArgs& args);
     void _startOfflineAnimationTimer();
     QWidget* _buildHeader();

@@ -294,6 +294,9 @@ void WaitingInvoicePayment::finalSubmit() {
     if (_isSubmitting) {
         return;  // the sale is on its way; a second tap would sell the order twice
     }
+    if (NumberEntry::anyRefused(this)) {
+        return;  // a refused discount or cash part leaves a figure the person did not mean
+    }
     try {
         if (_cart.lines().isEmpty()) {
             _notify(MessageType::error, cartmessage::emptyCart(), 3);
@@ -399,6 +402,9 @@ void WaitingInvoicePayment::editOrder() {
 }
 
 void WaitingInvoicePayment::cardReader() {
+    if (NumberEntry::anyRefused(this)) {
+        return;
+    }
     if (_cart.lines().isEmpty()) {
         _notify(MessageType::error, cartmessage::emptyCart(), 3);
         return;

@@ -157,6 +157,67 @@ private slots:
         checkOtherDevice({1000}, 7.0);
     }
 
+    // A key the line's quantity or the invoice discount refused leaves the text before it on
+    // screen, which is not what the person meant: confirming does nothing (no sale on either
+    // device or the double) until the field is edited again; then the sale goes as shown.
+    void refusedEntryHoldsTheSale_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("meant");
+        QTest::addColumn<qint64>("finalPrice");
+        QTest::addColumn<qint64>("off");
+        QTest::newRow("quantity, a letter") << "quantity"
+                                            << "2a"
+                                            << "2" << qint64(3000) << qint64(0);
+        QTest::newRow("discount, twenty nines") << "discount"
+                                                << "99999999999999999999"
+                                                << "500" << qint64(1500) << qint64(500);
+    }
+    void refusedEntryHoldsTheSale() {
+        QFETCH(QString, field);
+        QFETCH(QString, refused);
+        QFETCH(QString, meant);
+        QFETCH(qint64, finalPrice);
+        QFETCH(qint64, off);
+        StatisticsProvider statistics;
+        ShownCounter shown(800, services(&statistics));
+        SearchedBarcode* counter = shown.counter;
+        QVERIFY(shown.waitUntilReady());
+        InvoicePanel* panel = counter->panel();
+        panel->productSearchField()->setText(QStringLiteral("قهوه   "));
+        panel->runSearchNow();
+        QVERIFY(panel->searchHits());
+        panel->chooseHit(0);
+        QTRY_COMPARE(panel->lineCards().size(), 1);
+
+        QLineEdit* typed = field == QLatin1String("discount")
+                               ? panel->offField()
+                               : panel->lineCards().at(0)->quantityField();
+        typed->setFocus();
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typed, refused);
+
+        const int broadcastsBefore = _devices->server().storedBroadcasts(TwoDevices::kStore).size();
+        QTest::mouseClick(counter->approveButton(), Qt::LeftButton);
+        QTest::keyClick(counter, Qt::Key_F9);
+        QTest::qWait(300);
+        QVERIFY(!counter->printSheet());
+        QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 0);
+        QCOMPARE(_devices->server().storedBroadcasts(TwoDevices::kStore).size(), broadcastsBefore);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 10.0);
+
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typed, meant);
+        QTest::mouseClick(counter->approveButton(), Qt::LeftButton);
+        QTRY_VERIFY(counter->printSheet());
+        auto* sheet = counter->printSheet()->findChild<PrintFactor*>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->data().finalPrice, finalPrice);
+        QCOMPARE(sheet->data().off, off);
+        counter->printSheet()->closeWith();
+        QTRY_VERIFY(counter->state().cartItems().isEmpty());
+    }
+
     // Sales stored while the link is down reach both devices exactly once when it returns.
     void offlineSalesUploadedOnce() {
         // The counter sees the link down.
