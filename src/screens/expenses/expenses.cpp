@@ -471,9 +471,8 @@ void Expenses::_renderLedger() {
         }
         line->addLayout(texts, 1);
         auto* figures = new QVBoxLayout;
-        auto* amountLabel = boldLabel((amount > 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) +
-                                          moneytext::toman(double(std::llabs(amount))),
-                                      14, row);
+        auto* amountLabel =
+            boldLabel(moneytext::signedChange(amount) + QStringLiteral(" تومان"), 14, row);
         auto* balanceText = new QLabel(
             QStringLiteral("مانده: ") + moneytext::groupDigits(std::llabs(r.balance)), row);
         AppTheme::whenApplied(

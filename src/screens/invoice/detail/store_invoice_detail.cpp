@@ -899,9 +899,7 @@ QWidget* StoreInvoiceDetail::_buildPriceRow(const QString& labelText, qint64 amo
     layout->addWidget(invoiceLabel(labelText, row, isTotal ? 2 : 0, isTotal));
     layout->addStretch(1);
     auto* value = invoiceLabel(
-        isDeduction ? biditext::leftToRight(QStringLiteral("- ") + moneytext::groupDigits(amount)) +
-                          QStringLiteral(" تومان")
-                    : amountText(amount),
+        isDeduction ? moneytext::deduction(amount) + QStringLiteral(" تومان") : amountText(amount),
         row, isTotal ? 3 : 0, true);
     value->setObjectName(QStringLiteral("priceValue"));
     value->setProperty("rowLabel", labelText);
