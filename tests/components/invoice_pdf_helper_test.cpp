@@ -408,6 +408,22 @@ private slots:
         }
     }
 
+    // A weighed line's quantity stays whole in the narrow roll's count column: "0.375", never
+    // "0." over "375"; with the discount column too, where the column is narrowest.
+    void weighedQuantityStaysOnOneLine() {
+        for (const bool discounted : {false, true}) {
+            InvoicePdfArgs args = sampleArgs();
+            args.orders = {QVariantMap{{"name", "پنیر"},
+                                       {"price", 48000},
+                                       {"count", 0.375},
+                                       {"off", discounted ? "10" : "0"}},
+                           QVariantMap{{"name", "زعفران"}, {"price", 90000}, {"count", 12.125}}};
+            const PdfFacts facts = render(args);
+            QVERIFY2(facts.text.contains(QStringLiteral("0.375")), qPrintable(facts.text));
+            QVERIFY2(facts.text.contains(QStringLiteral("12.125")), qPrintable(facts.text));
+        }
+    }
+
     void noLinesGiveHeaderOnlyTable() {
         InvoicePdfArgs args = sampleArgs();
         args.orders.clear();
