@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "support/printed_pdf.h"
 #include "support/test_env.h"
+#include "util/money.h"
 
 namespace {
 
@@ -369,15 +370,15 @@ private slots:
             if (key == "userPhone")
                 args.userPhone = v.toString();
             if (key == "invoiceOff")
-                args.invoiceOff = v.toDouble();
+                args.invoiceOff = money::whole(v.toDouble());
             if (key == "clubOff")
-                args.clubOff = v.toDouble();
+                args.clubOff = money::whole(v.toDouble());
             if (key == "deptPricing")
                 args.deptPricing = v.toBool();
             if (key == "debt")
-                args.debt = v.toDouble();
+                args.debt = money::whole(v.toDouble());
             if (key == "remindPrice")
-                args.remindPrice = v.toDouble();
+                args.remindPrice = money::whole(v.toDouble());
             if (key == "defaultText")
                 args.defaultText = v.toString();
             if (key == "storeName")

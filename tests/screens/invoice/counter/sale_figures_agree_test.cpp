@@ -445,8 +445,8 @@ private slots:
 
         // The print sheet.
         QTRY_VERIFY(printed.has_value());
-        QCOMPARE(printed->remindPrice, double(payable));
-        QCOMPARE(printed->finalPrice, double(linesTotal));
+        QCOMPARE(printed->remindPrice, payable);
+        QCOMPARE(printed->finalPrice, linesTotal);
 
         // The stored row: the lines at list price, less the part paid on credit.
         const QList<StoreMainInvoice> rows =

@@ -845,7 +845,7 @@ private slots:
         QCOMPARE(f.printed.first().invoiceId, qint64(902));
         QCOMPARE(f.printed.first().turn, qint64(4));
         QCOMPARE(f.printed.first().seqId, qint64(8));
-        QCOMPARE(f.printed.first().finalPrice, 40000.0);
+        QCOMPARE(f.printed.first().finalPrice, qint64(40000));
         QCOMPARE(constants::smsCount(), std::optional<int>(48));
         QVERIFY(!checkout.isSubmitting());
         QVERIFY(finished.isEmpty());
