@@ -215,6 +215,16 @@ void ExpensesTest::ledgerBalance() {
     QCOMPARE(rows.at(0).row.value("id").toInt(), 2);
     QCOMPARE(rows.at(0).balance, 300000);
     QCOMPARE(rows.at(1).balance, 500000);
+
+    // Amounts as a broadcast may carry them: the balance stops at the bound, never wraps to a
+    // credit.
+    const qint64 huge = std::numeric_limits<qint64>::max() - 5;
+    const auto beyond =
+        Expenses::ledgerWithBalance({{{"id", 1}, {"date", "2024-07-01"}, {"amount", huge}},
+                                     {{"id", 2}, {"date", "2024-07-02"}, {"amount", 10}}},
+                                    &balance);
+    QCOMPARE(balance, std::numeric_limits<qint64>::max());
+    QCOMPARE(beyond.at(0).balance, std::numeric_limits<qint64>::max());
 }
 
 // A customer's money in and out in the ledger tab: in a right-to-left line a sign written before

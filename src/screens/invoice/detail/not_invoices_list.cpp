@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "util/money.h"
 #include "constants.h"
 #include "db/db.h"
 #include "providers/connecting_state.h"
@@ -180,11 +181,12 @@ QList<StoreMainInvoice> PreInvoices::shownInvoices() const {
 }
 
 qint64 PreInvoices::pendingTotal() const {
-    qint64 sum = 0;
+    // Each sale in the money form the cards show it in: its whole part.
+    money::Total sum;
     for (const StoreMainInvoice& invoice : _invoices) {
-        sum += qint64(std::trunc(invoice.finalPrice));
+        sum.add(money::whole(invoice.finalPrice, money::Rounding::TowardZero));
     }
-    return sum;
+    return sum.value();
 }
 
 void PreInvoices::setQuery(const QString& text) {
