@@ -1,6 +1,5 @@
 #include "screens/dept/debt_invoice.h"
 
-#include "util/money.h"
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/help_icon_widget.h"
@@ -25,6 +24,7 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/bidi_text.h"

@@ -1,6 +1,5 @@
 #include "screens/expenses/expenses.h"
 
-#include "util/money.h"
 #include "bus/bus_events.h"
 #include "components/jalali_date_picker.h"
 #include "components/jalali_date_range_picker.h"
@@ -16,6 +15,7 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "db/customer_store.h"
 #include "db/expense_store.h"

@@ -1,10 +1,10 @@
 #include "screens/reports/tax_report_pdf.h"
 
-#include "util/money.h"
 #include "components/pdf_page_writer.h"
 #include "components/report_pdf_layout.h"
 #include "models/profit_report.h"
 #include "theme/app_fonts.h"
+#include "util/money.h"
 #include "util/work_progress.h"
 
 namespace taxreportpdf {

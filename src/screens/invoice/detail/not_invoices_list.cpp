@@ -16,7 +16,6 @@
 
 #include <cmath>
 
-#include "util/money.h"
 #include "constants.h"
 #include "db/db.h"
 #include "providers/connecting_state.h"
@@ -25,6 +24,7 @@
 #include "services/sync_service.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "db/sale_invoice_store.h"
 
