@@ -118,16 +118,6 @@ QString decimalText(double value) {
     return QString::number(value, 'g', 15);
 }
 
-// A discount amount from its own decimal form, grouped in threes.
-QString discountAmountText(double value) {
-    if (value == std::floor(value)) {
-        return invoiceAmountText(value);
-    }
-    const QString text = decimalText(value);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    return invoiceAmountText(std::trunc(value)) + text.mid(point);
-}
-
 // The first candidate above 0; else the first that has a value; else 0.
 double chooseQuantity(const QList<std::optional<double>>& candidates) {
     for (const auto& candidate : candidates) {
@@ -599,15 +589,18 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
             fontOf(size.info, true));
         if (args.invoiceOff > 0) {
             rows.append(rulePiece(0.5, kBandGrey, inner));
-            add(QStringLiteral("تخفیف فاکتور:"), discountAmountText(args.invoiceOff) + toman, info);
+            add(QStringLiteral("تخفیف فاکتور:"), moneytext::signedAmount(args.invoiceOff) + toman,
+                info);
         }
         if (args.clubOff > 0) {
             rows.append(rulePiece(0.5, kBandGrey, inner));
-            add(QStringLiteral("تخفیف باشگاه:"), discountAmountText(args.clubOff) + toman, info);
+            add(QStringLiteral("تخفیف باشگاه:"), moneytext::signedAmount(args.clubOff) + toman,
+                info);
         }
         if (args.deptPricing && args.debt > 0) {
             rows.append(rulePiece(0.5, kBandGrey, inner));
-            add(QStringLiteral("پرداخت نسیه / مانده:"), invoiceAmountText(args.debt) + toman, info);
+            add(QStringLiteral("پرداخت نسیه / مانده:"), moneytext::signedAmount(args.debt) + toman,
+                info);
         }
         if (!args.userName.isEmpty()) {
             rows.append(rulePiece(0.5, kBandGrey, inner));
@@ -618,12 +611,12 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
             add(QStringLiteral("شماره خریدار:"), args.userPhone, info);
         }
         rows.append(rulePiece(0.8, kBorderGrey, inner));
-        add(QStringLiteral("جمع کل فاکتور:"), invoiceAmountText(args.finalPrice) + toman,
+        add(QStringLiteral("جمع کل فاکتور:"), moneytext::signedAmount(args.finalPrice) + toman,
             fontOf(size.grandTotal, true));
         if (args.remindPrice > 0 && args.remindPrice != args.finalPrice) {
             rows.append(gapPiece(2.0));
-            add(QStringLiteral("مبلغ قابل پرداخت:"), invoiceAmountText(args.remindPrice) + toman,
-                fontOf(size.payable, true));
+            add(QStringLiteral("مبلغ قابل پرداخت:"),
+                moneytext::signedAmount(args.remindPrice) + toman, fontOf(size.payable, true));
         }
         if (!args.defaultText.isEmpty()) {
             rows.append(gapPiece(4.0));
@@ -713,12 +706,12 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
 InvoicePdfArgs invoicePdfArgsFor(const InvoicePrintRequest& request, const PrintStore& store,
                                  const QString& paperSize) {
     InvoicePdfArgs args;
-    args.clubOff = double(request.clubOff);
+    args.clubOff = request.clubOff;
     args.defaultText = request.defaultText;
     args.deptPricing = request.credit;
     args.factorId = request.factorId;
-    args.debt = double(request.debt);
-    args.invoiceOff = double(request.invoiceOff);
+    args.debt = request.debt;
+    args.invoiceOff = request.invoiceOff;
     args.finalPrice = request.total;
     args.remindPrice = request.remindPrice;
     args.paperSize = paperSize;

@@ -54,15 +54,16 @@ struct InvoiceRow {
 };
 
 // Everything the printed invoice shows; the callers fill every value.
+// Amounts are whole toman.
 struct InvoicePdfArgs {
-    double clubOff = 0.0;
+    qint64 clubOff = 0;
     QString defaultText;
     bool deptPricing = false;
     QString factorId;
-    double debt = 0.0;
-    double invoiceOff = 0.0;
-    double finalPrice = 0.0;
-    double remindPrice = 0.0;
+    qint64 debt = 0;
+    qint64 invoiceOff = 0;
+    qint64 finalPrice = 0;
+    qint64 remindPrice = 0;
     QString paperSize;
     QList<InvoiceLine> orders;
     std::optional<QString> address;

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/ordered_json.h"
 
 namespace {
@@ -162,9 +163,10 @@ QString HeldInvoiceData::toJson() const {
         {QStringLiteral("clubOff"), value(clubOff)},
         {QStringLiteral("deptPricing"), value(deptPricing)},
         {QStringLiteral("invoiceDebt"), value(invoiceDebt)},
-        {QStringLiteral("allOrdersFinalPrice"), value(allOrdersFinalPrice)},
+        // Amounts are written as reals, the form the file has always held.
+        {QStringLiteral("allOrdersFinalPrice"), value(double(allOrdersFinalPrice))},
         {QStringLiteral("allOrdersCount"), value(allOrdersCount)},
-        {QStringLiteral("remindPrice"), value(remindPrice)},
+        {QStringLiteral("remindPrice"), value(double(remindPrice))},
         {QStringLiteral("note"), value(note)},
     };
     if (!payId.isEmpty()) {
@@ -207,9 +209,11 @@ std::optional<HeldInvoiceData> HeldInvoiceData::fromJson(const QJsonObject& json
     const QJsonValue dept = json.value(QStringLiteral("deptPricing"));
     record.deptPricing =
         (dept.isBool() && dept.toBool()) || (dept.isDouble() && dept.toDouble() == 1);
-    record.allOrdersFinalPrice = lenientReal(json.value(QStringLiteral("allOrdersFinalPrice")));
+    // Read as reals, as any file held them, and made whole once by the money rule.
+    record.allOrdersFinalPrice =
+        money::whole(lenientReal(json.value(QStringLiteral("allOrdersFinalPrice"))));
     record.allOrdersCount = lenientReal(json.value(QStringLiteral("allOrdersCount")));
-    record.remindPrice = lenientReal(json.value(QStringLiteral("remindPrice")));
+    record.remindPrice = money::whole(lenientReal(json.value(QStringLiteral("remindPrice"))));
     if (json.contains(QStringLiteral("items"))) {
         const QJsonValue items = json.value(QStringLiteral("items"));
         if (!items.isArray()) {

@@ -25,9 +25,9 @@ public:
     qint64 clubOff = 0;
     bool deptPricing = false;
     qint64 invoiceDebt = 0;
-    double allOrdersFinalPrice = 0;
+    qint64 allOrdersFinalPrice = 0;  // whole toman
     double allOrdersCount = 0;
-    double remindPrice = 0;
+    qint64 remindPrice = 0;  // whole toman
     QString note;
     // A tab whose sale went out and whose fate is not known yet: the sale's pay id and the
     // sequence number it was sent with (empty and 0 otherwise). A second send reuses the pay id.

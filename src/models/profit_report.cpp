@@ -46,11 +46,15 @@ QList<Line> readLines(const QString& allOrders, bool* ok) {
 
 Sums sumLines(const QList<Line>& lines) {
     Sums sums;
+    money::Total purchase;
+    money::Total sale;
     for (const Line& line : lines) {
         sums.count += line.count;
-        sums.purchase += line.purchaseAmount;
-        sums.sale += line.saleAmount;
+        purchase.add(line.purchaseAmount);
+        sale.add(line.saleAmount);
     }
+    sums.purchase = purchase.value();
+    sums.sale = sale.value();
     return sums;
 }
 
@@ -60,8 +64,8 @@ Summary summarize(const QList<StoreMainInvoice>& invoices) {
     for (const StoreMainInvoice& invoice : invoices) {
         const Sums sums = sumLines(readLines(invoice.allOrders));
         summary.itemCount += sums.count;
-        summary.purchase += sums.purchase;
-        summary.sale += sums.sale;
+        summary.purchase = money::Total(summary.purchase).add(sums.purchase).value();
+        summary.sale = money::Total(summary.sale).add(sums.sale).value();
     }
     return summary;
 }

@@ -73,10 +73,19 @@ LineSums readLineSums(const QString& allOrders) {
         // Unreadable text and JSON that is no list alike: the stored final price stands.
         return sums;
     }
-    double itemsTotal = 0.0;
+    // Whole amounts summed as whole amounts; the sums are handed on as the reals their stored
+    // columns hold.
+    money::Total items;
+    money::Total cost;
+    money::Total discounts;
+    const auto summed = [&sums, &cost, &discounts] {
+        sums.productionCost = double(cost.value());
+        sums.productDiscounts = double(discounts.value());
+        return sums;
+    };
     for (const QJsonValue& entry : document.array()) {
         if (!entry.isObject()) {
-            return sums;
+            return summed();
         }
         const QJsonObject line = entry.toObject();
         const double count = lineNumber(line.value(QLatin1String("count")));
@@ -86,12 +95,12 @@ LineSums readLineSums(const QString& allOrders) {
         const money::Toman price = money::whole(unitPrice);
         const money::Toman gross = money::lineGross(price, count);
         const money::Toman net = money::lineAmount(price, count, discount);
-        itemsTotal += double(net);
-        sums.productionCost += double(money::lineGross(money::whole(unitCost), count));
-        sums.productDiscounts += double(gross - net);
+        items.add(net);
+        cost.add(money::lineGross(money::whole(unitCost), count));
+        discounts.add(gross - net);
     }
-    sums.itemsTotal = itemsTotal;
-    return sums;
+    sums.itemsTotal = double(items.value());
+    return summed();
 }
 
 InvoiceFigures invoiceFigures(const LineSums& sums, double finalPrice, qint64 off, qint64 clubOff) {

@@ -11,6 +11,7 @@
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "db/settings_store.h"
 #include "db/table_order_store.h"
 
@@ -86,8 +87,9 @@ InvoicePrintRequest InvoicePrintRequest::fromBroadcast(const QVariantMap& broadc
     request.debt = wholeOr0(first("invoiceDebt", "debt"));
     request.credit = source.value(QStringLiteral("deptPricing")).toBool() ||
                      source.value(QStringLiteral("hasDebt")).toBool();
-    request.total = realOr0(first("allOrdersFinalPrice", "finalPrice"));
-    request.remindPrice = realOr0(source.value(QStringLiteral("remindPrice")));
+    // The amounts arrive as reals; each is made whole once, by the money rule.
+    request.total = money::whole(realOr0(first("allOrdersFinalPrice", "finalPrice")));
+    request.remindPrice = money::whole(realOr0(source.value(QStringLiteral("remindPrice"))));
     request.defaultText = text("defaultText");
     const QVariant factorId = first("factorId", "invoiceId");
     request.factorId = isAbsent(factorId) ? QString() : factorId.toString();

@@ -25,8 +25,8 @@ struct InvoicePrintRequest {
     qint64 clubOff = 0;
     qint64 debt = 0;
     bool credit = false;
-    double total = 0.0;
-    double remindPrice = 0.0;
+    qint64 total = 0;  // whole toman, as every amount of the printed invoice
+    qint64 remindPrice = 0;
     QString defaultText;
     QString factorId;
     qint64 turn = 0;

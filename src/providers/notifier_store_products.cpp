@@ -76,7 +76,8 @@ QStringList NotifierStoreProducts::productEvents() {
             busevent::approvedDeleteStoreProduct,
             busevent::approvedDeleteMultipleStoreProducts,
             busevent::approvedBulkIncreasePrice,
-            busevent::approvedUpdateProductSerial};
+            busevent::approvedUpdateProductSerial,
+            busevent::approvedEditInitProductCount};
 }
 
 void NotifierStoreProducts::_subscribe(SafeBackgroundService& bus) {
@@ -112,6 +113,10 @@ void NotifierStoreProducts::_subscribe(SafeBackgroundService& bus) {
             qWarning() << "NotifierStoreProducts listener error:" << error.what();
         }
     }
+    // A production from a formula raises the made product's stock; the held copy follows it.
+    _subscriptions.push_back(bus.on(
+        busevent::approvedEditInitProductCount,
+        [this](const QVariantMap& data) { _followStore(idsNamedIn(data)); }, this));
 }
 
 QSet<qint64> NotifierStoreProducts::idsNamedIn(const QVariantMap& data) {

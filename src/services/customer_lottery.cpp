@@ -2,6 +2,7 @@
 
 #include "db/worker_row_reads.h"
 #include "platform/random_source.h"
+#include "util/money.h"
 
 #include <QDate>
 #include <QHash>
@@ -82,7 +83,7 @@ ReadResult<QList<LotteryInvoice>> readLotteryInvoices(QSqlDatabase connection) {
     QList<LotteryInvoice> invoices;
     const QString error = workerrows::eachInvoiceWithPhone(
         connection, [&](const QVariant& phone, const QVariant& date, qint64 paid) {
-            invoices.append({phone.toString(), date.toString(), double(paid)});
+            invoices.append({phone.toString(), date.toString(), paid});
         });
     if (!error.isEmpty()) {
         return ReadResult<QList<LotteryInvoice>>::failure(error);
@@ -133,11 +134,11 @@ LotteryOutcome runLottery(const LotteryInput& input, RandomSource& random) {
             auto found = indexOf.constFind(invoice.phone);
             if (found == indexOf.constEnd()) {
                 found = indexOf.insert(invoice.phone, candidates.size());
-                candidates.append({invoice.phone, 0.0, 0});
+                candidates.append({invoice.phone, 0, 0});
             }
             LotteryWinner& candidate = candidates[*found];
             candidate.points += 1;
-            candidate.total += invoice.amount;
+            candidate.total = money::Total(candidate.total).add(invoice.amount).value();
         }
         outcome.value = drawWinners(candidates, input.winnerCount, random);
     } catch (const DateError& error) {

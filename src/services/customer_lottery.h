@@ -15,22 +15,22 @@ namespace customerclub {
 // One sale as the draw reads it.
 struct LotteryInvoice {
     QString phone;
-    QString date;  // Gregorian "year-month-day"
-    double amount = 0.0;
+    QString date;       // Gregorian "year-month-day"
+    qint64 amount = 0;  // what was paid, whole toman
 };
 
 struct LotteryInput {
     QList<LotteryInvoice> invoices;
-    QString startDate;  // empty: no lower bound
-    QString endDate;    // empty: no upper bound
-    double minAmount = 0.0;
+    QString startDate;     // empty: no lower bound
+    QString endDate;       // empty: no upper bound
+    qint64 minAmount = 0;  // whole toman
     int winnerCount = 0;
 };
 
 struct LotteryWinner {
     QString phone;
-    double total = 0.0;  // the qualifying invoices' amounts
-    qint64 points = 0;   // the qualifying invoices
+    qint64 total = 0;   // the qualifying invoices' amounts, whole toman
+    qint64 points = 0;  // the qualifying invoices
 };
 
 // The draw's end: the winners in rank order, or why it failed. `noInvoices` marks a store with

@@ -183,11 +183,6 @@ Totals totals(const QList<ProductCheckModel>& lines) {
     return t;
 }
 
-QString signedGrouped(qint64 value) {
-    const QString digits = moneytext::groupDigits(value < 0 ? -value : value);
-    return value < 0 ? QStringLiteral("-") + digits : digits;
-}
-
 ProductCheckModel lineFromProduct(const StoreProducts& product, double count) {
     ProductCheckModel line;
     line.productId = product.id;
@@ -570,7 +565,7 @@ QString countLabel(double count) {
 }
 
 QString money(qint64 amount) {
-    return signedGrouped(amount) + QStringLiteral(" تومان");
+    return moneytext::signedAmount(amount) + QStringLiteral(" تومان");
 }
 
 QString statusText(qint64 isPassed) {

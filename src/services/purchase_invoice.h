@@ -61,8 +61,6 @@ struct Totals {
     double quantity = 0.0;
 };
 Totals totals(const QList<ProductCheckModel>& lines);
-// Grouped digits with the minus sign before them: -1234 -> "-1,234".
-QString signedGrouped(qint64 value);
 
 // A new entry line for a product, at the given count.
 ProductCheckModel lineFromProduct(const StoreProducts& product, double count);

@@ -130,6 +130,9 @@ QString updateProviderNameMessage(qint64 providerId, const QString& newName);
 QString deleteInitCheckMessage(qint64 checkId);
 // A name that is empty once blanks are trimmed is refused.
 bool isBlankName(const QString& name);
+// The longest supplier name the forms take: a longer paste is cut there, so a stray paste never
+// becomes a name that fills the list.
+inline constexpr int kNameMaxLength = 100;
 // "approveAddStoreProvider" of the supplier this form sent: the same name.
 bool isOwnNewProvider(const QVariantMap& data, const QString& sentName);
 // "finalUpdateProviderName" for this supplier.

@@ -3,6 +3,7 @@
 #include "util/bidi_text.h"
 #include "util/money.h"
 
+#include <climits>
 #include <cmath>
 
 namespace moneytext {
@@ -22,6 +23,21 @@ QString groupDigits(qint64 value) {
 QString signedAmount(qint64 value) {
     const QString grouped = groupDigits(value);
     return value < 0 ? biditext::leftToRight(grouped) : grouped;
+}
+
+QString signedChange(qint64 value) {
+    if (value == 0) {
+        return QStringLiteral("0");
+    }
+    // The magnitude of the most negative amount is beyond 64 bits; it is shown at the bound.
+    const qint64 magnitude = value < 0 ? (value == LLONG_MIN ? LLONG_MAX : -value) : value;
+    return biditext::leftToRight((value < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) +
+                                 groupDigits(magnitude));
+}
+
+QString deduction(qint64 amount) {
+    const qint64 magnitude = amount < 0 ? (amount == LLONG_MIN ? LLONG_MAX : -amount) : amount;
+    return biditext::leftToRight(QStringLiteral("- ") + groupDigits(magnitude));
 }
 
 QString toman(double amount) {

@@ -10,6 +10,11 @@ QString groupDigits(qint64 value);
 // A signed amount for right-to-left text: grouped, and a negative one kept left to right so its
 // minus stays before the digits ("-3", "-1,485,000") whatever text stands around it.
 QString signedAmount(qint64 value);
+// An amount with its sign written out and a space before the digits ("+ 12,000", "- 12,000";
+// zero bare), kept left to right as above: a ledger's money in and out.
+QString signedChange(qint64 value);
+// An amount taken off a total, written as a deduction: "- 12,000", laid out as above.
+QString deduction(qint64 amount);
 // The whole part of an amount (the fraction dropped), signed as above, then " تومان":
 // "12,500 تومان".
 QString toman(double amount);

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "support/printed_pdf.h"
 #include "support/test_env.h"
+#include "util/money.h"
 
 namespace {
 
@@ -369,15 +370,15 @@ private slots:
             if (key == "userPhone")
                 args.userPhone = v.toString();
             if (key == "invoiceOff")
-                args.invoiceOff = v.toDouble();
+                args.invoiceOff = money::whole(v.toDouble());
             if (key == "clubOff")
-                args.clubOff = v.toDouble();
+                args.clubOff = money::whole(v.toDouble());
             if (key == "deptPricing")
                 args.deptPricing = v.toBool();
             if (key == "debt")
-                args.debt = v.toDouble();
+                args.debt = money::whole(v.toDouble());
             if (key == "remindPrice")
-                args.remindPrice = v.toDouble();
+                args.remindPrice = money::whole(v.toDouble());
             if (key == "defaultText")
                 args.defaultText = v.toString();
             if (key == "storeName")
@@ -405,6 +406,22 @@ private slots:
             QCOMPARE(line.size(), 1);
             QVERIFY2(line.first().contains(QRegularExpression("Identity-H\\s+yes")),
                      qPrintable(line.first()));
+        }
+    }
+
+    // A weighed line's quantity stays whole in the narrow roll's count column: "0.375", never
+    // "0." over "375"; with the discount column too, where the column is narrowest.
+    void weighedQuantityStaysOnOneLine() {
+        for (const bool discounted : {false, true}) {
+            InvoicePdfArgs args = sampleArgs();
+            args.orders = {QVariantMap{{"name", "پنیر"},
+                                       {"price", 48000},
+                                       {"count", 0.375},
+                                       {"off", discounted ? "10" : "0"}},
+                           QVariantMap{{"name", "زعفران"}, {"price", 90000}, {"count", 12.125}}};
+            const PdfFacts facts = render(args);
+            QVERIFY2(facts.text.contains(QStringLiteral("0.375")), qPrintable(facts.text));
+            QVERIFY2(facts.text.contains(QStringLiteral("12.125")), qPrintable(facts.text));
         }
     }
 

@@ -202,7 +202,7 @@ private slots:
     void printRequestReading_data() {
         QTest::addColumn<QVariantMap>("broadcast");
         QTest::addColumn<int>("lines");
-        QTest::addColumn<double>("total");
+        QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("factorId");
         QTest::addColumn<qint64>("turn");
         QTest::addColumn<qint64>("debt");
@@ -212,16 +212,16 @@ private slots:
                                                 {"finalPrice", "45000"},
                                                 {"invoiceId", 77}}},
                            {"turn", 5}}
-            << 2 << 45000.0 << "77" << qint64(5) << qint64(0) << false;
+            << 2 << qint64(45000) << "77" << qint64(5) << qint64(0) << false;
         QTest::newRow("neither list: no lines")
             << QVariantMap{{"factorId", "A1"}, {"allOrdersFinalPrice", 10.5}, {"turn", "x"}} << 0
-            << 10.5 << "A1" << qint64(0) << qint64(0) << false;
+            << qint64(11) << "A1" << qint64(0) << qint64(0) << false;
         QTest::newRow("list lines, debt fallback, credit")
             << QVariantMap{{"inSaleStoreProducts", QVariantList{QVariantMap{{"name", "c"}}}},
                            {"debt", "2000"},
                            {"hasDebt", true},
                            {"invoiceOff", "abc"}}
-            << 1 << 0.0 << "" << qint64(0) << qint64(2000) << true;
+            << 1 << qint64(0) << "" << qint64(0) << qint64(2000) << true;
     }
     void printRequestReading() {
         QFETCH(QVariantMap, broadcast);
@@ -334,10 +334,10 @@ private slots:
         QCOMPARE(InvoicePdfHelper::readLine(args.orders[0]).unitPrice, QString("100"));
         QCOMPARE(InvoicePdfHelper::readLine(args.orders[1]).name, QString());
         QCOMPARE(args.factorId, QString("9"));
-        QCOMPARE(args.clubOff, 500.0);
-        QCOMPARE(args.debt, 300.0);
+        QCOMPARE(args.clubOff, qint64(500));
+        QCOMPARE(args.debt, qint64(300));
         QVERIFY(args.deptPricing);
-        QCOMPARE(args.remindPrice, 1200.5);
+        QCOMPARE(args.remindPrice, qint64(1201));  // made whole once, halves away from zero
         QCOMPARE(args.turn.toLongLong(), 4);
         QCOMPARE(args.userName, QStringLiteral("سارا"));
         QCOMPARE(args.logoUrl, QString("media/logo.png"));

@@ -155,7 +155,7 @@ private slots:
             << "false";
         QTest::newRow("remind text")
             << QByteArray("{\"remindPrice\":\"2500.5\"}") << true << "remindPrice"
-            << "2500.5";
+            << "2501";  // made whole once, halves away from zero
         QTest::newRow("createdAt number") << QByteArray("{\"createdAt\":5}") << false << ""
                                           << "";
         QTest::newRow("items not list") << QByteArray("{\"items\":{}}") << false << ""

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <climits>
+
 // Signed amounts kept left to right, dates, and digits typed in any form.
 class RightToLeftTextTest : public QObject {
     Q_OBJECT
@@ -34,6 +36,13 @@ void RightToLeftTextTest::signedAmounts_data() {
         << lri + QStringLiteral("-1,485,000") + pdi + QStringLiteral(" تومان");
     QTest::newRow("toman positive") << moneytext::toman(12500) << QStringLiteral("12,500 تومان");
     QTest::newRow("rial grouped") << moneytext::rial(1200) << QStringLiteral("1,200 ریال");
+    QTest::newRow("money in") << moneytext::signedChange(12000) << lri + "+ 12,000" + pdi;
+    QTest::newRow("money out") << moneytext::signedChange(-12000) << lri + "- 12,000" + pdi;
+    QTest::newRow("no change") << moneytext::signedChange(0) << QStringLiteral("0");
+    QTest::newRow("change at the bound")
+        << moneytext::signedChange(LLONG_MIN) << lri + "- 9,223,372,036,854,775,807" + pdi;
+    QTest::newRow("deduction") << moneytext::deduction(850) << lri + "- 850" + pdi;
+    QTest::newRow("deduction given signed") << moneytext::deduction(-850) << lri + "- 850" + pdi;
     QTest::newRow("rial large") << moneytext::rial(1234567) << QStringLiteral("1,234,567 ریال");
 }
 

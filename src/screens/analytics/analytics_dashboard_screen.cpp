@@ -6,7 +6,8 @@
 #include "screens/analytics/management_openers.h"
 #include "theme/amount_colour.h"
 #include "theme/app_theme.h"
-#include "util/bidi_text.h"
+#include "util/money.h"
+#include "util/money_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
 
@@ -366,7 +367,8 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
         row->addWidget(label(name, highlight ? 15 : 13, highlight, breakdown), 1);
         // A deduction's minus stays at the digits' left in the right-to-left line.
         const QString figure =
-            minus ? biditext::leftToRight(QStringLiteral("- ") + amount(value)) : amount(value);
+            minus ? moneytext::deduction(money::whole(value, money::Rounding::TowardZero))
+                  : amount(value);
         row->addWidget(
             label(figure + QStringLiteral(" تومان"), highlight ? 16 : 13, true, breakdown));
         bl->addLayout(row);

@@ -24,6 +24,7 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/bidi_text.h"
@@ -423,14 +424,14 @@ void DebtInvoice::loadMoreInvoices() {
     if (rows.size() < kPageSize) {
         _hasMore = false;
     }
-    qint64 pageOwed = 0;
+    money::Total loaded(_loadedOwedTotal);
     for (const QVariantMap& row : rows) {
         OpenInvoice open = openInvoiceOf(row, _shownPhone);
-        pageOwed += open.owed.value_or(0);
+        loaded.add(open.owed.value_or(0));
         _invoices.append(std::move(open));
         _cards->insertWidget(_cards->count() - 1, _card(int(_invoices.size()) - 1));
     }
-    _loadedOwedTotal += pageOwed;
+    _loadedOwedTotal = loaded.value();
     _pageLoading = false;
     ++_pagesLoaded;
     _refresh();
@@ -487,14 +488,14 @@ void DebtInvoice::clearSelection() {
 }
 
 void DebtInvoice::_recomputeMarked() {
-    qint64 sum = 0;
+    money::Total sum;
     for (const OpenInvoice& open : std::as_const(_invoices)) {
         // A sale whose lines cannot be read owes an unknown amount: left out of the sum.
         if (open.invoice.selected && open.owed) {
-            sum += *open.owed;
+            sum.add(*open.owed);
         }
     }
-    _markedTotal = sum;
+    _markedTotal = sum.value();
     const QList<QCheckBox*> boxes =
         _invoiceScroll->widget()->findChildren<QCheckBox*>(QStringLiteral("debtCardCheck"));
     for (QCheckBox* box : boxes) {
@@ -692,14 +693,15 @@ void DebtInvoice::openPayment() {
             showError(this, read.error, 3);
             return;
         }
-        qint64 total = 0;
+        money::Total total;
         for (const QVariantMap& row : read.value) {
-            total += std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0));
+            total.add(std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0)));
         }
-        _paymentTotal = total;
+        _paymentTotal = total.value();
         _refresh();
-        auto* sheet = new DebtPaymentSheet(
-            total, [self = QPointer<DebtInvoice>(this)] { return self && self->_paySending; });
+        auto* sheet = new DebtPaymentSheet(total.value(), [self = QPointer<DebtInvoice>(this)] {
+            return self && self->_paySending;
+        });
         BottomSheetOptions options;
         options.height = window()->height() * 0.6;
         QPointer<DebtInvoice> self(this);

@@ -147,11 +147,7 @@ QString storedDateAsJalali(const QString& text) {
 }
 
 QString grouped(qint64 amount) {
-    QString digits = QString::number(amount < 0 ? -amount : amount);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
-        digits.insert(at, QLatin1Char(','));
-    }
-    return amount < 0 ? QLatin1Char('-') + digits : digits;
+    return moneytext::groupDigits(amount);
 }
 
 QString rialText(qint64 amount) {

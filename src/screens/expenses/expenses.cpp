@@ -15,6 +15,7 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "db/customer_store.h"
 #include "db/expense_store.h"
@@ -226,7 +227,7 @@ void Expenses::_takePage(int generation, bool fresh, bool ok, const QList<Expens
         Expense listed = read;
         listed.deleting = false;
         _expenses.append(listed);
-        _finalPrice += amountOf(read);
+        _finalPrice = money::Total(_finalPrice).add(amountOf(read)).value();
     }
     std::stable_sort(_expenses.begin(), _expenses.end(), [](const Expense& a, const Expense& b) {
         return storedDay(a).value_or(QDate()) > storedDay(b).value_or(QDate());
@@ -254,7 +255,7 @@ void Expenses::_onDeleted(const QVariantMap& event) {
     if (id) {
         for (qsizetype i = 0; i < _expenses.size(); ++i) {
             if (_expenses.at(i).id == *id) {
-                _finalPrice -= amountOf(_expenses.at(i));
+                _finalPrice = money::Total(_finalPrice).subtract(amountOf(_expenses.at(i))).value();
                 _expenses.removeAt(i);
                 if (_offset > 0) {
                     --_offset;  // the next page starts one row earlier now
@@ -405,13 +406,13 @@ QList<Expenses::LedgerRow> Expenses::ledgerWithBalance(const QList<QVariantMap>&
                                 jsonnum::intOr(b.value(QStringLiteral("id")), 0);
                      });
     QList<LedgerRow> out;
-    qint64 running = 0;
+    money::Total running;
     for (const QVariantMap& row : ordered) {
-        running += jsonnum::intOr(row.value(QStringLiteral("amount")), 0);
-        out.prepend({row, running});
+        running.add(jsonnum::intOr(row.value(QStringLiteral("amount")), 0));
+        out.prepend({row, running.value()});
     }
     if (finalBalance) {
-        *finalBalance = running;
+        *finalBalance = running.value();
     }
     return out;
 }
@@ -471,9 +472,8 @@ void Expenses::_renderLedger() {
         }
         line->addLayout(texts, 1);
         auto* figures = new QVBoxLayout;
-        auto* amountLabel = boldLabel((amount > 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) +
-                                          moneytext::toman(double(std::llabs(amount))),
-                                      14, row);
+        auto* amountLabel =
+            boldLabel(moneytext::signedChange(amount) + QStringLiteral(" تومان"), 14, row);
         auto* balanceText = new QLabel(
             QStringLiteral("مانده: ") + moneytext::groupDigits(std::llabs(r.balance)), row);
         AppTheme::whenApplied(

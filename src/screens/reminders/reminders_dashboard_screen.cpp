@@ -8,6 +8,7 @@
 #include "screens/components/dashboard_parts.h"
 #include "screens/store_provider/check_detail.h"
 #include "theme/app_theme.h"
+#include "util/money_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,7 +80,8 @@ RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(pa
     QBoxLayout* head = dashboard::header(
         this, QStringLiteral("alarm"),
         QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"),
-        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه "
+        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات "
+                       "نسیه "
                        "و "
                        "ارسال "
                        "پیامک "
@@ -638,8 +640,9 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
                      amountText(_summary.totalDebt) + QStringLiteral(" تومان"), colours().dueGreen,
                      false},
           {QStringLiteral("(-) کل چک‌های در جریان تسویه (پرداختی):"),
-           (_summary.pendingAmount > 0 ? QStringLiteral("-") : QString()) +
-               amountText(_summary.pendingAmount) + QStringLiteral(" تومان"),
+           (_summary.pendingAmount > 0 ? moneytext::deduction(_summary.pendingAmount)
+                                       : amountText(_summary.pendingAmount)) +
+               QStringLiteral(" تومان"),
            colours().dueRed, false},
           {QStringLiteral("(=) تراز خالص نقدینگی پیش‌بینی‌شده:"),
            amountText(std::llabs(balance)) + QStringLiteral(" تومان"),
@@ -656,7 +659,8 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     auto* tl = new QVBoxLayout(tips);
     tl->addWidget(label(QStringLiteral("راهنمای مدیریت سررسیدها و وصول مطالبات"), 14, true, tips));
     for (const QString& tip :
-         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را "
+         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود "
+                         "را "
                          "قبل "
                          "از "
                          "ساعت "

@@ -4,6 +4,7 @@
 #include "components/report_pdf_layout.h"
 #include "models/profit_report.h"
 #include "theme/app_fonts.h"
+#include "util/money.h"
 #include "util/work_progress.h"
 
 namespace taxreportpdf {
@@ -68,8 +69,8 @@ bool fill(const Input& input, const QString& from, const QString& to, ReportPdfL
         layout.addDivider();
         layout.addSpace(20);
         grand.count += sums.count;
-        grand.purchase += sums.purchase;
-        grand.sale += sums.sale;
+        grand.purchase = money::Total(grand.purchase).add(sums.purchase).value();
+        grand.sale = money::Total(grand.sale).add(sums.sale).value();
     }
     layout.addText(QStringLiteral("مجموع کل فاکتورها"), fontOf(16, true), Qt::AlignHCenter);
     layout.addSpace(10);

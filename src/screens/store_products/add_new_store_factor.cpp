@@ -525,9 +525,9 @@ void AddNewStoreFactor::_refreshLine(int index) {
 void AddNewStoreFactor::_updateFactor() {
     _totals = purchase::totals(_lines);
     _summaryValues[0]->setText(purchase::quantityText(_totals.quantity));
-    _summaryValues[1]->setText(purchase::signedGrouped(_totals.cost) + QStringLiteral(" تومان"));
-    _summaryValues[2]->setText(purchase::signedGrouped(_totals.sale) + QStringLiteral(" تومان"));
-    _summaryValues[3]->setText(purchase::signedGrouped(_totals.profit) + QStringLiteral(" تومان"));
+    _summaryValues[1]->setText(moneytext::signedAmount(_totals.cost) + QStringLiteral(" تومان"));
+    _summaryValues[2]->setText(moneytext::signedAmount(_totals.sale) + QStringLiteral(" تومان"));
+    _summaryValues[3]->setText(moneytext::signedAmount(_totals.profit) + QStringLiteral(" تومان"));
 }
 
 QLineEdit* AddNewStoreFactor::quantityBox(int line) const {

@@ -5,6 +5,7 @@
 #include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
+#include "util/money_text.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -73,13 +74,14 @@ void MinusProductCount::_refresh() {
     }
     _expenseLine->setVisible(_expense);
     _expenseLine->setText(
-        QStringLiteral("مبلغ ") + QString::number(_expenseAmount) +
+        QStringLiteral("مبلغ ") + moneytext::groupDigits(_expenseAmount) +
         QStringLiteral(
             " تومان در هزینه‌های جاری شما ثبت می‌شود."));
 }
 
 void MinusProductCount::toggleExpense() {
-    showError(
+    // What the switch now does is information, not a fault.
+    showInfo(
         this,
         _expense
             ? QStringLiteral(

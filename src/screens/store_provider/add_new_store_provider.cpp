@@ -27,6 +27,7 @@ AddNewStoreProvider::AddNewStoreProvider(PurchasePorts ports, QWidget* parent)
     column->addWidget(purchaseui::mutedLabel(QStringLiteral("نام تامین کننده"), this));
     _name = new QLineEdit(this);
     _name->setObjectName(QStringLiteral("providerName"));
+    _name->setMaxLength(suppliers::kNameMaxLength);
     // Absolute: a field flips a plain right alignment to the left in a right-to-left window.
     _name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     _name->setMinimumHeight(44);

@@ -24,6 +24,7 @@ EditStoreProvider::EditStoreProvider(const QString& currentName, qint64 provider
     column->addWidget(title, 0, Qt::AlignRight | Qt::AlignAbsolute);
     _name = new QLineEdit(currentName, this);
     _name->setObjectName(QStringLiteral("providerName"));
+    _name->setMaxLength(suppliers::kNameMaxLength);
     _name->setPlaceholderText(QStringLiteral("نام تامین کننده"));
     // Absolute: a field flips a plain right alignment to the left in a right-to-left window.
     _name->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);

@@ -13,6 +13,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 #include "util/digits.h"
@@ -232,7 +233,7 @@ void CustomerClub::startLottery() {
     bool minOk = false;
     const double minimum = cleanNumber(_minAmount->text()).toDouble(&minOk);
     customerclub::LotteryInput input;
-    input.minAmount = minOk ? minimum : 0.0;
+    input.minAmount = minOk ? money::whole(minimum) : 0;
     input.winnerCount = int(std::min<qint64>(count, std::numeric_limits<int>::max()));
     input.startDate = _startDate.isEmpty() ? fallbackStart : _startDate;
     input.endDate = _endDate;
@@ -305,7 +306,8 @@ void CustomerClub::_showWinners() {
         points->setObjectName(QStringLiteral("customerMuted"));
         texts->addWidget(points);
         auto* total = new QLabel(
-            QStringLiteral("مجموع خرید فاکتورها: ") + moneytext::toman(winner.drawn.total), card);
+            QStringLiteral("مجموع خرید فاکتورها: ") + moneytext::toman(double(winner.drawn.total)),
+            card);
         total->setObjectName(QStringLiteral("customerMuted"));
         texts->addWidget(total);
         top->addLayout(texts, 1);

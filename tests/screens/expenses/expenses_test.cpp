@@ -11,7 +11,11 @@
 #include "screens/expenses/expenses.h"
 #include "services/expense_messages.h"
 #include "support/test_env.h"
+#include "db/customer_store.h"
 #include "db/expense_store.h"
+#include "support/drawn_sign.h"
+
+#include <QLabel>
 
 // The expense book's pages within a range, its total and deletions; the add-expense sheet's
 // checks, message and matching of its own broadcast; the ledger's running balance.
@@ -34,6 +38,7 @@ private slots:
     void sheetRefusals();
     void sheetClosesOnlyOnItsOwnExpense();
     void ledgerBalance();
+    void ledgerSignsStayBeforeTheDigits();
 };
 
 namespace {
@@ -210,6 +215,48 @@ void ExpensesTest::ledgerBalance() {
     QCOMPARE(rows.at(0).row.value("id").toInt(), 2);
     QCOMPARE(rows.at(0).balance, 300000);
     QCOMPARE(rows.at(1).balance, 500000);
+
+    // Amounts as a broadcast may carry them: the balance stops at the bound, never wraps to a
+    // credit.
+    const qint64 huge = std::numeric_limits<qint64>::max() - 5;
+    const auto beyond =
+        Expenses::ledgerWithBalance({{{"id", 1}, {"date", "2024-07-01"}, {"amount", huge}},
+                                     {{"id", 2}, {"date", "2024-07-02"}, {"amount", 10}}},
+                                    &balance);
+    QCOMPARE(balance, std::numeric_limits<qint64>::max());
+    QCOMPARE(beyond.at(0).balance, std::numeric_limits<qint64>::max());
+}
+
+// A customer's money in and out in the ledger tab: in a right-to-left line a sign written before
+// the digits by hand was drawn at their right ("12,000 -", read as a sign after the number).
+void ExpensesTest::ledgerSignsStayBeforeTheDigits() {
+    const QString phone = QStringLiteral("09121234567");
+    for (const QVariantMap& row : {QVariantMap{{"id", 1},
+                                               {"phone", phone},
+                                               {"date", "2024-07-01"},
+                                               {"amount", 30000},
+                                               {"transactionType", "buy"},
+                                               {"description", ""}},
+                                   QVariantMap{{"id", 2},
+                                               {"phone", phone},
+                                               {"date", "2024-07-02"},
+                                               {"amount", -12000},
+                                               {"transactionType", "pay"},
+                                               {"description", ""}}}) {
+        QVERIFY(CustomerStore(DB::instance()).insertOrUpdateTransaction(row));
+    }
+    Expenses book(&_window);
+    book.showLedger(phone);
+    QStringList signed_;
+    for (const QLabel* label : book.findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (text.endsWith(QStringLiteral(" تومان")) &&
+            (text.contains(QStringLiteral("12,000")) || text.contains(QStringLiteral("30,000")))) {
+            signed_ << text;
+            QVERIFY2(drawnsign::signLeftOfDigits(text, label->font()), qPrintable(text));
+        }
+    }
+    QCOMPARE(signed_.size(), 2);
 }
 
 QTEST_MAIN(ExpensesTest)

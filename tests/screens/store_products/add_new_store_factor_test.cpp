@@ -4,12 +4,14 @@
 #include "screens/store_products/add_new_store_factor.h"
 #include "services/purchase_invoice.h"
 #include "support/bus_event_count.h"
+#include "support/drawn_sign.h"
 #include "support/purchase_recorder.h"
 #include "support/recording_camera_scanner.h"
 #include "support/test_env.h"
 #include "db/product_store.h"
 #include "db/purchase_store.h"
 #include "db/settings_store.h"
+#include "util/money_text.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -142,7 +144,6 @@ private slots:
         QCOMPARE(t.cost, qint64(1200 + 1000));
         QCOMPARE(t.profit, qint64(-534));
         QCOMPARE(t.quantity, 2.0);
-        QCOMPARE(purchase::signedGrouped(-1234567), QStringLiteral("-1,234,567"));
         QCOMPARE(purchase::quantityText(2.0), QStringLiteral("2"));
         QCOMPARE(purchase::quantityText(1.5), QStringLiteral("1.50"));
     }
@@ -355,7 +356,11 @@ private slots:
         QCOMPARE(screen.lines().first().salePrice, qint64(1000));
         QCOMPARE(screen.lines().first().productionPrice, qint64(1234));
         QCOMPARE(screen.buyPriceBox(0)->text(), QStringLiteral("1,234"));
-        QCOMPARE(screen.summaryValue(3)->text(), QStringLiteral("-702 تومان"));
+        // A loss keeps its minus before the digits in the right-to-left summary.
+        QCOMPARE(screen.summaryValue(3)->text(),
+                 moneytext::signedAmount(-702) + QStringLiteral(" تومان"));
+        QVERIFY(drawnsign::signLeftOfDigits(screen.summaryValue(3)->text(),
+                                            screen.summaryValue(3)->font()));
         screen.pressMinus(0);
         QCOMPARE(screen.lines().first().count, 2.0);
         QCOMPARE(screen.quantityBox(0)->text(), QStringLiteral("2"));

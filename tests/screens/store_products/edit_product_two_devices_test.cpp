@@ -139,9 +139,10 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     decrease->submit();
     QTRY_COMPARE(sheet->countField()->text(), QStringLiteral("4.5"));
     QVERIFY(!closed);
-    // The one message shown: the expense box's notice.
+    // The one message shown: the expense box's notice, as information.
+    QVERIFY(messages.texts(QStringLiteral("error")).isEmpty());
     QCOMPARE(
-        messages.texts(QStringLiteral("error")),
+        messages.texts(QStringLiteral("info")),
         QStringList{QStringLiteral(
             "در این حالت تغییر موجودی در هزینه‌های جاری شما "
             "اعمال می‌گردد")});

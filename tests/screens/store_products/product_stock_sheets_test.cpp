@@ -76,6 +76,10 @@ ShownMessage error(const QString& text, int seconds) {
     return {QStringLiteral("error"), text, seconds};
 }
 
+ShownMessage info(const QString& text, int seconds) {
+    return {QStringLiteral("info"), text, seconds};
+}
+
 }  // namespace
 
 class ProductStockSheetsTest : public QObject {
@@ -208,15 +212,15 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     sheet->expenseBox()->click();
     QCOMPARE(
         h.last(),
-        error(QStringLiteral(
-                  "در این حالت تغییر موجودی در هزینه‌های جاری "
-                  "شما "
-                  "اعمال می‌گردد"),
-              3));
+        info(QStringLiteral(
+                 "در این حالت تغییر موجودی در هزینه‌های جاری "
+                 "شما "
+                 "اعمال می‌گردد"),
+             3));
     QVERIFY(sheet->expenseBox()->isChecked());
     QVERIFY(!sheet->expenseLine()->isHidden());
     QCOMPARE(sheet->expenseLine()->text(),
-             QStringLiteral("مبلغ 37500 تومان در هزینه‌های جاری "
+             QStringLiteral("مبلغ 37,500 تومان در هزینه‌های جاری "
                             "شما ثبت می‌شود."));
     QCOMPARE(sheet->remainingStock(), 0.0);  // all of the stock may go
     sheet->submit();
@@ -232,10 +236,10 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     other->toggleExpense();
     QCOMPARE(
         unticked.last(),
-        error(QStringLiteral(
-                  "این تغییر موجودی در هزینه‌های جاری شما ثبت "
-                  "نمی‌شود"),
-              3));
+        info(QStringLiteral(
+                 "این تغییر موجودی در هزینه‌های جاری شما ثبت "
+                 "نمی‌شود"),
+             3));
     typeText(other->amountField(), QStringLiteral("1"));
     QCOMPARE(other->expenseAmount(), 0);
     other->submit();

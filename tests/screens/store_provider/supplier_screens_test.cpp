@@ -8,6 +8,7 @@
 #include "screens/store_provider/store_provider_detail.h"
 #include "screens/store_provider/store_providers.h"
 #include "server/broadcast_answers.h"
+#include "services/supplier_records.h"
 #include "support/purchase_recorder.h"
 #include "support/test_env.h"
 #include "db/purchase_store.h"
@@ -210,6 +211,23 @@ private slots:
         QVERIFY2(left < image.width(), "the field draws nothing");
         QVERIFY2(left > image.width() / 2,
                  qPrintable(QStringLiteral("ink from %1 of %2 px").arg(left).arg(image.width())));
+    }
+
+    // A pasted 5,000-character name is cut at the forms' limit, in the field and in what is sent.
+    void longNamesAreCut() {
+        const QString pasted(5000, QChar(0x0628));
+        PurchaseRecorder rec;
+        AddNewStoreProvider added(rec.ports());
+        added.nameField()->insert(pasted);
+        QCOMPARE(added.nameField()->text().size(), suppliers::kNameMaxLength);
+        added.submit();
+        QCOMPARE(rec.sent.size(), 1);
+        QVERIFY(rec.sent.first().contains(QString(suppliers::kNameMaxLength, QChar(0x0628))));
+        QVERIFY(!rec.sent.first().contains(QString(suppliers::kNameMaxLength + 1, QChar(0x0628))));
+        EditStoreProvider renamed(QStringLiteral("Mill"), 7, rec.ports());
+        renamed.nameField()->selectAll();
+        renamed.nameField()->insert(pasted);
+        QCOMPARE(renamed.nameField()->text().size(), suppliers::kNameMaxLength);
     }
 
     void renameForm() {

@@ -28,7 +28,7 @@ using customertest::customer;
 namespace {
 
 LotteryInput inputOf(const QList<LotteryInvoice>& invoices, const QString& from = {},
-                     const QString& to = {}, double minimum = 0, int winners = 10) {
+                     const QString& to = {}, qint64 minimum = 0, int winners = 10) {
     LotteryInput input;
     input.invoices = invoices;
     input.startDate = from;
@@ -58,41 +58,42 @@ private slots:
         QTest::addColumn<QList<LotteryInvoice>>("invoices");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::addColumn<double>("minimum");
+        QTest::addColumn<qint64>("minimum");
         QTest::addColumn<QStringList>("winners");
         const QList<LotteryInvoice> edges = {{"0911", "2025-03-01", 100},
                                              {"0912", "2025-03-31", 100},
                                              {"0913", "2025-02-28", 100},
                                              {"0914", "2025-04-01", 100}};
-        QTest::newRow("both ends included") << edges << "2025-03-01"
-                                            << "2025-03-31" << 0.0 << QStringList{"0911", "0912"};
+        QTest::newRow("both ends included")
+            << edges << "2025-03-01"
+            << "2025-03-31" << qint64(0) << QStringList{"0911", "0912"};
         QTest::newRow("no range: every date")
             << edges << ""
-            << "" << 0.0 << QStringList{"0911", "0912", "0913", "0914"};
+            << "" << qint64(0) << QStringList{"0911", "0912", "0913", "0914"};
         QTest::newRow("start only, unpadded stored date")
             << QList<LotteryInvoice>{{"0911", "2025-3-5", 100}, {"0912", "2025-3-4", 100}}
             << "2025-03-05"
-            << "" << 0.0 << QStringList{"0911"};
+            << "" << qint64(0) << QStringList{"0911"};
         QTest::newRow("exact minimum counts, one toman less does not")
             << QList<LotteryInvoice>{{"0911", "2025-03-01", 500000}, {"0912", "2025-03-01", 499999}}
             << ""
-            << "" << 500000.0 << QStringList{"0911"};
+            << "" << qint64(500000) << QStringList{"0911"};
         const QList<LotteryInvoice> odd = {{"0911", "2025/03/01", 100},
                                            {"0912", "2025-03-01", 100}};
         QTest::newRow("1970 rule with a start") << odd << "2000-01-01"
-                                                << "" << 0.0 << QStringList{"0912"};
+                                                << "" << qint64(0) << QStringList{"0912"};
         QTest::newRow("1970 rule without a start")
             << odd << ""
-            << "2030-01-01" << 0.0 << QStringList{"0911", "0912"};
+            << "2030-01-01" << qint64(0) << QStringList{"0911", "0912"};
         QTest::newRow("no phone or no date never counts")
             << QList<LotteryInvoice>{{"", "2025-03-01", 100}, {"0912", "", 100}} << ""
-            << "" << 0.0 << QStringList{};
+            << "" << qint64(0) << QStringList{};
     }
     void filterRules() {
         QFETCH(QList<LotteryInvoice>, invoices);
         QFETCH(QString, from);
         QFETCH(QString, to);
-        QFETCH(double, minimum);
+        QFETCH(qint64, minimum);
         QFETCH(QStringList, winners);
         SeededRandomSource random(7);
         const auto outcome = customerclub::runLottery(inputOf(invoices, from, to, minimum), random);
@@ -104,7 +105,7 @@ private slots:
         QList<LotteryInvoice> invoices;
         for (int c = 0; c < 30; ++c) {
             for (int n = 0; n <= c % 4; ++n) {
-                invoices.append({QStringLiteral("09%1").arg(c), "2025-03-01", 1000.0 * (n + 1)});
+                invoices.append({QStringLiteral("09%1").arg(c), "2025-03-01", 1000 * (n + 1)});
             }
         }
         SeededRandomSource random(11);
@@ -116,7 +117,7 @@ private slots:
         for (const auto& winner : all.value) {
             const int c = winner.phone.mid(2).toInt();
             QCOMPARE(winner.points, c % 4 + 1);
-            QCOMPARE(winner.total, 1000.0 * (c % 4 + 1) * (c % 4 + 2) / 2);
+            QCOMPARE(winner.total, qint64(1000 * (c % 4 + 1) * (c % 4 + 2) / 2));
         }
         const auto three = customerclub::runLottery(inputOf(invoices, {}, {}, 0, 3), random);
         QCOMPARE(three.value.size(), 3);
@@ -146,7 +147,7 @@ private slots:
     void drawMatchesTheWalk() {
         QList<customerclub::LotteryWinner> candidates;
         for (int c = 0; c < 257; ++c) {
-            candidates.append({QString::number(c), 0.0, qint64(1 + (c * 7919) % 13)});
+            candidates.append({QString::number(c), 0, qint64(1 + (c * 7919) % 13)});
         }
         SeededRandomSource forDraw(99);
         SeededRandomSource forWalk(99);

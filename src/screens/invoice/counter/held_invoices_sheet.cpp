@@ -22,10 +22,6 @@
 
 namespace {
 
-qint64 wholeAmount(double amount) {
-    return std::isfinite(amount) ? qint64(std::trunc(amount)) : 0;
-}
-
 QString countNumber(double value) {
     return value == std::floor(value) ? QString::number(qint64(value)) : QString::number(value);
 }
@@ -229,8 +225,7 @@ QWidget* HeldInvoicesSheet::_buildInvoiceCard(const HeldInvoiceData& record) {
     middle->addLayout(who, 1);
     auto* amounts = new QVBoxLayout;
     amounts->addWidget(new QLabel(
-        moneytext::groupDigits(wholeAmount(record.allOrdersFinalPrice)) + QStringLiteral(" تومان"),
-        card));
+        moneytext::groupDigits(record.allOrdersFinalPrice) + QStringLiteral(" تومان"), card));
     amounts->addWidget(new QLabel(countText(record), card));
     middle->addLayout(amounts);
     column->addLayout(middle);
@@ -300,7 +295,7 @@ bool HeldInvoicesSheet::askDelete(QWidget* parent, const HeldInvoiceData& record
     question.title = QStringLiteral("حذف فاکتور معلق");
     question.text = QStringLiteral("آیا از حذف ") + (what.isEmpty() ? QString() : what + u' ') +
                     u'"' + record.title + QStringLiteral("\" به مبلغ ") +
-                    moneytext::groupDigits(wholeAmount(record.allOrdersFinalPrice)) +
+                    moneytext::groupDigits(record.allOrdersFinalPrice) +
                     QStringLiteral(" تومان اطمینان دارید؟");
     question.buttons = {{QStringLiteral("انصراف"), ChoiceQuestion::Role::cancel},
                         {QStringLiteral("حذف فاکتور"), ChoiceQuestion::Role::destructive}};

@@ -128,7 +128,7 @@ void InvoiceTabsBar::rebuild() {
     for (const HeldInvoiceData& held : HeldInvoicesService::instance().heldInvoices()) {
         structure += QStringLiteral("|held:") + held.id + QLatin1Char(':') + held.title +
                      QLatin1Char(':') + QString::number(held.items.size()) + QLatin1Char(':') +
-                     QString::number(held.allOrdersFinalPrice, 'g', 17);
+                     QString::number(held.allOrdersFinalPrice);
     }
     if (structure == _builtStructure && _tabChips.size() == tabs.size()) {
         for (int i = 0; i < tabs.size(); ++i) {
@@ -168,9 +168,7 @@ void InvoiceTabsBar::rebuild() {
             materialIcon(QStringLiteral("pause_circle"), IconStyle::Round, 16, c.warning),
             title + linesBadge(lines), _row);
         chip->setObjectName(QStringLiteral("heldChip"));
-        const qint64 amount = std::isfinite(held.allOrdersFinalPrice)
-                                  ? qint64(std::trunc(held.allOrdersFinalPrice))
-                                  : 0;
+        const qint64 amount = held.allOrdersFinalPrice;
         chip->setToolTip(QStringLiteral("فاکتور معلق: ") + title + QStringLiteral("\nمبلغ: ") +
                          moneytext::groupDigits(amount) + QStringLiteral(" تومان (") +
                          QString::number(lines) + QStringLiteral(" قلم)\nکلیک جهت بازیابی"));

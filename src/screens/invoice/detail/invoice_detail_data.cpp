@@ -112,7 +112,7 @@ DetailLines readLines(const QString& allOrders) {
         order.off = firstPrice(line, {"off"});
         result.orders.append(order);
         result.totalCount += count;
-        result.total += rowAmount(order);
+        result.total = money::Total(result.total).add(rowAmount(order)).value();
     }
     return result;
 }

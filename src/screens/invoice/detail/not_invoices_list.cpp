@@ -24,6 +24,7 @@
 #include "services/sync_service.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/money.h"
 #include "util/money_text.h"
 #include "db/sale_invoice_store.h"
 
@@ -180,11 +181,12 @@ QList<StoreMainInvoice> PreInvoices::shownInvoices() const {
 }
 
 qint64 PreInvoices::pendingTotal() const {
-    qint64 sum = 0;
+    // Each sale in the money form the cards show it in: its whole part.
+    money::Total sum;
     for (const StoreMainInvoice& invoice : _invoices) {
-        sum += qint64(std::trunc(invoice.finalPrice));
+        sum.add(money::whole(invoice.finalPrice, money::Rounding::TowardZero));
     }
-    return sum;
+    return sum.value();
 }
 
 void PreInvoices::setQuery(const QString& text) {

@@ -351,14 +351,14 @@ void StoreInvoiceDetail::_printInvoice(const std::optional<QString>& customCusto
 
     const userModel& user = constants::user();
     InvoicePdfArgs args;
-    args.clubOff = double(_input.clubOff);
+    args.clubOff = _input.clubOff;
     args.defaultText = _defaultText;
     args.deptPricing = _input.debtPricing;
     args.factorId = QString::number(number);
-    args.debt = double(_input.debt);
-    args.invoiceOff = double(_input.off);
-    args.finalPrice = double(_total);
-    args.remindPrice = double(_payable);
+    args.debt = _input.debt;
+    args.invoiceOff = _input.off;
+    args.finalPrice = _total;
+    args.remindPrice = _payable;
     args.paperSize = paperSize;
     for (const StoreOrder& order : _orders) {
         args.orders.append(QVariantMap{{QStringLiteral("name"), order.name},
@@ -899,9 +899,7 @@ QWidget* StoreInvoiceDetail::_buildPriceRow(const QString& labelText, qint64 amo
     layout->addWidget(invoiceLabel(labelText, row, isTotal ? 2 : 0, isTotal));
     layout->addStretch(1);
     auto* value = invoiceLabel(
-        isDeduction ? biditext::leftToRight(QStringLiteral("- ") + moneytext::groupDigits(amount)) +
-                          QStringLiteral(" تومان")
-                    : amountText(amount),
+        isDeduction ? moneytext::deduction(amount) + QStringLiteral(" تومان") : amountText(amount),
         row, isTotal ? 3 : 0, true);
     value->setObjectName(QStringLiteral("priceValue"));
     value->setProperty("rowLabel", labelText);

@@ -91,10 +91,6 @@ double mapQuantity(const QVariantMap& map) {
     return ok && std::isfinite(real) ? real : 0.0;
 }
 
-QString wholeGrouped(double value) {
-    return invoiceAmountText(std::trunc(value));
-}
-
 QPushButton* bigButton(const QString& text, const QString& icon, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setMinimumHeight(52);
@@ -268,12 +264,12 @@ InvoicePdfArgs PrintFactor::_invoiceArgs(qint64 factorId, qint64 turn,
                                          const QString& paperSize) const {
     const userModel& user = constants::user();
     InvoicePdfArgs args;
-    args.clubOff = double(_data.clubOff);
+    args.clubOff = _data.clubOff;
     args.defaultText = _defaultText;
     args.deptPricing = _data.hasDept;
     args.factorId = QString::number(factorId);
-    args.debt = double(_data.debt);
-    args.invoiceOff = double(_data.off);
+    args.debt = _data.debt;
+    args.invoiceOff = _data.off;
     args.finalPrice = _data.finalPrice;
     args.remindPrice = _data.remindPrice;
     args.paperSize = paperSize;
@@ -384,14 +380,14 @@ QString PrintFactor::printInPosMessage(qint64 factorId, qint64 turn) const {
                           {"date", jsonText(date)},
                           {"time", jsonText(time)},
                           {"allOrders", QLatin1Char('[') + lines.join(',') + QLatin1Char(']')},
-                          {"finalPrice", jsonnum::realText(_data.finalPrice)},
+                          {"finalPrice", jsonnum::realText(double(_data.finalPrice))},
                           {"factorCode", jsonText(factorId)},
                           {"off", jsonText(_data.off)},
                           {"userPhone", jsonText(customerPhone)},
                           {"userName", jsonText(customerName)},
                           {"invoiceOff", jsonText(_data.off)},
                           {"deptPricing", jsonText(_data.hasDept)},
-                          {"remindPrice", jsonnum::realText(_data.remindPrice)},
+                          {"remindPrice", jsonnum::realText(double(_data.remindPrice))},
                           {"clubOf", jsonText(_data.clubOff)},
                           {"turn", jsonText(turn)}});
 }
@@ -411,8 +407,8 @@ void PrintFactor::sendToPos() {
         notify(MessageType::error, QStringLiteral("ارتباط با سرور برقرار نیست"), 2);
         return;
     }
-    const qint64 amount = cardreader::amountDueNow(_data.finalPrice, _data.off, _data.clubOff,
-                                                   _data.hasDept, _data.debt);
+    const qint64 amount = cardreader::amountDueNow(double(_data.finalPrice), _data.off,
+                                                   _data.clubOff, _data.hasDept, _data.debt);
     sendMessage(orderedObject({{"price", jsonnum::realText(double(amount))},
                                {"type", jsonText(QStringLiteral("sendToPos"))}}));
     notify(MessageType::success,
@@ -439,8 +435,8 @@ void PrintFactor::sendInvoiceSms() {
     SmsHelper::sendActiveInvoiceSms(
         QString::number(_data.clubOff), number, link, invoiceAmountText(double(_data.debt)), phone,
         moneytext::quantity(_printedCount()),
-        _data.hasDept ? wholeGrouped(_data.remindPrice) : QStringLiteral("0"),
-        wholeGrouped(_data.finalPrice));
+        _data.hasDept ? moneytext::signedAmount(_data.remindPrice) : QStringLiteral("0"),
+        moneytext::signedAmount(_data.finalPrice));
 }
 
 void PrintFactor::openSmsTemplates() {

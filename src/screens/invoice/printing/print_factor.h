@@ -26,10 +26,10 @@ struct PrintFactorData {
     bool sendFactor = false;  // the server sent the invoice SMS
     qint64 clubOff = 0;
     qint64 debt = 0;  // the cash part typed in the sale's credit field
-    double remindPrice = 0.0;
-    double finalPrice = 0.0;  // line sum before the invoice and club discounts
-    qint64 invoiceId = 0;     // server id, or the local id of an offline sale
-    QVariantList allOrders;   // the sale's lines as sent to the server
+    qint64 remindPrice = 0;
+    qint64 finalPrice = 0;   // line sum before the invoice and club discounts
+    qint64 invoiceId = 0;    // server id, or the local id of an offline sale
+    QVariantList allOrders;  // the sale's lines as sent to the server
     qint64 turn = 0;
     qint64 seqId = 0;
 };

@@ -28,6 +28,7 @@
 #include "theme/material_icon.h"
 #include "util/digits.h"
 #include "util/money.h"
+#include "util/money_text.h"
 #include "util/ordered_json.h"
 #include "db/product_store.h"
 #include "db/table_order_store.h"
@@ -175,20 +176,14 @@ QString TablesOrder::_toPersianDigits(const QString& text) {
     return persianDigits(text);
 }
 
-QString TablesOrder::_formatPrice(double amount) {
-    const qint64 whole = qint64(std::trunc(amount));
-    if (whole == 0) {
-        return QStringLiteral("۰");
-    }
-    static const QRegularExpression groups(QStringLiteral("(\\d{1,3})(?=(\\d{3})+(?!\\d))"));
-    QString text = QString::number(whole);
-    text.replace(groups, QStringLiteral("\\1,"));
-    return persianDigits(text);
+QString TablesOrder::_formatPrice(qint64 amount) {
+    return persianDigits(moneytext::groupDigits(amount));
 }
 
 OrderDetails TablesOrder::_calculateOrderDetails(const QVariantMap& lines,
                                                  const QHash<qint64, StoreProducts>& products) {
     OrderDetails details;
+    money::Total total;
     for (const QVariantMap& line : orderlines::orderedLines(lines)) {
         const std::optional<qint64> productId = orderlines::productIdOf(line);
         const auto product = productId ? products.constFind(*productId) : products.cend();
@@ -196,14 +191,15 @@ OrderDetails TablesOrder::_calculateOrderDetails(const QVariantMap& lines,
             continue;
         }
         const double count = orderlines::countOf(line).value_or(0.0);
-        const double price = double(money::lineGross(product->price, count));
-        details.totalPrice += price;
+        const money::Toman price = money::lineGross(product->price, count);
+        total.add(price);
         details.totalQuantity += count;
         details.productItems.append(QVariantMap{{"name", product->name},
                                                 {"count", line.value(QStringLiteral("count"))},
                                                 {"unit", product->unit},
                                                 {"finalPrice", price}});
     }
+    details.totalPrice = total.value();
     return details;
 }
 

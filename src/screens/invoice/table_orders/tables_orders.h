@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 // What an order's card shows of its lines, at the products' current sale prices.
 struct OrderDetails {
-    double totalPrice = 0.0;
+    qint64 totalPrice = 0;  // whole toman
     double totalQuantity = 0.0;
     QList<QVariantMap> productItems;  // "name", "count", "unit", "finalPrice"
 };
@@ -35,7 +35,7 @@ public:
     QWidget* cardOf(qint64 orderId) const;
 
     static QString _toPersianDigits(const QString& text);
-    static QString _formatPrice(double amount);
+    static QString _formatPrice(qint64 amount);
     // The card's figures; `products` holds the lines' products by id (a missing one is left out).
     static OrderDetails _calculateOrderDetails(const QVariantMap& lines,
                                                const QHash<qint64, StoreProducts>& products);

@@ -140,7 +140,7 @@ private slots:
         QVERIFY(sheet);
         QCOMPARE(sheet->data().invoiceId, qint64(1000));
         QCOMPARE(sheet->data().products.size(), 2);
-        QCOMPARE(sheet->data().finalPrice, 4500.0 + 1800.0);
+        QCOMPARE(sheet->data().finalPrice, qint64(4500 + 1800));
         auto* idLabel = sheet->findChild<QLabel*>(QStringLiteral("invoiceNumber"));
         QVERIFY(idLabel);
         QTRY_VERIFY2(idLabel->text().contains(QStringLiteral("1000")), qPrintable(idLabel->text()));

@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "models/debt_rules.h"
+#include "models/profit_report.h"
 #include "models/order_lines.h"
 #include "models/sale_report_figures.h"
 #include "models/sale_report_pass.h"
@@ -17,6 +18,8 @@
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
+#include "screens/dept/customer_ledger.h"
+#include "screens/invoice/detail/edit_invoice_cart.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
 #include "screens/home/sales_trend_card.h"
 #include "screens/invoice/printing/print_factor.h"
@@ -26,6 +29,7 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "server/broadcast_answers.h"
 #include "services/analytics_service.h"
+#include "services/customer_lottery.h"
 #include "services/profit_loss_service.h"
 #include "services/table_cart.h"
 #include "support/broadcast_fixture.h"
@@ -185,6 +189,12 @@ private slots:
             << QList<SaleLine>{{4, "0.375", ""}} << "" << false << false << "" << qint64(18000)
             << qint64(18000) << qint64(-1) << qint64(18000) << qint64(18000) << qint64(0)
             << "0.375";
+        // Every kind of discount on one sale with a weighed line: 0.375 kg at 48,000 less 10 %
+        // (16,200), 2 coffees less 5 % (2,850); 500 off the invoice, the club's 1,000 off.
+        QTest::newRow("line, invoice and club discounts with 0.375 kg")
+            << QList<SaleLine>{{4, "0.375", "10"}, {2, "2", "5"}} << "500" << true << false << ""
+            << qint64(17550) << qint64(19050) << qint64(-1) << qint64(17550) << qint64(21000)
+            << qint64(1800 + 150 + 500 + 1000) << "2.375";
     }
     void everyReaderAgrees() {
         QFETCH(QList<SaleLine>, lines);
@@ -228,7 +238,11 @@ private slots:
         counter.setOffText(off);
         QCOMPARE(counter.totalPrice(), linesTotal);
         QCOMPARE(counter.payable(), payable);
-        QCOMPARE(counter.invoiceSmsValues(QString()).value(1), count);  // the invoice SMS
+        // The invoice SMS: the count and the amount to pay as the money module writes them.
+        const QStringList sms = counter.invoiceSmsValues(QString());
+        QCOMPARE(sms.value(1), count);
+        QCOMPARE(sms.value(3), moneytext::groupDigits(payable));
+        QCOMPARE(sms.value(6), moneytext::groupDigits(payable));
 
         // The table checkout, given the same lines and amounts, asks the same.
         TableCart checkout(CartRules::Checkout);
@@ -269,6 +283,31 @@ private slots:
             QCOMPARE(debtrules::owedOfRow(row.toMap()).value_or(-1), owed);
         }
 
+        // The edit sheet, loaded from the stored lines, sums them as the counter did; without a
+        // club discount (which the sheet sends apart) it asks the same to pay.
+        EditInvoiceCart edit;
+        edit.load(row.allOrders,
+                  [](qint64 id) { return ProductStore(DB::instance()).getProductDetails(id); });
+        QCOMPARE(edit.sumPrice(), linesTotal);
+        edit.setInvoiceOff(off);
+        if (credit) {
+            edit.setCredit(true);
+            QVERIFY(edit.setCashText(cash));
+        }
+        if (!club) {
+            QCOMPARE(edit.payable(), payable);
+        }
+
+        // The purchase, sale and profit report: each line at list price, made whole toward
+        // zero as that report defines it, then added.
+        money::Total listedWhole;
+        for (const SaleLine& line : lines) {
+            listedWhole.add(
+                money::lineGross(ProductStore(DB::instance()).getProductById(line.product)->price,
+                                 line.quantity.toDouble(), money::Rounding::TowardZero));
+        }
+        QCOMPARE(profitreport::summarize({row}).sale, listedWhole.value());
+
         // The sales report.
         const salereport::InvoiceFigures figures =
             salereport::invoiceFigures(row.allOrders, row.finalPrice, row.off, row.clubOff);
@@ -299,6 +338,11 @@ private slots:
         // The customer's profile: what the customer paid.
         if (!row.phone.isEmpty()) {
             QCOMPARE(CustomerStore(DB::instance()).getPhoneInvoiceTotals(row.phone)->sum, net);
+            // The club draw counts the same paid amount for the customer.
+            const auto drawn = customerclub::readLotteryInvoices(DB::instance().database());
+            QVERIFY(drawn.ok);
+            QCOMPARE(drawn.value.size(), 1);
+            QCOMPARE(drawn.value.first().amount, net);
         }
 
         // The print sheet prints the stored lines: each line's amount and quantity as stored.
@@ -401,8 +445,8 @@ private slots:
 
         // The print sheet.
         QTRY_VERIFY(printed.has_value());
-        QCOMPARE(printed->remindPrice, double(payable));
-        QCOMPARE(printed->finalPrice, double(linesTotal));
+        QCOMPARE(printed->remindPrice, payable);
+        QCOMPARE(printed->finalPrice, linesTotal);
 
         // The stored row: the lines at list price, less the part paid on credit.
         const QList<StoreMainInvoice> rows =
@@ -424,6 +468,12 @@ private slots:
             CustomerStore(DB::instance()).getTransactionsByPhone(kCreditPhone));
         QCOMPARE(ledger.size(), 1);
         QCOMPARE(ledger.first().value(QStringLiteral("runningBalance")).toLongLong(), payable);
+        LedgerModel ledgerShown;
+        ledgerShown.setRows(ledger);
+        const QModelIndex first = ledgerShown.index(0);
+        QCOMPARE(first.data(LedgerModel::AmountRole).toString(), moneytext::toman(double(payable)));
+        QCOMPARE(first.data(LedgerModel::BalanceRole).toString(),
+                 QStringLiteral("مانده: ") + moneytext::toman(double(payable)));
 
         // The sales report, profit and loss, analytics and the home page.
         const salereport::InvoiceFigures figures =

@@ -460,9 +460,9 @@ private slots:
             "INSERT INTO SmsTemplates (content, isActive) VALUES ('$1 #$2 & $4 $7 $5', 1)")));
         PrintFactorData data = sale();
         data.userPhone = phone;
-        data.finalPrice = 1234567.9;
+        data.finalPrice = 1234567;
         data.hasDept = true;
-        data.remindPrice = 2500.7;
+        data.remindPrice = 2500;
         if (emptyCart) {
             data.products.clear();
         }

@@ -274,15 +274,15 @@ private slots:
     }
 
     void priceText_data() {
-        QTest::addColumn<double>("amount");
+        QTest::addColumn<qint64>("amount");
         QTest::addColumn<QString>("text");
-        QTest::newRow("999") << 999.0 << "۹۹۹";
-        QTest::newRow("1000") << 1000.0 << "۱,۰۰۰";
-        QTest::newRow("0.6") << 0.6 << "۰";
-        QTest::newRow("1234567.9") << 1234567.9 << "۱,۲۳۴,۵۶۷";
+        QTest::newRow("999") << qint64(999) << "۹۹۹";
+        QTest::newRow("1000") << qint64(1000) << "۱,۰۰۰";
+        QTest::newRow("0") << qint64(0) << "۰";
+        QTest::newRow("1234567") << qint64(1234567) << "۱,۲۳۴,۵۶۷";
     }
     void priceText() {
-        QFETCH(double, amount);
+        QFETCH(qint64, amount);
         QFETCH(QString, text);
         QCOMPARE(TablesOrder::_formatPrice(amount), text);
     }
@@ -845,7 +845,7 @@ private slots:
         QCOMPARE(f.printed.first().invoiceId, qint64(902));
         QCOMPARE(f.printed.first().turn, qint64(4));
         QCOMPARE(f.printed.first().seqId, qint64(8));
-        QCOMPARE(f.printed.first().finalPrice, 40000.0);
+        QCOMPARE(f.printed.first().finalPrice, qint64(40000));
         QCOMPARE(constants::smsCount(), std::optional<int>(48));
         QVERIFY(!checkout.isSubmitting());
         QVERIFY(finished.isEmpty());
