@@ -55,9 +55,14 @@ private:
 class SoldLineFolder {
 public:
     // How long the writes must pause before a fold starts; it then works in batches of kBatch
-    // invoices, each its own transaction, and stops at the first write noted meanwhile.
+    // invoices, each its own transaction, and stops at the first write noted meanwhile. Each full
+    // batch is followed by a larger one (nextBatch), up to kBacklogBatch: a backlog of many
+    // invoices (a first start on an older file, a bulk load) is folded set-based, yet no batch
+    // keeps a writer waiting long.
     static constexpr std::chrono::milliseconds kQuietTime{50};
     static constexpr int kBatch = 25;
+    static constexpr int kBacklogBatch = 5000;
+    static int nextBatch(int batch);
 
     static SoldLineFolder& instance();
     SoldLineFolder(const SoldLineFolder&) = delete;
