@@ -397,8 +397,8 @@ void BM_FoldNotedBacklog(benchmark::State& state) {
                 ++failed;
                 break;
             }
-            full = count >= limit;
-            limit = SoldLineFolder::nextBatch(limit);
+            full = limit > 0 && count >= limit;
+            limit = soldlinefold::nextBatchOn(db.database(), limit);
         } while (full);
         cpu = processCpuSeconds() - cpuBefore;
         wall = double(timer.nsecsElapsed()) / 1e9;

@@ -440,6 +440,24 @@ QStringList soldLineTriggers() {
     };
 }
 
+QStringList soldLinesIndexes() {
+    QStringList statements;
+    for (const char* statement : kSoldLineIndexes) {
+        if (QLatin1String(statement).contains(QLatin1String(" ON SoldLines("))) {
+            statements.append(QLatin1String(statement));
+        }
+    }
+    return statements;
+}
+
+QStringList soldLinesIndexNames() {
+    QStringList names;
+    for (const QString& statement : soldLinesIndexes()) {
+        names.append(statement.section(QLatin1Char(' '), 5, 5));
+    }
+    return names;
+}
+
 // The parts of the invoice sums: SoldInvoices and the triggers that keep it.
 bool isSoldInvoicesPart(const QString& name) {
     return name.startsWith(QLatin1String("SoldInvoices")) ||

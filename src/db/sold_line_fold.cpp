@@ -114,7 +114,8 @@ bool foldRowsOn(QSqlDatabase connection, const QString& noted, QString* error) {
 // summed in C++, with the lines' triggers dropped meanwhile and made again as they were (the
 // readers of other connections never see them missing: it all commits together). Ends as
 // foldRowsOn would, but where a total leaves 64 bits (it fails instead).
-bool foldSetBasedOn(QSqlDatabase connection, const QString& noted, QString* error) {
+bool foldSetBasedOn(QSqlDatabase connection, const QString& noted, bool freshIndexes,
+                    QString* error) {
     const SqliteApi* api = SqliteApi::get();
     void* handle = SqliteApi::handle(connection);
     if (api == nullptr || handle == nullptr) {
@@ -133,6 +134,11 @@ bool foldSetBasedOn(QSqlDatabase connection, const QString& noted, QString* erro
         ok = ok && execOn(connection, QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger), {},
                           error);
     }
+    // Most of the lines go and come back: the indexes are made afresh after, as a build does.
+    for (const QString& index : soldlinesql::soldLinesIndexNames()) {
+        ok = ok && (!freshIndexes ||
+                    execOn(connection, QStringLiteral("DROP INDEX ") + index, {}, error));
+    }
     soldlinesql::SoldTotals totals;
     ok = ok &&
          execOn(connection,
@@ -143,6 +149,9 @@ bool foldSetBasedOn(QSqlDatabase connection, const QString& noted, QString* erro
         *error = QString::fromUtf8(api->errorMessage(handle));
         ok = false;
     }
+    for (const QString& index : soldlinesql::soldLinesIndexes()) {
+        ok = ok && (!freshIndexes || execOn(connection, index, {}, error));
+    }
     for (const QString& trigger : soldlinesql::soldLineTriggers()) {
         const QString name = trigger.section(QLatin1Char(' '), 2, 2);
         if (std::find(std::begin(kLineTriggers), std::end(kLineTriggers), name) !=
@@ -152,6 +161,33 @@ bool foldSetBasedOn(QSqlDatabase connection, const QString& noted, QString* erro
     }
     return ok;
 }
+
+// A set-based batch touches pages all over the lines' indexes: with the default cache they were
+// read and written again and again. Held over a batch, and given back once it is committed.
+class CacheForBulk {
+public:
+    static constexpr int kKibibytes = 131072;
+
+    CacheForBulk(QSqlDatabase connection, bool bulk) : _connection(connection) {
+        QSqlQuery query(connection);
+        if (bulk && query.exec(QStringLiteral("PRAGMA cache_size")) && query.next()) {
+            _before = query.value(0).toString();
+            query.finish();
+            query.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kKibibytes));
+        }
+    }
+    ~CacheForBulk() {
+        if (!_before.isEmpty()) {
+            QSqlQuery(_connection).exec(QStringLiteral("PRAGMA cache_size = ") + _before);
+        }
+    }
+    CacheForBulk(const CacheForBulk&) = delete;
+    CacheForBulk& operator=(const CacheForBulk&) = delete;
+
+private:
+    QSqlDatabase _connection;
+    QString _before;
+};
 
 // Undoes and ends the savepoint `name`.
 void rollBack(QSqlDatabase connection, const QString& name) {
@@ -177,23 +213,28 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
                                     .arg(limit)
                               : QStringLiteral("SELECT invoiceId FROM SoldLinesPending");
     int count = 0;
+    qint64 invoices = 0;
     {
         QSqlQuery counted(connection);
         counted.setForwardOnly(true);
-        if (!counted.exec(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(noted)) ||
+        if (!counted.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM (%1)), (SELECT COUNT(*) "
+                                         "FROM SoldInvoices)")
+                              .arg(noted)) ||
             !counted.next()) {
             *error = counted.lastError().text();
             rollBack(connection, savepoint);
             return false;
         }
         count = counted.value(0).toInt();
+        invoices = counted.value(1).toLongLong();
     }
     bool ok = count == 0;
+    const CacheForBulk cache(connection, count >= kSetBasedFrom);
     if (count >= kSetBasedFrom) {
         const QString setBased = QStringLiteral("solvanta_sold_lines_fold_set");
         QString ignored;
         ok = execOn(connection, QStringLiteral("SAVEPOINT ") + setBased, {}, &ignored);
-        if (ok && foldSetBasedOn(connection, noted, &ignored)) {
+        if (ok && foldSetBasedOn(connection, noted, 2 * qint64(count) >= invoices, &ignored)) {
             ok = execOn(connection, QStringLiteral("RELEASE ") + setBased, {}, error);
         } else if (ok) {
             // A total past 64 bits (or a statement the set-based way cannot run): row by row.
@@ -214,6 +255,17 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
     }
     rollBack(connection, savepoint);
     return false;
+}
+
+int soldlinefold::nextBatchOn(QSqlDatabase connection, int batch) {
+    QSqlQuery counted(connection);
+    counted.setForwardOnly(true);
+    if (counted.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM SoldLinesPending), (SELECT "
+                                    "COUNT(*) FROM SoldInvoices)")) &&
+        counted.next() && 2 * counted.value(0).toLongLong() >= counted.value(1).toLongLong()) {
+        return 0;
+    }
+    return std::min(batch * 8, SoldLineFolder::kBacklogBatch);
 }
 
 QStringList soldlinefold::caughtUpViews() {
@@ -374,10 +426,6 @@ bool SoldLineFolder::writesSince(std::chrono::steady_clock::time_point start) {
     return _lastWrite > start || !_enabled;
 }
 
-int SoldLineFolder::nextBatch(int batch) {
-    return std::min(batch * 8, kBacklogBatch);
-}
-
 void SoldLineFolder::run() {
     for (;;) {
         QString filePath;
@@ -421,8 +469,8 @@ void SoldLineFolder::run() {
                 if (!soldlinefold::foldOn(connection, limit, &count, error)) {
                     return false;
                 }
-                full = count >= limit;
-                limit = nextBatch(limit);
+                full = limit > 0 && count >= limit;
+                limit = soldlinefold::nextBatchOn(connection, limit);
             } while (full);
             return true;
         });

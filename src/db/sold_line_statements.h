@@ -28,6 +28,9 @@ QString soldLinesSelect(const QString& source);
 QString insertSoldLines(const QString& source);
 // The triggers that note written invoices and keep the product totals.
 QStringList soldLineTriggers();
+// The statements that make the indexes of SoldLines, and their names.
+QStringList soldLinesIndexes();
+QStringList soldLinesIndexNames();
 
 // The units sold and the lines of each product (SoldProductTotals), summed while the lines are
 // written: a grouping of millions of lines afterwards cost seconds.
