@@ -139,11 +139,25 @@ bool foldSetBasedOn(QSqlDatabase connection, const QString& noted, bool freshInd
         ok = ok && (!freshIndexes ||
                     execOn(connection, QStringLiteral("DROP INDEX ") + index, {}, error));
     }
+    // Every line going (a backlog of the whole store): the table is emptied at once, which SQLite
+    // does without visiting its rows now that no trigger is on it.
+    bool everyLine = false;
+    if (ok && freshIndexes) {
+        QSqlQuery others(connection);
+        others.setForwardOnly(true);
+        ok = others.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM SoldLines WHERE invoiceId "
+                                        "NOT IN (%1))")
+                             .arg(noted)) &&
+             others.next();
+        everyLine = ok && !others.value(0).toBool();
+    }
     soldlinesql::SoldTotals totals;
     ok = ok &&
          execOn(connection,
-                QStringLiteral("DELETE FROM SoldLines WHERE invoiceId IN (%1)").arg(noted), {},
-                error) &&
+                everyLine
+                    ? QStringLiteral("DELETE FROM SoldLines")
+                    : QStringLiteral("DELETE FROM SoldLines WHERE invoiceId IN (%1)").arg(noted),
+                {}, error) &&
          insertNotedLines(connection, noted, &totals, error);
     if (ok && !totals.write(*api, handle, true)) {
         *error = QString::fromUtf8(api->errorMessage(handle));
@@ -244,9 +258,12 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
     }
     ok = ok || foldRowsOn(connection, noted, error);
     ok = ok &&
-         execOn(connection,
-                QStringLiteral("DELETE FROM SoldLinesPending WHERE invoiceId IN (%1)").arg(noted),
-                {}, error);
+         execOn(
+             connection,
+             limit > 0
+                 ? QStringLiteral("DELETE FROM SoldLinesPending WHERE invoiceId IN (%1)").arg(noted)
+                 : QStringLiteral("DELETE FROM SoldLinesPending"),
+             {}, error);
     if (ok && execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error)) {
         if (folded != nullptr) {
             *folded = count;

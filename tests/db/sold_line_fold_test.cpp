@@ -348,6 +348,16 @@ private slots:
         } else {
             QCOMPARE(setBased.mid(0, lines), rowByRow.mid(0, lines));
         }
+        // Every invoice noted and folded in one batch: the table emptied at once, then refilled.
+        QVERIFY(
+            bfix::exec(QStringLiteral("INSERT OR IGNORE INTO SoldLinesPending (invoiceId) "
+                                      "SELECT id FROM StoreMainInvoices")));
+        QVERIFY2(soldlinefold::foldOn(db.database(), 0, &folded, &error), qPrintable(error));
+        QVERIFY(db.soldLinesCurrent());
+        QCOMPARE(tableRows().mid(0, lines), rowByRow.mid(0, lines));
+        if (totalsToo) {
+            QCOMPARE(tableRows(), rowByRow);
+        }
         // The lines' triggers still keep the totals: a sale written now counts.
         QVERIFY(applyBurst({sale(9000, kPhoneA, R"([{"productId":2,"count":7,"basePrice":1}])")}));
         const qint64 before =
