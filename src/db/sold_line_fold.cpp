@@ -124,8 +124,9 @@ bool foldSetBasedOn(QSqlDatabase connection, const QString& noted, bool freshInd
     bool ok = execOn(
         connection,
         QStringLiteral(
-            "UPDATE SoldProductTotals SET units = units - d.units, lines = lines - d.lines FROM "
-            "(SELECT productId, SUM(%1) AS units, COUNT(*) AS lines FROM SoldLines WHERE "
+            "UPDATE SoldProductTotals SET units = units - d.goneUnits, lines = lines - d.goneLines "
+            "FROM (SELECT productId, SUM(%1) AS goneUnits, COUNT(*) AS goneLines FROM SoldLines "
+            "WHERE "
             "invoiceId IN (%2) GROUP BY productId) AS d WHERE SoldProductTotals.productId = "
             "d.productId")
             .arg(soldlinesql::unitsOf(QStringLiteral("quantity")), noted),
@@ -246,12 +247,13 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
     const CacheForBulk cache(connection, count >= kSetBasedFrom);
     if (count >= kSetBasedFrom) {
         const QString setBased = QStringLiteral("solvanta_sold_lines_fold_set");
-        QString ignored;
-        ok = execOn(connection, QStringLiteral("SAVEPOINT ") + setBased, {}, &ignored);
-        if (ok && foldSetBasedOn(connection, noted, 2 * qint64(count) >= invoices, &ignored)) {
+        QString reason;
+        ok = execOn(connection, QStringLiteral("SAVEPOINT ") + setBased, {}, &reason);
+        if (ok && foldSetBasedOn(connection, noted, 2 * qint64(count) >= invoices, &reason)) {
             ok = execOn(connection, QStringLiteral("RELEASE ") + setBased, {}, error);
         } else if (ok) {
             // A total past 64 bits (or a statement the set-based way cannot run): row by row.
+            qWarning("DB: the sold lines are folded row by row: %s", qPrintable(reason));
             rollBack(connection, setBased);
             ok = false;
         }

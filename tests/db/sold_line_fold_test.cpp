@@ -305,6 +305,9 @@ private slots:
     void aLargeBatchEndsAsARowByRowFold() {
         QFETCH(QStringList, burst);
         QFETCH(bool, totalsToo);
+        if (totalsToo) {
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("row by row")));
+        }
         DB& db = DB::instance();
         SoldLineFolder::instance().setEnabled(false);
         QStringList sales;
