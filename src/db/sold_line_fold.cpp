@@ -230,18 +230,23 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
     int count = 0;
     qint64 invoices = 0;
     {
+        // The store's invoices are counted only for a set-based batch: a sale's own batch is
+        // small, and counting a large store's would cost it more than its fold.
         QSqlQuery counted(connection);
         counted.setForwardOnly(true);
-        if (!counted.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM (%1)), (SELECT COUNT(*) "
-                                         "FROM SoldInvoices)")
-                              .arg(noted)) ||
-            !counted.next()) {
+        bool read =
+            counted.exec(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(noted)) && counted.next();
+        count = read ? counted.value(0).toInt() : 0;
+        if (read && count >= kSetBasedFrom) {
+            read =
+                counted.exec(QStringLiteral("SELECT COUNT(*) FROM SoldInvoices")) && counted.next();
+            invoices = read ? counted.value(0).toLongLong() : 0;
+        }
+        if (!read) {
             *error = counted.lastError().text();
             rollBack(connection, savepoint);
             return false;
         }
-        count = counted.value(0).toInt();
-        invoices = counted.value(1).toLongLong();
     }
     bool ok = count == 0;
     const CacheForBulk cache(connection, count >= kSetBasedFrom);
