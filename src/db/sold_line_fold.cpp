@@ -36,7 +36,8 @@ using soldlinesql::execOn;
 
 // A batch of at least this many invoices is folded set-based: the lines' own triggers, which
 // keep the product totals row by row, are set aside for it and the totals are summed in bulk.
-// Per line they cost most of a large fold.
+// What a large fold cost most was the pages of the lines' indexes written again for every small
+// batch, then the triggers' work per line.
 constexpr int kSetBasedFrom = 200;
 
 const char* const kLineTriggers[] = {"soldProductTotals_afterLineInsert",
@@ -126,9 +127,8 @@ bool foldSetBasedOn(QSqlDatabase connection, const QString& noted, bool freshInd
         QStringLiteral(
             "UPDATE SoldProductTotals SET units = units - d.goneUnits, lines = lines - d.goneLines "
             "FROM (SELECT productId, SUM(%1) AS goneUnits, COUNT(*) AS goneLines FROM SoldLines "
-            "WHERE "
-            "invoiceId IN (%2) GROUP BY productId) AS d WHERE SoldProductTotals.productId = "
-            "d.productId")
+            "WHERE invoiceId IN (%2) GROUP BY productId) AS d "
+            "WHERE SoldProductTotals.productId = d.productId")
             .arg(soldlinesql::unitsOf(QStringLiteral("quantity")), noted),
         {}, error);
     for (const char* trigger : kLineTriggers) {

@@ -28,7 +28,8 @@ QStringList caughtUpViews();
 
 // The limit of the batch after a full one of `batch` invoices: eight times larger, up to
 // SoldLineFolder::kBacklogBatch; all the rest (0) when the notes hold at least half of the
-// store's invoices, which a batch then folds as a build would, its indexes made afresh.
+// store's invoices, which a batch then folds as a build would, its indexes made afresh (a writer
+// waits for that batch as it waits for a build; a batch of kBacklogBatch takes about a second).
 int nextBatchOn(QSqlDatabase connection, int batch);
 
 }  // namespace soldlinefold
