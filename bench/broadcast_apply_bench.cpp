@@ -366,7 +366,8 @@ double processCpuSeconds() {
 
 // The one-time fold of a store whose last state.range(0) invoices are all noted (a first start
 // on a file written before the sold lines were kept, or a bulk load of sales): folded in the
-// worker's batches until none is left, as the folder does it. CPU seconds and wall seconds.
+// worker's batches, growing as it grows them, until none is left, as the folder does it. CPU
+// seconds and wall seconds.
 void BM_FoldNotedBacklog(benchmark::State& state) {
     if (!openLargeStoreFor(state)) {
         return;
@@ -388,13 +389,17 @@ void BM_FoldNotedBacklog(benchmark::State& state) {
         timer.start();
         const double cpuBefore = processCpuSeconds();
         int count = 0;
+        int limit = SoldLineFolder::kBatch;
+        bool full = false;
         do {
             QString error;
-            if (!soldlinefold::foldOn(db.database(), SoldLineFolder::kBatch, &count, &error)) {
+            if (!soldlinefold::foldOn(db.database(), limit, &count, &error)) {
                 ++failed;
                 break;
             }
-        } while (count >= SoldLineFolder::kBatch);
+            full = limit > 0 && count >= limit;
+            limit = soldlinefold::nextBatchOn(db.database(), limit);
+        } while (full);
         cpu = processCpuSeconds() - cpuBefore;
         wall = double(timer.nsecsElapsed()) / 1e9;
     }

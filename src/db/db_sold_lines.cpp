@@ -11,6 +11,7 @@
 
 #include "db/db_record_helpers.h"
 #include "db/sold_line_fold.h"
+#include "db/sold_line_statements.h"
 #include "db/sold_line_reader.h"
 #include "db/sqlite_api.h"
 #include "db/worker_write_connection.h"
@@ -199,6 +200,10 @@ void lineGrossFunction(SqliteApi::Context* context, int, SqliteApi::Value** valu
     }
 }
 
+}  // namespace
+
+namespace soldlinesql {
+
 // The amount of a line of `quantity` at `price` (SQL expressions), as the rows hold it.
 QString lineGrossOf(const QString& quantity, const QString& price) {
     if (!figuresBySql()) {
@@ -307,141 +312,6 @@ QString insertSoldLines(const QString& source) {
     return QStringLiteral(
                "INSERT INTO SoldLines (invoiceId, line, productId, quantity, amount, date) ") +
            soldLinesSelect(source);
-}
-
-// A line read in C++ (SoldLineReader), written with SQL's own conversions: a number given as text
-// is converted by SQL (an infinite one counts 0) and the amount is worked out as the triggers work
-// it out, so the row is the one they would write. Parameters: invoice id, line, product id, count,
-// base price, date.
-QString insertReadLine() {
-    const auto number = [](const char* x) {
-        return QStringLiteral(
-                   "(CASE WHEN typeof(%1) = 'text' THEN (CASE WHEN abs(CAST(%1 AS REAL)) <= "
-                   "1.7976931348623157e308 THEN CAST(%1 AS REAL) ELSE 0 END) ELSE %1 END)")
-            .arg(QLatin1String(x));
-    };
-    return QStringLiteral(
-               "INSERT INTO SoldLines (invoiceId, line, productId, quantity, amount, date) "
-               "VALUES (?1, ?2, ?3, %1, %2, ?6)")
-        .arg(number("?4"), lineGrossOf(number("?4"), number("?5")));
-}
-
-// Binds a count or a base price read in C++: a whole number as an integer, else its text.
-int bindNumber(const SqliteApi& api, SqliteApi::Statement* statement, int index,
-               const SoldLineReader::Number& number) {
-    if (number.text.isNull()) {
-        return api.bindInt64(statement, index, number.whole);
-    }
-    return api.bindText(statement, index, number.text.data(), int(number.text.size()), nullptr);
-}
-
-// The units sold and the lines of each product (SoldProductTotals), summed while the lines are
-// written: a grouping of millions of lines afterwards cost seconds.
-class SoldTotals {
-public:
-    // Adds a line of `quantity` as stored (a REAL) the way unitsOf() counts it; false when the
-    // sum leaves 64 bits, where SQL's SUM fails too.
-    bool add(qint64 productId, double quantity) {
-        const qint64 units = std::abs(quantity) < 9.2e18 ? qint64(quantity) : 0;
-        Total& total = _totals[productId];
-        ++total.lines;
-        return !__builtin_add_overflow(total.units, units, &total.units);
-    }
-
-    bool write(const SqliteApi& api, void* db) const {
-        const QByteArray sql = QByteArrayLiteral(
-            "INSERT INTO SoldProductTotals (productId, units, lines) VALUES (?1, ?2, ?3)");
-        SqliteApi::Statement* insert = nullptr;
-        bool ok = api.prepare(db, sql.constData(), int(sql.size()), &insert, nullptr) == 0;
-        for (auto it = _totals.cbegin(); ok && it != _totals.cend(); ++it) {
-            ok = api.bindInt64(insert, 1, it.key()) == 0 &&
-                 api.bindInt64(insert, 2, it->units) == 0 &&
-                 api.bindInt64(insert, 3, it->lines) == 0 && api.step(insert) == SqliteApi::kDone;
-            api.reset(insert);
-        }
-        api.finalize(insert);
-        return ok;
-    }
-
-private:
-    struct Total {
-        qint64 units = 0;
-        qint64 lines = 0;
-    };
-    QHash<qint64, Total> _totals;
-};
-
-// The lines of the invoices `select` gives (columns id, date, allOrders) in a plain form, read in
-// C++ through SQLite's own functions (a QSqlQuery per line cost more than the rest of the build);
-// the ids of the others go to `others`. `totals` (none where the triggers keep them) adds up
-// each product's lines.
-bool fillPlainSoldLines(const SqliteApi& api, void* db, const QByteArray& select,
-                        SoldTotals* totals, QList<qint64>* others, QString* error) {
-    SqliteApi::Statement* invoices = nullptr;
-    SqliteApi::Statement* insert = nullptr;
-    SqliteApi::Statement* insertReturning = nullptr;  // for a count SQL converts from a text
-    const QByteArray write = insertReadLine().toUtf8();
-    const QByteArray writeReturning = write + QByteArrayLiteral(" RETURNING quantity");
-    bool ok = api.prepare(db, select.constData(), int(select.size()), &invoices, nullptr) == 0 &&
-              api.prepare(db, write.constData(), int(write.size()), &insert, nullptr) == 0 &&
-              api.prepare(db, writeReturning.constData(), int(writeReturning.size()),
-                          &insertReturning, nullptr) == 0;
-    bool overflow = false;
-    int stepped = SqliteApi::kDone;
-    while (ok && (stepped = api.step(invoices)) == SqliteApi::kRow) {
-        const qint64 id = api.columnInt64(invoices, 0);
-        std::optional<QList<SoldLineReader::Line>> lines;
-        // Text only: a date or lines of another type are rare, and SQL reads them as it reads them.
-        if (api.columnType(invoices, 1) == SqliteApi::kText &&
-            api.columnType(invoices, 2) == SqliteApi::kText) {
-            const char* text = reinterpret_cast<const char*>(api.columnText(invoices, 2));
-            lines = SoldLineReader::readPlain(QByteArrayView(text, api.columnBytes(invoices, 2)));
-        }
-        if (!lines) {
-            others->append(id);
-            continue;
-        }
-        const char* date = reinterpret_cast<const char*>(api.columnText(invoices, 1));
-        if (date == nullptr) {
-            date = "";  // an empty text, never NULL
-        }
-        const int dateBytes = api.columnBytes(invoices, 1);
-        // The texts stay the select's own until its next step: bound without a copy.
-        for (const SoldLineReader::Line& line : *lines) {
-            const bool whole = line.quantity.text.isNull();
-            SqliteApi::Statement* statement = whole ? insert : insertReturning;
-            ok = api.bindInt64(statement, 1, id) == 0 &&
-                 api.bindInt64(statement, 2, line.line) == 0 &&
-                 api.bindInt64(statement, 3, line.productId) == 0 &&
-                 bindNumber(api, statement, 4, line.quantity) == 0 &&
-                 bindNumber(api, statement, 5, line.price) == 0 &&
-                 api.bindText(statement, 6, date, dateBytes, nullptr) == 0;
-            // A whole count is stored as the REAL it converts to; another as SQL made it.
-            double stored = double(line.quantity.whole);
-            if (ok && !whole) {
-                ok = api.step(statement) == SqliteApi::kRow;
-                stored = ok ? api.columnDouble(statement, 0) : 0.0;
-            }
-            ok = ok && api.step(statement) == SqliteApi::kDone;
-            api.reset(statement);
-            if (ok && totals != nullptr && !totals->add(line.productId, stored)) {
-                ok = false;
-                overflow = true;
-            }
-            if (!ok) {
-                break;
-            }
-        }
-    }
-    ok = ok && stepped == SqliteApi::kDone;
-    if (!ok) {
-        *error =
-            overflow ? QStringLiteral("integer overflow") : QString::fromUtf8(api.errorMessage(db));
-    }
-    api.finalize(invoices);
-    api.finalize(insert);
-    api.finalize(insertReturning);
-    return ok;
 }
 
 // One statement on `connection`; on failure *error says why.
@@ -568,6 +438,24 @@ QStringList soldLineTriggers() {
                        "WHERE productId = OLD.productId; END")
             .arg(unitsOf(QStringLiteral("OLD.quantity"))),
     };
+}
+
+QStringList soldLinesIndexes() {
+    QStringList statements;
+    for (const char* statement : kSoldLineIndexes) {
+        if (QLatin1String(statement).contains(QLatin1String(" ON SoldLines("))) {
+            statements.append(QLatin1String(statement));
+        }
+    }
+    return statements;
+}
+
+QStringList soldLinesIndexNames() {
+    QStringList names;
+    for (const QString& statement : soldLinesIndexes()) {
+        names.append(statement.section(QLatin1Char(' '), 5, 5));
+    }
+    return names;
 }
 
 // The parts of the invoice sums: SoldInvoices and the triggers that keep it.
@@ -729,105 +617,7 @@ bool buildSoldLinesOn(QSqlDatabase connection, QString* error) {
     return false;
 }
 
-// The lines of the invoices `noted` selects: the plain ones read in C++ as the one-go build reads
-// them (the SQL reading of JSON cost most of a fold), the others by the triggers' SQL. The lines'
-// own triggers keep the product totals.
-bool insertNotedLines(QSqlDatabase connection, const QString& noted, QString* error) {
-    const SqliteApi* api = SqliteApi::get();
-    void* handle = SqliteApi::handle(connection);
-    const QString source =
-        QStringLiteral("(SELECT id, date, allOrders FROM StoreMainInvoices WHERE id IN (%1)) i");
-    if (api == nullptr || handle == nullptr) {
-        return execOn(connection, insertSoldLines(source.arg(noted)), {}, error);
-    }
-    QList<qint64> others;
-    if (!fillPlainSoldLines(
-            *api, handle,
-            QStringLiteral("SELECT id, date, allOrders FROM StoreMainInvoices WHERE id IN (%1)")
-                .arg(noted)
-                .toUtf8(),
-            nullptr, &others, error)) {
-        return false;
-    }
-    if (others.isEmpty()) {
-        return true;
-    }
-    QStringList ids;
-    for (const qint64 id : std::as_const(others)) {
-        ids.append(QString::number(id));
-    }
-    return execOn(connection,
-                  insertSoldLines(source.arg(QStringLiteral("SELECT value FROM json_each(?)"))),
-                  {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')}, error);
-}
-
-}  // namespace
-
-bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QString* error) {
-    const QString savepoint = QStringLiteral("solvanta_sold_lines_fold");
-    if (!execOn(connection, QStringLiteral("SAVEPOINT ") + savepoint, {}, error)) {
-        return false;
-    }
-    // The same invoices for the three statements: nothing else writes inside the savepoint.
-    const QString noted = limit > 0
-                              ? QStringLiteral(
-                                    "SELECT invoiceId FROM SoldLinesPending ORDER BY invoiceId "
-                                    "LIMIT %1")
-                                    .arg(limit)
-                              : QStringLiteral("SELECT invoiceId FROM SoldLinesPending");
-    bool ok = execOn(connection,
-                     QStringLiteral("DELETE FROM SoldLines WHERE invoiceId IN (%1)").arg(noted), {},
-                     error) &&
-              insertNotedLines(connection, noted, error);
-    int count = 0;
-    if (ok) {
-        QSqlQuery done(connection);
-        ok = done.exec(
-            QStringLiteral("DELETE FROM SoldLinesPending WHERE invoiceId IN (%1)").arg(noted));
-        if (ok) {
-            count = done.numRowsAffected();
-        } else {
-            *error = done.lastError().text();
-        }
-    }
-    if (ok && execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error)) {
-        if (folded != nullptr) {
-            *folded = count;
-        }
-        return true;
-    }
-    QString ignored;
-    if (!execOn(connection, QStringLiteral("ROLLBACK TO ") + savepoint, {}, &ignored) ||
-        !execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, &ignored)) {
-        qWarning("DB: ending the sold lines' fold failed: %s", qPrintable(ignored));
-    }
-    return false;
-}
-
-QStringList soldlinefold::caughtUpViews() {
-    const QString noted = QStringLiteral("SELECT invoiceId FROM main.SoldLinesPending");
-    // As the table stores them: its REAL columns hold an integer as a real.
-    const QString notedLines =
-        QStringLiteral(
-            "SELECT invoiceId, line, productId, CAST(quantity AS REAL) AS quantity, "
-            "CAST(amount AS REAL) AS amount, date FROM (%1)")
-            .arg(soldLinesSelect(
-                QStringLiteral("(SELECT id, date, allOrders FROM main.StoreMainInvoices WHERE id "
-                               "IN (%1)) i")
-                    .arg(noted)));
-    return {
-        QStringLiteral("CREATE TEMP VIEW SoldLines AS SELECT invoiceId, line, productId, quantity, "
-                       "amount, date FROM main.SoldLines WHERE invoiceId NOT IN (%1) UNION ALL %2")
-            .arg(noted, notedLines),
-        QStringLiteral(
-            "CREATE TEMP VIEW SoldProductTotals AS SELECT productId, SUM(units) AS units, "
-            "SUM(lines) AS lines FROM (SELECT productId, units, lines FROM "
-            "main.SoldProductTotals UNION ALL SELECT productId, -%1, -1 FROM "
-            "main.SoldLines WHERE invoiceId IN (%2) UNION ALL SELECT productId, %1, 1 "
-            "FROM (%3)) GROUP BY productId")
-            .arg(unitsOf(QStringLiteral("quantity")), noted, notedLines),
-    };
-}
+}  // namespace soldlinesql
 
 bool dbrecords::registerSoldLineFunctions(QSqlDatabase connection) {
     const SqliteApi* api = SqliteApi::get();
@@ -863,7 +653,7 @@ bool dbrecords::registerSoldLineFunctions(QSqlDatabase connection) {
 
 bool DB::createSoldLines() {
     QString error;
-    const std::optional<bool> current = soldLinesCurrentOn(database(), &error);
+    const std::optional<bool> current = soldlinesql::soldLinesCurrentOn(database(), &error);
     if (!current) {
         _lastError = error;
         return false;
@@ -875,7 +665,7 @@ bool DB::createSoldLines() {
         }
         return ok;
     }
-    const bool built = buildSoldLinesOn(database(), &error);
+    const bool built = soldlinesql::buildSoldLinesOn(database(), &error);
     forgetColumns();
     if (!built) {
         _lastError = error;
@@ -886,7 +676,7 @@ bool DB::createSoldLines() {
 
 bool DB::soldLinesCurrent() {
     QString error;
-    const std::optional<bool> current = soldLinesCurrentOn(database(), &error);
+    const std::optional<bool> current = soldlinesql::soldLinesCurrentOn(database(), &error);
     if (!current) {
         _lastError = error;
     }
@@ -901,15 +691,18 @@ QFuture<bool> DB::buildSoldLinesAsync() {
                 dbrecords::registerSoldLineFunctions(connection);
                 // As the main connection writes: the sort of the index build kept in memory.
                 QString ignored;
-                execOn(connection, QStringLiteral("PRAGMA synchronous = NORMAL"), {}, &ignored);
-                execOn(connection, QStringLiteral("PRAGMA temp_store = MEMORY"), {}, &ignored);
-                if (!buildSoldLinesOn(connection, error)) {
+                soldlinesql::execOn(connection, QStringLiteral("PRAGMA synchronous = NORMAL"), {},
+                                    &ignored);
+                soldlinesql::execOn(connection, QStringLiteral("PRAGMA temp_store = MEMORY"), {},
+                                    &ignored);
+                if (!soldlinesql::buildSoldLinesOn(connection, error)) {
                     return false;
                 }
                 // On a large store the build leaves hundreds of megabytes of log, a file SQLite
                 // reuses but never shrinks while a connection is open. Nothing else writes until
                 // the build is done: its pages are copied back and the file cut here, once.
-                execOn(connection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &ignored);
+                soldlinesql::execOn(connection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"),
+                                    {}, &ignored);
                 return true;
             });
     });
@@ -921,7 +714,7 @@ void DB::soldLinesBuiltElsewhere() {
 
 bool DB::dropSoldLines() {
     QString error;
-    const bool dropped = dropSoldLinesOn(database(), &error);
+    const bool dropped = soldlinesql::dropSoldLinesOn(database(), &error);
     forgetColumns();
     if (!dropped) {
         _lastError = error;

@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/db_record_helpers.h"
+#include "db/sold_line_statements.h"
 #include "db/worker_write_connection.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -29,7 +32,290 @@ bool insideStoreTransaction() {
     return DB::instance().transactionDepth() > 0;
 }
 
+using soldlinesql::execOn;
+
+// A batch of at least this many invoices is folded set-based: the lines' own triggers, which
+// keep the product totals row by row, are set aside for it and the totals are summed in bulk.
+// What a large fold cost most was the pages of the lines' indexes written again for every small
+// batch, then the triggers' work per line.
+constexpr int kSetBasedFrom = 200;
+
+const char* const kLineTriggers[] = {"soldProductTotals_afterLineInsert",
+                                     "soldProductTotals_afterLineDelete"};
+
+// The lines of the invoices `noted` selects: the plain ones read in C++ as the one-go build reads
+// them (the SQL reading of JSON cost most of a fold), the others by the triggers' SQL. `totals`
+// (none where the lines' triggers keep them) adds up each product's new lines.
+bool insertNotedLines(QSqlDatabase connection, const QString& noted,
+                      soldlinesql::SoldTotals* totals, QString* error) {
+    const SqliteApi* api = SqliteApi::get();
+    void* handle = SqliteApi::handle(connection);
+    const QString source =
+        QStringLiteral("(SELECT id, date, allOrders FROM StoreMainInvoices WHERE id IN (%1)) i");
+    if (api == nullptr || handle == nullptr) {
+        return totals == nullptr &&
+               execOn(connection, soldlinesql::insertSoldLines(source.arg(noted)), {}, error);
+    }
+    QList<qint64> others;
+    if (!soldlinesql::fillPlainSoldLines(
+            *api, handle,
+            QStringLiteral(
+                "SELECT id, date, allOrders FROM StoreMainInvoices WHERE id IN (%1) ORDER BY id")
+                .arg(noted)
+                .toUtf8(),
+            totals, &others, error)) {
+        return false;
+    }
+    if (others.isEmpty()) {
+        return true;
+    }
+    QStringList ids;
+    for (const qint64 id : std::as_const(others)) {
+        ids.append(QString::number(id));
+    }
+    const QString list = QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+    const QString otherIds = QStringLiteral("SELECT value FROM json_each(?)");
+    if (!execOn(connection, soldlinesql::insertSoldLines(source.arg(otherIds)), {list}, error)) {
+        return false;
+    }
+    if (totals == nullptr) {
+        return true;
+    }
+    QSqlQuery written(connection);
+    written.setForwardOnly(true);
+    if (!written.prepare(
+            QStringLiteral("SELECT productId, quantity FROM SoldLines WHERE invoiceId IN (%1)")
+                .arg(otherIds))) {
+        *error = written.lastError().text();
+        return false;
+    }
+    written.addBindValue(list);
+    if (!written.exec()) {
+        *error = written.lastError().text();
+        return false;
+    }
+    while (written.next()) {
+        if (!totals->add(written.value(0).toLongLong(), written.value(1).toDouble())) {
+            *error = QStringLiteral("integer overflow");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Row by row: the lines' triggers keep the product totals.
+bool foldRowsOn(QSqlDatabase connection, const QString& noted, QString* error) {
+    return execOn(connection,
+                  QStringLiteral("DELETE FROM SoldLines WHERE invoiceId IN (%1)").arg(noted), {},
+                  error) &&
+           insertNotedLines(connection, noted, nullptr, error);
+}
+
+// Set-based: the product totals lose the old lines in one grouped update and gain the new ones
+// summed in C++, with the lines' triggers dropped meanwhile and made again as they were (the
+// readers of other connections never see them missing: it all commits together). Ends as
+// foldRowsOn would, but where a total leaves 64 bits (it fails instead).
+bool foldSetBasedOn(QSqlDatabase connection, const QString& noted, bool freshIndexes,
+                    QString* error) {
+    const SqliteApi* api = SqliteApi::get();
+    void* handle = SqliteApi::handle(connection);
+    if (api == nullptr || handle == nullptr) {
+        return false;
+    }
+    bool ok = execOn(
+        connection,
+        QStringLiteral(
+            "UPDATE SoldProductTotals SET units = units - d.goneUnits, lines = lines - d.goneLines "
+            "FROM (SELECT productId, SUM(%1) AS goneUnits, COUNT(*) AS goneLines FROM SoldLines "
+            "WHERE invoiceId IN (%2) GROUP BY productId) AS d "
+            "WHERE SoldProductTotals.productId = d.productId")
+            .arg(soldlinesql::unitsOf(QStringLiteral("quantity")), noted),
+        {}, error);
+    for (const char* trigger : kLineTriggers) {
+        ok = ok && execOn(connection, QStringLiteral("DROP TRIGGER ") + QLatin1String(trigger), {},
+                          error);
+    }
+    // Most of the lines go and come back: the indexes are made afresh after, as a build does.
+    for (const QString& index : soldlinesql::soldLinesIndexNames()) {
+        ok = ok && (!freshIndexes ||
+                    execOn(connection, QStringLiteral("DROP INDEX ") + index, {}, error));
+    }
+    // Every line going (a backlog of the whole store): the table is emptied at once, which SQLite
+    // does without visiting its rows now that no trigger is on it.
+    bool everyLine = false;
+    if (ok && freshIndexes) {
+        QSqlQuery others(connection);
+        others.setForwardOnly(true);
+        ok = others.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM SoldLines WHERE invoiceId "
+                                        "NOT IN (%1))")
+                             .arg(noted)) &&
+             others.next();
+        everyLine = ok && !others.value(0).toBool();
+    }
+    soldlinesql::SoldTotals totals;
+    ok = ok &&
+         execOn(connection,
+                everyLine
+                    ? QStringLiteral("DELETE FROM SoldLines")
+                    : QStringLiteral("DELETE FROM SoldLines WHERE invoiceId IN (%1)").arg(noted),
+                {}, error) &&
+         insertNotedLines(connection, noted, &totals, error);
+    if (ok && !totals.write(*api, handle, true)) {
+        *error = QString::fromUtf8(api->errorMessage(handle));
+        ok = false;
+    }
+    for (const QString& index : soldlinesql::soldLinesIndexes()) {
+        ok = ok && (!freshIndexes || execOn(connection, index, {}, error));
+    }
+    for (const QString& trigger : soldlinesql::soldLineTriggers()) {
+        const QString name = trigger.section(QLatin1Char(' '), 2, 2);
+        if (std::find(std::begin(kLineTriggers), std::end(kLineTriggers), name) !=
+            std::end(kLineTriggers)) {
+            ok = ok && execOn(connection, trigger, {}, error);
+        }
+    }
+    return ok;
+}
+
+// A set-based batch touches pages all over the lines' indexes: with the default cache they were
+// read and written again and again. Held over a batch, and given back once it is committed.
+class CacheForBulk {
+public:
+    static constexpr int kKibibytes = 131072;
+
+    CacheForBulk(QSqlDatabase connection, bool bulk) : _connection(connection) {
+        QSqlQuery query(connection);
+        if (bulk && query.exec(QStringLiteral("PRAGMA cache_size")) && query.next()) {
+            _before = query.value(0).toString();
+            query.finish();
+            query.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kKibibytes));
+        }
+    }
+    ~CacheForBulk() {
+        if (!_before.isEmpty()) {
+            QSqlQuery(_connection).exec(QStringLiteral("PRAGMA cache_size = ") + _before);
+        }
+    }
+    CacheForBulk(const CacheForBulk&) = delete;
+    CacheForBulk& operator=(const CacheForBulk&) = delete;
+
+private:
+    QSqlDatabase _connection;
+    QString _before;
+};
+
+// Undoes and ends the savepoint `name`.
+void rollBack(QSqlDatabase connection, const QString& name) {
+    QString ignored;
+    if (!execOn(connection, QStringLiteral("ROLLBACK TO ") + name, {}, &ignored) ||
+        !execOn(connection, QStringLiteral("RELEASE ") + name, {}, &ignored)) {
+        qWarning("DB: ending the sold lines' fold failed: %s", qPrintable(ignored));
+    }
+}
+
 }  // namespace
+
+bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QString* error) {
+    const QString savepoint = QStringLiteral("solvanta_sold_lines_fold");
+    if (!execOn(connection, QStringLiteral("SAVEPOINT ") + savepoint, {}, error)) {
+        return false;
+    }
+    // The same invoices for every statement: nothing else writes inside the savepoint.
+    const QString noted = limit > 0
+                              ? QStringLiteral(
+                                    "SELECT invoiceId FROM SoldLinesPending ORDER BY invoiceId "
+                                    "LIMIT %1")
+                                    .arg(limit)
+                              : QStringLiteral("SELECT invoiceId FROM SoldLinesPending");
+    int count = 0;
+    qint64 invoices = 0;
+    {
+        // The store's invoices are counted only for a set-based batch: a sale's own batch is
+        // small, and counting a large store's would cost it more than its fold.
+        QSqlQuery counted(connection);
+        counted.setForwardOnly(true);
+        bool read =
+            counted.exec(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(noted)) && counted.next();
+        count = read ? counted.value(0).toInt() : 0;
+        if (read && count >= kSetBasedFrom) {
+            read =
+                counted.exec(QStringLiteral("SELECT COUNT(*) FROM SoldInvoices")) && counted.next();
+            invoices = read ? counted.value(0).toLongLong() : 0;
+        }
+        if (!read) {
+            *error = counted.lastError().text();
+            rollBack(connection, savepoint);
+            return false;
+        }
+    }
+    bool ok = count == 0;
+    const CacheForBulk cache(connection, count >= kSetBasedFrom);
+    if (count >= kSetBasedFrom) {
+        const QString setBased = QStringLiteral("solvanta_sold_lines_fold_set");
+        QString reason;
+        ok = execOn(connection, QStringLiteral("SAVEPOINT ") + setBased, {}, &reason);
+        if (ok && foldSetBasedOn(connection, noted, 2 * qint64(count) >= invoices, &reason)) {
+            ok = execOn(connection, QStringLiteral("RELEASE ") + setBased, {}, error);
+        } else if (ok) {
+            // A total past 64 bits (or a statement the set-based way cannot run): row by row.
+            qWarning("DB: the sold lines are folded row by row: %s", qPrintable(reason));
+            rollBack(connection, setBased);
+            ok = false;
+        }
+    }
+    ok = ok || foldRowsOn(connection, noted, error);
+    ok = ok &&
+         execOn(
+             connection,
+             limit > 0
+                 ? QStringLiteral("DELETE FROM SoldLinesPending WHERE invoiceId IN (%1)").arg(noted)
+                 : QStringLiteral("DELETE FROM SoldLinesPending"),
+             {}, error);
+    if (ok && execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error)) {
+        if (folded != nullptr) {
+            *folded = count;
+        }
+        return true;
+    }
+    rollBack(connection, savepoint);
+    return false;
+}
+
+int soldlinefold::nextBatchOn(QSqlDatabase connection, int batch) {
+    QSqlQuery counted(connection);
+    counted.setForwardOnly(true);
+    if (counted.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM SoldLinesPending), (SELECT "
+                                    "COUNT(*) FROM SoldInvoices)")) &&
+        counted.next() && 2 * counted.value(0).toLongLong() >= counted.value(1).toLongLong()) {
+        return 0;
+    }
+    return std::min(batch * 8, SoldLineFolder::kBacklogBatch);
+}
+
+QStringList soldlinefold::caughtUpViews() {
+    const QString noted = QStringLiteral("SELECT invoiceId FROM main.SoldLinesPending");
+    // As the table stores them: its REAL columns hold an integer as a real.
+    const QString notedLines =
+        QStringLiteral(
+            "SELECT invoiceId, line, productId, CAST(quantity AS REAL) AS quantity, "
+            "CAST(amount AS REAL) AS amount, date FROM (%1)")
+            .arg(soldlinesql::soldLinesSelect(
+                QStringLiteral("(SELECT id, date, allOrders FROM main.StoreMainInvoices WHERE id "
+                               "IN (%1)) i")
+                    .arg(noted)));
+    return {
+        QStringLiteral("CREATE TEMP VIEW SoldLines AS SELECT invoiceId, line, productId, quantity, "
+                       "amount, date FROM main.SoldLines WHERE invoiceId NOT IN (%1) UNION ALL %2")
+            .arg(noted, notedLines),
+        QStringLiteral(
+            "CREATE TEMP VIEW SoldProductTotals AS SELECT productId, SUM(units) AS units, "
+            "SUM(lines) AS lines FROM (SELECT productId, units, lines FROM "
+            "main.SoldProductTotals UNION ALL SELECT productId, -%1, -1 FROM "
+            "main.SoldLines WHERE invoiceId IN (%2) UNION ALL SELECT productId, %1, 1 "
+            "FROM (%3)) GROUP BY productId")
+            .arg(soldlinesql::unitsOf(QStringLiteral("quantity")), noted, notedLines),
+    };
+}
 
 SoldLinesCaughtUp::SoldLinesCaughtUp(QSqlDatabase connection) : _connection(connection) {
     const bool readOnly = isReadOnly(connection);
@@ -194,6 +480,8 @@ void SoldLineFolder::run() {
             // would keep a writer waiting for its turn.
             QSqlQuery(connection).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             int count = 0;
+            int limit = kBatch;
+            bool full = false;
             do {
                 // Writes resumed (or one is under way): they go first, the rest waits for their
                 // next pause.
@@ -202,10 +490,12 @@ void SoldLineFolder::run() {
                     interrupted = true;
                     return true;
                 }
-                if (!soldlinefold::foldOn(connection, kBatch, &count, error)) {
+                if (!soldlinefold::foldOn(connection, limit, &count, error)) {
                     return false;
                 }
-            } while (count >= kBatch);
+                full = limit > 0 && count >= limit;
+                limit = soldlinefold::nextBatchOn(connection, limit);
+            } while (full);
             return true;
         });
         if (interrupted) {

@@ -26,6 +26,12 @@ bool foldOn(QSqlDatabase connection, int limit, int* folded, QString* error);
 // SoldProductTotals holding what the tables would hold once every noted invoice is folded.
 QStringList caughtUpViews();
 
+// The limit of the batch after a full one of `batch` invoices: eight times larger, up to
+// SoldLineFolder::kBacklogBatch; all the rest (0) when the notes hold at least half of the
+// store's invoices, which a batch then folds as a build would, its indexes made afresh (a writer
+// waits for that batch as it waits for a build; a batch of kBacklogBatch takes about a second).
+int nextBatchOn(QSqlDatabase connection, int batch);
+
 }  // namespace soldlinefold
 
 // Held over a read of SoldLines or SoldProductTotals on `connection`, so the read sees the lines of
@@ -55,9 +61,12 @@ private:
 class SoldLineFolder {
 public:
     // How long the writes must pause before a fold starts; it then works in batches of kBatch
-    // invoices, each its own transaction, and stops at the first write noted meanwhile.
+    // invoices, each its own transaction, and stops at the first write noted meanwhile. Each full
+    // batch is followed by a larger one (soldlinefold::nextBatchOn): a backlog of many invoices (a
+    // first start on an older file, a bulk load) is folded set-based.
     static constexpr std::chrono::milliseconds kQuietTime{50};
     static constexpr int kBatch = 25;
+    static constexpr int kBacklogBatch = 20'000;
 
     static SoldLineFolder& instance();
     SoldLineFolder(const SoldLineFolder&) = delete;

@@ -279,6 +279,101 @@ private slots:
         QVERIFY(SoldLineFolder::instance().waitUntilIdle(5000));
     }
 
+    // A batch of a few hundred invoices or more is folded set-based (the lines' triggers set
+    // aside, the product totals summed in bulk). It ends as a fold row by row would: the same
+    // lines and totals, the triggers back as they were, also where some lines need SQL's reading,
+    // invoices were edited or removed after an earlier fold, or a total leaves 64 bits (folded
+    // row by row then; a full build refuses such a total, so only the lines are compared there).
+    void aLargeBatchEndsAsARowByRowFold_data() {
+        QTest::addColumn<QStringList>("burst");
+        QTest::addColumn<bool>("totalsToo");
+        QTest::newRow("plain lines") << QStringList{} << true;
+        QTest::newRow("lines as text, lines no read takes, folded sales edited and removed")
+            << QStringList{sale(10, kPhoneA, "\"[{\\\"productId\\\":3,\\\"count\\\":1}]\""),
+                           sale(11, kPhoneB,
+                                R"([{"productId":"x","count":1},{"count":2},)"
+                                R"({"productId":" 2 ","count":"1.25","basePrice":"3"}])"),
+                           edit(100, kPhoneB, R"([{"productId":4,"count":2.5,"basePrice":70}])"),
+                           removal(101)}
+            << true;
+        QTest::newRow("a total past 64 bits")
+            << QStringList{sale(12, kPhoneA,
+                                R"([{"productId":1,"count":5000000000000000000,"basePrice":1},)"
+                                R"({"productId":1,"count":5000000000000000000,"basePrice":1}])")}
+            << false;
+    }
+    void aLargeBatchEndsAsARowByRowFold() {
+        QFETCH(QStringList, burst);
+        QFETCH(bool, totalsToo);
+        if (totalsToo) {
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("row by row")));
+        }
+        DB& db = DB::instance();
+        SoldLineFolder::instance().setEnabled(false);
+        QStringList sales;
+        for (int i = 0; i < 400; ++i) {
+            sales << sale(100 + i, i % 2 ? kPhoneA : kPhoneB,
+                          QStringLiteral(R"([{"productId":%1,"count":%2,"basePrice":300},)"
+                                         R"({"productId":%3,"count":1,"basePrice":45}])")
+                              .arg(1 + i % 4)
+                              .arg(1 + i % 3)
+                              .arg(4 - i % 3));
+        }
+        QVERIFY(applyBurst(sales));
+        int folded = 0;
+        QString error;
+        QVERIFY2(soldlinefold::foldOn(db.database(), 50, &folded, &error), qPrintable(error));
+        QCOMPARE(folded, 50);
+        QVERIFY(applyBurst(burst));
+        const int backlog = noted();
+        QVERIFY(backlog >= 350);
+        QVERIFY2(soldlinefold::foldOn(db.database(), 0, &folded, &error), qPrintable(error));
+        QCOMPARE(folded, backlog);
+        QCOMPARE(noted(), 0);
+        QVERIFY(db.soldLinesCurrent());
+        const QList<QVariantMap> setBased = tableRows();
+        const qsizetype lines =
+            db.selectValue(QStringLiteral("SELECT COUNT(*) FROM SoldLines")).toLongLong();
+
+        // The same invoices noted again and folded in batches too small for the set-based way.
+        QVERIFY(
+            bfix::exec(QStringLiteral("INSERT OR IGNORE INTO SoldLinesPending (invoiceId) "
+                                      "SELECT id FROM StoreMainInvoices")));
+        do {
+            QVERIFY2(soldlinefold::foldOn(db.database(), 25, &folded, &error), qPrintable(error));
+        } while (folded == 25);
+        const QList<QVariantMap> rowByRow = tableRows();
+        if (totalsToo) {
+            QCOMPARE(setBased, rowByRow);
+            QVERIFY(db.dropSoldLines());
+            QVERIFY(db.createSoldLines());
+            QCOMPARE(setBased, tableRows());
+        } else {
+            QCOMPARE(setBased.mid(0, lines), rowByRow.mid(0, lines));
+        }
+        // Every invoice noted and folded in one batch: the table emptied at once, then refilled.
+        QVERIFY(
+            bfix::exec(QStringLiteral("INSERT OR IGNORE INTO SoldLinesPending (invoiceId) "
+                                      "SELECT id FROM StoreMainInvoices")));
+        QVERIFY2(soldlinefold::foldOn(db.database(), 0, &folded, &error), qPrintable(error));
+        QVERIFY(db.soldLinesCurrent());
+        QCOMPARE(tableRows().mid(0, lines), rowByRow.mid(0, lines));
+        if (totalsToo) {
+            QCOMPARE(tableRows(), rowByRow);
+        }
+        // The lines' triggers still keep the totals: a sale written now counts.
+        QVERIFY(applyBurst({sale(9000, kPhoneA, R"([{"productId":2,"count":7,"basePrice":1}])")}));
+        const qint64 before =
+            db.selectValue(
+                  QStringLiteral("SELECT lines FROM SoldProductTotals WHERE productId = 2"))
+                .toLongLong();
+        QVERIFY2(soldlinefold::foldOn(db.database(), 0, &folded, &error), qPrintable(error));
+        QCOMPARE(db.selectValue(
+                       QStringLiteral("SELECT lines FROM SoldProductTotals WHERE productId = 2"))
+                     .toLongLong(),
+                 before + 1);
+    }
+
     // A fold's batch holds the turn while it waits for the store's write lock. A writer inside a
     // transaction of the store's connection holds that lock: waiting for the turn there would
     // stall both until the fold's wait ran out, so the turn is not waited for there. Anywhere
