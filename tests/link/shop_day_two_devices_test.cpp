@@ -249,6 +249,61 @@ class ShopDayTwoDevicesTest : public QObject {
         return number > 0 && _devices->waitAppliedHere(number);
     }
 
+    // A third device signing in at the end of the day: what the double's download serves it,
+    // from the store's opening rows (the products it was seeded with) and what the day changed.
+    // It must hold the stock, the sales total and the debts the table keeps.
+    void checkThirdDevice() {
+        const QVariantMap memory = server().storeMemory(TwoDevices::kStore);
+        QJsonArray opening;
+        for (const auto& [id, name, price] :
+             {std::tuple{kEspresso, "اسپرسو", 1500}, std::tuple{kSaffron, "زعفران", 120000},
+              std::tuple{kCake, "کیک", 30000}}) {
+            opening.append(QJsonObject{
+                {"id", id}, {"name", QString::fromUtf8(name)}, {"price", price}, {"count", 0}});
+        }
+        QHash<qint64, double> held;
+        for (const QJsonValue& value : testserver::rowsNow("products", opening, memory)) {
+            const QJsonObject row = value.toObject();
+            held.insert(row.value("id").toVariant().toLongLong(),
+                        row.value("count").toVariant().toDouble());
+        }
+        for (auto it = _stock.cbegin(); it != _stock.cend(); ++it) {
+            QVERIFY2(qFuzzyCompare(1 + held.value(it.key(), -1), 1 + it.value()),
+                     qPrintable(QStringLiteral("product %1 on the third device: %2, kept %3")
+                                    .arg(it.key())
+                                    .arg(held.value(it.key(), -1))
+                                    .arg(it.value())));
+        }
+        qint64 kept = 0;
+        QList<qint64> keptIds;
+        for (auto it = _sales.cbegin(); it != _sales.cend(); ++it) {
+            if (it->deleted)
+                continue;
+            keptIds << it.key();
+            kept += -it->off - it->clubOff;
+            for (const Line& l : it->lines) kept += lineNet(l);
+        }
+        std::sort(keptIds.begin(), keptIds.end());
+        QList<QVariantMap> rows;
+        QList<qint64> ids;
+        qint64 total = 0;
+        for (const QJsonValue& value : testserver::rowsNow("invoices", {}, memory)) {
+            const QJsonObject invoice = value.toObject();
+            QVariantMap row = invoice.toVariantMap();
+            row.insert("allOrders",
+                       QString::fromUtf8(QJsonDocument(invoice.value("orders").toArray())
+                                             .toJson(QJsonDocument::Compact)));
+            row.insert("phone", invoice.value("name").toString());
+            ids << invoice.value("id").toVariant().toLongLong();
+            total += storedNet(row);
+            rows << row;
+        }
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, keptIds);
+        QCOMPARE(total, kept);
+        for (const QString& phone : {kRegular, kMember}) QCOMPARE(owedOn(rows, phone), 0);
+    }
+
     void killAndRestartB() { QVERIFY2(_devices->restartOther(), qPrintable(_devices->error())); }
 
     void uploadOnA() {
@@ -615,6 +670,9 @@ private slots:
         if (!uploadEarly)
             upload();
         checkBalances();
+        if (QTest::currentTestFailed())
+            return;
+        checkThirdDevice();
 
         // B's offline sale keeps the moment B confirmed it, on every device.
         const QString moment =
