@@ -6,6 +6,7 @@
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
 #include "models/debt_rules.h"
+#include "models/raw_material_rules.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
 #include "server/store_books.h"
@@ -34,6 +35,9 @@ namespace {
 constexpr qint64 kEspresso = 1;
 constexpr qint64 kSaffron = 2;  // sold by weight
 constexpr qint64 kCake = 3;
+// Raw materials a cake is made of.
+constexpr qint64 kFlour = 71;
+constexpr qint64 kMilk = 72;
 const QString kRegular = QStringLiteral("09122222222");
 const QString kMember = QStringLiteral("09121111111");
 constexpr qint64 kMemberCredit = 5000;
@@ -48,7 +52,10 @@ bool seedStore() {
            bfix::seedProduct(kCake, 10, 30000, 20000, QStringLiteral("کیک")) &&
            db.exec(QStringLiteral("INSERT INTO StoreUsers (id, name, phone, lottery) VALUES "
                                   "(11, 'عضو باشگاه', ?, ?), (12, 'مشتری', ?, 0)"),
-                   {kMember, kMemberCredit, kRegular});
+                   {kMember, kMemberCredit, kRegular}) &&
+           db.exec(QStringLiteral("INSERT INTO StoreInitProducts (id, name, price, count, unit) "
+                                  "VALUES (71, 'آرد', 300, 20, 'کیلو'), "
+                                  "(72, 'شیر', 500, 10, 'لیتر')"));
 }
 
 SyncTimings fastSync() {
@@ -115,6 +122,7 @@ class ShopDayTwoDevicesTest : public QObject {
 
     // The day as kept by hand.
     QHash<qint64, double> _stock;
+    QHash<qint64, double> _materials;
     struct Sale {
         QString device;  // "D1" (A) or "D2" (B)
         QList<Line> lines;
@@ -251,7 +259,8 @@ class ShopDayTwoDevicesTest : public QObject {
 
     // A third device signing in at the end of the day: what the double's download serves it,
     // from the store's opening rows (the products it was seeded with) and what the day changed.
-    // It must hold the stock, the sales total and the debts the table keeps.
+    // It must hold the stock (products and materials), the sales total and the debts the table
+    // keeps.
     void checkThirdDevice() {
         const QVariantMap memory = server().storeMemory(TwoDevices::kStore);
         QJsonArray opening;
@@ -272,6 +281,22 @@ class ShopDayTwoDevicesTest : public QObject {
                      qPrintable(QStringLiteral("product %1 on the third device: %2, kept %3")
                                     .arg(it.key())
                                     .arg(held.value(it.key(), -1))
+                                    .arg(it.value())));
+        }
+        QJsonArray materials;
+        for (qint64 id : {kFlour, kMilk})
+            materials.append(QJsonObject{{"id", id}, {"name", "m"}, {"price", 0}, {"count", 0}});
+        QHash<qint64, double> heldMaterials;
+        for (const QJsonValue& value : testserver::rowsNow("init_products", materials, memory)) {
+            const QJsonObject row = value.toObject();
+            heldMaterials.insert(row.value("id").toVariant().toLongLong(),
+                                 row.value("count").toVariant().toDouble());
+        }
+        for (auto it = _materials.cbegin(); it != _materials.cend(); ++it) {
+            QVERIFY2(qFuzzyCompare(1 + heldMaterials.value(it.key(), -1), 1 + it.value()),
+                     qPrintable(QStringLiteral("material %1 on the third device: %2, kept %3")
+                                    .arg(it.key())
+                                    .arg(heldMaterials.value(it.key(), -1))
                                     .arg(it.value())));
         }
         qint64 kept = 0;
@@ -341,6 +366,27 @@ class ShopDayTwoDevicesTest : public QObject {
                     ->otherValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1")
                                      .arg(it.key()))
                     .toDouble();
+            QVERIFY2(qFuzzyCompare(1 + there, 1 + it.value()),
+                     qPrintable(which +
+                                QStringLiteral(" on B: %1, kept %2").arg(there).arg(it.value())));
+        }
+
+        // Stock of every raw material.
+        const QJsonObject materials = books.value(QStringLiteral("materialStock")).toObject();
+        for (auto it = _materials.cbegin(); it != _materials.cend(); ++it) {
+            const QString which = QStringLiteral("material %1").arg(it.key());
+            const double kept = materials.value(QString::number(it.key())).toVariant().toDouble();
+            QVERIFY2(qFuzzyCompare(1 + kept, 1 + it.value()),
+                     qPrintable(
+                         which +
+                         QStringLiteral(" on the double: %1, kept %2").arg(kept).arg(it.value())));
+            const QString count =
+                QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = %1").arg(it.key());
+            const double here = DB::instance().selectValue(count).toDouble();
+            QVERIFY2(
+                qFuzzyCompare(1 + here, 1 + it.value()),
+                qPrintable(which + QStringLiteral(" on A: %1, kept %2").arg(here).arg(it.value())));
+            const double there = _devices->otherValue(count).toDouble();
             QVERIFY2(qFuzzyCompare(1 + there, 1 + it.value()),
                      qPrintable(which +
                                 QStringLiteral(" on B: %1, kept %2").arg(there).arg(it.value())));
@@ -467,6 +513,10 @@ private slots:
             TwoDevices::kStore, {QVariantMap{{"id", kEspresso}, {"price", 1500}, {"count", 40}},
                                  QVariantMap{{"id", kSaffron}, {"price", 120000}, {"count", 12.5}},
                                  QVariantMap{{"id", kCake}, {"price", 30000}, {"count", 10}}});
+        _materials = {{kFlour, 20}, {kMilk, 10}};
+        server().rememberInitProducts(TwoDevices::kStore,
+                                      {QVariantMap{{"id", kFlour}, {"count", 20}},
+                                       QVariantMap{{"id", kMilk}, {"count", 10}}});
         server().rememberCustomers(
             TwoDevices::kStore,
             {QVariantMap{{"id", 11}, {"phone", kMember}, {"lottery", kMemberCredit}},
@@ -646,6 +696,23 @@ private slots:
                        {"deviceId", TwoDevices::kOtherDevice}});
         QTRY_VERIFY(lastNumber() > beforeDeletion);
         QVERIFY(_devices->waitAppliedHere(lastNumber()));
+
+        // Four cakes made on A from the cake's formula (a quarter of flour, half a milk each), as
+        // the production sheet sends them: the cake's stock rises, the materials fall.
+        StoreInitProduct flour;
+        flour.id = kFlour;
+        flour.inFormulaCount = 0.25;
+        StoreInitProduct milk;
+        milk.id = kMilk;
+        milk.inFormulaCount = 0.5;
+        QVERIFY(sendFromA(
+            QJsonDocument::fromJson(
+                rawmaterial::productionMessage(kCake, "30000", 20000, 4, {flour, milk}).toUtf8())
+                .object()
+                .toVariantMap()));
+        _stock[kCake] += 4;
+        _materials[kFlour] -= 1;
+        _materials[kMilk] -= 2;
 
         // An edit of A's tea sale (3 down to 1) and the deletion of B's tea sale, from A's
         // invoice detail.
