@@ -672,6 +672,22 @@ private slots:
              {"checkDate", ""},
              {"updateSerial", 0}}));
         _stock[kEspresso] += 10;
+        const qint64 espressoCheck = lastBroadcast().value(QStringLiteral("checkId")).toLongLong();
+        QVERIFY(espressoCheck > 0);
+        // Its edit from the purchase sheet: 6 came, not 10.
+        QVERIFY(sendFromA(
+            {{"type", "editFactorCheck"},
+             {"checkId", espressoCheck},
+             {"allLogs",
+              QVariantList{QVariantMap{{"productId", kEspresso}, {"count", 6}, {"price", 900}}}},
+             {"factorCode", "F-1"},
+             {"selectedProviderId", 0},
+             {"hasCheck", "0"},
+             {"checkSerial", ""},
+             {"checkPrice", ""},
+             {"checkDescription", ""},
+             {"checkDate", ""}}));
+        _stock[kEspresso] -= 4;
         // A purchase of cake on A, deleted from B's link entry: its stock comes and goes.
         const QVariantMap cakes{
             {"type", "addFactorCheck"},
