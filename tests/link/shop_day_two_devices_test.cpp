@@ -649,9 +649,35 @@ private slots:
             _devices->otherValue(
                 QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE id = %1").arg(credit)),
             QStringLiteral("0"));
+        // A cake sold on A last of all: B gets this newest count of cake before the credit
+        // sale's older one (the double's answers to B's backlog requests are lost, its missed
+        // entries come in frames played here), which must not set B's cake stock back.
+        const qint64 lastCake = sellOnA({"D1", {{kCake, 1, 30000}}});
+        QVERIFY(lastCake);
+        const QList<TestServer::BacklogEntry> missed =
+            server().storedBroadcasts(TwoDevices::kStore);
+        server().setBacklogOnConnect(false);
+        server().loseBacklogAnswers(1'000'000);
         server().setRefuseLinks(false);
+        QTRY_COMPARE_WITH_TIMEOUT(server().openLinkCount(TwoDevices::kStore), 3, 30000);
+        server().sendBacklogFrame(TwoDevices::kStore, {missed.last()}, false);
+        QVERIFY2(_devices->waitAppliedOnOther(missed.last().id, 30000),
+                 qPrintable(_devices->otherOutput()));
+        QCOMPARE(_devices
+                     ->otherValue(
+                         QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(kCake))
+                     .toDouble(),
+                 _stock.value(kCake));
+        server().sendBacklogFrame(TwoDevices::kStore, missed, false);
+        server().loseBacklogAnswers(0);
+        server().setBacklogOnConnect(true);
         QVERIFY2(_devices->waitAppliedOnOther(lastNumber(), 90000),
                  qPrintable(_devices->otherOutput()));
+        QCOMPARE(_devices
+                     ->otherValue(
+                         QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(kCake))
+                     .toDouble(),
+                 _stock.value(kCake));
         if (uploadEarly)
             upload();
         const Sale teaOnB{"D2", {{tea, 2, 8000, 5}}};
