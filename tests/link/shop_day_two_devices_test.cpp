@@ -6,6 +6,7 @@
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
 #include "models/debt_rules.h"
+#include "models/order_lines.h"
 #include "models/raw_material_rules.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
@@ -755,6 +756,43 @@ private slots:
         _stock[kCake] += 4;
         _materials[kFlour] -= 1;
         _materials[kMilk] -= 2;
+
+        // A table order taken on A (3 espresso, 1 cake at table 5) and checked out there, as the
+        // order sheet and the order's payment sheet send them.
+        QVERIFY(sendFromA(
+            {{"type", "addNewWaitingInvoice"},
+             {"allOrders",
+              QJsonDocument::fromJson(
+                  orderlines::newOrderLinesText({{kEspresso, 3, 1500}, {kCake, 1, 30000}}).toUtf8())
+                  .object()
+                  .toVariantMap()},
+             {"number", ""},
+             {"deviceId", TwoDevices::kThisDevice},
+             {"tableName", "5"}}));
+        const qint64 order = lastBroadcast().value(QStringLiteral("invoiceId")).toLongLong();
+        QVERIFY(order > 0);
+        const Sale table{"D1", {{kEspresso, 3, 1500}, {kCake, 1, 30000, 10}}, 500};
+        QVariantList tableLines;
+        for (const Line& l : table.lines) {
+            tableLines << QVariantMap{{"count", l.count},       {"name", QString()},
+                                      {"productId", l.product}, {"basePrice", l.price},
+                                      {"off", l.off},           {"productionPrice", 0}};
+        }
+        QVERIFY(sendFromA({{"user", ""},
+                           {"activeSMS", false},
+                           {"allOrders", tableLines},
+                           {"off", table.off},
+                           {"debt", 0},
+                           {"hasDept", false},
+                           {"clubOff", 0},
+                           {"deviceId", TwoDevices::kThisDevice},
+                           {"deviceCode", "D1"},
+                           {"newSeqId", 100},
+                           {"waitingInvoiceId", order},
+                           {"type", "addOrderToInvoices"}}));
+        const qint64 tableSale = lastBroadcast().value(QStringLiteral("newInvoiceId")).toLongLong();
+        QVERIFY(tableSale > 0);
+        book(tableSale, table);
 
         // An edit of A's tea sale (3 down to 1) and the deletion of B's tea sale, from A's
         // invoice detail.
