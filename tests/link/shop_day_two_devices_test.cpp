@@ -10,6 +10,8 @@
 #include "models/raw_material_rules.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
+#include "screens/invoice/printing/print_customer_sheet.h"
+#include "screens/invoice/printing/print_factor.h"
 #include "server/store_books.h"
 #include "server/test_server.h"
 #include "services/searched_barcode_state.h"
@@ -793,6 +795,38 @@ private slots:
         const qint64 tableSale = lastBroadcast().value(QStringLiteral("newInvoiceId")).toLongLong();
         QVERIFY(tableSale > 0);
         book(tableSale, table);
+
+        // A sale on A with no customer, whose customer is entered on the print sheet ("دریافت
+        // خروجی", a name and phone, "تایید و چاپ"): one row of that customer on each device.
+        const QString newPhone = QStringLiteral("09123333333");
+        const qint64 walkIn = sellOnA({"D1", {{kEspresso, 1, 1500}}});
+        QVERIFY(walkIn);
+        {
+            PrintFactorData printed;
+            printed.invoiceId = walkIn;
+            PrintFactorServices printing;
+            printing.connection = &_connection;
+            printing.notify = [](MessageType, const QString& text, int) { qWarning() << text; };
+            PrintFactor factor(printed, printing);
+            PrintCustomerSheet sheet(&factor, [] {});
+            sheet.nameField()->setText(QStringLiteral("مشتری تازه"));
+            sheet.phoneField()->setText(newPhone);
+            const qint64 before = lastNumber();
+            sheet.confirmAndPrint();
+            QTRY_VERIFY_WITH_TIMEOUT(lastNumber() > before, 10000);
+            QVERIFY(_devices->waitAppliedHere(lastNumber()));
+            QVERIFY2(_devices->waitAppliedOnOther(lastNumber(), 30000),
+                     qPrintable(_devices->otherOutput()));
+        }
+        const QString rowsOfPhone =
+            QStringLiteral("SELECT COUNT(*) FROM StoreUsers WHERE phone = '%1'").arg(newPhone);
+        QCOMPARE(DB::instance().selectValue(rowsOfPhone).toString(), QStringLiteral("1"));
+        QCOMPARE(_devices->otherValue(rowsOfPhone), QStringLiteral("1"));
+        int onTheDouble = 0;
+        for (const QJsonValue& row :
+             testserver::rowsNow("users", {}, server().storeMemory(TwoDevices::kStore)))
+            onTheDouble += row.toObject().value("phone").toString() == newPhone;
+        QCOMPARE(onTheDouble, 1);
 
         // An edit of A's tea sale (3 down to 1) and the deletion of B's tea sale, from A's
         // invoice detail.
