@@ -659,6 +659,7 @@ private slots:
         QVERIFY(lastCake);
         const QList<TestServer::BacklogEntry> missed =
             server().storedBroadcasts(TwoDevices::kStore);
+        QCOMPARE(missed.last().data.value(QStringLiteral("invoiceId")).toLongLong(), lastCake);
         server().setBacklogOnConnect(false);
         server().loseBacklogAnswers(1'000'000);
         server().setRefuseLinks(false);
