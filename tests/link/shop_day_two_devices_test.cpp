@@ -6,8 +6,12 @@
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
 #include "models/debt_rules.h"
+#include "models/order_lines.h"
+#include "models/raw_material_rules.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
+#include "screens/invoice/printing/print_customer_sheet.h"
+#include "screens/invoice/printing/print_factor.h"
 #include "server/store_books.h"
 #include "server/test_server.h"
 #include "services/searched_barcode_state.h"
@@ -34,6 +38,9 @@ namespace {
 constexpr qint64 kEspresso = 1;
 constexpr qint64 kSaffron = 2;  // sold by weight
 constexpr qint64 kCake = 3;
+// Raw materials a cake is made of.
+constexpr qint64 kFlour = 71;
+constexpr qint64 kMilk = 72;
 const QString kRegular = QStringLiteral("09122222222");
 const QString kMember = QStringLiteral("09121111111");
 constexpr qint64 kMemberCredit = 5000;
@@ -48,7 +55,10 @@ bool seedStore() {
            bfix::seedProduct(kCake, 10, 30000, 20000, QStringLiteral("کیک")) &&
            db.exec(QStringLiteral("INSERT INTO StoreUsers (id, name, phone, lottery) VALUES "
                                   "(11, 'عضو باشگاه', ?, ?), (12, 'مشتری', ?, 0)"),
-                   {kMember, kMemberCredit, kRegular});
+                   {kMember, kMemberCredit, kRegular}) &&
+           db.exec(QStringLiteral("INSERT INTO StoreInitProducts (id, name, price, count, unit) "
+                                  "VALUES (71, 'آرد', 300, 20, 'کیلو'), "
+                                  "(72, 'شیر', 500, 10, 'لیتر')"));
 }
 
 SyncTimings fastSync() {
@@ -115,6 +125,7 @@ class ShopDayTwoDevicesTest : public QObject {
 
     // The day as kept by hand.
     QHash<qint64, double> _stock;
+    QHash<qint64, double> _materials;
     struct Sale {
         QString device;  // "D1" (A) or "D2" (B)
         QList<Line> lines;
@@ -249,6 +260,78 @@ class ShopDayTwoDevicesTest : public QObject {
         return number > 0 && _devices->waitAppliedHere(number);
     }
 
+    // A third device signing in at the end of the day: what the double's download serves it,
+    // from the store's opening rows (the products it was seeded with) and what the day changed.
+    // It must hold the stock (products and materials), the sales total and the debts the table
+    // keeps.
+    void checkThirdDevice() {
+        const QVariantMap memory = server().storeMemory(TwoDevices::kStore);
+        QJsonArray opening;
+        for (const auto& [id, name, price] :
+             {std::tuple{kEspresso, "اسپرسو", 1500}, std::tuple{kSaffron, "زعفران", 120000},
+              std::tuple{kCake, "کیک", 30000}}) {
+            opening.append(QJsonObject{
+                {"id", id}, {"name", QString::fromUtf8(name)}, {"price", price}, {"count", 0}});
+        }
+        QHash<qint64, double> held;
+        for (const QJsonValue& value : testserver::rowsNow("products", opening, memory)) {
+            const QJsonObject row = value.toObject();
+            held.insert(row.value("id").toVariant().toLongLong(),
+                        row.value("count").toVariant().toDouble());
+        }
+        for (auto it = _stock.cbegin(); it != _stock.cend(); ++it) {
+            QVERIFY2(qFuzzyCompare(1 + held.value(it.key(), -1), 1 + it.value()),
+                     qPrintable(QStringLiteral("product %1 on the third device: %2, kept %3")
+                                    .arg(it.key())
+                                    .arg(held.value(it.key(), -1))
+                                    .arg(it.value())));
+        }
+        QJsonArray materials;
+        for (qint64 id : {kFlour, kMilk})
+            materials.append(QJsonObject{{"id", id}, {"name", "m"}, {"price", 0}, {"count", 0}});
+        QHash<qint64, double> heldMaterials;
+        for (const QJsonValue& value : testserver::rowsNow("init_products", materials, memory)) {
+            const QJsonObject row = value.toObject();
+            heldMaterials.insert(row.value("id").toVariant().toLongLong(),
+                                 row.value("count").toVariant().toDouble());
+        }
+        for (auto it = _materials.cbegin(); it != _materials.cend(); ++it) {
+            QVERIFY2(qFuzzyCompare(1 + heldMaterials.value(it.key(), -1), 1 + it.value()),
+                     qPrintable(QStringLiteral("material %1 on the third device: %2, kept %3")
+                                    .arg(it.key())
+                                    .arg(heldMaterials.value(it.key(), -1))
+                                    .arg(it.value())));
+        }
+        qint64 kept = 0;
+        QList<qint64> keptIds;
+        for (auto it = _sales.cbegin(); it != _sales.cend(); ++it) {
+            if (it->deleted)
+                continue;
+            keptIds << it.key();
+            kept += -it->off - it->clubOff;
+            for (const Line& l : it->lines) kept += lineNet(l);
+        }
+        std::sort(keptIds.begin(), keptIds.end());
+        QList<QVariantMap> rows;
+        QList<qint64> ids;
+        qint64 total = 0;
+        for (const QJsonValue& value : testserver::rowsNow("invoices", {}, memory)) {
+            const QJsonObject invoice = value.toObject();
+            QVariantMap row = invoice.toVariantMap();
+            row.insert("allOrders",
+                       QString::fromUtf8(QJsonDocument(invoice.value("orders").toArray())
+                                             .toJson(QJsonDocument::Compact)));
+            row.insert("phone", invoice.value("name").toString());
+            ids << invoice.value("id").toVariant().toLongLong();
+            total += storedNet(row);
+            rows << row;
+        }
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, keptIds);
+        QCOMPARE(total, kept);
+        for (const QString& phone : {kRegular, kMember}) QCOMPARE(owedOn(rows, phone), 0);
+    }
+
     void killAndRestartB() { QVERIFY2(_devices->restartOther(), qPrintable(_devices->error())); }
 
     void uploadOnA() {
@@ -286,6 +369,27 @@ class ShopDayTwoDevicesTest : public QObject {
                     ->otherValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1")
                                      .arg(it.key()))
                     .toDouble();
+            QVERIFY2(qFuzzyCompare(1 + there, 1 + it.value()),
+                     qPrintable(which +
+                                QStringLiteral(" on B: %1, kept %2").arg(there).arg(it.value())));
+        }
+
+        // Stock of every raw material.
+        const QJsonObject materials = books.value(QStringLiteral("materialStock")).toObject();
+        for (auto it = _materials.cbegin(); it != _materials.cend(); ++it) {
+            const QString which = QStringLiteral("material %1").arg(it.key());
+            const double kept = materials.value(QString::number(it.key())).toVariant().toDouble();
+            QVERIFY2(qFuzzyCompare(1 + kept, 1 + it.value()),
+                     qPrintable(
+                         which +
+                         QStringLiteral(" on the double: %1, kept %2").arg(kept).arg(it.value())));
+            const QString count =
+                QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = %1").arg(it.key());
+            const double here = DB::instance().selectValue(count).toDouble();
+            QVERIFY2(
+                qFuzzyCompare(1 + here, 1 + it.value()),
+                qPrintable(which + QStringLiteral(" on A: %1, kept %2").arg(here).arg(it.value())));
+            const double there = _devices->otherValue(count).toDouble();
             QVERIFY2(qFuzzyCompare(1 + there, 1 + it.value()),
                      qPrintable(which +
                                 QStringLiteral(" on B: %1, kept %2").arg(there).arg(it.value())));
@@ -412,6 +516,10 @@ private slots:
             TwoDevices::kStore, {QVariantMap{{"id", kEspresso}, {"price", 1500}, {"count", 40}},
                                  QVariantMap{{"id", kSaffron}, {"price", 120000}, {"count", 12.5}},
                                  QVariantMap{{"id", kCake}, {"price", 30000}, {"count", 10}}});
+        _materials = {{kFlour, 20}, {kMilk, 10}};
+        server().rememberInitProducts(TwoDevices::kStore,
+                                      {QVariantMap{{"id", kFlour}, {"count", 20}},
+                                       QVariantMap{{"id", kMilk}, {"count", 10}}});
         server().rememberCustomers(
             TwoDevices::kStore,
             {QVariantMap{{"id", 11}, {"phone", kMember}, {"lottery", kMemberCredit}},
@@ -544,9 +652,36 @@ private slots:
             _devices->otherValue(
                 QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE id = %1").arg(credit)),
             QStringLiteral("0"));
+        // A cake sold on A last of all: B gets this newest count of cake before the credit
+        // sale's older one (the double's answers to B's backlog requests are lost, its missed
+        // entries come in frames played here), which must not set B's cake stock back.
+        const qint64 lastCake = sellOnA({"D1", {{kCake, 1, 30000}}});
+        QVERIFY(lastCake);
+        const QList<TestServer::BacklogEntry> missed =
+            server().storedBroadcasts(TwoDevices::kStore);
+        QCOMPARE(missed.last().data.value(QStringLiteral("invoiceId")).toLongLong(), lastCake);
+        server().setBacklogOnConnect(false);
+        server().loseBacklogAnswers(1'000'000);
         server().setRefuseLinks(false);
+        QTRY_COMPARE_WITH_TIMEOUT(server().openLinkCount(TwoDevices::kStore), 3, 30000);
+        server().sendBacklogFrame(TwoDevices::kStore, {missed.last()}, false);
+        QVERIFY2(_devices->waitAppliedOnOther(missed.last().id, 30000),
+                 qPrintable(_devices->otherOutput()));
+        QCOMPARE(_devices
+                     ->otherValue(
+                         QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(kCake))
+                     .toDouble(),
+                 _stock.value(kCake));
+        server().sendBacklogFrame(TwoDevices::kStore, missed, false);
+        server().loseBacklogAnswers(0);
+        server().setBacklogOnConnect(true);
         QVERIFY2(_devices->waitAppliedOnOther(lastNumber(), 90000),
                  qPrintable(_devices->otherOutput()));
+        QCOMPARE(_devices
+                     ->otherValue(
+                         QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(kCake))
+                     .toDouble(),
+                 _stock.value(kCake));
         if (uploadEarly)
             upload();
         const Sale teaOnB{"D2", {{tea, 2, 8000, 5}}};
@@ -567,6 +702,22 @@ private slots:
              {"checkDate", ""},
              {"updateSerial", 0}}));
         _stock[kEspresso] += 10;
+        const qint64 espressoCheck = lastBroadcast().value(QStringLiteral("checkId")).toLongLong();
+        QVERIFY(espressoCheck > 0);
+        // Its edit from the purchase sheet: 6 came, not 10.
+        QVERIFY(sendFromA(
+            {{"type", "editFactorCheck"},
+             {"checkId", espressoCheck},
+             {"allLogs",
+              QVariantList{QVariantMap{{"productId", kEspresso}, {"count", 6}, {"price", 900}}}},
+             {"factorCode", "F-1"},
+             {"selectedProviderId", 0},
+             {"hasCheck", "0"},
+             {"checkSerial", ""},
+             {"checkPrice", ""},
+             {"checkDescription", ""},
+             {"checkDate", ""}}));
+        _stock[kEspresso] -= 4;
         // A purchase of cake on A, deleted from B's link entry: its stock comes and goes.
         const QVariantMap cakes{
             {"type", "addFactorCheck"},
@@ -592,6 +743,92 @@ private slots:
         QTRY_VERIFY(lastNumber() > beforeDeletion);
         QVERIFY(_devices->waitAppliedHere(lastNumber()));
 
+        // Four cakes made on A from the cake's formula (a quarter of flour, half a milk each), as
+        // the production sheet sends them: the cake's stock rises, the materials fall.
+        StoreInitProduct flour;
+        flour.id = kFlour;
+        flour.inFormulaCount = 0.25;
+        StoreInitProduct milk;
+        milk.id = kMilk;
+        milk.inFormulaCount = 0.5;
+        QVERIFY(sendFromA(
+            QJsonDocument::fromJson(
+                rawmaterial::productionMessage(kCake, "30000", 20000, 4, {flour, milk}).toUtf8())
+                .object()
+                .toVariantMap()));
+        _stock[kCake] += 4;
+        _materials[kFlour] -= 1;
+        _materials[kMilk] -= 2;
+
+        // A table order taken on A (3 espresso, 1 cake at table 5) and checked out there, as the
+        // order sheet and the order's payment sheet send them.
+        QVERIFY(sendFromA(
+            {{"type", "addNewWaitingInvoice"},
+             {"allOrders",
+              QJsonDocument::fromJson(
+                  orderlines::newOrderLinesText({{kEspresso, 3, 1500}, {kCake, 1, 30000}}).toUtf8())
+                  .object()
+                  .toVariantMap()},
+             {"number", ""},
+             {"deviceId", TwoDevices::kThisDevice},
+             {"tableName", "5"}}));
+        const qint64 order = lastBroadcast().value(QStringLiteral("invoiceId")).toLongLong();
+        QVERIFY(order > 0);
+        const Sale table{"D1", {{kEspresso, 3, 1500}, {kCake, 1, 30000, 10}}, 500};
+        QVariantList tableLines;
+        for (const Line& l : table.lines) {
+            tableLines << QVariantMap{{"count", l.count},       {"name", QString()},
+                                      {"productId", l.product}, {"basePrice", l.price},
+                                      {"off", l.off},           {"productionPrice", 0}};
+        }
+        QVERIFY(sendFromA({{"user", ""},
+                           {"activeSMS", false},
+                           {"allOrders", tableLines},
+                           {"off", table.off},
+                           {"debt", 0},
+                           {"hasDept", false},
+                           {"clubOff", 0},
+                           {"deviceId", TwoDevices::kThisDevice},
+                           {"deviceCode", "D1"},
+                           {"newSeqId", 100},
+                           {"waitingInvoiceId", order},
+                           {"type", "addOrderToInvoices"}}));
+        const qint64 tableSale = lastBroadcast().value(QStringLiteral("newInvoiceId")).toLongLong();
+        QVERIFY(tableSale > 0);
+        book(tableSale, table);
+
+        // A sale on A with no customer, whose customer is entered on the print sheet ("دریافت
+        // خروجی", a name and phone, "تایید و چاپ"): one row of that customer on each device.
+        const QString newPhone = QStringLiteral("09123333333");
+        const qint64 walkIn = sellOnA({"D1", {{kEspresso, 1, 1500}}});
+        QVERIFY(walkIn);
+        {
+            PrintFactorData printed;
+            printed.invoiceId = walkIn;
+            PrintFactorServices printing;
+            printing.connection = &_connection;
+            printing.notify = [](MessageType, const QString& text, int) { qWarning() << text; };
+            PrintFactor factor(printed, printing);
+            PrintCustomerSheet sheet(&factor, [] {});
+            sheet.nameField()->setText(QStringLiteral("مشتری تازه"));
+            sheet.phoneField()->setText(newPhone);
+            const qint64 before = lastNumber();
+            sheet.confirmAndPrint();
+            QTRY_VERIFY_WITH_TIMEOUT(lastNumber() > before, 10000);
+            QVERIFY(_devices->waitAppliedHere(lastNumber()));
+            QVERIFY2(_devices->waitAppliedOnOther(lastNumber(), 30000),
+                     qPrintable(_devices->otherOutput()));
+        }
+        const QString rowsOfPhone =
+            QStringLiteral("SELECT COUNT(*) FROM StoreUsers WHERE phone = '%1'").arg(newPhone);
+        QCOMPARE(DB::instance().selectValue(rowsOfPhone).toString(), QStringLiteral("1"));
+        QCOMPARE(_devices->otherValue(rowsOfPhone), QStringLiteral("1"));
+        int onTheDouble = 0;
+        for (const QJsonValue& row :
+             testserver::rowsNow("users", {}, server().storeMemory(TwoDevices::kStore)))
+            onTheDouble += row.toObject().value("phone").toString() == newPhone;
+        QCOMPARE(onTheDouble, 1);
+
         // An edit of A's tea sale (3 down to 1) and the deletion of B's tea sale, from A's
         // invoice detail.
         QVERIFY(sendFromA({{"type", "editMainOrder"},
@@ -615,6 +852,9 @@ private slots:
         if (!uploadEarly)
             upload();
         checkBalances();
+        if (QTest::currentTestFailed())
+            return;
+        checkThirdDevice();
 
         // B's offline sale keeps the moment B confirmed it, on every device.
         const QString moment =

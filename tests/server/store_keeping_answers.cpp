@@ -154,6 +154,18 @@ void followOrder(const QVariantMap& broadcast, AnswerContext& context) {
                 .toMap();
         sale.insert(QStringLiteral("lines"), kept);
         sale.insert(QStringLiteral("phone"), broadcast.value(QStringLiteral("phone")).toString());
+        // The books and a later download show it with the figures a counter sale keeps: its
+        // discounts, cash part, credit flag, number, device and moment of sale.
+        for (const char* key :
+             {"off", "clubOff", "debt", "hasDebt", "seqId", "deviceCode", "turn", "deviceId"}) {
+            if (broadcast.contains(QLatin1String(key)))
+                sale.insert(QLatin1String(key), broadcast.value(QLatin1String(key)));
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!sale.contains(QStringLiteral("date")))
+            sale.insert(QStringLiteral("date"), now.date().toString(QStringLiteral("yyyy-MM-dd")));
+        if (!sale.contains(QStringLiteral("time")))
+            sale.insert(QStringLiteral("time"), now.time().toString(QStringLiteral("HH:mm")));
         sales.insert(QString::number(idIn(broadcast.value(QStringLiteral("newInvoiceId")))), sale);
         context.storeMemory.insert(kSales, sales);
     }
