@@ -163,7 +163,7 @@ void BM_LotteryDraw20k(benchmark::State& state) {
     for (int c = 0; c < 20000; ++c) {
         const qint64 points = 1 + qint64(generator.bounded(50));
         candidates.append({QStringLiteral("0912%1").arg(c, 7, 10, QLatin1Char('0')),
-                           200000.0 * double(points), points});
+                           200000 * points, points});
     }
     SeededRandomSource random(4);
     for (auto _ : state) {
