@@ -162,8 +162,8 @@ void BM_LotteryDraw20k(benchmark::State& state) {
     QRandomGenerator generator(9);
     for (int c = 0; c < 20000; ++c) {
         const qint64 points = 1 + qint64(generator.bounded(50));
-        candidates.append({QStringLiteral("0912%1").arg(c, 7, 10, QLatin1Char('0')),
-                           200000 * points, points});
+        candidates.append(
+            {QStringLiteral("0912%1").arg(c, 7, 10, QLatin1Char('0')), 200000 * points, points});
     }
     SeededRandomSource random(4);
     for (auto _ : state) {
