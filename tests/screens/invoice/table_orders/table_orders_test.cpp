@@ -729,7 +729,8 @@ private slots:
 
     // A figure beyond the largest amount in the discount or the cash field is a slip or a wrong
     // paste: it is refused with the money fields' message, the field keeps its amount, and the
-    // sale goes out with what the field shows (it used to send 0 under 20 pasted digits).
+    // sale goes out with what the field shows once the person has edited it again (it used to send
+    // 0 under 20 pasted digits).
     void checkoutAmountsRefuseFiguresBeyondTheBound_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
@@ -788,12 +789,19 @@ private slots:
         QCOMPARE(field == QLatin1String("off") ? checkout.cart().invoiceOff()
                                                : checkout.cart().cashFieldAmount(),
                  amount);
+        // What the field kept is not what was pasted: the sale waits for the person's next edit,
+        // then goes out with what the field shows.
         checkout.finalSubmit();
+        QVERIFY(f.sentNow().isEmpty());
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("15"));
+        checkout.finalSubmit();
+        QCOMPARE(f.sentNow().size(), 1);
         const QJsonObject sale = QJsonDocument::fromJson(f.lastMessage().toUtf8()).object();
         QCOMPARE(sale.value(field == QLatin1String("off") ? QStringLiteral("off")
                                                           : QStringLiteral("debt"))
                      .toInteger(),
-                 amount);
+                 qint64(15));
     }
 
     void zeroAndEmptyAreRefused() {
