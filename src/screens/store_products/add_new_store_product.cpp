@@ -737,11 +737,9 @@ addproduct::Form AddStoreProduct::form() const {
 }
 
 void AddStoreProduct::submit() {
-    if (_submitting) {
+    // A refused key left a price, stock or discount the person did not mean: no save until edited.
+    if (_submitting || NumberEntry::anyRefused(this)) {
         return;
-    }
-    if (NumberEntry::anyRefused(this)) {
-        return;  // a refused key left a price, stock or discount the person did not mean
     }
     addproduct::Form current = form();
     std::optional<addproduct::Refusal> refusal;

@@ -710,11 +710,9 @@ productedit::EditForm EditeStoreProduct::form() const {
 }
 
 void EditeStoreProduct::save() {
-    if (_saving) {
+    // A refused key left a price, stock or discount the person did not mean: no save until edited.
+    if (_saving || NumberEntry::anyRefused(this)) {
         return;
-    }
-    if (NumberEntry::anyRefused(this)) {
-        return;  // a refused key left a price, stock or discount the person did not mean
     }
     if (!_ports.isOnline(this)) {
         showError(this,
