@@ -76,7 +76,17 @@ void CounterCartEdits::quantityTextEdited(int row, const QString& text) {
         return;
     }
     // The field keeps the digits as ASCII.
-    if (_counter._cart.typeQuantity(row, asciiDigits(text))) {
+    const QString typed = asciiDigits(text);
+    if (_counter._cart.typeQuantity(row, typed)) {
+        // A figure above the line's stock counts as the stock: the screen says so while the field
+        // still holds what was typed (leaving it shows the quantity counted).
+        const double counted = _counter._cart.lines().at(row).pSaleCount;
+        if (const std::optional<double> wanted = Cart::readQuantity(typed);
+            wanted && *wanted > counted && counted >= 1) {
+            _counter._notice(
+                CounterNotice::Error,
+                QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(counted), 2);
+        }
         _counter.calculateInvoice();
     } else {
         emit _counter.changed();

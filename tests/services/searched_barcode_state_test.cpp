@@ -226,8 +226,9 @@ private slots:
         QTest::addColumn<double>("left");
         QTest::addColumn<QString>("text");
         // Piece product: stock 5; weighed: stock 5.
-        QTest::newRow("typed above stock is bounded, text as typed") << false << 2.0 << "type"
-                                                                     << "7" << 5.0 << 0.0 << "7";
+        QTest::newRow("typed above stock is bounded and said, text as typed")
+            << false << 2.0 << "type"
+            << "7" << 5.0 << 0.0 << "7";
         QTest::newRow("typed 0 on a piece is 1") << false << 2.0 << "type"
                                                  << "0" << 1.0 << 4.0 << "0";
         QTest::newRow("typed nonsense is 1") << false << 2.0 << "type"
@@ -285,10 +286,14 @@ private slots:
         QCOMPARE(line.pSaleCount, quantity);
         QCOMPARE(line.pCount, left);
         QCOMPARE(line.quantityText, text);
-        if (input == QLatin1String("9")) {
+        // A figure above the stock is said, typed or given in the dialog; nothing else typed is.
+        if (input == QLatin1String("9") || input == QLatin1String("7") ||
+            input == QStringLiteral("1٢3")) {
             QCOMPARE(notices.size(), 1);
             QCOMPARE(notices.at(0).at(1).toString(),
                      QStringLiteral("حداکثر مقدار موجودی در انبار: 5.0"));
+        } else if (action == QLatin1String("type")) {
+            QCOMPARE(notices.size(), 0);
         }
     }
 
