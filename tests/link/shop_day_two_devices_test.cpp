@@ -18,6 +18,7 @@
 #include "services/sync_service.h"
 #include "support/bare_link_device.h"
 #include "support/broadcast_fixture.h"
+#include "support/fast_sync.h"
 #include "support/two_devices.h"
 
 #include <QJsonArray>
@@ -59,15 +60,6 @@ bool seedStore() {
            db.exec(QStringLiteral("INSERT INTO StoreInitProducts (id, name, price, count, unit) "
                                   "VALUES (71, 'آرد', 300, 20, 'کیلو'), "
                                   "(72, 'شیر', 500, 10, 'لیتر')"));
-}
-
-SyncTimings fastSync() {
-    SyncTimings timings;
-    timings.pollMs = 5;
-    timings.confirmTimeoutMs = 5000;
-    timings.periodicMs = 3'600'000;
-    timings.onlineDelayMs = 3'600'000;
-    return timings;
 }
 
 // One line of a sale as the test keeps it: a percent discount, rounded per line to the toman.
