@@ -90,6 +90,27 @@ qint64 storedNet(const QVariantMap& row) {
            row.value(QStringLiteral("clubOff")).toLongLong();
 }
 
+// The stock a third device is served of `table` (its opening rows plus the day's changes, as the
+// double's download gives them) holds every count the test's table keeps; `what` names a row in
+// a failure's message.
+void checkServedCounts(const QString& table, const QJsonArray& opening, const QVariantMap& memory,
+                       const QHash<qint64, double>& kept, const QString& what) {
+    QHash<qint64, double> held;
+    for (const QJsonValue& value : testserver::rowsNow(table, opening, memory)) {
+        const QJsonObject row = value.toObject();
+        held.insert(row.value("id").toVariant().toLongLong(),
+                    row.value("count").toVariant().toDouble());
+    }
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        QVERIFY2(qFuzzyCompare(1 + held.value(it.key(), -1), 1 + it.value()),
+                 qPrintable(QStringLiteral("%1 %2 on the third device: %3, kept %4")
+                                .arg(what)
+                                .arg(it.key())
+                                .arg(held.value(it.key(), -1))
+                                .arg(it.value())));
+    }
+}
+
 const QString kDaySales = QStringLiteral(
     "SELECT id, deviceCode, allOrders, off, clubOff, phone, hasDebt, debt, isRegistered "
     "FROM StoreMainInvoices ORDER BY id");
@@ -148,6 +169,13 @@ class ShopDayTwoDevicesTest : public QObject {
                 return entry.data.value(QStringLiteral("invoiceId")).toLongLong();
         }
         return 0;
+    }
+    // A product's stock in B's file.
+    double stockOnB(qint64 product) {
+        return _devices
+            ->otherValue(
+                QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(product))
+            .toDouble();
     }
     // What the double's books route gives for the store.
     QJsonObject books() { return testserver::storeBooks(server().storeMemory(TwoDevices::kStore)); }
@@ -265,35 +293,16 @@ class ShopDayTwoDevicesTest : public QObject {
             opening.append(QJsonObject{
                 {"id", id}, {"name", QString::fromUtf8(name)}, {"price", price}, {"count", 0}});
         }
-        QHash<qint64, double> held;
-        for (const QJsonValue& value : testserver::rowsNow("products", opening, memory)) {
-            const QJsonObject row = value.toObject();
-            held.insert(row.value("id").toVariant().toLongLong(),
-                        row.value("count").toVariant().toDouble());
-        }
-        for (auto it = _stock.cbegin(); it != _stock.cend(); ++it) {
-            QVERIFY2(qFuzzyCompare(1 + held.value(it.key(), -1), 1 + it.value()),
-                     qPrintable(QStringLiteral("product %1 on the third device: %2, kept %3")
-                                    .arg(it.key())
-                                    .arg(held.value(it.key(), -1))
-                                    .arg(it.value())));
-        }
+        checkServedCounts("products", opening, memory, _stock, QStringLiteral("product"));
+        if (QTest::currentTestFailed())
+            return;
         QJsonArray materials;
         for (qint64 id : {kFlour, kMilk})
             materials.append(QJsonObject{{"id", id}, {"name", "m"}, {"price", 0}, {"count", 0}});
-        QHash<qint64, double> heldMaterials;
-        for (const QJsonValue& value : testserver::rowsNow("init_products", materials, memory)) {
-            const QJsonObject row = value.toObject();
-            heldMaterials.insert(row.value("id").toVariant().toLongLong(),
-                                 row.value("count").toVariant().toDouble());
-        }
-        for (auto it = _materials.cbegin(); it != _materials.cend(); ++it) {
-            QVERIFY2(qFuzzyCompare(1 + heldMaterials.value(it.key(), -1), 1 + it.value()),
-                     qPrintable(QStringLiteral("material %1 on the third device: %2, kept %3")
-                                    .arg(it.key())
-                                    .arg(heldMaterials.value(it.key(), -1))
-                                    .arg(it.value())));
-        }
+        checkServedCounts("init_products", materials, memory, _materials,
+                          QStringLiteral("material"));
+        if (QTest::currentTestFailed())
+            return;
         qint64 kept = 0;
         QList<qint64> keptIds;
         for (auto it = _sales.cbegin(); it != _sales.cend(); ++it) {
@@ -356,11 +365,7 @@ class ShopDayTwoDevicesTest : public QObject {
             QVERIFY2(
                 qFuzzyCompare(1 + here, 1 + it.value()),
                 qPrintable(which + QStringLiteral(" on A: %1, kept %2").arg(here).arg(it.value())));
-            const double there =
-                _devices
-                    ->otherValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1")
-                                     .arg(it.key()))
-                    .toDouble();
+            const double there = stockOnB(it.key());
             QVERIFY2(qFuzzyCompare(1 + there, 1 + it.value()),
                      qPrintable(which +
                                 QStringLiteral(" on B: %1, kept %2").arg(there).arg(it.value())));
@@ -659,21 +664,13 @@ private slots:
         server().sendBacklogFrame(TwoDevices::kStore, {missed.last()}, false);
         QVERIFY2(_devices->waitAppliedOnOther(missed.last().id, 30000),
                  qPrintable(_devices->otherOutput()));
-        QCOMPARE(_devices
-                     ->otherValue(
-                         QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(kCake))
-                     .toDouble(),
-                 _stock.value(kCake));
+        QCOMPARE(stockOnB(kCake), _stock.value(kCake));
         server().sendBacklogFrame(TwoDevices::kStore, missed, false);
         server().loseBacklogAnswers(0);
         server().setBacklogOnConnect(true);
         QVERIFY2(_devices->waitAppliedOnOther(lastNumber(), 90000),
                  qPrintable(_devices->otherOutput()));
-        QCOMPARE(_devices
-                     ->otherValue(
-                         QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(kCake))
-                     .toDouble(),
-                 _stock.value(kCake));
+        QCOMPARE(stockOnB(kCake), _stock.value(kCake));
         if (uploadEarly)
             upload();
         const Sale teaOnB{"D2", {{tea, 2, 8000, 5}}};
