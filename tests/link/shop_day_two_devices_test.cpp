@@ -111,6 +111,30 @@ void checkServedCounts(const QString& table, const QJsonArray& opening, const QV
     }
 }
 
+// A purchase of one product with no supplier and no cheque, as the purchase sheet sends it; with
+// `editedCheck`, the sheet's edit of that purchase.
+QVariantMap purchaseMessage(qint64 product, int count, int price, const QString& code,
+                            qint64 editedCheck = 0) {
+    QVariantMap message{
+        {"type", "addFactorCheck"},
+        {"allLogs",
+         QVariantList{QVariantMap{{"productId", product}, {"count", count}, {"price", price}}}},
+        {"factorCode", code},
+        {"selectedProviderId", 0},
+        {"hasCheck", "0"},
+        {"checkSerial", ""},
+        {"checkPrice", ""},
+        {"checkDescription", ""},
+        {"checkDate", ""},
+        {"updateSerial", 0}};
+    if (editedCheck > 0) {
+        message.insert("type", "editFactorCheck");
+        message.insert("checkId", editedCheck);
+        message.remove("updateSerial");
+    }
+    return message;
+}
+
 const QString kDaySales = QStringLiteral(
     "SELECT id, deviceCode, allOrders, off, clubOff, phone, hasDebt, debt, isRegistered "
     "FROM StoreMainInvoices ORDER BY id");
@@ -678,49 +702,15 @@ private slots:
         QVERIFY(teaB);
 
         // A purchase of espresso.
-        QVERIFY(sendFromA(
-            {{"type", "addFactorCheck"},
-             {"allLogs",
-              QVariantList{QVariantMap{{"productId", kEspresso}, {"count", 10}, {"price", 900}}}},
-             {"factorCode", "F-1"},
-             {"selectedProviderId", 0},
-             {"hasCheck", "0"},
-             {"checkSerial", ""},
-             {"checkPrice", ""},
-             {"checkDescription", ""},
-             {"checkDate", ""},
-             {"updateSerial", 0}}));
+        QVERIFY(sendFromA(purchaseMessage(kEspresso, 10, 900, "F-1")));
         _stock[kEspresso] += 10;
         const qint64 espressoCheck = lastBroadcast().value(QStringLiteral("checkId")).toLongLong();
         QVERIFY(espressoCheck > 0);
         // Its edit from the purchase sheet: 6 came, not 10.
-        QVERIFY(sendFromA(
-            {{"type", "editFactorCheck"},
-             {"checkId", espressoCheck},
-             {"allLogs",
-              QVariantList{QVariantMap{{"productId", kEspresso}, {"count", 6}, {"price", 900}}}},
-             {"factorCode", "F-1"},
-             {"selectedProviderId", 0},
-             {"hasCheck", "0"},
-             {"checkSerial", ""},
-             {"checkPrice", ""},
-             {"checkDescription", ""},
-             {"checkDate", ""}}));
+        QVERIFY(sendFromA(purchaseMessage(kEspresso, 6, 900, "F-1", espressoCheck)));
         _stock[kEspresso] -= 4;
         // A purchase of cake on A, deleted from B's link entry: its stock comes and goes.
-        const QVariantMap cakes{
-            {"type", "addFactorCheck"},
-            {"allLogs",
-             QVariantList{QVariantMap{{"productId", kCake}, {"count", 5}, {"price", 20000}}}},
-            {"factorCode", "F-2"},
-            {"selectedProviderId", 0},
-            {"hasCheck", "0"},
-            {"checkSerial", ""},
-            {"checkPrice", ""},
-            {"checkDescription", ""},
-            {"checkDate", ""},
-            {"updateSerial", 0}};
-        QVERIFY(sendFromA(cakes));
+        QVERIFY(sendFromA(purchaseMessage(kCake, 5, 20000, "F-2")));
         const qint64 cakeCheck = lastBroadcast().value(QStringLiteral("checkId")).toLongLong();
         QVERIFY(cakeCheck > 0);
         QCOMPARE(ProductStore(DB::instance()).getProductCount(kCake).value_or(-1),
