@@ -18,6 +18,7 @@
 #include "services/sync_service.h"
 #include "support/bare_link_device.h"
 #include "support/broadcast_fixture.h"
+#include "support/fast_sync.h"
 #include "support/two_devices.h"
 
 #include <QJsonArray>
@@ -61,15 +62,6 @@ bool seedStore() {
                                   "(72, 'شیر', 500, 10, 'لیتر')"));
 }
 
-SyncTimings fastSync() {
-    SyncTimings timings;
-    timings.pollMs = 5;
-    timings.confirmTimeoutMs = 5000;
-    timings.periodicMs = 3'600'000;
-    timings.onlineDelayMs = 3'600'000;
-    return timings;
-}
-
 // One line of a sale as the test keeps it: a percent discount, rounded per line to the toman.
 struct Line {
     qint64 product;
@@ -96,6 +88,51 @@ qint64 storedNet(const QVariantMap& row) {
     }
     return sum - row.value(QStringLiteral("off")).toLongLong() -
            row.value(QStringLiteral("clubOff")).toLongLong();
+}
+
+// The stock a third device is served of `table` (its opening rows plus the day's changes, as the
+// double's download gives them) holds every count the test's table keeps; `what` names a row in
+// a failure's message.
+void checkServedCounts(const QString& table, const QJsonArray& opening, const QVariantMap& memory,
+                       const QHash<qint64, double>& kept, const QString& what) {
+    QHash<qint64, double> held;
+    for (const QJsonValue& value : testserver::rowsNow(table, opening, memory)) {
+        const QJsonObject row = value.toObject();
+        held.insert(row.value("id").toVariant().toLongLong(),
+                    row.value("count").toVariant().toDouble());
+    }
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        QVERIFY2(qFuzzyCompare(1 + held.value(it.key(), -1), 1 + it.value()),
+                 qPrintable(QStringLiteral("%1 %2 on the third device: %3, kept %4")
+                                .arg(what)
+                                .arg(it.key())
+                                .arg(held.value(it.key(), -1))
+                                .arg(it.value())));
+    }
+}
+
+// A purchase of one product with no supplier and no cheque, as the purchase sheet sends it; with
+// `editedCheck`, the sheet's edit of that purchase.
+QVariantMap purchaseMessage(qint64 product, int count, int price, const QString& code,
+                            qint64 editedCheck = 0) {
+    QVariantMap message{
+        {"type", "addFactorCheck"},
+        {"allLogs",
+         QVariantList{QVariantMap{{"productId", product}, {"count", count}, {"price", price}}}},
+        {"factorCode", code},
+        {"selectedProviderId", 0},
+        {"hasCheck", "0"},
+        {"checkSerial", ""},
+        {"checkPrice", ""},
+        {"checkDescription", ""},
+        {"checkDate", ""},
+        {"updateSerial", 0}};
+    if (editedCheck > 0) {
+        message.insert("type", "editFactorCheck");
+        message.insert("checkId", editedCheck);
+        message.remove("updateSerial");
+    }
+    return message;
 }
 
 const QString kDaySales = QStringLiteral(
@@ -156,6 +193,13 @@ class ShopDayTwoDevicesTest : public QObject {
                 return entry.data.value(QStringLiteral("invoiceId")).toLongLong();
         }
         return 0;
+    }
+    // A product's stock in B's file.
+    double stockOnB(qint64 product) {
+        return _devices
+            ->otherValue(
+                QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(product))
+            .toDouble();
     }
     // What the double's books route gives for the store.
     QJsonObject books() { return testserver::storeBooks(server().storeMemory(TwoDevices::kStore)); }
@@ -273,35 +317,16 @@ class ShopDayTwoDevicesTest : public QObject {
             opening.append(QJsonObject{
                 {"id", id}, {"name", QString::fromUtf8(name)}, {"price", price}, {"count", 0}});
         }
-        QHash<qint64, double> held;
-        for (const QJsonValue& value : testserver::rowsNow("products", opening, memory)) {
-            const QJsonObject row = value.toObject();
-            held.insert(row.value("id").toVariant().toLongLong(),
-                        row.value("count").toVariant().toDouble());
-        }
-        for (auto it = _stock.cbegin(); it != _stock.cend(); ++it) {
-            QVERIFY2(qFuzzyCompare(1 + held.value(it.key(), -1), 1 + it.value()),
-                     qPrintable(QStringLiteral("product %1 on the third device: %2, kept %3")
-                                    .arg(it.key())
-                                    .arg(held.value(it.key(), -1))
-                                    .arg(it.value())));
-        }
+        checkServedCounts("products", opening, memory, _stock, QStringLiteral("product"));
+        if (QTest::currentTestFailed())
+            return;
         QJsonArray materials;
         for (qint64 id : {kFlour, kMilk})
             materials.append(QJsonObject{{"id", id}, {"name", "m"}, {"price", 0}, {"count", 0}});
-        QHash<qint64, double> heldMaterials;
-        for (const QJsonValue& value : testserver::rowsNow("init_products", materials, memory)) {
-            const QJsonObject row = value.toObject();
-            heldMaterials.insert(row.value("id").toVariant().toLongLong(),
-                                 row.value("count").toVariant().toDouble());
-        }
-        for (auto it = _materials.cbegin(); it != _materials.cend(); ++it) {
-            QVERIFY2(qFuzzyCompare(1 + heldMaterials.value(it.key(), -1), 1 + it.value()),
-                     qPrintable(QStringLiteral("material %1 on the third device: %2, kept %3")
-                                    .arg(it.key())
-                                    .arg(heldMaterials.value(it.key(), -1))
-                                    .arg(it.value())));
-        }
+        checkServedCounts("init_products", materials, memory, _materials,
+                          QStringLiteral("material"));
+        if (QTest::currentTestFailed())
+            return;
         qint64 kept = 0;
         QList<qint64> keptIds;
         for (auto it = _sales.cbegin(); it != _sales.cend(); ++it) {
@@ -364,11 +389,7 @@ class ShopDayTwoDevicesTest : public QObject {
             QVERIFY2(
                 qFuzzyCompare(1 + here, 1 + it.value()),
                 qPrintable(which + QStringLiteral(" on A: %1, kept %2").arg(here).arg(it.value())));
-            const double there =
-                _devices
-                    ->otherValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1")
-                                     .arg(it.key()))
-                    .toDouble();
+            const double there = stockOnB(it.key());
             QVERIFY2(qFuzzyCompare(1 + there, 1 + it.value()),
                      qPrintable(which +
                                 QStringLiteral(" on B: %1, kept %2").arg(there).arg(it.value())));
@@ -667,21 +688,13 @@ private slots:
         server().sendBacklogFrame(TwoDevices::kStore, {missed.last()}, false);
         QVERIFY2(_devices->waitAppliedOnOther(missed.last().id, 30000),
                  qPrintable(_devices->otherOutput()));
-        QCOMPARE(_devices
-                     ->otherValue(
-                         QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(kCake))
-                     .toDouble(),
-                 _stock.value(kCake));
+        QCOMPARE(stockOnB(kCake), _stock.value(kCake));
         server().sendBacklogFrame(TwoDevices::kStore, missed, false);
         server().loseBacklogAnswers(0);
         server().setBacklogOnConnect(true);
         QVERIFY2(_devices->waitAppliedOnOther(lastNumber(), 90000),
                  qPrintable(_devices->otherOutput()));
-        QCOMPARE(_devices
-                     ->otherValue(
-                         QStringLiteral("SELECT count FROM StoreProducts WHERE id = %1").arg(kCake))
-                     .toDouble(),
-                 _stock.value(kCake));
+        QCOMPARE(stockOnB(kCake), _stock.value(kCake));
         if (uploadEarly)
             upload();
         const Sale teaOnB{"D2", {{tea, 2, 8000, 5}}};
@@ -689,49 +702,15 @@ private slots:
         QVERIFY(teaB);
 
         // A purchase of espresso.
-        QVERIFY(sendFromA(
-            {{"type", "addFactorCheck"},
-             {"allLogs",
-              QVariantList{QVariantMap{{"productId", kEspresso}, {"count", 10}, {"price", 900}}}},
-             {"factorCode", "F-1"},
-             {"selectedProviderId", 0},
-             {"hasCheck", "0"},
-             {"checkSerial", ""},
-             {"checkPrice", ""},
-             {"checkDescription", ""},
-             {"checkDate", ""},
-             {"updateSerial", 0}}));
+        QVERIFY(sendFromA(purchaseMessage(kEspresso, 10, 900, "F-1")));
         _stock[kEspresso] += 10;
         const qint64 espressoCheck = lastBroadcast().value(QStringLiteral("checkId")).toLongLong();
         QVERIFY(espressoCheck > 0);
         // Its edit from the purchase sheet: 6 came, not 10.
-        QVERIFY(sendFromA(
-            {{"type", "editFactorCheck"},
-             {"checkId", espressoCheck},
-             {"allLogs",
-              QVariantList{QVariantMap{{"productId", kEspresso}, {"count", 6}, {"price", 900}}}},
-             {"factorCode", "F-1"},
-             {"selectedProviderId", 0},
-             {"hasCheck", "0"},
-             {"checkSerial", ""},
-             {"checkPrice", ""},
-             {"checkDescription", ""},
-             {"checkDate", ""}}));
+        QVERIFY(sendFromA(purchaseMessage(kEspresso, 6, 900, "F-1", espressoCheck)));
         _stock[kEspresso] -= 4;
         // A purchase of cake on A, deleted from B's link entry: its stock comes and goes.
-        const QVariantMap cakes{
-            {"type", "addFactorCheck"},
-            {"allLogs",
-             QVariantList{QVariantMap{{"productId", kCake}, {"count", 5}, {"price", 20000}}}},
-            {"factorCode", "F-2"},
-            {"selectedProviderId", 0},
-            {"hasCheck", "0"},
-            {"checkSerial", ""},
-            {"checkPrice", ""},
-            {"checkDescription", ""},
-            {"checkDate", ""},
-            {"updateSerial", 0}};
-        QVERIFY(sendFromA(cakes));
+        QVERIFY(sendFromA(purchaseMessage(kCake, 5, 20000, "F-2")));
         const qint64 cakeCheck = lastBroadcast().value(QStringLiteral("checkId")).toLongLong();
         QVERIFY(cakeCheck > 0);
         QCOMPARE(ProductStore(DB::instance()).getProductCount(kCake).value_or(-1),

@@ -8,6 +8,7 @@
 #include "server/test_server.h"
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
+#include "support/fast_sync.h"
 #include "support/two_devices.h"
 #include "db/product_store.h"
 #include "db/sale_invoice_store.h"
@@ -33,15 +34,6 @@ bool seedStore() {
                QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
            SettingsStore(DB::instance()).updateOnlineApp(true) == WriteResult::Written &&
            bfix::seedProduct(kCoffee, kStart, 1500, 900, QStringLiteral("قهوه"));
-}
-
-SyncTimings fastSync() {
-    SyncTimings timings;
-    timings.pollMs = 5;
-    timings.confirmTimeoutMs = 5000;
-    timings.periodicMs = 3'600'000;
-    timings.onlineDelayMs = 3'600'000;
-    return timings;
 }
 
 double hereStock() {

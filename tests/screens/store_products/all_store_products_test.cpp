@@ -6,6 +6,7 @@
 #include "screens/store_products/product_list_model.h"
 #include "bus/safe_background_service.h"
 #include "support/product_builder.h"
+#include "support/bulk_price_opener.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_camera_scanner.h"
 #include "support/recording_messages.h"
@@ -322,12 +323,10 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         auto* page = new AllStoreProducts(r.ports(), &window);
-        page->longPressCard(0);
-        page->showBulkPriceIncreaseDialog();
-        const auto sheets = CustomModalBottomSheet::openSheets(&window);
-        QCOMPARE(sheets.size(), 1);
-        auto* sheet = qobject_cast<BulkPriceSheet*>(sheets.first()->view());
-        QVERIFY(sheet);
+        BulkPriceSheet* sheet = nullptr;
+        openBulkPriceSheet(*page, window, sheet);
+        if (QTest::currentTestFailed())
+            return;
         sheet->submitButton()->click();  // empty: stays open
         QCOMPARE(r.errors, QStringList{QStringLiteral("لطفا مقدار افزایش را وارد کنید")});
         QCOMPARE(CustomModalBottomSheet::openSheets(&window).size(), 1);

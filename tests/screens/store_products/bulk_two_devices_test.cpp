@@ -3,6 +3,7 @@
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_products/bulk_price_sheet.h"
 #include "screens/store_products/product_list_model.h"
+#include "support/bulk_price_opener.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_messages.h"
 #include "support/two_devices.h"
@@ -149,12 +150,10 @@ private slots:
         window.resize(900, 700);
         auto* page = new AllStoreProducts(ports, &window);
         window.show();
-        page->longPressCard(0);
-        page->showBulkPriceIncreaseDialog();
-        const auto sheets = CustomModalBottomSheet::openSheets(&window);
-        QCOMPARE(sheets.size(), 1);
-        auto* sheet = qobject_cast<BulkPriceSheet*>(sheets.first()->view());
-        QVERIFY(sheet);
+        BulkPriceSheet* sheet = nullptr;
+        openBulkPriceSheet(*page, window, sheet);
+        if (QTest::currentTestFailed())
+            return;
 
         const auto storedBefore = devices.server().storedBroadcasts(TwoDevices::kStore).size();
         QTest::keyClicks(sheet->amountField(), QStringLiteral("100000000000000000000"));

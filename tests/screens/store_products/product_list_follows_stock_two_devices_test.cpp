@@ -1,17 +1,15 @@
 #include "db/db.h"
-#include "db/product_store.h"
-#include "db/purchase_store.h"
 #include "providers/connecting_state.h"
 #include "screens/store_products/add_new_store_factor.h"
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_products/product_list_model.h"
 #include "services/purchase_invoice.h"
 #include "support/recording_access_gate.h"
+#include "support/purchase_two_devices.h"
 #include "support/two_devices.h"
 #include "util/money.h"
 
 #include <QJsonDocument>
-#include <QLineEdit>
 #include <QtTest>
 
 // The product list open on this device follows the stock and price of a purchase and a
@@ -21,19 +19,6 @@ namespace {
 
 constexpr int kWithinASecond = 1000;
 const QString kStock = QStringLiteral("SELECT count, price FROM StoreProducts WHERE id = 1");
-
-PurchasePorts purchasePorts(int& closes, QStringList& errors) {
-    PurchasePorts p;
-    p.isOnline = [](QWidget*) { return true; };
-    p.showError = [&errors](QWidget*, const QString& t, int) { errors << t; };
-    p.showSuccess = [](QWidget*, const QString&, int) {};
-    p.products = [](QWidget*) { return nullptr; };
-    p.storeType = [] { return QStringLiteral("سوپرمارکت"); };
-    p.confirm = [](QWidget*, const QString&, const QString&, const QString&, const QString&,
-                   std::function<void(bool)> done) { done(true); };
-    p.close = [&closes](QWidget*, const QVariant&) { ++closes; };
-    return p;
-}
 
 // A purchase of the product as the entry sheet writes it, sent as the other device.
 QVariantMap purchaseElsewhere(double count, qint64 buy, qint64 sale) {
@@ -82,15 +67,7 @@ private:
 private slots:
     void listFollowsPurchasesAndProductions() {
         TwoDevices devices;
-        QVERIFY2(devices.start([] {
-            return ProductStore(DB::instance())
-                       .insertProduct(StoreProducts(
-                           1, QStringLiteral("کالای پ"), 2, QStringLiteral("عدد"), QString(), 1000,
-                           0, 0, 800, 0, 0, 0, QStringLiteral("5551"), QString(), 0, QString())) &&
-                   PurchaseStore(DB::instance()).addStoreProvider({5, QStringLiteral("علی")});
-        }),
-                 qPrintable(devices.error()));
-        devices.server().setStoreStock(TwoDevices::kStore, {{1, 2.0}});
+        QVERIFY2(purchasestore::start(devices), qPrintable(devices.error()));
         RecordingAccessGate gate;
         gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
 
@@ -106,13 +83,10 @@ private slots:
         // A purchase booked here: 3 more at a sale price of 1,200.
         int closes = 0;
         QStringList errors;
-        AddNewStoreFactor entry(QStringLiteral("علی"), 5, purchasePorts(closes, errors));
-        entry.addProductToFactor(*ProductStore(DB::instance()).getProductById(1));
-        entry.pressPlus(0);
-        entry.pressPlus(0);
-        entry.buyPriceBox(0)->setText("900");
-        entry.salePriceBox(0)->setText("1200");
-        entry.factorCodeField()->setText("F-100");
+        AddNewStoreFactor entry(
+            QStringLiteral("علی"), 5,
+            purchasestore::ports(errors, [&closes](QWidget*, const QVariant&) { ++closes; }));
+        purchasestore::fillThreeBought(entry);
         entry.submitFactor();
         QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 15000);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(',')));

@@ -2,9 +2,9 @@
 #include "screens/store_products/add_new_store_factor.h"
 #include "screens/store_provider/check_detail.h"
 #include "screens/store_provider/edit_check.h"
+#include "support/purchase_two_devices.h"
 #include "support/two_devices.h"
 #include "db/product_store.h"
-#include "db/purchase_store.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,19 +21,10 @@ struct Closes {
 };
 
 PurchasePorts ports(Closes& closes, QStringList& errors) {
-    PurchasePorts p;
-    p.isOnline = [](QWidget*) { return true; };
-    p.showError = [&errors](QWidget*, const QString& t, int) { errors << t; };
-    p.showSuccess = [](QWidget*, const QString&, int) {};
-    p.products = [](QWidget*) { return nullptr; };
-    p.storeType = [] { return QStringLiteral("سوپرمارکت"); };
-    p.confirm = [](QWidget*, const QString&, const QString&, const QString&, const QString&,
-                   std::function<void(bool)> done) { done(true); };
-    p.close = [&closes](QWidget*, const QVariant& value) {
+    return purchasestore::ports(errors, [&closes](QWidget*, const QVariant& value) {
         ++closes.count;
         closes.last = value;
-    };
-    return p;
+    });
 }
 
 const QString kCheckRow =
@@ -70,26 +61,13 @@ private:
 private slots:
     void purchaseLifeOnTwoDevices() {
         TwoDevices devices;
-        QVERIFY2(devices.start([] {
-            return ProductStore(DB::instance())
-                       .insertProduct(StoreProducts(
-                           1, QStringLiteral("کالای پ"), 2, QStringLiteral("عدد"), QString(), 1000,
-                           0, 0, 800, 0, 0, 0, QStringLiteral("5551"), QString(), 0, QString())) &&
-                   PurchaseStore(DB::instance()).addStoreProvider({5, QStringLiteral("علی")});
-        }),
-                 qPrintable(devices.error()));
-        devices.server().setStoreStock(TwoDevices::kStore, {{1, 2.0}});
+        QVERIFY2(purchasestore::start(devices), qPrintable(devices.error()));
         QStringList errors;
 
         // Book 3 × P with a cheque.
         Closes entryClosed;
         AddNewStoreFactor entry(QStringLiteral("علی"), 5, ports(entryClosed, errors));
-        entry.addProductToFactor(*ProductStore(DB::instance()).getProductById(1));
-        entry.pressPlus(0);
-        entry.pressPlus(0);
-        entry.buyPriceBox(0)->setText("900");
-        entry.salePriceBox(0)->setText("1200");
-        entry.factorCodeField()->setText("F-100");
+        purchasestore::fillThreeBought(entry);
         entry.setHasCheck(true);
         entry.checkSerialField()->setText("CH-1");
         entry.checkPriceField()->setText("2,700");

@@ -20,6 +20,7 @@
 #include "services/held_invoices_service.h"
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
+#include "support/fast_sync.h"
 #include "support/shown_counter.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
@@ -42,15 +43,6 @@ bool seedStore() {
 
 int count(const QString& sql) {
     return bfix::value(sql).toInt();
-}
-
-SyncTimings fastSync() {
-    SyncTimings timings;
-    timings.pollMs = 5;
-    timings.confirmTimeoutMs = 5000;
-    timings.periodicMs = 3'600'000;
-    timings.onlineDelayMs = 3'600'000;
-    return timings;
 }
 
 }  // namespace

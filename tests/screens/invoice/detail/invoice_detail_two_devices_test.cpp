@@ -14,6 +14,7 @@
 #include "screens/invoice/detail/store_invoice_detail.h"
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
+#include "support/fast_sync.h"
 #include "support/two_devices.h"
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
@@ -44,15 +45,6 @@ QVariantMap saleFromOther(qint64 id, bool credit) {
             {"time", "09:10"},
             {"allOrders", QJsonDocument::fromJson(kLines.toUtf8()).array().toVariantList()},
             {"allNewProductCount", QVariantList{}}};
-}
-
-SyncTimings fastSync() {
-    SyncTimings timings;
-    timings.pollMs = 5;
-    timings.confirmTimeoutMs = 5000;
-    timings.periodicMs = 3'600'000;
-    timings.onlineDelayMs = 3'600'000;
-    return timings;
 }
 
 }  // namespace
