@@ -110,6 +110,26 @@ class SaleFiguresAgreeTest : public QObject {
         return report.ok ? report.value.totals.totalSales : -1;
     }
 
+    // The home figures card, as its rings and bars draw it: today and the current month, each
+    // the figure and its point with the amount written under the period's name.
+    void homeCardsShow(qint64 net) {
+        StatisticsProvider home;
+        home.setNow([this] { return _clock.now(); });
+        QSignalSpy refreshed(&home, &StatisticsProvider::refreshed);
+        home.refresh();
+        QTRY_COMPARE(refreshed.size(), 1);
+        QVERIFY(home.lastRefreshOk());
+        QCOMPARE(home.todayInvoiceCount(), qint64(1));
+        QCOMPARE(home.figures().currentMonthSales, net);
+        QCOMPARE(home.dailyData().size(), 2);
+        QCOMPARE(home.monthlyData().size(), 2);
+        for (const SalesData& shown : {home.dailyData().at(1), home.monthlyData().at(1)}) {
+            QCOMPARE(shown.amount, net);
+            QVERIFY2(shown.label.endsWith(QStringLiteral("\n ") + moneytext::groupDigits(net)),
+                     qPrintable(shown.label));
+        }
+    }
+
     // The analytics page's sales by hour count the sale in its hour at list price, as its
     // revenue does; its best sellers add each line after the line's discount.
     void analyticsHourAndBestSellers(qint64 listed, qint64 linesTotal) {
@@ -352,6 +372,10 @@ private slots:
         // The home page's sales of today are the sales report's, after every discount.
         QCOMPARE(reportSalesToday(), net);
         QCOMPARE(homeSalesToday(), net);
+        homeCardsShow(net);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         // The home trend card counts the day as the "today" figure does.
         SalesTrendCard trend([this] { return _clock.now().date(); });
         QSignalSpy trendRead(&trend, &SalesTrendCard::fetched);
@@ -518,6 +542,7 @@ private slots:
         }
         QCOMPARE(reportSalesToday(), net);
         QCOMPARE(homeSalesToday(), net);
+        homeCardsShow(net);
     }
 };
 
