@@ -24,8 +24,9 @@ void eachInvoiceLines(QSqlDatabase db, const std::optional<periodrows::Days>& da
 void eachInvoiceHour(QSqlDatabase db, const std::optional<periodrows::Days>& days,
                      const std::function<void(const InvoiceHour&)>& row) {
     periodrows::forEachRow(db, QStringLiteral("StoreMainInvoices"),
-                           QStringLiteral("date, time, finalPrice"), days, [&](const QSqlQuery& q) {
-                               row({q.value(0), q.value(1), q.value(2)});
+                           QStringLiteral("date, time, finalPrice, allOrders"), days,
+                           [&](const QSqlQuery& q) {
+                               row({q.value(0), q.value(1), q.value(2), q.value(3)});
                            });
 }
 

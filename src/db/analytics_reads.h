@@ -31,6 +31,7 @@ struct InvoiceHour {
     QVariant date;
     QVariant time;
     QVariant finalPrice;
+    QVariant allOrders;
 };
 
 struct ProductAlert {

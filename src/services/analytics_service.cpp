@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -139,6 +140,20 @@ std::optional<periodrows::Days> periodDays(AnalyticsPeriod period, const QDateTi
     return std::nullopt;
 }
 
+// A sale at list price, from its lines, so a sale counts the same whichever path stored it (the
+// counter stores its lines after their discounts, a broadcast sale at list price); unreadable
+// lines leave the stored total.
+money::Toman listedOf(const QVariant& allOrders, const QVariant& finalPrice) {
+    money::Total listed;
+    bool anyLine = false;
+    for (const QJsonObject& line : periodrows::invoiceLines(allOrders)) {
+        anyLine = true;
+        listed.add(money::lineGross(money::whole(real(line.value(QLatin1String("basePrice")))),
+                                    real(line.value(QLatin1String("count")))));
+    }
+    return anyLine ? listed.value() : money::whole(real(finalPrice));
+}
+
 // Reads invoices through `each` and hands `row` those whose date reads and lies in the period.
 template <typename Row, typename Each>
 void forEachInvoiceInPeriod(QSqlDatabase db, Each each, AnalyticsPeriod period,
@@ -265,6 +280,7 @@ QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, Analyti
 QList<HourlySalesInsight> AnalyticsService::hourlyOn(QSqlDatabase db, AnalyticsPeriod period,
                                                      const QDateTime& now) {
     QList<HourlySalesInsight> hours;
+    std::array<money::Total, 24> sales{};
     for (int hour = 0; hour < 24; ++hour) {
         hours.append({hour,
                       QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) +
@@ -285,12 +301,15 @@ QList<HourlySalesInsight> AnalyticsService::hourlyOn(QSqlDatabase db, AnalyticsP
                 if (!ok || hour < 0 || hour > 23) {
                     return;
                 }
-                hours[hour].sales += real(q.finalPrice);
+                sales[hour].add(listedOf(q.allOrders, q.finalPrice));
                 ++hours[hour].count;
             });
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating hourly sales: " << e.what();
         throw;
+    }
+    for (int hour = 0; hour < 24; ++hour) {
+        hours[hour].sales = double(sales.at(hour).value());
     }
     return hours;
 }

@@ -43,7 +43,7 @@ struct TopProductInsight {
 struct HourlySalesInsight {
     int hour = 0;
     QString label;     // "09:۰۰"
-    double sales = 0;  // the stored totals, at list price as a sale keeps them
+    double sales = 0;  // each sale at list price, from its lines, as the summary's revenue
     qint64 count = 0;
 };
 

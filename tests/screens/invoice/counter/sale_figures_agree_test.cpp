@@ -18,6 +18,7 @@
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
+#include "screens/analytics/analytics_dashboard_screen.h"
 #include "screens/dept/customer_ledger.h"
 #include "screens/invoice/detail/edit_invoice_cart.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
@@ -107,6 +108,44 @@ class SaleFiguresAgreeTest : public QObject {
         today.endDate = today.startDate;
         const auto report = SaleInvoiceStore(DB::instance()).readSaleReport(today, _clock.now());
         return report.ok ? report.value.totals.totalSales : -1;
+    }
+
+    // The home figures card, as its rings and bars draw it: today and the current month, each
+    // the figure and its point with the amount written under the period's name.
+    void homeCardsShow(qint64 net) {
+        StatisticsProvider home;
+        home.setNow([this] { return _clock.now(); });
+        QSignalSpy refreshed(&home, &StatisticsProvider::refreshed);
+        home.refresh();
+        QTRY_COMPARE(refreshed.size(), 1);
+        QVERIFY(home.lastRefreshOk());
+        QCOMPARE(home.todayInvoiceCount(), qint64(1));
+        QCOMPARE(home.figures().currentMonthSales, net);
+        QCOMPARE(home.dailyData().size(), 2);
+        QCOMPARE(home.monthlyData().size(), 2);
+        for (const SalesData& shown : {home.dailyData().at(1), home.monthlyData().at(1)}) {
+            QCOMPARE(shown.amount, net);
+            QVERIFY2(shown.label.endsWith(QStringLiteral("\n ") + moneytext::groupDigits(net)),
+                     qPrintable(shown.label));
+        }
+    }
+
+    // The analytics page's sales by hour count the sale in its hour at list price, as its
+    // revenue does; its best sellers add each line after the line's discount.
+    void analyticsHourAndBestSellers(qint64 listed, qint64 linesTotal) {
+        const QList<HourlySalesInsight> hours = AnalyticsService::hourlyOn(
+            DB::instance().database(), AnalyticsPeriod::today, _clock.now());
+        QCOMPARE(hours.size(), 24);
+        const int hour = _clock.now().time().hour();
+        QCOMPARE(hours.at(hour).count, qint64(1));
+        QCOMPARE(hours.at(hour).sales, double(listed));
+        QCOMPARE(AnalyticsDashboardScreen::peakHour(hours), hour);
+        money::Total bestSellers;
+        for (const TopProductInsight& p : AnalyticsService::topSellingOn(
+                 DB::instance().database(), AnalyticsPeriod::today, 0, _clock.now())) {
+            bestSellers.add(p.revenue);
+        }
+        QCOMPARE(bestSellers.value(), linesTotal);
     }
 
 private slots:
@@ -325,10 +364,18 @@ private slots:
         QCOMPARE(summary.totalRevenue, double(listed));
         QCOMPARE(summary.totalDiscounts, double(discounts));
         QCOMPARE(summary.totalRevenue - summary.totalDiscounts, double(net));
+        analyticsHourAndBestSellers(listed, linesTotal);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         // The home page's sales of today are the sales report's, after every discount.
         QCOMPARE(reportSalesToday(), net);
         QCOMPARE(homeSalesToday(), net);
+        homeCardsShow(net);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         // The home trend card counts the day as the "today" figure does.
         SalesTrendCard trend([this] { return _clock.now().date(); });
         QSignalSpy trendRead(&trend, &SalesTrendCard::fetched);
@@ -489,8 +536,13 @@ private slots:
             DB::instance().database(), AnalyticsPeriod::allTime, _clock.now());
         QCOMPARE(summary.totalRevenue, double(listed));
         QCOMPARE(summary.totalDiscounts, double(discounts));
+        analyticsHourAndBestSellers(listed, linesTotal);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QCOMPARE(reportSalesToday(), net);
         QCOMPARE(homeSalesToday(), net);
+        homeCardsShow(net);
     }
 };
 
