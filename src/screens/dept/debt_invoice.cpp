@@ -14,6 +14,7 @@
 #include "screens/components/page_back_button.h"
 #include "screens/dept/approve_debt_pay.h"
 #include "screens/dept/customer_ledger.h"
+#include "screens/dept/debt_invoice_card.h"
 #include "screens/dept/debt_payment_sheet.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
 #include "screens/invoice/detail/store_invoice_detail.h"
@@ -27,7 +28,6 @@
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
-#include "util/bidi_text.h"
 #include "db/customer_store.h"
 #include "db/sale_invoice_store.h"
 
@@ -49,10 +49,6 @@
 #include <algorithm>
 
 namespace {
-
-QString tomans(qint64 amount) {
-    return moneytext::toman(double(amount));
-}
 
 QString words(qint64 amount) {
     return numberToPersianWords(amount) + QStringLiteral(" تومان");
@@ -509,51 +505,9 @@ void DebtInvoice::_recomputeMarked() {
 }
 
 QWidget* DebtInvoice::_card(int index) {
-    const StoreMainInvoice& invoice = _invoices.at(index).invoice;
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("debtCard"));
-    auto* line = new QHBoxLayout(card);
-    line->setContentsMargins(12, 8, 12, 8);
-    auto* check = new QCheckBox(card);
-    check->setObjectName(QStringLiteral("debtCardCheck"));
-    check->setProperty("invoiceIndex", index);
-    check->setChecked(invoice.selected);
-    connect(check, &QCheckBox::toggled, this, [this, index] { toggleSelected(index); });
-    line->addWidget(check);
-    auto* texts = new QVBoxLayout;
-    auto* phone = new QLabel(invoice.phone, card);
-    texts->addWidget(phone);
-    auto* total = new QLabel(tomans(qint64(invoice.finalPrice)), card);
-    total->setObjectName(QStringLiteral("debtCardTotal"));
-    texts->addWidget(total);
-    auto* when = new QLabel(invoice.time + QStringLiteral("  ") + invoice.date, card);
-    when->setObjectName(QStringLiteral("debtCounts"));
-    texts->addWidget(when);
-    // Phone numbers and digits would otherwise follow their own direction to the far side.
-    for (QLabel* label : {phone, total, when}) {
-        label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    }
-    line->addLayout(texts, 1);
-    QString sequence = QString::number(invoice.seqId);
-    if (!invoice.deviceCode.isEmpty()) {
-        // The device's Latin code and the number read as one, in their own order.
-        sequence = biditext::leftToRight(invoice.deviceCode + QLatin1Char('-') + sequence);
-    }
-    const QString number = QStringLiteral("شماره: ") + sequence + QStringLiteral("   شناسه: ") +
-                           QString::number(invoice.id);
-    auto* tag = new QToolButton(card);
-    tag->setObjectName(QStringLiteral("debtTag"));
-    tag->setText(number);
-    tag->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tag->setAutoRaise(true);
-    tag->setCursor(Qt::PointingHandCursor);
-    AppTheme::whenApplied(tag, [tag](const ThemeColors& colours) {
-        tag->setIcon(
-            materialIcon(QStringLiteral("chevron_left"), IconStyle::Round, 20, colours.primary));
-    });
-    connect(tag, &QToolButton::clicked, this, [this, index] { openInvoice(index); });
-    line->addWidget(tag);
-    return card;
+    return debtInvoiceCard(
+        _invoices.at(index).invoice, index, [this, index] { toggleSelected(index); },
+        [this, index] { openInvoice(index); });
 }
 
 void DebtInvoice::_rebuildCards() {

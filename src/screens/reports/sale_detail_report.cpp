@@ -17,7 +17,9 @@
 #include "screens/invoice/detail/invoice_detail_data.h"
 #include "screens/invoice/detail/not_invoices_list.h"
 #include "screens/invoice/detail/store_invoice_detail.h"
+#include "screens/reports/sale_report_cards.h"
 #include "screens/reports/sale_report_chart.h"
+#include "screens/reports/sale_report_totals_tip.h"
 #include "screens/reports/sale_report_pdf.h"
 #include "theme/amount_colour.h"
 #include "theme/app_theme.h"
@@ -57,154 +59,15 @@
 
 namespace {
 
+using salereportcards::reportCard;
+using salereportcards::reportLabel;
+
 const QDate kFirstDay = JalaliDatePicker::fromJalali(1385, 8, 1);
 const QDate kLastDay = JalaliDatePicker::fromJalali(1450, 9, 1);
 
 QString slashDay(const QDate& date) {
     return QStringLiteral("%1/%2/%3").arg(date.year()).arg(date.month()).arg(date.day());
 }
-
-QLabel* label(const QString& text, QWidget* parent, int pixelSize = 13, bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
-QString badgeStyle(const QColor& text, const QColor& ground) {
-    return QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 6px;")
-        .arg(text.name(), ground.name(QColor::HexArgb));
-}
-
-// The card frame of the page: rounded, white or dark, thin border.
-QFrame* card(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("reportCard"));
-    AppTheme::whenApplied(frame, [frame](const ThemeColors& c) {
-        frame->setStyleSheet(QStringLiteral("QFrame#reportCard { background: %1; border: 1px solid "
-                                            "%2; border-radius: 20px; }")
-                                 .arg(c.surface.name(), c.divider.name()));
-    });
-    return frame;
-}
-
-// A name for a phone, read once per process.
-QHash<QString, QString>& nameCache() {
-    static QHash<QString, QString> cache;
-    return cache;
-}
-
-QString customerName(const QString& phone) {
-    if (phone.isEmpty()) {
-        return QStringLiteral("بدون نام");
-    }
-    auto found = nameCache().constFind(phone);
-    if (found != nameCache().constEnd()) {
-        return *found;
-    }
-    const std::optional<StoreUser> user = CustomerStore(DB::instance()).getStoreUserByPhone(phone);
-    const QString name = user && !user->name.isEmpty() ? user->name : phone;
-    nameCache().insert(phone, name);
-    return name;
-}
-
-QString cut(const QString& text, int length) {
-    return text.size() > length ? text.left(length) + QStringLiteral("...") : text;
-}
-
-// The small shaded box of a row: "شماره: " with the device code and number, "شناسه: " and the id.
-QLabel* numbersBox(const QString& deviceCode, qint64 number, qint64 id, QWidget* parent) {
-    auto* box = label(QStringLiteral("شماره: ") +
-                          (deviceCode.isEmpty() ? QString() : deviceCode + QLatin1Char('-')) +
-                          QString::number(number) + QLatin1Char('\n') + QStringLiteral("شناسه: ") +
-                          QString::number(id),
-                      parent, 11);
-    QColor shade = AppTheme::current().colors.divider;
-    shade.setAlpha(90);
-    box->setStyleSheet(
-        QStringLiteral("border: none; background: %1; border-radius: 6px; padding: 3px 6px;")
-            .arg(shade.name(QColor::HexArgb)));
-    return box;
-}
-
-// Runs an action when the watched row is clicked.
-class RowClick : public QObject {
-public:
-    RowClick(QObject* parent, std::function<void()> action)
-        : QObject(parent), _action(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            _action();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> _action;
-};
-
-// The totals pop-up: drawn inside the window beside its icon (to its left, as it opens towards
-// the page), kept within the window's edges, and closed by any click outside it or by Escape.
-class TotalsTip : public QLabel {
-public:
-    static constexpr int kMargin = 8;
-
-    TotalsTip(const QString& text, QWidget* anchor) : QLabel(text, anchor->window()) {
-        setObjectName(QStringLiteral("reportTotalsTip"));
-        setLayoutDirection(Qt::RightToLeft);
-        setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-        setStyleSheet(
-            QStringLiteral("background: black; color: white; padding: 12px; border-radius: 8px;"));
-        QWidget* host = parentWidget();
-        setMaximumWidth(std::max(1, host->width() - 2 * kMargin));
-        adjustSize();
-        const QPoint below = anchor->mapTo(host, QPoint(0, anchor->height()));
-        const int x = std::clamp(below.x() - width(), kMargin,
-                                 std::max(kMargin, host->width() - width() - kMargin));
-        const int y =
-            std::clamp(below.y(), kMargin, std::max(kMargin, host->height() - height() - kMargin));
-        move(x, y);
-        show();
-        raise();
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (_closing || !watched->isWidgetType()) {
-            return false;
-        }
-        if (event->type() == QEvent::MouseButtonPress) {
-            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            if (!rect().contains(mapFromGlobal(at))) {
-                _close();
-            }
-            return false;
-        }
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            _close();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    void _close() {
-        _closing = true;
-        qApp->removeEventFilter(this);
-        hide();
-        deleteLater();
-    }
-
-    bool _closing = false;
-};
 
 }  // namespace
 
@@ -641,7 +504,7 @@ void SaleDetailReport::_showInfo() {
         open->deleteLater();
     }
     auto* anchor = findChild<QToolButton*>(QStringLiteral("reportInfo"));
-    new TotalsTip(infoText(), anchor ? static_cast<QWidget*>(anchor) : this);
+    new SaleReportTotalsTip(infoText(), anchor ? static_cast<QWidget*>(anchor) : this);
 }
 
 // ---- Drawing ----
@@ -654,13 +517,13 @@ void SaleDetailReport::_buildUi() {
     // Header.
     auto* header = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
-    titles->addWidget(label(QStringLiteral("گزارش فاکتور های فروش"), this, 18, true));
+    titles->addWidget(reportLabel(QStringLiteral("گزارش فاکتور های فروش"), this, 18, true));
     auto* subtitle = new QHBoxLayout();
     auto* dot = new QLabel(this);
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: #4CAF50; border-radius: 4px;"));
     subtitle->addWidget(dot);
-    subtitle->addWidget(label(QStringLiteral("مدیریت و تحلیل مالی فاکتورها"), this, 12));
+    subtitle->addWidget(reportLabel(QStringLiteral("مدیریت و تحلیل مالی فاکتورها"), this, 12));
     subtitle->addStretch(1);
     titles->addLayout(subtitle);
     header->addLayout(titles, 1);
@@ -688,19 +551,19 @@ void SaleDetailReport::_buildUi() {
     column->setSpacing(12);
 
     // Chart card.
-    _chartCard = card(body);
+    _chartCard = reportCard(body);
     _chartCard->setFixedHeight(270);
     _chartLayout = new QVBoxLayout(_chartCard);
     _chartLayout->setContentsMargins(8, 8, 8, 8);
     column->addWidget(_chartCard);
 
     // Filter panel.
-    auto* filters = card(body);
+    auto* filters = reportCard(body);
     auto* panel = new QVBoxLayout(filters);
     panel->setContentsMargins(16, 12, 16, 12);
     auto* top = new QHBoxLayout();
     auto* filterTitle =
-        label(QStringLiteral("فیلتر و گزارش‌گیری"), filters, 15, true);
+        reportLabel(QStringLiteral("فیلتر و گزارش‌گیری"), filters, 15, true);
     auto* filterIcon = new QLabel(filters);
     filterIcon->setPixmap(materialPixmap(QStringLiteral("filter_list")));
     top->addWidget(filterIcon);
@@ -737,7 +600,7 @@ void SaleDetailReport::_buildUi() {
     connect(_customerSearch, &QLineEdit::textChanged, this,
             &SaleDetailReport::_onCustomerSearchChanged);
     searchRow->addWidget(_customerSearch, 2);
-    searchRow->addWidget(label(QStringLiteral("دستگاه"), filters));
+    searchRow->addWidget(reportLabel(QStringLiteral("دستگاه"), filters));
     _deviceBox = new QComboBox(filters);
     connect(_deviceBox, &QComboBox::activated, this,
             [this](int index) { setDevice(_deviceBox->itemData(index).toString()); });
@@ -771,7 +634,7 @@ void SaleDetailReport::_buildUi() {
 
     // List heading and the totals pop-up.
     auto* heading = new QHBoxLayout();
-    heading->addWidget(label(QStringLiteral("جدیدترین فاکتور ها"), body, 15, true));
+    heading->addWidget(reportLabel(QStringLiteral("جدیدترین فاکتور ها"), body, 15, true));
     heading->addStretch(1);
     auto* info = new QToolButton(body);
     info->setObjectName(QStringLiteral("reportInfo"));
@@ -855,49 +718,8 @@ void SaleDetailReport::_redrawSummary() {
          QStringLiteral("receipt_long"), true, false},
     };
     for (const Card& item : cards) {
-        auto* frame = new QFrame();
-        frame->setObjectName(QStringLiteral("summaryCard"));
-        frame->setFixedSize(145, 118);
-        const QColor text = item.primary ? QColor(Qt::white) : c.bodyLarge;
-        frame->setStyleSheet(
-            item.primary
-                ? QStringLiteral("QFrame#summaryCard { border-radius: 16px; background: "
-                                 "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
-                      .arg(QColor(item.colour.red(), item.colour.green(), item.colour.blue(), 204)
-                               .name(QColor::HexArgb),
-                           item.colour.name())
-                : QStringLiteral("QFrame#summaryCard { border-radius: 16px; background: %1; "
-                                 "border: 1px solid %2; }")
-                      .arg(c.surface.name(), c.divider.name()));
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(12, 10, 12, 10);
-        auto* icon = new QLabel(frame);
-        icon->setFixedSize(34, 34);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(materialPixmap(item.icon, IconStyle::Round, 20,
-                                       item.primary ? QColor(Qt::white) : item.colour));
-        QColor ground = item.primary ? QColor(255, 255, 255, 60) : item.colour;
-        if (!item.primary) {
-            ground.setAlpha(30);
-        }
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; border: none;")
-                                .arg(ground.name(QColor::HexArgb)));
-        layout->addWidget(icon);
-        auto* title = label(item.title, frame, 12);
-        title->setStyleSheet(
-            QStringLiteral("color: %1; border: none; background: transparent;").arg(text.name()));
-        layout->addWidget(title);
-        // A loss keeps its minus before the digits ("-1,485,000 تومان", not "1,485,000- تومان").
-        const QString valueText =
-            item.count ? moneytext::groupDigits(item.value)
-                       : moneytext::signedAmount(item.value) + QStringLiteral(" تومان");
-        auto* value = label(QString(), frame, 14, true);
-        value->setStyleSheet(
-            QStringLiteral("color: %1; border: none; background: transparent;").arg(text.name()));
-        value->setText(value->fontMetrics().elidedText(valueText, Qt::ElideRight, 121));
-        value->setToolTip(valueText);
-        layout->addWidget(value);
-        _summaryLayout->addWidget(frame);
+        _summaryLayout->addWidget(salereportcards::summaryCard(
+            item.title, item.value, item.colour, item.icon, item.count, item.primary));
     }
     _summaryLayout->addStretch(1);
 }
@@ -911,7 +733,7 @@ void SaleDetailReport::_redrawChart() {
         delete item;
     }
     if (_isFirstLoad) {
-        auto* loading = label(QStringLiteral("در حال بارگذاری"), _chartCard, 14);
+        auto* loading = reportLabel(QStringLiteral("در حال بارگذاری"), _chartCard, 14);
         loading->setAlignment(Qt::AlignCenter);
         _chartLayout->addWidget(loading);
         return;
@@ -946,104 +768,21 @@ void SaleDetailReport::_redrawRows() {
         delete item;
     }
     if (_isLoading) {
-        auto* loading = label(QStringLiteral("در حال بارگذاری..."), _rowsHost, 13);
+        auto* loading = reportLabel(QStringLiteral("در حال بارگذاری..."), _rowsHost, 13);
         loading->setObjectName(QStringLiteral("rowsLoading"));
         loading->setAlignment(Qt::AlignCenter);
         _rowsLayout->addWidget(loading);
         return;
     }
     for (const Row& row : std::as_const(_visibleRows)) {
-        _rowsLayout->addWidget(row.expense ? _expenseRow(row.expenseRecord)
-                                           : _invoiceRow(row.invoice));
+        const QDate today = _clock->now().date();
+        if (row.expense) {
+            _rowsLayout->addWidget(
+                salereportcards::expenseRow(row.expenseRecord, today, _rowsHost));
+        } else {
+            const StoreMainInvoice invoice = row.invoice;
+            _rowsLayout->addWidget(salereportcards::invoiceRow(
+                invoice, today, [this, invoice] { _openDetail(invoice); }, _rowsHost));
+        }
     }
-}
-
-QWidget* SaleDetailReport::_invoiceRow(const StoreMainInvoice& invoice) {
-    const ThemeColors& c = AppTheme::current().colors;
-    auto* frame = card(_rowsHost);
-    frame->setProperty("invoiceId", invoice.id);
-    frame->setCursor(Qt::PointingHandCursor);
-    auto* layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(14, 10, 14, 10);
-    auto* badgeIcon = new QLabel(frame);
-    badgeIcon->setFixedSize(44, 44);
-    badgeIcon->setAlignment(Qt::AlignCenter);
-    badgeIcon->setPixmap(
-        materialPixmap(QStringLiteral("shopping_bag"), IconStyle::Round, 24, Qt::white));
-    badgeIcon->setStyleSheet(
-        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                       "stop:0 #F48FB1, stop:1 #E91E63); border-radius: 22px;"));
-    layout->addWidget(badgeIcon);
-    auto* main = new QVBoxLayout();
-    auto* nameRow = new QHBoxLayout();
-    auto* name = label(cut(customerName(invoice.phone), 25), frame, 15, true);
-    name->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.title.name()));
-    nameRow->addWidget(name);
-    auto* debt = label(invoice.hasDebt ? QStringLiteral("بدهکار") : QStringLiteral("پرداخت شده"),
-                       frame, 11, true);
-    debt->setStyleSheet(invoice.hasDebt
-                            ? badgeStyle(QColor(0xD3, 0x2F, 0x2F), QColor(0xFF, 0xEB, 0xEE))
-                            : badgeStyle(QColor(0x2E, 0x7D, 0x32), QColor(0xE8, 0xF5, 0xE9)));
-    nameRow->addWidget(debt);
-    nameRow->addStretch(1);
-    main->addLayout(nameRow);
-    auto* amount = label(moneytext::toman(salereport::invoiceNetPrice(invoice)), frame, 15, true);
-    amount->setStyleSheet(QStringLiteral("border: none; color: #1E88E5;"));
-    main->addWidget(amount);
-    layout->addLayout(main, 1);
-    auto* side = new QVBoxLayout();
-    if (!invoice.isRegistered) {
-        auto* unsent = label(QStringLiteral("ثبت نشده"), frame, 11, true);
-        unsent->setStyleSheet(badgeStyle(QColor(0xE6, 0x4A, 0x19), QColor(0xFB, 0xE9, 0xE7)));
-        side->addWidget(unsent, 0, Qt::AlignLeft);
-    }
-    const QDate today = _clock->now().date();
-    auto* date =
-        label(salereport::jalaliDashText(invoice.date, today) + QStringLiteral("  ") + invoice.time,
-              frame, 12);
-    date->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.bodyMedium.name()));
-    side->addWidget(date, 0, Qt::AlignLeft);
-    auto* numbers =
-        numbersBox(invoice.deviceCode, invoice.seqId, invoice.isRegistered ? invoice.id : 0, frame);
-    side->addWidget(numbers, 0, Qt::AlignLeft);
-    layout->addLayout(side);
-    frame->installEventFilter(new RowClick(frame, [this, invoice] { _openDetail(invoice); }));
-    return frame;
-}
-
-QWidget* SaleDetailReport::_expenseRow(const Expense& expense) {
-    const ThemeColors& c = AppTheme::current().colors;
-    auto* frame = card(_rowsHost);
-    frame->setProperty("expenseId", expense.id);
-    auto* layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(14, 10, 14, 10);
-    auto* arrow = new QLabel(frame);
-    arrow->setFixedSize(44, 44);
-    arrow->setAlignment(Qt::AlignCenter);
-    arrow->setPixmap(
-        materialPixmap(QStringLiteral("arrow_downward"), IconStyle::Round, 24, Qt::white));
-    arrow->setStyleSheet(
-        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                       "stop:0 #FF8A80, stop:1 #FF5252); border-radius: 22px;"));
-    layout->addWidget(arrow);
-    auto* main = new QVBoxLayout();
-    auto* name = label(cut(expense.name, 30), frame, 14, true);
-    name->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.title.name()));
-    main->addWidget(name);
-    bool whole = false;
-    const qint64 price = expense.price.trimmed().toLongLong(&whole);
-    auto* amount = label(whole ? moneytext::groupDigits(price) + QStringLiteral(" تومان")
-                               : expense.price + QStringLiteral(" تومان"),
-                         frame, 14, true);
-    amount->setStyleSheet(QStringLiteral("border: none; color: #FF5252;"));
-    main->addWidget(amount);
-    layout->addLayout(main, 1);
-    auto* side = new QVBoxLayout();
-    auto* date = label(salereport::jalaliDashText(expense.date, _clock->now().date()), frame, 12);
-    date->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.bodyMedium.name()));
-    side->addWidget(date, 0, Qt::AlignLeft);
-    auto* numbers = numbersBox(expense.deviceCode, expense.id, expense.id, frame);
-    side->addWidget(numbers, 0, Qt::AlignLeft);
-    layout->addLayout(side);
-    return frame;
 }

@@ -105,8 +105,6 @@ private:
     void _openChartSettings();
     void _showPoint(int index);
     void _showInfo();
-    QWidget* _invoiceRow(const StoreMainInvoice& invoice);
-    QWidget* _expenseRow(const Expense& expense);
 
     Clock* _clock;
     SaleReportChartSettings _settings;

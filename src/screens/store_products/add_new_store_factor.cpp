@@ -16,6 +16,7 @@
 #include "util/money_text.h"
 #include "util/digits.h"
 #include "db/purchase_store.h"
+#include "screens/store_products/purchase_line_card.h"
 
 #include <QApplication>
 #include <QCalendar>
@@ -33,18 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent,
-                        bool danger = false) {
-    auto* button = new QToolButton(parent);
-    button->setToolTip(tip);
-    button->setMinimumSize(34, 34);
-    button->setAutoRaise(true);
-    AppTheme::whenApplied(button, [button, icon, danger](const ThemeColors& c) {
-        button->setIcon(materialIcon(icon, IconStyle::Round, 22, danger ? c.danger : c.primary));
-    });
-    return button;
-}
 
 QString stockText(const ProductCheckModel& line) {
     return QStringLiteral("موجودی انبار: ") + purchase::quantityText(line.productCount) +
@@ -103,7 +92,8 @@ void AddNewStoreFactor::_build() {
     auto* bar = new QWidget(this);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 10);
-    auto* back = iconButton(QStringLiteral("arrow_forward"), QStringLiteral("بازگشت"), bar);
+    auto* back =
+        purchaseui::iconButton(QStringLiteral("arrow_forward"), QStringLiteral("بازگشت"), bar);
     connect(back, &QToolButton::clicked, this, [this] { _ports.close(this, QVariant()); });
     auto* title = new QLabel(QStringLiteral("ثبت فاکتور خرید جدید"), bar);
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px;"));
@@ -160,7 +150,8 @@ QWidget* AddNewStoreFactor::_buildSearchBar() {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* camera = iconButton(QStringLiteral("qr_code_scanner"), QStringLiteral("اسکن بارکد"), row);
+    auto* camera = purchaseui::iconButton(QStringLiteral("qr_code_scanner"),
+                                          QStringLiteral("اسکن بارکد"), row);
     camera->setObjectName(QStringLiteral("cameraButton"));
     connect(camera, &QToolButton::clicked, this, &AddNewStoreFactor::scanBarcode);
     _search = new QLineEdit(row);
@@ -207,7 +198,7 @@ QWidget* AddNewStoreFactor::_buildSerialUpdater() {
         QStringLiteral(
             "به‌روزرسانی شماره سریال کالاها در انبار"),
         _serialUpdater);
-    auto* info = iconButton(
+    auto* info = purchaseui::iconButton(
         QStringLiteral("info"),
         QStringLiteral(
             "با فعال‌سازی، سریال کالاها در پایگاه داده "
@@ -346,73 +337,18 @@ QWidget* AddNewStoreFactor::_buildFactorSummary() {
 }
 
 QWidget* AddNewStoreFactor::_buildProductCard(int index) {
-    const ProductCheckModel& line = _lines.at(index);
+    const PurchaseLineCard built = buildPurchaseLineCard(_lines.at(index));
     LineWidgets w;
-    QFrame* card = purchaseui::card(nullptr);
-    w.card = card;
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 10, 14, 10);
-    auto* top = new QHBoxLayout;
-    w.position = new QLabel(card);
-    w.position->setMinimumWidth(26);
-    w.position->setAlignment(Qt::AlignCenter);
-    auto* nameBox = new QVBoxLayout;
-    auto* name = purchaseui::boldLabel(QString(), card);
-    name->setText(name->fontMetrics().elidedText(line.productName, Qt::ElideLeft, 320));
-    name->setToolTip(line.productName);
-    nameBox->addWidget(name);
-    auto* chips = new QHBoxLayout;
-    w.stock = purchaseui::mutedLabel(QString(), card);
-    chips->addWidget(w.stock);
-    if (!line.kID.isEmpty()) {
-        auto* kid = purchaseui::mutedLabel(line.kID, card);
-        kid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        chips->addWidget(kid);
-    }
-    chips->addStretch(1);
-    nameBox->addLayout(chips);
-    top->addWidget(w.position);
-    top->addLayout(nameBox, 1);
-
-    // Stepper: minus, box, plus, separator, delete (right to left).
-    auto* minus = iconButton(QStringLiteral("remove"), QStringLiteral("کم کردن"), card);
-    w.quantity = new QLineEdit(card);
-    w.quantity->setObjectName(QStringLiteral("quantityBox"));
-    w.quantity->setFixedWidth(70);
-    w.quantity->setAlignment(Qt::AlignCenter);
-    NumberEntry::attach(w.quantity, numberentry::weight());
-    auto* plus = iconButton(QStringLiteral("add"), QStringLiteral("افزودن"), card);
-    auto* separator = new QFrame(card);
-    separator->setFixedWidth(1);
-    separator->setProperty("rule", true);
-    auto* remove = iconButton(QStringLiteral("delete"), QStringLiteral("حذف"), card, true);
-    for (QWidget* part :
-         std::initializer_list<QWidget*>{minus, w.quantity, plus, separator, remove})
-        top->addWidget(part);
-    column->addLayout(top);
-
-    auto* prices = new QHBoxLayout;
-    auto priceInput = [&](const QString& label, qint64 value, qint64 previous, QLineEdit** out) {
-        auto* box = new QVBoxLayout;
-        box->addWidget(purchaseui::mutedLabel(label, card));
-        auto* row = new QHBoxLayout;
-        QLineEdit* field = purchaseui::moneyField(QString(), card);
-        field->setText(purchaseui::moneyStart(value));
-        field->setMinimumHeight(38);
-        row->addWidget(field, 1);
-        row->addWidget(purchaseui::mutedLabel(QStringLiteral("تومان"), card));
-        box->addLayout(row);
-        box->addWidget(purchaseui::mutedLabel(
-            QStringLiteral("قبلی: ") + moneytext::groupDigits(previous), card));
-        prices->addLayout(box, 1);
-        *out = field;
-    };
-    priceInput(QStringLiteral("قیمت خرید واحد"), line.productionPrice, line.pastProductionPrice,
-               &w.buy);
-    priceInput(QStringLiteral("قیمت فروش جدید"), line.salePrice, line.pastSalePrice, &w.sale);
-    w.buy->setObjectName(QStringLiteral("buyPriceBox"));
-    w.sale->setObjectName(QStringLiteral("salePriceBox"));
-    column->addLayout(prices);
+    w.card = built.card;
+    w.position = built.position;
+    w.stock = built.stock;
+    w.quantity = built.quantity;
+    w.buy = built.buy;
+    w.sale = built.sale;
+    QFrame* card = built.card;
+    QToolButton* minus = built.minus;
+    QToolButton* plus = built.plus;
+    QToolButton* remove = built.remove;
 
     // Each control finds its line by its card, so a card always acts on its own line.
     for (QObject* o :

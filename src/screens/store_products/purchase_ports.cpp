@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -153,6 +154,17 @@ QLabel* boldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("bold", true);
     return label;
+}
+
+QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent, bool danger) {
+    auto* button = new QToolButton(parent);
+    button->setToolTip(tip);
+    button->setMinimumSize(34, 34);
+    button->setAutoRaise(true);
+    AppTheme::whenApplied(button, [button, icon, danger](const ThemeColors& c) {
+        button->setIcon(materialIcon(icon, IconStyle::Round, 22, danger ? c.danger : c.primary));
+    });
+    return button;
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {

@@ -13,6 +13,7 @@ class SafeBackgroundService;
 class QMouseEvent;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class QWidget;
 
 // What the purchase screens (entry, detail, edit) reach outside themselves; tests put recorders
@@ -50,6 +51,9 @@ QFrame* card(QWidget* parent);
 QLabel* mutedLabel(const QString& text, QWidget* parent);
 QLabel* boldLabel(const QString& text, QWidget* parent);
 QLabel* sectionTitle(const QString& text, QWidget* parent);
+// A flat round icon button in the primary colour (or the danger colour).
+QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent,
+                        bool danger = false);
 // An amount box: ASCII digits only, "," between groups while typing.
 QLineEdit* moneyField(const QString& hint, QWidget* parent);
 // The amount a money box holds (0 when empty).

@@ -1,18 +1,11 @@
 #include "screens/invoice/detail/store_invoice_detail.h"
 
 #include <QDebug>
-#include <QDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,12 +22,12 @@
 #include "providers/connecting_state.h"
 #include "screens/invoice/detail/approve_store_invoice_payment.h"
 #include "screens/invoice/detail/edit_store_invoice.h"
+#include "screens/invoice/detail/invoice_detail_print.h"
+#include "screens/invoice/detail/invoice_detail_sections.h"
 #include "screens/invoice/printing/update_default_invoice_text.h"
 #include "services/card_reader.h"
 #include "theme/app_theme.h"
-#include "theme/material_icon.h"
 #include "util/money_text.h"
-#include "util/number_to_words.h"
 #include "util/bidi_text.h"
 #include "db/customer_store.h"
 #include "db/product_store.h"
@@ -45,16 +38,11 @@
 namespace {
 
 constexpr int kWideFrom = 901;  // a window wider than 900 logical pixels is wide
-constexpr int kTableMinWidth = 900;
 constexpr int kSidePanelWidth = 350;
 
 const QString kLinkDown = QStringLiteral("ارتباط با سرور قطع می باشد");
 // Kept exactly as the card-reader texts have always read.
 const QString kPosLinkDown = QStringLiteral("ارتباط به سرور برقرار نیس");
-
-QString amountText(qint64 amount) {
-    return moneytext::groupDigits(amount) + QStringLiteral(" تومان");
-}
 
 BottomSheetOptions shareOf(QWidget* context, qreal share) {
     BottomSheetOptions options;
@@ -63,53 +51,6 @@ BottomSheetOptions shareOf(QWidget* context, qreal share) {
     }
     return options;
 }
-
-QToolButton* frostedAction(const QString& icon, const QString& tooltip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setIcon(materialIcon(icon, IconStyle::Round, 22));
-    button->setIconSize(QSize(22, 22));
-    button->setFixedSize(38, 38);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-// Keeps a table's first column fixed and shares the rest of its width among the others.
-class ColumnShares : public QObject {
-public:
-    ColumnShares(QTableWidget* table, int firstWidth, QList<int> shares)
-        : QObject(table), _table(table), _first(firstWidth), _shares(std::move(shares)) {
-        table->viewport()->installEventFilter(this);
-        apply();
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
-            apply();
-        }
-        return false;
-    }
-
-private:
-    void apply() {
-        int total = 0;
-        for (int share : _shares) {
-            total += share;
-        }
-        const int rest = std::max(0, _table->viewport()->width() - _first);
-        _table->setColumnWidth(0, _first);
-        int used = _first;
-        for (int i = 0; i < _shares.size(); ++i) {
-            const bool last = i + 1 == _shares.size();
-            const int width = last ? _table->viewport()->width() - used : rest * _shares[i] / total;
-            _table->setColumnWidth(i + 1, width);
-            used += width;
-        }
-    }
-    QTableWidget* _table;
-    int _first;
-    QList<int> _shares;
-};
 
 }  // namespace
 
@@ -349,34 +290,8 @@ void StoreInvoiceDetail::_printInvoice(const std::optional<QString>& customCusto
         secondFound ? std::optional<PrinterInfo>(*secondFound) : std::nullopt;
     const qint64 number = invoicedetail::printedNumber(_input.id, _input.seqId);
 
-    const userModel& user = constants::user();
-    InvoicePdfArgs args;
-    args.clubOff = _input.clubOff;
-    args.defaultText = _defaultText;
-    args.deptPricing = _input.debtPricing;
-    args.factorId = QString::number(number);
-    args.debt = _input.debt;
-    args.invoiceOff = _input.off;
-    args.finalPrice = _total;
-    args.remindPrice = _payable;
-    args.paperSize = paperSize;
-    for (const StoreOrder& order : _orders) {
-        args.orders.append(QVariantMap{{QStringLiteral("name"), order.name},
-                                       {QStringLiteral("price"), order.price},
-                                       {QStringLiteral("count"), order.count},
-                                       {QStringLiteral("off"), order.off}});
-    }
-    args.address = user.address;
-    args.storeName = user.name.value_or(QString());
-    args.phone = user.userName;
-    args.logoUrl = constants::storeLogo();
-    args.turn = _turn;
-    args.userName = userName;
-    args.userPhone = _userPhone;
-    // A reprint dates the sheet as every printed invoice does ("1405/9/25"), not as the sheet
-    // shows it.
-    args.date = QString(_date).replace(QLatin1Char('-'), QLatin1Char('/'));
-    args.time = _input.time;
+    const InvoicePdfArgs args =
+        invoicedetail::reprintArgs(_shown(), userName, QString::number(number), paperSize);
     const QString jobName = QStringLiteral("invoice_") + QString::number(number) + ".pdf";
     QPointer<StoreInvoiceDetail> self(this);
     InvoicePdfHelper::generateInvoicePdf(
@@ -410,41 +325,12 @@ void StoreInvoiceDetail::_printInvoice(const std::optional<QString>& customCusto
 }
 
 void StoreInvoiceDetail::_showCustomerNamePrintModal() {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("customerNamePrintDialog"));
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowTitle(QStringLiteral("چاپ با نام مشتری"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QHBoxLayout;
-    auto* icon = new QLabel(dialog);
-    icon->setPixmap(materialPixmap(QStringLiteral("person"), IconStyle::Round, 24));
-    title->addWidget(icon);
-    title->addWidget(invoiceLabel(QStringLiteral("چاپ با نام مشتری"), dialog, 2, true), 1);
-    layout->addLayout(title);
-    layout->addWidget(
-        invoiceLabel(QStringLiteral("نام مشتری را جهت درج در فاکتور وارد کنید:"), dialog));
-    auto* field = new QLineEdit(_name, dialog);
-    field->setObjectName(QStringLiteral("customerNameField"));
-    field->setPlaceholderText(QStringLiteral("مثال: علی رضایی"));
-    layout->addWidget(field);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(QStringLiteral("انصراف"), dialog);
-    cancel->setProperty("variant", "text");
-    auto* print = new QPushButton(materialIcon(QStringLiteral("print"), IconStyle::Round, 20),
-                                  QStringLiteral("چاپ فاکتور"), dialog);
-    print->setObjectName(QStringLiteral("printWithNameButton"));
-    buttons->addWidget(print);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(print, &QPushButton::clicked, this, [this, dialog, field] {
-        const QString typed = field->text().trimmed();
-        dialog->accept();
-        _printInvoice(typed);
+    QPointer<StoreInvoiceDetail> self(this);
+    invoicedetail::askCustomerNameToPrint(this, _name, [self](const QString& typed) {
+        if (self) {
+            self->_printInvoice(typed);
+        }
     });
-    dialog->open();
-    field->setFocus();
 }
 
 void StoreInvoiceDetail::printInPos() {
@@ -694,7 +580,7 @@ void StoreInvoiceDetail::_rebuild() {
         mainScroll->setFrameShape(QFrame::NoFrame);
         // The lines table scrolls sideways by itself; the panes scroll only up and down.
         mainScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        mainScroll->setWidget(_buildMainContent());
+        mainScroll->setWidget(invoicedetail::detailLinesCard(_shown()));
         auto* sideScroll = new QScrollArea(_content);
         sideScroll->setObjectName(QStringLiteral("sidePanelScroll"));
         sideScroll->setWidgetResizable(true);
@@ -715,7 +601,7 @@ void StoreInvoiceDetail::_rebuild() {
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(12);
         column->addWidget(_buildSidePanel(false));
-        column->addWidget(_buildMainContent());
+        column->addWidget(invoicedetail::detailLinesCard(_shown()));
         column->addStretch(1);
         scroll->setWidget(inner);
         layout->addWidget(scroll, 1);
@@ -767,24 +653,26 @@ QWidget* StoreInvoiceDetail::_buildAppBarActions() {
     box->setObjectName(QStringLiteral("appBarActions"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* back = frostedAction(QStringLiteral("arrow_forward"), QStringLiteral("بازگشت"), box);
+    auto* back = invoicedetail::frostedAction(QStringLiteral("arrow_forward"),
+                                              QStringLiteral("بازگشت"), box);
     back->setObjectName(QStringLiteral("backButton"));
     connect(back, &QToolButton::clicked, this, [this] { _close(QVariant()); });
-    auto* print =
-        frostedAction(_isPrinting ? QStringLiteral("hourglass_top") : QStringLiteral("print"),
-                      QStringLiteral("چاپ PDF"), box);
+    auto* print = invoicedetail::frostedAction(
+        _isPrinting ? QStringLiteral("hourglass_top") : QStringLiteral("print"),
+        QStringLiteral("چاپ PDF"), box);
     print->setObjectName(QStringLiteral("printButton"));
     print->setEnabled(!_isPrinting);
     connect(print, &QToolButton::clicked, this, [this] { _printInvoice(); });
     row->addWidget(print);
     if (_input.isRegistered) {
-        auto* edit = frostedAction(QStringLiteral("edit"), QStringLiteral("ویرایش"), box);
+        auto* edit =
+            invoicedetail::frostedAction(QStringLiteral("edit"), QStringLiteral("ویرایش"), box);
         edit->setObjectName(QStringLiteral("editButton"));
         connect(edit, &QToolButton::clicked, this, [this] { openEditGate(); });
         row->addWidget(edit);
     }
-    auto* menuButton =
-        frostedAction(QStringLiteral("settings"), QStringLiteral("تنظیمات چاپ و پرداخت"), box);
+    auto* menuButton = invoicedetail::frostedAction(QStringLiteral("settings"),
+                                                    QStringLiteral("تنظیمات چاپ و پرداخت"), box);
     menuButton->setObjectName(QStringLiteral("menuButton"));
     menuButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menuButton);
@@ -801,269 +689,39 @@ QWidget* StoreInvoiceDetail::_buildAppBarActions() {
     return box;
 }
 
+InvoiceDetailShown StoreInvoiceDetail::_shown() const {
+    InvoiceDetailShown shown;
+    shown.input = _input;
+    shown.invoice = _invoice;
+    shown.orders = _orders;
+    shown.form = _form;
+    shown.name = _name;
+    shown.userPhone = _userPhone;
+    shown.address = _address;
+    shown.date = _date;
+    shown.turn = _turn;
+    shown.total = _total;
+    shown.clubOff = _clubOff;
+    shown.payable = _payable;
+    shown.totalCount = _totalCount;
+    shown.defaultText = _defaultText;
+    return shown;
+}
+
 QWidget* StoreInvoiceDetail::_buildSidePanel(bool withActions) {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("sidePanel"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(_buildInfoCard());
-    column->addWidget(_buildSummaryCard());
+    const InvoiceDetailShown shown = _shown();
+    column->addWidget(invoicedetail::detailInfoCard(shown));
+    column->addWidget(invoicedetail::detailSummaryCard(shown));
     if (withActions) {
         column->addWidget(_buildActionCard());
     }
     column->addStretch(1);
     return panel;
-}
-
-QWidget* StoreInvoiceDetail::_buildInfoRow(const QString& icon, const QString& labelText,
-                                           const QString& value, int maxLines) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto* iconLabel = new QLabel(row);
-    iconLabel->setPixmap(materialPixmap(icon, IconStyle::Outlined, 18));
-    layout->addWidget(iconLabel, 0, Qt::AlignTop);
-    auto* text = new QLabel(labelText + QStringLiteral(": ") + value, row);
-    text->setObjectName(QStringLiteral("infoRow"));
-    text->setWordWrap(maxLines > 1);
-    if (maxLines > 1) {
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * maxLines + 2);
-    }
-    layout->addWidget(text, 1);
-    return row;
-}
-
-QWidget* StoreInvoiceDetail::_buildInfoCard() {
-    QFrame* card = invoiceCard(nullptr);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    auto* title = new QHBoxLayout;
-    title->addWidget(invoiceLabel(QStringLiteral("اطلاعات فاکتور"), card, 1, true));
-    title->addStretch(1);
-    if (_turn > 0) {
-        title->addWidget(invoiceChip(QStringLiteral("نوبت: ") + QString::number(_turn),
-                                     QStringLiteral("accent"), card));
-    }
-    QString number = QStringLiteral("-");
-    if (_invoice) {
-        number = (_invoice->deviceCode.isEmpty() ? QString() : _invoice->deviceCode + "-") +
-                 QString::number(_invoice->seqId);
-    }
-    auto* numberChip =
-        invoiceChip(QStringLiteral("شماره فاکتور: ") + number, QStringLiteral("muted"), card);
-    numberChip->setObjectName(QStringLiteral("invoiceNumberChip"));
-    title->addWidget(numberChip);
-    column->addLayout(title);
-    column->addWidget(
-        _buildInfoRow(QStringLiteral("calendar_today"), QStringLiteral("تاریخ"), _date));
-    column->addWidget(
-        _buildInfoRow(QStringLiteral("schedule"), QStringLiteral("ساعت"), _input.time));
-    if (_turn > 0) {
-        column->addWidget(_buildInfoRow(QStringLiteral("confirmation_number"),
-                                        QStringLiteral("نوبت فاکتور"), QString::number(_turn)));
-    }
-    QString dbId = QStringLiteral("0");
-    if (_input.isRegistered) {
-        dbId = _invoice ? QString::number(_invoice->id) : QStringLiteral("-");
-    }
-    column->addWidget(
-        _buildInfoRow(QStringLiteral("storage"), QStringLiteral("شناسه دیتابیس"), dbId));
-    if (!_name.isEmpty() || !_userPhone.isEmpty() || !_address.isEmpty()) {
-        auto* line = invoiceDivider(card);
-        column->addWidget(line);
-        auto* buyer = invoiceLabel(QStringLiteral("مشخصات خریدار"), card, 0, true);
-        buyer->setObjectName(QStringLiteral("buyerHeading"));
-        column->addWidget(buyer);
-        if (!_name.isEmpty()) {
-            column->addWidget(
-                _buildInfoRow(QStringLiteral("person"), QStringLiteral("نام"), _name));
-        }
-        if (!_userPhone.isEmpty()) {
-            column->addWidget(
-                _buildInfoRow(QStringLiteral("phone"), QStringLiteral("تلفن"), _userPhone));
-        }
-        if (!_address.isEmpty()) {
-            column->addWidget(
-                _buildInfoRow(QStringLiteral("location_on"), QStringLiteral("آدرس"), _address, 3));
-        }
-    }
-    return card;
-}
-
-QWidget* StoreInvoiceDetail::_buildPriceRow(const QString& labelText, qint64 amount,
-                                            const QString& color, bool isDeduction, bool isTotal) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(invoiceLabel(labelText, row, isTotal ? 2 : 0, isTotal));
-    layout->addStretch(1);
-    auto* value = invoiceLabel(
-        isDeduction ? moneytext::deduction(amount) + QStringLiteral(" تومان") : amountText(amount),
-        row, isTotal ? 3 : 0, true);
-    value->setObjectName(QStringLiteral("priceValue"));
-    value->setProperty("rowLabel", labelText);
-    const QString tone = isDeduction ? QStringLiteral("danger") : color;
-    AppTheme::whenApplied(value, [value, tone](const ThemeColors& c) {
-        QColor colour = c.bodyLarge;
-        if (tone == QLatin1String("danger")) {
-            colour = c.danger;
-        } else if (tone == QLatin1String("success")) {
-            colour = c.success;
-        } else if (tone == QLatin1String("accent")) {
-            colour = c.primary;
-        }
-        value->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colour)));
-    });
-    layout->addWidget(value);
-    return row;
-}
-
-QWidget* StoreInvoiceDetail::_buildSummaryCard() {
-    QFrame* card = invoiceCard(nullptr);
-    card->setObjectName(QStringLiteral("invoiceCard"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->addWidget(invoiceLabel(QStringLiteral("خلاصه وضعیت مالی"), card, 1, true));
-    column->addWidget(_buildPriceRow(QStringLiteral("جمع کل فاکتور"), _total));
-    if (_input.off > 0) {
-        column->addWidget(
-            _buildPriceRow(QStringLiteral("تخفیف فروشگاه"), _input.off, QString(), true));
-    }
-    if (_clubOff > 0) {
-        column->addWidget(
-            _buildPriceRow(QStringLiteral("تخفیف قرعه کشی"), _clubOff, QString(), true));
-    }
-    if (_input.debtPricing) {
-        column->addWidget(_buildPriceRow(QStringLiteral("مبلغ پرداخت شده"), _input.debt,
-                                         QStringLiteral("success")));
-    }
-    auto* line = invoiceDivider(card);
-    column->addWidget(line);
-    column->addWidget(_buildPriceRow(QStringLiteral("مبلغ قابل پرداخت"), _payable,
-                                     QStringLiteral("accent"), false, true));
-    auto* words = invoiceLabel(numberToPersianWords(_payable) + QStringLiteral(" تومان"), card, -1);
-    words->setObjectName(QStringLiteral("payableWords"));
-    words->setWordWrap(true);
-    words->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    column->addWidget(words);
-    return card;
-}
-
-QWidget* StoreInvoiceDetail::_buildMainContent() {
-    QFrame* card = invoiceCard(nullptr);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    auto* title = new QHBoxLayout;
-    title->addWidget(invoiceLabel(QStringLiteral("لیست محصولات فاکتور"), card, 1, true));
-    title->addStretch(1);
-    auto* count = invoiceChip(QStringLiteral("تعداد کل کالا: ") +
-                                  invoicedetail::countText(_totalCount).remove(QLatin1Char(',')),
-                              QStringLiteral("accent"), card);
-    count->setObjectName(QStringLiteral("totalCountChip"));
-    title->addWidget(count);
-    column->addLayout(title);
-    if (_orders.isEmpty()) {
-        auto* none = invoiceLabel(QStringLiteral("محصولی در فاکتور ثبت نشده است"), card);
-        none->setObjectName(QStringLiteral("noLines"));
-        none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none);
-    } else {
-        column->addWidget(_buildLinesTable());
-    }
-    if (!_form.isEmpty()) {
-        column->addWidget(_buildPaymentForms());
-    }
-    column->addStretch(1);
-    return card;
-}
-
-QWidget* StoreInvoiceDetail::_buildLinesTable() {
-    auto* table = new QTableWidget(int(_orders.size()), 7);
-    table->setObjectName(QStringLiteral("linesTable"));
-    table->setLayoutDirection(Qt::RightToLeft);
-    table->setHorizontalHeaderLabels({QStringLiteral("ردیف"), QStringLiteral("نام محصول"),
-                                      QStringLiteral("تعداد"), QStringLiteral("فی (تومان)"),
-                                      QStringLiteral("تخفیف"), QStringLiteral("قیمت تمام شده"),
-                                      QStringLiteral("جمع (تومان)")});
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setMinimumWidth(kTableMinWidth);
-    constexpr int kRowHeight = 44;
-    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    table->setFrameShape(QFrame::NoFrame);
-    new ColumnShares(table, 56, {3, 1, 2, 1, 2, 2});
-    DB& db = DB::instance();
-    for (int r = 0; r < _orders.size(); ++r) {
-        const StoreOrder& order = _orders[r];
-        const auto item = [&](int column, const QString& text) {
-            auto* cell = new QTableWidgetItem(text);
-            cell->setTextAlignment(Qt::AlignCenter);
-            table->setItem(r, column, cell);
-            return cell;
-        };
-        item(0, QString::number(r + 1));
-        item(1, order.name)->setForeground(Qt::transparent);
-        auto* nameCell = new QWidget;
-        auto* nameRow = new QHBoxLayout(nameCell);
-        nameRow->setContentsMargins(6, 2, 6, 2);
-        const std::optional<StoreProducts> product = ProductStore(db).getProductById(order.id);
-        nameRow->addWidget(new ProductBadge(product ? product->image : QString(), 32, nameCell));
-        auto* name = new QLabel(nameCell);
-        name->setWordWrap(true);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
-        name->setText(order.name);
-        nameRow->addWidget(name, 1);
-        table->setCellWidget(r, 1, nameCell);
-        item(2, invoicedetail::countText(order.count));
-        item(3, moneytext::groupDigits(order.price));
-        auto* off = item(4, order.off < 1 ? QStringLiteral("-")
-                                          : QString::number(order.off) + QStringLiteral(" %"));
-        if (order.off >= 1) {
-            off->setForeground(AppTheme::current().colors.danger);
-        }
-        item(5, moneytext::groupDigits(order.productionPrice));
-        item(6, moneytext::groupDigits(invoicedetail::rowAmount(order)))
-            ->setForeground(AppTheme::current().colors.success);
-    }
-    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
-                          kRowHeight * int(_orders.size()) + 4);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("linesScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(table);
-    scroll->setFixedHeight(table->height() + scroll->horizontalScrollBar()->sizeHint().height() +
-                           2);
-    return scroll;
-}
-
-QWidget* StoreInvoiceDetail::_buildPaymentForms() {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("paymentForms"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->addWidget(invoiceLabel(QStringLiteral("فرم‌های پرداخت"), box, 1, true));
-    auto* grid = new QGridLayout;
-    int i = 0;
-    for (const auto& [key, value] : _form) {
-        QFrame* entry = invoiceCard(box);
-        entry->setFixedWidth(250);
-        auto* inner = new QVBoxLayout(entry);
-        inner->addWidget(invoiceLabel(key, entry, 0, true));
-        auto* v = invoiceLabel(value, entry);
-        v->setObjectName(QStringLiteral("paymentFormValue"));
-        inner->addWidget(v);
-        grid->addWidget(entry, i / 3, i % 3);
-        ++i;
-    }
-    column->addLayout(grid);
-    return box;
 }
 
 QWidget* StoreInvoiceDetail::_buildActionCard() {

@@ -14,11 +14,11 @@
 #include "models/store_main_invoice.h"
 #include "screens/invoice/detail/invoice_cards.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
+#include "screens/invoice/detail/invoice_detail_sections.h"
 
 class CustomModalBottomSheet;
 class QLabel;
 class QScrollArea;
-class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -95,15 +95,8 @@ private:
     QWidget* _buildHeader();
     QWidget* _buildAppBarActions();
     QWidget* _buildSidePanel(bool withActions);
-    QWidget* _buildInfoCard();
-    QWidget* _buildInfoRow(const QString& icon, const QString& label, const QString& value,
-                           int maxLines = 1);
-    QWidget* _buildSummaryCard();
-    QWidget* _buildPriceRow(const QString& label, qint64 amount, const QString& color = QString(),
-                            bool isDeduction = false, bool isTotal = false);
-    QWidget* _buildMainContent();
-    QWidget* _buildLinesTable();
-    QWidget* _buildPaymentForms();
+    // The read-only cards (invoice_detail_sections.*) take what has been read so far.
+    InvoiceDetailShown _shown() const;
     QWidget* _buildActionCard();
 
     InvoiceDetailInput _input;
