@@ -80,12 +80,13 @@ RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(pa
     QBoxLayout* head = dashboard::header(
         this, QStringLiteral("alarm"),
         QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"),
-        QStringLiteral("رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات "
-                       "نسیه "
-                       "و "
-                       "ارسال "
-                       "پیامک "
-                       "یادآوری"));
+        QStringLiteral(
+            "رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات "
+            "نسیه "
+            "و "
+            "ارسال "
+            "پیامک "
+            "یادآوری"));
     _urgent = label(QString(), 12, true, this);
     AppTheme::whenApplied(_urgent, [this](const ThemeColors& c) {
         _urgent->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; "
@@ -659,7 +660,8 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     auto* tl = new QVBoxLayout(tips);
     tl->addWidget(label(QStringLiteral("راهنمای مدیریت سررسیدها و وصول مطالبات"), 14, true, tips));
     for (const QString& tip :
-         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود "
+         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی "
+                         "خود "
                          "را "
                          "قبل "
                          "از "
