@@ -171,6 +171,7 @@ private slots:
     void previewOfTheDiscountedPrice();
     void numberFieldsTakeOnlyWhatReads_data();
     void numberFieldsTakeOnlyWhatReads();
+    void refusedKeyHoldsTheSubmit();
     void galleryOffersOnlyDecodablePictures();
     void pictureInTheMessage_data();
     void pictureInTheMessage();
@@ -479,6 +480,28 @@ void AddNewStoreProductTest::numberFieldsTakeOnlyWhatReads() {
         edit->paste();
     }
     QCOMPARE(edit->text(), text);
+}
+
+// A key the price field refused leaves the figure before it, which is not what the person meant:
+// the form sends nothing until the field is edited again, then sends what it shows.
+void AddNewStoreProductTest::refusedKeyHoldsTheSubmit() {
+    Harness h;
+    AddStoreProduct* form = h.open();
+    h.fillValid();
+    QLineEdit* price = form->priceField();
+    price->setFocus();
+    price->selectAll();
+    typeText(price, QStringLiteral("12a"));
+    QCOMPARE(price->text(), QStringLiteral("12"));
+    form->submit();
+    QTest::qWait(50);
+    QVERIFY(h.sent.isEmpty());
+    QVERIFY(!form->isSubmitting());
+    typeText(price, QStringLiteral("5"));
+    form->submit();
+    QTRY_COMPARE(h.sent.size(), 1);
+    QVERIFY2(h.sent.first().contains(QStringLiteral(R"("price":"125")")),
+             qPrintable(h.sent.first()));
 }
 
 // ---- Picture ----
