@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "util/digits.h"
+#include "util/json_number.h"
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_entry_rule.h"
@@ -183,6 +184,9 @@ QString emptyCart() {
 }
 QString belowOnePiece() {
     return QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد.");
+}
+QString stockBound(double bound) {
+    return QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(bound);
 }
 QString aboveStock() {
     return QStringLiteral("تعداد یکی از سفارش ها بیش از تعداد موجودی می باشد");

@@ -107,6 +107,8 @@ private:
 namespace cartmessage {
 QString emptyCart();
 QString belowOnePiece();
+// A quantity above what the line may take from the stock counts as `bound`.
+QString stockBound(double bound);
 QString aboveStock();
 QString badPhone();
 QString creditNeedsPhone();

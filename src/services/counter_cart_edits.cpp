@@ -83,9 +83,7 @@ void CounterCartEdits::quantityTextEdited(int row, const QString& text) {
         const double counted = _counter._cart.lines().at(row).pSaleCount;
         if (const std::optional<double> wanted = Cart::readQuantity(typed);
             wanted && *wanted > counted && counted >= 1) {
-            _counter._notice(
-                CounterNotice::Error,
-                QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(counted), 2);
+            _counter._notice(CounterNotice::Error, cartmessage::stockBound(counted), 2);
         }
         _counter.calculateInvoice();
     } else {
@@ -107,9 +105,7 @@ void CounterCartEdits::applyQuantity(int row, double quantity) {
         return;
     }
     if (const std::optional<double> bound = _counter._cart.setQuantity(row, quantity)) {
-        _counter._notice(
-            CounterNotice::Error,
-            QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(*bound), 2);
+        _counter._notice(CounterNotice::Error, cartmessage::stockBound(*bound), 2);
     }
     _counter.calculateInvoice();
 }

@@ -159,8 +159,7 @@ void CounterLookup::addBySerial(const QString& barcode, const QList<StoreProduct
         StoreProducts& line = cart.lines()[row];
         if (!(line.pCount > 0 || line.count > line.pSaleCount)) {
             // The line already holds the whole stock: say so instead of claiming it was added.
-            const QString text =
-                QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(line.count);
+            const QString text = cartmessage::stockBound(line.count);
             setScannerStatus(text, false);
             _counter._notice(CounterNotice::Error, text, 2);
             return;
