@@ -37,7 +37,7 @@ void BM_SplashEndToShellShown(benchmark::State& state) {
         });
         EntryPoint* entry = nullptr;
         nav->addRoute(QStringLiteral("entry_point"), [&entry] {
-            entry = new EntryPoint;
+            entry = new EntryPoint(DB::instance());
             return entry;
         });
         nav->pushNamed(QStringLiteral("/"));

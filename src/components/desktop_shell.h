@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class DB;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -30,7 +31,7 @@ struct DesktopShellPorts {
     std::function<QDate()> today;
 };
 
-DesktopShellPorts defaultDesktopShellPorts();
+DesktopShellPorts defaultDesktopShellPorts(DB& db);
 
 // The frame of the main window around the selected page: the side panel at the right edge (RTL)
 // and the header with the title, today's Jalali date, the quick buttons, the theme switch and

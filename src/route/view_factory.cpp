@@ -15,12 +15,12 @@ void install(Builder builder) {
     installed() = builder;
 }
 
-QWidget* create(const QString& viewName, const QVariant& argument) {
-    return installed() ? installed()(viewName, argument, Form::Page) : nullptr;
+QWidget* create(DB& db, const QString& viewName, const QVariant& argument) {
+    return installed() ? installed()(db, viewName, argument, Form::Page) : nullptr;
 }
 
-QWidget* createPushed(const QString& viewName, const QVariant& argument) {
-    return installed() ? installed()(viewName, argument, Form::Pushed) : nullptr;
+QWidget* createPushed(DB& db, const QString& viewName, const QVariant& argument) {
+    return installed() ? installed()(db, viewName, argument, Form::Pushed) : nullptr;
 }
 
 }  // namespace viewfactory

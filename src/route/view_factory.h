@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+class DB;
 class QWidget;
 
 // Screens open other screens by class name through the one table of views, which the layer above
@@ -13,14 +14,14 @@ namespace viewfactory {
 // (with its own way back where it has one).
 enum class Form { Page, Pushed };
 
-using Builder = QWidget* (*)(const QString& viewName, const QVariant& argument, Form form);
+using Builder = QWidget* (*)(DB& db, const QString& viewName, const QVariant& argument, Form form);
 
 void install(Builder builder);
 
-// The view of the class name; the argument is what that view is built from (a barcode, a
-// product id, a customer's fields). nullptr when no table is installed or the view cannot be
-// built from the argument.
-QWidget* create(const QString& viewName, const QVariant& argument = {});
-QWidget* createPushed(const QString& viewName, const QVariant& argument = {});
+// The view of the class name, given the store's database the opening screen was handed; the
+// argument is what that view is built from (a barcode, a product id, a customer's fields).
+// nullptr when no table is installed or the view cannot be built from the argument.
+QWidget* create(DB& db, const QString& viewName, const QVariant& argument = {});
+QWidget* createPushed(DB& db, const QString& viewName, const QVariant& argument = {});
 
 }  // namespace viewfactory

@@ -1,6 +1,7 @@
 #include "ui/router.h"
 
 #include "components/splash_screen.h"
+#include "db/db.h"
 #include "route/navigator.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/sign_up_screen.h"
@@ -32,7 +33,7 @@ const QList<RouteRow>& routeTable() {
         {"login", [] { return new LoginScreen; }},
         {"checkConnections", [] { return new CheckConnections; }},
         {"signup", [] { return new SignUpScreen; }},
-        {"entry_point", [] { return new EntryPoint; }},
+        {"entry_point", [] { return new EntryPoint(DB::instance()); }},
         {"profile", [] { return new ProfileScreen; }},
     };
     return rows;

@@ -271,13 +271,13 @@ struct EntryHarness {
     int quickSales = 0;
     std::unique_ptr<EntryPoint> entry;
     explicit EntryHarness(Stage& s) {
-        EntryPointPorts ports = defaultEntryPointPorts();
+        EntryPointPorts ports = defaultEntryPointPorts(DB::instance());
         ports.createPage = [](int index) -> QWidget* { return new QLabel(QString::number(index)); };
         ports.startUploader = [] {};
         ports.prepareProductSearch = [] {};
         ports.readHasUnsentInvoices = [] { return std::optional<bool>(false); };
         ports.shell.openQuickSale = [this](QWidget*) { ++quickSales; };
-        entry = std::make_unique<EntryPoint>(ports, &s.window);
+        entry = std::make_unique<EntryPoint>(DB::instance(), ports, &s.window);
         entry->resize(s.window.size());
         entry->show();
     }

@@ -1,3 +1,4 @@
+#include "db/db.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/desktop_shell.h"
 #include "route/navigator.h"
@@ -80,7 +81,7 @@ class EntryPointTest : public QObject {
 private slots:
     void nineteenPagesHaveTheirPlacesAndHomeIsSelected() {
         EntryFixture fixture;
-        EntryPoint entry(fixture.ports());
+        EntryPoint entry(DB::instance(), fixture.ports());
         auto* stack = entry.findChild<QStackedWidget*>("pageStack");
         QVERIFY(stack);
         QCOMPARE(stack->count(), 19);
@@ -95,7 +96,7 @@ private slots:
     void pagesAreBuiltWhenFirstShown() {
         EntryFixture fixture;
         fixture.flags[AccessFlag::ViewReports] = FlagAnswer::Denied;
-        EntryPoint entry(fixture.ports());
+        EntryPoint entry(DB::instance(), fixture.ports());
         QCOMPARE(fixture.built, std::vector<int>{0});
         auto* stack = entry.findChild<QStackedWidget*>("pageStack");
         QCOMPARE(stack->currentWidget()->objectName(), QString("HomeScreen"));
@@ -154,7 +155,7 @@ private slots:
         QFETCH(QString, section);
         EntryFixture fixture;
         fixture.flags[AccessFlag(flag)] = answer;
-        EntryPoint entry(fixture.ports());
+        EntryPoint entry(DB::instance(), fixture.ports());
         entry.selectPage(3);  // an unguarded page first, so "unchanged" is visible
         const QString before = titleOf(entry);
 
@@ -189,7 +190,7 @@ private slots:
     void unguardedPagesOpenWithoutReadingAFlag() {
         EntryFixture fixture;
         fixture.otherFlags = FlagAnswer::NoRow;  // no Settings row at all
-        EntryPoint entry(fixture.ports());
+        EntryPoint entry(DB::instance(), fixture.ports());
         for (int index : {0, 3, 6, 7, 11, 12, 13, 15, 16, 17, 18}) {
             entry.selectPage(index);
             QCOMPARE(entry.selectedIndex(), index);
@@ -201,7 +202,7 @@ private slots:
     void aFailedFlagReadChangesNothingAndSaysNothing() {
         EntryFixture fixture;
         fixture.flags[AccessFlag::ViewExpense] = FlagAnswer::Failed;
-        EntryPoint entry(fixture.ports());
+        EntryPoint entry(DB::instance(), fixture.ports());
         entry.selectPage(8);
         QCOMPARE(entry.selectedIndex(), 0);
         QVERIFY(fixture.errors.isEmpty());
@@ -209,7 +210,7 @@ private slots:
 
     void theSelectedPageIsGatedAgain() {
         EntryFixture fixture;
-        EntryPoint entry(fixture.ports());
+        EntryPoint entry(DB::instance(), fixture.ports());
         entry.selectPage(5);
         QCOMPARE(entry.selectedIndex(), 5);
         fixture.flags[AccessFlag::ViewReports] = FlagAnswer::Denied;
@@ -221,7 +222,7 @@ private slots:
 
     void backRule() {
         EntryFixture fixture;
-        EntryPoint entry(fixture.ports());
+        EntryPoint entry(DB::instance(), fixture.ports());
         const QString exitMessage = QStringLiteral("برای خروج دوباره دکمه خروج را بزنید|2");
 
         // Away from home: back returns home, without a message and without touching the time.
@@ -257,7 +258,7 @@ private slots:
         EntryFixture fixture;
         QWidget window;
         auto* nav = new Navigator(&window);
-        auto* entry = new EntryPoint(fixture.ports());
+        auto* entry = new EntryPoint(DB::instance(), fixture.ports());
         nav->push("entry_point", entry);
         nav->requestBack();
         fixture.now = fixture.now.addMSecs(500);
@@ -289,7 +290,8 @@ private slots:
         for (const QString& name : wayIn) {
             nav->addRoute(name, [] { return new QWidget; });
         }
-        nav->addRoute("entry_point", [&fixture] { return new EntryPoint(fixture.ports()); });
+        nav->addRoute("entry_point",
+                      [&fixture] { return new EntryPoint(DB::instance(), fixture.ports()); });
         for (const QString& name : wayIn) {
             nav->pushNamed(name);
         }
@@ -322,7 +324,7 @@ private slots:
         QFETCH(bool, unsent);
         EntryFixture fixture;
         fixture.unsent = readOk ? std::optional<bool>(unsent) : std::nullopt;
-        EntryPoint entry(fixture.ports());
+        EntryPoint entry(DB::instance(), fixture.ports());
         QVERIFY(fixture.notSaveInvoice.empty());  // the loads run after the start, not inside it
         QTRY_COMPARE(fixture.uploaderStarts, readOk ? 1 : 0);
         QCoreApplication::sendPostedEvents();

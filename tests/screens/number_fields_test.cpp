@@ -198,7 +198,7 @@ private slots:
 
     void everyPageOfThePageTable() {
         for (int i = 0; i < entry_pages::kCount; ++i) {
-            _walk(entry_pages::page(i).viewName, entry_pages::createPage(i));
+            _walk(entry_pages::page(i).viewName, entry_pages::createPage(DB::instance(), i));
             if (QTest::currentTestFailed()) {
                 return;
             }
@@ -207,13 +207,14 @@ private slots:
 
     void viewsOpenedByName() {
         _walk(QStringLiteral("SearchedBarcode (a counted and a weighed line)"),
-              viewfactory::create(QStringLiteral("SearchedBarcode"), QStringLiteral("222")));
+              viewfactory::create(DB::instance(), QStringLiteral("SearchedBarcode"),
+                                  QStringLiteral("222")));
         _walk(QStringLiteral("AddStoreProduct"),
-              viewfactory::create(QStringLiteral("AddStoreProduct")));
+              viewfactory::create(DB::instance(), QStringLiteral("AddStoreProduct")));
         _walk(QStringLiteral("EditeStoreProduct"),
-              viewfactory::create(QStringLiteral("EditeStoreProduct"), kProductId));
+              viewfactory::create(DB::instance(), QStringLiteral("EditeStoreProduct"), kProductId));
         _walk(QStringLiteral("AddNewStoreFactor"),
-              viewfactory::create(QStringLiteral("AddNewStoreFactor")));
+              viewfactory::create(DB::instance(), QStringLiteral("AddNewStoreFactor")));
     }
 
     // The sign-in and sign-up screens come before any page: their phone fields are number

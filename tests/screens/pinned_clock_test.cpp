@@ -38,7 +38,7 @@ QMap<QString, PlaceReading> places() {
         {QStringLiteral("shell header without a date port"),
          [](const QString&) {
              DesktopShell shell(
-                 new QLabel, 0, [](int) {}, defaultDesktopShellPorts());
+                 new QLabel, 0, [](int) {}, defaultDesktopShellPorts(DB::instance()));
              return shell.dateText();
          }},
         {QStringLiteral("default date port of a page"),

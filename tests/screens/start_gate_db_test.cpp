@@ -138,7 +138,7 @@ private slots:
     }
 
     void unsentSales() {
-        const EntryPointPorts ports = defaultEntryPointPorts();
+        const EntryPointPorts ports = defaultEntryPointPorts(DB::instance());
         QCOMPARE(ports.readHasUnsentInvoices(), std::optional<bool>(false));
         addUnsentSale(3);
         QCOMPARE(ports.readHasUnsentInvoices(), std::optional<bool>(true));
@@ -151,9 +151,9 @@ private slots:
         QWidget window;
         auto* connection = new ConnectingState(&window);
         new ThemeProvider(&window);
-        EntryPointPorts ports = defaultEntryPointPorts();
+        EntryPointPorts ports = defaultEntryPointPorts(DB::instance());
         ports.startUploader = [] {};
-        auto* entry = new EntryPoint(ports, &window);
+        auto* entry = new EntryPoint(DB::instance(), ports, &window);
         window.resize(1300, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -67,8 +67,9 @@ void ViewFactoryTest::buildsEachViewByName() {
     QFETCH(bool, pushed);
     QFETCH(QString, built);
 
-    std::unique_ptr<QWidget> view(pushed ? viewfactory::createPushed(viewName, argument)
-                                         : viewfactory::create(viewName, argument));
+    std::unique_ptr<QWidget> view(
+        pushed ? viewfactory::createPushed(DB::instance(), viewName, argument)
+               : viewfactory::create(DB::instance(), viewName, argument));
     if (built.isEmpty()) {
         QVERIFY(!view);
         return;

@@ -1,6 +1,7 @@
 #include "screens/components/customer_profile_sheet.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "db/db.h"
 #include "route/view_factory.h"
 
 #include <QVariantMap>
@@ -8,7 +9,7 @@
 
 void openCustomerProfileSheet(QWidget* context, const QString& name, const QString& phone,
                               const QString& address, qint64 userId) {
-    QWidget* profile = viewfactory::create(QStringLiteral("EditeStoreUser"),
+    QWidget* profile = viewfactory::create(DB::instance(), QStringLiteral("EditeStoreUser"),
                                            QVariantMap{{QStringLiteral("name"), name},
                                                        {QStringLiteral("phone"), phone},
                                                        {QStringLiteral("address"), address},

@@ -39,83 +39,83 @@ namespace entry_pages {
 
 namespace {
 
-QWidget* allOrdersCategory() {
+QWidget* allOrdersCategory(DB&) {
     return new checkout::AllOrdersCategory;
 }
 
-QWidget* homeScreen() {
+QWidget* homeScreen(DB&) {
     return new HomeScreen;
 }
 
-QWidget* allStoreProducts() {
+QWidget* allStoreProducts(DB&) {
     return new AllStoreProducts;
 }
 
-QWidget* preInvoices() {
+QWidget* preInvoices(DB&) {
     return new PreInvoices;
 }
 
-QWidget* mainInitStoreProducts() {
+QWidget* mainInitStoreProducts(DB&) {
     return new MainInitStoreProducts;
 }
 
-QWidget* debtInvoice() {
+QWidget* debtInvoice(DB&) {
     return new DebtInvoice;
 }
 
-QWidget* messagePanel() {
+QWidget* messagePanel(DB&) {
     return new MessagePanel;
 }
 
-QWidget* storeEmployeesScreen() {
+QWidget* storeEmployeesScreen(DB&) {
     return new StoreEmployeesScreen;
 }
 
-QWidget* helpScreen() {
+QWidget* helpScreen(DB&) {
     return new HelpScreen;
 }
 
-QWidget* tablesOrder() {
+QWidget* tablesOrder(DB&) {
     return new TablesOrder;
 }
 
-QWidget* storeProfile() {
+QWidget* storeProfile(DB&) {
     return new StoreProfile;
 }
 
-QWidget* settingsPage() {
+QWidget* settingsPage(DB&) {
     return new Settings;
 }
 
-QWidget* storeUsersList() {
+QWidget* storeUsersList(DB&) {
     return new StoreUsersList;
 }
 
-QWidget* customerClub() {
+QWidget* customerClub(DB&) {
     return new CustomerClub;
 }
 
-QWidget* expensesPage() {
+QWidget* expensesPage(DB&) {
     return new Expenses;
 }
 
-QWidget* fullCalendarPage() {
+QWidget* fullCalendarPage(DB&) {
     return new FullCalendarPage;
 }
 
-QWidget* storeProviders() {
+QWidget* storeProviders(DB&) {
     return new StoreProviders;
 }
 
-QWidget* saleDetailReport() {
+QWidget* saleDetailReport(DB&) {
     return new SaleDetailReport;
 }
 
-QWidget* taxReport() {
+QWidget* taxReport(DB&) {
     return new TaxReport;
 }
 
-QWidget* pushedStoreProfile() {
+QWidget* pushedStoreProfile(DB&) {
     return new StoreProfile(nullptr, true);
 }
 
@@ -171,35 +171,34 @@ const std::array<EntryPage, kCount>& pages() {
 // The views opened by name that are no page of the side bar, each built from its argument.
 struct ExtraView {
     const char* viewName;
-    QWidget* (*create)(const QVariant& argument);
+    QWidget* (*create)(DB& db, const QVariant& argument);
 };
 
 const std::array<ExtraView, 9>& extraViews() {
     static const std::array<ExtraView, 9> table = {{
         {"SearchedBarcode",
-         [](const QVariant& barcode) -> QWidget* {
+         [](DB&, const QVariant& barcode) -> QWidget* {
              return new SearchedBarcode(barcode.toString());
          }},
-        {"AddStoreProduct", [](const QVariant&) -> QWidget* { return new AddStoreProduct; }},
+        {"AddStoreProduct", [](DB&, const QVariant&) -> QWidget* { return new AddStoreProduct; }},
         {"EditeStoreProduct",
-         [](const QVariant& productId) -> QWidget* {
+         [](DB& db, const QVariant& productId) -> QWidget* {
              // A product no longer stored opens nothing.
-             const auto product =
-                 ProductStore(DB::instance()).getProductById(productId.toLongLong());
+             const auto product = ProductStore(db).getProductById(productId.toLongLong());
              return product ? new EditeStoreProduct(*product) : nullptr;
          }},
         {"AddNewStoreFactor",
-         [](const QVariant&) -> QWidget* { return new AddNewStoreFactor(QString(), 0); }},
+         [](DB&, const QVariant&) -> QWidget* { return new AddNewStoreFactor(QString(), 0); }},
         {"AnalyticsDashboardScreen",
-         [](const QVariant&) -> QWidget* { return new AnalyticsDashboardScreen; }},
+         [](DB&, const QVariant&) -> QWidget* { return new AnalyticsDashboardScreen; }},
         {"ProfitLossDashboardScreen",
-         [](const QVariant&) -> QWidget* { return new ProfitLossDashboardScreen; }},
+         [](DB&, const QVariant&) -> QWidget* { return new ProfitLossDashboardScreen; }},
         {"RemindersDashboardScreen",
-         [](const QVariant&) -> QWidget* { return new RemindersDashboardScreen; }},
+         [](DB&, const QVariant&) -> QWidget* { return new RemindersDashboardScreen; }},
         {"InventoryAlertsSheet",
-         [](const QVariant&) -> QWidget* { return new InventoryAlertsSheet; }},
+         [](DB&, const QVariant&) -> QWidget* { return new InventoryAlertsSheet; }},
         {"EditeStoreUser",
-         [](const QVariant& fields) -> QWidget* {
+         [](DB&, const QVariant& fields) -> QWidget* {
              const QVariantMap customer = fields.toMap();
              return new EditeStoreUser(customer.value(QStringLiteral("name")).toString(),
                                        customer.value(QStringLiteral("phone")).toString(),
@@ -210,13 +209,15 @@ const std::array<ExtraView, 9>& extraViews() {
     return table;
 }
 
-QWidget* buildView(const QString& viewName, const QVariant& argument, viewfactory::Form form) {
+QWidget* buildView(DB& db, const QString& viewName, const QVariant& argument,
+                   viewfactory::Form form) {
     for (const ExtraView& view : extraViews()) {
         if (viewName == QLatin1String(view.viewName)) {
-            return view.create(argument);
+            return view.create(db, argument);
         }
     }
-    return form == viewfactory::Form::Pushed ? createPushedView(viewName) : createView(viewName);
+    return form == viewfactory::Form::Pushed ? createPushedView(db, viewName)
+                                             : createView(db, viewName);
 }
 
 // Installed when the program's library loads, before any screen can ask for a view.
@@ -235,27 +236,26 @@ std::optional<GatedAction> gateOf(int index) {
     return page(index).gate;
 }
 
-QWidget* createPage(int index) {
-    // The screens of the other subsystems replace their row here as they are written.
-    return createView(page(index).viewName);
+QWidget* createPage(DB& db, int index) {
+    return createView(db, page(index).viewName);
 }
 
-QWidget* createView(const QString& viewName) {
+QWidget* createView(DB& db, const QString& viewName) {
     for (const EntryPage& p : pages()) {
         if (p.viewName == viewName) {
-            return p.create ? p.create() : new PlaceholderPage(p.viewName, p.title);
+            return p.create ? p.create(db) : new PlaceholderPage(p.viewName, p.title);
         }
     }
     return new PlaceholderPage(viewName, viewName);
 }
 
-QWidget* createPushedView(const QString& viewName) {
+QWidget* createPushedView(DB& db, const QString& viewName) {
     for (const EntryPage& p : pages()) {
         if (p.viewName == viewName && p.createPushed) {
-            return p.createPushed();
+            return p.createPushed(db);
         }
     }
-    return createView(viewName);
+    return createView(db, viewName);
 }
 
 }  // namespace entry_pages

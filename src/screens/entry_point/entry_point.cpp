@@ -8,10 +8,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-EntryPoint::EntryPoint(QWidget* parent) : EntryPoint(defaultEntryPointPorts(), parent) {}
+EntryPoint::EntryPoint(DB& db, QWidget* parent)
+    : EntryPoint(db, defaultEntryPointPorts(db), parent) {}
 
-EntryPoint::EntryPoint(EntryPointPorts ports, QWidget* parent)
-    : QWidget(parent), _ports(std::move(ports)) {
+EntryPoint::EntryPoint(DB& db, EntryPointPorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("EntryPoint"));
     const QDateTime created = _ports.now ? _ports.now() : Clock::system().now();
     // So that the first back request always asks for a second one.
@@ -50,7 +51,7 @@ QWidget* EntryPoint::ensurePage(int index) {
     }
     QWidget* page = _ports.createPage ? _ports.createPage(index) : nullptr;
     if (!page) {
-        page = entry_pages::createPage(index);
+        page = entry_pages::createPage(_db, index);
     }
     _desktopPages[index] = page;
     // The page takes its slot's place; the shown page stays shown.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class DB;
 class QStackedWidget;
 
 // What the entry point needs from the rest of the program; defaultEntryPointPorts() wires the
@@ -30,7 +31,7 @@ struct EntryPointPorts {
     DesktopShellPorts shell;
 };
 
-EntryPointPorts defaultEntryPointPorts();
+EntryPointPorts defaultEntryPointPorts(DB& db);
 
 // The main page once a store account is stored ("entry_point"): the nineteen pages, each built
 // when first shown and then kept alive, the selected one shown inside the desktop shell; the access
@@ -40,8 +41,9 @@ class EntryPoint : public QWidget, public BackHandler {
 public:
     static constexpr qint64 kExitWindowMs = 3000;
 
-    explicit EntryPoint(QWidget* parent = nullptr);
-    explicit EntryPoint(EntryPointPorts ports, QWidget* parent = nullptr);
+    // `db` is the store's database, handed on to every page it builds.
+    explicit EntryPoint(DB& db, QWidget* parent = nullptr);
+    EntryPoint(DB& db, EntryPointPorts ports, QWidget* parent = nullptr);
 
     int selectedIndex() const { return _selectedIndex; }
     // The selection operation: opens the page unless its access gate refuses.
@@ -60,6 +62,7 @@ private:
     QWidget* ensurePage(int index);
     bool isShown() const;
 
+    DB& _db;
     EntryPointPorts _ports;
     int _selectedIndex = 0;
     QList<QWidget*> _desktopPages;

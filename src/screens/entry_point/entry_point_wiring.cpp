@@ -13,7 +13,7 @@
 #include "route/navigator.h"
 #include "screens/components/qr_modal_widget.h"
 #include "screens/entry_point/placeholder_page.h"
-#include "screens/invoice/counter/searched_barcode.h"
+#include "route/view_factory.h"
 #include "services/sync_service.h"
 
 namespace {
@@ -27,7 +27,7 @@ Holder* holderOf(QWidget* widget) {
 
 }  // namespace
 
-DesktopShellPorts defaultDesktopShellPorts() {
+DesktopShellPorts defaultDesktopShellPorts(DB& db) {
     DesktopShellPorts ports;
     ports.account = []() -> std::optional<ShellAccount> {
         if (!constants::hasUser()) {
@@ -53,9 +53,10 @@ DesktopShellPorts defaultDesktopShellPorts() {
         options.height = shell->window()->height() * 0.95;
         customModalBottomSheet(shell, new QRModalWidget, {}, options);
     };
-    ports.openQuickSale = [](QWidget* shell) {
+    ports.openQuickSale = [&db](QWidget* shell) {
         if (Navigator* nav = Navigator::root() ? Navigator::root() : Navigator::of(shell)) {
-            nav->push(QStringLiteral("SearchedBarcode"), new SearchedBarcode(QString()));
+            nav->push(QStringLiteral("SearchedBarcode"),
+                      viewfactory::create(db, QStringLiteral("SearchedBarcode"), QString()));
         }
     };
     ports.createHelpIcon = [](QWidget* parent) -> QWidget* {
@@ -65,11 +66,11 @@ DesktopShellPorts defaultDesktopShellPorts() {
     return ports;
 }
 
-EntryPointPorts defaultEntryPointPorts() {
+EntryPointPorts defaultEntryPointPorts(DB& db) {
     EntryPointPorts ports;
-    ports.readHasUnsentInvoices = []() -> std::optional<bool> {
+    ports.readHasUnsentInvoices = [&db]() -> std::optional<bool> {
         // Whether the newest page of unregistered sales would hold a row: whether one exists.
-        const ReadResult<bool> any = InvoiceQueueStore(DB::instance()).anyUnsent();
+        const ReadResult<bool> any = InvoiceQueueStore(db).anyUnsent();
         if (!any.ok) {
             return std::nullopt;
         }
@@ -81,11 +82,11 @@ EntryPointPorts defaultEntryPointPorts() {
         }
     };
     ports.startUploader = [] { SyncService::instance().initialize(); };
-    ports.prepareProductSearch = [] {
-        if (DB::instance().isOpen()) {
-            ProductNameIndex::instance().buildInBackground(DB::instance().database());
+    ports.prepareProductSearch = [&db] {
+        if (db.isOpen()) {
+            ProductNameIndex::instance().buildInBackground(db.database());
         }
     };
-    ports.shell = defaultDesktopShellPorts();
+    ports.shell = defaultDesktopShellPorts(db);
     return ports;
 }

@@ -147,7 +147,7 @@ HomePorts defaultHomePorts() {
     };
     ports.createView = [](const QString& viewName, const QString& barcode) -> QWidget* {
         // The product sheet's argument is the product's id, the counter's the barcode typed.
-        return viewfactory::createPushed(viewName, barcode);
+        return viewfactory::createPushed(DB::instance(), viewName, barcode);
     };
     ports.openPage = [](QWidget* context, const QString& viewName, QWidget* view) {
         Navigator* navigator = Navigator::root() ? Navigator::root() : Navigator::of(context);

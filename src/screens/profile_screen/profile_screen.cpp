@@ -10,6 +10,7 @@
 #include "providers/connecting_state.h"
 #include "providers/theme_provider.h"
 #include "route/navigator.h"
+#include "db/db.h"
 #include "route/view_factory.h"
 #include "screens/components/page_back_button.h"
 #include "screens/components/program_logo.h"
@@ -212,11 +213,11 @@ ProfileScreenPorts defaultProfileScreenPorts() {
             nav = Navigator::root();
         }
         if (nav) {
-            nav->push(viewName, viewfactory::createPushed(viewName));
+            nav->push(viewName, viewfactory::createPushed(DB::instance(), viewName));
         }
     };
     ports.openSheet = [](QWidget* context, const QString& viewName, qreal share, bool framed) {
-        QWidget* view = viewfactory::create(viewName);
+        QWidget* view = viewfactory::create(DB::instance(), viewName);
         if (framed) {
             auto* frame = new QWidget;
             frame->setObjectName(QStringLiteral("pageFrame"));

@@ -4,6 +4,7 @@
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
 #include "route/navigator.h"
+#include "db/db.h"
 #include "route/view_factory.h"
 #include "screens/components/dashboard_parts.h"
 #include "screens/store_provider/check_detail.h"
@@ -617,7 +618,7 @@ QWidget* RemindersDashboardScreen::_debtorCard(const CustomerDebtReminderItem& i
     connect(settle, &QPushButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this)) {
             nav->push(QStringLiteral("DebtInvoice"),
-                      viewfactory::create(QStringLiteral("DebtInvoice")));
+                      viewfactory::create(DB::instance(), QStringLiteral("DebtInvoice")));
         }
     });
     actions->addWidget(sms);
@@ -660,7 +661,8 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     auto* tl = new QVBoxLayout(tips);
     tl->addWidget(label(QStringLiteral("راهنمای مدیریت سررسیدها و وصول مطالبات"), 14, true, tips));
     for (const QString& tip :
-         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب بانکی "
+         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب "
+                         "بانکی "
                          "خود "
                          "را "
                          "قبل "

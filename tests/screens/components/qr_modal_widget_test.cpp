@@ -1,3 +1,4 @@
+#include "db/db.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
 #include "platform/print_service.h"
@@ -232,7 +233,7 @@ private slots:
         window.resize(1200, 800);
         auto* shell = new QWidget(&window);
         window.show();
-        defaultDesktopShellPorts().openStoreQr(shell);
+        defaultDesktopShellPorts(DB::instance()).openStoreQr(shell);
         const auto sheets = CustomModalBottomSheet::openSheets(&window);
         QCOMPARE(sheets.size(), 1);
         QVERIFY(qobject_cast<QRModalWidget*>(sheets.first()->view()));
