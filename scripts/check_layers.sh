@@ -95,3 +95,12 @@ while IFS= read -r file; do
 done < <(grep -rlE "$sql_pattern" --include='*.h' --include='*.cpp' . | sed 's|^\./||' | grep -v '^db/' | sort)
 [ "$sql_bad" = 0 ] || exit 1
 echo "check_layers: no SQL outside src/db"
+
+# Screens are handed the database (their constructor's `DB&`); only the layers below them and the
+# composition root reach for the process's one instance.
+singleton_bad=$(grep -rn 'DB::instance()' --include='*.h' --include='*.cpp' screens components || true)
+if [ -n "$singleton_bad" ]; then
+    printf '%s\n' "$singleton_bad" | sed 's|^|check_layers: a screen calls the database singleton: |' >&2
+    exit 1
+fi
+echo "check_layers: no screen calls the database singleton"
