@@ -74,9 +74,9 @@ QPixmap dot(const QColor& colour, qreal scale) {
 
 }  // namespace
 
-SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices services,
+SearchedBarcode::SearchedBarcode(DB& db, const QString& initialBarcode, CounterServices services,
                                  QWidget* parent)
-    : QWidget(parent), _initialBarcode(initialBarcode) {
+    : QWidget(parent), _db(db), _initialBarcode(initialBarcode) {
     setObjectName(QStringLiteral("SearchedBarcode"));
     setLayoutDirection(Qt::RightToLeft);
     const RootHolderLookup& holders = rootHolderLookup();
@@ -110,7 +110,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
             });
 
     auto* body = new QHBoxLayout;
-    _panel = new InvoicePanel(*_state, this);
+    _panel = new InvoicePanel(_db, *_state, this);
     connect(_panel, &InvoicePanel::voiceRequested, this, [this] {
         NotifierStoreProducts* products = nullptr;
         if (const RootHolderLookup& holders = rootHolderLookup(); holders.products) {
@@ -120,7 +120,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     });
     body->addWidget(_panel, 3);
     // The catalogue grid takes the other two fifths.
-    _catalogue = new CataloguePane(*_state, this);
+    _catalogue = new CataloguePane(_db, *_state, this);
     body->addWidget(_catalogue, 2);
     layout->addLayout(body, 1);
     layout->addWidget(_buildBottomBar());
@@ -378,7 +378,7 @@ void SearchedBarcode::_openPrintSheet(const PrintFactorArgs& args) {
     sheetServices.connection = _state->services().connection;
     sheetServices.clock = _state->services().clock;
     _printSheet = customModalBottomSheet(
-        this, new PrintFactor(data, sheetServices),
+        this, new PrintFactor(_db, data, sheetServices),
         [state](const QVariant&) {
             if (state) {
                 state->printSheetClosed();

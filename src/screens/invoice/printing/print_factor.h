@@ -12,6 +12,7 @@
 
 class Clock;
 class ConnectingState;
+class DB;
 class QLabel;
 class QPushButton;
 class SafeBackgroundService;
@@ -49,8 +50,8 @@ struct PrintFactorServices {
 class PrintFactor : public QWidget {
     Q_OBJECT
 public:
-    explicit PrintFactor(const PrintFactorData& data, const PrintFactorServices& services = {},
-                         QWidget* parent = nullptr);
+    PrintFactor(DB& db, const PrintFactorData& data, const PrintFactorServices& services = {},
+                QWidget* parent = nullptr);
     ~PrintFactor() override;
 
     const PrintFactorData& data() const { return _data; }
@@ -108,6 +109,7 @@ private:
     double _printedCount() const;
     InvoicePdfArgs _invoiceArgs(qint64 factorId, qint64 turn, const QString& paperSize) const;
 
+    DB& _db;
     PrintFactorData _data;
     PrintFactorServices _services;
     bool _busy = false;

@@ -99,7 +99,7 @@ struct Fixture {
     }
     StoreInvoiceDetail& open(const InvoiceDetailInput& input) {
         CustomModalBottomSheet* sheet = openStoreInvoiceDetail(
-            &window, input, 0.95,
+            DB::instance(), &window, input, 0.95,
             [this](std::optional<QVariantMap> r) {
                 ++closedCount;
                 result = r;

@@ -74,7 +74,7 @@ struct Fixture {
         services.notify = [this](MessageType type, const QString& text, int) {
             notices.append({type, text});
         };
-        sheet = new PrintFactor(data, services, &window);
+        sheet = new PrintFactor(DB::instance(), data, services, &window);
         sheet->resize(window.size());
         window.show();
         return *sheet;

@@ -101,7 +101,7 @@ private slots:
             printServices.notify = [&messages](MessageType, const QString& text, int) {
                 messages << text;
             };
-            auto* sheet = new PrintFactor(data, printServices, &window);
+            auto* sheet = new PrintFactor(DB::instance(), data, printServices, &window);
             QSignalSpy done(sheet, &PrintFactor::quickPrintFinished);
             sheet->PCP();
             QVERIFY(done.wait(10000) || done.size() == 1);
@@ -109,7 +109,7 @@ private slots:
         };
 
         // ---- The order for table 5: coffee 2, cake 1, tea 1.
-        AddStoreNewInvoice sheet(services);
+        AddStoreNewInvoice sheet(DB::instance(), services);
         QSignalSpy sheetClosed(&sheet, &AddStoreNewInvoice::finished);
         sheet.selectTable(QStringLiteral("5"));
         for (const qint64 id : {1, 2, 3}) {
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(TableOrderStore(DB::instance()).getInvoiceById(order.id)->turn, 1);
 
         // ---- Approved on the orders page.
-        TablesOrder page(services);
+        TablesOrder page(DB::instance(), services);
         QCOMPARE(page.cards().size(), 1);
         const auto broadcasts = [&devices] {
             return devices.server().storedBroadcasts(TwoDevices::kStore).size();
