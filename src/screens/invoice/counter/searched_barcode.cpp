@@ -98,7 +98,6 @@ SearchedBarcode::SearchedBarcode(DB& db, const QString& initialBarcode, CounterS
     _tabsBar = new InvoiceTabsBar(*_tabs, _scannerBadge, this);
     ConnectingState* connection = services.connection;
     _tabsBar->isOnline = [connection] { return connection && connection->online(); };
-    _tabsBar->showError = [this](const QString& text) { showError(this, text, 2); };
     layout->addWidget(_tabsBar);
     connect(_tabs, &CounterTabs::notice, this,
             [this](CounterNotice kind, const QString& text, int seconds) {

@@ -130,10 +130,6 @@ Clock& PrintFactor::clock() const {
 }
 
 void PrintFactor::notify(MessageType type, const QString& text, int seconds) {
-    if (_services.notify) {
-        _services.notify(type, text, seconds);
-        return;
-    }
     showGlassMessage(this, seconds, text, type);
 }
 

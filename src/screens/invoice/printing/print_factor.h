@@ -40,8 +40,6 @@ struct PrintFactorServices {
     SafeBackgroundService* bus = nullptr;
     ConnectingState* connection = nullptr;  // none: the link counts as down
     Clock* clock = nullptr;
-    // Shows a pop-up (by default the message cards of the window).
-    std::function<void(MessageType type, const QString& text, int seconds)> notify;
 };
 
 // The sheet opened after every sale: quick print on the configured printers, the system print

@@ -19,6 +19,7 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "support/broadcast_fixture.h"
 #include "support/printed_pdf.h"
+#include "support/recording_messages.h"
 #include "support/table_order_services.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
@@ -98,8 +99,9 @@ private slots:
                                       std::function<void()> closed) {
             PrintFactorServices printServices;
             printServices.connection = &connection;
-            printServices.notify = [&messages](MessageType, const QString& text, int) {
-                messages << text;
+            RecordingMessages printMessages;
+            printMessages.onShown = [&messages](const ShownMessage& shown) {
+                messages << shown.text;
             };
             auto* sheet = new PrintFactor(DB::instance(), data, printServices, &window);
             QSignalSpy done(sheet, &PrintFactor::quickPrintFinished);
