@@ -348,7 +348,7 @@ void AddStoreNewInvoice::_build() {
     _phoneField->setObjectName(QStringLiteral("phoneField"));
     _phoneField->setPlaceholderText(QStringLiteral("جستجو شماره تماس یا نام مشتری..."));
     customer->layout()->addWidget(_phoneField);
-    _customerSearch = new OrderCustomerSearch(OrderSheet::NewOrder, _phoneField, {}, this);
+    _customerSearch = new OrderCustomerSearch(_db, OrderSheet::NewOrder, _phoneField, {}, this);
     column->addWidget(customer);
 
     _tableCard = card(form, QStringLiteral("انتخاب میز"));

@@ -638,7 +638,7 @@ void WaitingInvoicePayment::_build() {
     _customerField->setPlaceholderText(QStringLiteral("شماره تلفن یا نام مشتری را جستجو کنید..."));
     customer->layout()->addWidget(_customerField);
     _customerSearch = new OrderCustomerSearch(
-        OrderSheet::Checkout, _customerField,
+        _db, OrderSheet::Checkout, _customerField,
         [this](const StoreUser& user) { chooseCustomer(user); }, this);
     _customerChip = new QWidget(customer);
     auto* chipRow = new QHBoxLayout(_customerChip);
