@@ -81,7 +81,7 @@ struct PanelOnScreen {
 
     PanelOnScreen() {
         window.resize(1400, 900);
-        auto* panel = new InvoicePanel(counter, &window);
+        auto* panel = new InvoicePanel(DB::instance(), counter, &window);
         panel->resize(840, 800);
         QObject::connect(&counter, &SearchedBarcodeState::changed, panel, &InvoicePanel::refresh);
         window.show();
@@ -141,7 +141,8 @@ void BM_OpenCounter(benchmark::State& state) {
     for (auto _ : state) {
         QWidget window;
         window.resize(1400, 900);
-        auto* counter = new SearchedBarcode(QString(), offlineServices(bus), &window);
+        auto* counter =
+            new SearchedBarcode(DB::instance(), QString(), offlineServices(bus), &window);
         counter->resize(window.size());
         window.show();
         QApplication::processEvents();
@@ -262,7 +263,7 @@ struct CounterOnScreen {
 
     CounterOnScreen() {
         window.resize(1400, 900);
-        counter = new SearchedBarcode(QString(), offlineServices(bus), &window);
+        counter = new SearchedBarcode(DB::instance(), QString(), offlineServices(bus), &window);
         counter->resize(window.size());
         window.show();
         QApplication::processEvents();

@@ -111,7 +111,7 @@ void BM_OpenDetailOfTwentyLineSale(benchmark::State& state) {
     for (auto _ : state) {
         QWidget window;
         window.resize(1280, 860);
-        auto* detail = new StoreInvoiceDetail(input, quietServices(), &window);
+        auto* detail = new StoreInvoiceDetail(DB::instance(), input, quietServices(), &window);
         detail->resize(window.size());
         window.show();
         while (detail->isLoading()) {
@@ -135,7 +135,7 @@ void BM_OpenQueueWithFiveThousandOffline(benchmark::State& state) {
         PreInvoicesServices services;
         services.screen = quietServices();
         services.sync = &sync;
-        auto* page = new PreInvoices(services, &window);
+        auto* page = new PreInvoices(DB::instance(), services, &window);
         page->resize(window.size());
         window.show();
         QApplication::processEvents();

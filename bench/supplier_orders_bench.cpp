@@ -140,7 +140,7 @@ void BM_HubOpens(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        checkout::AllOrdersCategory hub;
+        checkout::AllOrdersCategory hub(DB::instance());
         hub.resize(1280, 860);
         hub.show();
         bool loaded = false;
@@ -161,7 +161,7 @@ void BM_ListPageOpens(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::unique_ptr<checkout::OrderListPage> page(
-            checkout::OrderListPage::create(supplierorders::OrderState::Waiting));
+            checkout::OrderListPage::create(DB::instance(), supplierorders::OrderState::Waiting));
         page->resize(1280, 860);
         page->show();
         bool loaded = false;
@@ -182,7 +182,7 @@ void BM_ListPageLongestTurn(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::unique_ptr<checkout::OrderListPage> page(
-            checkout::OrderListPage::create(supplierorders::OrderState::Waiting));
+            checkout::OrderListPage::create(DB::instance(), supplierorders::OrderState::Waiting));
         page->resize(1280, 860);
         page->show();
         bool built = false;

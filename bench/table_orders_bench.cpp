@@ -87,7 +87,7 @@ void BM_OpenOrdersPage(benchmark::State& state) {
     for (auto _ : state) {
         QWidget window;
         window.resize(1400, 900);
-        auto* page = new TablesOrder(s.services(), &window);
+        auto* page = new TablesOrder(DB::instance(), s.services(), &window);
         page->resize(window.size());
         window.show();
         QApplication::processEvents();
@@ -104,7 +104,7 @@ void BM_RebuildOrdersPage(benchmark::State& state) {
     Store& s = store();
     QWidget window;
     window.resize(1400, 900);
-    auto* page = new TablesOrder(s.services(), &window);
+    auto* page = new TablesOrder(DB::instance(), s.services(), &window);
     page->resize(window.size());
     window.show();
     QApplication::processEvents();
@@ -124,7 +124,8 @@ void BM_CataloguePage(benchmark::State& state) {
     const int offset = int(state.range(0));
     QWidget window;
     window.resize(600, 800);
-    auto* pane = new OrderCataloguePane([](qint64) { return false; }, &window);
+    auto* pane = new OrderCataloguePane(
+        DB::instance(), [](qint64) { return false; }, &window);
     pane->resize(window.size());
     window.show();
     for (auto _ : state) {

@@ -303,8 +303,9 @@ QList<StoreUser> searchCustomers(const QString& text, OrderSheet sheet) {
     return searchCustomersOn(DB::instance().database(), text, sheet).value;
 }
 
-QFuture<ReadResult<QList<StoreUser>>> searchCustomersAsync(const QString& text, OrderSheet sheet) {
-    return dbrecords::readOnWorker(DB::instance(), [text, sheet](QSqlDatabase connection) {
+QFuture<ReadResult<QList<StoreUser>>> searchCustomersAsync(DB& db, const QString& text,
+                                                           OrderSheet sheet) {
+    return dbrecords::readOnWorker(db, [text, sheet](QSqlDatabase connection) {
         return searchCustomersOn(connection, text, sheet);
     });
 }

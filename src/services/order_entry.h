@@ -13,6 +13,7 @@
 #include "models/store_user.h"
 #include "services/spoken_order.h"
 
+class DB;
 class QKeyEvent;
 class TableCart;
 
@@ -106,6 +107,7 @@ QList<StoreUser> searchCustomers(const QString& text, OrderSheet sheet);
 // text that matches nobody reads every customer: too long for the UI thread on a large store).
 ReadResult<QList<StoreUser>> searchCustomersOn(QSqlDatabase connection, const QString& text,
                                                OrderSheet sheet);
-QFuture<ReadResult<QList<StoreUser>>> searchCustomersAsync(const QString& text, OrderSheet sheet);
+QFuture<ReadResult<QList<StoreUser>>> searchCustomersAsync(DB& db, const QString& text,
+                                                           OrderSheet sheet);
 
 }  // namespace orderentry

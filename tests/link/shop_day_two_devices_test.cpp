@@ -786,9 +786,8 @@ private slots:
             printed.invoiceId = walkIn;
             PrintFactorServices printing;
             printing.connection = &_connection;
-            printing.notify = [](MessageType, const QString& text, int) { qWarning() << text; };
-            PrintFactor factor(printed, printing);
-            PrintCustomerSheet sheet(&factor, [] {});
+            PrintFactor factor(DB::instance(), printed, printing);
+            PrintCustomerSheet sheet(DB::instance(), &factor, [] {});
             sheet.nameField()->setText(QStringLiteral("مشتری تازه"));
             sheet.phoneField()->setText(newPhone);
             const qint64 before = lastNumber();

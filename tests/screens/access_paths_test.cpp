@@ -733,7 +733,7 @@ int saleEditSubmit(Stage& s, Mark& mark) {
     }
     InvoiceScreenServices services;
     services.connection = s.connection;
-    auto* sheet = new EditStoreInvoice(*sale, services);
+    auto* sheet = new EditStoreInvoice(DB::instance(), *sale, services);
     customModalBottomSheet(s.home, sheet);
     if (sheet->cart().lines().isEmpty()) {
         return -1;

@@ -273,7 +273,7 @@ private slots:
              [] { return new MinusProductCount(kProductId, QStringLiteral("قهوه"), 500, 9000); }},
             {QStringLiteral("AddStoreNewInvoice (a weighed line)"),
              [] {
-                 auto* sheet = new AddStoreNewInvoice;
+                 auto* sheet = new AddStoreNewInvoice(DB::instance());
                  sheet->_toggleSelection(kWeighedId);
                  sheet->_toggleSelection(kProductId);
                  return sheet;

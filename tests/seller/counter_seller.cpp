@@ -99,7 +99,7 @@ void CounterSeller::_sell() {
     _window->resize(1400, 860);
     auto* layout = new QVBoxLayout(_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    _counter = new SearchedBarcode(QString(), services, _window.get());
+    _counter = new SearchedBarcode(DB::instance(), QString(), services, _window.get());
     layout->addWidget(_counter);
     connect(&_counter->state(), &SearchedBarcodeState::printRequested, this,
             [this](const PrintFactorArgs& args) {

@@ -1,5 +1,6 @@
 #include "support/shown_counter.h"
 
+#include "db/db.h"
 #include "screens/invoice/counter/searched_barcode.h"
 
 #include <QtTest>
@@ -18,7 +19,7 @@ ShownCounter::ShownCounter(int height, const CounterServices& services, const QS
 
 void ShownCounter::_show(int height, const CounterServices& services, const QString& barcode) {
     window.resize(1400, height);
-    counter = new SearchedBarcode(barcode, services, &window);
+    counter = new SearchedBarcode(DB::instance(), barcode, services, &window);
     counter->resize(window.size());
     window.show();
 }

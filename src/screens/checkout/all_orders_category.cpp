@@ -12,10 +12,10 @@
 #include "screens/components/page_back_button.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/worker_result.h"
 #include "db/purchase_store.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +65,7 @@ private:
 
 }  // namespace
 
-AllOrdersCategory::AllOrdersCategory(QWidget* parent) : QWidget(parent) {
+AllOrdersCategory::AllOrdersCategory(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     setObjectName(QStringLiteral("AllOrdersCategory"));
     setLayoutDirection(Qt::RightToLeft);
     auto* outer = new QVBoxLayout(this);
@@ -222,33 +222,31 @@ void AllOrdersCategory::getData() {
     // here, on the UI thread, after the read.
     // A load that outlives the hub still refills the shared lists, so the watcher is not the
     // hub's.
-    auto* watcher = new QFutureWatcher<ReadResult<QList<InvoiceModels>>>(qApp);
     const QPointer<AllOrdersCategory> self(this);
-    connect(watcher, &QFutureWatcherBase::finished, qApp, [self, serial, watcher] {
-        watcher->deleteLater();
-        const ReadResult<QList<InvoiceModels>> rows = watcher->result();
-        if (!rows.ok) {
-            qDebug().noquote() << "Error loading invoice categories: " + rows.error;
-        } else {
-            supplierorders::publishSorted(supplierorders::sortByState(rows.value));
-        }
-        if (!self) {
-            return;
-        }
-        if (rows.ok) {
-            for (int s = 0; s < supplierorders::kStateCount; ++s) {
-                self->_counts[std::size_t(s)] =
-                    int(supplierorders::sharedList(OrderState(s)).size());
+    workerresult::onResult(
+        qApp, PurchaseStore(_db).readAllInvoiceModelsAsync(),
+        [self, serial](const ReadResult<QList<InvoiceModels>>& rows) {
+            if (!rows.ok) {
+                qDebug().noquote() << "Error loading invoice categories: " + rows.error;
+            } else {
+                supplierorders::publishSorted(supplierorders::sortByState(rows.value));
             }
-        }
-        if (serial == self->_loadSerial || self->_isLoading) {
-            self->_isLoading = false;
-            self->_redraw();
-            self->_body->setCurrentIndex(1);
-        }
-        emit self->loaded();
-    });
-    watcher->setFuture(PurchaseStore(DB::instance()).readAllInvoiceModelsAsync());
+            if (!self) {
+                return;
+            }
+            if (rows.ok) {
+                for (int s = 0; s < supplierorders::kStateCount; ++s) {
+                    self->_counts[std::size_t(s)] =
+                        int(supplierorders::sharedList(OrderState(s)).size());
+                }
+            }
+            if (serial == self->_loadSerial || self->_isLoading) {
+                self->_isLoading = false;
+                self->_redraw();
+                self->_body->setCurrentIndex(1);
+            }
+            emit self->loaded();
+        });
 }
 
 QList<_CategoryData> AllOrdersCategory::categories(const std::array<int, 6>& counts) {
@@ -489,7 +487,7 @@ QWidget* AllOrdersCategory::_buildCategoryCard(const _CategoryData& data) {
 }
 
 void AllOrdersCategory::_openCategoryPage(OrderState state) {
-    QWidget* page = OrderListPage::create(state);
+    QWidget* page = OrderListPage::create(_db, state);
     // Whatever the page returns, its closing recounts the states.
     _pageCloseRecounts << connect(page, &QObject::destroyed, this, &AllOrdersCategory::getData);
     _pages->push(page->objectName(), page);

@@ -12,6 +12,7 @@
 
 class BusyIndicator;
 class CardGrid;
+class DB;
 class Navigator;
 class QLabel;
 class QLineEdit;
@@ -41,7 +42,7 @@ struct _CategoryData {
 class AllOrdersCategory : public QWidget {
     Q_OBJECT
 public:
-    explicit AllOrdersCategory(QWidget* parent = nullptr);
+    explicit AllOrdersCategory(DB& db, QWidget* parent = nullptr);
     ~AllOrdersCategory() override;
 
     // Reads the table again; the counts and the shared lists follow.
@@ -85,6 +86,7 @@ private:
     void _redraw();
     void _restyle();
 
+    DB& _db;
     bool _isLoading = true;
     QString _searchQuery;
     std::array<int, 6> _counts{};

@@ -758,7 +758,7 @@ void DebtInvoice::_openDetail(const StoreMainInvoice& invoice, const QString& ja
     input.date = jalali;
     input.convertDate = false;
     QPointer<DebtInvoice> self(this);
-    openStoreInvoiceDetail(this, input, 0.9, [self](std::optional<QVariantMap>) {
+    openStoreInvoiceDetail(DB::instance(), this, input, 0.9, [self](std::optional<QVariantMap>) {
         if (self) {
             self->_refresh();
         }

@@ -39,8 +39,8 @@ namespace entry_pages {
 
 namespace {
 
-QWidget* allOrdersCategory(DB&) {
-    return new checkout::AllOrdersCategory;
+QWidget* allOrdersCategory(DB& db) {
+    return new checkout::AllOrdersCategory(db);
 }
 
 QWidget* homeScreen(DB&) {
@@ -51,8 +51,8 @@ QWidget* allStoreProducts(DB&) {
     return new AllStoreProducts;
 }
 
-QWidget* preInvoices(DB&) {
-    return new PreInvoices;
+QWidget* preInvoices(DB& db) {
+    return new PreInvoices(db);
 }
 
 QWidget* mainInitStoreProducts(DB&) {
@@ -75,8 +75,8 @@ QWidget* helpScreen(DB&) {
     return new HelpScreen;
 }
 
-QWidget* tablesOrder(DB&) {
-    return new TablesOrder;
+QWidget* tablesOrder(DB& db) {
+    return new TablesOrder(db);
 }
 
 QWidget* storeProfile(DB&) {
@@ -177,8 +177,8 @@ struct ExtraView {
 const std::array<ExtraView, 9>& extraViews() {
     static const std::array<ExtraView, 9> table = {{
         {"SearchedBarcode",
-         [](DB&, const QVariant& barcode) -> QWidget* {
-             return new SearchedBarcode(barcode.toString());
+         [](DB& db, const QVariant& barcode) -> QWidget* {
+             return new SearchedBarcode(db, barcode.toString());
          }},
         {"AddStoreProduct", [](DB&, const QVariant&) -> QWidget* { return new AddStoreProduct; }},
         {"EditeStoreProduct",

@@ -446,7 +446,7 @@ void SaleDetailReport::_openRange() {
 
 void SaleDetailReport::_openDetail(const StoreMainInvoice& invoice) {
     openStoreInvoiceDetail(
-        this, InvoiceDetailInput::fromInvoice(invoice), 0.95,
+        DB::instance(), this, InvoiceDetailInput::fromInvoice(invoice), 0.95,
         [self = QPointer<SaleDetailReport>(this)](std::optional<QVariantMap> result) {
             if (self && result) {
                 self->applyDetailResult(*result);
@@ -460,7 +460,7 @@ void SaleDetailReport::_openPreInvoices() {
         options.height = window()->height() * 0.92;
     }
     customModalBottomSheet(
-        this, new PreInvoices,
+        this, new PreInvoices(DB::instance()),
         [self = QPointer<SaleDetailReport>(this)](const QVariant&) {
             if (!self) {
                 return;

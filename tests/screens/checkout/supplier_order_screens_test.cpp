@@ -140,7 +140,7 @@ private slots:
     // ---- the hub ----
 
     void hubOnAnEmptyTable() {
-        auto* hub = new AllOrdersCategory(_window.get());
+        auto* hub = new AllOrdersCategory(DB::instance(), _window.get());
         QVERIFY(hub->isLoading());
         QTRY_VERIFY(!hub->isLoading());
         for (int s = 0; s < supplierorders::kStateCount; ++s) {
@@ -161,7 +161,7 @@ private slots:
                                        row(4, QStringLiteral("لغو شده"))}) {
             QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(o));
         }
-        auto* hub = new AllOrdersCategory(_window.get());
+        auto* hub = new AllOrdersCategory(DB::instance(), _window.get());
         hub->resize(1200, 800);
         QTRY_VERIFY(!hub->isLoading());
         QCOMPARE(hub->count(OrderState::Waiting), 3);
@@ -199,7 +199,7 @@ private slots:
     // removal of an order's last line does) closes those pages without calling back into it.
     void theHubGoesWithItsPagesOpen() {
         QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(row(1, kWaiting)));
-        auto* hub = new AllOrdersCategory(_window.get());
+        auto* hub = new AllOrdersCategory(DB::instance(), _window.get());
         QTRY_VERIFY(!hub->isLoading());
         hub->_openCategoryPage(OrderState::Waiting);
         auto* list = qobject_cast<OrderListPage*>(hub->pages()->currentPage());
@@ -232,7 +232,7 @@ private slots:
     void hubSearchNarrowsTheCards() {
         QFETCH(QString, query);
         QFETCH(QStringList, titles);
-        auto* hub = new AllOrdersCategory(_window.get());
+        auto* hub = new AllOrdersCategory(DB::instance(), _window.get());
         QTRY_VERIFY(!hub->isLoading());
         hub->searchField()->setText(query);
         QStringList shown;
@@ -274,7 +274,7 @@ private slots:
         QVERIFY(PurchaseStore(DB::instance())
                     .insertInvoiceModel(row(8, supplierorders::stateText(s), "2025-01-01")));
         supplierorders::sharedList(s) = {row(99, QStringLiteral("x"))};
-        std::unique_ptr<OrderListPage> page(OrderListPage::create(s));
+        std::unique_ptr<OrderListPage> page(OrderListPage::create(DB::instance(), s));
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(ids(page->invoices()), (QList<qint64>{7, 8}));
         QCOMPARE(page->invoices().at(1).date, QStringLiteral("1403/10/12"));
@@ -283,7 +283,8 @@ private slots:
     }
 
     void listEmptyStateAndSearch() {
-        std::unique_ptr<OrderListPage> page(OrderListPage::create(OrderState::Sending));
+        std::unique_ptr<OrderListPage> page(
+            OrderListPage::create(DB::instance(), OrderState::Sending));
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(page->showsEmptyState());
         QCOMPARE(page->headerPillText(), QStringLiteral("0 سفارش"));
@@ -313,7 +314,8 @@ private slots:
     void detailComesFromTheServer() {
         QFETCH(int, state);
         QFETCH(bool, multipart);
-        std::unique_ptr<OrderDetailPage> page(OrderDetailPage::create(OrderState(state), 801));
+        std::unique_ptr<OrderDetailPage> page(
+            OrderDetailPage::create(DB::instance(), OrderState(state), 801));
         QVERIFY(page->isLoading());
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(page->loadError().isEmpty());
@@ -356,19 +358,20 @@ private slots:
                 .arg(longer)
                 .toUtf8();
         _state->answerNext("apis/invoice-detail", answer, 2);
-        std::unique_ptr<OrderDetailPage> waiting(OrderDetailPage::create(OrderState::Waiting, 801));
+        std::unique_ptr<OrderDetailPage> waiting(
+            OrderDetailPage::create(DB::instance(), OrderState::Waiting, 801));
         QTRY_VERIFY(!waiting->isLoading());
         QCOMPARE(waiting->shownLineNames(), QStringList{OrderDetailPage::shortName(longer)});
         QCOMPARE(waiting->summaryValues().last(), QStringLiteral("750 تومان"));
         std::unique_ptr<OrderDetailPage> approved(
-            OrderDetailPage::create(OrderState::StoreApproved, 801));
+            OrderDetailPage::create(DB::instance(), OrderState::StoreApproved, 801));
         QTRY_VERIFY(!approved->isLoading());
         QCOMPARE(approved->shownLineNames(), QStringList{longer});
     }
 
     void receivedAndCancelledPagesReadTheirExtras() {
         std::unique_ptr<OrderDetailPage> received(
-            OrderDetailPage::create(OrderState::Received, 804));
+            OrderDetailPage::create(DB::instance(), OrderState::Received, 804));
         QTRY_VERIFY(!received->isLoading());
         QVERIFY(received->loadError().isEmpty());
         QCOMPARE(received->payedPrice(), qint64(340000));
@@ -377,7 +380,7 @@ private slots:
         received.reset();
 
         std::unique_ptr<OrderDetailPage> cancelled(
-            OrderDetailPage::create(OrderState::Cancelled, 805));
+            OrderDetailPage::create(DB::instance(), OrderState::Cancelled, 805));
         QTRY_VERIFY(!cancelled->isLoading());
         QVERIFY(cancelled->cancelText().contains(QStringLiteral("موجودی")));
         // No discount row, and the final price in digits.
@@ -401,7 +404,8 @@ private slots:
         constants::allOrdersCount() = 4;
         constants::allOrdersPrice() = 77;
         _state->answerNext("apis/invoice-detail", answer);
-        std::unique_ptr<OrderDetailPage> page(OrderDetailPage::create(OrderState::Sending, 801));
+        std::unique_ptr<OrderDetailPage> page(
+            OrderDetailPage::create(DB::instance(), OrderState::Sending, 801));
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(!page->loadError().isEmpty());
         QCOMPARE(lineIds(), QList<qint64>{5});
@@ -419,11 +423,12 @@ private slots:
         QVERIFY(DB::instance().exec(QStringLiteral("DELETE FROM Users")));
         constants::clearUser();
         for (OrderState state : {OrderState::Waiting, OrderState::Processing}) {
-            std::unique_ptr<OrderDetailPage> page(OrderDetailPage::create(state, 801));
+            std::unique_ptr<OrderDetailPage> page(
+                OrderDetailPage::create(DB::instance(), state, 801));
             QTRY_VERIFY(!page->isLoading());
             QVERIFY(!page->loadError().isEmpty());
         }
-        EditOrder sheet(9011, 801, 2, 120000, false);
+        EditOrder sheet(DB::instance(), 9011, 801, 2, 120000, false);
         sheet.remove();
         QVERIFY(!sheet.isLoading());
         QCOMPARE(_errors.size(), 1);
@@ -438,12 +443,13 @@ private slots:
             return QStringLiteral("http://127.0.0.1:%1/").arg(port);
         });
         _http->setTimeoutMs(200);
-        std::unique_ptr<OrderDetailPage> page(OrderDetailPage::create(OrderState::Waiting, 801));
+        std::unique_ptr<OrderDetailPage> page(
+            OrderDetailPage::create(DB::instance(), OrderState::Waiting, 801));
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(!page->loadError().isEmpty());
         QVERIFY(page->retryButton()->isVisibleTo(page.get()));
 
-        EditOrder sheet(9011, 801, 2, 120000, false);
+        EditOrder sheet(DB::instance(), 9011, 801, 2, 120000, false);
         QSignalSpy removal(&sheet, &EditOrder::finished);
         sheet.remove();
         QVERIFY(sheet.isLoading());
@@ -453,7 +459,7 @@ private slots:
 
         auto days = std::make_shared<QList<DayModels>>(QList<DayModels>{{"شنبه", true}});
         constants::allAddress() = {AddressModels{56, "a", "b", "c", "", "", "", true}};
-        ApproveAddress approval(days, 801);
+        ApproveAddress approval(DB::instance(), days, 801);
         QSignalSpy approved(&approval, &ApproveAddress::finished);
         approval.approve();
         QVERIFY(!approval.confirmButton()->isEnabled());
@@ -464,9 +470,9 @@ private slots:
     // Only the answer of the detail opened last may replace the shared lines.
     void aLateAnswerLeavesTheNewerPageAlone() {
         std::unique_ptr<OrderDetailPage> older(
-            OrderDetailPage::create(OrderState::StoreApproved, 801));
+            OrderDetailPage::create(DB::instance(), OrderState::StoreApproved, 801));
         std::unique_ptr<OrderDetailPage> newer(
-            OrderDetailPage::create(OrderState::StoreApproved, 802));
+            OrderDetailPage::create(DB::instance(), OrderState::StoreApproved, 802));
         QSignalSpy dropped(older.get(), &OrderDetailPage::answerDropped);
         QTRY_VERIFY(!newer->isLoading());
         QTRY_COMPARE(dropped.count(), 1);
@@ -479,7 +485,7 @@ private slots:
 
     void removingOneOfTwoLines() {
         QVERIFY(PurchaseStore(DB::instance()).insertInvoiceModel(row(801, kWaiting)));
-        auto* page = OrderDetailPage::create(OrderState::Waiting, 801);
+        auto* page = OrderDetailPage::create(DB::instance(), OrderState::Waiting, 801);
         page->setParent(_window.get());
         page->resize(_window->size());
         page->show();
@@ -529,7 +535,7 @@ private slots:
         if (refused) {
             _state->answerNext("apis/invoices/delete-order", R"({"check":false})");
         }
-        auto* page = OrderDetailPage::create(OrderState(state), 801);
+        auto* page = OrderDetailPage::create(DB::instance(), OrderState(state), 801);
         page->setParent(_window.get());
         page->show();
         QTRY_VERIFY(!page->isLoading());
@@ -564,7 +570,7 @@ private slots:
         QFETCH(QByteArray, answer);
         _state->answerNext("apis/invoices/delete-order", answer);
         constants::allOrdersPrice() = 10;
-        EditOrder sheet(9011, 801, 2, 120000, true);
+        EditOrder sheet(DB::instance(), 9011, 801, 2, 120000, true);
         QSignalSpy done(&sheet, &EditOrder::finished);
         sheet.remove();
         QTRY_COMPARE(done.count(), 1);
@@ -579,7 +585,7 @@ private slots:
     void approvalChecksTheAddressFirstThenTheDay() {
         auto days = std::make_shared<QList<DayModels>>(
             QList<DayModels>{{"شنبه", false}, {"یکشنبه", false}});
-        ApproveAddress sheet(days, 801);
+        ApproveAddress sheet(DB::instance(), days, 801);
         QCOMPARE(sheet.addressTileCount(), 0);
         sheet.approve();
         QCOMPARE(_bars, QStringList{"یک آدرس را انتخاب کنید"});
@@ -597,7 +603,7 @@ private slots:
         QCOMPARE(_bars.last(), QStringLiteral("یک روز را جهت دریافت کالا انتخاب کنید"));
         QVERIFY(_state->requests().isEmpty());
         // The address chosen stays chosen for the next sheet of this run.
-        ApproveAddress again(std::make_shared<QList<DayModels>>(), 802);
+        ApproveAddress again(DB::instance(), std::make_shared<QList<DayModels>>(), 802);
         QCOMPARE(again.addressTileCount(), 2);
         QVERIFY(constants::allAddress()[1].selected);
     }
@@ -607,7 +613,7 @@ private slots:
         constants::allAddress() = {AddressModels{55, "a", "x", "r", "", "", "", false}};
         auto days = std::make_shared<QList<DayModels>>(
             QList<DayModels>{{"شنبه", false}, {"یکشنبه", false}});
-        auto* sheet = new ApproveAddress(days, 801);
+        auto* sheet = new ApproveAddress(DB::instance(), days, 801);
         customModalBottomSheet(_window.get(), sheet);
         QTRY_VERIFY(sheet->isVisible());
         for (const QString& name : {QStringLiteral("dayTile"), QStringLiteral("addressTile")}) {
@@ -627,7 +633,7 @@ private slots:
         constants::allAddress() = {AddressModels{56, "a", "x", "r", "", "", "", true}};
         auto days = std::make_shared<QList<DayModels>>(
             QList<DayModels>{{"شنبه 1403/1/4", false}, {"یکشنبه 1403/1/5", false}});
-        auto* sheet = new ApproveAddress(days, 801);
+        auto* sheet = new ApproveAddress(DB::instance(), days, 801);
         QVariant result;
         bool closed = false;
         customModalBottomSheet(_window.get(), sheet, [&](const QVariant& value) {
@@ -671,8 +677,8 @@ private slots:
         constants::waitingInvoice() = {row(801, kWaiting)};
         constants::allAddress() = {AddressModels{56, "a", "x", "r", "", "", "", true}};
         _state->answerNext("apis/invoices/approve", answer);
-        ApproveAddress sheet(std::make_shared<QList<DayModels>>(QList<DayModels>{{"d", true}}),
-                             801);
+        ApproveAddress sheet(
+            DB::instance(), std::make_shared<QList<DayModels>>(QList<DayModels>{{"d", true}}), 801);
         QSignalSpy done(&sheet, &ApproveAddress::finished);
         sheet.approve();
         QTRY_COMPARE(done.count(), 1);
@@ -695,8 +701,8 @@ private slots:
         int signOuts = 0;
         const HttpClient::SessionEndedHandler previous =
             HttpClient::setSessionEndedHandler([&signOuts](QObject*) { return ++signOuts > 0; });
-        ApproveAddress sheet(std::make_shared<QList<DayModels>>(QList<DayModels>{{"d", true}}),
-                             801);
+        ApproveAddress sheet(
+            DB::instance(), std::make_shared<QList<DayModels>>(QList<DayModels>{{"d", true}}), 801);
         QSignalSpy done(&sheet, &ApproveAddress::finished);
         sheet.approve();
         QTRY_COMPARE(signOuts, 1);

@@ -53,7 +53,7 @@ void SupplierOrdersTwoDevicesTest::anOrderFromBroadcastToApproval() {
 
     QWidget window;
     window.resize(1280, 860);
-    auto* hub = new AllOrdersCategory(&window);
+    auto* hub = new AllOrdersCategory(DB::instance(), &window);
     window.show();
     QTRY_VERIFY(!hub->isLoading());
     const int waitingBefore = hub->count(OrderState::Waiting);
@@ -75,7 +75,7 @@ void SupplierOrdersTwoDevicesTest::anOrderFromBroadcastToApproval() {
     QCOMPARE(there.first().value("situation").toString(), QStringLiteral("در انتظار تایید"));
 
     // The detail opens with the double's lines and days.
-    auto* detail = OrderDetailPage::create(OrderState::Waiting, 801);
+    auto* detail = OrderDetailPage::create(DB::instance(), OrderState::Waiting, 801);
     detail->setParent(&window);
     detail->resize(window.size());
     detail->show();

@@ -72,9 +72,9 @@ QString tileStyle(const QString& name, bool chosen) {
 
 }  // namespace
 
-ApproveAddress::ApproveAddress(std::shared_ptr<QList<DayModels>> days, qint64 invoiceId,
+ApproveAddress::ApproveAddress(DB& db, std::shared_ptr<QList<DayModels>> days, qint64 invoiceId,
                                QWidget* parent)
-    : QWidget(parent), _days(std::move(days)), _invoiceId(invoiceId) {
+    : QWidget(parent), _db(db), _days(std::move(days)), _invoiceId(invoiceId) {
     setObjectName(QStringLiteral("ApproveAddress"));
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
@@ -270,7 +270,7 @@ void ApproveAddress::approve() {
         return;
     }
     _setLoading(true);
-    _accounts = AccountStore(DB::instance()).getUser();
+    _accounts = AccountStore(_db).getUser();
     if (_accounts.isEmpty()) {
         _setLoading(false);
         _message(kNoAccount);
@@ -300,7 +300,7 @@ void ApproveAddress::approve() {
                               waiting.end());
                 _message(
                     QStringLiteral("سفارش های شما تایید شد و در انتظار تایید تامین کننده می باشد"));
-                if (!PurchaseStore(DB::instance()).updateInvoiceSituation(id)) {
+                if (!PurchaseStore(_db).updateInvoiceSituation(id)) {
                     qWarning() << "approval: the local order" << id << "kept its old state";
                 }
                 _setLoading(false);

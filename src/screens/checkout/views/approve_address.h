@@ -9,6 +9,7 @@
 #include <memory>
 
 class BusyIndicator;
+class DB;
 class QGridLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -22,7 +23,7 @@ namespace checkout {
 class ApproveAddress : public QWidget {
     Q_OBJECT
 public:
-    ApproveAddress(std::shared_ptr<QList<DayModels>> days, qint64 invoiceId,
+    ApproveAddress(DB& db, std::shared_ptr<QList<DayModels>> days, qint64 invoiceId,
                    QWidget* parent = nullptr);
 
     void approve();
@@ -45,6 +46,7 @@ private:
     void _setLoading(bool loading);
     void _message(const QString& text);
 
+    DB& _db;
     std::shared_ptr<QList<DayModels>> _days;
     qint64 _invoiceId;
     bool _isLoading = false;

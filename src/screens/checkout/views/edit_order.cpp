@@ -38,9 +38,10 @@ void dropOrder(QList<InvoiceModels>& list, qint64 invoiceId) {
 }
 }  // namespace
 
-EditOrder::EditOrder(qint64 orderId, qint64 invoiceId, qint64 count, qint64 finalPrice,
+EditOrder::EditOrder(DB& db, qint64 orderId, qint64 invoiceId, qint64 count, qint64 finalPrice,
                      bool isLastLine, QWidget* parent)
     : QWidget(parent),
+      _db(db),
       _orderId(orderId),
       _invoiceId(invoiceId),
       _count(count),
@@ -93,7 +94,7 @@ void EditOrder::remove() {
         return;  // one removal at a time
     }
     _setLoading(true);
-    _accounts = AccountStore(DB::instance()).getUser();
+    _accounts = AccountStore(_db).getUser();
     if (_accounts.isEmpty()) {
         _failed(kNoAccount);
         return;

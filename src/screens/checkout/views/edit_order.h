@@ -8,6 +8,7 @@
 #include <functional>
 
 class BusyIndicator;
+class DB;
 class QLabel;
 class QPushButton;
 
@@ -20,8 +21,8 @@ namespace checkout {
 class EditOrder : public QWidget {
     Q_OBJECT
 public:
-    EditOrder(qint64 orderId, qint64 invoiceId, qint64 count, qint64 finalPrice, bool isLastLine,
-              QWidget* parent = nullptr);
+    EditOrder(DB& db, qint64 orderId, qint64 invoiceId, qint64 count, qint64 finalPrice,
+              bool isLastLine, QWidget* parent = nullptr);
 
     // Runs after the last line's removal, before the shell opens (the awaiting page deletes
     // the order's local row there).
@@ -42,6 +43,7 @@ private:
     void _setLoading(bool loading);
     void _failed(const QString& text);
 
+    DB& _db;
     qint64 _orderId;
     qint64 _invoiceId;
     qint64 _count;

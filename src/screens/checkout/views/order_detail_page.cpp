@@ -110,22 +110,22 @@ QWidget* explanationSheet(bool storeApproved) {
 
 }  // namespace
 
-OrderDetailPage* OrderDetailPage::create(OrderState state, qint64 invoiceId) {
+OrderDetailPage* OrderDetailPage::create(DB& db, OrderState state, qint64 invoiceId) {
     switch (state) {
         case OrderState::Waiting:
-            return new WaitingInvoiceDetail(invoiceId);
+            return new WaitingInvoiceDetail(db, invoiceId);
         case OrderState::StoreApproved:
-            return new StoreApproveInvoiceDetail(invoiceId);
+            return new StoreApproveInvoiceDetail(db, invoiceId);
         case OrderState::Processing:
-            return new ApprovedInvoiceDetail(invoiceId);
+            return new ApprovedInvoiceDetail(db, invoiceId);
         case OrderState::Sending:
-            return new SendingInvoiceDetail(invoiceId);
+            return new SendingInvoiceDetail(db, invoiceId);
         case OrderState::Received:
-            return new ReceivedInvoiceDetail(invoiceId);
+            return new ReceivedInvoiceDetail(db, invoiceId);
         case OrderState::Cancelled:
             break;
     }
-    return new CancelInvoiceDetail(invoiceId);
+    return new CancelInvoiceDetail(db, invoiceId);
 }
 
 QString OrderDetailPage::shortName(const QString& name) {
@@ -137,8 +137,9 @@ QString OrderDetailPage::priceText(double price) {
     return double(whole) == price ? QString::number(whole) : QString::number(price, 'g', 15);
 }
 
-OrderDetailPage::OrderDetailPage(OrderState state, qint64 invoiceId, QWidget* parent)
+OrderDetailPage::OrderDetailPage(DB& db, OrderState state, qint64 invoiceId, QWidget* parent)
     : QWidget(parent),
+      _db(db),
       _state(state),
       _invoiceId(invoiceId),
       _days(std::make_shared<QList<DayModels>>()) {
@@ -365,7 +366,7 @@ void OrderDetailPage::loadData() {
             phone = constants::user().userName;
         }
     } else {
-        _accounts = AccountStore(DB::instance()).getUser();
+        _accounts = AccountStore(_db).getUser();
         if (!_accounts.isEmpty()) {
             code = _accounts.first().userCode;
             phone = _accounts.first().userName;
@@ -558,13 +559,13 @@ void OrderDetailPage::removeLine(int index) {
     }
     const OrderCart& line = lines[index];
     const bool lastLine = lines.size() == 1;
-    auto* sheet = new EditOrder(line.id, _invoiceId, line.count,
+    auto* sheet = new EditOrder(_db, line.id, _invoiceId, line.count,
                                 supplierorders::lineTotal(line.finalPrice), lastLine);
     if (_state == OrderState::Waiting) {
         // The order is gone from the server: its local row goes before the shell reads again.
         const qint64 invoiceId = _invoiceId;
-        sheet->setBeforeShell([invoiceId] {
-            if (PurchaseStore(DB::instance()).deleteInvoiceModel(invoiceId) < 0) {
+        sheet->setBeforeShell([&db = _db, invoiceId] {
+            if (PurchaseStore(db).deleteInvoiceModel(invoiceId) < 0) {
                 qWarning() << "could not delete the local supplier order" << invoiceId;
             }
         });
@@ -593,7 +594,7 @@ void OrderDetailPage::openAction() {
     frame->setObjectName(QStringLiteral("pageFrame"));
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(new ApproveAddress(_days, _invoiceId));
+    frameLayout->addWidget(new ApproveAddress(_db, _days, _invoiceId));
     options.height = window()->height() * 0.92;
     QPointer<OrderDetailPage> self(this);
     customModalBottomSheet(

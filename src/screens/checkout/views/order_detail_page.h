@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class DB;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -25,10 +26,11 @@ namespace checkout {
 class OrderDetailPage : public QWidget {
     Q_OBJECT
 public:
-    OrderDetailPage(supplierorders::OrderState state, qint64 invoiceId, QWidget* parent = nullptr);
+    OrderDetailPage(DB& db, supplierorders::OrderState state, qint64 invoiceId,
+                    QWidget* parent = nullptr);
     ~OrderDetailPage() override;
 
-    static OrderDetailPage* create(supplierorders::OrderState state, qint64 invoiceId);
+    static OrderDetailPage* create(DB& db, supplierorders::OrderState state, qint64 invoiceId);
 
     // Asks the server for the order's lines, discount and days.
     void loadData();
@@ -75,6 +77,7 @@ private:
     void _redraw();
     void _fail(const QString& text);
 
+    DB& _db;
     supplierorders::OrderState _state;
     qint64 _invoiceId;
     bool _isLoading = true;
@@ -107,38 +110,38 @@ private:
 class WaitingInvoiceDetail : public OrderDetailPage {
     Q_OBJECT
 public:
-    explicit WaitingInvoiceDetail(qint64 id, QWidget* parent = nullptr)
-        : OrderDetailPage(supplierorders::OrderState::Waiting, id, parent) {}
+    WaitingInvoiceDetail(DB& db, qint64 id, QWidget* parent = nullptr)
+        : OrderDetailPage(db, supplierorders::OrderState::Waiting, id, parent) {}
 };
 class StoreApproveInvoiceDetail : public OrderDetailPage {
     Q_OBJECT
 public:
-    explicit StoreApproveInvoiceDetail(qint64 id, QWidget* parent = nullptr)
-        : OrderDetailPage(supplierorders::OrderState::StoreApproved, id, parent) {}
+    StoreApproveInvoiceDetail(DB& db, qint64 id, QWidget* parent = nullptr)
+        : OrderDetailPage(db, supplierorders::OrderState::StoreApproved, id, parent) {}
 };
 class ApprovedInvoiceDetail : public OrderDetailPage {
     Q_OBJECT
 public:
-    explicit ApprovedInvoiceDetail(qint64 id, QWidget* parent = nullptr)
-        : OrderDetailPage(supplierorders::OrderState::Processing, id, parent) {}
+    ApprovedInvoiceDetail(DB& db, qint64 id, QWidget* parent = nullptr)
+        : OrderDetailPage(db, supplierorders::OrderState::Processing, id, parent) {}
 };
 class SendingInvoiceDetail : public OrderDetailPage {
     Q_OBJECT
 public:
-    explicit SendingInvoiceDetail(qint64 id, QWidget* parent = nullptr)
-        : OrderDetailPage(supplierorders::OrderState::Sending, id, parent) {}
+    SendingInvoiceDetail(DB& db, qint64 id, QWidget* parent = nullptr)
+        : OrderDetailPage(db, supplierorders::OrderState::Sending, id, parent) {}
 };
 class ReceivedInvoiceDetail : public OrderDetailPage {
     Q_OBJECT
 public:
-    explicit ReceivedInvoiceDetail(qint64 id, QWidget* parent = nullptr)
-        : OrderDetailPage(supplierorders::OrderState::Received, id, parent) {}
+    ReceivedInvoiceDetail(DB& db, qint64 id, QWidget* parent = nullptr)
+        : OrderDetailPage(db, supplierorders::OrderState::Received, id, parent) {}
 };
 class CancelInvoiceDetail : public OrderDetailPage {
     Q_OBJECT
 public:
-    explicit CancelInvoiceDetail(qint64 id, QWidget* parent = nullptr)
-        : OrderDetailPage(supplierorders::OrderState::Cancelled, id, parent) {}
+    CancelInvoiceDetail(DB& db, qint64 id, QWidget* parent = nullptr)
+        : OrderDetailPage(db, supplierorders::OrderState::Cancelled, id, parent) {}
 };
 
 }  // namespace checkout

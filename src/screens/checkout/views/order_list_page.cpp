@@ -14,10 +14,10 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
+#include "util/worker_result.h"
 #include "db/purchase_store.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QApplication>
@@ -94,26 +94,26 @@ const OrderListIdentity& listIdentity(OrderState state) {
     return kPages[int(state)];
 }
 
-OrderListPage* OrderListPage::create(OrderState state) {
+OrderListPage* OrderListPage::create(DB& db, OrderState state) {
     switch (state) {
         case OrderState::Waiting:
-            return new WaitingInvoice;
+            return new WaitingInvoice(db);
         case OrderState::StoreApproved:
-            return new StoreApprovedInvoice;
+            return new StoreApprovedInvoice(db);
         case OrderState::Processing:
-            return new ApprovedInvoice;
+            return new ApprovedInvoice(db);
         case OrderState::Sending:
-            return new SendingInvoice;
+            return new SendingInvoice(db);
         case OrderState::Received:
-            return new ReceivedInvoice;
+            return new ReceivedInvoice(db);
         case OrderState::Cancelled:
             break;
     }
-    return new CancelInvoice;
+    return new CancelInvoice(db);
 }
 
-OrderListPage::OrderListPage(OrderState state, QWidget* parent)
-    : QWidget(parent), _identity(listIdentity(state)) {
+OrderListPage::OrderListPage(DB& db, OrderState state, QWidget* parent)
+    : QWidget(parent), _db(db), _identity(listIdentity(state)) {
     static const char* const kClassNames[] = {"WaitingInvoice",  "StoreApprovedInvoice",
                                               "ApprovedInvoice", "SendingInvoice",
                                               "ReceivedInvoice", "CancelInvoice"};
@@ -246,31 +246,28 @@ void OrderListPage::getData() {
     // The whole table is read on a worker connection; filtering and publishing it is one step
     // here, on the UI thread, after the read.
     // A load that outlives the page still publishes its rows, so the watcher is not the page's.
-    auto* watcher = new QFutureWatcher<ReadResult<QList<InvoiceModels>>>(qApp);
     const QPointer<OrderListPage> self(this);
     const OrderListIdentity identity = _identity;
-    connect(watcher, &QFutureWatcherBase::finished, qApp, [self, identity, serial, watcher] {
-        watcher->deleteLater();
-        const ReadResult<QList<InvoiceModels>> rows = watcher->result();
-        if (!rows.ok) {
-            qDebug().noquote() << identity.logText + rows.error;
-            if (!self) {
-                return;
-            }
-        } else {
-            const QList<InvoiceModels> invoices =
-                supplierorders::rowsOfState(rows.value, identity.state);
-            if (identity.publishes) {
-                supplierorders::sharedList(identity.state) = invoices;
-            }
-            if (!self) {
-                return;
-            }
-            self->_invoices = invoices;
-        }
-        self->_finishLoad(serial);
-    });
-    watcher->setFuture(PurchaseStore(DB::instance()).readAllInvoiceModelsAsync());
+    workerresult::onResult(qApp, PurchaseStore(_db).readAllInvoiceModelsAsync(),
+                           [self, identity, serial](const ReadResult<QList<InvoiceModels>>& rows) {
+                               if (!rows.ok) {
+                                   qDebug().noquote() << identity.logText + rows.error;
+                                   if (!self) {
+                                       return;
+                                   }
+                               } else {
+                                   const QList<InvoiceModels> invoices =
+                                       supplierorders::rowsOfState(rows.value, identity.state);
+                                   if (identity.publishes) {
+                                       supplierorders::sharedList(identity.state) = invoices;
+                                   }
+                                   if (!self) {
+                                       return;
+                                   }
+                                   self->_invoices = invoices;
+                               }
+                               self->_finishLoad(serial);
+                           });
 }
 
 void OrderListPage::_finishLoad(quint64 serial) {
@@ -424,7 +421,7 @@ void OrderListPage::openDetail(qint64 orderId) {
     if (!nav) {
         return;
     }
-    QWidget* page = OrderDetailPage::create(_identity.state, orderId);
+    QWidget* page = OrderDetailPage::create(_db, _identity.state, orderId);
     // Whatever the detail page did, its closing reads the list again.
     connect(page, &QObject::destroyed, this, &OrderListPage::getData);
     nav->push(page->objectName(), page);

@@ -10,6 +10,7 @@
 
 class BusyIndicator;
 class CardGrid;
+class DB;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -40,10 +41,10 @@ const OrderListIdentity& listIdentity(supplierorders::OrderState state);
 class OrderListPage : public QWidget {
     Q_OBJECT
 public:
-    OrderListPage(supplierorders::OrderState state, QWidget* parent = nullptr);
+    OrderListPage(DB& db, supplierorders::OrderState state, QWidget* parent = nullptr);
 
     // The page of a state.
-    static OrderListPage* create(supplierorders::OrderState state);
+    static OrderListPage* create(DB& db, supplierorders::OrderState state);
 
     void getData();
 
@@ -76,6 +77,7 @@ private:
     static constexpr qsizetype kCardBatch = 24;
     quint64 _drawSerial = 0;
 
+    DB& _db;
     OrderListIdentity _identity;
     QList<InvoiceModels> _invoices;
     bool _isLoading = true;
@@ -97,38 +99,38 @@ private:
 class WaitingInvoice : public OrderListPage {
     Q_OBJECT
 public:
-    explicit WaitingInvoice(QWidget* parent = nullptr)
-        : OrderListPage(supplierorders::OrderState::Waiting, parent) {}
+    explicit WaitingInvoice(DB& db, QWidget* parent = nullptr)
+        : OrderListPage(db, supplierorders::OrderState::Waiting, parent) {}
 };
 class StoreApprovedInvoice : public OrderListPage {
     Q_OBJECT
 public:
-    explicit StoreApprovedInvoice(QWidget* parent = nullptr)
-        : OrderListPage(supplierorders::OrderState::StoreApproved, parent) {}
+    explicit StoreApprovedInvoice(DB& db, QWidget* parent = nullptr)
+        : OrderListPage(db, supplierorders::OrderState::StoreApproved, parent) {}
 };
 class ApprovedInvoice : public OrderListPage {
     Q_OBJECT
 public:
-    explicit ApprovedInvoice(QWidget* parent = nullptr)
-        : OrderListPage(supplierorders::OrderState::Processing, parent) {}
+    explicit ApprovedInvoice(DB& db, QWidget* parent = nullptr)
+        : OrderListPage(db, supplierorders::OrderState::Processing, parent) {}
 };
 class SendingInvoice : public OrderListPage {
     Q_OBJECT
 public:
-    explicit SendingInvoice(QWidget* parent = nullptr)
-        : OrderListPage(supplierorders::OrderState::Sending, parent) {}
+    explicit SendingInvoice(DB& db, QWidget* parent = nullptr)
+        : OrderListPage(db, supplierorders::OrderState::Sending, parent) {}
 };
 class ReceivedInvoice : public OrderListPage {
     Q_OBJECT
 public:
-    explicit ReceivedInvoice(QWidget* parent = nullptr)
-        : OrderListPage(supplierorders::OrderState::Received, parent) {}
+    explicit ReceivedInvoice(DB& db, QWidget* parent = nullptr)
+        : OrderListPage(db, supplierorders::OrderState::Received, parent) {}
 };
 class CancelInvoice : public OrderListPage {
     Q_OBJECT
 public:
-    explicit CancelInvoice(QWidget* parent = nullptr)
-        : OrderListPage(supplierorders::OrderState::Cancelled, parent) {}
+    explicit CancelInvoice(DB& db, QWidget* parent = nullptr)
+        : OrderListPage(db, supplierorders::OrderState::Cancelled, parent) {}
 };
 
 }  // namespace checkout

@@ -29,6 +29,8 @@
 #include "theme/material_icon.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
+#include "util/worker_result.h"
+#include "db/db.h"
 #include "db/product_store.h"
 
 namespace {
@@ -38,8 +40,9 @@ constexpr int kColumns = 5;
 // One picker card: picture, stock badge, name, price, discount badge, and the selection mark.
 class PickerCardDelegate : public CardCellDelegate {
 public:
-    PickerCardDelegate(AllProductForOrder& picker, ProductCardsModel& model, QObject* parent)
-        : CardCellDelegate(parent), _picker(picker), _model(model) {}
+    PickerCardDelegate(DB& db, AllProductForOrder& picker, ProductCardsModel& model,
+                       QObject* parent)
+        : CardCellDelegate(parent), _db(db), _picker(picker), _model(model) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -68,8 +71,8 @@ public:
 
         const qreal pictureHeight = cell.height() * 0.45;
         const QRectF picture(cell.left() + 8, cell.top() + 8, cell.width() - 16, pictureHeight);
-        drawProductPicture(*painter, picture, p->id, p->image, pickerPictureFetchable(p->image),
-                           const_cast<QWidget*>(option.widget));
+        drawProductPicture(_db, *painter, picture, p->id, p->image,
+                           pickerPictureFetchable(p->image), const_cast<QWidget*>(option.widget));
 
         // Stock badge over the picture's corner.
         const auto [stockText, level] = AllProductForOrder::stockBadge(p->count);
@@ -129,6 +132,7 @@ public:
     }
 
 private:
+    DB& _db;
     AllProductForOrder& _picker;
     ProductCardsModel& _model;
 };
@@ -171,7 +175,7 @@ std::pair<QString, AllProductForOrder::StockLevel> AllProductForOrder::stockBadg
     return {QStringLiteral("موجود (") + number + QLatin1Char(')'), StockLevel::In};
 }
 
-AllProductForOrder::AllProductForOrder(QWidget* parent) : QWidget(parent) {
+AllProductForOrder::AllProductForOrder(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     setObjectName(QStringLiteral("AllProductForOrder"));
     setLayoutDirection(Qt::RightToLeft);
     _orderingLabel = orderings().first().label;
@@ -258,7 +262,7 @@ AllProductForOrder::AllProductForOrder(QWidget* parent) : QWidget(parent) {
                                    [this] { return _hasMore; }, this);
     _grid->setModel(_model);
     _grid->viewport()->installEventFilter(this);
-    _grid->setItemDelegate(new PickerCardDelegate(*this, *_model, _grid));
+    _grid->setItemDelegate(new PickerCardDelegate(_db, *this, *_model, _grid));
     connect(_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (const StoreProducts* p = _model->product(index.row())) {
             _toggleSelection(*p);
@@ -327,7 +331,7 @@ void AllProductForOrder::_loadCategories() {
         if (!self) {
             return;
         }
-        self->_categories = ProductStore(DB::instance()).getDistinctCategories();
+        self->_categories = ProductStore(self->_db).getDistinctCategories();
         self->_categoriesLoading = false;
         self->_rebuildChips();
     });
@@ -353,21 +357,18 @@ void AllProductForOrder::_loadProducts(bool reset) {
     const auto category = _category;
     QPointer<AllProductForOrder> self(this);
     if (!_order) {
-        auto* watcher = new QFutureWatcher<ReadResult<QList<qint64>>>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher, generation] {
-            watcher->deleteLater();
-            if (!self) {
-                return;
-            }
-            const auto result = watcher->result();
-            if (!result.ok) {
-                qDebug().noquote() << "❌ خطا در بارگذاری محصولات: " + result.error;
-            }
-            self->_applyRows(generation,
-                             ProductStore(DB::instance()).getProductsByIds(result.value), false);
-        });
-        watcher->setFuture(
-            ProductStore(DB::instance()).bestSellerPageAsync(search, category, kPageSize, offset));
+        workerresult::onResult(
+            this, ProductStore(_db).bestSellerPageAsync(search, category, kPageSize, offset),
+            [self, generation](const ReadResult<QList<qint64>>& result) {
+                if (!self) {
+                    return;
+                }
+                if (!result.ok) {
+                    qDebug().noquote() << "❌ خطا در بارگذاری محصولات: " + result.error;
+                }
+                self->_applyRows(generation, ProductStore(self->_db).getProductsByIds(result.value),
+                                 false);
+            });
         return;
     }
     const ProductStore::ProductOrder order = *_order;
@@ -375,7 +376,7 @@ void AllProductForOrder::_loadProducts(bool reset) {
         if (!self || generation != self->_generation) {
             return;
         }
-        DB& db = DB::instance();
+        DB& db = self->_db;
         QList<StoreProducts> rows;
         if (!category) {
             rows = search.isEmpty()

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QFutureWatcher>
 #include <QTimer>
 #include <QWidget>
 
 #include <optional>
 
-#include "db/db.h"
 #include "models/store_products.h"
 #include "db/product_store.h"
 
+class DB;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -40,7 +39,7 @@ public:
     static const QList<Ordering>& orderings();
     static QString bestSellerLabel();
 
-    explicit AllProductForOrder(QWidget* parent = nullptr);
+    explicit AllProductForOrder(DB& db, QWidget* parent = nullptr);
     ~AllProductForOrder() override;
 
     const QList<StoreProducts>& loadedProducts() const { return _loaded; }
@@ -90,6 +89,7 @@ private:
     void _rebuildChips();
     void _maybeLoadMore();
 
+    DB& _db;
     QList<StoreProducts> _loaded;
     QList<StoreProducts> _selected;
     int _offset = 0;

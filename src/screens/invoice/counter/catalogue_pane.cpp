@@ -39,8 +39,9 @@ constexpr int kColumns = 4;
 // double green border, a green tint and a green name.
 class CatalogueCardDelegate : public CardCellDelegate {
 public:
-    CatalogueCardDelegate(SearchedBarcodeState& state, ProductCardsModel& model, QObject* parent)
-        : CardCellDelegate(parent), _state(state), _model(model) {}
+    CatalogueCardDelegate(DB& db, SearchedBarcodeState& state, ProductCardsModel& model,
+                          QObject* parent)
+        : CardCellDelegate(parent), _db(db), _state(state), _model(model) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -77,7 +78,7 @@ public:
         const qreal pictureSide = std::min(80.0, cell.height() * 0.5);
         const QRectF picture(cell.center().x() - pictureSide / 2, cell.top() + 8, pictureSide,
                              pictureSide);
-        drawProductPicture(*painter, picture, product->id, product->image,
+        drawProductPicture(_db, *painter, picture, product->id, product->image,
                            gridPictureFetchable(product->image),
                            const_cast<QWidget*>(option.widget));
 
@@ -103,6 +104,7 @@ public:
     }
 
 private:
+    DB& _db;
     SearchedBarcodeState& _state;
     ProductCardsModel& _model;
 };
@@ -126,8 +128,8 @@ protected:
 
 // ---- Pane ----
 
-CataloguePane::CataloguePane(SearchedBarcodeState& state, QWidget* parent)
-    : QWidget(parent), _state(state) {
+CataloguePane::CataloguePane(DB& db, SearchedBarcodeState& state, QWidget* parent)
+    : QWidget(parent), _db(db), _state(state) {
     setObjectName(QStringLiteral("cataloguePane"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +166,7 @@ CataloguePane::CataloguePane(SearchedBarcodeState& state, QWidget* parent)
         [this] { return _state.hasMoreProducts(); }, this);
     _grid->setModel(_model);
     _grid->viewport()->installEventFilter(this);
-    _grid->setItemDelegate(new CatalogueCardDelegate(_state, *_model, _grid));
+    _grid->setItemDelegate(new CatalogueCardDelegate(_db, _state, *_model, _grid));
     _stack->addWidget(_grid);
     _stack->addWidget(_empty);
     _stack->addWidget(loading);

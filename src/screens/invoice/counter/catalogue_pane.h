@@ -8,6 +8,7 @@
 
 #include "models/store_products.h"
 
+class DB;
 class QHBoxLayout;
 class QListView;
 class QPushButton;
@@ -22,7 +23,7 @@ class SearchedBarcodeState;
 class CataloguePane : public QWidget {
     Q_OBJECT
 public:
-    explicit CataloguePane(SearchedBarcodeState& state, QWidget* parent = nullptr);
+    CataloguePane(DB& db, SearchedBarcodeState& state, QWidget* parent = nullptr);
 
     QListView* grid() const { return _grid; }
     ProductCardsModel* model() const { return _model; }
@@ -50,6 +51,7 @@ private:
     // Repaints the cards whose mark changed since they were last drawn.
     void _updateMarks();
 
+    DB& _db;
     SearchedBarcodeState& _state;
     QScrollArea* _chipsArea = nullptr;
     QHBoxLayout* _chipsRow = nullptr;

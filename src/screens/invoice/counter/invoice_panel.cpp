@@ -66,8 +66,8 @@ void setTextKeepingTyping(QLineEdit* field, const QString& text) {
 
 }  // namespace
 
-InvoicePanel::InvoicePanel(SearchedBarcodeState& state, QWidget* parent)
-    : QScrollArea(parent), _state(state) {
+InvoicePanel::InvoicePanel(DB& db, SearchedBarcodeState& state, QWidget* parent)
+    : QScrollArea(parent), _db(db), _state(state) {
     setObjectName(QStringLiteral("invoicePanel"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -484,7 +484,7 @@ CustomModalBottomSheet* InvoicePanel::openPicker() {
     options.height = window()->height() * 0.88;
     QPointer<InvoicePanel> panel(this);
     return customModalBottomSheet(
-        this, new AllProductForOrder,
+        this, new AllProductForOrder(_db),
         [panel](const QVariant& result) {
             if (!panel || !result.isValid()) {
                 return;

@@ -10,6 +10,7 @@
 class QAction;
 class CustomModalBottomSheet;
 class CustomerCard;
+class DB;
 class InvoiceLineCard;
 class QToolButton;
 class QCheckBox;
@@ -25,7 +26,7 @@ class SearchedBarcodeState;
 class InvoicePanel : public QScrollArea {
     Q_OBJECT
 public:
-    explicit InvoicePanel(SearchedBarcodeState& state, QWidget* parent = nullptr);
+    InvoicePanel(DB& db, SearchedBarcodeState& state, QWidget* parent = nullptr);
 
     // A product search hit as listed: the name, then its whole stock and unit in brackets.
     static QString searchHitText(const StoreProducts& product);
@@ -70,6 +71,7 @@ private:
     QList<InvoiceLineCard*> _rebuildLines();
     void _refreshFigures();
 
+    DB& _db;
     SearchedBarcodeState& _state;
     QLineEdit* _search = nullptr;
     QTimer _productSearchDebounce;

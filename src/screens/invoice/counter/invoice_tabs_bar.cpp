@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "components/show_message.h"
 #include "screens/invoice/counter/counter_tabs.h"
 #include "services/held_invoices_service.h"
 #include "services/sync_service.h"
@@ -94,10 +95,13 @@ InvoiceTabsBar::InvoiceTabsBar(CounterTabs& tabs, QWidget* scannerBadge, QWidget
         }
         if (isOnline && isOnline()) {
             sync.syncAllPending();
-        } else if (showError) {
-            showError(QStringLiteral(
-                "سرور آفلاین است؛ امکان همگام‌سازی وجود "
-                "ندارد"));
+        } else {
+            showError(
+                this,
+                QStringLiteral(
+                    "سرور آفلاین است؛ امکان همگام‌سازی وجود "
+                    "ندارد"),
+                2);
         }
     });
     row->addWidget(_offline);

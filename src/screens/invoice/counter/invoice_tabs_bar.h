@@ -17,8 +17,6 @@ public:
 
     // Whether the link is up, for the offline badge's tap (unset: down).
     std::function<bool()> isOnline;
-    // Shows an error in the counter.
-    std::function<void(const QString& text)> showError;
 
     void rebuild();
     QPushButton* offlineBadge() const { return _offline; }

@@ -41,13 +41,13 @@ void ProductPictureCache::reset() {
     ++_generation;
 }
 
-void ProductPictureCache::forgetMissing(qint64 productId, const QString& url) {
+void ProductPictureCache::forgetMissing(DB& db, qint64 productId, const QString& url) {
     if (!_missing.contains(url) || _forgotten.contains({productId, url})) {
         return;
     }
     _forgotten.insert({productId, url});
     // Only while the row still holds this address: a new picture stays.
-    (void)ProductStore(DB::instance()).clearImageById(productId, url);
+    (void)ProductStore(db).clearImageById(productId, url);
 }
 
 void ProductPictureCache::load(const QString& url, QObject* guard,
@@ -133,7 +133,7 @@ bool pickerPictureFetchable(const QString& image) {
     return false;
 }
 
-void drawProductPicture(QPainter& painter, const QRectF& target, qint64 productId,
+void drawProductPicture(DB& db, QPainter& painter, const QRectF& target, qint64 productId,
                         const QString& image, bool fetchable, QWidget* view) {
     const ThemeColors& c = AppTheme::current().colors;
     ProductPictureCache& cache = ProductPictureCache::instance();
@@ -143,7 +143,7 @@ void drawProductPicture(QPainter& painter, const QRectF& target, qint64 productI
     painter.setClipPath(clip);
     if (fetchable && cache.failed(image)) {
         // Another card, or an earlier showing of this one, met the missing picture.
-        cache.forgetMissing(productId, image);
+        cache.forgetMissing(db, productId, image);
     }
     if (fetchable && !cache.failed(image)) {
         if (const QImage* picture = cache.cached(image)) {
@@ -162,9 +162,9 @@ void drawProductPicture(QPainter& painter, const QRectF& target, qint64 productI
         // The answer goes to the cache, which outlives the view: a missing picture is cleared
         // from the store also when the card was closed before the host answered.
         cache.load(image, &cache,
-                   [&cache, guard, productId, image](const QImage&, PictureOutcome outcome) {
+                   [&cache, &db, guard, productId, image](const QImage&, PictureOutcome outcome) {
                        if (outcome == PictureOutcome::NotFound) {
-                           cache.forgetMissing(productId, image);
+                           cache.forgetMissing(db, productId, image);
                        }
                        if (guard) {
                            guard->update();

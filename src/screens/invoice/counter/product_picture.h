@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class DB;
+
 // How fetching a product picture ended.
 enum class PictureOutcome { Loaded, NotFound, Failed };
 
@@ -34,7 +36,7 @@ public:
               std::function<void(const QImage&, PictureOutcome)> done);
     // Clears the address from the product's row when the host reported it missing; each
     // product once, so repainting its card writes nothing more.
-    void forgetMissing(qint64 productId, const QString& url);
+    void forgetMissing(DB& db, qint64 productId, const QString& url);
     // Forgets failures, decoded pictures and the fetches under way, whose answers are then
     // dropped: at a sign-out (when the image fetcher's cache is cleared) and in tests.
     void reset();
@@ -66,5 +68,5 @@ class QWidget;
 // Draws a product's picture into `target`: the decoded picture when it is in memory, else a
 // loading mark while it is fetched (the view is repainted when it arrives), else the
 // placeholder. A picture the host reports missing is cleared from the product's row.
-void drawProductPicture(QPainter& painter, const QRectF& target, qint64 productId,
+void drawProductPicture(DB& db, QPainter& painter, const QRectF& target, qint64 productId,
                         const QString& image, bool fetchable, QWidget* view);

@@ -74,9 +74,9 @@ QPixmap dot(const QColor& colour, qreal scale) {
 
 }  // namespace
 
-SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices services,
+SearchedBarcode::SearchedBarcode(DB& db, const QString& initialBarcode, CounterServices services,
                                  QWidget* parent)
-    : QWidget(parent), _initialBarcode(initialBarcode) {
+    : QWidget(parent), _db(db), _initialBarcode(initialBarcode) {
     setObjectName(QStringLiteral("SearchedBarcode"));
     setLayoutDirection(Qt::RightToLeft);
     const RootHolderLookup& holders = rootHolderLookup();
@@ -98,7 +98,6 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     _tabsBar = new InvoiceTabsBar(*_tabs, _scannerBadge, this);
     ConnectingState* connection = services.connection;
     _tabsBar->isOnline = [connection] { return connection && connection->online(); };
-    _tabsBar->showError = [this](const QString& text) { showError(this, text, 2); };
     layout->addWidget(_tabsBar);
     connect(_tabs, &CounterTabs::notice, this,
             [this](CounterNotice kind, const QString& text, int seconds) {
@@ -110,7 +109,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
             });
 
     auto* body = new QHBoxLayout;
-    _panel = new InvoicePanel(*_state, this);
+    _panel = new InvoicePanel(_db, *_state, this);
     connect(_panel, &InvoicePanel::voiceRequested, this, [this] {
         NotifierStoreProducts* products = nullptr;
         if (const RootHolderLookup& holders = rootHolderLookup(); holders.products) {
@@ -120,7 +119,7 @@ SearchedBarcode::SearchedBarcode(const QString& initialBarcode, CounterServices 
     });
     body->addWidget(_panel, 3);
     // The catalogue grid takes the other two fifths.
-    _catalogue = new CataloguePane(*_state, this);
+    _catalogue = new CataloguePane(_db, *_state, this);
     body->addWidget(_catalogue, 2);
     layout->addLayout(body, 1);
     layout->addWidget(_buildBottomBar());
@@ -378,7 +377,7 @@ void SearchedBarcode::_openPrintSheet(const PrintFactorArgs& args) {
     sheetServices.connection = _state->services().connection;
     sheetServices.clock = _state->services().clock;
     _printSheet = customModalBottomSheet(
-        this, new PrintFactor(data, sheetServices),
+        this, new PrintFactor(_db, data, sheetServices),
         [state](const QVariant&) {
             if (state) {
                 state->printSheetClosed();

@@ -13,6 +13,7 @@
 class CataloguePane;
 class CounterKeyHandler;
 class CounterTabs;
+class DB;
 class InvoiceTabsBar;
 class InvoicePanel;
 #include "screens/invoice/counter/invoice_shortcuts_dialog.h"
@@ -28,7 +29,7 @@ class SearchedBarcode : public QWidget {
     Q_OBJECT
 public:
     // Services left empty are taken from the window's shared holders and the shared bus.
-    explicit SearchedBarcode(const QString& initialBarcode = QString(),
+    explicit SearchedBarcode(DB& db, const QString& initialBarcode = QString(),
                              CounterServices services = {}, QWidget* parent = nullptr);
     ~SearchedBarcode() override;
 
@@ -78,6 +79,7 @@ private:
     void _openSmsTemplates();
     CounterTabsPrompts _tabPrompts();
 
+    DB& _db;
     QString _initialBarcode;
     SearchedBarcodeState* _state = nullptr;
     InvoicePanel* _panel = nullptr;

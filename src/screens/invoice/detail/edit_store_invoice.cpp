@@ -50,9 +50,9 @@ QString storeKind() {
 
 }  // namespace
 
-EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
+EditStoreInvoice::EditStoreInvoice(DB& db, const StoreMainInvoice& invoice,
                                    const InvoiceScreenServices& services, QWidget* parent)
-    : QWidget(parent), _invoice(invoice), _services(services.resolved()) {
+    : QWidget(parent), _db(db), _invoice(invoice), _services(services.resolved()) {
     setObjectName(QStringLiteral("EditStoreInvoice"));
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
@@ -183,14 +183,13 @@ EditStoreInvoice::EditStoreInvoice(const StoreMainInvoice& invoice,
 }
 
 void EditStoreInvoice::getData() {
-    DB& db = DB::instance();
     _cart.load(_invoice.allOrders,
-               [&db](qint64 id) { return ProductStore(db).getProductDetails(id); });
+               [&db = _db](qint64 id) { return ProductStore(db).getProductDetails(id); });
     // Re-applies the cash part now that the sum is known.
     if (_cashField && !_cart.setCashText(_cashField->text())) {
         _cashField->setText(QStringLiteral("0"));
     }
-    _cart.setUsePastPrice(SettingsStore(db).getPastPrice().value_or(false));
+    _cart.setUsePastPrice(SettingsStore(_db).getPastPrice().value_or(false));
     _rebuildLines();
 }
 
@@ -297,7 +296,7 @@ void EditStoreInvoice::submit() {
         return;
     }
     // Its echo would move stock for a sale that exists nowhere.
-    if (!invoicedetail::saleIsStored(_invoice.id)) {
+    if (!invoicedetail::saleIsStored(_db, _invoice.id)) {
         _closeAsDeleted(true);
         return;
     }

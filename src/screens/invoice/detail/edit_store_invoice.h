@@ -9,6 +9,7 @@
 #include "screens/invoice/detail/edit_invoice_cart.h"
 #include "screens/invoice/detail/invoice_cards.h"
 
+class DB;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,9 +22,8 @@ class SuggestionList;
 class EditStoreInvoice : public QWidget {
     Q_OBJECT
 public:
-    explicit EditStoreInvoice(const StoreMainInvoice& invoice,
-                              const InvoiceScreenServices& services = {},
-                              QWidget* parent = nullptr);
+    EditStoreInvoice(DB& db, const StoreMainInvoice& invoice,
+                     const InvoiceScreenServices& services = {}, QWidget* parent = nullptr);
 
     const EditInvoiceCart& cart() const { return _cart; }
     EditInvoiceCart& cart() { return _cart; }
@@ -60,6 +60,7 @@ private:
     void _refreshTotals();
     QWidget* _buildLine(int index);
 
+    DB& _db;
     StoreMainInvoice _invoice;
     InvoiceScreenServices _services;
     EditInvoiceCart _cart;

@@ -223,9 +223,9 @@ const QString kSaleDeletedText = QStringLiteral(
     "این فاکتور حذف شده است و دیگر در فهرست فروش‌ها "
     "نیست");
 
-bool saleIsStored(qint64 id) {
+bool saleIsStored(DB& db, qint64 id) {
     try {
-        return SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(id).has_value();
+        return SaleInvoiceStore(db).getStoreMainInvoiceById(id).has_value();
     } catch (const std::exception& error) {
         qWarning() << "Invoice detail: reading the invoice failed:" << error.what();
         return false;

@@ -10,6 +10,8 @@
 
 #include "models/store_main_invoice.h"
 
+class DB;
+
 // One product line of a stored sale as the invoice detail shows and prints it.
 struct StoreOrder {
     qint64 id = 0;
@@ -105,7 +107,7 @@ QString registrationMessage(const Registration& registration);
 extern const QString kSaleDeletedText;
 // Whether the sale is still in this device's database; an edit, payment or deletion of one that
 // is not would act on nothing, so it is refused before anything is sent.
-bool saleIsStored(qint64 id);
+bool saleIsStored(DB& db, qint64 id);
 
 QVariantMap deleteResult(qint64 id);
 QVariantMap payResult(const QVariant& invoiceId, const QVariant& paymentItems);

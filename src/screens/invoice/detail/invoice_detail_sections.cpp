@@ -111,7 +111,7 @@ QWidget* priceRow(const QString& labelText, qint64 amount, const QString& color 
     return row;
 }
 
-QWidget* linesTable(const QList<StoreOrder>& orders) {
+QWidget* linesTable(DB& db, const QList<StoreOrder>& orders) {
     auto* table = new QTableWidget(int(orders.size()), 7);
     table->setObjectName(QStringLiteral("linesTable"));
     table->setLayoutDirection(Qt::RightToLeft);
@@ -129,7 +129,6 @@ QWidget* linesTable(const QList<StoreOrder>& orders) {
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     table->setFrameShape(QFrame::NoFrame);
     new ColumnShares(table, 56, {3, 1, 2, 1, 2, 2});
-    DB& db = DB::instance();
     for (int r = 0; r < orders.size(); ++r) {
         const StoreOrder& order = orders[r];
         const auto item = [&](int column, const QString& text) {
@@ -301,7 +300,7 @@ QWidget* detailSummaryCard(const InvoiceDetailShown& shown) {
     return card;
 }
 
-QWidget* detailLinesCard(const InvoiceDetailShown& shown) {
+QWidget* detailLinesCard(DB& db, const InvoiceDetailShown& shown) {
     QFrame* card = invoiceCard(nullptr);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
@@ -321,7 +320,7 @@ QWidget* detailLinesCard(const InvoiceDetailShown& shown) {
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
     } else {
-        column->addWidget(linesTable(shown.orders));
+        column->addWidget(linesTable(db, shown.orders));
     }
     if (!shown.form.isEmpty()) {
         column->addWidget(paymentFormsBox(shown.form));

@@ -9,6 +9,7 @@
 #include "models/store_main_invoice.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
 
+class DB;
 class QToolButton;
 class QWidget;
 
@@ -39,6 +40,6 @@ QWidget* detailInfoCard(const InvoiceDetailShown& shown);
 // Total, discounts, what was paid, the payable amount and the payable in words.
 QWidget* detailSummaryCard(const InvoiceDetailShown& shown);
 // The lines with their pictures (a table that scrolls sideways) and the payment forms.
-QWidget* detailLinesCard(const InvoiceDetailShown& shown);
+QWidget* detailLinesCard(DB& db, const InvoiceDetailShown& shown);
 
 }  // namespace invoicedetail

@@ -38,10 +38,10 @@ QString amountText(double amount) {
     return moneytext::groupDigits(qint64(std::trunc(amount))) + QStringLiteral(" تومان");
 }
 
-PreInvoicePageLoader databaseLoader() {
-    return [](int limit, int offset,
-              std::function<void(std::optional<QList<StoreMainInvoice>>)> done) {
-        done(SaleInvoiceStore(DB::instance()).getStorePreMainInvoicesPaginated(limit, offset));
+PreInvoicePageLoader databaseLoader(DB& db) {
+    return [&db](int limit, int offset,
+                 std::function<void(std::optional<QList<StoreMainInvoice>>)> done) {
+        done(SaleInvoiceStore(db).getStorePreMainInvoicesPaginated(limit, offset));
     };
 }
 
@@ -62,13 +62,13 @@ protected:
 
 }  // namespace
 
-PreInvoices::PreInvoices(const PreInvoicesServices& services, QWidget* parent)
-    : QWidget(parent), _services(services) {
+PreInvoices::PreInvoices(DB& db, const PreInvoicesServices& services, QWidget* parent)
+    : QWidget(parent), _db(db), _services(services) {
     setObjectName(QStringLiteral("PreInvoices"));
     setLayoutDirection(Qt::RightToLeft);
     _services.screen = _services.screen.resolved();
     if (!_services.loadPage) {
-        _services.loadPage = databaseLoader();
+        _services.loadPage = databaseLoader(_db);
     }
     _sync = _services.sync ? _services.sync : &SyncService::instance();
 
@@ -221,7 +221,7 @@ void PreInvoices::_openInvoiceDetail(const StoreMainInvoice& invoice) {
     InvoiceDetailInput input = InvoiceDetailInput::fromInvoice(invoice);
     QPointer<PreInvoices> self(this);
     openStoreInvoiceDetail(
-        this, input, 0.95,
+        _db, this, input, 0.95,
         [self](std::optional<QVariantMap> result) {
             if (self) {
                 self->_applyDetailResult(result);

@@ -11,6 +11,7 @@
 #include "models/store_main_invoice.h"
 #include "screens/invoice/detail/invoice_cards.h"
 
+class DB;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -40,7 +41,8 @@ class PreInvoices : public QWidget {
 public:
     static constexpr int pageSize = 30;
 
-    explicit PreInvoices(const PreInvoicesServices& services = {}, QWidget* parent = nullptr);
+    explicit PreInvoices(DB& db, const PreInvoicesServices& services = {},
+                         QWidget* parent = nullptr);
     ~PreInvoices() override;
 
     bool isLoading() const { return _isLoading; }
@@ -82,6 +84,7 @@ private:
     QWidget* _buildEmptyState();
     QWidget* _buildBottomActionBar();
 
+    DB& _db;
     PreInvoicesServices _services;
     SyncService* _sync = nullptr;
     bool _isLoading = true;

@@ -54,9 +54,9 @@ BottomSheetOptions shareOf(QWidget* context, qreal share) {
 
 }  // namespace
 
-StoreInvoiceDetail::StoreInvoiceDetail(const InvoiceDetailInput& input,
+StoreInvoiceDetail::StoreInvoiceDetail(DB& db, const InvoiceDetailInput& input,
                                        const InvoiceScreenServices& services, QWidget* parent)
-    : QWidget(parent), _input(input), _services(services.resolved()) {
+    : QWidget(parent), _db(db), _input(input), _services(services.resolved()) {
     setObjectName(QStringLiteral("StoreInvoiceDetail"));
     setLayoutDirection(Qt::RightToLeft);
     setFocusPolicy(Qt::ClickFocus);
@@ -92,10 +92,9 @@ void StoreInvoiceDetail::_load() {
 }
 
 void StoreInvoiceDetail::getData() {
-    DB& db = DB::instance();
-    _defaultText = SettingsStore(db).getDefaultInvoiceText().value_or(QString());
+    _defaultText = SettingsStore(_db).getDefaultInvoiceText().value_or(QString());
     if (_turn < 1) {
-        if (const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(_input.id);
+        if (const auto stored = SaleInvoiceStore(_db).getStoreMainInvoiceById(_input.id);
             stored && stored->turn > 0) {
             _turn = stored->turn;
         }
@@ -116,8 +115,7 @@ void StoreInvoiceDetail::getData() {
 }
 
 void StoreInvoiceDetail::_takeCustomer(const QString& phone, bool keepGivenPhone) {
-    const std::optional<StoreUser> customer =
-        CustomerStore(DB::instance()).getStoreUserByPhone(phone);
+    const std::optional<StoreUser> customer = CustomerStore(_db).getStoreUserByPhone(phone);
     if (customer) {
         _userPhone = customer->phone.isEmpty() ? phone : customer->phone;
         _name = customer->name;
@@ -136,8 +134,7 @@ void StoreInvoiceDetail::setPhone() {
             _userPhone = phone;
             _takeCustomer(phone, true);
         }
-        DB& db = DB::instance();
-        _invoice = SaleInvoiceStore(db).getStoreMainInvoiceById(_input.id);
+        _invoice = SaleInvoiceStore(_db).getStoreMainInvoiceById(_input.id);
         if (_invoice) {
             if (_turn == 0 && _invoice->turn > 0) {
                 _turn = _invoice->turn;
@@ -148,7 +145,7 @@ void StoreInvoiceDetail::setPhone() {
             }
         }
         if (_turn == 0) {
-            if (const auto order = TableOrderStore(db).getWaitingInvoiceById(_input.id);
+            if (const auto order = TableOrderStore(_db).getWaitingInvoiceById(_input.id);
                 order && order->contains(QStringLiteral("turn"))) {
                 bool ok = false;
                 const qint64 t =
@@ -195,7 +192,7 @@ void StoreInvoiceDetail::_onDeleted(const QVariantMap& data) {
 }
 
 bool StoreInvoiceDetail::_refusedAsDeleted() {
-    if (!_input.isRegistered || invoicedetail::saleIsStored(_input.id)) {
+    if (!_input.isRegistered || invoicedetail::saleIsStored(_db, _input.id)) {
         return false;
     }
     _notify(MessageType::error, invoicedetail::kSaleDeletedText, 4);
@@ -274,18 +271,17 @@ void StoreInvoiceDetail::_printInvoice(const std::optional<QString>& customCusto
     if (customCustomerName && !customCustomerName->trimmed().isEmpty()) {
         userName = customCustomerName->trimmed();
     }
-    DB& db = DB::instance();
-    const QString paperSize = SettingsStore(db).getPrinterPaperSize();
+    const QString paperSize = SettingsStore(_db).getPrinterPaperSize();
     const QList<PrinterInfo> printers = PrintService::instance().listPrinters();
     if (printers.isEmpty()) {
         _notify(MessageType::error, QStringLiteral("هیچ چاپگری در سیستم یافت نشد"), 3);
         finish();
         return;
     }
-    const PrinterInfo* found = findPrinterByName(printers, SettingsStore(db).getPrinterName());
+    const PrinterInfo* found = findPrinterByName(printers, SettingsStore(_db).getPrinterName());
     const PrinterInfo main = found ? *found : *defaultPrinter(printers);
     const PrinterInfo* secondFound =
-        findPrinterByName(printers, SettingsStore(db).getSecondPrinterName());
+        findPrinterByName(printers, SettingsStore(_db).getSecondPrinterName());
     const std::optional<PrinterInfo> second =
         secondFound ? std::optional<PrinterInfo>(*secondFound) : std::nullopt;
     const qint64 number = invoicedetail::printedNumber(_input.id, _input.seqId);
@@ -401,7 +397,7 @@ void StoreInvoiceDetail::openEditGate() {
     invoice.isRegistered = true;
     invoice.deviceCode = QString();
     invoice.turn = 0;
-    auto* sheet = new EditStoreInvoice(invoice, _services);
+    auto* sheet = new EditStoreInvoice(_db, invoice, _services);
     QPointer<StoreInvoiceDetail> self(this);
     customModalBottomSheet(
         this, sheet,
@@ -494,7 +490,7 @@ void StoreInvoiceDetail::deleteInvoice() {
                 return;
             }
             // Link down: only this device's row goes; the server and the other devices keep it.
-            if (SaleInvoiceStore(DB::instance()).deleteStoreMainInvoiceById(self->_input.id) ==
+            if (SaleInvoiceStore(self->_db).deleteStoreMainInvoiceById(self->_input.id) ==
                 WriteResult::Failed) {
                 self->_isDeleting = false;
                 self->_rebuild();
@@ -510,10 +506,9 @@ void StoreInvoiceDetail::registerInvoice() {
     if (_isRegistering) {
         return;
     }
-    DB& db = DB::instance();
     const std::optional<StoreMainInvoice> row =
-        SaleInvoiceStore(db).getInvoiceByPaymentItem(_input.paymentItems);
-    const std::optional<bool> printFactor = SettingsStore(db).getPrintFactor();
+        SaleInvoiceStore(_db).getInvoiceByPaymentItem(_input.paymentItems);
+    const std::optional<bool> printFactor = SettingsStore(_db).getPrintFactor();
     if (!row || !_invoice || !printFactor) {
         _notify(MessageType::error, QStringLiteral("خطا در ثبت فاکتور"), 2);
         return;
@@ -535,7 +530,7 @@ void StoreInvoiceDetail::registerInvoice() {
 }
 
 void StoreInvoiceDetail::openDefaultTextSettings() {
-    customModalBottomSheet(this, new UpdateDefaultInvoiceText, {}, shareOf(this, 0.6));
+    customModalBottomSheet(this, new UpdateDefaultInvoiceText(_db), {}, shareOf(this, 0.6));
 }
 
 // ---- Layout ----
@@ -580,7 +575,7 @@ void StoreInvoiceDetail::_rebuild() {
         mainScroll->setFrameShape(QFrame::NoFrame);
         // The lines table scrolls sideways by itself; the panes scroll only up and down.
         mainScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        mainScroll->setWidget(invoicedetail::detailLinesCard(_shown()));
+        mainScroll->setWidget(invoicedetail::detailLinesCard(_db, _shown()));
         auto* sideScroll = new QScrollArea(_content);
         sideScroll->setObjectName(QStringLiteral("sidePanelScroll"));
         sideScroll->setWidgetResizable(true);
@@ -601,7 +596,7 @@ void StoreInvoiceDetail::_rebuild() {
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(12);
         column->addWidget(_buildSidePanel(false));
-        column->addWidget(invoicedetail::detailLinesCard(_shown()));
+        column->addWidget(invoicedetail::detailLinesCard(_db, _shown()));
         column->addStretch(1);
         scroll->setWidget(inner);
         layout->addWidget(scroll, 1);
@@ -772,11 +767,11 @@ QWidget* StoreInvoiceDetail::_buildActionCard() {
     return card;
 }
 
-CustomModalBottomSheet* openStoreInvoiceDetail(QWidget* context, const InvoiceDetailInput& input,
-                                               qreal heightShare,
+CustomModalBottomSheet* openStoreInvoiceDetail(DB& db, QWidget* context,
+                                               const InvoiceDetailInput& input, qreal heightShare,
                                                std::function<void(std::optional<QVariantMap>)> done,
                                                const InvoiceScreenServices& services) {
-    auto* view = new StoreInvoiceDetail(input, services);
+    auto* view = new StoreInvoiceDetail(db, input, services);
     return customModalBottomSheet(
         context, view,
         [done](const QVariant& result) {

@@ -17,6 +17,7 @@
 #include "screens/invoice/detail/invoice_detail_sections.h"
 
 class CustomModalBottomSheet;
+class DB;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -30,9 +31,8 @@ class QVBoxLayout;
 class StoreInvoiceDetail : public QWidget {
     Q_OBJECT
 public:
-    explicit StoreInvoiceDetail(const InvoiceDetailInput& input,
-                                const InvoiceScreenServices& services = {},
-                                QWidget* parent = nullptr);
+    StoreInvoiceDetail(DB& db, const InvoiceDetailInput& input,
+                       const InvoiceScreenServices& services = {}, QWidget* parent = nullptr);
 
     const InvoiceDetailInput& input() const { return _input; }
     bool isLoading() const { return _isLoading; }
@@ -99,6 +99,7 @@ private:
     InvoiceDetailShown _shown() const;
     QWidget* _buildActionCard();
 
+    DB& _db;
     InvoiceDetailInput _input;
     InvoiceScreenServices _services;
 
@@ -130,7 +131,7 @@ private:
 
 // Opens the invoice detail as a bottom sheet at `heightShare` of the window height; `done` gets
 // the sheet's result map (see StoreInvoiceDetail), or nothing when it was closed without one.
-CustomModalBottomSheet* openStoreInvoiceDetail(QWidget* context, const InvoiceDetailInput& input,
-                                               qreal heightShare,
+CustomModalBottomSheet* openStoreInvoiceDetail(DB& db, QWidget* context,
+                                               const InvoiceDetailInput& input, qreal heightShare,
                                                std::function<void(std::optional<QVariantMap>)> done,
                                                const InvoiceScreenServices& services = {});

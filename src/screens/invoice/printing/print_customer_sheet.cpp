@@ -35,9 +35,9 @@ QString addNewStoreUserMessage(const QString& name, const QString& phone) {
 
 }  // namespace
 
-PrintCustomerSheet::PrintCustomerSheet(PrintFactor* owner, std::function<void()> action,
+PrintCustomerSheet::PrintCustomerSheet(DB& db, PrintFactor* owner, std::function<void()> action,
                                        QWidget* parent)
-    : QWidget(parent), _owner(owner), _action(std::move(action)) {
+    : QWidget(parent), _db(db), _owner(owner), _action(std::move(action)) {
     setObjectName(QStringLiteral("PrintCustomerSheet"));
     setLayoutDirection(Qt::RightToLeft);
     const ThemeColors& colors = AppTheme::current().colors;
@@ -141,8 +141,7 @@ void PrintCustomerSheet::confirmAndPrint() {
 }
 
 void PrintCustomerSheet::_saveCustomer(const QString& name, const QString& phone) {
-    DB& db = DB::instance();
-    const std::optional<StoreUser> known = CustomerStore(db).getStoreUserByPhone(phone);
+    const std::optional<StoreUser> known = CustomerStore(_db).getStoreUserByPhone(phone);
     bool saved = true;
     if (!known) {
         StoreUser user;
@@ -152,11 +151,11 @@ void PrintCustomerSheet::_saveCustomer(const QString& name, const QString& phone
         user.phone = phone;
         user.address = QString();
         user.selected = true;
-        saved = CustomerStore(db).insertStoreUser(user);
+        saved = CustomerStore(_db).insertStoreUser(user);
     } else if (known->name != name) {
-        saved = CustomerStore(db).updateStoreUser(known->id, name, known->address);
+        saved = CustomerStore(_db).updateStoreUser(known->id, name, known->address);
     }
     if (!saved) {
-        qWarning().noquote() << "Error saving user locally in PrintFactor:" << db.lastError();
+        qWarning().noquote() << "Error saving user locally in PrintFactor:" << _db.lastError();
     }
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class DB;
 class PrintFactor;
 class QLineEdit;
 class QPushButton;
@@ -15,7 +16,8 @@ class QPushButton;
 class PrintCustomerSheet : public QWidget {
     Q_OBJECT
 public:
-    PrintCustomerSheet(PrintFactor* owner, std::function<void()> action, QWidget* parent = nullptr);
+    PrintCustomerSheet(DB& db, PrintFactor* owner, std::function<void()> action,
+                       QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return _name; }
     QLineEdit* phoneField() const { return _phone; }
@@ -28,6 +30,7 @@ private:
     void _saveCustomer(const QString& name, const QString& phone);
     void _closeAndRun();
 
+    DB& _db;
     QPointer<PrintFactor> _owner;
     std::function<void()> _action;
     QLineEdit* _name = nullptr;

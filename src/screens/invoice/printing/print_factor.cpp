@@ -101,9 +101,9 @@ QPushButton* bigButton(const QString& text, const QString& icon, QWidget* parent
 
 }  // namespace
 
-PrintFactor::PrintFactor(const PrintFactorData& data, const PrintFactorServices& services,
+PrintFactor::PrintFactor(DB& db, const PrintFactorData& data, const PrintFactorServices& services,
                          QWidget* parent)
-    : QWidget(parent), _data(data), _services(services) {
+    : QWidget(parent), _db(db), _data(data), _services(services) {
     setObjectName(QStringLiteral("PrintFactor"));
     setLayoutDirection(Qt::RightToLeft);
     setFocusPolicy(Qt::StrongFocus);
@@ -130,10 +130,6 @@ Clock& PrintFactor::clock() const {
 }
 
 void PrintFactor::notify(MessageType type, const QString& text, int seconds) {
-    if (_services.notify) {
-        _services.notify(type, text, seconds);
-        return;
-    }
     showGlassMessage(this, seconds, text, type);
 }
 
@@ -143,7 +139,7 @@ void PrintFactor::sendMessage(const QString& json) {
 }
 
 void PrintFactor::_loadDefaultText() {
-    const std::optional<QString> text = SettingsStore(DB::instance()).getDefaultInvoiceText();
+    const std::optional<QString> text = SettingsStore(_db).getDefaultInvoiceText();
     if (text && !text->isEmpty()) {
         _defaultText = *text;
     }
@@ -162,14 +158,13 @@ qint64 PrintFactor::_getEffectiveFactorId() {
     if (_data.seqId > 0) {
         return _data.seqId;
     }
-    DB& db = DB::instance();
     if (const std::optional<StoreMainInvoice> stored =
-            SaleInvoiceStore(db).getStoreMainInvoiceById(_data.invoiceId);
+            SaleInvoiceStore(_db).getStoreMainInvoiceById(_data.invoiceId);
         stored && stored->seqId > 0) {
         return stored->seqId;
     }
     const qint64 latest =
-        SaleInvoiceStore(db)
+        SaleInvoiceStore(_db)
             .getLatestInvoiceSeqId(constants::user().deviceCode.value_or(QString()))
             .toLongLong();
     if (latest > 0) {
@@ -182,13 +177,12 @@ qint64 PrintFactor::_getEffectiveTurn() {
     if (_data.turn > 0) {
         return _data.turn;
     }
-    DB& db = DB::instance();
     if (const std::optional<StoreMainInvoice> stored =
-            SaleInvoiceStore(db).getStoreMainInvoiceById(_data.invoiceId);
+            SaleInvoiceStore(_db).getStoreMainInvoiceById(_data.invoiceId);
         stored && stored->turn > 0) {
         return stored->turn;
     }
-    const int current = QueueNumberStore(db).getCurrentTurn();
+    const int current = QueueNumberStore(_db).getCurrentTurn();
     return current > 0 ? current : 0;
 }
 
@@ -196,7 +190,7 @@ QList<InvoiceLine> PrintFactor::_getProductsForPrinting() const {
     // What was sold is what the store holds for the invoice: a quantity field may still hold a
     // figure beyond the stock, or one rounded for the screen.
     if (const std::optional<StoreMainInvoice> stored =
-            SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(_data.invoiceId)) {
+            SaleInvoiceStore(_db).getStoreMainInvoiceById(_data.invoiceId)) {
         QList<InvoiceLine> lines;
         for (const QJsonValue& line : QJsonDocument::fromJson(stored->allOrders.toUtf8()).array()) {
             if (line.isObject()) {
@@ -248,7 +242,7 @@ void PrintFactor::_checkCustomerAndProceed(std::function<void()> action) {
             action();
             return;
         }
-        auto* sheet = new PrintCustomerSheet(this, action);
+        auto* sheet = new PrintCustomerSheet(_db, this, action);
         BottomSheetOptions options;
         if (window() && window()->width() > 600) {
             options.width = 550;
@@ -288,10 +282,9 @@ void PrintFactor::PCP() {
     notify(MessageType::info, QStringLiteral("در حال ارسال چاپ"), 1);
     const qint64 turn = _getEffectiveTurn();
     const qint64 factorId = _getEffectiveFactorId();
-    DB& db = DB::instance();
-    const QString printerName = SettingsStore(db).getPrinterName();
-    const QString secondName = SettingsStore(db).getSecondPrinterName();
-    const QString paperSize = SettingsStore(db).getPrinterPaperSize();
+    const QString printerName = SettingsStore(_db).getPrinterName();
+    const QString secondName = SettingsStore(_db).getSecondPrinterName();
+    const QString paperSize = SettingsStore(_db).getPrinterPaperSize();
     const QList<PrinterInfo> printers = PrintService::instance().listPrinters();
     if (printers.isEmpty()) {
         notify(MessageType::error, QStringLiteral("هیچ چاپگری در سیستم یافت نشد"), 3);
@@ -330,7 +323,7 @@ void PrintFactor::PCP() {
 
 void PrintFactor::_printInvoice() {
     _setBusy(true);
-    const QString paperSize = SettingsStore(DB::instance()).getPrinterPaperSize();
+    const QString paperSize = SettingsStore(_db).getPrinterPaperSize();
     const qint64 turn = _getEffectiveTurn();
     const qint64 factorId = _getEffectiveFactorId();
     const InvoicePdfArgs base = _invoiceArgs(factorId, turn, paperSize);

@@ -12,6 +12,7 @@
 
 class Clock;
 class ConnectingState;
+class DB;
 class QLabel;
 class QPushButton;
 class SafeBackgroundService;
@@ -39,8 +40,6 @@ struct PrintFactorServices {
     SafeBackgroundService* bus = nullptr;
     ConnectingState* connection = nullptr;  // none: the link counts as down
     Clock* clock = nullptr;
-    // Shows a pop-up (by default the message cards of the window).
-    std::function<void(MessageType type, const QString& text, int seconds)> notify;
 };
 
 // The sheet opened after every sale: quick print on the configured printers, the system print
@@ -49,8 +48,8 @@ struct PrintFactorServices {
 class PrintFactor : public QWidget {
     Q_OBJECT
 public:
-    explicit PrintFactor(const PrintFactorData& data, const PrintFactorServices& services = {},
-                         QWidget* parent = nullptr);
+    PrintFactor(DB& db, const PrintFactorData& data, const PrintFactorServices& services = {},
+                QWidget* parent = nullptr);
     ~PrintFactor() override;
 
     const PrintFactorData& data() const { return _data; }
@@ -108,6 +107,7 @@ private:
     double _printedCount() const;
     InvoicePdfArgs _invoiceArgs(qint64 factorId, qint64 turn, const QString& paperSize) const;
 
+    DB& _db;
     PrintFactorData _data;
     PrintFactorServices _services;
     bool _busy = false;

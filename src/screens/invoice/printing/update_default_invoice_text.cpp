@@ -11,7 +11,8 @@
 #include "db/db.h"
 #include "db/settings_store.h"
 
-UpdateDefaultInvoiceText::UpdateDefaultInvoiceText(QWidget* parent) : QWidget(parent) {
+UpdateDefaultInvoiceText::UpdateDefaultInvoiceText(DB& db, QWidget* parent)
+    : QWidget(parent), _db(db) {
     setObjectName(QStringLiteral("UpdateDefaultInvoiceText"));
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
@@ -37,19 +38,14 @@ UpdateDefaultInvoiceText::UpdateDefaultInvoiceText(QWidget* parent) : QWidget(pa
     connect(_button, &QPushButton::clicked, this, &UpdateDefaultInvoiceText::save);
     column->addWidget(_button);
 
-    _input->setText(SettingsStore(DB::instance()).getDefaultInvoiceText().value_or(QString()));
+    _input->setText(SettingsStore(_db).getDefaultInvoiceText().value_or(QString()));
 }
 
 void UpdateDefaultInvoiceText::save() {
-    if (!SettingsStore(DB::instance()).updateDefaultInvoiceText(_input->text())) {
-        qWarning().noquote() << "Default invoice text not saved:" << DB::instance().lastError();
+    if (!SettingsStore(_db).updateDefaultInvoiceText(_input->text())) {
+        qWarning().noquote() << "Default invoice text not saved:" << _db.lastError();
         return;
     }
-    const QString done = QStringLiteral("مقدار پیش فرض فاکتور ویرایش شد");
-    if (_notify) {
-        _notify(done, 2);
-    } else {
-        showSuccess(this, done, 2);
-    }
+    showSuccess(this, QStringLiteral("مقدار پیش فرض فاکتور ویرایش شد"), 2);
     CustomModalBottomSheet::closeEnclosing(this);
 }

@@ -2,8 +2,7 @@
 
 #include <QWidget>
 
-#include <functional>
-
+class DB;
 class QLineEdit;
 class QPushButton;
 
@@ -12,19 +11,14 @@ class QPushButton;
 class UpdateDefaultInvoiceText : public QWidget {
     Q_OBJECT
 public:
-    explicit UpdateDefaultInvoiceText(QWidget* parent = nullptr);
+    explicit UpdateDefaultInvoiceText(DB& db, QWidget* parent = nullptr);
 
     QLineEdit* input() const { return _input; }
     // The button: stores the text, confirms and closes; a failed save keeps the sheet open.
     void save();
 
-    // Tests see the confirmation here instead of the pop-up.
-    void setNotify(std::function<void(const QString& text, int seconds)> notify) {
-        _notify = std::move(notify);
-    }
-
 private:
+    DB& _db;
     QLineEdit* _input = nullptr;
     QPushButton* _button = nullptr;
-    std::function<void(const QString& text, int seconds)> _notify;
 };

@@ -53,8 +53,8 @@ bool AddStoreNewInvoice::isTableServiceKind(const QString& status) {
     return tableServiceKinds().contains(status);
 }
 
-AddStoreNewInvoice::AddStoreNewInvoice(const TableOrderServices& services, QWidget* parent)
-    : QWidget(parent), _services(services.resolved()) {
+AddStoreNewInvoice::AddStoreNewInvoice(DB& db, const TableOrderServices& services, QWidget* parent)
+    : QWidget(parent), _db(db), _services(services.resolved(db)) {
     setObjectName(QStringLiteral("AddStoreNewInvoice"));
     setLayoutDirection(Qt::RightToLeft);
     _isTableService = isTableServiceKind(constants::user().status.value_or(QString()));
@@ -109,7 +109,7 @@ void AddStoreNewInvoice::getData() {
 }
 
 void AddStoreNewInvoice::setData() {
-    _cart.setUsePastPrice(SettingsStore(DB::instance()).getPastPrice().value_or(true));
+    _cart.setUsePastPrice(SettingsStore(_db).getPastPrice().value_or(true));
 }
 
 void AddStoreNewInvoice::calculateInvoice() {
@@ -311,6 +311,7 @@ void AddStoreNewInvoice::_build() {
     scroll->setWidget(form);
     body->addWidget(scroll, 3);
     _catalogue = new OrderCataloguePane(
+        _db,
         [this](qint64 id) { return _cart.containsProduct(id) || _selectedProductIds.contains(id); },
         this);
     connect(_catalogue, &OrderCataloguePane::productTapped, this,
@@ -319,13 +320,12 @@ void AddStoreNewInvoice::_build() {
     outer->addLayout(body, 1);
 
     _inputs = new OrderProductInputs(
-        OrderSheet::NewOrder, _cart, _services, this,
+        _db, OrderSheet::NewOrder, _cart, _services, this,
         [this] {
             _rebuildLines();
             calculateInvoice();
         },
-        [](const QString& code) { return ProductStore(DB::instance()).getProductByKid(code); },
-        form);
+        [&db = _db](const QString& code) { return ProductStore(db).getProductByKid(code); }, form);
     column->addWidget(_inputs);
     auto* heading = new QHBoxLayout;
     heading->addWidget(label(QStringLiteral("اقلام سفارش موقت"), form, "cardTitle"), 1);
@@ -348,7 +348,7 @@ void AddStoreNewInvoice::_build() {
     _phoneField->setObjectName(QStringLiteral("phoneField"));
     _phoneField->setPlaceholderText(QStringLiteral("جستجو شماره تماس یا نام مشتری..."));
     customer->layout()->addWidget(_phoneField);
-    _customerSearch = new OrderCustomerSearch(OrderSheet::NewOrder, _phoneField, {}, this);
+    _customerSearch = new OrderCustomerSearch(_db, OrderSheet::NewOrder, _phoneField, {}, this);
     column->addWidget(customer);
 
     _tableCard = card(form, QStringLiteral("انتخاب میز"));

@@ -11,6 +11,7 @@
 #include "screens/invoice/table_orders/table_order_services.h"
 #include "services/table_cart.h"
 
+class DB;
 class OrderCataloguePane;
 class OrderCustomerSearch;
 class OrderProductInputs;
@@ -28,7 +29,8 @@ class TableCartLineCard;
 class AddStoreNewInvoice : public QWidget {
     Q_OBJECT
 public:
-    explicit AddStoreNewInvoice(const TableOrderServices& services = {}, QWidget* parent = nullptr);
+    explicit AddStoreNewInvoice(DB& db, const TableOrderServices& services = {},
+                                QWidget* parent = nullptr);
     ~AddStoreNewInvoice() override;
 
     const TableCart& cart() const { return _cart; }
@@ -74,6 +76,7 @@ private:
     void _rebuildTables();
     void _refresh();
 
+    DB& _db;
     TableOrderServices _services;
     TableCart _cart{CartRules::NewOrder};
     bool _isTableService = false;

@@ -164,8 +164,9 @@ QHash<QString, QImage>& OrderCataloguePane::_imageCache() {
     return cache;
 }
 
-OrderCataloguePane::OrderCataloguePane(std::function<bool(qint64)> isMarked, QWidget* parent)
-    : QWidget(parent), _isMarked(std::move(isMarked)) {
+OrderCataloguePane::OrderCataloguePane(DB& db, std::function<bool(qint64)> isMarked,
+                                       QWidget* parent)
+    : QWidget(parent), _db(db), _isMarked(std::move(isMarked)) {
     setObjectName(QStringLiteral("cataloguePane"));
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
@@ -236,7 +237,7 @@ bool OrderCataloguePane::isMissingImage(int httpStatus, const QString& errorText
 }
 
 void OrderCataloguePane::_loadCategories() {
-    _categories = ProductStore(DB::instance()).getDistinctCategories();
+    _categories = ProductStore(_db).getDistinctCategories();
     _isLoadingCategories = false;
     _buildStrip();
 }
@@ -251,13 +252,12 @@ void OrderCataloguePane::_loadProducts(bool reset) {
         _hasMoreProducts = true;
         _catalogProducts.clear();
     }
-    DB& db = DB::instance();
     const QList<StoreProducts> page =
         _selectedCategory
-            ? ProductStore(db).getProductsPaginatedByCategory(
+            ? ProductStore(_db).getProductsPaginatedByCategory(
                   *_selectedCategory, kPageSize, _productOffset, ProductStore::ProductOrder::IdDesc)
-            : ProductStore(db).getProductsPaginated(kPageSize, _productOffset,
-                                                    ProductStore::ProductOrder::IdDesc);
+            : ProductStore(_db).getProductsPaginated(kPageSize, _productOffset,
+                                                     ProductStore::ProductOrder::IdDesc);
     _catalogProducts.append(page);
     _productOffset += int(page.size());
     _isLoadingProducts = false;
@@ -369,11 +369,11 @@ void OrderCataloguePane::_loadImage(const StoreProducts& product) {
     const qint64 productId = product.id;
     // Decoded at the tile's size, covering it.
     ImageFetcher::instance().fetch(
-        {url, kImageSize}, this, [self, url, productId](const FetchedImage& fetched) {
+        {url, kImageSize}, this, [&db = _db, self, url, productId](const FetchedImage& fetched) {
             if (!fetched.ok || fetched.status >= 400) {
                 if (isMissingImage(fetched.status, fetched.errorText)) {
                     // The host no longer has it: it is not asked for again.
-                    if (!ProductStore(DB::instance()).clearImageById(productId, url)) {
+                    if (!ProductStore(db).clearImageById(productId, url)) {
                         qDebug() << "Clearing the missing image of product" << productId
                                  << "failed";
                     }

@@ -12,6 +12,7 @@
 
 #include "models/store_products.h"
 
+class DB;
 class QHBoxLayout;
 class QLabel;
 class QListView;
@@ -25,8 +26,8 @@ class OrderCataloguePane : public QWidget {
 public:
     static constexpr int kPageSize = 20;
 
-    explicit OrderCataloguePane(std::function<bool(qint64 productId)> isMarked,
-                                QWidget* parent = nullptr);
+    OrderCataloguePane(DB& db, std::function<bool(qint64 productId)> isMarked,
+                       QWidget* parent = nullptr);
 
     // The reads the sheet starts when it opens.
     void _loadCategories();
@@ -73,6 +74,7 @@ private:
     void _restyle();
     void _fitTiles();
 
+    DB& _db;
     std::function<bool(qint64)> _isMarked;
     QList<StoreProducts> _catalogProducts;
     bool _isLoadingProducts = false;

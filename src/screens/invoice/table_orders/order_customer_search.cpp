@@ -3,12 +3,12 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
 
 #include "theme/app_theme.h"
+#include "util/worker_result.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ constexpr int kListMaxHeight = 250;
 
 }  // namespace
 
-OrderCustomerSearch::OrderCustomerSearch(OrderSheet sheetKind, QLineEdit* field,
+OrderCustomerSearch::OrderCustomerSearch(DB& db, OrderSheet sheetKind, QLineEdit* field,
                                          std::function<void(const StoreUser&)> chosen,
                                          QObject* parent)
-    : QObject(parent), _sheetKind(sheetKind), _field(field), _chosen(std::move(chosen)) {
+    : QObject(parent), _db(db), _sheetKind(sheetKind), _field(field), _chosen(std::move(chosen)) {
     _timer.setSingleShot(true);
     _timer.setInterval(kDelayMs);
     connect(&_timer, &QTimer::timeout, this, &OrderCustomerSearch::search);
@@ -61,26 +61,24 @@ void OrderCustomerSearch::search() {
     // On a worker: a text matching nobody reads every customer. The field stays responsive, and
     // only the answer of the latest search is shown.
     const int generation = ++_generation;
-    auto* watcher = new QFutureWatcher<ReadResult<QList<StoreUser>>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const ReadResult<QList<StoreUser>> answer = watcher->result();
-        if (generation != _generation) {
-            return;
-        }
-        if (!answer.ok) {
-            qDebug() << "customer search failed:" << answer.error;
-            return;  // the earlier hits and list stay
-        }
-        _userSuggestions = answer.value;
-        if (!_userSuggestions.isEmpty()) {
-            _showUserOverlay();
-        } else {
-            // An empty answer closes the list in both sheets rather than leaving stale rows.
-            _removeUserOverlay();
-        }
-    });
-    watcher->setFuture(orderentry::searchCustomersAsync(_field->text(), _sheetKind));
+    workerresult::onResult(this, orderentry::searchCustomersAsync(_db, _field->text(), _sheetKind),
+                           [this, generation](const ReadResult<QList<StoreUser>>& answer) {
+                               if (generation != _generation) {
+                                   return;
+                               }
+                               if (!answer.ok) {
+                                   qDebug() << "customer search failed:" << answer.error;
+                                   return;  // the earlier hits and list stay
+                               }
+                               _userSuggestions = answer.value;
+                               if (!_userSuggestions.isEmpty()) {
+                                   _showUserOverlay();
+                               } else {
+                                   // An empty answer closes the list in both sheets rather than
+                                   // leaving stale rows.
+                                   _removeUserOverlay();
+                               }
+                           });
 }
 
 bool OrderCustomerSearch::overlayShown() const {

@@ -10,6 +10,7 @@
 #include "models/store_user.h"
 #include "services/order_entry.h"
 
+class DB;
 class QFrame;
 class QLineEdit;
 class QListWidget;
@@ -21,7 +22,7 @@ class OrderCustomerSearch : public QObject {
 public:
     static constexpr int kDelayMs = 300;
 
-    OrderCustomerSearch(OrderSheet sheetKind, QLineEdit* field,
+    OrderCustomerSearch(DB& db, OrderSheet sheetKind, QLineEdit* field,
                         std::function<void(const StoreUser& user)> chosen,
                         QObject* parent = nullptr);
     ~OrderCustomerSearch() override;
@@ -45,6 +46,7 @@ protected:
 private:
     void _onTextChanged(const QString& text);
 
+    DB& _db;
     OrderSheet _sheetKind;
     QPointer<QLineEdit> _field;
     std::function<void(const StoreUser&)> _chosen;

@@ -52,11 +52,12 @@ const QList<StoreProducts>& noProducts() {
 
 }  // namespace
 
-OrderProductInputs::OrderProductInputs(OrderSheet sheetKind, TableCart& cart,
+OrderProductInputs::OrderProductInputs(DB& db, OrderSheet sheetKind, TableCart& cart,
                                        const TableOrderServices& services, QWidget* sheet,
                                        std::function<void()> linesChanged, CodeLookup lookup,
                                        QWidget* parent)
     : QWidget(parent),
+      _db(db),
       _sheetKind(sheetKind),
       _cart(cart),
       _services(services),
@@ -280,7 +281,7 @@ void OrderProductInputs::openCatalogue() {
     if (!_services.openSheet) {
         return;
     }
-    auto* picker = new AllProductForOrder;
+    auto* picker = new AllProductForOrder(_db);
     QPointer<OrderProductInputs> self(this);
     _services.openSheet(this, picker, 0.88, [self](const QVariant& result) {
         if (self) {

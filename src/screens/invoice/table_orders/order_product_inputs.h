@@ -12,6 +12,7 @@
 #include "screens/invoice/table_orders/table_order_services.h"
 #include "services/order_entry.h"
 
+class DB;
 class QFrame;
 class QLineEdit;
 class QListWidget;
@@ -28,8 +29,9 @@ public:
     // Reads a code the shared list lacks from the database (the new-order sheet only).
     using CodeLookup = std::function<std::optional<StoreProducts>(const QString& code)>;
 
-    OrderProductInputs(OrderSheet sheetKind, TableCart& cart, const TableOrderServices& services,
-                       QWidget* sheet, std::function<void()> linesChanged, CodeLookup lookup = {},
+    OrderProductInputs(DB& db, OrderSheet sheetKind, TableCart& cart,
+                       const TableOrderServices& services, QWidget* sheet,
+                       std::function<void()> linesChanged, CodeLookup lookup = {},
                        QWidget* parent = nullptr);
     ~OrderProductInputs() override;
 
@@ -75,6 +77,7 @@ private:
     void _onSearchTextChanged(const QString& text);
     void _placeOverlay();
 
+    DB& _db;
     OrderSheet _sheetKind;
     TableCart& _cart;
     TableOrderServices _services;

@@ -20,7 +20,7 @@ BottomSheetOptions shareOf(QWidget* context, double share) {
 
 }  // namespace
 
-TableOrderServices TableOrderServices::resolved() const {
+TableOrderServices TableOrderServices::resolved(DB& db) const {
     TableOrderServices s = *this;
     const RootHolderLookup& holders = rootHolderLookup();
     if (!s.connection && holders.connectingState) {
@@ -43,9 +43,9 @@ TableOrderServices TableOrderServices::resolved() const {
     }
     if (!s.openPrintSheet) {
         const auto open = s.openSheet;
-        s.openPrintSheet = [open](QWidget* context, const PrintFactorData& data,
-                                  std::function<void()> closed) {
-            open(context, new PrintFactor(data), 0.5, [closed](const QVariant&) {
+        s.openPrintSheet = [open, &db](QWidget* context, const PrintFactorData& data,
+                                       std::function<void()> closed) {
+            open(context, new PrintFactor(db, data), 0.5, [closed](const QVariant&) {
                 if (closed) {
                     closed();
                 }

@@ -10,6 +10,7 @@
 #include "services/http_client.h"
 
 class ConnectingState;
+class DB;
 class InvoiceState;
 class NotifierStoreProducts;
 class QWidget;
@@ -38,8 +39,8 @@ struct TableOrderServices {
                        HttpClient::Completion done)>
         post;
 
-    // The same with every empty one filled in.
-    TableOrderServices resolved() const;
+    // The same with every empty one filled in; the print sheet it opens reads `db`.
+    TableOrderServices resolved(DB& db) const;
     SafeBackgroundService& theBus() const;
     bool online() const;
 };

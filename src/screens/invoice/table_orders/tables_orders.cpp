@@ -75,8 +75,8 @@ protected:
 
 }  // namespace
 
-TablesOrder::TablesOrder(const TableOrderServices& services, QWidget* parent)
-    : QWidget(parent), _services(services.resolved()) {
+TablesOrder::TablesOrder(DB& db, const TableOrderServices& services, QWidget* parent)
+    : QWidget(parent), _db(db), _services(services.resolved(db)) {
     setObjectName(QStringLiteral("TablesOrder"));
     setLayoutDirection(Qt::RightToLeft);
     _isTableService =
@@ -336,8 +336,7 @@ void TablesOrder::showMoreCards() {
     }
     QHash<qint64, StoreProducts> products;
     for (const StoreProducts& product :
-         ProductStore(DB::instance())
-             .getProductsByIds(QList<qint64>(wanted.cbegin(), wanted.cend()))) {
+         ProductStore(_db).getProductsByIds(QList<qint64>(wanted.cbegin(), wanted.cend()))) {
         products.insert(product.id, product);
     }
     for (int i = _builtCards; i < end; ++i) {
@@ -473,7 +472,7 @@ QWidget* TablesOrder::_buildOrderCard(const WaitingInvoice& order,
 // ---- Actions ----
 
 void TablesOrder::openNewOrder() {
-    _services.openSheet(this, new AddStoreNewInvoice(_services), 0.95, [](const QVariant&) {});
+    _services.openSheet(this, new AddStoreNewInvoice(_db, _services), 0.95, [](const QVariant&) {});
 }
 
 // A confirmation sheet of the given height: icon, title, text, a confirming and a cancelling
@@ -525,15 +524,15 @@ bool TablesOrder::approveNow(qint64 orderId) {
         qDebug() << "Error approving order: the lines of order" << orderId << "are not readable";
         return false;
     }
-    if (!TableOrderStore(DB::instance()).updateInvoiceAllOrders(orderId, *lines)) {
-        qDebug().noquote() << "Error approving order: " << DB::instance().lastError();
+    if (!TableOrderStore(_db).updateInvoiceAllOrders(orderId, *lines)) {
+        qDebug().noquote() << "Error approving order: " << _db.lastError();
         return false;
     }
     _services.invoices->setAllOrders(orderId, *lines);
     _send(QStringLiteral("approveOrder"), copy);
     _services.invoices->setApproved(orderId);
-    if (!TableOrderStore(DB::instance()).updateInvoiceApproved(orderId)) {
-        qDebug().noquote() << "Error approving order: " << DB::instance().lastError();
+    if (!TableOrderStore(_db).updateInvoiceApproved(orderId)) {
+        qDebug().noquote() << "Error approving order: " << _db.lastError();
     }
     return true;
 }
@@ -563,7 +562,7 @@ void TablesOrder::registerOrder(qint64 orderId) {
     // What the order reserved travels with its lines into the checkout; no product is changed.
     const QVariantMap lines = orderlines::parseAllOrders(order->allOrders);
     const QString phone = order->approved ? order->sender : order->number;
-    auto* checkout = new WaitingInvoicePayment(lines, phone, order->address, _isTableService,
+    auto* checkout = new WaitingInvoicePayment(_db, lines, phone, order->address, _isTableService,
                                                order->id, _services);
     QPointer<TablesOrder> self(this);
     _services.openSheet(this, checkout, 0.95, [self](const QVariant&) {

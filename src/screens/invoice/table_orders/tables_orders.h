@@ -11,6 +11,7 @@
 #include "models/waiting_invoice.h"
 #include "screens/invoice/table_orders/table_order_services.h"
 
+class DB;
 class QLabel;
 class QVBoxLayout;
 
@@ -27,7 +28,8 @@ struct OrderDetails {
 class TablesOrder : public QWidget {
     Q_OBJECT
 public:
-    explicit TablesOrder(const TableOrderServices& services = {}, QWidget* parent = nullptr);
+    explicit TablesOrder(DB& db, const TableOrderServices& services = {},
+                         QWidget* parent = nullptr);
 
     bool isTableService() const { return _isTableService; }
     // The cards shown, one per open order, in the list's order.
@@ -67,6 +69,7 @@ private:
                   const QString& yesText, int height, std::function<void()> confirmed);
     const WaitingInvoice* _order(qint64 orderId) const;
 
+    DB& _db;
     TableOrderServices _services;
     bool _isTableService = false;
     bool _rebuildPending = false;

@@ -71,17 +71,18 @@ using ordercard::label;
 
 }  // namespace
 
-WaitingInvoicePayment::WaitingInvoicePayment(const QVariantMap& orders, const QString& phone,
-                                             const QString& address, bool isTableService,
-                                             qint64 invoiceId, const TableOrderServices& services,
-                                             QWidget* parent)
+WaitingInvoicePayment::WaitingInvoicePayment(DB& db, const QVariantMap& orders,
+                                             const QString& phone, const QString& address,
+                                             bool isTableService, qint64 invoiceId,
+                                             const TableOrderServices& services, QWidget* parent)
     : QWidget(parent),
+      _db(db),
       _orders(orders),
       _phoneArgument(phone),
       _address(address),
       _isTableService(isTableService),
       _invoiceId(invoiceId),
-      _services(services.resolved()) {
+      _services(services.resolved(db)) {
     setObjectName(QStringLiteral("WaitingInvoicePayment"));
     setLayoutDirection(Qt::RightToLeft);
     _build();
@@ -111,7 +112,7 @@ QString WaitingInvoicePayment::normalizePhone(const QString& text) {
 }
 
 void WaitingInvoicePayment::chooseCustomer(const StoreUser& user) {
-    const qint64 credit = CustomerStore(DB::instance()).getUserLotteryByPhone(user.phone);
+    const qint64 credit = CustomerStore(_db).getUserLotteryByPhone(user.phone);
     // Every choice starts afresh: nothing of a customer chosen before (an empty name or address,
     // a lottery discount accepted for them) may stay on this one's invoice.
     _userId = user.id;
@@ -156,10 +157,9 @@ void WaitingInvoicePayment::lotteryAnswered(const std::optional<QVariantMap>& an
 }
 
 void WaitingInvoicePayment::getData() {
-    DB& db = DB::instance();
     if (_phoneArgument != QLatin1String("0") && !_phoneArgument.isEmpty()) {
         if (const std::optional<StoreUser> user =
-                CustomerStore(db).getStoreUserByPhone(_phoneArgument)) {
+                CustomerStore(_db).getStoreUserByPhone(_phoneArgument)) {
             _loadedCustomerName = user->name;
             _userName = user->name;
             _userPhone = user->phone;
@@ -169,13 +169,13 @@ void WaitingInvoicePayment::getData() {
         }
     }
     if (const std::optional<QVariantMap> row =
-            TableOrderStore(db).getWaitingInvoiceById(_invoiceId)) {
+            TableOrderStore(_db).getWaitingInvoiceById(_invoiceId)) {
         _orderAddress = row->value(QStringLiteral("address")).toString();
     }
 }
 
 void WaitingInvoicePayment::setData() {
-    _activeSMS = SettingsStore(DB::instance()).getSendSMS().value_or(false);
+    _activeSMS = SettingsStore(_db).getSendSMS().value_or(false);
 }
 
 void WaitingInvoicePayment::_loadInitialOrders() {
@@ -186,7 +186,6 @@ void WaitingInvoicePayment::_loadInitialOrders() {
     if (_orders.isEmpty()) {
         return;
     }
-    DB& db = DB::instance();
     QList<StoreProducts> lines;
     for (const QVariantMap& entry : orderlines::orderedLines(_orders)) {
         const qint64 productId = orderlines::productIdOf(entry).value_or(0);
@@ -210,7 +209,7 @@ void WaitingInvoicePayment::_loadInitialOrders() {
                 line.image = base + line.image;
             }
         } else if (const std::optional<StoreProducts> stored =
-                       ProductStore(db).getProductById(productId)) {
+                       ProductStore(_db).getProductById(productId)) {
             line = *stored;
         } else {
             continue;
@@ -231,7 +230,7 @@ void WaitingInvoicePayment::_loadInitialOrders() {
 }
 
 void WaitingInvoicePayment::calculateInvoice() {
-    _cart.setUsePastPrice(SettingsStore(DB::instance()).getPastPrice().value_or(true));
+    _cart.setUsePastPrice(SettingsStore(_db).getPastPrice().value_or(true));
     _cart.calculateInvoice();
     _refresh();
 }
@@ -328,8 +327,7 @@ void WaitingInvoicePayment::finalSubmit() {
         const userModel& account = constants::user();
         const QString deviceCode = account.deviceCode.value_or(QString());
         const qint64 newSeqId =
-            jsonnum::intOr(
-                QVariant(SaleInvoiceStore(DB::instance()).getLatestInvoiceSeqId(deviceCode)), 0) +
+            jsonnum::intOr(QVariant(SaleInvoiceStore(_db).getLatestInvoiceSeqId(deviceCode)), 0) +
             1;
         const QString message = orderedJsonObjectOfTexts({
             {QStringLiteral("user"), jsonValueText(_phone)},
@@ -597,7 +595,7 @@ void WaitingInvoicePayment::_build() {
     outer->setSpacing(8);
     _title = label(QString(), this, "checkoutTitle");
     outer->addWidget(_title);
-    _inputs = new OrderProductInputs(OrderSheet::Checkout, _cart, _services, this, [this] {
+    _inputs = new OrderProductInputs(_db, OrderSheet::Checkout, _cart, _services, this, [this] {
         _rebuildLines();
         calculateInvoice();
     });
@@ -640,7 +638,7 @@ void WaitingInvoicePayment::_build() {
     _customerField->setPlaceholderText(QStringLiteral("شماره تلفن یا نام مشتری را جستجو کنید..."));
     customer->layout()->addWidget(_customerField);
     _customerSearch = new OrderCustomerSearch(
-        OrderSheet::Checkout, _customerField,
+        _db, OrderSheet::Checkout, _customerField,
         [this](const StoreUser& user) { chooseCustomer(user); }, this);
     _customerChip = new QWidget(customer);
     auto* chipRow = new QHBoxLayout(_customerChip);

@@ -13,6 +13,7 @@
 #include "screens/invoice/table_orders/table_order_services.h"
 #include "services/table_cart.h"
 
+class DB;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -32,8 +33,8 @@ class WaitingPaymentPanel;
 class WaitingInvoicePayment : public QWidget {
     Q_OBJECT
 public:
-    WaitingInvoicePayment(const QVariantMap& orders, const QString& phone, const QString& address,
-                          bool isTableService, qint64 invoiceId,
+    WaitingInvoicePayment(DB& db, const QVariantMap& orders, const QString& phone,
+                          const QString& address, bool isTableService, qint64 invoiceId,
                           const TableOrderServices& services = {}, QWidget* parent = nullptr);
     ~WaitingInvoicePayment() override;
 
@@ -106,6 +107,7 @@ private:
     // set back to `kept`. True when it was refused.
     bool _refusedBeyondBound(QLineEdit* field, const QString& text, const QString& kept);
 
+    DB& _db;
     QVariantMap _orders;
     QString _phoneArgument;
     QString _address;

@@ -52,7 +52,7 @@ class AllProductForOrderTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<AllProductForOrder> open() {
-        auto picker = std::make_unique<AllProductForOrder>();
+        auto picker = std::make_unique<AllProductForOrder>(DB::instance());
         picker->resize(1000, 700);
         waitIdle(*picker);
         return picker;
@@ -189,7 +189,7 @@ private slots:
     // and the new filter's first page loads.
     void supersededLoadsAreDropped() {
         // The first page (every product, newest first) is still on its way.
-        auto picker = std::make_unique<AllProductForOrder>();
+        auto picker = std::make_unique<AllProductForOrder>(DB::instance());
         QVERIFY(picker->isLoading());
         picker->_onCategorySelected(QStringLiteral("میوه"));
         picker->_onSearchTextChanged(QStringLiteral("a"));
@@ -236,7 +236,7 @@ private slots:
         window.resize(1200, 800);
         window.show();
         QVariant result;
-        auto* sheetPicker = new AllProductForOrder;
+        auto* sheetPicker = new AllProductForOrder(DB::instance());
         customModalBottomSheet(&window, sheetPicker, [&](const QVariant& r) { result = r; });
         waitIdle(*sheetPicker);
         sheetPicker->_toggleSelection(*ProductStore(DB::instance()).getProductById(3));
@@ -254,7 +254,7 @@ private slots:
         window.resize(1200, 800);
         window.show();
         QVariant result;
-        auto* picker = new AllProductForOrder;
+        auto* picker = new AllProductForOrder(DB::instance());
         customModalBottomSheet(&window, picker, [&](const QVariant& r) { result = r; });
         QTest::mouseClick(picker->submitButton(), Qt::LeftButton);
         QTRY_VERIFY(result.isValid());

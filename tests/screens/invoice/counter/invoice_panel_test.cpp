@@ -73,7 +73,7 @@ private slots:
 
     void showsTheInvoice() {
         SearchedBarcodeState state(services());
-        InvoicePanel panel(state);
+        InvoicePanel panel(DB::instance(), state);
         QObject::connect(&state, &SearchedBarcodeState::changed, &panel, &InvoicePanel::refresh);
         // Empty: the note, 0 lines, zeros and no words under the total.
         QVERIFY(!panel.findChild<QWidget*>("emptyCartNote")->isHidden());

@@ -396,8 +396,8 @@ private slots:
         PrintFactorData sheetData;
         sheetData.invoiceId = printed.invoiceId;
         sheetData.allOrders = printed.allOrders;
-        PrintFactor sheet(sheetData,
-                          PrintFactorServices{_bus.get(), _connection.get(), &_clock, {}});
+        PrintFactor sheet(DB::instance(), sheetData,
+                          PrintFactorServices{_bus.get(), _connection.get(), &_clock});
         money::Total printedTotal;
         qint64 printedMillionths = 0;
         for (const InvoiceLine& line : sheet._getProductsForPrinting()) {
@@ -462,8 +462,9 @@ private slots:
         QVERIFY(TableOrderStore(DB::instance()).insertInvoice(order));
 
         QWidget window;
-        auto* checkout = new WaitingInvoicePayment(orderlines::parseAllOrders(order.allOrders), "0",
-                                                   "", true, 12, services, &window);
+        auto* checkout =
+            new WaitingInvoicePayment(DB::instance(), orderlines::parseAllOrders(order.allOrders),
+                                      "0", "", true, 12, services, &window);
         checkout->_loadInitialOrders();
         checkout->customerField()->setText(kCreditPhone);
         checkout->offField()->setText(QStringLiteral("500"));

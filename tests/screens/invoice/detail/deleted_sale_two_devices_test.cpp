@@ -74,7 +74,7 @@ class DeletedSaleTwoDevicesTest : public QObject {
     StoreInvoiceDetail* openDetail(const StoreMainInvoice& invoice,
                                    std::optional<QVariantMap>* result) {
         CustomModalBottomSheet* sheet = openStoreInvoiceDetail(
-            &_window, InvoiceDetailInput::fromInvoice(invoice), 0.95,
+            DB::instance(), &_window, InvoiceDetailInput::fromInvoice(invoice), 0.95,
             [result](std::optional<QVariantMap> r) { *result = r; }, services());
         auto* detail = qobject_cast<StoreInvoiceDetail*>(sheet->view());
         (void)QTest::qWaitFor([detail] { return !detail->isLoading(); });

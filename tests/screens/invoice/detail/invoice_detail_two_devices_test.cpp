@@ -69,7 +69,7 @@ class InvoiceDetailTwoDevicesTest : public QObject {
             return nullptr;
         }
         CustomModalBottomSheet* sheet = openStoreInvoiceDetail(
-            &_window, InvoiceDetailInput::fromInvoice(*stored), 0.95,
+            DB::instance(), &_window, InvoiceDetailInput::fromInvoice(*stored), 0.95,
             [result, closed](std::optional<QVariantMap> r) {
                 *result = r;
                 ++*closed;
@@ -222,7 +222,7 @@ private slots:
         PreInvoicesServices pageServices;
         pageServices.screen = services();
         pageServices.sync = &sync;
-        auto* page = new PreInvoices(pageServices, &_window);
+        auto* page = new PreInvoices(DB::instance(), pageServices, &_window);
         page->resize(_window.size());
         page->show();
         QCOMPARE(page->invoices().size(), 30);

@@ -80,7 +80,7 @@ struct Fixture {
         };
         services.sync = &sync;
         services.loadPage = std::move(loader);
-        page = new PreInvoices(services, &window);
+        page = new PreInvoices(DB::instance(), services, &window);
         page->resize(window.size());
         page->show();
         return *page;

@@ -99,7 +99,7 @@ struct Fixture {
     }
     StoreInvoiceDetail& open(const InvoiceDetailInput& input) {
         CustomModalBottomSheet* sheet = openStoreInvoiceDetail(
-            &window, input, 0.95,
+            DB::instance(), &window, input, 0.95,
             [this](std::optional<QVariantMap> r) {
                 ++closedCount;
                 result = r;
@@ -514,7 +514,7 @@ private slots:
         QVERIFY(ProductStore(DB::instance()).insertProduct(rice));
         StoreMainInvoice invoice = InvoiceBuilder(5).lines(
             R"([{"productId":2,"name":"برنج","basePrice":80000,"productionPrice":60000,"count":3,"off":0}])");
-        EditStoreInvoice edit(invoice, f.services());
+        EditStoreInvoice edit(DB::instance(), invoice, f.services());
         auto* discount = edit.findChild<QLineEdit*>(QStringLiteral("discountField"));
         QTest::keyClicks(discount, QStringLiteral("12a-3"));
         QCOMPARE(discount->text(), QStringLiteral("0123"));
@@ -569,7 +569,7 @@ private slots:
                 .phone(QStringLiteral("09120000000"))
                 .debt(1000);
         QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(invoice));
-        EditStoreInvoice edit(invoice, f.services());
+        EditStoreInvoice edit(DB::instance(), invoice, f.services());
         auto* amount = edit.findChild<QLineEdit*>(field);
         QVERIFY(amount);
         amount->selectAll();
@@ -606,7 +606,7 @@ private slots:
         Fixture f(QStringLiteral("detail_edit_figures"));
         StoreMainInvoice invoice = InvoiceBuilder(6).lines(
             R"([{"productId":2,"name":"برنج","basePrice":80000,"productionPrice":60000,"count":3,"off":0}])");
-        EditStoreInvoice edit(invoice, f.services());
+        EditStoreInvoice edit(DB::instance(), invoice, f.services());
         for (const char* name : {"sumWords", "payableWords"}) {
             auto* value = edit.findChild<QLabel*>(QString::fromLatin1(name));
             QVERIFY(value);

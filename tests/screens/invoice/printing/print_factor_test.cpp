@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/message_recorder.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/clock.h"
@@ -62,6 +63,7 @@ struct Fixture {
     }
     ~Fixture() {
         delete sheet;
+        setMessageRecorder({});
         PrintService::setInstance(nullptr);
         constants::clearUser();
     }
@@ -71,10 +73,10 @@ struct Fixture {
         services.bus = &bus;
         services.connection = &connection;
         services.clock = &clock;
-        services.notify = [this](MessageType type, const QString& text, int) {
+        setMessageRecorder([this](QWidget*, MessageType type, const QString& text, int) {
             notices.append({type, text});
-        };
-        sheet = new PrintFactor(data, services, &window);
+        });
+        sheet = new PrintFactor(DB::instance(), data, services, &window);
         sheet->resize(window.size());
         window.show();
         return *sheet;

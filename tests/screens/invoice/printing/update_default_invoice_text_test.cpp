@@ -3,6 +3,7 @@
 
 #include "db/db.h"
 #include "screens/invoice/printing/update_default_invoice_text.h"
+#include "support/recording_messages.h"
 #include "support/test_env.h"
 #include "db/settings_store.h"
 
@@ -30,16 +31,17 @@ private slots:
         }
         QStringList shown;
         {
-            UpdateDefaultInvoiceText sheet;
+            UpdateDefaultInvoiceText sheet(DB::instance());
             QCOMPARE(sheet.input()->text(), settingsRow ? QStringLiteral("قبلی") : QString());
-            sheet.setNotify([&](const QString& text, int) { shown.append(text); });
+            RecordingMessages messages;
+            messages.onShown = [&](const ShownMessage& message) { shown.append(message.text); };
             sheet.input()->setText(typed);
             sheet.save();
         }
         QCOMPARE(shown, QStringList{QStringLiteral("مقدار پیش فرض فاکتور ویرایش شد")});
         QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 1);
         QCOMPARE(SettingsStore(db).getDefaultInvoiceText(), std::optional<QString>(typed));
-        UpdateDefaultInvoiceText reopened;
+        UpdateDefaultInvoiceText reopened(DB::instance());
         QCOMPARE(reopened.input()->text(), typed);
     }
 };

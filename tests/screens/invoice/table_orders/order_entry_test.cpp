@@ -155,7 +155,7 @@ private slots:
 
     void scannerKeysInTheNewOrderSheet() {
         Fixture f;
-        AddStoreNewInvoice sheet(f.services(), &f.window);
+        AddStoreNewInvoice sheet(DB::instance(), f.services(), &f.window);
         typeKeys(&sheet, QStringLiteral("۱۲۳AB"));
         typeKeys(&sheet, QStringLiteral("123ab"));
         QCOMPARE(lineIds(sheet.cart()), (QList<qint64>{1}));
@@ -172,7 +172,8 @@ private slots:
 
     void scannerKeysInTheCheckout() {
         Fixture f;
-        WaitingInvoicePayment checkout(QVariantMap(), "0", "", false, 12, f.services(), &f.window);
+        WaitingInvoicePayment checkout(DB::instance(), QVariantMap(), "0", "", false, 12,
+                                       f.services(), &f.window);
         typeKeys(&checkout, QStringLiteral("123AB"));
         QCOMPARE(lineIds(checkout.cart()), (QList<qint64>{1}));
         const StoreProducts& line = checkout.cart().lines().first();
@@ -189,7 +190,7 @@ private slots:
     // Keys typed into a text field of the sheet are that field's, its Enter included.
     void fieldKeysStayInTheirField() {
         Fixture f;
-        AddStoreNewInvoice sheet(f.services(), &f.window);
+        AddStoreNewInvoice sheet(DB::instance(), f.services(), &f.window);
         f.window.show();
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
         sheet.phoneField()->setFocus();
@@ -212,8 +213,9 @@ private slots:
 
     void searchThresholds() {
         Fixture f;
-        AddStoreNewInvoice sheet(f.services(), &f.window);
-        WaitingInvoicePayment checkout(QVariantMap(), "0", "", false, 12, f.services(), &f.window);
+        AddStoreNewInvoice sheet(DB::instance(), f.services(), &f.window);
+        WaitingInvoicePayment checkout(DB::instance(), QVariantMap(), "0", "", false, 12,
+                                       f.services(), &f.window);
         OrderProductInputs* order = sheet.productInputs();
         OrderProductInputs* pay = checkout.productInputs();
         order->searchField()->setText(QStringLiteral("کی"));
@@ -244,7 +246,7 @@ private slots:
 
     void catalogueAddsEveryPickedProduct() {
         Fixture f;
-        AddStoreNewInvoice sheet(f.services(), &f.window);
+        AddStoreNewInvoice sheet(DB::instance(), f.services(), &f.window);
         sheet.productInputs()->catalogueButton()->click();
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened.first().share, 0.88);
@@ -264,7 +266,8 @@ private slots:
 
     void cameraWithoutScannerChangesNothing() {
         Fixture f;
-        WaitingInvoicePayment checkout(QVariantMap(), "0", "", false, 12, f.services(), &f.window);
+        WaitingInvoicePayment checkout(DB::instance(), QVariantMap(), "0", "", false, 12,
+                                       f.services(), &f.window);
         checkout.productInputs()->cameraButton()->click();
         QCoreApplication::processEvents();
         QVERIFY(checkout.cart().lines().isEmpty());
@@ -282,8 +285,9 @@ private slots:
             QString::fromLatin1(platform_service_names::speechRecognition),
             std::unique_ptr<SpeechRecognition>(speech));
         FakeTimeline time;
-        AddStoreNewInvoice sheet(f.services(), &f.window);
-        WaitingInvoicePayment checkout(QVariantMap(), "0", "", false, 12, f.services(), &f.window);
+        AddStoreNewInvoice sheet(DB::instance(), f.services(), &f.window);
+        WaitingInvoicePayment checkout(DB::instance(), QVariantMap(), "0", "", false, 12,
+                                       f.services(), &f.window);
         for (OrderProductInputs* inputs : {sheet.productInputs(), checkout.productInputs()}) {
             auto* row = qobject_cast<QBoxLayout*>(inputs->layout());
             QCOMPARE(row->indexOf(inputs->micButton()),
@@ -368,7 +372,7 @@ private slots:
 
     void newOrderCustomerList() {
         Fixture f;
-        AddStoreNewInvoice sheet(f.services(), &f.window);
+        AddStoreNewInvoice sheet(DB::instance(), f.services(), &f.window);
         OrderCustomerSearch* search = sheet.customerSearch();
         typeKeys(sheet.phoneField(), QStringLiteral("0912"), false);
         QVERIFY(!search->searchPending());
@@ -387,6 +391,7 @@ private slots:
     void lotteryOffer() {
         Fixture f;
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{1, 10.0, 0}})), "0", "",
             false, 12, f.services(), &f.window);
         checkout._loadInitialOrders();
@@ -427,6 +432,7 @@ private slots:
         QFETCH(QString, figure);
         Fixture f;
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{1, 10.0, 0}})), "0", "",
             false, 12, f.services(), &f.window);
         checkout._loadInitialOrders();
@@ -454,6 +460,7 @@ private slots:
     void nextCustomerStartsAfresh() {
         Fixture f;
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{1, 10.0, 0}})), "0", "",
             false, 12, f.services(), &f.window);
         checkout._loadInitialOrders();

@@ -90,7 +90,7 @@ private slots:
                                      std::function<void()> closed) { closed(); };
 
         // ---- The order: coffee scanned, two teas dictated.
-        AddStoreNewInvoice sheet(services, &window);
+        AddStoreNewInvoice sheet(DB::instance(), services, &window);
         QSignalSpy sheetClosed(&sheet, &AddStoreNewInvoice::finished);
         sheet.selectTable(QStringLiteral("5"));
         sheet.productInputs()->lookUpCode(QStringLiteral("6260001"));
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(taken[1].toObject().value("count").toDouble(), 2.0);
 
         // ---- Approved, then settled with a dictated cake and sold.
-        TablesOrder page(services);
+        TablesOrder page(DB::instance(), services);
         const auto sentBefore = devices.server().storedBroadcasts(TwoDevices::kStore).size();
         QVERIFY(page.approveNow(orderId));
         QTRY_VERIFY_WITH_TIMEOUT(

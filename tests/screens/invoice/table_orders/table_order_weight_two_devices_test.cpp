@@ -62,7 +62,7 @@ private slots:
         TableOrderServices services =
             tableOrderServices(connection, invoices, products, notified, {QStringLiteral("5")});
 
-        AddStoreNewInvoice sheet(services);
+        AddStoreNewInvoice sheet(DB::instance(), services);
         sheet.resize(1000, 800);
         sheet.show();
         QSignalSpy closed(&sheet, &AddStoreNewInvoice::finished);

@@ -201,7 +201,7 @@ private slots:
 
     void emptyPage() {
         Fixture f;
-        TablesOrder page(f.services());
+        TablesOrder page(DB::instance(), f.services());
         QVERIFY(shows(&page, QStringLiteral("هیچ سفارش فعالی ثبت نشده است")));
         QVERIFY(shows(&page, QStringLiteral("۰ سفارش فعال")));
         QCOMPARE(texts(&page).count(QStringLiteral("۰")), 3);
@@ -242,7 +242,7 @@ private slots:
         QFETCH(QStringList, notShown);
         Fixture f(status);
         f.addOrder(12, lines);
-        TablesOrder page(f.services());
+        TablesOrder page(DB::instance(), f.services());
         QCOMPARE(page.cards().size(), 1);
         QWidget* card = page.cardOf(12);
         for (const QString& text : shown) {
@@ -262,7 +262,7 @@ private slots:
         Fixture f;
         f.addOrder(12, fiveLines());
         f.addOrder(13, fiveLines(), QStringLiteral("6"), QString(), true);
-        TablesOrder page(f.services());
+        TablesOrder page(DB::instance(), f.services());
         QVERIFY(shows(&page, QStringLiteral("۲ سفارش فعال")));
         QVERIFY(shows(page.cardOf(13), QStringLiteral("آماده ثبت فاکتور")));
         QVERIFY(shows(page.cardOf(12), QStringLiteral("در انتظار تایید")));
@@ -290,7 +290,7 @@ private slots:
     void approveStoresTheLinesThenSends() {
         Fixture f;
         f.addOrder(12, "{0: {productId: 2, count: 1, isNew: 1, addedCount: 1}}");
-        TablesOrder page(f.services());
+        TablesOrder page(DB::instance(), f.services());
         page.askApprove(12);
         QCOMPARE(f.opened.size(), 1);
         f.opened.first().done(true);
@@ -310,7 +310,7 @@ private slots:
     void approveOfUnreadableLinesSendsNothing() {
         Fixture f;
         f.addOrder(12, "{{{");
-        TablesOrder page(f.services());
+        TablesOrder page(DB::instance(), f.services());
         QVERIFY(!page.approveNow(12));
         QVERIFY(f.sentNow().isEmpty());
         QVERIFY(!TableOrderStore(DB::instance()).getInvoiceById(12)->approved);
@@ -320,7 +320,7 @@ private slots:
     void deleteWaitsForTheEcho() {
         Fixture f;
         f.addOrder(12, fiveLines());
-        TablesOrder page(f.services());
+        TablesOrder page(DB::instance(), f.services());
         page.askDelete(12);
         f.opened.first().done(true);
         QCOMPARE(
@@ -343,7 +343,7 @@ private slots:
             Fixture f;
             f.addOrder(12, fiveLines(), QStringLiteral("5"), QStringLiteral("09121112222"),
                        approved);
-            TablesOrder page(f.services());
+            TablesOrder page(DB::instance(), f.services());
             page.registerOrder(12);
             auto* checkout = qobject_cast<WaitingInvoicePayment*>(f.opened.first().view);
             QVERIFY(checkout);
@@ -371,7 +371,7 @@ private slots:
 
     void newOrderMessage() {
         Fixture f;
-        AddStoreNewInvoice sheet(f.services());
+        AddStoreNewInvoice sheet(DB::instance(), f.services());
         QVERIFY(sheet.isTableService());
         QCOMPARE(f.posts.size(), 1);
         QCOMPARE(f.posts.first(), (FormFields{{"code", "secret-code"}, {"phone", "09125550000"}}));
@@ -455,7 +455,7 @@ private slots:
         QFETCH(QString, error);
         Fixture f(status);
         f.addOrder(40, "{}", QStringLiteral("7"), QStringLiteral("09123334444"));
-        AddStoreNewInvoice sheet(f.services());
+        AddStoreNewInvoice sheet(DB::instance(), f.services());
         if (f.tableAnswer) {
             f.tableAnswer(HttpAnswer{
                 true,
@@ -488,7 +488,7 @@ private slots:
     // Only the echo of this sheet's order closes it; another order's, or an edit, does not.
     void newOrderClosesOnItsOwnEcho() {
         Fixture f(kShop);
-        AddStoreNewInvoice sheet(f.services());
+        AddStoreNewInvoice sheet(DB::instance(), f.services());
         QSignalSpy finished(&sheet, &AddStoreNewInvoice::finished);
         sheet._toggleSelection(2);
         sheet.phoneField()->setText(QStringLiteral("09121234567"));
@@ -506,7 +506,7 @@ private slots:
 
     void newOrderLineControls() {
         Fixture f(kShop);
-        AddStoreNewInvoice sheet(f.services());
+        AddStoreNewInvoice sheet(DB::instance(), f.services());
         sheet._toggleSelection(1);  // 15,000 at 10 %
         sheet.typed(0, QStringLiteral("3"));
         QCOMPARE(sheet.cart().sumPrice(), 40500.0);
@@ -538,7 +538,7 @@ private slots:
         QFETCH(int, tables);
         QFETCH(QString, error);
         Fixture f;
-        AddStoreNewInvoice sheet(f.services());
+        AddStoreNewInvoice sheet(DB::instance(), f.services());
         f.tableAnswer(HttpAnswer{true, answer, 200, true, {}});
         QCOMPARE(sheet.tables().size(), tables);
         QCOMPARE(f.shown.isEmpty() ? QString() : f.shown.first().text, error);
@@ -546,7 +546,7 @@ private slots:
 
     void noTableRequestOutsideTableMode() {
         Fixture f(kShop);
-        AddStoreNewInvoice sheet(f.services());
+        AddStoreNewInvoice sheet(DB::instance(), f.services());
         QVERIFY(f.posts.isEmpty());
         QVERIFY(!sheet.findChild<QToolButton*>(QStringLiteral("tableChip")));
     }
@@ -569,7 +569,7 @@ private slots:
                             id, QStringLiteral("p%1").arg(id), 100, 1, QStringLiteral("عدد"), 0,
                             id % 2 ? QStringLiteral("نوشیدنی") : QStringLiteral("کیک"))));
         }
-        OrderCataloguePane pane([](qint64) { return false; });
+        OrderCataloguePane pane(DB::instance(), [](qint64) { return false; });
         pane._loadCategories();
         QCOMPARE(pane.categories(), (QStringList{"نوشیدنی", "کیک"}));
         pane._loadProducts();
@@ -614,7 +614,7 @@ private slots:
         StoreProducts p = product(1, QStringLiteral("قهوه"), 100, 1);
         p.image = gone;
         QVERIFY(ProductStore(DB::instance()).insertProduct(p));
-        OrderCataloguePane pane([](qint64) { return false; });
+        OrderCataloguePane pane(DB::instance(), [](qint64) { return false; });
         pane._loadProducts();
         QTRY_VERIFY_WITH_TIMEOUT(ProductStore(DB::instance()).getProductById(1)->image.isEmpty(),
                                  10000);
@@ -654,6 +654,7 @@ private slots:
         earlier.allOrders = QStringLiteral("[]");
         QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(earlier));
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, 2.0, 0}})), "0", "", true,
             12, f.services());
         checkout._loadInitialOrders();
@@ -710,6 +711,7 @@ private slots:
         QVERIFY(ProductStore(DB::instance()).updateProductCount(2, stock));
         f.products.onChangeProductCount({{"productId", 2}, {"count", stock}});
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, ordered, 0}})), "0", "",
             true, 12, f.services());
         checkout._loadInitialOrders();
@@ -761,6 +763,7 @@ private slots:
         Fixture f;
         f.goOnline();
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, 2.0, 0}})), "0", "", true,
             12, f.services());
         checkout._loadInitialOrders();
@@ -807,13 +810,14 @@ private slots:
     void zeroAndEmptyAreRefused() {
         Fixture f;
         f.goOnline();
-        WaitingInvoicePayment empty(QVariantMap{}, "0", "", true, 12, f.services());
+        WaitingInvoicePayment empty(DB::instance(), QVariantMap{}, "0", "", true, 12, f.services());
         empty._loadInitialOrders();
         empty.finalSubmit();
         empty.cardReader();
         QCOMPARE(f.shown.size(), 2);
         QCOMPARE(f.shown.first().text, QStringLiteral("محصولی در سبد فروش ثبت نشده است"));
         WaitingInvoicePayment weighed(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{3, 0.5, 0}})), "0", "", true,
             12, f.services());
         weighed._loadInitialOrders();
@@ -831,6 +835,7 @@ private slots:
         f.goOnline();
         constants::setSmsCount(50);
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, 2.0, 0}})), "0", "", true,
             12, f.services());
         checkout._loadInitialOrders();
@@ -866,6 +871,7 @@ private slots:
         Fixture f;
         f.goOnline();
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, 1.0, 0}})), "0", "", true,
             12, f.services());
         checkout._loadInitialOrders();
@@ -881,6 +887,7 @@ private slots:
         Fixture f;
         f.goOnline();
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(
                 R"({"0":{"productId":2,"count":2,"isNew":0},"1":{"productId":4,"count":1,"isNew":1}})"),
             "0", "addr", true, 12, f.services());
@@ -914,6 +921,7 @@ private slots:
         Fixture f;
         f.goOnline();
         WaitingInvoicePayment checkout(
+            DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, 2.0, 0}})), "0", "", true,
             12, f.services());
         checkout._loadInitialOrders();
@@ -940,11 +948,12 @@ private slots:
         user.address = QStringLiteral("خیابان اول");
         QVERIFY(CustomerStore(DB::instance()).insertStoreUser(user));
         f.addOrder(12, "{}");
-        WaitingInvoicePayment known(QVariantMap{}, "09121112222", "تهران", false, 12, f.services());
+        WaitingInvoicePayment known(DB::instance(), QVariantMap{}, "09121112222", "تهران", false,
+                                    12, f.services());
         QVERIFY(known.customerChosen());
         QCOMPARE(known.loadedCustomerName(), QStringLiteral("مریم"));
         QVERIFY(shows(&known, QStringLiteral("آدرس ارسال: تهران")));
-        WaitingInvoicePayment none(QVariantMap{}, "0", "", false, 99, f.services());
+        WaitingInvoicePayment none(DB::instance(), QVariantMap{}, "0", "", false, 99, f.services());
         QVERIFY(!none.customerChosen());
         QVERIFY(none.customerField()->text().isEmpty());
         QVERIFY(shows(&none, QStringLiteral("ثبت فاکتور منتظر")));

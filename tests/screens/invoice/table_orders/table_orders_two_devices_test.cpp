@@ -19,6 +19,7 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "support/broadcast_fixture.h"
 #include "support/printed_pdf.h"
+#include "support/recording_messages.h"
 #include "support/table_order_services.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
@@ -98,10 +99,11 @@ private slots:
                                       std::function<void()> closed) {
             PrintFactorServices printServices;
             printServices.connection = &connection;
-            printServices.notify = [&messages](MessageType, const QString& text, int) {
-                messages << text;
+            RecordingMessages printMessages;
+            printMessages.onShown = [&messages](const ShownMessage& shown) {
+                messages << shown.text;
             };
-            auto* sheet = new PrintFactor(data, printServices, &window);
+            auto* sheet = new PrintFactor(DB::instance(), data, printServices, &window);
             QSignalSpy done(sheet, &PrintFactor::quickPrintFinished);
             sheet->PCP();
             QVERIFY(done.wait(10000) || done.size() == 1);
@@ -109,7 +111,7 @@ private slots:
         };
 
         // ---- The order for table 5: coffee 2, cake 1, tea 1.
-        AddStoreNewInvoice sheet(services);
+        AddStoreNewInvoice sheet(DB::instance(), services);
         QSignalSpy sheetClosed(&sheet, &AddStoreNewInvoice::finished);
         sheet.selectTable(QStringLiteral("5"));
         for (const qint64 id : {1, 2, 3}) {
@@ -131,7 +133,7 @@ private slots:
         QCOMPARE(TableOrderStore(DB::instance()).getInvoiceById(order.id)->turn, 1);
 
         // ---- Approved on the orders page.
-        TablesOrder page(services);
+        TablesOrder page(DB::instance(), services);
         QCOMPARE(page.cards().size(), 1);
         const auto broadcasts = [&devices] {
             return devices.server().storedBroadcasts(TwoDevices::kStore).size();
