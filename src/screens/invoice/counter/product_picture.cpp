@@ -1,11 +1,5 @@
 #include "screens/invoice/counter/product_picture.h"
 
-#include <QBuffer>
-#include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -67,48 +61,36 @@ void ProductPictureCache::load(const QString& url, QObject* guard,
     if (waiting.size() > 1) {
         return;
     }
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = NetworkImageCache::instance().network()->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, generation = _generation] {
-        reply->deleteLater();
-        if (generation != _generation) {
-            return;
-        }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QImage image;
-        PictureOutcome outcome = PictureOutcome::Failed;
-        if (reply->error() == QNetworkReply::NoError) {
-            QByteArray bytes = reply->readAll();
-            QBuffer buffer(&bytes);
-            QImageReader reader(&buffer);
-            const QSize size = reader.size();
-            if (size.isValid()) {
-                reader.setScaledSize(size.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding));
+    ImageRequest request;
+    request.url = url;
+    request.coverSide = kSide;
+    ImageFetcher::instance().fetch(
+        request, this, [this, url, generation = _generation](const FetchedImage& fetched) {
+            if (generation != _generation) {
+                return;
             }
-            image = reader.read();
-            if (!image.isNull()) {
+            PictureOutcome outcome = PictureOutcome::Failed;
+            if (fetched.ok && !fetched.image.isNull()) {
                 outcome = PictureOutcome::Loaded;
-                _memory.insert(url, new QImage(image), std::max<qint64>(1, image.sizeInBytes()));
+                _memory.insert(url, new QImage(fetched.image),
+                               std::max<qint64>(1, fetched.image.sizeInBytes()));
+            } else if (!fetched.ok && (fetched.status == 404 ||
+                                       fetched.errorText.contains(QLatin1String("404")))) {
+                outcome = PictureOutcome::NotFound;
             }
-        } else if (status == 404 || reply->errorString().contains(QLatin1String("404"))) {
-            outcome = PictureOutcome::NotFound;
-        }
-        if (outcome != PictureOutcome::Loaded) {
-            _failed.insert(url);
-        }
-        if (outcome == PictureOutcome::NotFound) {
-            _missing.insert(url);
-        }
-        const auto callers = _waiting.take(url);
-        for (const auto& [guard, callback] : callers) {
-            if (guard) {
-                callback(image, outcome);
+            if (outcome != PictureOutcome::Loaded) {
+                _failed.insert(url);
             }
-        }
-    });
+            if (outcome == PictureOutcome::NotFound) {
+                _missing.insert(url);
+            }
+            const auto callers = _waiting.take(url);
+            for (const auto& [guard, callback] : callers) {
+                if (guard) {
+                    callback(fetched.image, outcome);
+                }
+            }
+        });
 }
 
 QString productPictureFolder() {

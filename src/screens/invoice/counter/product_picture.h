@@ -16,8 +16,8 @@ class DB;
 // How fetching a product picture ended.
 enum class PictureOutcome { Loaded, NotFound, Failed };
 
-// The product pictures of the counter's grid and the catalogue picker, fetched through the
-// network image cache's manager (its disk cache) and kept decoded at card size. Unlike the plain
+// The product pictures of the counter's grid and the catalogue picker, fetched through the one
+// image fetcher (its disk cache) and kept decoded at card size. Unlike the plain
 // image cache it tells a missing picture (HTTP 404) from any other failure: only a missing one
 // may be forgotten by the store.
 class ProductPictureCache : public QObject {
