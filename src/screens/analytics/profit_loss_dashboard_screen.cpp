@@ -75,7 +75,8 @@ void ProfitLossDashboardScreen::setLiveIntervalMilliseconds(int milliseconds) {
     gLiveIntervalMs = milliseconds;
 }
 
-ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(parent) {
+ProfitLossDashboardScreen::ProfitLossDashboardScreen(DB& db, QWidget* parent)
+    : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -97,7 +98,7 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(
             &ProfitLossDashboardScreen::openAddNewExpenseModal);
     auto* reminders = new QPushButton(QStringLiteral("یادآور سررسیدها"), this);
     reminders->setProperty("variant", QStringLiteral("outlined"));
-    connect(reminders, &QPushButton::clicked, this, [this] { openRemindersDashboard(this); });
+    connect(reminders, &QPushButton::clicked, this, [this] { openRemindersDashboard(_db, this); });
     auto* print = new QPushButton(QStringLiteral("چاپ صورت مالی"), this);
     print->setProperty("variant", QStringLiteral("outlined"));
     connect(print, &QPushButton::clicked, this,

@@ -54,8 +54,8 @@ QString jalaliLong(const QDate& day) {
            persianDigits(QString::number(j.year));
 }
 
-QDate today() {
-    return DB::instance().clock().now().date();
+QDate today(DB& db) {
+    return db.clock().now().date();
 }
 
 QLabel* bold(const QString& text, int pixels, QWidget* parent) {
@@ -135,7 +135,7 @@ void JalaliMonthView::paintCell(QPainter* painter, const QRect& rect, QDate date
     painter->restore();
 }
 
-FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
+FullCalendarPage::FullCalendarPage(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -156,7 +156,7 @@ FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
 
     _view = new JalaliMonthView(this);
     _view->setMinimumHeight(320);
-    _view->setToday(today());
+    _view->setToday(today(_db));
     layout->addWidget(_view);
     connect(_view, &QCalendarWidget::clicked, this, &FullCalendarPage::selectDay);
     connect(_view, &QCalendarWidget::currentPageChanged, this,
@@ -197,7 +197,7 @@ FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
     _deleted = bus.on(busevent::approvedDeleteReminder, follow(QStringLiteral("یادآوری حذف شد")));
     _checkDeleted = bus.on(busevent::approvedDeleteCheck, [this](const QVariantMap&) { reload(); });
 
-    _selectedDay = today();
+    _selectedDay = today(_db);
     _view->setSelectedDate(_selectedDay);
     _renderTitle();
     reload();
@@ -211,8 +211,8 @@ void FullCalendarPage::selectDay(const QDate& day) {
 }
 
 void FullCalendarPage::goToToday() {
-    _view->setToday(today());
-    selectDay(today());
+    _view->setToday(today(_db));
+    selectDay(today(_db));
     _view->showSelectedDate();
     reload();
 }
@@ -247,11 +247,11 @@ void FullCalendarPage::_loadPage(int jalaliYear, int jalaliMonth) {
                               3);
                 }
             });
-    watcher->setFuture(calendarevents::load(DB::instance(), _days, DB::instance().clock().now()));
+    watcher->setFuture(calendarevents::load(_db, _days, _db.clock().now()));
 }
 
 void FullCalendarPage::_renderTitle() {
-    const QDate day = _selectedDay.isValid() ? _selectedDay : today();
+    const QDate day = _selectedDay.isValid() ? _selectedDay : today(_db);
     _title->setText(weekdayLetter(day.dayOfWeek()) + u' ' + jalaliLong(day));
 }
 
@@ -357,7 +357,7 @@ bool FullCalendarPage::saveReminder(const std::optional<Reminder>& reminder, con
         showError(this, QStringLiteral("لطفاً عنوان را وارد کنید"), 3);
         return false;
     }
-    const QDateTime now = DB::instance().clock().now();
+    const QDateTime now = _db.clock().now();
     const QDate day = _selectedDay.isValid() ? _selectedDay : now.date();
     const QString message =
         reminder ? calendarevents::updateMessage(*reminder, title, description)
@@ -388,8 +388,8 @@ void FullCalendarPage::addOrEditReminder(const std::optional<Reminder>& reminder
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("توضیحات (اختیاری)"), dialog));
     layout->addWidget(description);
-    const QDate day = reminder ? datetext::readStoredDate(reminder->date).value_or(today())
-                               : (_selectedDay.isValid() ? _selectedDay : today());
+    const QDate day = reminder ? datetext::readStoredDate(reminder->date).value_or(today(_db))
+                               : (_selectedDay.isValid() ? _selectedDay : today(_db));
     layout->addWidget(new QLabel(QStringLiteral("تاریخ: ") + jalaliLong(day), dialog));
     auto* buttons = new QDialogButtonBox(dialog);
     auto* save = buttons->addButton(QStringLiteral("ذخیره یادآوری"), QDialogButtonBox::AcceptRole);
@@ -427,12 +427,13 @@ void FullCalendarPage::_confirmDeleteCheck(const StoreCheck& check) {
     dialog->setWindowTitle(QStringLiteral("حذف فاکتور خرید"));
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(bold(QStringLiteral("حذف فاکتور خرید"), 16, dialog));
-    auto* text =
-        new QLabel(QStringLiteral("با حذف این چک، فاکتور خرید «%1» با همه اقلام و چک آن از همه "
-                                  "دستگاه‌های فروشگاه حذف می‌شود. آیا مطمئن "
-                                  "هستید؟")
-                       .arg(check.factorCode),
-                   dialog);
+    auto* text = new QLabel(
+        QStringLiteral(
+            "با حذف این چک، فاکتور خرید «%1» با همه اقلام و چک آن از همه "
+            "دستگاه‌های فروشگاه حذف می‌شود. آیا مطمئن "
+            "هستید؟")
+            .arg(check.factorCode),
+        dialog);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(dialog);

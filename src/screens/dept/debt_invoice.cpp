@@ -110,9 +110,10 @@ DebtInvoice::Ports DebtInvoice::defaultPorts() {
     return ports;
 }
 
-DebtInvoice::DebtInvoice(QWidget* parent) : DebtInvoice(defaultPorts(), parent) {}
+DebtInvoice::DebtInvoice(DB& db, QWidget* parent) : DebtInvoice(db, defaultPorts(), parent) {}
 
-DebtInvoice::DebtInvoice(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move(ports)) {
+DebtInvoice::DebtInvoice(DB& db, Ports ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("DebtInvoice"));
     setLayoutDirection(Qt::RightToLeft);
     _build();
@@ -344,7 +345,7 @@ QList<StoreUser> DebtInvoice::suggestionsFor(const QString& text) const {
     if (trimmed.size() < kSuggestionMinimum) {
         return {};
     }
-    return CustomerStore(DB::instance()).getSuggestionsUsers(trimmed, kSuggestionLimit);
+    return CustomerStore(_db).getSuggestionsUsers(trimmed, kSuggestionLimit);
 }
 
 void DebtInvoice::_loadDebtors() {
@@ -367,7 +368,7 @@ void DebtInvoice::_loadDebtors() {
         _menuButton->setMenu(menu);
         _refresh();
     });
-    watcher->setFuture(CustomerStore(DB::instance()).getUsersWithDebtAsync());
+    watcher->setFuture(CustomerStore(_db).getUsersWithDebtAsync());
 }
 
 bool DebtInvoice::getUserDetail() {
@@ -396,7 +397,7 @@ void DebtInvoice::_reload(const QString& phone) {
     _invoices.clear();
     _loadedOwedTotal = 0;
     _markedTotal = 0;
-    _totalCount = CustomerStore(DB::instance()).countTotalInvoicesWithDebt(phone);
+    _totalCount = CustomerStore(_db).countTotalInvoicesWithDebt(phone);
     _rebuildCards();
     loadMoreInvoices();
     _loadTransactions();
@@ -415,8 +416,7 @@ void DebtInvoice::loadMoreInvoices() {
     }
     _pageLoading = true;
     const QList<QVariantMap> rows =
-        CustomerStore(DB::instance())
-            .getInvoicesWithDebtByPhone(_shownPhone, _pagesLoaded * kPageSize);
+        CustomerStore(_db).getInvoicesWithDebtByPhone(_shownPhone, _pagesLoaded * kPageSize);
     if (rows.size() < kPageSize) {
         _hasMore = false;
     }
@@ -446,8 +446,8 @@ void DebtInvoice::_loadTransactions() {
         return;
     }
     try {
-        _ledger->ledger()->setRows(debtrules::buildLedger(
-            CustomerStore(DB::instance()).getTransactionsByPhone(_shownPhone)));
+        _ledger->ledger()->setRows(
+            debtrules::buildLedger(CustomerStore(_db).getTransactionsByPhone(_shownPhone)));
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("خطا در بارگذاری گردش حساب: ") +
                                     QString::fromUtf8(error.what());
@@ -673,7 +673,7 @@ void DebtInvoice::openPayment() {
             },
             options);
     });
-    watcher->setFuture(CustomerStore(DB::instance()).getUserDebtInvoicesAsync(_shownPhone));
+    watcher->setFuture(CustomerStore(_db).getUserDebtInvoicesAsync(_shownPhone));
 }
 
 void DebtInvoice::sendPayment(const QString& amount, const QString& description) {
@@ -719,7 +719,7 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
                 showError(this, QString::fromUtf8(error.what()), 3);
             }
         });
-    watcher->setFuture(CustomerStore(DB::instance()).getUserDebtInvoicesAsync(phone));
+    watcher->setFuture(CustomerStore(_db).getUserDebtInvoicesAsync(phone));
 }
 
 void DebtInvoice::_onPaymentApproved() {
@@ -743,7 +743,7 @@ void DebtInvoice::openInvoice(int index) {
 
 void DebtInvoice::openLedgerInvoice(qint64 invoiceId) {
     const std::optional<StoreMainInvoice> invoice =
-        SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(invoiceId);
+        SaleInvoiceStore(_db).getStoreMainInvoiceById(invoiceId);
     if (!invoice) {
         showError(this, QStringLiteral("فاکتور یافت نشد"), 3);
         return;
@@ -765,8 +765,8 @@ void DebtInvoice::_openDetail(const StoreMainInvoice& invoice, const QString& ja
     });
 }
 
-CustomModalBottomSheet* openCustomerLedger(QWidget* context, const QString& phone) {
-    auto* screen = new DebtInvoice;
+CustomModalBottomSheet* openCustomerLedger(DB& db, QWidget* context, const QString& phone) {
+    auto* screen = new DebtInvoice(db);
     screen->chooseCustomer(phone);
     screen->setTab(DebtInvoice::Tab::Ledger);
     return customModalBottomSheet(context, screen);

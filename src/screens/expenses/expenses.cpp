@@ -58,7 +58,7 @@ QLabel* boldLabel(const QString& text, int pixels, QWidget* parent) {
 
 }  // namespace
 
-Expenses::Expenses(QWidget* parent) : QWidget(parent) {
+Expenses::Expenses(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -193,8 +193,7 @@ void Expenses::_read(bool fresh) {
                 _takePage(generation, fresh, result.ok, result.value);
             });
     // Scrolling and reloads stay within the chosen range.
-    watcher->setFuture(
-        ExpenseStore(DB::instance()).loadExpensesPage(_offset, _rangeStart, _rangeEnd));
+    watcher->setFuture(ExpenseStore(_db).loadExpensesPage(_offset, _rangeStart, _rangeEnd));
 }
 
 void Expenses::_takePage(int generation, bool fresh, bool ok, const QList<Expense>& page) {
@@ -387,7 +386,7 @@ void Expenses::showLedger(const QString& phone) {
         _ledgerRows.clear();
     } else {
         // One customer's rows, read through the phone index.
-        _ledgerRows = CustomerStore(DB::instance()).getTransactionsByPhone(phone);
+        _ledgerRows = CustomerStore(_db).getTransactionsByPhone(phone);
     }
     _renderLedger();
 }

@@ -74,7 +74,8 @@ QUrl RemindersDashboardScreen::smsLink(const QString& phone, const QString& text
                 QUrl::StrictMode);
 }
 
-RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(parent) {
+RemindersDashboardScreen::RemindersDashboardScreen(DB& db, QWidget* parent)
+    : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -618,7 +619,7 @@ QWidget* RemindersDashboardScreen::_debtorCard(const CustomerDebtReminderItem& i
     connect(settle, &QPushButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this)) {
             nav->push(QStringLiteral("DebtInvoice"),
-                      viewfactory::create(DB::instance(), QStringLiteral("DebtInvoice")));
+                      viewfactory::create(_db, QStringLiteral("DebtInvoice")));
         }
     });
     actions->addWidget(sms);
@@ -661,15 +662,16 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     auto* tl = new QVBoxLayout(tips);
     tl->addWidget(label(QStringLiteral("راهنمای مدیریت سررسیدها و وصول مطالبات"), 14, true, tips));
     for (const QString& tip :
-         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب "
-                         "بانکی "
-                         "خود "
-                         "را "
-                         "قبل "
-                         "از "
-                         "ساعت "
-                         "۱۰ "
-                         "صبح کنترل فرمایید."),
+         {QStringLiteral(
+              "۱. برای چک‌های سررسید امروز، موجودی حساب "
+              "بانکی "
+              "خود "
+              "را "
+              "قبل "
+              "از "
+              "ساعت "
+              "۱۰ "
+              "صبح کنترل فرمایید."),
           QStringLiteral("۲. با استفاده از دکمه «ارسال پیامک یادآوری» برای مشتریان دارای بدهی "
                          "بحرانی (+۳۰ روز)، سرعت گردش نقدینگی فروشگاه را تا ۴۰٪ افزایش دهید."),
           QStringLiteral("۳. پس از پاس شدن هر چک، بلافاصله وضعیت آن را با یک کلیک به «پاس شده» "

@@ -71,8 +71,8 @@ QString slashDay(const QDate& date) {
 
 }  // namespace
 
-SaleDetailReport::SaleDetailReport(QWidget* parent, Clock* clock)
-    : QWidget(parent), _clock(clock != nullptr ? clock : &Clock::system()) {
+SaleDetailReport::SaleDetailReport(DB& db, QWidget* parent, Clock* clock)
+    : QWidget(parent), _db(db), _clock(clock != nullptr ? clock : &Clock::system()) {
     setObjectName(QStringLiteral("SaleDetailReport"));
     setLayoutDirection(Qt::RightToLeft);
     _settings.load(SaleReportChartSettings::filePath());
@@ -154,7 +154,7 @@ void SaleDetailReport::_runPass(bool withDeviceOptions) {
                 }
                 _applyPass(std::move(result.value), withDeviceOptions);
             });
-    watcher->setFuture(SaleInvoiceStore(DB::instance()).readSaleReportAsync(query, _clock->now()));
+    watcher->setFuture(SaleInvoiceStore(_db).readSaleReportAsync(query, _clock->now()));
 }
 
 void SaleDetailReport::_applyPass(salereport::Pass pass, bool withDeviceOptions) {
@@ -183,11 +183,11 @@ void SaleDetailReport::_showRowsFrom(int first, int count) {
     }
     QHash<qint64, StoreMainInvoice> invoices;
     for (const StoreMainInvoice& invoice :
-         SaleInvoiceStore(DB::instance()).getStoreMainInvoicesByIds(invoiceIds)) {
+         SaleInvoiceStore(_db).getStoreMainInvoicesByIds(invoiceIds)) {
         invoices.insert(invoice.id, invoice);
     }
     QHash<qint64, Expense> expenses;
-    for (const Expense& expense : SaleInvoiceStore(DB::instance()).getExpensesByIds(expenseIds)) {
+    for (const Expense& expense : SaleInvoiceStore(_db).getExpensesByIds(expenseIds)) {
         expenses.insert(expense.id, expense);
     }
     for (const salereport::RowKey& key : keys) {
@@ -416,19 +416,19 @@ void SaleDetailReport::exportFilteredInvoicesToPDF() {
         emit exportEnded();
     });
     // The worker holds copies only: the page may close while it reads.
-    work->start([input, progress, keys = _pass.keys, today = _clock->now().date(),
-                 file = DB::instance().filePath()] {
-        bool read = false;
-        DB::withWorkerConnection(file, [&](QSqlDatabase& connection) {
-            std::optional<QList<salereportpdf::Line>> lines =
-                salereportpdf::readLines(connection, keys, today, progress.get());
-            if (lines) {
-                input->lines = std::move(*lines);
-                read = true;
-            }
+    work->start(
+        [input, progress, keys = _pass.keys, today = _clock->now().date(), file = _db.filePath()] {
+            bool read = false;
+            DB::withWorkerConnection(file, [&](QSqlDatabase& connection) {
+                std::optional<QList<salereportpdf::Line>> lines =
+                    salereportpdf::readLines(connection, keys, today, progress.get());
+                if (lines) {
+                    input->lines = std::move(*lines);
+                    read = true;
+                }
+            });
+            return read;
         });
-        return read;
-    });
 }
 
 // ---- Opening other screens ----
@@ -782,7 +782,7 @@ void SaleDetailReport::_redrawRows() {
         } else {
             const StoreMainInvoice invoice = row.invoice;
             _rowsLayout->addWidget(salereportcards::invoiceRow(
-                invoice, today, [this, invoice] { _openDetail(invoice); }, _rowsHost));
+                _db, invoice, today, [this, invoice] { _openDetail(invoice); }, _rowsHost));
         }
     }
 }
