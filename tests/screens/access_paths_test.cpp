@@ -38,13 +38,13 @@
 #include "screens/store_provider/store_provider_detail.h"
 #include "screens/store_users/edite_store_user.h"
 #include "support/recording_access_gate.h"
+#include "support/recording_choices.h"
 #include "support/signed_in_store.h"
 #include "db/customer_store.h"
 #include "db/product_store.h"
 #include "db/purchase_store.h"
 #include "db/sale_invoice_store.h"
 
-#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -708,19 +708,15 @@ int calendarChequeBin(Stage& s, Mark& mark) {
     if (!calendar) {
         return -1;
     }
+    RecordingChoices choices;  // no answer: the question is closed without a choice
     mark = markNow(s);
     calendar->findChild<QToolButton*>(QStringLiteral("deleteCheque_%1").arg(kPurchaseId))->click();
     QCoreApplication::processEvents();
-    auto* dialog = calendar->findChild<QDialog*>(QStringLiteral("deleteChequeConfirmation"));
-    if (!dialog) {
+    if (choices.asked.isEmpty()) {
         return 0;
     }
-    // The dialog names the purchase that goes with the cheque.
-    bool named = false;
-    for (QLabel* label : dialog->findChildren<QLabel*>()) {
-        named = named || label->text().contains(QStringLiteral("F-%1").arg(kPurchaseId));
-    }
-    dialog->reject();
+    // The question names the purchase that goes with the cheque.
+    const bool named = choices.asked.first().text.contains(QStringLiteral("F-%1").arg(kPurchaseId));
     return named ? 1 : -1;
 }
 

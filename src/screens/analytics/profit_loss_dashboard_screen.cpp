@@ -11,13 +11,13 @@
 #include "screens/expenses/add_new_expense.h"
 #include "theme/app_theme.h"
 #include "util/bidi_text.h"
+#include "util/worker_result.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -195,23 +195,20 @@ void ProfitLossDashboardScreen::loadStatement(bool isSilent) {
         _isLoading = true;
         _render();
     }
-    auto* watcher = new QFutureWatcher<ReadResult<ProfitLossStatement>>(this);
-    connect(watcher, &QFutureWatcher<ReadResult<ProfitLossStatement>>::finished, this,
-            [this, watcher, generation] {
-                const ReadResult<ProfitLossStatement> answer = watcher->result();
-                watcher->deleteLater();
-                if (generation != _generation) {
-                    return;  // a newer load replaced this one
-                }
-                _readFailed = !answer.ok;
-                if (answer.ok) {
-                    _statement = answer.value;
-                }
-                _isLoading = false;
-                _render();
-            });
-    watcher->setFuture(ProfitLossService::instance().getProfitLossStatement(
-        _selectedPeriod, _customStart, _customEnd));
+    workerresult::onResult(this,
+                           ProfitLossService::instance().getProfitLossStatement(
+                               _selectedPeriod, _customStart, _customEnd),
+                           [this, generation](const ReadResult<ProfitLossStatement>& answer) {
+                               if (generation != _generation) {
+                                   return;  // a newer load replaced this one
+                               }
+                               _readFailed = !answer.ok;
+                               if (answer.ok) {
+                                   _statement = answer.value;
+                               }
+                               _isLoading = false;
+                               _render();
+                           });
 }
 
 void ProfitLossDashboardScreen::openAddNewExpenseModal() {

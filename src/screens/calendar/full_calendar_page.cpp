@@ -1,6 +1,7 @@
 #include "screens/calendar/full_calendar_page.h"
 
 #include "bus/bus_events.h"
+#include "components/choice_dialog.h"
 #include "components/show_message.h"
 #include "db/db.h"
 #include "platform/clock.h"
@@ -14,12 +15,12 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/ordered_json.h"
+#include "util/worker_result.h"
 
 #include <QCalendar>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,28 +227,24 @@ void FullCalendarPage::_loadPage(int jalaliYear, int jalaliMonth) {
     _loading = true;
     _days = calendarevents::pageDays(jalaliYear, jalaliMonth);
     _renderList();
-    auto* watcher = new QFutureWatcher<ReadResult<CalendarEvents>>(this);
-    connect(watcher, &QFutureWatcher<ReadResult<CalendarEvents>>::finished, this,
-            [this, watcher, generation] {
-                const ReadResult<CalendarEvents> answer = watcher->result();
-                watcher->deleteLater();
-                if (generation != _generation) {
-                    return;  // a later page or reload replaced this read
-                }
-                _events = answer.value;
-                _events.ok = answer.ok && _events.ok;
-                _loading = false;
-                QSet<QDate> cheques(_events.chequesByDay.keyBegin(), _events.chequesByDay.keyEnd());
-                QSet<QDate> reminders(_events.remindersByDay.keyBegin(),
-                                      _events.remindersByDay.keyEnd());
-                _view->setMarkers(cheques, reminders);
-                _renderList();
-                if (!_events.ok) {
-                    showError(this, QStringLiteral("بارگذاری رویدادهای این ماه با خطا همراه بود"),
-                              3);
-                }
-            });
-    watcher->setFuture(calendarevents::load(_db, _days, _db.clock().now()));
+    workerresult::onResult(
+        this, calendarevents::load(_db, _days, _db.clock().now()),
+        [this, generation](const ReadResult<CalendarEvents>& answer) {
+            if (generation != _generation) {
+                return;  // a later page or reload replaced this read
+            }
+            _events = answer.value;
+            _events.ok = answer.ok && _events.ok;
+            _loading = false;
+            QSet<QDate> cheques(_events.chequesByDay.keyBegin(), _events.chequesByDay.keyEnd());
+            QSet<QDate> reminders(_events.remindersByDay.keyBegin(),
+                                  _events.remindersByDay.keyEnd());
+            _view->setMarkers(cheques, reminders);
+            _renderList();
+            if (!_events.ok) {
+                showError(this, QStringLiteral("بارگذاری رویدادهای این ماه با خطا همراه بود"), 3);
+            }
+        });
 }
 
 void FullCalendarPage::_renderTitle() {
@@ -420,33 +417,20 @@ void FullCalendarPage::_confirmDeleteCheck(const StoreCheck& check) {
         return;
     }
     const qint64 checkId = check.id;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("deleteChequeConfirmation"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowTitle(QStringLiteral("حذف فاکتور خرید"));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(bold(QStringLiteral("حذف فاکتور خرید"), 16, dialog));
-    auto* text = new QLabel(
+    ChoiceQuestion question;
+    question.title = QStringLiteral("حذف فاکتور خرید");
+    question.text =
         QStringLiteral(
             "با حذف این چک، فاکتور خرید «%1» با همه اقلام و چک آن از همه "
             "دستگاه‌های فروشگاه حذف می‌شود. آیا مطمئن "
             "هستید؟")
-            .arg(check.factorCode),
-        dialog);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* buttons = new QDialogButtonBox(dialog);
-    auto* confirm =
-        buttons->addButton(QStringLiteral("حذف فاکتور خرید"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("انصراف"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, checkId] {
-        dialog->accept();
+            .arg(check.factorCode);
+    question.buttons = {{QStringLiteral("حذف فاکتور خرید"), ChoiceQuestion::Role::accept},
+                        {QStringLiteral("انصراف"), ChoiceQuestion::Role::cancel}};
+    QPointer<FullCalendarPage> self(this);
+    if (askChoice(this, question) == 0 && self) {
         deleteCheck(checkId);
-    });
-    layout->addWidget(buttons);
-    dialog->open();
+    }
 }
 
 void FullCalendarPage::deleteCheck(qint64 checkId) {

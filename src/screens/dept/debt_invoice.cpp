@@ -28,12 +28,12 @@
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
+#include "util/worker_result.h"
 #include "db/customer_store.h"
 #include "db/sale_invoice_store.h"
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -350,25 +350,25 @@ QList<StoreUser> DebtInvoice::suggestionsFor(const QString& text) const {
 
 void DebtInvoice::_loadDebtors() {
     _debtorsLoading = true;
-    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        _debtors = watcher->result().value;
-        _debtorsLoading = false;
-        auto* menu = new QMenu(_menuButton);
-        menu->setLayoutDirection(Qt::RightToLeft);
-        for (const QVariantMap& debtor : std::as_const(_debtors)) {
-            const QString phone = debtor.value(QStringLiteral("phone")).toString();
-            QAction* entry = menu->addAction(
-                debtor.value(QStringLiteral("id")).toString() + QStringLiteral(" - ") +
-                debtor.value(QStringLiteral("name")).toString() + QStringLiteral("    ") + phone);
-            connect(entry, &QAction::triggered, this, [this, phone] { chooseCustomer(phone); });
-        }
-        delete _menuButton->menu();
-        _menuButton->setMenu(menu);
-        _refresh();
-    });
-    watcher->setFuture(CustomerStore(_db).getUsersWithDebtAsync());
+    workerresult::onResult(
+        this, CustomerStore(_db).getUsersWithDebtAsync(),
+        [this](const ReadResult<QList<QVariantMap>>& answer) {
+            _debtors = answer.value;
+            _debtorsLoading = false;
+            auto* menu = new QMenu(_menuButton);
+            menu->setLayoutDirection(Qt::RightToLeft);
+            for (const QVariantMap& debtor : std::as_const(_debtors)) {
+                const QString phone = debtor.value(QStringLiteral("phone")).toString();
+                QAction* entry = menu->addAction(debtor.value(QStringLiteral("id")).toString() +
+                                                 QStringLiteral(" - ") +
+                                                 debtor.value(QStringLiteral("name")).toString() +
+                                                 QStringLiteral("    ") + phone);
+                connect(entry, &QAction::triggered, this, [this, phone] { chooseCustomer(phone); });
+            }
+            delete _menuButton->menu();
+            _menuButton->setMenu(menu);
+            _refresh();
+        });
 }
 
 bool DebtInvoice::getUserDetail() {
@@ -635,45 +635,43 @@ void DebtInvoice::openPayment() {
         showError(this, QStringLiteral("مشتری انتخاب نشده است"), 3);
         return;
     }
-    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
     const quint64 generation = _generation;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const ReadResult<QList<QVariantMap>> read = watcher->result();
-        if (generation != _generation) {
-            return;  // another customer was shown meanwhile
-        }
-        if (!read.ok) {
-            showError(this, read.error, 3);
-            return;
-        }
-        money::Total total;
-        for (const QVariantMap& row : read.value) {
-            total.add(std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0)));
-        }
-        _paymentTotal = total.value();
-        _refresh();
-        auto* sheet = new DebtPaymentSheet(total.value(), [self = QPointer<DebtInvoice>(this)] {
-            return self && self->_paySending;
+    workerresult::onResult(
+        this, CustomerStore(_db).getUserDebtInvoicesAsync(_shownPhone),
+        [this, generation](const ReadResult<QList<QVariantMap>>& read) {
+            if (generation != _generation) {
+                return;  // another customer was shown meanwhile
+            }
+            if (!read.ok) {
+                showError(this, read.error, 3);
+                return;
+            }
+            money::Total total;
+            for (const QVariantMap& row : read.value) {
+                total.add(std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0)));
+            }
+            _paymentTotal = total.value();
+            _refresh();
+            auto* sheet = new DebtPaymentSheet(total.value(), [self = QPointer<DebtInvoice>(this)] {
+                return self && self->_paySending;
+            });
+            BottomSheetOptions options;
+            options.height = window()->height() * 0.6;
+            QPointer<DebtInvoice> self(this);
+            customModalBottomSheet(
+                this, sheet,
+                [self](const QVariant& result) {
+                    if (!self) {
+                        return;
+                    }
+                    const QVariantMap answer = result.toMap();
+                    if (answer.value(QStringLiteral("pay")).toBool()) {
+                        self->sendPayment(answer.value(QStringLiteral("amount")).toString(),
+                                          answer.value(QStringLiteral("description")).toString());
+                    }
+                },
+                options);
         });
-        BottomSheetOptions options;
-        options.height = window()->height() * 0.6;
-        QPointer<DebtInvoice> self(this);
-        customModalBottomSheet(
-            this, sheet,
-            [self](const QVariant& result) {
-                if (!self) {
-                    return;
-                }
-                const QVariantMap answer = result.toMap();
-                if (answer.value(QStringLiteral("pay")).toBool()) {
-                    self->sendPayment(answer.value(QStringLiteral("amount")).toString(),
-                                      answer.value(QStringLiteral("description")).toString());
-                }
-            },
-            options);
-    });
-    watcher->setFuture(CustomerStore(_db).getUserDebtInvoicesAsync(_shownPhone));
 }
 
 void DebtInvoice::sendPayment(const QString& amount, const QString& description) {
@@ -692,11 +690,9 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
     _paySending = true;
     _refresh();
     const QString phone = _shownPhone;
-    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
-    connect(
-        watcher, &QFutureWatcherBase::finished, this, [this, watcher, phone, amount, description] {
-            watcher->deleteLater();
-            const ReadResult<QList<QVariantMap>> read = watcher->result();
+    workerresult::onResult(
+        this, CustomerStore(_db).getUserDebtInvoicesAsync(phone),
+        [this, phone, amount, description](const ReadResult<QList<QVariantMap>>& read) {
             if (!read.ok) {
                 _paySending = false;
                 _refresh();
@@ -719,7 +715,6 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
                 showError(this, QString::fromUtf8(error.what()), 3);
             }
         });
-    watcher->setFuture(CustomerStore(_db).getUserDebtInvoicesAsync(phone));
 }
 
 void DebtInvoice::_onPaymentApproved() {

@@ -30,12 +30,12 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/work_progress.h"
+#include "util/worker_result.h"
 #include "db/customer_store.h"
 #include "db/sale_invoice_store.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QCursor>
@@ -135,26 +135,22 @@ void SaleDetailReport::_runPass(bool withDeviceOptions) {
     salereport::Query query = _query;
     query.withDeviceOptions = withDeviceOptions;
     const quint64 serial = ++_passSerial;
-    auto* watcher = new QFutureWatcher<ReadResult<salereport::Pass>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, serial, withDeviceOptions] {
-                watcher->deleteLater();
-                ReadResult<salereport::Pass> result = watcher->result();
-                if (serial != _passSerial) {
-                    return;  // a later load or filter pass replaces this one
-                }
-                if (!result.ok) {
-                    _isLoading = false;
-                    _isFirstLoad = false;
-                    _redrawRows();
-                    _redrawChart();
-                    showError(this, QStringLiteral("خطا در خواندن گزارش"));
-                    emit loadFailed(result.error);
-                    return;
-                }
-                _applyPass(std::move(result.value), withDeviceOptions);
-            });
-    watcher->setFuture(SaleInvoiceStore(_db).readSaleReportAsync(query, _clock->now()));
+    workerresult::onResult(this, SaleInvoiceStore(_db).readSaleReportAsync(query, _clock->now()),
+                           [this, serial, withDeviceOptions](ReadResult<salereport::Pass> result) {
+                               if (serial != _passSerial) {
+                                   return;  // a later load or filter pass replaces this one
+                               }
+                               if (!result.ok) {
+                                   _isLoading = false;
+                                   _isFirstLoad = false;
+                                   _redrawRows();
+                                   _redrawChart();
+                                   showError(this, QStringLiteral("خطا در خواندن گزارش"));
+                                   emit loadFailed(result.error);
+                                   return;
+                               }
+                               _applyPass(std::move(result.value), withDeviceOptions);
+                           });
 }
 
 void SaleDetailReport::_applyPass(salereport::Pass pass, bool withDeviceOptions) {
