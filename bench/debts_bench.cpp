@@ -231,7 +231,7 @@ void BM_ScreenReload(benchmark::State& state) {
         state.SkipWithError("store");
         return;
     }
-    DebtInvoice screen;
+    DebtInvoice screen(DB::instance());
     screen.resize(1100, 900);
     for (auto _ : state) {
         screen.chooseCustomer(kDebtor);

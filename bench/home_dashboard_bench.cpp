@@ -64,13 +64,13 @@ struct Page {
     explicit Page(const QList<StoreProducts>& held) {
         // The trend card reads the settings file of this run's documents folder.
         products->setProducts(held);
-        HomePorts ports = defaultHomePorts();
+        HomePorts ports = defaultHomePorts(DB::instance());
         ports.sessionChecked = [] { return true; };  // no start-up request to a server
         ports.statistics = [this](QWidget*) { return statistics; };
         ports.products = [this](QWidget*) { return products; };
         ports.invoiceState = [](QWidget*) { return nullptr; };
         ports.connectingState = [](QWidget*) { return nullptr; };
-        home = new HomeScreen(ports, &window);
+        home = new HomeScreen(DB::instance(), ports, &window);
         window.resize(1400, 880);
     }
 };

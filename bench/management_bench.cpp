@@ -160,7 +160,7 @@ void openAndWait(benchmark::State& state, Ready ready) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        auto* page = new Page;
+        auto* page = new Page(DB::instance());
         state.PauseTiming();
         while (!ready(*page)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -1,6 +1,7 @@
 // The store profile's heavy parts: a map repaint when its tiles are already in memory (the
 // page's 240-pixel map and a full-window one), and the logo compression of a 12-megapixel photo.
 #include "support/bench_main.h"
+#include "db/db.h"
 #include "components/tile_map_view.h"
 #include "constants.h"
 #include "screens/profile_screen/store_profile.h"
@@ -143,7 +144,7 @@ void BM_StoreProfileBuild(benchmark::State& state) {
     storeProfilePorts().http = [&http]() -> HttpClient& { return http; };
     for (auto _ : state) {
         constants::allProvince().clear();
-        auto* page = new StoreProfile;
+        auto* page = new StoreProfile(DB::instance());
         benchmark::DoNotOptimize(page);
         state.PauseTiming();
         delete page;

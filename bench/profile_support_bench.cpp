@@ -57,7 +57,7 @@ void BM_ProfileHubOpens(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        ProfileScreenPorts ports = defaultProfileScreenPorts();
+        ProfileScreenPorts ports = defaultProfileScreenPorts(DB::instance());
         ports.connectingState = &connection;
         ProfileScreen hub(ports);
         hub.resize(1400, 900);

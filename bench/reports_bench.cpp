@@ -207,7 +207,7 @@ void BM_SalesReportPageOpen(benchmark::State& state) {
         const double before = residentMb();
         QElapsedTimer timer;
         timer.start();
-        auto* page = new SaleDetailReport(nullptr, &clock);
+        auto* page = new SaleDetailReport(DB::instance(), nullptr, &clock);
         waitForPass(page);
         programMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         riseMb.push_back(residentMb() - before);
@@ -267,7 +267,7 @@ void BM_MemoryAfterReportWork(benchmark::State& state) {
         double peak = before;
         QElapsedTimer timer;
         timer.start();
-        auto* page = new SaleDetailReport(nullptr, &clock);
+        auto* page = new SaleDetailReport(DB::instance(), nullptr, &clock);
         waitForPass(page);
         if (kind == 2) {
             page->setRange(monthStart(), lastDay());

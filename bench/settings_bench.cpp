@@ -40,7 +40,7 @@ void BM_SettingsPageOpensWithSlowPrinters(benchmark::State& state) {
     }
     PrintService::setInstance(std::make_shared<SlowPrintService>());
     for (auto _ : state) {
-        auto* page = new Settings;
+        auto* page = new Settings(DB::instance());
         page->resize(1200, 800);
         page->show();
         page->repaint();
@@ -63,7 +63,7 @@ void BM_TemplateKeystrokeSave(benchmark::State& state) {
         state.SkipWithError("store");
         return;
     }
-    SmsTemplateSelectorPage page;
+    SmsTemplateSelectorPage page(DB::instance());
     QString text = page.editor()->toPlainText();
     for (auto _ : state) {
         text += QLatin1Char('x');

@@ -129,7 +129,7 @@ void BM_StaffPageOpens(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        auto* page = new StoreEmployeesScreen;
+        auto* page = new StoreEmployeesScreen(DB::instance());
         state.PauseTiming();
         QEventLoop loop;
         QObject::connect(page, &StoreEmployeesScreen::loaded, &loop, &QEventLoop::quit);
@@ -149,7 +149,7 @@ void BM_StaffReloadEndToEnd(benchmark::State& state) {
         state.SkipWithError("store");
         return;
     }
-    StoreEmployeesScreen page;
+    StoreEmployeesScreen page(DB::instance());
     {
         QEventLoop loop;
         QObject::connect(&page, &StoreEmployeesScreen::loaded, &loop, &QEventLoop::quit);

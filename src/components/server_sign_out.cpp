@@ -6,7 +6,6 @@
 #include "db/db.h"
 #include "link/server_link.h"
 #include "route/navigator.h"
-#include "services/http_client.h"
 #include "services/image_fetcher.h"
 #include "db/account_store.h"
 
@@ -14,13 +13,11 @@
 #include <QPointer>
 #include <QWidget>
 
-bool signOutToStart(QWidget* context) {
+bool signOutToStart(DB& db, QWidget* context) {
     QPointer<QWidget> window = context ? context->window() : nullptr;
-    const bool cleared =
-        AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
+    const bool cleared = AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep);
     if (!cleared) {
-        qWarning() << "Signing out: the local database could not be cleared:"
-                   << DB::instance().lastError();
+        qWarning() << "Signing out: the local database could not be cleared:" << db.lastError();
     }
     constants::clearUser();
     ImageFetcher::instance().clearDiskCache();
@@ -36,7 +33,7 @@ bool signOutToStart(QWidget* context) {
     return cleared;
 }
 
-bool signOutEndedSession(QObject* context) {
+bool signOutEndedSession(DB& db, QObject* context) {
     if (!constants::hasUser()) {
         return false;
     }
@@ -46,19 +43,6 @@ bool signOutEndedSession(QObject* context) {
     }
     QWidget* window = widget ? widget->window() : nullptr;
     showError(window, QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"), 4);
-    signOutToStart(window);
+    signOutToStart(db, window);
     return true;
 }
-
-namespace {
-
-// The HTTP client and the link sit in the core, below every window: they reach the sign-out
-// through these handlers, installed as soon as this routine is linked in. A refusal on either
-// signs out the same way.
-const bool kSessionEndHandled = [] {
-    HttpClient::setSessionEndedHandler(signOutEndedSession);
-    ServerLink::setSessionRefusedHandler(signOutEndedSession);
-    return true;
-}();
-
-}  // namespace

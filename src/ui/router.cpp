@@ -1,13 +1,17 @@
 #include "ui/router.h"
 
+#include "components/server_sign_out.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
+#include "link/server_link.h"
 #include "route/navigator.h"
+#include "screens/auth/auth_ports.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/sign_up_screen.h"
 #include "screens/onbording/on_bording_screen.h"
 #include "screens/entry_point/entry_point.h"
 #include "screens/profile_screen/profile_screen.h"
+#include "services/http_client.h"
 #include "ui/start_gate.h"
 
 #include <functional>
@@ -30,14 +34,27 @@ QWidget* onboardingScreen() {
 const QList<RouteRow>& routeTable() {
     static const QList<RouteRow> rows = {
         {"onbording", onboardingScreen},
-        {"login", [] { return new LoginScreen; }},
+        {"login", [] { return new LoginScreen(DB::instance()); }},
         {"checkConnections", [] { return new CheckConnections; }},
-        {"signup", [] { return new SignUpScreen; }},
+        {"signup", [] { return new SignUpScreen(DB::instance()); }},
         {"entry_point", [] { return new EntryPoint(DB::instance()); }},
-        {"profile", [] { return new ProfileScreen; }},
+        {"profile", [] { return new ProfileScreen(DB::instance()); }},
     };
     return rows;
 }
+
+// Wired when the library loads, before any screen acts: the sign-in screens' ports reach the
+// program's one database, and the HTTP client and the link, which sit in the core below every
+// window, reach the sign-out through these handlers (a refusal on either signs out the same way).
+[[maybe_unused]] const bool kWired = [] {
+    installAuthPorts([] { return defaultAuthPorts(DB::instance()); });
+    const auto signOut = [](QObject* context) {
+        return signOutEndedSession(DB::instance(), context);
+    };
+    HttpClient::setSessionEndedHandler(signOut);
+    ServerLink::setSessionRefusedHandler(signOut);
+    return true;
+}();
 
 }  // namespace
 

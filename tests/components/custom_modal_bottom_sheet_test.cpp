@@ -1,4 +1,5 @@
 #include "components/custom_modal_bottom_sheet.h"
+#include "db/db.h"
 #include "screens/auth/otp_screen.h"
 #include "screens/auth/signup_otp_screen.h"
 #include "screens/auth/views/components/terms_and_conditions.h"
@@ -85,11 +86,11 @@ private slots:
             return new PlaceholderPage(QStringLiteral("QRModalWidget"),
                                        QStringLiteral("بارکد اختصاصی"));
         });
-        QTest::newRow("sign-in code")
-            << ViewFactory([] { return new OTPScreen(QStringLiteral("09120000001")); });
+        QTest::newRow("sign-in code") << ViewFactory(
+            [] { return new OTPScreen(DB::instance(), QStringLiteral("09120000001")); });
         QTest::newRow("sign-up code") << ViewFactory([] {
-            return new SignupOtpScreen(QStringLiteral("09120000001"), QStringLiteral("کافه"),
-                                       QStringLiteral("0"));
+            return new SignupOtpScreen(DB::instance(), QStringLiteral("09120000001"),
+                                       QStringLiteral("کافه"), QStringLiteral("0"));
         });
         QTest::newRow("terms") << ViewFactory([] { return new TermsAndConditionsModal; });
     }

@@ -38,13 +38,13 @@
 #include "screens/store_provider/store_provider_detail.h"
 #include "screens/store_users/edite_store_user.h"
 #include "support/recording_access_gate.h"
+#include "support/recording_choices.h"
 #include "support/signed_in_store.h"
 #include "db/customer_store.h"
 #include "db/product_store.h"
 #include "db/purchase_store.h"
 #include "db/sale_invoice_store.h"
 
-#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -338,7 +338,7 @@ struct HomeHarness {
             opened << view->objectName();
             view->deleteLater();
         };
-        page = std::make_unique<HomeScreen>(ports, &s.window, &s.clock);
+        page = std::make_unique<HomeScreen>(DB::instance(), ports, &s.window, &s.clock);
         // The staff card is built once the page is shown in its window.
         page->show();
         QCoreApplication::processEvents();
@@ -385,7 +385,7 @@ int homeProductEdit(Stage& s, Mark& mark) {
 PathRun profileRow(const QString& view) {
     return [view](Stage& s, Mark& mark) {
         QStringList opened;
-        ProfileScreenPorts ports = defaultProfileScreenPorts();
+        ProfileScreenPorts ports = defaultProfileScreenPorts(DB::instance());
         ports.connectingState = s.connection;
         ports.openPage = [&opened](QWidget*, const QString& name) { opened << name; };
         ports.openSheet = [&opened](QWidget*, const QString& name, qreal, bool) { opened << name; };
@@ -507,12 +507,12 @@ int newPurchaseInvoice(Stage& s, Mark& mark) {
 
 int dashboardLink(Stage& s, Mark& mark) {
     mark = markNow(s);
-    openProfitLossDashboard(s.home);
+    openProfitLossDashboard(DB::instance(), s.home);
     return s.nav->currentPage() != s.home ? 1 : 0;
 }
 
 int profitLossExpense(Stage& s, Mark& mark) {
-    auto* page = new ProfitLossDashboardScreen;
+    auto* page = new ProfitLossDashboardScreen(DB::instance());
     s.nav->push(QStringLiteral("ProfitLossDashboardScreen"), page);
     mark = markNow(s);
     page->openAddNewExpenseModal();
@@ -526,7 +526,7 @@ DebtInvoice* debtsShowingTheSale(Stage& s) {
     DebtInvoice::Ports ports;
     ports.online = [](QWidget*) { return true; };
     ports.deviceId = [] { return QStringLiteral("device-1"); };
-    auto* debts = new DebtInvoice(ports);
+    auto* debts = new DebtInvoice(DB::instance(), ports);
     s.nav->push(QStringLiteral("DebtInvoice"), debts);
     debts->chooseCustomer(kPhone);
     return waitFor([debts] { return debts->invoices().size() == 1; }) ? debts : nullptr;
@@ -554,7 +554,7 @@ bool fromCustomerProfile(Stage& s) {
 }
 
 bool fromSalesReport(Stage& s) {
-    auto* report = new SaleDetailReport(nullptr, &s.clock);
+    auto* report = new SaleDetailReport(DB::instance(), nullptr, &s.clock);
     s.nav->push(QStringLiteral("SaleDetailReport"), report);
     QWidget* row = nullptr;
     const bool shown = waitFor([&] {
@@ -680,7 +680,7 @@ PathRun supplierMaterialPurchase(PurchaseButton button) {
 
 // The calendar on today, where the purchase's cheque is due.
 FullCalendarPage* calendarShowingTheCheque(Stage& s) {
-    auto* calendar = new FullCalendarPage;
+    auto* calendar = new FullCalendarPage(DB::instance());
     s.nav->push(QStringLiteral("FullCalendarPage"), calendar);
     const QString bin = QStringLiteral("deleteCheque_%1").arg(kPurchaseId);
     const bool listed = waitFor([&] { return calendar->findChild<QToolButton*>(bin) != nullptr; });
@@ -708,19 +708,15 @@ int calendarChequeBin(Stage& s, Mark& mark) {
     if (!calendar) {
         return -1;
     }
+    RecordingChoices choices;  // no answer: the question is closed without a choice
     mark = markNow(s);
     calendar->findChild<QToolButton*>(QStringLiteral("deleteCheque_%1").arg(kPurchaseId))->click();
     QCoreApplication::processEvents();
-    auto* dialog = calendar->findChild<QDialog*>(QStringLiteral("deleteChequeConfirmation"));
-    if (!dialog) {
+    if (choices.asked.isEmpty()) {
         return 0;
     }
-    // The dialog names the purchase that goes with the cheque.
-    bool named = false;
-    for (QLabel* label : dialog->findChildren<QLabel*>()) {
-        named = named || label->text().contains(QStringLiteral("F-%1").arg(kPurchaseId));
-    }
-    dialog->reject();
+    // The question names the purchase that goes with the cheque.
+    const bool named = choices.asked.first().text.contains(QStringLiteral("F-%1").arg(kPurchaseId));
     return named ? 1 : -1;
 }
 

@@ -299,7 +299,7 @@ private slots:
         // The code sheet over the last page completes the sign-in.
         auto* codeSheet = new QWidget;
         customModalBottomSheet(nav->currentPage(), codeSheet);
-        defaultAuthPorts().openShell(codeSheet);
+        defaultAuthPorts(DB::instance()).openShell(codeSheet);
 
         QCOMPARE(nav->routeNames(), QStringList{"entry_point"});
         QVERIFY(CustomModalBottomSheet::openSheets(&window).isEmpty());

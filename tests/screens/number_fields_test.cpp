@@ -220,8 +220,8 @@ private slots:
     // The sign-in and sign-up screens come before any page: their phone fields are number
     // entries too.
     void signInScreens() {
-        _walk(QStringLiteral("LoginScreen"), new LoginScreen);
-        _walk(QStringLiteral("SignUpScreen"), new SignUpScreen);
+        _walk(QStringLiteral("LoginScreen"), new LoginScreen(DB::instance()));
+        _walk(QStringLiteral("SignUpScreen"), new SignUpScreen(DB::instance()));
     }
 
     // The one-time code's boxes keep one digit each, typed in any script; a letter or a paste

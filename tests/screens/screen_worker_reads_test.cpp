@@ -65,19 +65,20 @@ QObject* customersByPurchase(int*) {
 
 QObject* staffCardSummary(int* delivered) {
     auto* guard = new QObject;
-    defaultHomePorts().loadStaff(guard,
-                                 [delivered](std::optional<staff::Summary>) { ++*delivered; });
+    defaultHomePorts(DB::instance()).loadStaff(guard, [delivered](std::optional<staff::Summary>) {
+        ++*delivered;
+    });
     return guard;
 }
 
 QObject* taxReportRange(int*) {
-    auto* page = new TaxReport;
+    auto* page = new TaxReport(DB::instance());
     page->filterDate(QStringLiteral("2025-1-1"), QStringLiteral("2025-12-29"));
     return page;
 }
 
 QObject* staffPage(int*) {
-    auto* page = new StoreEmployeesScreen;
+    auto* page = new StoreEmployeesScreen(DB::instance());
     page->loadDashboardData();
     return page;
 }

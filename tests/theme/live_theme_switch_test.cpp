@@ -1,4 +1,5 @@
 #include "components/desktop_shell.h"
+#include "db/db.h"
 #include "platform/documents_folder.h"
 #include "providers/theme_provider.h"
 #include "screens/auth/code_countdown.h"
@@ -85,9 +86,10 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("toDark");
         const QList<std::pair<const char*, Factory>> widgets = {
-            {"login", [] { return new LoginScreen; }},
-            {"sign-up", [] { return new SignUpScreen; }},
-            {"code sheet", [] { return new OTPScreen(QStringLiteral("09120000001")); }},
+            {"login", [] { return new LoginScreen(DB::instance()); }},
+            {"sign-up", [] { return new SignUpScreen(DB::instance()); }},
+            {"code sheet",
+             [] { return new OTPScreen(DB::instance(), QStringLiteral("09120000001")); }},
             {"sync dialog", [this] { return new SyncProgressDialog(nullptr, _progress); }},
             {"terms", [] { return new TermsAndConditionsModal; }},
             {"onboarding", [] { return new OnBordingScreen; }},

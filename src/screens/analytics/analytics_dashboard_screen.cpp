@@ -40,7 +40,8 @@ const QList<AnalyticsPeriod> kPeriods{AnalyticsPeriod::today,      AnalyticsPeri
 
 }  // namespace
 
-AnalyticsDashboardScreen::AnalyticsDashboardScreen(QWidget* parent) : QWidget(parent) {
+AnalyticsDashboardScreen::AnalyticsDashboardScreen(DB& db, QWidget* parent)
+    : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -49,12 +50,13 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(QWidget* parent) : QWidget(pa
         QStringLiteral("تحلیل سود ناخالص، اقلام پرفروش، ساعات اوج و هشدار انبار"));
     auto* profitLoss = new QPushButton(QStringLiteral("سود و زیان"), this);
     profitLoss->setToolTip(QStringLiteral("داشبورد سود و زیان لحظه‌ای"));
-    connect(profitLoss, &QPushButton::clicked, this, [this] { openProfitLossDashboard(this); });
+    connect(profitLoss, &QPushButton::clicked, this,
+            [this] { openProfitLossDashboard(_db, this); });
     auto* reminders = new QPushButton(QStringLiteral("یادآور سررسیدها"), this);
     reminders->setProperty("variant", QStringLiteral("outlined"));
     reminders->setToolTip(
         QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"));
-    connect(reminders, &QPushButton::clicked, this, [this] { openRemindersDashboard(this); });
+    connect(reminders, &QPushButton::clicked, this, [this] { openRemindersDashboard(_db, this); });
     _shortage = new QToolButton(this);
     _shortage->setToolButtonStyle(Qt::ToolButtonTextOnly);
     AppTheme::whenApplied(_shortage, [this](const ThemeColors& c) {
@@ -378,7 +380,7 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
                        "هزینه‌ها"),
         breakdown);
     more->setProperty("variant", QStringLiteral("text"));
-    connect(more, &QPushButton::clicked, this, [this] { openProfitLossDashboard(this); });
+    connect(more, &QPushButton::clicked, this, [this] { openProfitLossDashboard(_db, this); });
     bl->addWidget(more);
     column->addWidget(breakdown);
     column->addStretch(1);

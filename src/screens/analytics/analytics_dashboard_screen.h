@@ -4,6 +4,7 @@
 
 #include "services/analytics_service.h"
 
+class DB;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -17,7 +18,7 @@ class QVBoxLayout;
 class AnalyticsDashboardScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit AnalyticsDashboardScreen(QWidget* parent = nullptr);
+    explicit AnalyticsDashboardScreen(DB& db, QWidget* parent = nullptr);
 
     AnalyticsPeriod selectedPeriod() const { return _period; }
     bool isLoading() const { return _isLoading; }
@@ -45,6 +46,7 @@ private:
     QWidget* _productsTab();
     QWidget* _stockTab();
 
+    DB& _db;
     AnalyticsPeriod _period = AnalyticsPeriod::last7Days;
     bool _isLoading = true;
     bool _readFailed = false;

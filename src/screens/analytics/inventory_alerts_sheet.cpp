@@ -6,10 +6,10 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"
+#include "util/worker_result.h"
 
 #include <QFrame>
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,28 +206,25 @@ void InventoryAlertsSheet::loadMore() {
     _isLoadingMore = true;
     const int generation = _generation;
     _render();
-    auto* watcher = new QFutureWatcher<ReadResult<QList<InventoryAlertItem>>>(this);
-    connect(watcher, &QFutureWatcher<ReadResult<QList<InventoryAlertItem>>>::finished, this,
-            [this, watcher, generation] {
-                const ReadResult<QList<InventoryAlertItem>> answer = watcher->result();
-                watcher->deleteLater();
-                _isLoadingMore = false;
-                if (generation != _generation) {
-                    return;
-                }
-                if (!answer.ok) {
-                    showError(this, dashboard::unreadableText(), 3);
-                    _render();
-                    return;
-                }
-                const QList<InventoryAlertItem>& page = answer.value;
-                _items.append(page);
-                if (page.size() < AnalyticsService::kAlertPageSize) {
-                    _hasMore = false;
-                }
-                _render();
-            });
-    watcher->setFuture(AnalyticsService::instance().getInventoryAlertItems(int(_items.size())));
+    workerresult::onResult(this,
+                           AnalyticsService::instance().getInventoryAlertItems(int(_items.size())),
+                           [this, generation](const ReadResult<QList<InventoryAlertItem>>& answer) {
+                               _isLoadingMore = false;
+                               if (generation != _generation) {
+                                   return;
+                               }
+                               if (!answer.ok) {
+                                   showError(this, dashboard::unreadableText(), 3);
+                                   _render();
+                                   return;
+                               }
+                               const QList<InventoryAlertItem>& page = answer.value;
+                               _items.append(page);
+                               if (page.size() < AnalyticsService::kAlertPageSize) {
+                                   _hasMore = false;
+                               }
+                               _render();
+                           });
 }
 
 void InventoryAlertsSheet::_render() {

@@ -13,7 +13,7 @@
 namespace {
 
 template <typename Page>
-void push(QWidget* from, const char* name) {
+void push(DB& db, QWidget* from, const char* name) {
     if (!accessgate::allow(from, GatedAction::ManagementDashboards)) {
         return;
     }
@@ -22,22 +22,22 @@ void push(QWidget* from, const char* name) {
         navigator = Navigator::root();
     }
     if (navigator) {
-        navigator->push(QString::fromLatin1(name), new Page);
+        navigator->push(QString::fromLatin1(name), new Page(db));
     }
 }
 
 }  // namespace
 
-void openAnalyticsDashboard(QWidget* from) {
-    push<AnalyticsDashboardScreen>(from, "AnalyticsDashboardScreen");
+void openAnalyticsDashboard(DB& db, QWidget* from) {
+    push<AnalyticsDashboardScreen>(db, from, "AnalyticsDashboardScreen");
 }
 
-void openProfitLossDashboard(QWidget* from) {
-    push<ProfitLossDashboardScreen>(from, "ProfitLossDashboardScreen");
+void openProfitLossDashboard(DB& db, QWidget* from) {
+    push<ProfitLossDashboardScreen>(db, from, "ProfitLossDashboardScreen");
 }
 
-void openRemindersDashboard(QWidget* from) {
-    push<RemindersDashboardScreen>(from, "RemindersDashboardScreen");
+void openRemindersDashboard(DB& db, QWidget* from) {
+    push<RemindersDashboardScreen>(db, from, "RemindersDashboardScreen");
 }
 
 void openInventoryAlertsSheet(QWidget* from, double heightShare) {

@@ -11,13 +11,13 @@
 #include "screens/expenses/add_new_expense.h"
 #include "theme/app_theme.h"
 #include "util/bidi_text.h"
+#include "util/worker_result.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +75,8 @@ void ProfitLossDashboardScreen::setLiveIntervalMilliseconds(int milliseconds) {
     gLiveIntervalMs = milliseconds;
 }
 
-ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(parent) {
+ProfitLossDashboardScreen::ProfitLossDashboardScreen(DB& db, QWidget* parent)
+    : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -97,7 +98,7 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(QWidget* parent) : QWidget(
             &ProfitLossDashboardScreen::openAddNewExpenseModal);
     auto* reminders = new QPushButton(QStringLiteral("یادآور سررسیدها"), this);
     reminders->setProperty("variant", QStringLiteral("outlined"));
-    connect(reminders, &QPushButton::clicked, this, [this] { openRemindersDashboard(this); });
+    connect(reminders, &QPushButton::clicked, this, [this] { openRemindersDashboard(_db, this); });
     auto* print = new QPushButton(QStringLiteral("چاپ صورت مالی"), this);
     print->setProperty("variant", QStringLiteral("outlined"));
     connect(print, &QPushButton::clicked, this,
@@ -194,23 +195,20 @@ void ProfitLossDashboardScreen::loadStatement(bool isSilent) {
         _isLoading = true;
         _render();
     }
-    auto* watcher = new QFutureWatcher<ReadResult<ProfitLossStatement>>(this);
-    connect(watcher, &QFutureWatcher<ReadResult<ProfitLossStatement>>::finished, this,
-            [this, watcher, generation] {
-                const ReadResult<ProfitLossStatement> answer = watcher->result();
-                watcher->deleteLater();
-                if (generation != _generation) {
-                    return;  // a newer load replaced this one
-                }
-                _readFailed = !answer.ok;
-                if (answer.ok) {
-                    _statement = answer.value;
-                }
-                _isLoading = false;
-                _render();
-            });
-    watcher->setFuture(ProfitLossService::instance().getProfitLossStatement(
-        _selectedPeriod, _customStart, _customEnd));
+    workerresult::onResult(this,
+                           ProfitLossService::instance().getProfitLossStatement(
+                               _selectedPeriod, _customStart, _customEnd),
+                           [this, generation](const ReadResult<ProfitLossStatement>& answer) {
+                               if (generation != _generation) {
+                                   return;  // a newer load replaced this one
+                               }
+                               _readFailed = !answer.ok;
+                               if (answer.ok) {
+                                   _statement = answer.value;
+                               }
+                               _isLoading = false;
+                               _render();
+                           });
 }
 
 void ProfitLossDashboardScreen::openAddNewExpenseModal() {

@@ -7,6 +7,7 @@
 
 #include "services/profit_loss_service.h"
 
+class DB;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -20,7 +21,7 @@ class QVBoxLayout;
 class ProfitLossDashboardScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ProfitLossDashboardScreen(QWidget* parent = nullptr);
+    explicit ProfitLossDashboardScreen(DB& db, QWidget* parent = nullptr);
 
     // The live reload's interval (30 s; tests shorten it).
     static void setLiveIntervalMilliseconds(int milliseconds);
@@ -50,6 +51,7 @@ private:
     QWidget* _expensesTab();
     QWidget* _categoriesTab();
 
+    DB& _db;
     AnalyticsPeriod _selectedPeriod = AnalyticsPeriod::today;
     std::optional<QDate> _customStart;
     std::optional<QDate> _customEnd;

@@ -51,12 +51,22 @@ RootHolderLookup& rootHolderLookup() {
     return lookup;
 }
 
+namespace {
+
+AuthPorts (*installedWiring)() = nullptr;
+
+}  // namespace
+
+void installAuthPorts(AuthPorts (*wiring)()) {
+    installedWiring = wiring;
+}
+
 AuthPorts& authPorts() {
-    static AuthPorts ports = defaultAuthPorts();
+    static AuthPorts ports = installedWiring ? installedWiring() : AuthPorts();
     return ports;
 }
 
-AuthPorts defaultAuthPorts() {
+AuthPorts defaultAuthPorts(DB& db) {
     AuthPorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.openSheet = [](QWidget* context, QWidget* sheet, double heightFactor, bool dismissible) {
@@ -96,16 +106,15 @@ AuthPorts defaultAuthPorts() {
         constants::setUser(account);
         linkFollowStoredAccount();  // the link is the new account's from now on
     };
-    ports.clearDatabase = [] {
+    ports.clearDatabase = [&db] {
         // Sales made offline and never sent stay: they exist nowhere else, and the uploader
         // sends them once the account's link is up.
-        const bool cleared =
-            AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
+        const bool cleared = AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep);
         // The previous account's link closes with its rows.
         linkFollowStoredAccount();
         return cleared;
     };
-    ports.downloadPorts = [](QWidget* context) {
+    ports.downloadPorts = [&db](QWidget* context) {
         // The window is read when each step runs: the sheet may be gone by then, the window
         // stays.
         QPointer<QWidget> window = context ? context->window() : nullptr;
@@ -120,12 +129,12 @@ AuthPorts defaultAuthPorts() {
                 products->setProducts(downloaded);
             }
         };
-        download.refreshHolders = [window] {
+        download.refreshHolders = [window, &db] {
             if (StatisticsProvider* statistics = statisticsOf(window)) {
                 statistics->refresh();
             }
             if (InvoiceState* orders = invoiceStateOf(window)) {
-                orders->setInvoices(TableOrderStore(DB::instance()).getInvoices());
+                orders->setInvoices(TableOrderStore(db).getInvoices());
             }
         };
         download.signIn = [](const userModel& account) {

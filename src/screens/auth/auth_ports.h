@@ -11,6 +11,7 @@
 #include <functional>
 
 class ConnectingState;
+class DB;
 class HttpClient;
 class InvoiceState;
 class NotifierStoreProducts;
@@ -61,7 +62,9 @@ struct RootHolderLookup {
 };
 RootHolderLookup& rootHolderLookup();
 
-// The process-wide ports the screens read when they act.
+// The process-wide ports the screens read when they act: made on first use by the wiring the
+// layer above the screens installs (it alone names the program's database).
 AuthPorts& authPorts();
-// The wiring to the real program.
-AuthPorts defaultAuthPorts();
+void installAuthPorts(AuthPorts (*wiring)());
+// The wiring to the real program over the store's database.
+AuthPorts defaultAuthPorts(DB& db);

@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
+LoginScreen::LoginScreen(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     setObjectName(QStringLiteral("LoginScreen"));
     setLayoutDirection(Qt::RightToLeft);
 
@@ -140,7 +140,7 @@ void LoginScreen::_submitLogin() {
             }
             if (check.toBool()) {
                 if (isVisible() && ports.openSheet) {
-                    ports.openSheet(this, new OTPScreen(phone), 0, false);
+                    ports.openSheet(this, new OTPScreen(_db, phone), 0, false);
                 }
                 setBusy(false);
                 return;

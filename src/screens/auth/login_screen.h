@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class BusyIndicator;
+class DB;
 class QLineEdit;
 class QPushButton;
 
@@ -11,7 +12,7 @@ class QPushButton;
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginScreen(QWidget* parent = nullptr);
+    explicit LoginScreen(DB& db, QWidget* parent = nullptr);
 
     // Sends the number (the button and Enter in the field).
     void _submitLogin();
@@ -26,6 +27,7 @@ protected:
 private:
     void setBusy(bool busy);
 
+    DB& _db;
     bool _busy = false;
     QLineEdit* _phone = nullptr;
     QPushButton* _send = nullptr;

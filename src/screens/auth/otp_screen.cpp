@@ -9,8 +9,9 @@
 #include <QDebug>
 #include <QPushButton>
 
-OTPScreen::OTPScreen(const QString& phone, QWidget* parent)
-    : CodeSheet(phone, QStringLiteral("apis/login-d"), {{QStringLiteral("phone"), phone}}, parent) {
+OTPScreen::OTPScreen(DB& db, const QString& phone, QWidget* parent)
+    : CodeSheet(phone, QStringLiteral("apis/login-d"), {{QStringLiteral("phone"), phone}}, parent),
+      _db(db) {
     setObjectName(QStringLiteral("OTPScreen"));
     resendButton()->setCursor(Qt::PointingHandCursor);
 }
@@ -55,7 +56,7 @@ void OTPScreen::verifyCode(const QString& code) {
             }
             delete _download;
             _download = new InitDownload(
-                ports.http(), DB::instance(),
+                ports.http(), _db,
                 ports.downloadPorts ? ports.downloadPorts(this) : InitDownloadPorts{}, this);
             _download->setFinishDelayMs(ports.downloadFinishDelayMs);
             if (ports.deviceId) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+class DB;
 class InitDownload;
 class SyncProgressDialog;
 
@@ -14,7 +15,7 @@ class SyncProgressDialog;
 class OTPScreen : public CodeSheet {
     Q_OBJECT
 public:
-    explicit OTPScreen(const QString& phone, QWidget* parent = nullptr);
+    explicit OTPScreen(DB& db, const QString& phone, QWidget* parent = nullptr);
     ~OTPScreen() override;
 
     // The code field's completion: checks the code and runs the first download.
@@ -23,6 +24,7 @@ public:
     InitDownload* download() const { return _download; }
 
 private:
+    DB& _db;
     InitDownload* _download = nullptr;
     QPointer<SyncProgressDialog> _progressDialog;
 };

@@ -63,7 +63,7 @@ private:
 
 }  // namespace
 
-SignUpScreen::SignUpScreen(QWidget* parent) : QWidget(parent) {
+SignUpScreen::SignUpScreen(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     setObjectName(QStringLiteral("SignUpScreen"));
     setLayoutDirection(Qt::RightToLeft);
 
@@ -211,7 +211,7 @@ void SignUpScreen::_submitForm() {
             }
             if (check.toBool()) {
                 if (ports.openSheet) {
-                    ports.openSheet(this, new SignupOtpScreen(phone, name, definer), 0, false);
+                    ports.openSheet(this, new SignupOtpScreen(_db, phone, name, definer), 0, false);
                 }
                 return;
             }

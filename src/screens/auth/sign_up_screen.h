@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class BusyIndicator;
+class DB;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -13,7 +14,7 @@ class QPushButton;
 class SignUpScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit SignUpScreen(QWidget* parent = nullptr);
+    explicit SignUpScreen(DB& db, QWidget* parent = nullptr);
 
     // Checks the form and asks for a code (the button and Enter in any field).
     void _submitForm();
@@ -29,6 +30,7 @@ private:
     QLineEdit* _buildTextField(const QString& hint, const QString& icon, bool phone);
     void setBusy(bool busy);
 
+    DB& _db;
     bool _busy = false;
     QLineEdit* _phone = nullptr;
     QLineEdit* _storeName = nullptr;

@@ -9,13 +9,14 @@
 
 #include <QDebug>
 
-SignupOtpScreen::SignupOtpScreen(const QString& phone, const QString& storeName,
+SignupOtpScreen::SignupOtpScreen(DB& db, const QString& phone, const QString& storeName,
                                  const QString& definer, QWidget* parent)
     : CodeSheet(phone, QStringLiteral("apis/signup-d"),
                 {{QStringLiteral("name"), storeName},
                  {QStringLiteral("phone"), phone},
                  {QStringLiteral("definer"), definer}},
                 parent),
+      _db(db),
       _storeName(storeName),
       _definer(definer) {
     setObjectName(QStringLiteral("SignupOtpScreen"));
@@ -63,15 +64,15 @@ void SignupOtpScreen::verifyCode(const QString& code) {
             account.longitude = empty;
             account.deviceCode = empty;
             account.managerName = empty;
-            DB& db = DB::instance();
             // Account and settings together: a half-written account would open the shell on
             // the next start without its settings row.
             const bool cleared = ports.clearDatabase && ports.clearDatabase();
-            const bool stored = cleared && db.transaction([&] {
-                return AccountStore(db).insertUser(account) &&
-                       SettingsStore(db).insertDefaultSettings(0, QStringLiteral("00:00"));
+            const bool stored = cleared && _db.transaction([&] {
+                return AccountStore(_db).insertUser(account) &&
+                       SettingsStore(_db).insertDefaultSettings(0, QStringLiteral("00:00"));
             });
-            const QList<userModel> users = stored ? AccountStore(db).getUser() : QList<userModel>();
+            const QList<userModel> users =
+                stored ? AccountStore(_db).getUser() : QList<userModel>();
             if (users.isEmpty()) {
                 qWarning() << "sign-up verification: storing the account failed";
                 failCheck();

@@ -1,6 +1,7 @@
 #include "screens/calendar/full_calendar_page.h"
 
 #include "bus/bus_events.h"
+#include "components/choice_dialog.h"
 #include "components/show_message.h"
 #include "db/db.h"
 #include "platform/clock.h"
@@ -14,12 +15,12 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/ordered_json.h"
+#include "util/worker_result.h"
 
 #include <QCalendar>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,8 +55,8 @@ QString jalaliLong(const QDate& day) {
            persianDigits(QString::number(j.year));
 }
 
-QDate today() {
-    return DB::instance().clock().now().date();
+QDate today(DB& db) {
+    return db.clock().now().date();
 }
 
 QLabel* bold(const QString& text, int pixels, QWidget* parent) {
@@ -135,7 +136,7 @@ void JalaliMonthView::paintCell(QPainter* painter, const QRect& rect, QDate date
     painter->restore();
 }
 
-FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
+FullCalendarPage::FullCalendarPage(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -156,7 +157,7 @@ FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
 
     _view = new JalaliMonthView(this);
     _view->setMinimumHeight(320);
-    _view->setToday(today());
+    _view->setToday(today(_db));
     layout->addWidget(_view);
     connect(_view, &QCalendarWidget::clicked, this, &FullCalendarPage::selectDay);
     connect(_view, &QCalendarWidget::currentPageChanged, this,
@@ -197,7 +198,7 @@ FullCalendarPage::FullCalendarPage(QWidget* parent) : QWidget(parent) {
     _deleted = bus.on(busevent::approvedDeleteReminder, follow(QStringLiteral("یادآوری حذف شد")));
     _checkDeleted = bus.on(busevent::approvedDeleteCheck, [this](const QVariantMap&) { reload(); });
 
-    _selectedDay = today();
+    _selectedDay = today(_db);
     _view->setSelectedDate(_selectedDay);
     _renderTitle();
     reload();
@@ -211,8 +212,8 @@ void FullCalendarPage::selectDay(const QDate& day) {
 }
 
 void FullCalendarPage::goToToday() {
-    _view->setToday(today());
-    selectDay(today());
+    _view->setToday(today(_db));
+    selectDay(today(_db));
     _view->showSelectedDate();
     reload();
 }
@@ -226,32 +227,28 @@ void FullCalendarPage::_loadPage(int jalaliYear, int jalaliMonth) {
     _loading = true;
     _days = calendarevents::pageDays(jalaliYear, jalaliMonth);
     _renderList();
-    auto* watcher = new QFutureWatcher<ReadResult<CalendarEvents>>(this);
-    connect(watcher, &QFutureWatcher<ReadResult<CalendarEvents>>::finished, this,
-            [this, watcher, generation] {
-                const ReadResult<CalendarEvents> answer = watcher->result();
-                watcher->deleteLater();
-                if (generation != _generation) {
-                    return;  // a later page or reload replaced this read
-                }
-                _events = answer.value;
-                _events.ok = answer.ok && _events.ok;
-                _loading = false;
-                QSet<QDate> cheques(_events.chequesByDay.keyBegin(), _events.chequesByDay.keyEnd());
-                QSet<QDate> reminders(_events.remindersByDay.keyBegin(),
-                                      _events.remindersByDay.keyEnd());
-                _view->setMarkers(cheques, reminders);
-                _renderList();
-                if (!_events.ok) {
-                    showError(this, QStringLiteral("بارگذاری رویدادهای این ماه با خطا همراه بود"),
-                              3);
-                }
-            });
-    watcher->setFuture(calendarevents::load(DB::instance(), _days, DB::instance().clock().now()));
+    workerresult::onResult(
+        this, calendarevents::load(_db, _days, _db.clock().now()),
+        [this, generation](const ReadResult<CalendarEvents>& answer) {
+            if (generation != _generation) {
+                return;  // a later page or reload replaced this read
+            }
+            _events = answer.value;
+            _events.ok = answer.ok && _events.ok;
+            _loading = false;
+            QSet<QDate> cheques(_events.chequesByDay.keyBegin(), _events.chequesByDay.keyEnd());
+            QSet<QDate> reminders(_events.remindersByDay.keyBegin(),
+                                  _events.remindersByDay.keyEnd());
+            _view->setMarkers(cheques, reminders);
+            _renderList();
+            if (!_events.ok) {
+                showError(this, QStringLiteral("بارگذاری رویدادهای این ماه با خطا همراه بود"), 3);
+            }
+        });
 }
 
 void FullCalendarPage::_renderTitle() {
-    const QDate day = _selectedDay.isValid() ? _selectedDay : today();
+    const QDate day = _selectedDay.isValid() ? _selectedDay : today(_db);
     _title->setText(weekdayLetter(day.dayOfWeek()) + u' ' + jalaliLong(day));
 }
 
@@ -357,7 +354,7 @@ bool FullCalendarPage::saveReminder(const std::optional<Reminder>& reminder, con
         showError(this, QStringLiteral("لطفاً عنوان را وارد کنید"), 3);
         return false;
     }
-    const QDateTime now = DB::instance().clock().now();
+    const QDateTime now = _db.clock().now();
     const QDate day = _selectedDay.isValid() ? _selectedDay : now.date();
     const QString message =
         reminder ? calendarevents::updateMessage(*reminder, title, description)
@@ -388,8 +385,8 @@ void FullCalendarPage::addOrEditReminder(const std::optional<Reminder>& reminder
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("توضیحات (اختیاری)"), dialog));
     layout->addWidget(description);
-    const QDate day = reminder ? datetext::readStoredDate(reminder->date).value_or(today())
-                               : (_selectedDay.isValid() ? _selectedDay : today());
+    const QDate day = reminder ? datetext::readStoredDate(reminder->date).value_or(today(_db))
+                               : (_selectedDay.isValid() ? _selectedDay : today(_db));
     layout->addWidget(new QLabel(QStringLiteral("تاریخ: ") + jalaliLong(day), dialog));
     auto* buttons = new QDialogButtonBox(dialog);
     auto* save = buttons->addButton(QStringLiteral("ذخیره یادآوری"), QDialogButtonBox::AcceptRole);
@@ -420,32 +417,20 @@ void FullCalendarPage::_confirmDeleteCheck(const StoreCheck& check) {
         return;
     }
     const qint64 checkId = check.id;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("deleteChequeConfirmation"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowTitle(QStringLiteral("حذف فاکتور خرید"));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(bold(QStringLiteral("حذف فاکتور خرید"), 16, dialog));
-    auto* text =
-        new QLabel(QStringLiteral("با حذف این چک، فاکتور خرید «%1» با همه اقلام و چک آن از همه "
-                                  "دستگاه‌های فروشگاه حذف می‌شود. آیا مطمئن "
-                                  "هستید؟")
-                       .arg(check.factorCode),
-                   dialog);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* buttons = new QDialogButtonBox(dialog);
-    auto* confirm =
-        buttons->addButton(QStringLiteral("حذف فاکتور خرید"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("انصراف"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, checkId] {
-        dialog->accept();
+    ChoiceQuestion question;
+    question.title = QStringLiteral("حذف فاکتور خرید");
+    question.text =
+        QStringLiteral(
+            "با حذف این چک، فاکتور خرید «%1» با همه اقلام و چک آن از همه "
+            "دستگاه‌های فروشگاه حذف می‌شود. آیا مطمئن "
+            "هستید؟")
+            .arg(check.factorCode);
+    question.buttons = {{QStringLiteral("حذف فاکتور خرید"), ChoiceQuestion::Role::accept},
+                        {QStringLiteral("انصراف"), ChoiceQuestion::Role::cancel}};
+    QPointer<FullCalendarPage> self(this);
+    if (askChoice(this, question) == 0 && self) {
         deleteCheck(checkId);
-    });
-    layout->addWidget(buttons);
-    dialog->open();
+    }
 }
 
 void FullCalendarPage::deleteCheck(qint64 checkId) {

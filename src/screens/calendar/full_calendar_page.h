@@ -9,6 +9,7 @@
 #include "bus/safe_background_service.h"
 #include "services/calendar_events.h"
 
+class DB;
 class QLabel;
 class QVBoxLayout;
 
@@ -36,7 +37,7 @@ private:
 class FullCalendarPage : public QWidget {
     Q_OBJECT
 public:
-    explicit FullCalendarPage(QWidget* parent = nullptr);
+    explicit FullCalendarPage(DB& db, QWidget* parent = nullptr);
 
     JalaliMonthView* monthView() const { return _view; }
     QDate selectedDay() const { return _selectedDay; }
@@ -63,6 +64,7 @@ private:
     void _renderList();
     void _confirmDeleteCheck(const StoreCheck& check);
 
+    DB& _db;
     QLabel* _title = nullptr;
     JalaliMonthView* _view = nullptr;
     QVBoxLayout* _listLayout = nullptr;

@@ -7,9 +7,9 @@
 #include <QVariantMap>
 #include <QWidget>
 
-void openCustomerProfileSheet(QWidget* context, const QString& name, const QString& phone,
+void openCustomerProfileSheet(DB& db, QWidget* context, const QString& name, const QString& phone,
                               const QString& address, qint64 userId) {
-    QWidget* profile = viewfactory::create(DB::instance(), QStringLiteral("EditeStoreUser"),
+    QWidget* profile = viewfactory::create(db, QStringLiteral("EditeStoreUser"),
                                            QVariantMap{{QStringLiteral("name"), name},
                                                        {QStringLiteral("phone"), phone},
                                                        {QStringLiteral("address"), address},

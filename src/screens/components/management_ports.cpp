@@ -1,7 +1,6 @@
 #include "screens/components/management_ports.h"
 
 #include "constants.h"
-#include "db/db.h"
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
@@ -19,7 +18,7 @@ ManagementPorts ManagementPorts::defaults() {
     };
     ports.bus = []() -> SafeBackgroundService& { return constants::newService(); };
     ports.deviceCode = [] { return constants::user().deviceCode.value_or(QString()); };
-    ports.today = [] { return DB::instance().clock().now().date(); };
+    ports.today = [] { return Clock::system().now().date(); };
     return ports;
 }
 

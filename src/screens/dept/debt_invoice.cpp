@@ -28,12 +28,12 @@
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
+#include "util/worker_result.h"
 #include "db/customer_store.h"
 #include "db/sale_invoice_store.h"
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,9 +110,10 @@ DebtInvoice::Ports DebtInvoice::defaultPorts() {
     return ports;
 }
 
-DebtInvoice::DebtInvoice(QWidget* parent) : DebtInvoice(defaultPorts(), parent) {}
+DebtInvoice::DebtInvoice(DB& db, QWidget* parent) : DebtInvoice(db, defaultPorts(), parent) {}
 
-DebtInvoice::DebtInvoice(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move(ports)) {
+DebtInvoice::DebtInvoice(DB& db, Ports ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("DebtInvoice"));
     setLayoutDirection(Qt::RightToLeft);
     _build();
@@ -344,30 +345,30 @@ QList<StoreUser> DebtInvoice::suggestionsFor(const QString& text) const {
     if (trimmed.size() < kSuggestionMinimum) {
         return {};
     }
-    return CustomerStore(DB::instance()).getSuggestionsUsers(trimmed, kSuggestionLimit);
+    return CustomerStore(_db).getSuggestionsUsers(trimmed, kSuggestionLimit);
 }
 
 void DebtInvoice::_loadDebtors() {
     _debtorsLoading = true;
-    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        _debtors = watcher->result().value;
-        _debtorsLoading = false;
-        auto* menu = new QMenu(_menuButton);
-        menu->setLayoutDirection(Qt::RightToLeft);
-        for (const QVariantMap& debtor : std::as_const(_debtors)) {
-            const QString phone = debtor.value(QStringLiteral("phone")).toString();
-            QAction* entry = menu->addAction(
-                debtor.value(QStringLiteral("id")).toString() + QStringLiteral(" - ") +
-                debtor.value(QStringLiteral("name")).toString() + QStringLiteral("    ") + phone);
-            connect(entry, &QAction::triggered, this, [this, phone] { chooseCustomer(phone); });
-        }
-        delete _menuButton->menu();
-        _menuButton->setMenu(menu);
-        _refresh();
-    });
-    watcher->setFuture(CustomerStore(DB::instance()).getUsersWithDebtAsync());
+    workerresult::onResult(
+        this, CustomerStore(_db).getUsersWithDebtAsync(),
+        [this](const ReadResult<QList<QVariantMap>>& answer) {
+            _debtors = answer.value;
+            _debtorsLoading = false;
+            auto* menu = new QMenu(_menuButton);
+            menu->setLayoutDirection(Qt::RightToLeft);
+            for (const QVariantMap& debtor : std::as_const(_debtors)) {
+                const QString phone = debtor.value(QStringLiteral("phone")).toString();
+                QAction* entry = menu->addAction(debtor.value(QStringLiteral("id")).toString() +
+                                                 QStringLiteral(" - ") +
+                                                 debtor.value(QStringLiteral("name")).toString() +
+                                                 QStringLiteral("    ") + phone);
+                connect(entry, &QAction::triggered, this, [this, phone] { chooseCustomer(phone); });
+            }
+            delete _menuButton->menu();
+            _menuButton->setMenu(menu);
+            _refresh();
+        });
 }
 
 bool DebtInvoice::getUserDetail() {
@@ -396,7 +397,7 @@ void DebtInvoice::_reload(const QString& phone) {
     _invoices.clear();
     _loadedOwedTotal = 0;
     _markedTotal = 0;
-    _totalCount = CustomerStore(DB::instance()).countTotalInvoicesWithDebt(phone);
+    _totalCount = CustomerStore(_db).countTotalInvoicesWithDebt(phone);
     _rebuildCards();
     loadMoreInvoices();
     _loadTransactions();
@@ -415,8 +416,7 @@ void DebtInvoice::loadMoreInvoices() {
     }
     _pageLoading = true;
     const QList<QVariantMap> rows =
-        CustomerStore(DB::instance())
-            .getInvoicesWithDebtByPhone(_shownPhone, _pagesLoaded * kPageSize);
+        CustomerStore(_db).getInvoicesWithDebtByPhone(_shownPhone, _pagesLoaded * kPageSize);
     if (rows.size() < kPageSize) {
         _hasMore = false;
     }
@@ -446,8 +446,8 @@ void DebtInvoice::_loadTransactions() {
         return;
     }
     try {
-        _ledger->ledger()->setRows(debtrules::buildLedger(
-            CustomerStore(DB::instance()).getTransactionsByPhone(_shownPhone)));
+        _ledger->ledger()->setRows(
+            debtrules::buildLedger(CustomerStore(_db).getTransactionsByPhone(_shownPhone)));
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("خطا در بارگذاری گردش حساب: ") +
                                     QString::fromUtf8(error.what());
@@ -635,45 +635,43 @@ void DebtInvoice::openPayment() {
         showError(this, QStringLiteral("مشتری انتخاب نشده است"), 3);
         return;
     }
-    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
     const quint64 generation = _generation;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const ReadResult<QList<QVariantMap>> read = watcher->result();
-        if (generation != _generation) {
-            return;  // another customer was shown meanwhile
-        }
-        if (!read.ok) {
-            showError(this, read.error, 3);
-            return;
-        }
-        money::Total total;
-        for (const QVariantMap& row : read.value) {
-            total.add(std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0)));
-        }
-        _paymentTotal = total.value();
-        _refresh();
-        auto* sheet = new DebtPaymentSheet(total.value(), [self = QPointer<DebtInvoice>(this)] {
-            return self && self->_paySending;
+    workerresult::onResult(
+        this, CustomerStore(_db).getUserDebtInvoicesAsync(_shownPhone),
+        [this, generation](const ReadResult<QList<QVariantMap>>& read) {
+            if (generation != _generation) {
+                return;  // another customer was shown meanwhile
+            }
+            if (!read.ok) {
+                showError(this, read.error, 3);
+                return;
+            }
+            money::Total total;
+            for (const QVariantMap& row : read.value) {
+                total.add(std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0)));
+            }
+            _paymentTotal = total.value();
+            _refresh();
+            auto* sheet = new DebtPaymentSheet(total.value(), [self = QPointer<DebtInvoice>(this)] {
+                return self && self->_paySending;
+            });
+            BottomSheetOptions options;
+            options.height = window()->height() * 0.6;
+            QPointer<DebtInvoice> self(this);
+            customModalBottomSheet(
+                this, sheet,
+                [self](const QVariant& result) {
+                    if (!self) {
+                        return;
+                    }
+                    const QVariantMap answer = result.toMap();
+                    if (answer.value(QStringLiteral("pay")).toBool()) {
+                        self->sendPayment(answer.value(QStringLiteral("amount")).toString(),
+                                          answer.value(QStringLiteral("description")).toString());
+                    }
+                },
+                options);
         });
-        BottomSheetOptions options;
-        options.height = window()->height() * 0.6;
-        QPointer<DebtInvoice> self(this);
-        customModalBottomSheet(
-            this, sheet,
-            [self](const QVariant& result) {
-                if (!self) {
-                    return;
-                }
-                const QVariantMap answer = result.toMap();
-                if (answer.value(QStringLiteral("pay")).toBool()) {
-                    self->sendPayment(answer.value(QStringLiteral("amount")).toString(),
-                                      answer.value(QStringLiteral("description")).toString());
-                }
-            },
-            options);
-    });
-    watcher->setFuture(CustomerStore(DB::instance()).getUserDebtInvoicesAsync(_shownPhone));
 }
 
 void DebtInvoice::sendPayment(const QString& amount, const QString& description) {
@@ -692,11 +690,9 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
     _paySending = true;
     _refresh();
     const QString phone = _shownPhone;
-    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
-    connect(
-        watcher, &QFutureWatcherBase::finished, this, [this, watcher, phone, amount, description] {
-            watcher->deleteLater();
-            const ReadResult<QList<QVariantMap>> read = watcher->result();
+    workerresult::onResult(
+        this, CustomerStore(_db).getUserDebtInvoicesAsync(phone),
+        [this, phone, amount, description](const ReadResult<QList<QVariantMap>>& read) {
             if (!read.ok) {
                 _paySending = false;
                 _refresh();
@@ -719,7 +715,6 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
                 showError(this, QString::fromUtf8(error.what()), 3);
             }
         });
-    watcher->setFuture(CustomerStore(DB::instance()).getUserDebtInvoicesAsync(phone));
 }
 
 void DebtInvoice::_onPaymentApproved() {
@@ -743,7 +738,7 @@ void DebtInvoice::openInvoice(int index) {
 
 void DebtInvoice::openLedgerInvoice(qint64 invoiceId) {
     const std::optional<StoreMainInvoice> invoice =
-        SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(invoiceId);
+        SaleInvoiceStore(_db).getStoreMainInvoiceById(invoiceId);
     if (!invoice) {
         showError(this, QStringLiteral("فاکتور یافت نشد"), 3);
         return;
@@ -765,8 +760,8 @@ void DebtInvoice::_openDetail(const StoreMainInvoice& invoice, const QString& ja
     });
 }
 
-CustomModalBottomSheet* openCustomerLedger(QWidget* context, const QString& phone) {
-    auto* screen = new DebtInvoice;
+CustomModalBottomSheet* openCustomerLedger(DB& db, QWidget* context, const QString& phone) {
+    auto* screen = new DebtInvoice(db);
     screen->chooseCustomer(phone);
     screen->setTab(DebtInvoice::Tab::Ledger);
     return customModalBottomSheet(context, screen);

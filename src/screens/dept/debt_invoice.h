@@ -17,6 +17,7 @@
 
 class CustomModalBottomSheet;
 class CustomerLedger;
+class DB;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,8 +57,8 @@ public:
         std::optional<qint64> owed;
     };
 
-    explicit DebtInvoice(QWidget* parent = nullptr);
-    explicit DebtInvoice(Ports ports, QWidget* parent = nullptr);
+    explicit DebtInvoice(DB& db, QWidget* parent = nullptr);
+    DebtInvoice(DB& db, Ports ports, QWidget* parent = nullptr);
 
     // The reload of the search button: checks the field's phone, then shows that customer.
     bool getUserDetail();
@@ -116,6 +117,7 @@ private:
     QWidget* _card(int index);
     void _openDetail(const StoreMainInvoice& invoice, const QString& jalaliDate);
 
+    DB& _db;
     Ports _ports;
     QString _shownPhone;
     QList<OpenInvoice> _invoices;
@@ -159,4 +161,4 @@ private:
 };
 
 // Opens the debts screen as a sheet on one customer's ledger (for the customer profile).
-CustomModalBottomSheet* openCustomerLedger(QWidget* context, const QString& phone);
+CustomModalBottomSheet* openCustomerLedger(DB& db, QWidget* context, const QString& phone);

@@ -1,4 +1,5 @@
 #include "screens/employees/store_employees_screen.h"
+#include "db/db.h"
 #include "db/staff_store.h"
 #include "db/db_record_helpers.h"
 
@@ -88,11 +89,11 @@ QLabel* centred(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-StoreEmployeesScreen::StoreEmployeesScreen(QWidget* parent)
-    : StoreEmployeesScreen(Options{}, parent) {}
+StoreEmployeesScreen::StoreEmployeesScreen(DB& db, QWidget* parent)
+    : StoreEmployeesScreen(db, Options{}, parent) {}
 
-StoreEmployeesScreen::StoreEmployeesScreen(Options options, QWidget* parent)
-    : QWidget(parent), _options(std::move(options)) {
+StoreEmployeesScreen::StoreEmployeesScreen(DB& db, Options options, QWidget* parent)
+    : QWidget(parent), _db(db), _options(std::move(options)) {
     _summary.lastMonthName =
         staff::monthName(staff::previousMonth(staff::jalaliMonthOf(_options.today())).month);
     _build();
@@ -251,7 +252,7 @@ void StoreEmployeesScreen::loadDashboardData() {
     workerresult::onResult(
         this,
         dbrecords::readOnWorker(
-            DB::instance(),
+            _db,
             [today](QSqlDatabase connection) {
                 ReadResult<StaffTables> read = StaffStore::readStaffTables(connection);
                 if (!read.ok) {
@@ -590,8 +591,7 @@ void StoreEmployeesScreen::_openRowsSheet(
 void StoreEmployeesScreen::showAttendanceSheet(qint64 employeeId, const QString& name) {
     const ThemeColors& c = AppTheme::current().colors;
     _openRowsSheet(
-        QStringLiteral("کارکرد و حضور ") + name,
-        StaffStore(DB::instance()).getAttendance(employeeId),
+        QStringLiteral("کارکرد و حضور ") + name, StaffStore(_db).getAttendance(employeeId),
         QStringLiteral("ثبت کارکردی یافت نشد."), [&c](const QVariantMap& row, QWidget* inner) {
             const bool absent = whole(row, "absence") == 1;
             QFrame* box = card(inner);
@@ -623,8 +623,7 @@ void StoreEmployeesScreen::showAttendanceSheet(qint64 employeeId, const QString&
 void StoreEmployeesScreen::showAdvancesSheet(qint64 employeeId, const QString& name) {
     const ThemeColors& c = AppTheme::current().colors;
     _openRowsSheet(
-        QStringLiteral("مساعده‌های ") + name,
-        StaffStore(DB::instance()).getAdvances(employeeId),
+        QStringLiteral("مساعده‌های ") + name, StaffStore(_db).getAdvances(employeeId),
         QStringLiteral("مساعده‌ای یافت نشد."),
         [&c](const QVariantMap& row, QWidget* inner) {
             const bool deducted = whole(row, "isDeducted") == 1;
@@ -659,8 +658,8 @@ void StoreEmployeesScreen::showSalarySlipsSheet(qint64 employeeId, const QString
     const ThemeColors& c = AppTheme::current().colors;
     _openRowsSheet(
         QStringLiteral("فیش‌های حقوقی ") + name,
-        StaffStore(DB::instance()).getSalarySlips(employeeId),
-        QStringLiteral("فیش حقوقی یافت نشد."), [&c](const QVariantMap& slip, QWidget* inner) {
+        StaffStore(_db).getSalarySlips(employeeId), QStringLiteral("فیش حقوقی یافت نشد."),
+        [&c](const QVariantMap& slip, QWidget* inner) {
             const bool paid = whole(slip, "isPaid") == 1;
             QFrame* box = card(inner);
             auto* line = new QHBoxLayout(box);

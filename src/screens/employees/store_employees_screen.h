@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "screens/employees/staff_records.h"
 
+class DB;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -31,8 +32,8 @@ public:
         int pageDelayMilliseconds = 600;  // before a list shows 10 more rows
     };
 
-    explicit StoreEmployeesScreen(QWidget* parent = nullptr);
-    explicit StoreEmployeesScreen(Options options, QWidget* parent = nullptr);
+    explicit StoreEmployeesScreen(DB& db, QWidget* parent = nullptr);
+    StoreEmployeesScreen(DB& db, Options options, QWidget* parent = nullptr);
 
     void loadDashboardData();
 
@@ -89,6 +90,7 @@ private:
     void _placeFab();
     void _restyle();
 
+    DB& _db;
     Options _options;
     StaffTables _tables;
     staff::Summary _summary;

@@ -43,8 +43,8 @@ QWidget* allOrdersCategory(DB& db) {
     return new checkout::AllOrdersCategory(db);
 }
 
-QWidget* homeScreen(DB&) {
-    return new HomeScreen;
+QWidget* homeScreen(DB& db) {
+    return new HomeScreen(db);
 }
 
 QWidget* allStoreProducts(DB&) {
@@ -59,16 +59,16 @@ QWidget* mainInitStoreProducts(DB&) {
     return new MainInitStoreProducts;
 }
 
-QWidget* debtInvoice(DB&) {
-    return new DebtInvoice;
+QWidget* debtInvoice(DB& db) {
+    return new DebtInvoice(db);
 }
 
 QWidget* messagePanel(DB&) {
     return new MessagePanel;
 }
 
-QWidget* storeEmployeesScreen(DB&) {
-    return new StoreEmployeesScreen;
+QWidget* storeEmployeesScreen(DB& db) {
+    return new StoreEmployeesScreen(db);
 }
 
 QWidget* helpScreen(DB&) {
@@ -79,12 +79,12 @@ QWidget* tablesOrder(DB& db) {
     return new TablesOrder(db);
 }
 
-QWidget* storeProfile(DB&) {
-    return new StoreProfile;
+QWidget* storeProfile(DB& db) {
+    return new StoreProfile(db);
 }
 
-QWidget* settingsPage(DB&) {
-    return new Settings;
+QWidget* settingsPage(DB& db) {
+    return new Settings(db);
 }
 
 QWidget* storeUsersList(DB&) {
@@ -95,28 +95,28 @@ QWidget* customerClub(DB&) {
     return new CustomerClub;
 }
 
-QWidget* expensesPage(DB&) {
-    return new Expenses;
+QWidget* expensesPage(DB& db) {
+    return new Expenses(db);
 }
 
-QWidget* fullCalendarPage(DB&) {
-    return new FullCalendarPage;
+QWidget* fullCalendarPage(DB& db) {
+    return new FullCalendarPage(db);
 }
 
 QWidget* storeProviders(DB&) {
     return new StoreProviders;
 }
 
-QWidget* saleDetailReport(DB&) {
-    return new SaleDetailReport;
+QWidget* saleDetailReport(DB& db) {
+    return new SaleDetailReport(db);
 }
 
-QWidget* taxReport(DB&) {
-    return new TaxReport;
+QWidget* taxReport(DB& db) {
+    return new TaxReport(db);
 }
 
-QWidget* pushedStoreProfile(DB&) {
-    return new StoreProfile(nullptr, true);
+QWidget* pushedStoreProfile(DB& db) {
+    return new StoreProfile(db, nullptr, true);
 }
 
 const std::array<EntryPage, kCount>& pages() {
@@ -190,11 +190,11 @@ const std::array<ExtraView, 9>& extraViews() {
         {"AddNewStoreFactor",
          [](DB&, const QVariant&) -> QWidget* { return new AddNewStoreFactor(QString(), 0); }},
         {"AnalyticsDashboardScreen",
-         [](DB&, const QVariant&) -> QWidget* { return new AnalyticsDashboardScreen; }},
+         [](DB& db, const QVariant&) -> QWidget* { return new AnalyticsDashboardScreen(db); }},
         {"ProfitLossDashboardScreen",
-         [](DB&, const QVariant&) -> QWidget* { return new ProfitLossDashboardScreen; }},
+         [](DB& db, const QVariant&) -> QWidget* { return new ProfitLossDashboardScreen(db); }},
         {"RemindersDashboardScreen",
-         [](DB&, const QVariant&) -> QWidget* { return new RemindersDashboardScreen; }},
+         [](DB& db, const QVariant&) -> QWidget* { return new RemindersDashboardScreen(db); }},
         {"InventoryAlertsSheet",
          [](DB&, const QVariant&) -> QWidget* { return new InventoryAlertsSheet; }},
         {"EditeStoreUser",

@@ -17,11 +17,11 @@
 #include "util/json_number.h"
 #include "util/money.h"
 #include "util/money_text.h"
+#include "util/worker_result.h"
 #include "db/customer_store.h"
 #include "db/expense_store.h"
 
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +58,7 @@ QLabel* boldLabel(const QString& text, int pixels, QWidget* parent) {
 
 }  // namespace
 
-Expenses::Expenses(QWidget* parent) : QWidget(parent) {
+Expenses::Expenses(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -185,16 +185,12 @@ void Expenses::_read(bool fresh) {
         _loadingMore = false;
         _renderList();
     }
-    auto* watcher = new QFutureWatcher<ReadResult<QList<Expense>>>(this);
-    connect(watcher, &QFutureWatcher<ReadResult<QList<Expense>>>::finished, this,
-            [this, watcher, generation, fresh] {
-                const ReadResult<QList<Expense>> result = watcher->result();
-                watcher->deleteLater();
-                _takePage(generation, fresh, result.ok, result.value);
-            });
     // Scrolling and reloads stay within the chosen range.
-    watcher->setFuture(
-        ExpenseStore(DB::instance()).loadExpensesPage(_offset, _rangeStart, _rangeEnd));
+    workerresult::onResult(this,
+                           ExpenseStore(_db).loadExpensesPage(_offset, _rangeStart, _rangeEnd),
+                           [this, generation, fresh](const ReadResult<QList<Expense>>& result) {
+                               _takePage(generation, fresh, result.ok, result.value);
+                           });
 }
 
 void Expenses::_takePage(int generation, bool fresh, bool ok, const QList<Expense>& page) {
@@ -387,7 +383,7 @@ void Expenses::showLedger(const QString& phone) {
         _ledgerRows.clear();
     } else {
         // One customer's rows, read through the phone index.
-        _ledgerRows = CustomerStore(DB::instance()).getTransactionsByPhone(phone);
+        _ledgerRows = CustomerStore(_db).getTransactionsByPhone(phone);
     }
     _renderLedger();
 }

@@ -9,6 +9,7 @@
 #include "bus/safe_background_service.h"
 #include "models/expense.h"
 
+class DB;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,7 +25,7 @@ class QVBoxLayout;
 class Expenses : public QWidget {
     Q_OBJECT
 public:
-    explicit Expenses(QWidget* parent = nullptr);
+    explicit Expenses(DB& db, QWidget* parent = nullptr);
 
     const QList<Expense>& expenses() const { return _expenses; }
     qint64 finalPrice() const { return _finalPrice; }
@@ -73,6 +74,7 @@ private:
     QPushButton* _to = nullptr;
     QToolButton* _clearRange = nullptr;
 
+    DB& _db;
     QList<Expense> _expenses;
     qint64 _finalPrice = 0;
     bool _loading = true;

@@ -64,14 +64,14 @@ std::optional<qint64> wholeOf(const QJsonObject& object, const char* key) {
 
 }  // namespace
 
-HomePorts defaultHomePorts() {
+HomePorts defaultHomePorts(DB& db) {
     HomePorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
-    ports.clearDatabase = [] {
-        return AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
+    ports.clearDatabase = [&db] {
+        return AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep);
     };
-    ports.updateDeviceInfo = [](qint64 userId, qint64 number, const QString& code) {
-        return AccountStore(DB::instance()).updateUserDeviceInfo(userId, number, code);
+    ports.updateDeviceInfo = [&db](qint64 userId, qint64 number, const QString& code) {
+        return AccountStore(db).updateUserDeviceInfo(userId, number, code);
     };
     ports.sessionChecked = [] { return constants::sessionChecked(); };
     ports.setSessionChecked = [] { constants::setSessionChecked(); };
@@ -107,11 +107,12 @@ HomePorts defaultHomePorts() {
         InvoiceState* found = lookup ? lookup(page->window()) : nullptr;
         return found ? found : page->window()->findChild<InvoiceState*>();
     };
-    ports.loadStaff = [](QObject* guard, std::function<void(std::optional<staff::Summary>)> done) {
+    ports.loadStaff = [&db](QObject* guard,
+                            std::function<void(std::optional<staff::Summary>)> done) {
         const auto handBack = [done = std::move(done)](const ReadResult<staff::Summary>& read) {
             done(read.ok ? std::optional<staff::Summary>(read.value) : std::nullopt);
         };
-        if (!DB::instance().isOpen()) {
+        if (!db.isOpen()) {
             workerresult::answerLater(guard, ReadResult<staff::Summary>::failure(QString()),
                                       handBack);
             return;
@@ -121,7 +122,7 @@ HomePorts defaultHomePorts() {
         workerresult::onResult(
             guard,
             dbrecords::readOnWorker(
-                DB::instance(),
+                db,
                 [today](QSqlDatabase connection) {
                     const ReadResult<StaffTables> read = StaffStore::readStaffTables(connection);
                     if (!read.ok) {
@@ -145,9 +146,9 @@ HomePorts defaultHomePorts() {
         DesktopUrlLauncher fallback;
         return (launcher ? *launcher : static_cast<UrlLauncher&>(fallback)).launch(url);
     };
-    ports.createView = [](const QString& viewName, const QString& barcode) -> QWidget* {
+    ports.createView = [&db](const QString& viewName, const QString& barcode) -> QWidget* {
         // The product sheet's argument is the product's id, the counter's the barcode typed.
-        return viewfactory::createPushed(DB::instance(), viewName, barcode);
+        return viewfactory::createPushed(db, viewName, barcode);
     };
     ports.openPage = [](QWidget* context, const QString& viewName, QWidget* view) {
         Navigator* navigator = Navigator::root() ? Navigator::root() : Navigator::of(context);

@@ -11,6 +11,7 @@
 class Clock;
 
 class ConnectingState;
+class DB;
 class HttpClient;
 class InvoiceState;
 class SyncService;
@@ -60,7 +61,7 @@ struct HomePorts {
     std::function<void(QWidget* context, QWidget* view, double heightFactor)> openSheet;
 };
 
-HomePorts defaultHomePorts();
+HomePorts defaultHomePorts(DB& db);
 
 // The home page's start-up account check: once per process (until a reply has been applied or a
 // sign-in confirmed the account) it asks "apis/home" whether the account still exists, applies

@@ -64,10 +64,10 @@ QScrollArea* scrollColumn(QWidget* content) {
 
 }  // namespace
 
-HomeScreen::HomeScreen(QWidget* parent) : HomeScreen(defaultHomePorts(), parent) {}
+HomeScreen::HomeScreen(DB& db, QWidget* parent) : HomeScreen(db, defaultHomePorts(db), parent) {}
 
-HomeScreen::HomeScreen(HomePorts ports, QWidget* parent, const Clock* clock)
-    : QWidget(parent), _ports(std::move(ports)) {
+HomeScreen::HomeScreen(DB& db, HomePorts ports, QWidget* parent, const Clock* clock)
+    : QWidget(parent), _db(db), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("HomeScreen"));
     setLayoutDirection(Qt::RightToLeft);
     _build();
@@ -242,7 +242,7 @@ void HomeScreen::_build() {
     mainColumn->setSpacing(12);
     _headerSlot = new QVBoxLayout;
     mainColumn->addLayout(_headerSlot);
-    _trendCard = new SalesTrendCard(_ports.today);
+    _trendCard = new SalesTrendCard(_db, _ports.today);
     mainColumn->addWidget(_trendCard);
     _quickSlot = new QVBoxLayout;
     mainColumn->addLayout(_quickSlot);

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class Clock;
+class DB;
 class HomeKeyHandler;
 class QDialog;
 class QLabel;
@@ -32,9 +33,9 @@ class WelcomeHeader;
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit HomeScreen(QWidget* parent = nullptr);
+    explicit HomeScreen(DB& db, QWidget* parent = nullptr);
     // `clock` times the keys (the system clock when none).
-    explicit HomeScreen(HomePorts ports, QWidget* parent = nullptr, const Clock* clock = nullptr);
+    HomeScreen(DB& db, HomePorts ports, QWidget* parent = nullptr, const Clock* clock = nullptr);
 
     HomeConnectionCheck* connectionCheck() const { return _check; }
     // The new-version dialog on screen, if any (tests read it).
@@ -91,6 +92,7 @@ private:
     void _clearSearch();
     void _editProduct(const StoreProducts& product);
 
+    DB& _db;
     HomePorts _ports;
     HomeConnectionCheck* _check = nullptr;
     QPointer<QDialog> _updateDialog;

@@ -70,8 +70,8 @@ void SalesTrendCard::refreshTrendChart() {
     refreshNotifier().bump();
 }
 
-SalesTrendCard::SalesTrendCard(std::function<QDate()> today, QWidget* parent)
-    : QFrame(parent), _today(std::move(today)) {
+SalesTrendCard::SalesTrendCard(DB& db, std::function<QDate()> today, QWidget* parent)
+    : QFrame(parent), _db(db), _today(std::move(today)) {
     if (!_today) {
         _today = [] { return Clock::system().now().date(); };
     }
@@ -302,13 +302,13 @@ void SalesTrendCard::fetchSalesData(bool force) {
         _redraw();
         emit fetched();
     };
-    if (!DB::instance().isOpen()) {
+    if (!_db.isOpen()) {
         workerresult::answerLater(this, Result::failure(QStringLiteral("no database is open")),
                                   done);
         return;
     }
     workerresult::onResult(this,
-                           dbrecords::readOnWorker(DB::instance(),
+                           dbrecords::readOnWorker(_db,
                                                    [first, last](QSqlDatabase connection) {
                                                        // What was paid, as the home's "today"
                                                        // figure and the sales report count it.

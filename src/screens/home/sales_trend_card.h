@@ -9,6 +9,7 @@
 #include "screens/home/sales_trend.h"
 #include "screens/home/sales_trend_settings.h"
 
+class DB;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -35,7 +36,7 @@ class SalesTrendCard : public QFrame {
     Q_OBJECT
 public:
     // `today` gives the current day (tests fix it); the local date by default.
-    explicit SalesTrendCard(std::function<QDate()> today = {}, QWidget* parent = nullptr);
+    explicit SalesTrendCard(DB& db, std::function<QDate()> today = {}, QWidget* parent = nullptr);
     ~SalesTrendCard() override;
 
     static TrendRefreshNotifier& refreshNotifier();
@@ -75,6 +76,7 @@ private:
     QWidget* _metricTile(const QString& icon, const QColor& colour, const QString& title,
                          QLabel** value, QLabel** subtext);
 
+    DB& _db;
     std::function<QDate()> _today;
     SalesTrendSettings _settings;
     QDate _startDate;

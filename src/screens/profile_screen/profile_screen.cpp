@@ -203,21 +203,21 @@ ThemeProvider* windowThemeProvider() {
 
 }  // namespace
 
-ProfileScreenPorts defaultProfileScreenPorts() {
+ProfileScreenPorts defaultProfileScreenPorts(DB& db) {
     ProfileScreenPorts ports;
     ports.connectingState = windowConnectingState();
     ports.themeProvider = windowThemeProvider();
-    ports.openPage = [](QWidget* context, const QString& viewName) {
+    ports.openPage = [&db](QWidget* context, const QString& viewName) {
         Navigator* nav = Navigator::of(context);
         if (!nav) {
             nav = Navigator::root();
         }
         if (nav) {
-            nav->push(viewName, viewfactory::createPushed(DB::instance(), viewName));
+            nav->push(viewName, viewfactory::createPushed(db, viewName));
         }
     };
-    ports.openSheet = [](QWidget* context, const QString& viewName, qreal share, bool framed) {
-        QWidget* view = viewfactory::create(DB::instance(), viewName);
+    ports.openSheet = [&db](QWidget* context, const QString& viewName, qreal share, bool framed) {
+        QWidget* view = viewfactory::create(db, viewName);
         if (framed) {
             auto* frame = new QWidget;
             frame->setObjectName(QStringLiteral("pageFrame"));
@@ -233,8 +233,8 @@ ProfileScreenPorts defaultProfileScreenPorts() {
     return ports;
 }
 
-ProfileScreen::ProfileScreen(QWidget* parent)
-    : ProfileScreen(defaultProfileScreenPorts(), parent) {}
+ProfileScreen::ProfileScreen(DB& db, QWidget* parent)
+    : ProfileScreen(defaultProfileScreenPorts(db), parent) {}
 
 ProfileScreen::ProfileScreen(ProfileScreenPorts ports, QWidget* parent)
     : QWidget(parent), _ports(std::move(ports)), _state(_ports.connectingState) {

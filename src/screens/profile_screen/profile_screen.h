@@ -8,6 +8,7 @@
 #include <functional>
 
 class ConnectingState;
+class DB;
 class ProfileMenuListTile;
 class QVBoxLayout;
 class ThemeProvider;
@@ -25,7 +26,7 @@ struct ProfileScreenPorts {
         openSheet;
 };
 
-ProfileScreenPorts defaultProfileScreenPorts();
+ProfileScreenPorts defaultProfileScreenPorts(DB& db);
 
 // The profile hub (route "profile"): the store card, four groups of entries leading to the other
 // screens under the device's access rights, and the support card. It writes nothing and uses no
@@ -33,7 +34,7 @@ ProfileScreenPorts defaultProfileScreenPorts();
 class ProfileScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ProfileScreen(QWidget* parent = nullptr);
+    explicit ProfileScreen(DB& db, QWidget* parent = nullptr);
     explicit ProfileScreen(ProfileScreenPorts ports, QWidget* parent = nullptr);
 
     // The menu as it stands now, for tests and the rebuild.

@@ -70,8 +70,8 @@ QLabel* fieldLabel(const QString& text, QWidget* parent, const ThemedStyles& the
 
 }  // namespace
 
-StoreProfile::StoreProfile(QWidget* parent, bool asPushedCopy)
-    : QWidget(parent), _asPushedCopy(asPushedCopy) {
+StoreProfile::StoreProfile(DB& db, QWidget* parent, bool asPushedCopy)
+    : QWidget(parent), _db(db), _asPushedCopy(asPushedCopy) {
     setObjectName(QStringLiteral("StoreProfile"));
     setLayoutDirection(Qt::RightToLeft);
 
@@ -665,7 +665,7 @@ void StoreProfile::_onProfileSaved() {
     }
     // Only the broadcast of this copy's own save ends it: the account row now holds what it
     // sent.
-    const QList<userModel> rows = AccountStore(DB::instance()).getUser();
+    const QList<userModel> rows = AccountStore(_db).getUser();
     if (rows.isEmpty()) {
         return;
     }

@@ -12,6 +12,7 @@
 
 class BusyIndicator;
 class ConnectingState;
+class DB;
 class LogoFrame;
 class ProfileDropdown;
 class QLabel;
@@ -29,7 +30,7 @@ struct ThemeColors;
 class StoreProfile : public QWidget {
     Q_OBJECT
 public:
-    explicit StoreProfile(QWidget* parent = nullptr, bool asPushedCopy = false);
+    explicit StoreProfile(DB& db, QWidget* parent = nullptr, bool asPushedCopy = false);
     ~StoreProfile() override;
 
     bool isPushedCopy() const { return _asPushedCopy; }
@@ -92,6 +93,7 @@ private:
         double lat = 0, lan = 0;
     };
 
+    DB& _db;
     bool _asPushedCopy = false;
     bool _saving = false;
     bool _uploading = false;

@@ -74,7 +74,8 @@ QUrl RemindersDashboardScreen::smsLink(const QString& phone, const QString& text
                 QUrl::StrictMode);
 }
 
-RemindersDashboardScreen::RemindersDashboardScreen(QWidget* parent) : QWidget(parent) {
+RemindersDashboardScreen::RemindersDashboardScreen(DB& db, QWidget* parent)
+    : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -618,7 +619,7 @@ QWidget* RemindersDashboardScreen::_debtorCard(const CustomerDebtReminderItem& i
     connect(settle, &QPushButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this)) {
             nav->push(QStringLiteral("DebtInvoice"),
-                      viewfactory::create(DB::instance(), QStringLiteral("DebtInvoice")));
+                      viewfactory::create(_db, QStringLiteral("DebtInvoice")));
         }
     });
     actions->addWidget(sms);

@@ -5,6 +5,7 @@
 
 #include "services/reminders_service.h"
 
+class DB;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,7 +23,7 @@ class RemindersDashboardScreen : public QWidget {
 public:
     static constexpr int kPageSize = 20;
 
-    explicit RemindersDashboardScreen(QWidget* parent = nullptr);
+    explicit RemindersDashboardScreen(DB& db, QWidget* parent = nullptr);
 
     bool isLoading() const { return _isLoading; }
     // A read of the page failed; it says so instead of showing no cheques and zero debt.
@@ -57,6 +58,7 @@ private:
     QWidget* _chequeCard(const ChequeReminderItem& item, QWidget* parent);
     QWidget* _debtorCard(const CustomerDebtReminderItem& item, QWidget* parent);
 
+    DB& _db;
     bool _isLoading = true;
     bool _readFailed = false;
     int _generation = 0;

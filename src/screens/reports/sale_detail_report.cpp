@@ -30,12 +30,12 @@
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "util/work_progress.h"
+#include "util/worker_result.h"
 #include "db/customer_store.h"
 #include "db/sale_invoice_store.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QCursor>
@@ -71,8 +71,8 @@ QString slashDay(const QDate& date) {
 
 }  // namespace
 
-SaleDetailReport::SaleDetailReport(QWidget* parent, Clock* clock)
-    : QWidget(parent), _clock(clock != nullptr ? clock : &Clock::system()) {
+SaleDetailReport::SaleDetailReport(DB& db, QWidget* parent, Clock* clock)
+    : QWidget(parent), _db(db), _clock(clock != nullptr ? clock : &Clock::system()) {
     setObjectName(QStringLiteral("SaleDetailReport"));
     setLayoutDirection(Qt::RightToLeft);
     _settings.load(SaleReportChartSettings::filePath());
@@ -135,26 +135,22 @@ void SaleDetailReport::_runPass(bool withDeviceOptions) {
     salereport::Query query = _query;
     query.withDeviceOptions = withDeviceOptions;
     const quint64 serial = ++_passSerial;
-    auto* watcher = new QFutureWatcher<ReadResult<salereport::Pass>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, serial, withDeviceOptions] {
-                watcher->deleteLater();
-                ReadResult<salereport::Pass> result = watcher->result();
-                if (serial != _passSerial) {
-                    return;  // a later load or filter pass replaces this one
-                }
-                if (!result.ok) {
-                    _isLoading = false;
-                    _isFirstLoad = false;
-                    _redrawRows();
-                    _redrawChart();
-                    showError(this, QStringLiteral("خطا در خواندن گزارش"));
-                    emit loadFailed(result.error);
-                    return;
-                }
-                _applyPass(std::move(result.value), withDeviceOptions);
-            });
-    watcher->setFuture(SaleInvoiceStore(DB::instance()).readSaleReportAsync(query, _clock->now()));
+    workerresult::onResult(this, SaleInvoiceStore(_db).readSaleReportAsync(query, _clock->now()),
+                           [this, serial, withDeviceOptions](ReadResult<salereport::Pass> result) {
+                               if (serial != _passSerial) {
+                                   return;  // a later load or filter pass replaces this one
+                               }
+                               if (!result.ok) {
+                                   _isLoading = false;
+                                   _isFirstLoad = false;
+                                   _redrawRows();
+                                   _redrawChart();
+                                   showError(this, QStringLiteral("خطا در خواندن گزارش"));
+                                   emit loadFailed(result.error);
+                                   return;
+                               }
+                               _applyPass(std::move(result.value), withDeviceOptions);
+                           });
 }
 
 void SaleDetailReport::_applyPass(salereport::Pass pass, bool withDeviceOptions) {
@@ -183,11 +179,11 @@ void SaleDetailReport::_showRowsFrom(int first, int count) {
     }
     QHash<qint64, StoreMainInvoice> invoices;
     for (const StoreMainInvoice& invoice :
-         SaleInvoiceStore(DB::instance()).getStoreMainInvoicesByIds(invoiceIds)) {
+         SaleInvoiceStore(_db).getStoreMainInvoicesByIds(invoiceIds)) {
         invoices.insert(invoice.id, invoice);
     }
     QHash<qint64, Expense> expenses;
-    for (const Expense& expense : SaleInvoiceStore(DB::instance()).getExpensesByIds(expenseIds)) {
+    for (const Expense& expense : SaleInvoiceStore(_db).getExpensesByIds(expenseIds)) {
         expenses.insert(expense.id, expense);
     }
     for (const salereport::RowKey& key : keys) {
@@ -416,19 +412,19 @@ void SaleDetailReport::exportFilteredInvoicesToPDF() {
         emit exportEnded();
     });
     // The worker holds copies only: the page may close while it reads.
-    work->start([input, progress, keys = _pass.keys, today = _clock->now().date(),
-                 file = DB::instance().filePath()] {
-        bool read = false;
-        DB::withWorkerConnection(file, [&](QSqlDatabase& connection) {
-            std::optional<QList<salereportpdf::Line>> lines =
-                salereportpdf::readLines(connection, keys, today, progress.get());
-            if (lines) {
-                input->lines = std::move(*lines);
-                read = true;
-            }
+    work->start(
+        [input, progress, keys = _pass.keys, today = _clock->now().date(), file = _db.filePath()] {
+            bool read = false;
+            DB::withWorkerConnection(file, [&](QSqlDatabase& connection) {
+                std::optional<QList<salereportpdf::Line>> lines =
+                    salereportpdf::readLines(connection, keys, today, progress.get());
+                if (lines) {
+                    input->lines = std::move(*lines);
+                    read = true;
+                }
+            });
+            return read;
         });
-        return read;
-    });
 }
 
 // ---- Opening other screens ----
@@ -782,7 +778,7 @@ void SaleDetailReport::_redrawRows() {
         } else {
             const StoreMainInvoice invoice = row.invoice;
             _rowsLayout->addWidget(salereportcards::invoiceRow(
-                invoice, today, [this, invoice] { _openDetail(invoice); }, _rowsHost));
+                _db, invoice, today, [this, invoice] { _openDetail(invoice); }, _rowsHost));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "models/store_main_invoice.h"
 
 class Clock;
+class DB;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,7 +42,7 @@ public:
         Expense expenseRecord;
     };
 
-    explicit SaleDetailReport(QWidget* parent = nullptr, Clock* clock = nullptr);
+    explicit SaleDetailReport(DB& db, QWidget* parent = nullptr, Clock* clock = nullptr);
 
     // ---- State (read by the tests) ----
     bool isLoading() const { return _isLoading; }
@@ -106,6 +107,7 @@ private:
     void _showPoint(int index);
     void _showInfo();
 
+    DB& _db;
     Clock* _clock;
     SaleReportChartSettings _settings;
     salereport::Query _query;

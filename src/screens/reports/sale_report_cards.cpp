@@ -30,7 +30,7 @@ QHash<QString, QString>& nameCache() {
     return cache;
 }
 
-QString customerName(const QString& phone) {
+QString customerName(DB& db, const QString& phone) {
     if (phone.isEmpty()) {
         return QStringLiteral("بدون نام");
     }
@@ -38,7 +38,7 @@ QString customerName(const QString& phone) {
     if (found != nameCache().constEnd()) {
         return *found;
     }
-    const std::optional<StoreUser> user = CustomerStore(DB::instance()).getStoreUserByPhone(phone);
+    const std::optional<StoreUser> user = CustomerStore(db).getStoreUserByPhone(phone);
     const QString name = user && !user->name.isEmpty() ? user->name : phone;
     nameCache().insert(phone, name);
     return name;
@@ -153,8 +153,8 @@ QFrame* summaryCard(const QString& heading, qint64 amount, const QColor& colour,
     return frame;
 }
 
-QWidget* invoiceRow(const StoreMainInvoice& invoice, const QDate& today, std::function<void()> open,
-                    QWidget* parent) {
+QWidget* invoiceRow(DB& db, const StoreMainInvoice& invoice, const QDate& today,
+                    std::function<void()> open, QWidget* parent) {
     const ThemeColors& c = AppTheme::current().colors;
     auto* frame = reportCard(parent);
     frame->setProperty("invoiceId", invoice.id);
@@ -172,7 +172,7 @@ QWidget* invoiceRow(const StoreMainInvoice& invoice, const QDate& today, std::fu
     layout->addWidget(badgeIcon);
     auto* main = new QVBoxLayout();
     auto* nameRow = new QHBoxLayout();
-    auto* name = reportLabel(cut(customerName(invoice.phone), 25), frame, 15, true);
+    auto* name = reportLabel(cut(customerName(db, invoice.phone), 25), frame, 15, true);
     name->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.title.name()));
     nameRow->addWidget(name);
     auto* debt = reportLabel(

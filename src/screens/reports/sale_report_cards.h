@@ -9,6 +9,7 @@
 #include "models/expense.h"
 #include "models/store_main_invoice.h"
 
+class DB;
 class QFrame;
 class QLabel;
 class QWidget;
@@ -29,8 +30,8 @@ QFrame* summaryCard(const QString& heading, qint64 amount, const QColor& colour,
 
 // An invoice of the list: buyer, paid or in debt, net amount, date and numbers; a click runs
 // `open`. Dates are written relative to `today`.
-QWidget* invoiceRow(const StoreMainInvoice& invoice, const QDate& today, std::function<void()> open,
-                    QWidget* parent);
+QWidget* invoiceRow(DB& db, const StoreMainInvoice& invoice, const QDate& today,
+                    std::function<void()> open, QWidget* parent);
 // An expense of the list: name, amount, date and numbers.
 QWidget* expenseRow(const Expense& expense, const QDate& today, QWidget* parent);
 

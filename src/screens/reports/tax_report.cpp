@@ -83,8 +83,8 @@ QTableWidget* table(const QStringList& headings, const QList<QStringList>& rows,
 
 }  // namespace
 
-TaxReport::TaxReport(QWidget* parent, Clock* clock)
-    : QWidget(parent), _clock(clock != nullptr ? clock : &Clock::system()) {
+TaxReport::TaxReport(DB& db, QWidget* parent, Clock* clock)
+    : QWidget(parent), _db(db), _clock(clock != nullptr ? clock : &Clock::system()) {
     setObjectName(QStringLiteral("TaxReport"));
     setLayoutDirection(Qt::RightToLeft);
     _buildUi();
@@ -179,7 +179,7 @@ void TaxReport::filterDate(const QString& first, const QString& last) {
     workerresult::onResult(
         this,
         dbrecords::readOnWorker(
-            DB::instance(),
+            _db,
             [first, last](QSqlDatabase connection) {
                 ReadResult<QList<StoreMainInvoice>> read =
                     SaleInvoiceStore::readInvoicesBetween(connection, last, first);

@@ -7,6 +7,7 @@
 #include "models/store_main_invoice.h"
 
 class Clock;
+class DB;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,7 +22,7 @@ class TaxReport : public QWidget {
 public:
     static constexpr int kPageSize = 50;
 
-    explicit TaxReport(QWidget* parent = nullptr, Clock* clock = nullptr);
+    explicit TaxReport(DB& db, QWidget* parent = nullptr, Clock* clock = nullptr);
 
     // ---- State (read by the tests) ----
     bool isLoading() const { return _isLoading; }
@@ -52,6 +53,7 @@ private:
     void _redrawSummary();
     QWidget* _invoiceCard(const StoreMainInvoice& invoice);
 
+    DB& _db;
     Clock* _clock;
     bool _isLoading = false;
     bool _isGeneratingPdf = false;

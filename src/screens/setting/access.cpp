@@ -34,8 +34,7 @@ bool answerCheck(const HttpAnswer& answer) {
 }
 
 // The rights in page order, as read from and written to the Settings row.
-std::array<std::optional<bool>, Access::kRights> readRights() {
-    DB& db = DB::instance();
+std::array<std::optional<bool>, Access::kRights> readRights(DB& db) {
     return {SettingsStore(db).getViewReports(),   SettingsStore(db).getUpdateInvoice(),
             SettingsStore(db).getAddMainOrder(),  SettingsStore(db).getAddPurchaseOrder(),
             SettingsStore(db).getAddProduct(),    SettingsStore(db).getEditProduct(),
@@ -43,8 +42,7 @@ std::array<std::optional<bool>, Access::kRights> readRights() {
             SettingsStore(db).getViewExpense(),   SettingsStore(db).getViewPersonnel()};
 }
 
-WriteResult writeRight(int right, bool on) {
-    DB& db = DB::instance();
+WriteResult writeRight(DB& db, int right, bool on) {
     switch (right) {
         case 0:
             return SettingsStore(db).updateViewReport(on);
@@ -117,9 +115,10 @@ Access::Ports Access::defaultPorts() {
     return ports;
 }
 
-Access::Access(QWidget* parent) : Access(defaultPorts(), parent) {}
+Access::Access(DB& db, QWidget* parent) : Access(db, defaultPorts(), parent) {}
 
-Access::Access(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move(ports)) {
+Access::Access(DB& db, Ports ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("Access"));
     setLayoutDirection(Qt::RightToLeft);
     _build();
@@ -127,7 +126,7 @@ Access::Access(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move
 }
 
 void Access::setData() {
-    const auto stored = readRights();
+    const auto stored = readRights(_db);
     for (int i = 0; i < kRights; ++i) {
         _values[i] = stored[i].value_or(false);
     }
@@ -228,15 +227,14 @@ void Access::_sheetClosed(const QVariant& result) {
 }
 
 bool Access::_saveAccess() {
-    DB& db = DB::instance();
     // A device without its Settings row would "save" into nothing: make the row, then write
     // the ten rights together so a failure leaves the old ones whole.
-    if (!SettingsStore(db).insertDefaultSettings()) {
+    if (!SettingsStore(_db).insertDefaultSettings()) {
         return false;
     }
-    return db.transaction([this] {
+    return _db.transaction([this] {
         for (int i = 0; i < kRights; ++i) {
-            if (writeRight(i, _values[i]) != WriteResult::Written) {
+            if (writeRight(_db, i, _values[i]) != WriteResult::Written) {
                 return false;
             }
         }

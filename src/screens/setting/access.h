@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class DB;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -42,8 +43,8 @@ public:
     };
     static Ports defaultPorts();
 
-    explicit Access(QWidget* parent = nullptr);
-    explicit Access(Ports ports, QWidget* parent = nullptr);
+    explicit Access(DB& db, QWidget* parent = nullptr);
+    Access(DB& db, Ports ports, QWidget* parent = nullptr);
 
     bool isLoading() const { return _loading; }
     bool isBusy() const { return _busy; }
@@ -65,6 +66,7 @@ private:
     void _sheetClosed(const QVariant& result);
     bool _saveAccess();
 
+    DB& _db;
     Ports _ports;
     std::array<bool, kRights> _values{};
     std::array<QCheckBox*, kRights> _boxes{};

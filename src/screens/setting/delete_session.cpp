@@ -21,7 +21,7 @@ const QString kServerError =
 
 }  // namespace
 
-DeleteSession::DeleteSession(QWidget* parent) : QWidget(parent) {
+DeleteSession::DeleteSession(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     setLayoutDirection(Qt::RightToLeft);
     const ThemeColors& c = AppTheme::current().colors;
     auto* layout = new QVBoxLayout(this);
@@ -77,7 +77,7 @@ void DeleteSession::requestRemoval() {
             if (answer.ok && check.isBool() && check.toBool()) {
                 _setBusy(false);
                 if (ports.openSheet) {
-                    ports.openSheet(this, new SessionOTPScreen, 0.6, true);
+                    ports.openSheet(this, new SessionOTPScreen(_db), 0.6, true);
                 }
                 return;
             }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class DB;
 class QStackedWidget;
 
 // The sheet that ends the account's sessions on every other device: the server sends a code
@@ -9,7 +10,7 @@ class QStackedWidget;
 class DeleteSession : public QWidget {
     Q_OBJECT
 public:
-    explicit DeleteSession(QWidget* parent = nullptr);
+    explicit DeleteSession(DB& db, QWidget* parent = nullptr);
 
     bool isBusy() const { return _busy; }
     void requestRemoval();
@@ -17,6 +18,7 @@ public:
 private:
     void _setBusy(bool busy);
 
+    DB& _db;
     bool _busy = false;
     QStackedWidget* _button = nullptr;
 };

@@ -58,7 +58,7 @@ bool restoreAfterReset(DB& db, const KeptThroughReset& kept) {
 
 }  // namespace
 
-SessionOTPScreen::SessionOTPScreen(QWidget* parent) : QWidget(parent) {
+SessionOTPScreen::SessionOTPScreen(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _sheet = new PinCodeSheet([this](const QString& code) { checkCode(code); });
@@ -122,7 +122,7 @@ void SessionOTPScreen::checkCode(const QString& code) {
             if (!values->managerName) {
                 values->managerName = kept.managerName;
             }
-            const KeptThroughReset device = keepThroughReset(DB::instance());
+            const KeptThroughReset device = keepThroughReset(_db);
             if (!ports.clearDatabase || !ports.clearDatabase()) {
                 _setBusy(false);
                 showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
@@ -130,7 +130,7 @@ void SessionOTPScreen::checkCode(const QString& code) {
             }
             delete _download;
             _download = new InitDownload(
-                ports.http(), DB::instance(),
+                ports.http(), _db,
                 ports.downloadPorts ? ports.downloadPorts(this) : InitDownloadPorts{}, this);
             _download->setFinishDelayMs(ports.downloadFinishDelayMs);
             if (ports.deviceId) {
@@ -144,10 +144,10 @@ void SessionOTPScreen::checkCode(const QString& code) {
                             showError(this, message, 4);
                             return;
                         }
-                        if (!restoreAfterReset(DB::instance(), device)) {
+                        if (!restoreAfterReset(_db, device)) {
                             qWarning().noquote()
                                 << "The device's settings could not be kept through the reset: " +
-                                       DB::instance().lastError();
+                                       _db.lastError();
                         }
                         if (ports.openShell) {
                             ports.openShell(this);

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class DB;
 class InitDownload;
 class PinCodeSheet;
 
@@ -12,7 +13,7 @@ class PinCodeSheet;
 class SessionOTPScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit SessionOTPScreen(QWidget* parent = nullptr);
+    explicit SessionOTPScreen(DB& db, QWidget* parent = nullptr);
 
     PinCodeSheet* codeSheet() const { return _sheet; }
     bool isBusy() const { return _busy; }
@@ -21,6 +22,7 @@ public:
 private:
     void _setBusy(bool busy);
 
+    DB& _db;
     PinCodeSheet* _sheet = nullptr;
     bool _busy = false;
     QPointer<InitDownload> _download;

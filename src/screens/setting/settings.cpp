@@ -118,8 +118,7 @@ std::optional<QTime> askTime(QWidget* context, QTime start) {
 
 // A switch writer that first makes the Settings row a fresh database lacks, so the change is
 // kept rather than dropped by an update that finds no row.
-bool writeSwitch(Settings::Switch which, bool on) {
-    DB& db = DB::instance();
+bool writeSwitch(DB& db, Settings::Switch which, bool on) {
     if (!SettingsStore(db).insertDefaultSettings()) {
         return false;
     }
@@ -160,9 +159,10 @@ Settings::Ports Settings::defaultPorts() {
     return ports;
 }
 
-Settings::Settings(QWidget* parent) : Settings(defaultPorts(), parent) {}
+Settings::Settings(DB& db, QWidget* parent) : Settings(db, defaultPorts(), parent) {}
 
-Settings::Settings(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move(ports)) {
+Settings::Settings(DB& db, Ports ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("Settings"));
     setLayoutDirection(Qt::RightToLeft);
     _build();
@@ -185,22 +185,21 @@ void Settings::showEvent(QShowEvent* event) {
 }
 
 void Settings::setData() {
-    DB& db = DB::instance();
     const std::array<std::optional<bool>, 4> values = {
-        SettingsStore(db).getSendNotification(), SettingsStore(db).getSendSMS(),
-        SettingsStore(db).getPrintFactor(), SettingsStore(db).getPastPrice()};
+        SettingsStore(_db).getSendNotification(), SettingsStore(_db).getSendSMS(),
+        SettingsStore(_db).getPrintFactor(), SettingsStore(_db).getPastPrice()};
     for (std::size_t i = 0; i < values.size(); ++i) {
         _switches[i] = values[i].value_or(false);
     }
-    _paperSize = SettingsStore(db).getPrinterPaperSize();
-    _resetTime = QueueNumberStore(db).getTurnResetTime();
-    _currentTurn = turnOfCurrentCycle(db);
+    _paperSize = SettingsStore(_db).getPrinterPaperSize();
+    _resetTime = QueueNumberStore(_db).getTurnResetTime();
+    _currentTurn = turnOfCurrentCycle(_db);
     _refresh();
 }
 
 void Settings::fetchPrinters() {
-    _storedMain = SettingsStore(DB::instance()).getPrinterName();
-    _storedSecond = SettingsStore(DB::instance()).getSecondPrinterName();
+    _storedMain = SettingsStore(_db).getPrinterName();
+    _storedSecond = SettingsStore(_db).getSecondPrinterName();
     workerresult::runOnWorker(
         this,
         [] {
@@ -236,7 +235,7 @@ QString Settings::deviceRow() const {
 }
 
 void Settings::setSwitch(Switch which, bool on) {
-    if (writeSwitch(which, on)) {
+    if (writeSwitch(_db, which, on)) {
         _switches[which] = on;
     } else {
         showError(this, kUnknownError, 4);
@@ -247,11 +246,10 @@ void Settings::setSwitch(Switch which, bool on) {
 void Settings::choosePrinter(bool second, int index) {
     const QString name =
         index >= 0 && index < _printers.size() ? storedPrinterName(_printers[index]) : QString();
-    DB& db = DB::instance();
     const bool written =
-        SettingsStore(db).insertDefaultSettings() &&
-        (second ? SettingsStore(db).updateSecondPrinterName(name)
-                : SettingsStore(db).updateFirstPrinterName(name)) == WriteResult::Written;
+        SettingsStore(_db).insertDefaultSettings() &&
+        (second ? SettingsStore(_db).updateSecondPrinterName(name)
+                : SettingsStore(_db).updateFirstPrinterName(name)) == WriteResult::Written;
     if (written) {
         (second ? _secondPrinter : _mainPrinter) = index < _printers.size() ? index : -1;
         (second ? _storedSecond : _storedMain) = name;
@@ -264,9 +262,8 @@ void Settings::choosePrinter(bool second, int index) {
 }
 
 void Settings::choosePaperSize(const QString& size) {
-    DB& db = DB::instance();
-    if (SettingsStore(db).insertDefaultSettings() &&
-        SettingsStore(db).updatePrinterPaperSize(size) == WriteResult::Written) {
+    if (SettingsStore(_db).insertDefaultSettings() &&
+        SettingsStore(_db).updatePrinterPaperSize(size) == WriteResult::Written) {
         _paperSize = size;
         showSuccess(this, QStringLiteral("اندازه کاغذ به‌روزرسانی شد"), 2);
     }
@@ -277,14 +274,13 @@ void Settings::resetTurn() {
     if (_ports.confirmResetTurn && !_ports.confirmResetTurn(this)) {
         return;
     }
-    DB& db = DB::instance();
     // Nothing goes to the other devices when this one could not even write its own reset.
-    if (!SettingsStore(db).insertDefaultSettings() || !QueueNumberStore(db).resetTurn()) {
+    if (!SettingsStore(_db).insertDefaultSettings() || !QueueNumberStore(_db).resetTurn()) {
         showError(this, kUnknownError, 4);
         return;
     }
     _bus().invoke(busevent::sendMessage, resetTurnMessage(constants::deviceId()));
-    _currentTurn = turnOfCurrentCycle(db);
+    _currentTurn = turnOfCurrentCycle(_db);
     _refresh();
     showSuccess(this, QStringLiteral("شماره نوبت بازنشانی شد. نوبت بعدی: ۱"), 2);
 }
@@ -298,9 +294,8 @@ void Settings::changeResetTime() {
         return;
     }
     const QString text = resetTimeText(*picked);
-    DB& db = DB::instance();
-    if (!SettingsStore(db).insertDefaultSettings() ||
-        !QueueNumberStore(db).updateTurnResetTime(text)) {
+    if (!SettingsStore(_db).insertDefaultSettings() ||
+        !QueueNumberStore(_db).updateTurnResetTime(text)) {
         showError(this, kUnknownError, 4);
         return;
     }
@@ -354,10 +349,9 @@ void Settings::_showLogoutSheet() {
 }
 
 void Settings::logout() {
-    DB& db = DB::instance();
     // Sales made offline and not yet sent would be lost: clearing refuses and says why.
-    if (!AccountStore(db).clearDatabase(AccountStore::UnsentSales::Refuse)) {
-        const QString why = db.lastError();
+    if (!AccountStore(_db).clearDatabase(AccountStore::UnsentSales::Refuse)) {
+        const QString why = _db.lastError();
         showError(this, why.isEmpty() ? kUnknownError : why, 4);
         return;
     }
@@ -586,7 +580,7 @@ void Settings::_build() {
     body->addWidget(
         _actionTile(QStringLiteral("سطح دسترسی"),
                     QStringLiteral("مدیریت دسترسی کاربران و بخش‌ها"),
-                    [this] { _openPage(QStringLiteral("Access"), new Access); }));
+                    [this] { _openPage(QStringLiteral("Access"), new Access(_db)); }));
     if (isRestaurant(constants::user().status.value_or(QString()))) {
         body->addWidget(_actionTile(QStringLiteral("میزها"),
                                     QStringLiteral("تنظیم میزهای سفارش آنلاین"),
@@ -594,7 +588,7 @@ void Settings::_build() {
     }
     body->addWidget(_actionTile(
         QStringLiteral("پیامک فاکتورها"), QStringLiteral("ویرایش قالب پیامک فاکتور"), [this] {
-            _openPage(QStringLiteral("SmsTemplateSelectorPage"), new SmsTemplateSelectorPage);
+            _openPage(QStringLiteral("SmsTemplateSelectorPage"), new SmsTemplateSelectorPage(_db));
         }));
 
     // Printing.
@@ -698,7 +692,7 @@ void Settings::_build() {
         [this] {
             BottomSheetOptions options;
             options.height = window()->height() * 0.3;
-            customModalBottomSheet(this, new DeleteSession, {}, options);
+            customModalBottomSheet(this, new DeleteSession(_db), {}, options);
         },
         true));
 

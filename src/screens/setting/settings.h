@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class DB;
 class QComboBox;
 class QCheckBox;
 class QLabel;
@@ -35,8 +36,8 @@ public:
     };
     static Ports defaultPorts();
 
-    explicit Settings(QWidget* parent = nullptr);
-    explicit Settings(Ports ports, QWidget* parent = nullptr);
+    explicit Settings(DB& db, QWidget* parent = nullptr);
+    Settings(DB& db, Ports ports, QWidget* parent = nullptr);
 
     enum Switch { ReceiveNotifications, SendSms, PrintInvoices, ApplyOldPrices };
 
@@ -86,6 +87,7 @@ private:
     void _openPage(const QString& name, QWidget* page);
     SafeBackgroundService& _bus() const;
 
+    DB& _db;
     Ports _ports;
     std::array<bool, 4> _switches{true, true, true, true};
     std::array<QCheckBox*, 4> _switchBoxes{};

@@ -75,7 +75,8 @@ QLabel* heading(const QString& text) {
 
 }  // namespace
 
-SmsTemplateSelectorPage::SmsTemplateSelectorPage(QWidget* parent) : QWidget(parent) {
+SmsTemplateSelectorPage::SmsTemplateSelectorPage(DB& db, QWidget* parent)
+    : QWidget(parent), _db(db) {
     setObjectName(QStringLiteral("SmsTemplateSelectorPage"));
     setLayoutDirection(Qt::RightToLeft);
     _build();
@@ -178,7 +179,7 @@ void SmsTemplateSelectorPage::_build() {
 }
 
 void SmsTemplateSelectorPage::loadTemplates() {
-    _templates = SmsTemplateStore(DB::instance()).getTemplates();
+    _templates = SmsTemplateStore(_db).getTemplates();
     if (_templates.isEmpty()) {
         return;  // the busy indicator stays
     }
@@ -202,7 +203,7 @@ void SmsTemplateSelectorPage::setActiveTemplate(int index) {
         return;
     }
     SmsTemplate& chosen = _templates[index];
-    if (!chosen.id || !SmsTemplateStore(DB::instance()).setActiveTemplate(*chosen.id)) {
+    if (!chosen.id || !SmsTemplateStore(_db).setActiveTemplate(*chosen.id)) {
         return;
     }
     for (SmsTemplate& t : _templates) {
@@ -224,7 +225,7 @@ void SmsTemplateSelectorPage::saveCurrentTemplate() {
     SmsTemplate& current = _templates[_selected];
     current.content = _editor->toPlainText();
     // A failed write keeps the page's text; the row keeps its old one.
-    (void)SmsTemplateStore(DB::instance()).updateTemplate(current);
+    (void)SmsTemplateStore(_db).updateTemplate(current);
 }
 
 void SmsTemplateSelectorPage::_rebuildCards() {

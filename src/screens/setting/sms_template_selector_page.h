@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class DB;
 class QPlainTextEdit;
 class QScrollArea;
 class QHBoxLayout;
@@ -15,7 +16,7 @@ class QStackedWidget;
 class SmsTemplateSelectorPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SmsTemplateSelectorPage(QWidget* parent = nullptr);
+    explicit SmsTemplateSelectorPage(DB& db, QWidget* parent = nullptr);
 
     void loadTemplates();
     void setActiveTemplate(int index);
@@ -32,6 +33,7 @@ private:
     void _rebuildCards();
     void _scrollToSelected();
 
+    DB& _db;
     QList<SmsTemplate> _templates;
     int _selected = 0;
     bool _filling = false;

@@ -86,7 +86,7 @@ QString today() {
 void DashboardsTest::liveReloadOnlyForToday() {
     addInvoice(1, today(), "10:00", 5000);
     ProfitLossDashboardScreen::setLiveIntervalMilliseconds(50);
-    ProfitLossDashboardScreen page;
+    ProfitLossDashboardScreen page(DB::instance());
     QVERIFY(page.isLoading());
     QTRY_VERIFY(!page.isLoading());
     QCOMPARE(page.statement().netRevenue, 5000.0);
@@ -114,7 +114,7 @@ void DashboardsTest::customRangeChosenInOnePicker() {
     addInvoice(2, QStringLiteral("2024-03-20"), "10:00", 3000);
     QWidget window;
     window.resize(1200, 800);
-    auto* page = new ProfitLossDashboardScreen(&window);
+    auto* page = new ProfitLossDashboardScreen(DB::instance(), &window);
     page->resize(window.size());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -134,7 +134,7 @@ void DashboardsTest::customRangeChosenInOnePicker() {
 }
 
 void DashboardsTest::copiedStatement() {
-    ProfitLossDashboardScreen page;
+    ProfitLossDashboardScreen page(DB::instance());
     QTRY_VERIFY(!page.isLoading());
     page.showPrintStatementDialog();
     auto* copy = page.findChild<QPushButton*>(QStringLiteral("copyStatement"));
@@ -153,7 +153,7 @@ void DashboardsTest::bestSellersPageOn() {
     }
     lines += u']';
     addInvoice(1, today(), "10:00", 100, lines);
-    AnalyticsDashboardScreen page;
+    AnalyticsDashboardScreen page(DB::instance());
     QTRY_VERIFY(!page.isLoading());
     QCOMPARE(page.selectedPeriod(), AnalyticsPeriod::last7Days);
     QCOMPARE(page.topProducts().size(), 15);
@@ -195,7 +195,7 @@ void DashboardsTest::hourLabelsUseOneKindOfDigits() {
     QFETCH(QString, saleTime);
     QFETCH(QString, shownHour);
     addInvoice(1, today(), saleTime, 12000);
-    AnalyticsDashboardScreen page;
+    AnalyticsDashboardScreen page(DB::instance());
     page.changePeriod(AnalyticsPeriod::today);
     QTRY_VERIFY(!page.isLoading());
     auto* badge = page.findChild<QLabel*>(QStringLiteral("peakBadge"));
@@ -247,12 +247,12 @@ void DashboardsTest::reportsNeedTheirAccess() {
     navigator.push(QStringLiteral("home"), home);
     window.show();
     _reports = FlagAnswer::Denied;
-    openProfitLossDashboard(home);
+    openProfitLossDashboard(DB::instance(), home);
     openInventoryAlertsSheet(home, 0.85);
     QCOMPARE(navigator.currentPage(), home);
     QVERIFY(CustomModalBottomSheet::openSheets(&window).isEmpty());
     _reports = FlagAnswer::Granted;
-    openProfitLossDashboard(home);
+    openProfitLossDashboard(DB::instance(), home);
     QVERIFY(qobject_cast<ProfitLossDashboardScreen*>(navigator.currentPage()));
 }
 
@@ -275,12 +275,12 @@ void DashboardsTest::unreadableFiguresAreNotShownAsZeros() {
     std::function<bool()> loading;
     std::function<bool()> failed;
     if (profitAndLoss) {
-        auto* p = new ProfitLossDashboardScreen;
+        auto* p = new ProfitLossDashboardScreen(DB::instance());
         page.reset(p);
         loading = [p] { return p->isLoading(); };
         failed = [p] { return p->readFailed(); };
     } else {
-        auto* p = new AnalyticsDashboardScreen;
+        auto* p = new AnalyticsDashboardScreen(DB::instance());
         page.reset(p);
         loading = [p] { return p->isLoading(); };
         failed = [p] { return p->readFailed(); };
@@ -348,7 +348,7 @@ void DashboardsTest::ratiosReadWithTheirSignAndBase() {
     QVERIFY(DB::instance().exec(
         QStringLiteral("INSERT INTO Expenses (id, name, date, price) VALUES (1, 'اجاره', ?, ?)"),
         {today(), QString::number(expense)}));
-    ProfitLossDashboardScreen page;
+    ProfitLossDashboardScreen page(DB::instance());
     QTRY_VERIFY(!page.isLoading());
     QString shown;
     for (const QLabel* line : page.findChildren<QLabel*>()) {
@@ -365,7 +365,7 @@ void DashboardsTest::ratiosReadWithTheirSignAndBase() {
 // their left, where a minus of Latin digits is written.
 void DashboardsTest::deductionsKeepTheirMinusBeforeTheDigits() {
     addInvoice(1, today(), "10:00", 12000);
-    AnalyticsDashboardScreen page;
+    AnalyticsDashboardScreen page(DB::instance());
     page.changePeriod(AnalyticsPeriod::today);
     QTRY_VERIFY(!page.isLoading());
     int deductions = 0;
@@ -415,7 +415,7 @@ void DashboardsTest::grossProfitNoteReadsALossAsALoss() {
         1, today(), "10:00", 1000,
         QStringLiteral(R"([{"productId":1,"count":1,"basePrice":1000,"productionPrice":%1}])")
             .arg(cost));
-    AnalyticsDashboardScreen page;
+    AnalyticsDashboardScreen page(DB::instance());
     page.changePeriod(AnalyticsPeriod::today);
     QTRY_VERIFY(!page.isLoading());
     const ThemeColors& colours = AppTheme::current().colors;

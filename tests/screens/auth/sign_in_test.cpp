@@ -137,7 +137,7 @@ void SignInTest::init() {
 void SignInTest::cleanup() {
     delete _window;
     _window = nullptr;
-    authPorts() = defaultAuthPorts();
+    authPorts() = defaultAuthPorts(DB::instance());
     _http.reset();
     _server.reset();
     DB::instance().setClock(nullptr);
@@ -191,7 +191,7 @@ void SignInTest::loginSubmit() {
     if (!answer.isEmpty()) {
         _state->answerNext(QStringLiteral("apis/login-d"), answer);
     }
-    auto* login = new LoginScreen(_window);
+    auto* login = new LoginScreen(DB::instance(), _window);
     _window->show();
     login->phoneField()->setText(phone);
     QTest::mouseClick(login->sendButton(), Qt::LeftButton);
@@ -226,7 +226,7 @@ void SignInTest::loginSubmit() {
 }
 
 void SignInTest::phoneFieldKeepsDigits() {
-    auto* login = new LoginScreen(_window);
+    auto* login = new LoginScreen(DB::instance(), _window);
     _window->show();
     QLineEdit* field = login->phoneField();
     QApplication::setActiveWindow(_window);
@@ -246,7 +246,7 @@ void SignInTest::phoneFieldKeepsDigits() {
     typeText(field, QStringLiteral("0"));
     QCOMPARE(field->text(), QStringLiteral("09123456789"));
     QCOMPARE(_shown.last().text, refused);
-    auto* signUp = new SignUpScreen(_window);
+    auto* signUp = new SignUpScreen(DB::instance(), _window);
     signUp->phoneField()->setFocus();
     typeText(signUp->phoneField(), QStringLiteral("۰۹۱۲۳۴۵۶۷۸۹0"));
     QCOMPARE(signUp->phoneField()->text(), QStringLiteral("09123456789"));
@@ -256,7 +256,7 @@ void SignInTest::phoneFieldKeepsDigits() {
 }
 
 void SignInTest::signInEndToEnd() {
-    auto* login = new LoginScreen(_window);
+    auto* login = new LoginScreen(DB::instance(), _window);
     _window->show();
     login->phoneField()->setText(QStringLiteral("09120000001"));
     QTest::keyClick(login->phoneField(), Qt::Key_Return);
@@ -295,7 +295,7 @@ void SignInTest::signInEndToEnd() {
 void SignInTest::signInFillsTheWindowsHolders() {
     // The program's own wiring of the holders, reached through the root view of the window that
     // shows the code sheet.
-    authPorts().downloadPorts = defaultAuthPorts().downloadPorts;
+    authPorts().downloadPorts = defaultAuthPorts(DB::instance()).downloadPorts;
     auto* root = new MyApp(_window);
     _window->show();
     // The root view's own first load (of the empty database) runs first, so whatever the
@@ -314,7 +314,7 @@ void SignInTest::signInFillsTheWindowsHolders() {
     connect(&root->notifierStoreProducts(), &NotifierStoreProducts::changed, this,
             [&] { ++productNotices; });
 
-    auto* sheet = new OTPScreen(QStringLiteral("09120000001"), _window);
+    auto* sheet = new OTPScreen(DB::instance(), QStringLiteral("09120000001"), _window);
     sheet->show();
     _state->makeCode(QStringLiteral("09120000001"));
     sheet->codeField()->setCode(QStringLiteral("4821"));
@@ -345,7 +345,7 @@ void SignInTest::signInFillsTheWindowsHolders() {
 
 void SignInTest::secondCompletionWhileVerifyingIsIgnored() {
     authPorts().downloadFinishDelayMs = 60000;
-    auto* sheet = new OTPScreen(QStringLiteral("09120000001"), _window);
+    auto* sheet = new OTPScreen(DB::instance(), QStringLiteral("09120000001"), _window);
     _window->show();
     sheet->show();
     _state->makeCode(QStringLiteral("09120000001"));
@@ -371,7 +371,7 @@ void SignInTest::secondCompletionWhileVerifyingIsIgnored() {
 void SignInTest::refusedCodeLeavesDatabaseAlone() {
     QVERIFY(DB::instance().exec(
         QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (1, 'کهنه')")));
-    auto* sheet = new OTPScreen(QStringLiteral("09120000001"), _window);
+    auto* sheet = new OTPScreen(DB::instance(), QStringLiteral("09120000001"), _window);
     _window->show();
     sheet->show();
     _state->makeCode(QStringLiteral("09120000001"));
@@ -423,7 +423,7 @@ void SignInTest::refusedCodeLeavesDatabaseAlone() {
 
 void SignInTest::failedDownloadKeepsSheetOpen() {
     _state->refuseSummary(std::nullopt);
-    auto* sheet = new OTPScreen(QStringLiteral("09120000001"), _window);
+    auto* sheet = new OTPScreen(DB::instance(), QStringLiteral("09120000001"), _window);
     _window->show();
     sheet->show();
     _state->makeCode(QStringLiteral("09120000001"));
@@ -442,7 +442,7 @@ void SignInTest::failedDownloadKeepsSheetOpen() {
 }
 
 void SignInTest::countdownAndResend() {
-    auto* sheet = new OTPScreen(QStringLiteral("09120000001"), _window);
+    auto* sheet = new OTPScreen(DB::instance(), QStringLiteral("09120000001"), _window);
     _window->show();
     sheet->show();
     QTRY_VERIFY(sheet->countdown().isRunning());
@@ -524,7 +524,7 @@ void SignInTest::signUpSubmit() {
     QFETCH(int, seconds);
     QFETCH(QString, expectedDefiner);
 
-    auto* screen = new SignUpScreen(_window);
+    auto* screen = new SignUpScreen(DB::instance(), _window);
     _window->show();
     screen->termsBox()->setChecked(terms);
     screen->phoneField()->setText(phone);
@@ -559,7 +559,7 @@ void SignInTest::signUpEndToEnd() {
         "'2025-03-08', '2025-03-01')")));
     QVERIFY(DB::instance().exec(
         QStringLiteral("INSERT INTO StoreProviders (id, name) VALUES (1, 'x')")));
-    auto* screen = new SignUpScreen(_window);
+    auto* screen = new SignUpScreen(DB::instance(), _window);
     _window->show();
     screen->phoneField()->setText(QStringLiteral("09131112233"));
     screen->storeNameField()->setText(QStringLiteral("نانوایی سحر"));

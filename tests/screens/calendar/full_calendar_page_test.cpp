@@ -44,7 +44,7 @@ void FullCalendarPageTest::monthShowsItsPurchasesAndFollowsReminders() {
                        "description, allLogs, date, addedDate, isPassed) VALUES "
                        "(4, 1, 10, 'F-4', '', '', '[]', ?, '', 1)"),
         {today.toString("yyyy/MM/dd")}));
-    FullCalendarPage page;
+    FullCalendarPage page(DB::instance());
     QTRY_VERIFY(!page.isLoading());
     QCOMPARE(page.selectedDay(), today);
     QCOMPARE(page.events().chequesByDay.value(today).size(), 1);
@@ -60,7 +60,7 @@ void FullCalendarPageTest::monthShowsItsPurchasesAndFollowsReminders() {
 }
 
 void FullCalendarPageTest::changesGoThroughTheServer() {
-    FullCalendarPage page;
+    FullCalendarPage page(DB::instance());
     QTRY_VERIFY(!page.isLoading());
     _online = false;
     page.deleteCheck(4);

@@ -102,7 +102,7 @@ DebtInvoice* DebtInvoiceTest::makeScreen(bool online) {
     DebtInvoice::Ports ports;
     ports.online = [online](QWidget*) { return online; };
     ports.deviceId = [] { return QStringLiteral("DEV-A"); };
-    auto* screen = new DebtInvoice(ports, _window);
+    auto* screen = new DebtInvoice(DB::instance(), ports, _window);
     screen->resize(_window->size());
     screen->show();
     return screen;

@@ -38,10 +38,10 @@ private slots:
         window.resize(1100, 900);
         DebtInvoice::Ports ports = DebtInvoice::defaultPorts();
         ports.online = [](QWidget*) { return true; };
-        auto* screen = new DebtInvoice(ports, &window);
+        auto* screen = new DebtInvoice(DB::instance(), ports, &window);
         QWidget watchingWindow;
         watchingWindow.resize(1100, 900);
-        auto* watching = new DebtInvoice(ports, &watchingWindow);
+        auto* watching = new DebtInvoice(DB::instance(), ports, &watchingWindow);
         screen->resize(window.size());
         window.show();
         watchingWindow.show();

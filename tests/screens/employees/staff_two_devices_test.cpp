@@ -28,7 +28,7 @@ private slots:
         QVERIFY2(devices.start(), qPrintable(devices.error()));
         QWidget window;
         window.resize(1100, 800);
-        auto* page = new StoreEmployeesScreen(&window);
+        auto* page = new StoreEmployeesScreen(DB::instance(), &window);
         page->resize(window.size());
         window.show();
         QTRY_VERIFY(!page->isLoading());

@@ -110,7 +110,7 @@ private slots:
         addEmployees(25);
         StoreEmployeesScreen::Options options;
         options.pageDelayMilliseconds = 1;
-        StoreEmployeesScreen page(options);
+        StoreEmployeesScreen page(DB::instance(), options);
         page.resize(900, 700);
         page.show();
         QTRY_VERIFY(!page.isLoading());
@@ -128,7 +128,7 @@ private slots:
         QTRY_COMPARE(page.builtCards(0), 25);
         QTRY_VERIFY(!page.listArea(0)->widget()->findChild<QLabel*>("loadingMore"));
 
-        StoreEmployeesScreen tall(options);
+        StoreEmployeesScreen tall(DB::instance(), options);
         tall.resize(900, 4000);
         tall.show();
         QTRY_COMPARE(tall.builtCards(0), 25);
@@ -138,7 +138,7 @@ private slots:
         addEmployees(3);
         StoreEmployeesScreen::Options options;
         options.today = [] { return QDate(2025, 3, 30); };  // 1404-01-10
-        StoreEmployeesScreen page(options);
+        StoreEmployeesScreen page(DB::instance(), options);
         QTRY_VERIFY(!page.isLoading());
         QCOMPARE(page.summary().total, 3);
         QCOMPARE(page.summary().lastMonthName, QStringLiteral("اسفند"));

@@ -77,7 +77,7 @@ void ExpensesTest::pagesStayInTheRange() {
     for (int i = 0; i < 120; ++i) {
         addExpense(i + 1, first.addDays(i), 10);
     }
-    Expenses book;
+    Expenses book(DB::instance());
     QTRY_VERIFY(!book.isLoading());
     QCOMPARE(book.expenses().size(), 50);
     QCOMPARE(book.finalPrice(), 500);
@@ -116,7 +116,7 @@ void ExpensesTest::pagesStayInTheRange() {
 void ExpensesTest::deletionFollowsAnyDevice() {
     addExpense(1, QDate(2024, 7, 1), 100);
     addExpense(2, QDate(2024, 7, 2), 250);
-    Expenses book;
+    Expenses book(DB::instance());
     QTRY_VERIFY(!book.isLoading());
     _online = false;
     book.deleteExpense(1);
@@ -245,7 +245,7 @@ void ExpensesTest::ledgerSignsStayBeforeTheDigits() {
                                                {"description", ""}}}) {
         QVERIFY(CustomerStore(DB::instance()).insertOrUpdateTransaction(row));
     }
-    Expenses book(&_window);
+    Expenses book(DB::instance(), &_window);
     book.showLedger(phone);
     QStringList signed_;
     for (const QLabel* label : book.findChildren<QLabel*>()) {

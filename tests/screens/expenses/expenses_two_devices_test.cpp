@@ -64,7 +64,7 @@ void ExpensesTwoDevicesTest::addedOnOneListedOnTheOther() {
     QCOMPARE(rows.first().value("date").toString(), QStringLiteral("2024-07-30"));
 
     // The book lists both; a deletion sent from here leaves this list and the other device.
-    Expenses book;
+    Expenses book(DB::instance());
     QTRY_VERIFY(!book.isLoading());
     QCOMPARE(book.expenses().size(), 2);
     QCOMPARE(book.finalPrice(), 1520000);

@@ -278,7 +278,7 @@ private slots:
         QVERIFY(bfix::openFresh(QStringLiteral("home_trend_card")));
         QVERIFY(insertSale(1, QStringLiteral("2024-03-24"), 1234567.5));
         QVERIFY(insertSale(2, QStringLiteral("1403/01/04"), 100));
-        SalesTrendCard card([] { return QDate(2024, 3, 24); });
+        SalesTrendCard card(DB::instance(), [] { return QDate(2024, 3, 24); });
         QVERIFY(card.isLoading());
         QVERIFY(!card.refreshButton()->isEnabled());
         QSignalSpy fetched(&card, &SalesTrendCard::fetched);
@@ -310,7 +310,7 @@ private slots:
         card.applyCustomRange(QDate(2024, 3, 24), QDate(2024, 3, 24));
         QTRY_COMPARE(fetched.size(), 4);
         QCOMPARE(card.trend().points.first().label, QStringLiteral("ی 5"));
-        SalesTrendCard reopened([] { return QDate(2024, 3, 24); });
+        SalesTrendCard reopened(DB::instance(), [] { return QDate(2024, 3, 24); });
         QCOMPARE(reopened.settings().selectedRange, QStringLiteral("custom"));
         QCOMPARE(reopened.startDate(), QDate(2024, 2, 23));
         QSignalSpy reopenedFetch(&reopened, &SalesTrendCard::fetched);
@@ -339,7 +339,7 @@ private slots:
         sale.off = 200;
         sale.clubOff = 100;
         QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(sale));
-        SalesTrendCard card([] { return QDate(2024, 3, 24); });
+        SalesTrendCard card(DB::instance(), [] { return QDate(2024, 3, 24); });
         QSignalSpy fetched(&card, &SalesTrendCard::fetched);
         QTRY_COMPARE(fetched.size(), 1);
         QCOMPARE(card.tileTexts().at(0), QStringLiteral("52,400 تومان"));
@@ -353,7 +353,7 @@ private slots:
     }
 
     void trendCardWithoutData() {
-        SalesTrendCard card([] { return QDate(2024, 3, 24); });
+        SalesTrendCard card(DB::instance(), [] { return QDate(2024, 3, 24); });
         QSignalSpy fetched(&card, &SalesTrendCard::fetched);
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression("Error loading sales trend line chart"));

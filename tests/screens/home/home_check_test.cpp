@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(rows.size(), 1);
         constants::setUser(rows.first());
 
-        HomePorts real = defaultHomePorts();
+        HomePorts real = defaultHomePorts(DB::instance());
         real.http = [this]() -> HttpClient& { return *_http; };
         real.sessionChecked = [this] { return _checked; };
         real.setSessionChecked = [this] { _checked = true; };
@@ -301,7 +301,7 @@ private slots:
 
     void mandatoryDialogStaysAndDownloadOpensTheSite() {
         QWidget window;
-        HomeScreen page(ports(), &window);
+        HomeScreen page(DB::instance(), ports(), &window);
         page.showUpdateDialog(true);
         QDialog* dialog = page.updateDialog();
         QVERIFY(dialog);
@@ -320,7 +320,7 @@ private slots:
 
     void optionalDialogCloses() {
         QWidget window;
-        HomeScreen page(ports(), &window);
+        HomeScreen page(DB::instance(), ports(), &window);
         page.showUpdateDialog(false);
         QPointer<QDialog> dialog = page.updateDialog();
         dialog->findChild<QPushButton*>(QStringLiteral("closeUpdate"))->click();
@@ -334,7 +334,7 @@ private slots:
         auto* stats = new StatisticsProvider(&window);
         HomePorts p = ports();
         p.statistics = [stats](QWidget*) { return stats; };
-        HomeScreen page(p, &window);
+        HomeScreen page(DB::instance(), p, &window);
         page.refreshAllStatsAndCharts();
         QTRY_COMPARE(_errors.size() + _successes.size(), 1);
         QCOMPARE(_successes.size(), 0);

@@ -1,4 +1,5 @@
 #include "constants.h"
+#include "db/db.h"
 #include "providers/connecting_state.h"
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
@@ -22,7 +23,7 @@ private:
     static QWidget* shownQuickActionCard(QWidget& window, const QString& key) {
         HomePorts p;
         p.sessionChecked = [] { return true; };
-        auto* page = new HomeScreen(p, &window);
+        auto* page = new HomeScreen(DB::instance(), p, &window);
         window.resize(1400, 900);
         window.show();
         if (!QTest::qWaitFor([page] { return page->quickActions() != nullptr; })) {
@@ -94,7 +95,7 @@ private slots:
         HomePorts p;
         p.sessionChecked = [] { return true; };
         p.products = [products](QWidget*) { return products; };
-        auto* page = new HomeScreen(p, &window);
+        auto* page = new HomeScreen(DB::instance(), p, &window);
         window.resize(1400, 900);
         window.show();
         QTRY_VERIFY(page->quickActions());

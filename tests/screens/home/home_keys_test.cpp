@@ -1,4 +1,5 @@
 #include "components/custom_modal_bottom_sheet.h"
+#include "db/db.h"
 #include "models/access_flag.h"
 #include "platform/clock.h"
 #include "screens/home/home_connection_check.h"
@@ -214,7 +215,7 @@ private slots:
         gate.onRefusal = [&](const QString& text, int) { errors << text; };
         FakeClock clock;
         QWidget window;
-        HomeScreen page(p, &window, &clock);
+        HomeScreen page(DB::instance(), p, &window, &clock);
         page.keyHandler()->handleKey(keyOf(key));
         QCOMPARE(views, opened.isEmpty() ? QStringList{} : QStringList{opened});
         QCOMPARE(errors, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
@@ -232,7 +233,7 @@ private slots:
         };
         FakeClock clock;
         QWidget window;
-        HomeScreen page(p, &window, &clock);
+        HomeScreen page(DB::instance(), p, &window, &clock);
         page.keyHandler()->handleKey(keyOf("F2"));
         page.keyHandler()->handleKey(keyOf("F2"));
         QCOMPARE(views, QStringList{"SearchedBarcode"});
@@ -251,7 +252,7 @@ private slots:
         gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
         FakeClock clock;
         QWidget window;
-        auto* page = new HomeScreen(p, &window, &clock);
+        auto* page = new HomeScreen(DB::instance(), p, &window, &clock);
         auto* other = new QLineEdit(&window);
         window.resize(1200, 800);
         window.show();
@@ -298,7 +299,7 @@ private slots:
         products->setProducts(list);
         p.products = [products](QWidget*) { return products; };
         FakeClock clock;
-        auto* page = new HomeScreen(p, &window, &clock);
+        auto* page = new HomeScreen(DB::instance(), p, &window, &clock);
         window.resize(1200, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -336,7 +337,7 @@ private slots:
         products->setProducts({cola});
         p.products = [products](QWidget*) { return products; };
         FakeClock clock;
-        auto* page = new HomeScreen(p, &window, &clock);
+        auto* page = new HomeScreen(DB::instance(), p, &window, &clock);
         window.resize(1200, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -379,7 +380,7 @@ private slots:
         auto* layout = new QVBoxLayout(&window);
         auto* pages = new Navigator;
         layout->addWidget(pages);
-        auto* page = new HomeScreen(p, nullptr, &clock);
+        auto* page = new HomeScreen(DB::instance(), p, nullptr, &clock);
         pages->push(QStringLiteral("home"), page);
         window.resize(1200, 800);
         window.show();

@@ -377,7 +377,7 @@ private slots:
 
 private:
     ProfileScreen* openHub() {
-        ProfileScreenPorts ports = defaultProfileScreenPorts();
+        ProfileScreenPorts ports = defaultProfileScreenPorts(DB::instance());
         ports.connectingState = _state.get();
         auto* hub = new ProfileScreen(ports);
         _nav->push(QStringLiteral("profile"), hub);

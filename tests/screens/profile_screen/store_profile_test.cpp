@@ -216,7 +216,7 @@ void StoreProfileTest::seedAccount(const std::function<void(userModel&)>& change
 }
 
 StoreProfile* StoreProfileTest::openPage(bool asPushedCopy) {
-    auto* page = new StoreProfile(_window, asPushedCopy);
+    auto* page = new StoreProfile(DB::instance(), _window, asPushedCopy);
     page->resize(_window->size());
     return page;
 }
@@ -778,7 +778,7 @@ void StoreProfileTest::pushedCopyGoesBackTheSideBarsHasNoBack() {
     auto* navigator = new Navigator(_window);
     navigator->resize(_window->size());
     navigator->push(QStringLiteral("profile"), new QWidget);
-    auto* copy = new StoreProfile(nullptr, true);
+    auto* copy = new StoreProfile(DB::instance(), nullptr, true);
     navigator->push(QStringLiteral("store_profile"), copy);
     _window->show();
     QCOMPARE(navigator->currentPage(), copy);

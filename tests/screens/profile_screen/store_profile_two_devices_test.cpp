@@ -64,7 +64,7 @@ void StoreProfileTwoDevicesTest::savesCrossBetweenDevices() {
     ports.restarter = [&]() -> ProgramRestarter& { return restarter; };
     ports.tiles = [&] { return &tiles; };
 
-    auto* page = new StoreProfile(&window);
+    auto* page = new StoreProfile(DB::instance(), &window);
     page->resize(window.size());
     window.show();
     QVERIFY(page->profileIncomplete());

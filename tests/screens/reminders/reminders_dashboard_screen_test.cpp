@@ -41,7 +41,7 @@ void RemindersDashboardScreenTest::pagesOfTwenty() {
     for (int id = 1; id <= 20; ++id) {
         addCheck(id, id, StoreCheck::kOpen);
     }
-    RemindersDashboardScreen page;
+    RemindersDashboardScreen page(DB::instance());
     QTRY_VERIFY(!page.isLoading());
     QCOMPARE(page.cheques().size(), 20);
     QVERIFY(page.hasMoreCheques());
@@ -54,7 +54,7 @@ void RemindersDashboardScreenTest::pagesOfTwenty() {
 void RemindersDashboardScreenTest::toggleAndFilter() {
     addCheck(1, 0, StoreCheck::kOpen);
     addCheck(2, -3, StoreCheck::kOpen);
-    RemindersDashboardScreen page;
+    RemindersDashboardScreen page(DB::instance());
     QTRY_VERIFY(!page.isLoading());
     QCOMPARE(page.summary().dueTodayCount, 1);
     page.toggleChequePassedStatus(page.cheques().at(1));  // the one due today
@@ -76,7 +76,7 @@ void RemindersDashboardScreenTest::smsLinkAndFallback() {
     RecordingUrlLauncher* recorder = launcher.get();
     PlatformServices::instance().registerService<UrlLauncher>(
         QString::fromLatin1(platform_service_names::urlLauncher), std::move(launcher));
-    RemindersDashboardScreen page;
+    RemindersDashboardScreen page(DB::instance());
     CustomerDebtReminderItem item;
     item.name = "رضا";
     item.phone = "0912";

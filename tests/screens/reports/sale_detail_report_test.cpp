@@ -96,7 +96,7 @@ void SaleDetailReportTest::cleanup() {
 }
 
 SaleDetailReport* SaleDetailReportTest::openPage() {
-    auto* page = new SaleDetailReport(_window.get(), &_clock);
+    auto* page = new SaleDetailReport(DB::instance(), _window.get(), &_clock);
     page->resize(_window->size());
     _window->show();
     [page] { QTRY_VERIFY(!page->isLoading()); }();

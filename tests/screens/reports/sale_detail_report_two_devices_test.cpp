@@ -47,7 +47,7 @@ private slots:
         FakeClock clock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
         QWidget window;
         window.resize(1200, 850);
-        auto* page = new SaleDetailReport(&window, &clock);
+        auto* page = new SaleDetailReport(DB::instance(), &window, &clock);
         page->resize(window.size());
         window.show();
         QTRY_VERIFY(!page->isLoading());
@@ -87,7 +87,7 @@ private slots:
         FakeClock clock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
         QWidget window;
         window.resize(1200, 850);
-        auto* page = new SaleDetailReport(&window, &clock);
+        auto* page = new SaleDetailReport(DB::instance(), &window, &clock);
         page->resize(window.size());
         window.show();
         QTRY_VERIFY(!page->isLoading());

@@ -65,7 +65,7 @@ void TaxReportTest::cleanup() {
 }
 
 TaxReport* TaxReportTest::openPage() {
-    auto* page = new TaxReport(_window.get(), &_clock);
+    auto* page = new TaxReport(DB::instance(), _window.get(), &_clock);
     page->resize(_window->size());
     _window->show();
     return page;

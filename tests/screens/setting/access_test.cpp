@@ -33,7 +33,7 @@ class AccessTest : public QObject {
             _sent << Sent{path, fields};
             done(_answers.isEmpty() ? HttpAnswer{} : _answers.takeFirst());
         };
-        auto* page = new Access(ports, _window);
+        auto* page = new Access(DB::instance(), ports, _window);
         _window->layout()->addWidget(page);
         return page;
     }

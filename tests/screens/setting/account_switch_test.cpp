@@ -132,7 +132,7 @@ class AccountSwitchTest : public QObject {
         window.resize(900, 800);
         Settings::Ports ports = Settings::defaultPorts();
         ports.restart = [](QWidget*) {};
-        auto* page = new Settings(ports, &window);
+        auto* page = new Settings(DB::instance(), ports, &window);
         page->resize(window.size());
         window.show();
         QWidget* row = nullptr;
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(pictureForgotten(picture));
         // Signed out as an ended session is: the pictures this account saw go as well.
         QVERIFY(pictureShown(picture));
-        signOutToStart(nullptr);
+        signOutToStart(DB::instance(), nullptr);
         QVERIFY(AccountStore(db).getUser().isEmpty());
         QVERIFY(pictureForgotten(picture));
 

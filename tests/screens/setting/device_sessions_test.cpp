@@ -111,7 +111,7 @@ private slots:
 
     void cleanup() {
         delete _window;
-        authPorts() = defaultAuthPorts();
+        authPorts() = defaultAuthPorts(DB::instance());
         _http.reset();
         _server.reset();
         DB::instance().setClock(nullptr);
@@ -122,7 +122,7 @@ private slots:
     // row and the downloaded store; the shell then opens.
     void rightCodeStartsAfreshWithTheStoresData() {
         addUnsentSale();
-        DeleteSession sessions;
+        DeleteSession sessions(DB::instance());
         sessions.requestRemoval();
         QTRY_COMPARE(_sheets.size(), 1);
         QVERIFY(!sessions.isBusy());
@@ -177,7 +177,7 @@ private slots:
         QVERIFY(SettingsStore(db).updateViewReport(false) == WriteResult::Written);
         QVERIFY(SettingsStore(db).updateSendSMS(false) == WriteResult::Written);
 
-        DeleteSession sessions;
+        DeleteSession sessions(DB::instance());
         sessions.requestRemoval();
         QTRY_COMPARE(_sheets.size(), 1);
         auto* codeSheet = qobject_cast<SessionOTPScreen*>(_sheets.first().data());
@@ -208,7 +208,7 @@ private slots:
         addUnsentSale();
         _state->answerNext(QStringLiteral("apis/delete-sessions-d"),
                            QByteArray(R"({"check": false, "logout": true})"));
-        DeleteSession sessions;
+        DeleteSession sessions(DB::instance());
         sessions.requestRemoval();
         QTRY_VERIFY(!constants::hasUser());
         QVERIFY(AccountStore(DB::instance()).getUser().isEmpty());
@@ -242,7 +242,7 @@ private slots:
         QFETCH(bool, cleared);
         addUnsentSale();
         _state->answerNext(QStringLiteral("apis/delete-sessions-d"), body);
-        DeleteSession sessions;
+        DeleteSession sessions(DB::instance());
         sessions.requestRemoval();
         QTRY_COMPARE(_shown.size(), 1);
         QCOMPARE(_shown[0], shown);

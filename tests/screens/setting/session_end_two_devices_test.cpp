@@ -72,7 +72,7 @@ private slots:
             return download;
         };
 
-        DeleteSession sessions;
+        DeleteSession sessions(DB::instance());
         sessions.requestRemoval();
         QTRY_COMPARE_WITH_TIMEOUT(sheets.size(), 1, 10000);
         auto* codeSheet = qobject_cast<SessionOTPScreen*>(sheets.first().data());

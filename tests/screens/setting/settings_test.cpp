@@ -98,7 +98,7 @@ private slots:
     // Switched to the dark look while the page is open, its cards turn dark with it.
     void cardsFollowASwitchToTheDarkLook() {
         AppTheme::apply(AppTheme::lightTheme());
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         page.resize(900, 1200);
         page.show();
         auto* card = page.findChild<QWidget*>(QStringLiteral("settingsCard"));
@@ -123,7 +123,7 @@ private slots:
     void rowChevronsPointLeft() {
         QFETCH(bool, dark);
         AppTheme::apply(dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         page.resize(900, 1200);
         page.show();
         const QList<QLabel*> chevrons =
@@ -205,7 +205,7 @@ private slots:
                 WriteResult::Written);
         _print->printers = {{QStringLiteral("A very long receipt printer name"), QString()},
                             {QStringLiteral("Kitchen"), QStringLiteral("ipp://k")}};
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         QVERIFY(!page.printersLoaded());
         page.show();
         QTRY_VERIFY(page.printersLoaded());
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(QueueNumberStore(DB::instance())
                     .updateCurrentTurnIfGreater(
                         7, QueueNumberStore(DB::instance()).currentTurnCycleDate()));
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         QCOMPARE(page.currentTurn(), 7);
 
         _confirm = false;
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(
             db.exec(QStringLiteral("UPDATE Settings SET currentTurn = 21, lastTurnResetDate = ?"),
                     {cycle}));
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         QCOMPARE(page.turnLineText(), line);
         QCOMPARE(QueueNumberStore(db).getNextTurn(), next);
     }
@@ -296,7 +296,7 @@ private slots:
     void showingThePageReadsItsFiguresAgain() {
         QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         constants::setSmsCount(std::nullopt);
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         const auto shown = [&page](const QString& text) {
             const QList<QLabel*> labels = page.findChildren<QLabel*>();
             return std::any_of(labels.cbegin(), labels.cend(),
@@ -316,7 +316,7 @@ private slots:
         WheelFocusGuard::install();
         QVERIFY(SettingsStore(DB::instance()).insertDefaultSettings());
         const QString before = SettingsStore(DB::instance()).getPrinterPaperSize();
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         page.resize(900, 600);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(QueueNumberStore(DB::instance())
                     .updateCurrentTurnIfGreater(
                         3, QueueNumberStore(DB::instance()).currentTurnCycleDate()));
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         QSqlQuery trigger(DB::instance().database());
         QVERIFY(trigger.exec(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE UPDATE ON Settings BEGIN SELECT RAISE(ABORT, 'no'); "
@@ -366,7 +366,7 @@ private slots:
     // On a database without a Settings row the switches show off and turning one on is kept
     // (the row is made first) rather than silently dropped.
     void switchesOnAFreshDatabaseAreKept() {
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         for (auto which : {Settings::ReceiveNotifications, Settings::SendSms,
                            Settings::PrintInvoices, Settings::ApplyOldPrices}) {
             QVERIFY(!page.switchValue(which));
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(SettingsStore(db).insertDefaultSettings());
         QWidget window;
         window.resize(900, 800);
-        auto* page = new Settings(ports(), &window);
+        auto* page = new Settings(DB::instance(), ports(), &window);
         page->resize(window.size());
         window.show();
         QLabel* row = nullptr;
@@ -454,7 +454,7 @@ private slots:
                            "time, allOrders, debt, hasDebt, finalPrice, remindPrice, "
                            "isRegistered) VALUES (-17, 0, '', '[]', '2025-03-07', '10:00', '{}', "
                            "0, 0, 1000, 0, 0)")));
-        Settings page(ports());
+        Settings page(DB::instance(), ports());
         page.logout();
         QCOMPARE(_restarts, 0);
         QVERIFY(lastShownMessage(&page).contains(QStringLiteral("فاکتور")));

@@ -17,7 +17,7 @@ private slots:
         Settings::Ports ports;
         ports.confirmResetTurn = [](QWidget*) { return true; };
         ports.pickTime = [](QWidget*, QTime) { return std::optional<QTime>(QTime(7, 5)); };
-        Settings page(ports);
+        Settings page(DB::instance(), ports);
 
         const qint64 before = devices.server().storedBroadcasts(TwoDevices::kStore).size();
         page.changeResetTime();

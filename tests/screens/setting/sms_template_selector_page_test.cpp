@@ -29,7 +29,7 @@ private slots:
     void cleanup() { DB::instance().close(); }
 
     void freshDatabaseShowsTheFiveDefaultsWithTheFirstSelected() {
-        SmsTemplateSelectorPage page;
+        SmsTemplateSelectorPage page(DB::instance());
         QCOMPARE(page.templates().size(), 5);
         QCOMPARE(page.selectedIndex(), 0);
         QCOMPARE(page.editor()->toPlainText(),
@@ -40,7 +40,7 @@ private slots:
 
     // Each card writes its template from the right edge, as Persian text reads.
     void cardTextsStandAtTheRightEdge() {
-        SmsTemplateSelectorPage page;
+        SmsTemplateSelectorPage page(DB::instance());
         page.resize(1200, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -74,25 +74,25 @@ private slots:
     void noActiveRowSelectsTheFirstWithoutWriting() {
         (void)SmsTemplateStore(DB::instance()).getTemplates();
         QVERIFY(DB::instance().exec(QStringLiteral("UPDATE SmsTemplates SET isActive = 0")));
-        SmsTemplateSelectorPage page;
+        SmsTemplateSelectorPage page(DB::instance());
         QCOMPARE(page.selectedIndex(), 0);
         QCOMPARE(activeFlags(), (QList<int>{0, 0, 0, 0, 0}));
     }
 
     void choosingACardMakesItTheOnlyActiveRow() {
-        SmsTemplateSelectorPage page;
+        SmsTemplateSelectorPage page(DB::instance());
         page.setActiveTemplate(2);
         QCOMPARE(page.selectedIndex(), 2);
         QCOMPARE(page.cardOffset(), 2 * 314);
         QCOMPARE(activeFlags(), (QList<int>{0, 0, 1, 0, 0}));
         QCOMPARE(page.editor()->toPlainText(), SmsTemplateStore::defaultTemplates().at(2).content);
-        SmsTemplateSelectorPage again;
+        SmsTemplateSelectorPage again(DB::instance());
         QCOMPARE(again.selectedIndex(), 2);
     }
 
     // Every keystroke is stored; the last text typed stays, an empty one too.
     void everyEditIsStored() {
-        SmsTemplateSelectorPage page;
+        SmsTemplateSelectorPage page(DB::instance());
         page.setActiveTemplate(1);
         page.editor()->clear();
         for (const QChar c : QStringLiteral("$1 و $1")) {  // one save per keystroke
@@ -109,11 +109,11 @@ private slots:
 
     void clearingTheDatabaseBringsTheDefaultsBack() {
         {
-            SmsTemplateSelectorPage page;
+            SmsTemplateSelectorPage page(DB::instance());
             page.editor()->setPlainText(QStringLiteral("my own"));
         }
         QVERIFY(AccountStore(DB::instance()).clearDatabase());
-        SmsTemplateSelectorPage page;
+        SmsTemplateSelectorPage page(DB::instance());
         QCOMPARE(page.editor()->toPlainText(),
                  SmsTemplateStore::defaultTemplates().first().content);
     }

@@ -1063,7 +1063,7 @@ void AddNewStoreProductTest::signOutClearsFirstAndKeepsUnsentSales() {
     auto* sheetView = new QWidget;
     customModalBottomSheet(&window, sheetView);
 
-    QVERIFY(signOutToStart(sheetView));
+    QVERIFY(signOutToStart(DB::instance(), sheetView));
     QCOMPARE(accountsWhenStarted, std::optional<int>(0));
     QCOMPARE(navigator.routeNames(), QStringList{QStringLiteral("/")});
     QCOMPARE(AccountStore(db).unsentInvoiceCount(), 1);

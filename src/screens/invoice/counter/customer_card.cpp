@@ -12,6 +12,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/lottery_confetti_dialog.h"
+#include "db/db.h"
 #include "services/searched_barcode_state.h"
 #include "screens/components/customer_profile_sheet.h"
 #include "theme/app_theme.h"
@@ -242,7 +243,8 @@ void CustomerCard::_openProfile() {
     const QString name = _name->text().isEmpty() ? _state.customerName() : _name->text();
     const QString phone = _phone->text().isEmpty() ? _state.customerPhone() : _phone->text();
     // The counter ignores what the profile hands back.
-    openCustomerProfileSheet(this, name, phone, _state.customerAddress(), _state.customerId());
+    openCustomerProfileSheet(DB::instance(), this, name, phone, _state.customerAddress(),
+                             _state.customerId());
 }
 
 bool CustomerCard::eventFilter(QObject* watched, QEvent* event) {

@@ -377,7 +377,7 @@ private slots:
             return;
         }
         // The home trend card counts the day as the "today" figure does.
-        SalesTrendCard trend([this] { return _clock.now().date(); });
+        SalesTrendCard trend(DB::instance(), [this] { return _clock.now().date(); });
         QSignalSpy trendRead(&trend, &SalesTrendCard::fetched);
         QTRY_COMPARE(trendRead.size(), 1);
         QCOMPARE(trend.trend().totalSales, double(net));

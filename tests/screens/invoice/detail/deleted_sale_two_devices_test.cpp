@@ -115,7 +115,7 @@ private slots:
         DebtInvoice::Ports ports;
         ports.online = [](QWidget*) { return true; };
         ports.deviceId = [] { return TwoDevices::kThisDevice; };
-        auto* debts = new DebtInvoice(ports, &_window);
+        auto* debts = new DebtInvoice(DB::instance(), ports, &_window);
         debts->chooseCustomer(kCustomer);
         QTRY_COMPARE(debts->invoices().size(), 1);
         profile->openInvoice(0);
