@@ -753,7 +753,7 @@ void DebtInvoice::_openDetail(const StoreMainInvoice& invoice, const QString& ja
     input.date = jalali;
     input.convertDate = false;
     QPointer<DebtInvoice> self(this);
-    openStoreInvoiceDetail(DB::instance(), this, input, 0.9, [self](std::optional<QVariantMap>) {
+    openStoreInvoiceDetail(_db, this, input, 0.9, [self](std::optional<QVariantMap>) {
         if (self) {
             self->_refresh();
         }

@@ -442,7 +442,7 @@ void SaleDetailReport::_openRange() {
 
 void SaleDetailReport::_openDetail(const StoreMainInvoice& invoice) {
     openStoreInvoiceDetail(
-        DB::instance(), this, InvoiceDetailInput::fromInvoice(invoice), 0.95,
+        _db, this, InvoiceDetailInput::fromInvoice(invoice), 0.95,
         [self = QPointer<SaleDetailReport>(this)](std::optional<QVariantMap> result) {
             if (self && result) {
                 self->applyDetailResult(*result);
@@ -456,7 +456,7 @@ void SaleDetailReport::_openPreInvoices() {
         options.height = window()->height() * 0.92;
     }
     customModalBottomSheet(
-        this, new PreInvoices(DB::instance()),
+        this, new PreInvoices(_db),
         [self = QPointer<SaleDetailReport>(this)](const QVariant&) {
             if (!self) {
                 return;

@@ -30,8 +30,8 @@ void setTextKeepingCursor(QLineEdit* field, const QString& text) {
 
 }  // namespace
 
-CustomerCard::CustomerCard(SearchedBarcodeState& state, QWidget* parent)
-    : QFrame(parent), _state(state) {
+CustomerCard::CustomerCard(DB& db, SearchedBarcodeState& state, QWidget* parent)
+    : QFrame(parent), _db(db), _state(state) {
     setObjectName(QStringLiteral("customerCard"));
     const ThemeColors& c = AppTheme::current().colors;
     setStyleSheet(QStringLiteral("#customerCard { background: %1; border: 1px solid %2; "
@@ -243,8 +243,7 @@ void CustomerCard::_openProfile() {
     const QString name = _name->text().isEmpty() ? _state.customerName() : _name->text();
     const QString phone = _phone->text().isEmpty() ? _state.customerPhone() : _phone->text();
     // The counter ignores what the profile hands back.
-    openCustomerProfileSheet(DB::instance(), this, name, phone, _state.customerAddress(),
-                             _state.customerId());
+    openCustomerProfileSheet(_db, this, name, phone, _state.customerAddress(), _state.customerId());
 }
 
 bool CustomerCard::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "models/store_user.h"
 
+class DB;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -21,7 +22,7 @@ class SearchedBarcodeState;
 class CustomerCard : public QFrame {
     Q_OBJECT
 public:
-    explicit CustomerCard(SearchedBarcodeState& state, QWidget* parent = nullptr);
+    CustomerCard(DB& db, SearchedBarcodeState& state, QWidget* parent = nullptr);
     ~CustomerCard() override;
 
     QLineEdit* phoneField() const { return _phone; }
@@ -50,6 +51,7 @@ private:
     void _arrangeInputs(bool oneRow);
     void _openProfile();
 
+    DB& _db;
     SearchedBarcodeState& _state;
     QLineEdit* _phone = nullptr;
     QLineEdit* _name = nullptr;

@@ -173,7 +173,7 @@ InvoicePanel::InvoicePanel(DB& db, SearchedBarcodeState& state, QWidget* parent)
     column->addWidget(lowerCards);
 
     // 3. The customer: search, choice and club discount.
-    _customerCard = new CustomerCard(_state, content);
+    _customerCard = new CustomerCard(_db, _state, content);
     _phoneField = _customerCard->phoneField();
     _nameField = _customerCard->nameField();
     lower->addWidget(_customerCard);

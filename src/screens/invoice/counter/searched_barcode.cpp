@@ -432,7 +432,7 @@ void SearchedBarcode::_showInvoiceShortcutsDialog() {
 void SearchedBarcode::_openSmsTemplates() {
     BottomSheetOptions options;
     options.height = window()->height() * 0.92;
-    customModalBottomSheet(this, new SmsTemplateSelectorPage(DB::instance()), {}, options);
+    customModalBottomSheet(this, new SmsTemplateSelectorPage(_db), {}, options);
 }
 
 void SearchedBarcode::_listen(const QList<StoreProducts>& products) {

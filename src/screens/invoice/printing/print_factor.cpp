@@ -433,7 +433,7 @@ void PrintFactor::sendInvoiceSms() {
 }
 
 void PrintFactor::openSmsTemplates() {
-    auto* page = new SmsTemplateSelectorPage(DB::instance());
+    auto* page = new SmsTemplateSelectorPage(_db);
     BottomSheetOptions options;
     if (window()) {
         options.height = window()->height() * 0.95;

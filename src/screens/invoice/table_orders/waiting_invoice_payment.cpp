@@ -648,7 +648,7 @@ void WaitingInvoicePayment::_build() {
     profile->setObjectName(QStringLiteral("customerProfile"));
     profile->setProperty("variant", QStringLiteral("outlined"));
     connect(profile, &QPushButton::clicked, this, [this] {
-        openCustomerProfileSheet(DB::instance(), this, _userName, _userPhone, _userAddress,
+        openCustomerProfileSheet(_db, this, _userName, _userPhone, _userAddress,
                                  _userId);
     });
     _customerChipText = label(QString(), _customerChip, "customerChip");
