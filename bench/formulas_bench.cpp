@@ -68,7 +68,7 @@ BENCHMARK(BM_FormulaListSearchPage)->DenseRange(0, 2)->Unit(benchmark::kMillisec
 void BM_OpenFormulaList(benchmark::State& state) {
     openStore();
     for (auto _ : state) {
-        auto* list = new AddInitStoreProductFormula;
+        auto* list = new AddInitStoreProductFormula(DB::instance());
         list->resize(900, 800);
         list->show();
         while (list->isLoading()) {

@@ -77,7 +77,7 @@ QString serialOf(qint64 id) {
 // product only the database holds.
 void BM_ReaderEnterToLine(benchmark::State& state) {
     Fixture& f = fixture();
-    AddNewStoreFactor screen(QString(), 0, f.ports());
+    AddNewStoreFactor screen(DB::instance(), QString(), 0, f.ports());
     screen.resize(1200, 800);
     screen.show();
     for (int i = 0; i < 60; ++i) screen.addProductToFactor(f.held.productList().at(i));
@@ -103,7 +103,7 @@ BENCHMARK(BM_ReaderEnterToLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_EntryOpens(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        AddNewStoreFactor screen(QString(), 0, f.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, f.ports());
         screen.resize(1200, 800);
         screen.show();
         screen.repaint();
@@ -114,7 +114,7 @@ BENCHMARK(BM_EntryOpens)->Unit(benchmark::kMillisecond);
 void BM_DetailOpens200Lines(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        CheckDetail detail(kPurchaseId, f.ports());
+        CheckDetail detail(DB::instance(), kPurchaseId, f.ports());
         detail.resize(1200, 800);
         detail.show();
         detail.repaint();
@@ -129,7 +129,7 @@ void BM_EditOpens200Lines(benchmark::State& state) {
     const StoreCheck copy =
         purchase::displayCopy(*PurchaseStore(DB::instance()).getStoreCheckById(kPurchaseId));
     for (auto _ : state) {
-        EditCheck edit(copy, f.ports());
+        EditCheck edit(DB::instance(), copy, f.ports());
         edit.resize(1200, 800);
         edit.show();
         edit.repaint();

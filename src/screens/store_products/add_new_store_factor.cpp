@@ -46,10 +46,11 @@ const QStringList& AddNewStoreFactor::possibleFormats() {
     return CameraScanner::knownFormats();
 }
 
-AddNewStoreFactor::AddNewStoreFactor(const QString& initialProviderName, qint64 initialProviderId,
-                                     PurchasePorts ports, QWidget* parent)
+AddNewStoreFactor::AddNewStoreFactor(DB& db, const QString& initialProviderName,
+                                     qint64 initialProviderId, PurchasePorts ports, QWidget* parent)
     : QWidget(parent),
-      _ports(ports.completed()),
+      _db(db),
+      _ports(ports.completed(db)),
       _initialProviderId(initialProviderId),
       _selectedProviderId(initialProviderId) {
     setLayoutDirection(Qt::RightToLeft);
@@ -72,7 +73,7 @@ AddNewStoreFactor::~AddNewStoreFactor() {
 }
 
 void AddNewStoreFactor::_getData() {
-    _providers = PurchaseStore(DB::instance()).getAllStoreProviders();
+    _providers = PurchaseStore(_db).getAllStoreProviders();
     _serialUpdaterShown = purchase::showsSerialUpdater(_ports.storeType());
     _serialUpdater->setVisible(_serialUpdaterShown);
 }
@@ -641,7 +642,7 @@ void AddNewStoreFactor::submitFactor() {
     form.updateSerial = _serialUpdaterShown && _serialBox->isChecked();
     qint64 providerId = _selectedProviderId;
     const auto refusal = purchase::checkEntry(form, _lines, _selectedProviderId,
-                                              PurchaseStore(DB::instance()).getAllStoreProviders(),
+                                              PurchaseStore(_db).getAllStoreProviders(),
                                               _ports.isOnline(this), &providerId);
     if (refusal) {
         _sending = false;
@@ -723,12 +724,12 @@ void AddNewStoreFactor::showEvent(QShowEvent* event) {
     });
 }
 
-bool openAddNewStoreFactor(QWidget* context, const QString& providerName, qint64 providerId,
+bool openAddNewStoreFactor(DB& db, QWidget* context, const QString& providerName, qint64 providerId,
                            std::function<void(const QVariant&)> closed, bool asPage) {
     if (!accessgate::allow(context, GatedAction::NewPurchaseInvoice)) {
         return false;
     }
-    auto* screen = new AddNewStoreFactor(providerName, providerId);
+    auto* screen = new AddNewStoreFactor(db, providerName, providerId);
     if (asPage) {
         if (Navigator* navigator = context ? Navigator::of(context) : Navigator::root()) {
             navigator->push(QStringLiteral("AddNewStoreFactor"), screen);

@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DeleteStoreProductAlert::DeleteStoreProductAlert(qint64 productId, ProductSheetPorts ports,
+DeleteStoreProductAlert::DeleteStoreProductAlert(DB& db, qint64 productId, ProductSheetPorts ports,
                                                  QWidget* parent)
-    : QWidget(parent), _productId(productId), _ports(ports.filled()) {
+    : QWidget(parent), _productId(productId), _ports(ports.filled(db)) {
     setObjectName(QStringLiteral("DeleteStoreProductAlert"));
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
@@ -29,7 +29,8 @@ DeleteStoreProductAlert::DeleteStoreProductAlert(qint64 productId, ProductSheetP
                     Qt::AlignTop);
     auto* text = new QLabel(
         QStringLiteral("با حذف این کالا امکان ویرایش فاکتورهای مربوط به آن موقتاً غیرفعال "
-                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی فعال "
+                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی "
+                       "فعال "
                        "می‌گردد."),
         warning);
     text->setWordWrap(true);

@@ -72,7 +72,7 @@ void confirmSheet(QWidget* context, const QString& icon, const QString& title, c
 
 }  // namespace
 
-PurchasePorts PurchasePorts::completed() const {
+PurchasePorts PurchasePorts::completed(DB& db) const {
     PurchasePorts p = *this;
     if (!p.isOnline)
         p.isOnline = [](QWidget* w) {
@@ -95,11 +95,11 @@ PurchasePorts PurchasePorts::completed() const {
         p.storeType = [] { return constants::user().status.value_or(QString()); };
     if (!p.openAddProduct)
         // The add form through its one opener, which checks the device's add-product right.
-        p.openAddProduct = [](QWidget* c, std::function<void(const QVariant&)> done) {
+        p.openAddProduct = [&db](QWidget* c, std::function<void(const QVariant&)> done) {
             if (!accessgate::allow(c, GatedAction::PurchaseNewProduct)) {
                 return;
             }
-            openAddStoreProduct(c, kAddProductHeightShare, std::move(done));
+            openAddStoreProduct(db, c, kAddProductHeightShare, std::move(done));
         };
     if (!p.pickDate)
         p.pickDate = [](QWidget* c, std::function<void(std::optional<QDate>)> done) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class DB;
 class NotifierStoreProducts;
 class SafeBackgroundService;
 class QMouseEvent;
@@ -36,8 +37,8 @@ struct PurchasePorts {
     // Closes the screen: its sheet with the value, or the page it is.
     std::function<void(QWidget*, const QVariant&)> close;
 
-    // Fills every unset member with the program's own.
-    PurchasePorts completed() const;
+    // Fills every unset member with the program's own, over the store's database `db`.
+    PurchasePorts completed(DB& db) const;
     SafeBackgroundService& busRef() const;
 };
 

@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-AddNewStoreProvider::AddNewStoreProvider(PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()) {
+AddNewStoreProvider::AddNewStoreProvider(DB& db, PurchasePorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(ports.completed(db)) {
     setObjectName(QStringLiteral("AddNewStoreProvider"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -58,7 +58,7 @@ void AddNewStoreProvider::submit() {
         _ports.showError(this, QStringLiteral("نام تامین کننده را وارد کنید"), 3);
         return;
     }
-    if (PurchaseStore(DB::instance()).doesStoreProviderExistByName(name)) {
+    if (PurchaseStore(_db).doesStoreProviderExistByName(name)) {
         _ports.showError(this, QStringLiteral("تامین کننده ای با این نام قبلا ثبت شده است"), 3);
         return;
     }

@@ -120,12 +120,14 @@ public:
 
 }  // namespace
 
-CheckDetail::CheckDetail(qint64 checkId, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _checkId(checkId) {
+CheckDetail::CheckDetail(DB& db, qint64 checkId, PurchasePorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(ports.completed(db)), _checkId(checkId) {
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
     _now = [] { return Clock::system().now(); };
-    openEdit = [](QWidget* context, const StoreCheck& record) { openEditCheck(context, record); };
+    openEdit = [&db = _db](QWidget* context, const StoreCheck& record) {
+        openEditCheck(db, context, record);
+    };
     _build();
     SafeBackgroundService& bus = _ports.busRef();
     _subscriptions.push_back(bus.on(
@@ -191,8 +193,7 @@ void CheckDetail::_build() {
 
 void CheckDetail::getData() {
     _loading = true;
-    const std::optional<StoreCheck> stored =
-        PurchaseStore(DB::instance()).getStoreCheckById(_checkId);
+    const std::optional<StoreCheck> stored = PurchaseStore(_db).getStoreCheckById(_checkId);
     if (stored) {
         _age = purchase::ageInDays(stored->addedDate, _now());
         _record = purchase::displayCopy(*stored);
@@ -405,7 +406,7 @@ void CheckDetail::_onDeleted(const QVariantMap& data) {
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("delete")}});
 }
 
-void openCheckDetail(QWidget* context, qint64 checkId,
+void openCheckDetail(DB& db, QWidget* context, qint64 checkId,
                      std::function<void(const QVariant&)> closed) {
-    purchaseui::openSheet(context, new CheckDetail(checkId), 0.95, std::move(closed));
+    purchaseui::openSheet(context, new CheckDetail(db, checkId), 0.95, std::move(closed));
 }

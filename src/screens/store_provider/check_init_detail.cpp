@@ -27,8 +27,8 @@ namespace {
 const QString kSoon = QStringLiteral("این گزینه به زودی فعال خواهد شد");
 }
 
-CheckInitDetail::CheckInitDetail(qint64 checkId, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _checkId(checkId) {
+CheckInitDetail::CheckInitDetail(DB& db, qint64 checkId, PurchasePorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(ports.completed(db)), _checkId(checkId) {
     setObjectName(QStringLiteral("CheckInitDetail"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -99,12 +99,10 @@ void CheckInitDetail::_build() {
 
 void CheckInitDetail::fetchData() {
     _loading = true;
-    const std::optional<StoreCheck> stored =
-        PurchaseStore(DB::instance()).getStoreCheckById(_checkId);
+    const std::optional<StoreCheck> stored = PurchaseStore(_db).getStoreCheckById(_checkId);
     if (stored) {
         _record = suppliers::initDisplayCopy(*stored);
-        DB& db = DB::instance();
-        _lines = suppliers::initLines(stored->allLogs, [&db](qint64 id) {
+        _lines = suppliers::initLines(stored->allLogs, [&db = _db](qint64 id) {
             return RawMaterialStore(db).getStoreInitProductById(id);
         });
         if (!_lines.ok) {
@@ -287,7 +285,7 @@ void CheckInitDetail::_onPaid(const QVariantMap& data) {
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("pay")}});
 }
 
-void openCheckInitDetail(QWidget* context, qint64 checkId,
+void openCheckInitDetail(DB& db, QWidget* context, qint64 checkId,
                          std::function<void(const QVariant&)> closed) {
-    purchaseui::openSheet(context, new CheckInitDetail(checkId), 0.92, std::move(closed));
+    purchaseui::openSheet(context, new CheckInitDetail(db, checkId), 0.92, std::move(closed));
 }

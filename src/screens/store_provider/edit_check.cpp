@@ -68,8 +68,8 @@ const QStringList& EditCheck::possibleFormats() {
     return CameraScanner::knownFormats();
 }
 
-EditCheck::EditCheck(const StoreCheck& record, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _record(record) {
+EditCheck::EditCheck(DB& db, const StoreCheck& record, PurchasePorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(ports.completed(db)), _record(record) {
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
     _subscriptions.push_back(_ports.busRef().on(
@@ -268,10 +268,9 @@ QWidget* EditCheck::_buildCheckDetailsSection() {
 }
 
 void EditCheck::getData() {
-    DB& db = DB::instance();
     _chosenProviderId = _record.storeProviderId;
     if (_record.storeProviderId != 0) {
-        if (const auto provider = PurchaseStore(db).getStoreProviderById(_record.storeProviderId))
+        if (const auto provider = PurchaseStore(_db).getStoreProviderById(_record.storeProviderId))
             _provider->setText(provider->name);
     }
     _lines = purchase::editLines(_record.allLogs).lines;
@@ -286,7 +285,7 @@ void EditCheck::getData() {
         _checkDescription->setText(_record.description);
     }
     _dueJalali = due;
-    _providers = PurchaseStore(db).getAllStoreProviders();
+    _providers = PurchaseStore(_db).getAllStoreProviders();
     _rebuildLines();
     _refreshCheckFields();
 }
@@ -622,7 +621,7 @@ void EditCheck::submit() {
     form.providerText = _provider->text();
     qint64 providerId = _chosenProviderId;
     const auto refusal = purchase::checkEdit(form, _lines, _chosenProviderId,
-                                             PurchaseStore(DB::instance()).getAllStoreProviders(),
+                                             PurchaseStore(_db).getAllStoreProviders(),
                                              _ports.isOnline(this), &providerId);
     auto idle = [this] {
         _sending = false;
@@ -658,9 +657,9 @@ void EditCheck::_onFinal(const QVariantMap& data) {
     _ports.close(this, QVariant());
 }
 
-void openEditCheck(QWidget* context, const StoreCheck& record) {
+void openEditCheck(DB& db, QWidget* context, const StoreCheck& record) {
     BottomSheetOptions options;
     if (context && context->window())
         options.height = context->window()->height() * 0.9;
-    customModalBottomSheet(context, new EditCheck(record), {}, options);
+    customModalBottomSheet(context, new EditCheck(db, record), {}, options);
 }

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-EditStoreProvider::EditStoreProvider(const QString& currentName, qint64 providerId,
+EditStoreProvider::EditStoreProvider(DB& db, const QString& currentName, qint64 providerId,
                                      PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _providerId(providerId) {
+    : QWidget(parent), _ports(ports.completed(db)), _providerId(providerId) {
     setObjectName(QStringLiteral("EditStoreProvider"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -69,8 +69,8 @@ void EditStoreProvider::_onRenamed(const QVariantMap& data) {
                                    {"providerId", data.value(QStringLiteral("providerId"))}});
 }
 
-void openEditStoreProvider(QWidget* context, const QString& currentName, qint64 providerId,
+void openEditStoreProvider(DB& db, QWidget* context, const QString& currentName, qint64 providerId,
                            std::function<void(const QVariant&)> closed) {
-    purchaseui::openSheet(context, new EditStoreProvider(currentName, providerId), 0.7,
+    purchaseui::openSheet(context, new EditStoreProvider(db, currentName, providerId), 0.7,
                           std::move(closed));
 }

@@ -60,9 +60,9 @@ QString faint(quint32 argb, double alpha = 0.12) {
 
 }  // namespace
 
-StoreProviderDetail::StoreProviderDetail(const QString& name, qint64 providerId,
+StoreProviderDetail::StoreProviderDetail(DB& db, const QString& name, qint64 providerId,
                                          PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _name(name), _providerId(providerId) {
+    : QWidget(parent), _db(db), _ports(ports.completed(db)), _name(name), _providerId(providerId) {
     setObjectName(QStringLiteral("StoreProviderDetail"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -90,24 +90,25 @@ StoreProviderDetail::StoreProviderDetail(const QString& name, qint64 providerId,
         setStyleSheet(sheet);
     });
     now = [] { return Clock::system().now(); };
-    openRecordSheet = [](QWidget* context, const StoreCheck& record,
-                         std::function<void(const QVariant&)> closed) {
+    openRecordSheet = [&db = _db](QWidget* context, const StoreCheck& record,
+                                  std::function<void(const QVariant&)> closed) {
         if (record.checkType == QLatin1String("init"))
-            openCheckInitDetail(context, record.id, std::move(closed));
+            openCheckInitDetail(db, context, record.id, std::move(closed));
         else
-            openCheckDetail(context, record.id, std::move(closed));
+            openCheckDetail(db, context, record.id, std::move(closed));
     };
-    openPurchaseEntry = [](QWidget* context, const QString& n, qint64 id,
-                           std::function<void()> closed) {
+    openPurchaseEntry = [&db = _db](QWidget* context, const QString& n, qint64 id,
+                                    std::function<void()> closed) {
         // The entry's own opener checks that this device may enter purchases.
-        return openAddNewStoreFactor(context, n, id, [closed = std::move(closed)](const QVariant&) {
-            if (closed)
-                closed();
-        });
+        return openAddNewStoreFactor(db, context, n, id,
+                                     [closed = std::move(closed)](const QVariant&) {
+                                         if (closed)
+                                             closed();
+                                     });
     };
-    openRenameForm = [](QWidget* context, const QString& n, qint64 id,
-                        std::function<void(const QVariant&)> closed) {
-        openEditStoreProvider(context, n, id, std::move(closed));
+    openRenameForm = [&db = _db](QWidget* context, const QString& n, qint64 id,
+                                 std::function<void(const QVariant&)> closed) {
+        openEditStoreProvider(db, context, n, id, std::move(closed));
     };
     pickRange = [](QWidget* context, std::function<void(std::optional<QPair<QDate, QDate>>)> done) {
         const QDate today = Clock::system().now().date();
@@ -293,7 +294,7 @@ void StoreProviderDetail::getData() {
     const QDateTime at = now();
     workerresult::onResult(
         this,
-        dbrecords::readOnWorker(DB::instance(),
+        dbrecords::readOnWorker(_db,
                                 [at, providerId = _providerId](QSqlDatabase connection) {
                                     const ReadResult<QList<StoreCheck>> read =
                                         PurchaseStore::readStoreChecks(connection, providerId);

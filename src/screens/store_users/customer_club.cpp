@@ -57,8 +57,9 @@ QLineEdit* digitsField(QWidget* parent) {
 
 }  // namespace
 
-CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* parent)
+CustomerClub::CustomerClub(DB& db, const InvoiceScreenServices& services, QWidget* parent)
     : QWidget(parent),
+      _db(db),
       _services(services.resolved()),
       _random(std::shared_ptr<RandomSource>(&RandomSource::system(), [](RandomSource*) {})) {
     setObjectName(QStringLiteral("CustomerClub"));
@@ -184,7 +185,7 @@ QString CustomerClub::cleanNumber(const QString& text) {
 }
 
 void CustomerClub::pickDateRange() {
-    const QDate today = DB::instance().clock().now().date();
+    const QDate today = _db.clock().now().date();
     QPointer<CustomerClub> self(this);
     showJalaliDateRangePicker(this, today, today, JalaliDatePicker::fromJalali(1385, 8, 1),
                               JalaliDatePicker::fromJalali(1450, 9, 1),
@@ -223,7 +224,7 @@ void CustomerClub::startLottery() {
         _services.show(this, MessageType::error, text, seconds);
         _setDrawing(false);
     };
-    const QList<userModel> accounts = AccountStore(DB::instance()).getUser();
+    const QList<userModel> accounts = AccountStore(_db).getUser();
     const QString fallbackStart = accounts.isEmpty() ? QString() : accounts.first().lastClubDate;
     bool countOk = false;
     const qint64 count = fixPersianNumber(_winnerCount->text()).trimmed().toLongLong(&countOk);
@@ -241,7 +242,7 @@ void CustomerClub::startLottery() {
     std::shared_ptr<RandomSource> random = _random;
     workerresult::onResult(
         this,
-        dbrecords::readOnWorker(DB::instance(),
+        dbrecords::readOnWorker(_db,
                                 [input, random](QSqlDatabase connection) {
                                     return customerclub::readAndDraw(connection, input, *random);
                                 }),
@@ -347,7 +348,7 @@ void CustomerClub::finalizePrizes() {
     QList<QPair<qint64, qint64>> pairs;
     QStringList unknown;
     for (const Winner& winner : std::as_const(_winners)) {
-        const auto user = CustomerStore(DB::instance()).getStoreUserByPhone(winner.drawn.phone);
+        const auto user = CustomerStore(_db).getStoreUserByPhone(winner.drawn.phone);
         if (!user) {
             unknown.append(winner.drawn.phone);
             continue;

@@ -75,7 +75,7 @@ private slots:
         window.resize(1280, 900);
         auto* connection = new ConnectingState(&window);
         connection->setTextMain(ConnectingState::onlineText());
-        auto* list = new AllStoreProducts(AllStoreProductsPorts{}, &window);
+        auto* list = new AllStoreProducts(DB::instance(), AllStoreProductsPorts{}, &window);
         window.show();
         QTRY_VERIFY(!list->model().isLoading());
         QCOMPARE(shownRow(*list), QStringLiteral("2|1000"));
@@ -84,7 +84,7 @@ private slots:
         int closes = 0;
         QStringList errors;
         AddNewStoreFactor entry(
-            QStringLiteral("علی"), 5,
+            DB::instance(), QStringLiteral("علی"), 5,
             purchasestore::ports(errors, [&closes](QWidget*, const QVariant&) { ++closes; }));
         purchasestore::fillThreeBought(entry);
         entry.submitFactor();

@@ -66,7 +66,8 @@ private slots:
 
         // Book 3 × P with a cheque.
         Closes entryClosed;
-        AddNewStoreFactor entry(QStringLiteral("علی"), 5, ports(entryClosed, errors));
+        AddNewStoreFactor entry(DB::instance(), QStringLiteral("علی"), 5,
+                                ports(entryClosed, errors));
         purchasestore::fillThreeBought(entry);
         entry.setHasCheck(true);
         entry.checkSerialField()->setText("CH-1");
@@ -85,11 +86,12 @@ private slots:
 
         // Edit 3 → 5.
         Closes detailClosed;
-        auto detail = std::make_unique<CheckDetail>(checkId, ports(detailClosed, errors));
+        auto detail =
+            std::make_unique<CheckDetail>(DB::instance(), checkId, ports(detailClosed, errors));
         Closes editClosed;
         std::unique_ptr<EditCheck> edit;
         detail->openEdit = [&](QWidget*, const StoreCheck& copy) {
-            edit = std::make_unique<EditCheck>(copy, ports(editClosed, errors));
+            edit = std::make_unique<EditCheck>(DB::instance(), copy, ports(editClosed, errors));
         };
         detail->pressEdit();
         QVERIFY(edit);
@@ -101,9 +103,10 @@ private slots:
 
         // A new purchase on another device leaves an open edit sheet open.
         Closes openClosed;
-        detail = std::make_unique<CheckDetail>(checkId, ports(detailClosed, errors));
+        detail =
+            std::make_unique<CheckDetail>(DB::instance(), checkId, ports(detailClosed, errors));
         detail->openEdit = [&](QWidget*, const StoreCheck& copy) {
-            edit = std::make_unique<EditCheck>(copy, ports(openClosed, errors));
+            edit = std::make_unique<EditCheck>(DB::instance(), copy, ports(openClosed, errors));
         };
         detail->pressEdit();
         const qint64 elsewhere =
@@ -130,7 +133,8 @@ private slots:
         bothShow(devices, kCheckRow + " WHERE id = " + QString::number(checkId), "main|5|2700|11");
 
         // Delete: the row goes and P is back to 2.
-        detail = std::make_unique<CheckDetail>(checkId, ports(detailClosed, errors));
+        detail =
+            std::make_unique<CheckDetail>(DB::instance(), checkId, ports(detailClosed, errors));
         detail->pressDelete();
         QTRY_COMPARE_WITH_TIMEOUT(detailClosed.count, 2, 15000);
         bothShow(devices, kCheckRow + " WHERE id = " + QString::number(checkId), "");

@@ -48,7 +48,7 @@ private slots:
                  qPrintable(devices.error()));
         QStringList errors;
         Closes added;
-        AddNewStoreProvider form(ports(added, errors));
+        AddNewStoreProvider form(DB::instance(), ports(added, errors));
         form.nameField()->setText(QStringLiteral("Bakery"));
         form.submit();
         QTRY_COMPARE_WITH_TIMEOUT(added.count, 1, 15000);
@@ -64,7 +64,8 @@ private slots:
         QCOMPARE(names(devices.otherRows(query)), names(DB::instance().selectRows(query)));
 
         Closes renamed;
-        EditStoreProvider rename(QStringLiteral("Bakery"), id, ports(renamed, errors));
+        EditStoreProvider rename(DB::instance(), QStringLiteral("Bakery"), id,
+                                 ports(renamed, errors));
         rename.nameField()->setText(QStringLiteral("Bakery & Sons"));
         rename.submit();
         QTRY_COMPARE_WITH_TIMEOUT(renamed.count, 1, 15000);
