@@ -29,8 +29,7 @@ DeleteStoreProductAlert::DeleteStoreProductAlert(DB& db, qint64 productId, Produ
                     Qt::AlignTop);
     auto* text = new QLabel(
         QStringLiteral("با حذف این کالا امکان ویرایش فاکتورهای مربوط به آن موقتاً غیرفعال "
-                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی "
-                       "فعال "
+                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی فعال "
                        "می‌گردد."),
         warning);
     text->setWordWrap(true);
