@@ -55,8 +55,6 @@ struct Fixture {
         PurchasePorts p;
         p.bus = &bus;
         p.isOnline = [](QWidget*) { return true; };
-        p.showError = [](QWidget*, const QString&, int) {};
-        p.showSuccess = [](QWidget*, const QString&, int) {};
         p.products = [this](QWidget*) { return &held; };
         p.storeType = [] { return QString(); };
         p.close = [](QWidget*, const QVariant&) {};

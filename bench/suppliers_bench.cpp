@@ -76,8 +76,6 @@ struct Fixture {
         PurchasePorts p;
         p.bus = &bus;
         p.isOnline = [](QWidget*) { return true; };
-        p.showError = [](QWidget*, const QString&, int) {};
-        p.showSuccess = [](QWidget*, const QString&, int) {};
         p.close = [](QWidget*, const QVariant&) {};
         return p;
     }

@@ -500,7 +500,7 @@ int AddNewStoreFactor::_lineOf(qint64 productId) const {
 
 void AddNewStoreFactor::addProductToFactor(const StoreProducts& product) {
     if (_lineOf(product.id) >= 0) {
-        _ports.showError(this, QStringLiteral("این کالا قبلاً به فاکتور اضافه شده است"), 2);
+        showError(this, QStringLiteral("این کالا قبلاً به فاکتور اضافه شده است"), 2);
         return;
     }
     _lines.prepend(purchase::lineFromProduct(product, 1.0));
@@ -542,12 +542,11 @@ void AddNewStoreFactor::scanBarcode() {
                 if (const auto product = purchase::findByKid(self->_heldProducts(), outcome.text))
                     self->addProductToFactor(*product);
                 else
-                    self->_ports.showError(self, QStringLiteral("محصولی با این بارکد یافت نشد."),
-                                           3);
+                    showError(self, QStringLiteral("محصولی با این بارکد یافت نشد."), 3);
                 return;
             }
             case CameraScanner::Outcome::Kind::Error:
-                self->_ports.showError(self, QStringLiteral("خطا در دسترسی به دوربین"), 3);
+                showError(self, QStringLiteral("خطا در دسترسی به دوربین"), 3);
                 return;
             case CameraScanner::Outcome::Kind::Unavailable:
                 return;
@@ -647,7 +646,7 @@ void AddNewStoreFactor::submitFactor() {
     if (refusal) {
         _sending = false;
         _submit->setEnabled(true);
-        _ports.showError(this, refusal->text, refusal->seconds);
+        showError(this, refusal->text, refusal->seconds);
         return;
     }
     _submit->setText(QStringLiteral("در حال ارسال..."));
@@ -663,7 +662,7 @@ void AddNewStoreFactor::submitFactor() {
         _sentProviderId = -1;
         _submit->setEnabled(true);
         _submit->setText(QStringLiteral("ثبت نهایی فاکتور خرید"));
-        _ports.showError(this, QStringLiteral("خطایی رخ داد، لطفا دوباره تلاش کنید"), 3);
+        showError(this, QStringLiteral("خطایی رخ داد، لطفا دوباره تلاش کنید"), 3);
     }
 }
 
@@ -673,7 +672,7 @@ void AddNewStoreFactor::_onAddCheckApprove(const QVariantMap& data) {
     if (!purchase::isOwnNewPurchase(data, _sentFactorCode, _sentProviderId, _sentLines))
         return;  // another device's purchase
     _sending = false;
-    _ports.showSuccess(this, QStringLiteral("فاکتور خرید با موفقیت ثبت شد"), 3);
+    showSuccess(this, QStringLiteral("فاکتور خرید با موفقیت ثبت شد"), 3);
     _ports.close(this, QVariantMap{{"checkId", data.value(QStringLiteral("checkId"))}});
 }
 

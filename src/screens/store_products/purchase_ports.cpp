@@ -2,7 +2,6 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
-#include "components/show_message.h"
 #include "components/thousands_separator_input_formatter.h"
 #include "constants.h"
 #include "platform/clock.h"
@@ -82,10 +81,6 @@ PurchasePorts PurchasePorts::completed(DB& db) const {
                                          : nullptr;
             return state && state->online();
         };
-    if (!p.showError)
-        p.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
-    if (!p.showSuccess)
-        p.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     if (!p.products)
         p.products = [](QWidget* w) -> NotifierStoreProducts* {
             const RootHolderLookup& lookup = rootHolderLookup();

@@ -22,8 +22,6 @@ class QWidget;
 struct PurchasePorts {
     SafeBackgroundService* bus = nullptr;  // nullptr: the application's bus
     std::function<bool(QWidget*)> isOnline;
-    std::function<void(QWidget*, const QString&, int)> showError;
-    std::function<void(QWidget*, const QString&, int)> showSuccess;
     std::function<NotifierStoreProducts*(QWidget*)> products;
     std::function<QString()> storeType;
     // Opens the add-product form; `done` runs when it closes.

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "db/db.h"
 #include "platform/clock.h"
 #include "screens/store_provider/edit_check.h"
@@ -329,8 +330,8 @@ void CheckDetail::pressPay() {
                 return;
             if (!self->_ports.isOnline(self)) {
                 self->_paying = false;
-                self->_ports.showError(
-                    self, QStringLiteral("ارتباط با سرور قطع می‌باشد"), 3);
+                showError(self, QStringLiteral("ارتباط با سرور قطع می‌باشد"),
+                          3);
                 return;
             }
             self->_paying = true;
@@ -347,21 +348,21 @@ void CheckDetail::pressEdit() {
     if (!_record || !accessgate::allow(this, GatedAction::PurchaseEdit))
         return;
     if (!_stored.allProductsExist || !_stored.readable) {
-        _ports.showError(this,
-                         QStringLiteral("امکان ویرایش فاکتورهایی که محصولات آن را حذف "
-                                        "کرده‌اید "
-                                        "وجود "
-                                        "ندارد."),
-                         3);
+        showError(this,
+                  QStringLiteral("امکان ویرایش فاکتورهایی که محصولات آن را حذف "
+                                 "کرده‌اید "
+                                 "وجود "
+                                 "ندارد."),
+                  3);
         return;
     }
     if (_age && *_age <= purchase::kEditableDays) {
         openEdit(this, *_record);
         return;
     }
-    _ports.showError(
-        this, QStringLiteral("بیش از 7 روز از ثبت فاکتور گذشته است. امکان ویرایش آن وجود ندارد"),
-        3);
+    showError(this,
+              QStringLiteral("بیش از 7 روز از ثبت فاکتور گذشته است. امکان ویرایش آن وجود ندارد"),
+              3);
 }
 
 void CheckDetail::pressDelete() {
@@ -376,8 +377,8 @@ void CheckDetail::pressDelete() {
                 return;
             if (!self->_ports.isOnline(self)) {
                 self->_deleting = false;
-                self->_ports.showError(
-                    self, QStringLiteral("ارتباط با سرور قطع می‌باشد."), 3);
+                showError(self,
+                          QStringLiteral("ارتباط با سرور قطع می‌باشد."), 3);
                 return;
             }
             self->_deleting = true;
@@ -394,7 +395,7 @@ void CheckDetail::_onPaid(const QVariantMap& data) {
     if (!purchase::namesCheck(data, _checkId))
         return;
     _paying = false;
-    _ports.showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 2);
+    showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 2);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("pay")}});
 }
 
@@ -402,7 +403,7 @@ void CheckDetail::_onDeleted(const QVariantMap& data) {
     if (!purchase::namesCheck(data, _checkId))
         return;
     _deleting = false;
-    _ports.showSuccess(this, QStringLiteral("حذف چک انجام شد"), 2);
+    showSuccess(this, QStringLiteral("حذف چک انجام شد"), 2);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("delete")}});
 }
 

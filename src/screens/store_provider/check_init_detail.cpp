@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
 #include "providers/access_gate.h"
@@ -107,7 +108,7 @@ void CheckInitDetail::fetchData() {
         });
         if (!_lines.ok) {
             qDebug().noquote() << "Error: " + _lines.error;
-            _ports.showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);
+            showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);
         }
     } else {
         _record.reset();
@@ -234,12 +235,12 @@ void CheckInitDetail::pressStatus() {
                    QStringLiteral("آیا از تغییر وضعیت چک یا بدهی به پرداخت شده مطمئن هستید؟"),
                    QStringLiteral("بله، تغییر وضعیت"), [self](bool yes) {
                        if (self && yes)
-                           self->_ports.showError(self, kSoon, 2);
+                           showError(self, kSoon, 2);
                    });
 }
 
 void CheckInitDetail::pressEdit() {
-    _ports.showError(this, kSoon, 2);
+    showError(this, kSoon, 2);
 }
 
 void CheckInitDetail::pressDelete() {
@@ -253,9 +254,9 @@ void CheckInitDetail::pressDelete() {
             if (!self || !yes)
                 return;
             if (!self->_ports.isOnline(self)) {
-                self->_ports.showError(
-                    self, QStringLiteral("ارتباط با سرور قطع میباشد. لطفاً اینترنت را بررسی کنید"),
-                    3);
+                showError(self,
+                          QStringLiteral("ارتباط با سرور قطع میباشد. لطفاً اینترنت را بررسی کنید"),
+                          3);
                 return;
             }
             self->_deleting = true;
@@ -273,7 +274,7 @@ void CheckInitDetail::_onDeleted(const QVariantMap& data) {
         return;
     _closing = true;
     _deleting = false;
-    _ports.showSuccess(this, QStringLiteral("حذف فاکتور با موفقیت انجام شد"), 3);
+    showSuccess(this, QStringLiteral("حذف فاکتور با موفقیت انجام شد"), 3);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("delete")}});
 }
 
@@ -281,7 +282,7 @@ void CheckInitDetail::_onPaid(const QVariantMap& data) {
     if (_closing || !purchase::namesCheck(data, _checkId))
         return;
     _closing = true;
-    _ports.showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 3);
+    showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 3);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("pay")}});
 }
 

@@ -4,6 +4,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "components/suggestion_list.h"
 #include "db/db.h"
 #include "platform/camera_scanner.h"
@@ -480,11 +481,10 @@ void EditCheck::scanBarcode() {
         const QString code = outcome.text;
         for (const ProductCheckModel& line : std::as_const(self->_lines)) {
             if (line.kID == code) {
-                self->_ports.showError(
-                    self,
-                    QStringLiteral(
-                        "محصول در این فاکتور موجود می‌باشد"),
-                    3);
+                showError(self,
+                          QStringLiteral(
+                              "محصول در این فاکتور موجود می‌باشد"),
+                          3);
                 return;
             }
         }
@@ -542,11 +542,10 @@ void EditCheck::setLinePrices(int line, qint64 buy, qint64 sale) {
 
 void EditCheck::flipCheckSwitch(bool on) {
     if (_record.isPassed == StoreCheck::kPaid) {
-        _ports.showError(
-            this,
-            QStringLiteral(
-                "تغییر وضعیت چک‌های پرداخت شده ممکن نیست"),
-            3);
+        showError(this,
+                  QStringLiteral(
+                      "تغییر وضعیت چک‌های پرداخت شده ممکن نیست"),
+                  3);
         return;
     }
     _checkSwitch->setChecked(on);
@@ -630,13 +629,13 @@ void EditCheck::submit() {
     };
     if (refusal) {
         idle();
-        _ports.showError(this, refusal->text, refusal->seconds);
+        showError(this, refusal->text, refusal->seconds);
         return;
     }
     const auto message = purchase::editFactorCheckMessage(form, _lines, providerId);
     if (!message) {
         idle();
-        _ports.showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);
+        showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);
         return;
     }
     _submit->setText(QStringLiteral("در حال ارسال..."));
@@ -644,7 +643,7 @@ void EditCheck::submit() {
         _ports.busRef().invoke(busevent::sendMessage, {{"message", *message}});
     } catch (...) {
         idle();
-        _ports.showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);
+        showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);
     }
 }
 
@@ -653,7 +652,7 @@ void EditCheck::_onFinal(const QVariantMap& data) {
     if (!purchase::namesCheck(data, _record.id))
         return;
     _sending = false;
-    _ports.showSuccess(this, QStringLiteral("فاکتور ویرایش شد"), 3);
+    showSuccess(this, QStringLiteral("فاکتور ویرایش شد"), 3);
     _ports.close(this, QVariant());
 }
 

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "services/supplier_records.h"
 
 #include <QLabel>
@@ -47,12 +48,12 @@ void EditStoreProvider::submit() {
         return;
     const QString name = _name->text();
     if (suppliers::isBlankName(name)) {
-        _ports.showError(this, QStringLiteral("نام تامین کننده را وارد کنید"), 3);
+        showError(this, QStringLiteral("نام تامین کننده را وارد کنید"), 3);
         return;
     }
     const QString message = suppliers::updateProviderNameMessage(_providerId, name);
     if (!_ports.isOnline(this)) {
-        _ports.showError(this, QStringLiteral("اتصال با سرور برقرار نیست"), 3);
+        showError(this, QStringLiteral("اتصال با سرور برقرار نیست"), 3);
         return;
     }
     _waiting = true;

@@ -2,6 +2,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
+#include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
 #include "platform/clock.h"
@@ -317,7 +318,7 @@ void StoreProviderDetail::getData() {
 void StoreProviderDetail::_loaded(const suppliers::DetailData& data) {
     if (!data.ok) {
         qDebug().noquote() << "supplier purchases:" << data.error;
-        _ports.showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);
+        showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);
     }
     _full = data.full;
     _shown = data.full;
@@ -440,7 +441,7 @@ void StoreProviderDetail::openDatePicker() {
         self->_fromField->setText(datetext::writeJalaliUnpadded(range->first));
         self->_toField->setText(datetext::writeJalaliUnpadded(range->second));
         if (!range->first.isValid() || !range->second.isValid()) {
-            self->_ports.showError(self, QStringLiteral("بازه تاریخی انتخاب شده اشتباه است"), 3);
+            showError(self, QStringLiteral("بازه تاریخی انتخاب شده اشتباه است"), 3);
             return;
         }
         self->filterDate(range->first, range->second);

@@ -1,6 +1,7 @@
 #include "screens/store_provider/store_providers.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
 #include "platform/clock.h"
@@ -487,8 +488,8 @@ void StoreProviders::_getData() {
     const ReadResult<QList<StoreProvider>> read = PurchaseStore(_db).readAllStoreProviders();
     if (!read.ok) {
         // Leave the loading state: an error and the list as it was.
-        _ports.showError(
-            this, QStringLiteral("خواندن تامین کننده‌ها ممکن نشد"), 3);
+        showError(this, QStringLiteral("خواندن تامین کننده‌ها ممکن نشد"),
+                  3);
     } else {
         _full = suppliers::displayOrder(read.value);
     }
