@@ -59,7 +59,7 @@ DB& store(Store which) {
 // The first page in each of the ten orders, as the model reads it.
 void BM_FirstPage(benchmark::State& state) {
     store(Store::Large);
-    ProductListModel model;
+    ProductListModel model(DB::instance());
     const auto order = ProductStore::ProductOrder(state.range(0));
     for (auto _ : state) {
         model.setOrder(order);
@@ -142,7 +142,7 @@ BENCHMARK(BM_SearchPage)->DenseRange(0, 2)->ArgNames({"case"})->Unit(benchmark::
 void BM_PageOpens(benchmark::State& state) {
     store(Store::Large);
     for (auto _ : state) {
-        AllStoreProducts page;
+        AllStoreProducts page(DB::instance());
         page.resize(1280, 800);
         QPixmap pixmap(page.size());
         page.render(&pixmap);
@@ -154,7 +154,7 @@ BENCHMARK(BM_PageOpens)->Unit(benchmark::kMillisecond);
 // "Select all" over 10k loaded rows, with the repaint of the visible cards.
 void BM_SelectAllTenThousand(benchmark::State& state) {
     store(Store::Large);
-    AllStoreProducts page;
+    AllStoreProducts page(DB::instance());
     page.resize(1280, 800);
     while (page.model().rowCount() < 10000 && page.model().canFetchMore()) {
         page.model().fetchMore();
@@ -200,7 +200,7 @@ void BM_BulkPriceBroadcastTenThousand(benchmark::State& state) {
     ports.isOnline = [](QWidget*) { return true; };
     // The message cards are not drawn while timing.
     setMessageRecorder([](QWidget*, MessageType, const QString&, int) {});
-    AllStoreProducts page(ports);
+    AllStoreProducts page(DB::instance(), ports);
     page.resize(1280, 800);
     QVariantList updated;
     for (const auto& row : db.selectRows(

@@ -85,7 +85,7 @@ BENCHMARK(BM_CustomerSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void BM_OpenCustomerList(benchmark::State& state) {
     openStore();
     for (auto _ : state) {
-        auto* list = new StoreUsersList;
+        auto* list = new StoreUsersList(DB::instance());
         list->resize(1100, 800);
         list->show();
         QApplication::processEvents();
@@ -125,7 +125,8 @@ void BM_OpenProfile(benchmark::State& state) {
     openStore();
     const QString phone = busiestPhone();
     for (auto _ : state) {
-        auto* sheet = new EditeStoreUser(QStringLiteral("مشتری"), phone, QString(), 1);
+        auto* sheet =
+            new EditeStoreUser(DB::instance(), QStringLiteral("مشتری"), phone, QString(), 1);
         sheet->resize(1100, 800);
         sheet->show();
         QApplication::processEvents();

@@ -39,7 +39,8 @@ void BM_FormulaListPageWithCosts(benchmark::State& state) {
                   .toLongLong();
     for (auto _ : state) {
         bool ok = false;
-        const auto rows = AddInitStoreProductFormula::readPage(after, QString(), &ok);
+        const auto rows =
+            AddInitStoreProductFormula::readPage(DB::instance(), after, QString(), &ok);
         if (!ok || rows.size() != 50) {
             state.SkipWithError("page not read");
         }
@@ -56,7 +57,8 @@ void BM_FormulaListSearchPage(benchmark::State& state) {
     const QString text = texts.at(int(state.range(0)));
     for (auto _ : state) {
         bool ok = false;
-        benchmark::DoNotOptimize(AddInitStoreProductFormula::readPage(0, text, &ok));
+        benchmark::DoNotOptimize(
+            AddInitStoreProductFormula::readPage(DB::instance(), 0, text, &ok));
         if (!ok) {
             state.SkipWithError("search failed");
         }
@@ -68,7 +70,7 @@ BENCHMARK(BM_FormulaListSearchPage)->DenseRange(0, 2)->Unit(benchmark::kMillisec
 void BM_OpenFormulaList(benchmark::State& state) {
     openStore();
     for (auto _ : state) {
-        auto* list = new AddInitStoreProductFormula;
+        auto* list = new AddInitStoreProductFormula(DB::instance());
         list->resize(900, 800);
         list->show();
         while (list->isLoading()) {

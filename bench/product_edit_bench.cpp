@@ -75,7 +75,7 @@ void BM_SheetOpens(benchmark::State& state) {
     for (auto _ : state) {
         const std::optional<StoreProducts> product =
             ProductStore(DB::instance()).getProductById(id);
-        auto* sheet = new EditeStoreProduct(*product, quietPorts());
+        auto* sheet = new EditeStoreProduct(DB::instance(), *product, quietPorts());
         sheet->resize(frame.size());
         sheet->render(&frame);
         benchmark::DoNotOptimize(sheet->finalPrice());
@@ -98,11 +98,11 @@ void BM_ApprovalReachesSheetAndList(benchmark::State& state) {
     EditeStoreProduct* open = nullptr;
     listPorts.openSheet = [&](QWidget* context, const QString&, qint64 id,
                               std::function<void(const QVariant&)> done) {
-        open =
-            new EditeStoreProduct(*ProductStore(DB::instance()).getProductById(id), quietPorts());
+        open = new EditeStoreProduct(
+            DB::instance(), *ProductStore(DB::instance()).getProductById(id), quietPorts());
         customModalBottomSheet(context, open, std::move(done));
     };
-    auto* page = new AllStoreProducts(listPorts, &window);
+    auto* page = new AllStoreProducts(DB::instance(), listPorts, &window);
     page->resize(window.size());
     window.show();
     QCoreApplication::processEvents();

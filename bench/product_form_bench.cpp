@@ -68,7 +68,7 @@ void BM_FormOpens(benchmark::State& state) {
     QPixmap frame(1150, int(900 * 0.92));
     for (auto _ : state) {
         constants::allCategories().clear();
-        auto* form = new AddStoreProduct(quietPorts(), &window);
+        auto* form = new AddStoreProduct(DB::instance(), quietPorts(), &window);
         form->resize(frame.size());
         form->render(&frame);
         benchmark::DoNotOptimize(form->categoriesLoading());

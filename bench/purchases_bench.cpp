@@ -55,8 +55,6 @@ struct Fixture {
         PurchasePorts p;
         p.bus = &bus;
         p.isOnline = [](QWidget*) { return true; };
-        p.showError = [](QWidget*, const QString&, int) {};
-        p.showSuccess = [](QWidget*, const QString&, int) {};
         p.products = [this](QWidget*) { return &held; };
         p.storeType = [] { return QString(); };
         p.close = [](QWidget*, const QVariant&) {};
@@ -77,7 +75,7 @@ QString serialOf(qint64 id) {
 // product only the database holds.
 void BM_ReaderEnterToLine(benchmark::State& state) {
     Fixture& f = fixture();
-    AddNewStoreFactor screen(QString(), 0, f.ports());
+    AddNewStoreFactor screen(DB::instance(), QString(), 0, f.ports());
     screen.resize(1200, 800);
     screen.show();
     for (int i = 0; i < 60; ++i) screen.addProductToFactor(f.held.productList().at(i));
@@ -103,7 +101,7 @@ BENCHMARK(BM_ReaderEnterToLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_EntryOpens(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        AddNewStoreFactor screen(QString(), 0, f.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, f.ports());
         screen.resize(1200, 800);
         screen.show();
         screen.repaint();
@@ -114,7 +112,7 @@ BENCHMARK(BM_EntryOpens)->Unit(benchmark::kMillisecond);
 void BM_DetailOpens200Lines(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        CheckDetail detail(kPurchaseId, f.ports());
+        CheckDetail detail(DB::instance(), kPurchaseId, f.ports());
         detail.resize(1200, 800);
         detail.show();
         detail.repaint();
@@ -129,7 +127,7 @@ void BM_EditOpens200Lines(benchmark::State& state) {
     const StoreCheck copy =
         purchase::displayCopy(*PurchaseStore(DB::instance()).getStoreCheckById(kPurchaseId));
     for (auto _ : state) {
-        EditCheck edit(copy, f.ports());
+        EditCheck edit(DB::instance(), copy, f.ports());
         edit.resize(1200, 800);
         edit.show();
         edit.repaint();

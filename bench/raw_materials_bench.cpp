@@ -91,7 +91,7 @@ void openAndClose(benchmark::State& state, Make make) {
 void BM_OpenWarehouse(benchmark::State& state) {
     openStore();
     openAndClose(state, [] {
-        auto* screen = new MainInitStoreProducts;
+        auto* screen = new MainInitStoreProducts(DB::instance());
         screen->resize(1000, 820);
         screen->show();
         while (screen->isLoading()) {
@@ -105,7 +105,7 @@ BENCHMARK(BM_OpenWarehouse)->Unit(benchmark::kMillisecond);
 // The purchase sheet reads every material and supplier when it opens.
 void BM_OpenPurchaseSheet(benchmark::State& state) {
     openStore();
-    openAndClose(state, [] { return new AddNewStoreInitFactor; });
+    openAndClose(state, [] { return new AddNewStoreInitFactor(DB::instance()); });
 }
 BENCHMARK(BM_OpenPurchaseSheet)->Unit(benchmark::kMillisecond);
 
@@ -117,7 +117,8 @@ void BM_OpenProductionSheet(benchmark::State& state) {
             .selectValue(QStringLiteral("SELECT mainProductId FROM StoreInitProductFormula "
                                         "ORDER BY id LIMIT 1"))
             .toLongLong();
-    openAndClose(state, [productId] { return new AddProductCountFromInit(productId); });
+    openAndClose(state,
+                 [productId] { return new AddProductCountFromInit(DB::instance(), productId); });
 }
 BENCHMARK(BM_OpenProductionSheet)->Unit(benchmark::kMillisecond);
 

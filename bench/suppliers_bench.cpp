@@ -76,8 +76,6 @@ struct Fixture {
         PurchasePorts p;
         p.bus = &bus;
         p.isOnline = [](QWidget*) { return true; };
-        p.showError = [](QWidget*, const QString&, int) {};
-        p.showSuccess = [](QWidget*, const QString&, int) {};
         p.close = [](QWidget*, const QVariant&) {};
         return p;
     }
@@ -92,7 +90,7 @@ Fixture& fixture() {
 void BM_ListOpens(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        StoreProviders page(f.ports());
+        StoreProviders page(DB::instance(), f.ports());
         page.resize(1200, 800);
         page.show();
         page.repaint();
@@ -124,7 +122,7 @@ BENCHMARK(BM_ListChartOnWorker)->Unit(benchmark::kMillisecond);
 // One key in the search box: filtering and showing the matching cards.
 void BM_ListSearchKey(benchmark::State& state) {
     Fixture& f = fixture();
-    StoreProviders page(f.ports());
+    StoreProviders page(DB::instance(), f.ports());
     page.resize(1200, 800);
     page.show();
     const QStringList keys = {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("sup"),
@@ -166,7 +164,8 @@ void BM_DetailWorkerPart(benchmark::State& state) {
 BENCHMARK(BM_DetailWorkerPart)->Unit(benchmark::kMillisecond);
 
 StoreProviderDetail* openedDetail(Fixture& f) {
-    auto* page = new StoreProviderDetail(QStringLiteral("Supplier 0"), kFirstProvider, f.ports());
+    auto* page = new StoreProviderDetail(DB::instance(), QStringLiteral("Supplier 0"),
+                                         kFirstProvider, f.ports());
     page->resize(1200, 800);
     page->show();
     while (page->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

@@ -406,7 +406,7 @@ PathRun profileRow(const QString& view) {
 // A sheet the raw-materials page opens: `open` is the page's own way to it.
 PathRun initProductsSheet(void (MainInitStoreProducts::*open)()) {
     return [open](Stage& s, Mark& mark) {
-        auto* page = new MainInitStoreProducts(s.connection);
+        auto* page = new MainInitStoreProducts(DB::instance(), s.connection);
         s.nav->push(QStringLiteral("MainInitStoreProducts"), page);
         mark = markNow(s);
         (page->*open)();
@@ -415,7 +415,7 @@ PathRun initProductsSheet(void (MainInitStoreProducts::*open)()) {
 }
 
 int initPurchaseAddMaterial(Stage& s, Mark& mark) {
-    auto* purchase = new AddNewStoreInitFactor(s.connection);
+    auto* purchase = new AddNewStoreInitFactor(DB::instance(), s.connection);
     customModalBottomSheet(s.home, purchase);
     mark = markNow(s);
     purchase->openAddMaterial();
@@ -436,7 +436,7 @@ struct ProductListHarness {
             ++deleteAsked;
             done(true);
         };
-        page = new AllStoreProducts(ports);
+        page = new AllStoreProducts(DB::instance(), ports);
         s.nav->push(QStringLiteral("AllStoreProducts"), page);
         return waitFor([this] { return !page->model().isLoading(); }) &&
                page->model().rowCount() == 1;
@@ -476,7 +476,7 @@ PathRun productList(ListAction action) {
 }
 
 int productSheetDecrease(Stage& s, Mark& mark) {
-    showEditeStoreProductSheet(s.home, kProductId, 0.9, {});
+    showEditeStoreProductSheet(DB::instance(), s.home, kProductId, 0.9, {});
     auto* sheet = s.sheetOf<EditeStoreProduct>();
     if (!sheet) {
         return -1;
@@ -489,7 +489,7 @@ int productSheetDecrease(Stage& s, Mark& mark) {
 // ---- purchases and management ----
 
 int purchaseNewProduct(Stage& s, Mark& mark) {
-    auto* purchase = new AddNewStoreFactor(QString(), 0);
+    auto* purchase = new AddNewStoreFactor(DB::instance(), QString(), 0);
     s.nav->push(QStringLiteral("AddNewStoreFactor"), purchase);
     auto* button = purchase->findChild<QPushButton*>(QStringLiteral("newProductButton"));
     if (!button) {
@@ -502,7 +502,7 @@ int purchaseNewProduct(Stage& s, Mark& mark) {
 
 int newPurchaseInvoice(Stage& s, Mark& mark) {
     mark = markNow(s);
-    return openAddNewStoreFactor(s.home, QString(), 0) ? 1 : 0;
+    return openAddNewStoreFactor(DB::instance(), s.home, QString(), 0) ? 1 : 0;
 }
 
 int dashboardLink(Stage& s, Mark& mark) {
@@ -544,7 +544,8 @@ bool fromDebts(Stage& s) {
 }
 
 bool fromCustomerProfile(Stage& s) {
-    auto* profile = new EditeStoreUser(QStringLiteral("مریم"), kPhone, QString(), 31);
+    auto* profile =
+        new EditeStoreUser(DB::instance(), QStringLiteral("مریم"), kPhone, QString(), 31);
     s.nav->push(QStringLiteral("EditeStoreUser"), profile);
     if (!waitFor([profile] { return profile->invoices().size() == 1; })) {
         return false;
@@ -655,7 +656,7 @@ int pressPurchaseButton(Stage& s, Mark& mark, PurchaseButton button) {
 
 // The supplier's page, once it lists its purchases, with one of them opened.
 bool fromSupplier(Stage& s, qint64 purchaseId) {
-    auto* supplier = new StoreProviderDetail(QStringLiteral("علی"), kProviderId);
+    auto* supplier = new StoreProviderDetail(DB::instance(), QStringLiteral("علی"), kProviderId);
     s.nav->push(QStringLiteral("StoreProviderDetail"), supplier);
     return waitFor([&] {
         supplier->openRecord(purchaseId);
@@ -748,7 +749,7 @@ int purchaseEditSubmit(Stage& s, Mark& mark) {
     if (!purchase) {
         return -1;
     }
-    openEditCheck(s.home, *purchase);
+    openEditCheck(DB::instance(), s.home, *purchase);
     auto* sheet = s.sheetOf<EditCheck>();
     if (!sheet) {
         return -1;

@@ -266,11 +266,14 @@ private slots:
              [] { return new DebtPaymentSheet(100000, [] { return false; }); }},
             {QStringLiteral("AddProductCount"),
              [] {
-                 return new AddProductCount(kProductId, QStringLiteral("قهوه"),
+                 return new AddProductCount(DB::instance(), kProductId, QStringLiteral("قهوه"),
                                             QStringLiteral("عدد"), 5, 15000, 9000);
              }},
             {QStringLiteral("MinusProductCount"),
-             [] { return new MinusProductCount(kProductId, QStringLiteral("قهوه"), 500, 9000); }},
+             [] {
+                 return new MinusProductCount(DB::instance(), kProductId, QStringLiteral("قهوه"),
+                                              500, 9000);
+             }},
             {QStringLiteral("AddStoreNewInvoice (a weighed line)"),
              [] {
                  auto* sheet = new AddStoreNewInvoice(DB::instance());
@@ -280,11 +283,13 @@ private slots:
              }},
             {QStringLiteral("IncreaseMessageCount"), [] { return new IncreaseMessageCount; }},
             {QStringLiteral("Tables"), [] { return new Tables; }},
-            {QStringLiteral("AddNewUser"), [] { return new AddNewUser; }},
+            {QStringLiteral("AddNewUser"), [] { return new AddNewUser(DB::instance()); }},
             {QStringLiteral("SelectProduct"), [] { return new SelectProduct; }},
             {QStringLiteral("AddAddress"), [] { return new AddAddress; }},
-            {QStringLiteral("AddNewStoreProvider"), [] { return new AddNewStoreProvider; }},
-            {QStringLiteral("AddNewStoreInitFactor"), [] { return new AddNewStoreInitFactor; }},
+            {QStringLiteral("AddNewStoreProvider"),
+             [] { return new AddNewStoreProvider(DB::instance()); }},
+            {QStringLiteral("AddNewStoreInitFactor"),
+             [] { return new AddNewStoreInitFactor(DB::instance()); }},
             {QStringLiteral("AddInitStoreProduct"), [] { return new AddInitStoreProduct; }},
             {QStringLiteral("LineEditDialog (price)"),
              [] {

@@ -51,14 +51,14 @@ using StartRead = std::function<QObject*(int* delivered)>;
 QObject* customerClubDrawing(int* delivered) {
     InvoiceScreenServices services;
     services.notify = [delivered](MessageType, const QString&, int) { ++*delivered; };
-    auto* club = new CustomerClub(services);
+    auto* club = new CustomerClub(DB::instance(), services);
     club->winnerCountField()->setText(QStringLiteral("3"));
     club->startLottery();
     return club;
 }
 
 QObject* customersByPurchase(int*) {
-    auto* list = new StoreUsersList;
+    auto* list = new StoreUsersList(DB::instance());
     list->chooseSort(QStringLiteral("most_purchase"));
     return list;
 }
@@ -106,9 +106,10 @@ private slots:
         QTest::newRow("staff page") << StartRead(staffPage);
         QTest::newRow("home staff card") << StartRead(staffCardSummary);
         QTest::newRow("supplier list chart")
-            << StartRead([](int*) -> QObject* { return new StoreProviders; });
-        QTest::newRow("supplier detail") << StartRead(
-            [](int*) -> QObject* { return new StoreProviderDetail(QStringLiteral("Bakery"), 5); });
+            << StartRead([](int*) -> QObject* { return new StoreProviders(DB::instance()); });
+        QTest::newRow("supplier detail") << StartRead([](int*) -> QObject* {
+            return new StoreProviderDetail(DB::instance(), QStringLiteral("Bakery"), 5);
+        });
         QTest::newRow("customers by purchase") << StartRead(customersByPurchase);
         QTest::newRow("customer club draw") << StartRead(customerClubDrawing);
         QTest::newRow("tax report range") << StartRead(taxReportRange);

@@ -4,6 +4,7 @@
 #include "models/store_products.h"
 #include "providers/notifier_store_products.h"
 #include "screens/store_products/purchase_ports.h"
+#include "support/recording_messages.h"
 #include "support/shown_message.h"
 
 #include <QStringList>
@@ -15,6 +16,7 @@ struct PurchaseRecorder {
     NotifierStoreProducts held{bus};
     QStringList sent;
     QList<ShownMessage> shown;
+    RecordingMessages messages;
     QList<QVariant> closedWith;
     int closes = 0;
     int addProductOpened = 0;
@@ -24,6 +26,7 @@ struct PurchaseRecorder {
     std::optional<QDate> pickedDate;
 
     PurchaseRecorder() {
+        messages.onShown = [this](const ShownMessage& message) { shown.append(message); };
         bus.setHandler([this](const QString& name, const QVariantMap& data) {
             if (name == QLatin1String("sendMessage"))
                 sent << data.value(QStringLiteral("message")).toString();
@@ -34,10 +37,6 @@ struct PurchaseRecorder {
         PurchasePorts p;
         p.bus = &bus;
         p.isOnline = [this](QWidget*) { return online; };
-        p.showError = [this](QWidget*, const QString& t, int s) { shown.append({"error", t, s}); };
-        p.showSuccess = [this](QWidget*, const QString& t, int s) {
-            shown.append({"success", t, s});
-        };
         p.products = [this](QWidget*) { return &held; };
         p.storeType = [this] { return storeType; };
         p.openAddProduct = [this](QWidget*, std::function<void(const QVariant&)> done) {

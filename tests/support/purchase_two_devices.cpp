@@ -32,11 +32,9 @@ void fillThreeBought(AddNewStoreFactor& entry) {
     entry.factorCodeField()->setText("F-100");
 }
 
-PurchasePorts ports(QStringList& errors, std::function<void(QWidget*, const QVariant&)> close) {
+PurchasePorts ports(std::function<void(QWidget*, const QVariant&)> close) {
     PurchasePorts p;
     p.isOnline = [](QWidget*) { return true; };
-    p.showError = [&errors](QWidget*, const QString& t, int) { errors << t; };
-    p.showSuccess = [](QWidget*, const QString&, int) {};
     p.products = [](QWidget*) { return nullptr; };
     p.storeType = [] { return QStringLiteral("سوپرمارکت"); };
     p.confirm = [](QWidget*, const QString&, const QString&, const QString&, const QString&,

@@ -24,7 +24,7 @@ bool start(TwoDevices& devices);
 void fillThreeBought(AddNewStoreFactor& entry);
 
 // The purchase screens' ports: online, every question answered yes, a supermarket, no products
-// page; the errors shown are kept in `errors` and `close` sees each sheet close.
-PurchasePorts ports(QStringList& errors, std::function<void(QWidget*, const QVariant&)> close);
+// page; `close` sees each sheet close (the messages shown are caught with RecordingMessages).
+PurchasePorts ports(std::function<void(QWidget*, const QVariant&)> close);
 
 }  // namespace purchasestore

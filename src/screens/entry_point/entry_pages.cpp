@@ -47,24 +47,24 @@ QWidget* homeScreen(DB& db) {
     return new HomeScreen(db);
 }
 
-QWidget* allStoreProducts(DB&) {
-    return new AllStoreProducts;
+QWidget* allStoreProducts(DB& db) {
+    return new AllStoreProducts(db);
 }
 
 QWidget* preInvoices(DB& db) {
     return new PreInvoices(db);
 }
 
-QWidget* mainInitStoreProducts(DB&) {
-    return new MainInitStoreProducts;
+QWidget* mainInitStoreProducts(DB& db) {
+    return new MainInitStoreProducts(db);
 }
 
 QWidget* debtInvoice(DB& db) {
     return new DebtInvoice(db);
 }
 
-QWidget* messagePanel(DB&) {
-    return new MessagePanel;
+QWidget* messagePanel(DB& db) {
+    return new MessagePanel(db);
 }
 
 QWidget* storeEmployeesScreen(DB& db) {
@@ -87,12 +87,12 @@ QWidget* settingsPage(DB& db) {
     return new Settings(db);
 }
 
-QWidget* storeUsersList(DB&) {
-    return new StoreUsersList;
+QWidget* storeUsersList(DB& db) {
+    return new StoreUsersList(db);
 }
 
-QWidget* customerClub(DB&) {
-    return new CustomerClub;
+QWidget* customerClub(DB& db) {
+    return new CustomerClub(db);
 }
 
 QWidget* expensesPage(DB& db) {
@@ -103,8 +103,8 @@ QWidget* fullCalendarPage(DB& db) {
     return new FullCalendarPage(db);
 }
 
-QWidget* storeProviders(DB&) {
-    return new StoreProviders;
+QWidget* storeProviders(DB& db) {
+    return new StoreProviders(db);
 }
 
 QWidget* saleDetailReport(DB& db) {
@@ -180,15 +180,18 @@ const std::array<ExtraView, 9>& extraViews() {
          [](DB& db, const QVariant& barcode) -> QWidget* {
              return new SearchedBarcode(db, barcode.toString());
          }},
-        {"AddStoreProduct", [](DB&, const QVariant&) -> QWidget* { return new AddStoreProduct; }},
+        {"AddStoreProduct",
+         [](DB& db, const QVariant&) -> QWidget* { return new AddStoreProduct(db); }},
         {"EditeStoreProduct",
          [](DB& db, const QVariant& productId) -> QWidget* {
              // A product no longer stored opens nothing.
              const auto product = ProductStore(db).getProductById(productId.toLongLong());
-             return product ? new EditeStoreProduct(*product) : nullptr;
+             return product ? new EditeStoreProduct(db, *product) : nullptr;
          }},
         {"AddNewStoreFactor",
-         [](DB&, const QVariant&) -> QWidget* { return new AddNewStoreFactor(QString(), 0); }},
+         [](DB& db, const QVariant&) -> QWidget* {
+             return new AddNewStoreFactor(db, QString(), 0);
+         }},
         {"AnalyticsDashboardScreen",
          [](DB& db, const QVariant&) -> QWidget* { return new AnalyticsDashboardScreen(db); }},
         {"ProfitLossDashboardScreen",
@@ -198,9 +201,9 @@ const std::array<ExtraView, 9>& extraViews() {
         {"InventoryAlertsSheet",
          [](DB&, const QVariant&) -> QWidget* { return new InventoryAlertsSheet; }},
         {"EditeStoreUser",
-         [](DB&, const QVariant& fields) -> QWidget* {
+         [](DB& db, const QVariant& fields) -> QWidget* {
              const QVariantMap customer = fields.toMap();
-             return new EditeStoreUser(customer.value(QStringLiteral("name")).toString(),
+             return new EditeStoreUser(db, customer.value(QStringLiteral("name")).toString(),
                                        customer.value(QStringLiteral("phone")).toString(),
                                        customer.value(QStringLiteral("address")).toString(),
                                        customer.value(QStringLiteral("userId")).toLongLong());

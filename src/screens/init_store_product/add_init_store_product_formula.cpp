@@ -75,8 +75,8 @@ QWidget* miniStat(const QString& icon, const QString& label, QLabel** value, con
 
 }  // namespace
 
-AddInitStoreProductFormula::AddInitStoreProductFormula(Clock* clock, QWidget* parent)
-    : QWidget(parent), _clock(clock ? clock : &Clock::system()) {
+AddInitStoreProductFormula::AddInitStoreProductFormula(DB& db, Clock* clock, QWidget* parent)
+    : QWidget(parent), _db(db), _clock(clock ? clock : &Clock::system()) {
     setLayoutDirection(Qt::RightToLeft);
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
         setStyleSheet(
@@ -179,7 +179,7 @@ void AddInitStoreProductFormula::_loadPage(quint64 generation) {
         return;  // the search changed since: its own read is on its way
     }
     bool ok = false;
-    const QList<Row> page = readPage(_lastFormulaId, _search, &ok);
+    const QList<Row> page = readPage(_db, _lastFormulaId, _search, &ok);
     _loading = false;
     _loadingRow->hide();
     if (!ok) {
@@ -196,11 +196,12 @@ void AddInitStoreProductFormula::_loadPage(quint64 generation) {
     _rebuildRows(first);
 }
 
-QList<AddInitStoreProductFormula::Row> AddInitStoreProductFormula::readPage(qint64 afterFormulaId,
+QList<AddInitStoreProductFormula::Row> AddInitStoreProductFormula::readPage(DB& db,
+                                                                            qint64 afterFormulaId,
                                                                             const QString& search,
                                                                             bool* ok) {
     const QList<RawMaterialStore::FormulaListRow> page =
-        RawMaterialStore(DB::instance()).getFormulaListPage(afterFormulaId, search, ok);
+        RawMaterialStore(db).getFormulaListPage(afterFormulaId, search, ok);
     formulatext::FormulaReading all;
     QList<formulatext::FormulaReading> readings;
     for (const RawMaterialStore::FormulaListRow& row : page) {
@@ -208,7 +209,7 @@ QList<AddInitStoreProductFormula::Row> AddInitStoreProductFormula::readPage(qint
         all.entries += readings.last().entries;
     }
     const QHash<qint64, qint64> prices =
-        RawMaterialStore(DB::instance()).getStoreInitProductPrices(formulatext::materialIds(all));
+        RawMaterialStore(db).getStoreInitProductPrices(formulatext::materialIds(all));
     QList<Row> rows;
     rows.reserve(page.size());
     for (qsizetype i = 0; i < page.size(); ++i) {
@@ -232,11 +233,10 @@ void AddInitStoreProductFormula::onSearchChanged(const QString& text) {
     _restart();
 }
 
-qint64 AddInitStoreProductFormula::calculateFormulaPrice(const QString& allInitProduct) {
+qint64 AddInitStoreProductFormula::calculateFormulaPrice(DB& db, const QString& allInitProduct) {
     const formulatext::FormulaReading reading = formulatext::readFormulaText(allInitProduct);
     return formulatext::formulaCost(
-        reading, RawMaterialStore(DB::instance())
-                     .getStoreInitProductPrices(formulatext::materialIds(reading)));
+        reading, RawMaterialStore(db).getStoreInitProductPrices(formulatext::materialIds(reading)));
 }
 
 void AddInitStoreProductFormula::_rebuildRows(int from) {
@@ -295,7 +295,7 @@ void AddInitStoreProductFormula::_openForm(
 }
 
 void AddInitStoreProductFormula::openNewFormula() {
-    _openForm(new AddNewFormula, &AddInitStoreProductFormula::onNewFormula);
+    _openForm(new AddNewFormula(_db), &AddInitStoreProductFormula::onNewFormula);
 }
 
 void AddInitStoreProductFormula::openEditFormula(int rowIndex) {
@@ -303,7 +303,7 @@ void AddInitStoreProductFormula::openEditFormula(int rowIndex) {
         return;
     }
     const StoreInitProductFormula& formula = _rows.at(rowIndex).formula;
-    _openForm(new EditFormula(formula.mainProductId, formula.allInitProduct),
+    _openForm(new EditFormula(_db, formula.mainProductId, formula.allInitProduct),
               &AddInitStoreProductFormula::onEditedFormula);
 }
 
@@ -316,7 +316,7 @@ void AddInitStoreProductFormula::onNewFormula(const QVariant& result) {
     formula.mainProductId = map.value(QStringLiteral("productId")).toLongLong();
     formula.allInitProduct = map.value(QStringLiteral("allInit")).toString();
     // Sent only once it is stored here, so a formula is never announced that this device lost.
-    if (RawMaterialStore(DB::instance()).insertStoreInitProductFormula(formula) < 0) {
+    if (RawMaterialStore(_db).insertStoreInitProductFormula(formula) < 0) {
         showError(this, QStringLiteral("فرمول جدید ذخیره نشد؛ چیزی ارسال نشد"), 3);
         return;
     }
@@ -346,7 +346,7 @@ void AddInitStoreProductFormula::updateInitProductByMainId(qint64 productId,
     for (int i = 0; i < _rows.size(); ++i) {
         if (_rows[i].formula.mainProductId == productId) {
             _rows[i].formula.allInitProduct = allInitProduct;
-            _rows[i].cost = calculateFormulaPrice(allInitProduct);
+            _rows[i].cost = calculateFormulaPrice(_db, allInitProduct);
             QLayoutItem* item = _rowsBox->itemAt(i);
             if (item && item->widget()) {
                 QWidget* old = item->widget();
@@ -372,10 +372,9 @@ QString AddInitStoreProductFormula::saveFormulasBackup() {
     // Every formula the list shows with an empty search, read from the database: not only the
     // pages loaded so far.
     bool ok = false;
-    const QList<StoreInitProductFormula> formulas =
-        RawMaterialStore(DB::instance()).getAllListedFormulas(&ok);
+    const QList<StoreInitProductFormula> formulas = RawMaterialStore(_db).getAllListedFormulas(&ok);
     if (!ok) {
-        showError(this, QStringLiteral("Error saving backup: ") + DB::instance().lastError(), 3);
+        showError(this, QStringLiteral("Error saving backup: ") + _db.lastError(), 3);
         return {};
     }
     const formulabackup::WriteOutcome written =

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class Clock;
+class DB;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -21,7 +22,7 @@ class AddInitStoreProductFormula : public QWidget {
     Q_OBJECT
 public:
     // `clock` dates the backup file (the system clock when none is given).
-    explicit AddInitStoreProductFormula(Clock* clock = nullptr, QWidget* parent = nullptr);
+    explicit AddInitStoreProductFormula(DB& db, Clock* clock = nullptr, QWidget* parent = nullptr);
 
     struct Row {
         qint64 formulaId = 0;  // the stored row, where the next page starts
@@ -51,10 +52,10 @@ public:
     QLineEdit* searchField() const { return _searchField; }
     QScrollArea* list() const { return _scroll; }
 
-    static qint64 calculateFormulaPrice(const QString& allInitProduct);
+    static qint64 calculateFormulaPrice(DB& db, const QString& allInitProduct);
     // The page of rows after the stored row `afterFormulaId` with their costs (one read of the
     // page's material prices); *ok false when the page could not be read.
-    static QList<Row> readPage(qint64 afterFormulaId, const QString& search, bool* ok);
+    static QList<Row> readPage(DB& db, qint64 afterFormulaId, const QString& search, bool* ok);
 
 private:
     void _openForm(QWidget* form, void (AddInitStoreProductFormula::*onResult)(const QVariant&));
@@ -65,6 +66,7 @@ private:
     void _sendFormula(qint64 productId, const QString& allInitProduct);
     QWidget* _rowWidget(int index);
 
+    DB& _db;
     Clock* _clock;
     QList<Row> _rows;
     qint64 _lastFormulaId = 0;  // the last loaded row: the next page starts after it

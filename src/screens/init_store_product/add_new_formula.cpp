@@ -48,8 +48,8 @@ const QStringList& AddNewFormula::possibleFormats() {
     return CameraScanner::knownFormats();
 }
 
-AddNewFormula::AddNewFormula(NotifierStoreProducts* products, QWidget* parent)
-    : QWidget(parent), _products(products) {
+AddNewFormula::AddNewFormula(DB& db, NotifierStoreProducts* products, QWidget* parent)
+    : QWidget(parent), _db(db), _products(products) {
     if (!_products && rootHolderLookup().products) {
         _products = rootHolderLookup().products(nullptr);
     }
@@ -108,7 +108,7 @@ AddNewFormula::AddNewFormula(NotifierStoreProducts* products, QWidget* parent)
 }
 
 void AddNewFormula::getData() {
-    _materials->setMaterials(RawMaterialStore(DB::instance()).getAllStoreInitProducts());
+    _materials->setMaterials(RawMaterialStore(_db).getAllStoreInitProducts());
 }
 
 QList<StoreProducts> AddNewFormula::filterProducts(const QString& query) const {
@@ -177,8 +177,7 @@ void AddNewFormula::save() {
     if (_materials->refuseWithoutLines()) {
         return;
     }
-    if (RawMaterialStore(DB::instance())
-            .existsStoreInitProductFormulaByMainProductId(_selectedProductId)) {
+    if (RawMaterialStore(_db).existsStoreInitProductFormulaByMainProductId(_selectedProductId)) {
         showError(this, QStringLiteral("برای این محصول قبلا فرمول ثبت شده است"), 3);
         return;
     }

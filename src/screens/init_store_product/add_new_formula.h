@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class DB;
 class FormulaMaterialsEditor;
 class NotifierStoreProducts;
 class QLineEdit;
@@ -23,7 +24,8 @@ class AddNewFormula : public QWidget {
     Q_OBJECT
 public:
     // The product picker searches the shared product list (the root view's when none is given).
-    explicit AddNewFormula(NotifierStoreProducts* products = nullptr, QWidget* parent = nullptr);
+    explicit AddNewFormula(DB& db, NotifierStoreProducts* products = nullptr,
+                           QWidget* parent = nullptr);
 
     void getData();
 
@@ -53,6 +55,7 @@ private:
     QWidget* _productRow(const StoreProducts& product);
     void _scanBarcode();
 
+    DB& _db;
     QPointer<NotifierStoreProducts> _products;
     QList<StoreProducts> _filteredProducts;
     std::optional<StoreProducts> _selectedProduct;

@@ -84,8 +84,8 @@ QDate AddNewStoreInitFactor::lastDueDate() {
     return JalaliDatePicker::fromJalali(1450, 9, 1);
 }
 
-AddNewStoreInitFactor::AddNewStoreInitFactor(ConnectingState* connection, QWidget* parent)
-    : QWidget(parent), _connection(connection) {
+AddNewStoreInitFactor::AddNewStoreInitFactor(DB& db, ConnectingState* connection, QWidget* parent)
+    : QWidget(parent), _db(db), _connection(connection) {
     setLayoutDirection(Qt::RightToLeft);
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
         setStyleSheet(
@@ -287,9 +287,8 @@ AddNewStoreInitFactor::AddNewStoreInitFactor(ConnectingState* connection, QWidge
 }
 
 void AddNewStoreInitFactor::getData() {
-    DB& db = DB::instance();
-    _providers = PurchaseStore(db).getAllStoreProviders();
-    _materials = RawMaterialStore(db).getAllStoreInitProducts();
+    _providers = PurchaseStore(_db).getAllStoreProviders();
+    _materials = RawMaterialStore(_db).getAllStoreInitProducts();
     _filteredProviders = _providers;
     _filteredMaterials = _materials;
 }
@@ -675,9 +674,8 @@ void AddNewStoreInitFactor::save() {
                 return;
             }
         }
-        const bool providerKnown =
-            _providerField->text().isEmpty() ||
-            PurchaseStore(DB::instance()).doesStoreProviderExistByName(providerName);
+        const bool providerKnown = _providerField->text().isEmpty() ||
+                                   PurchaseStore(_db).doesStoreProviderExistByName(providerName);
         bool zeroPrice = false;
         bool zeroCount = false;
         for (const ProductCheckModel& line : std::as_const(_lines)) {

@@ -16,6 +16,7 @@
 
 class BusyIndicator;
 class ConnectingState;
+class DB;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -30,7 +31,7 @@ class SuggestionList;
 class AddNewStoreInitFactor : public QWidget {
     Q_OBJECT
 public:
-    explicit AddNewStoreInitFactor(ConnectingState* connection = nullptr,
+    explicit AddNewStoreInitFactor(DB& db, ConnectingState* connection = nullptr,
                                    QWidget* parent = nullptr);
 
     // Reads every supplier and raw material (on opening and after a material was defined here).
@@ -91,6 +92,7 @@ private:
     void _onAnswer(const QVariantMap& event);
     qint64 _namedProviderId(const QString& name) const;
 
+    DB& _db;
     QPointer<ConnectingState> _connection;
     QList<StoreInitProduct> _materials;
     QList<StoreInitProduct> _filteredMaterials;

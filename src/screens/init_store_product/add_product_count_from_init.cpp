@@ -59,9 +59,9 @@ QString plainNumber(double value) {
 
 }  // namespace
 
-AddProductCountFromInit::AddProductCountFromInit(qint64 productId, ConnectingState* connection,
-                                                 QWidget* parent)
-    : QWidget(parent), _productId(productId), _connection(connection) {
+AddProductCountFromInit::AddProductCountFromInit(DB& db, qint64 productId,
+                                                 ConnectingState* connection, QWidget* parent)
+    : QWidget(parent), _db(db), _productId(productId), _connection(connection) {
     setLayoutDirection(Qt::RightToLeft);
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
         setStyleSheet(
@@ -121,8 +121,7 @@ AddProductCountFromInit::AddProductCountFromInit(qint64 productId, ConnectingSta
 }
 
 void AddProductCountFromInit::getData() {
-    DB& db = DB::instance();
-    if (!RawMaterialStore(db).existsStoreInitProductFormulaByMainProductId(_productId)) {
+    if (!RawMaterialStore(_db).existsStoreInitProductFormulaByMainProductId(_productId)) {
         _hasFormula = false;
         _loading = false;
         auto* none = new QLabel(QStringLiteral("هیچ فرمولی برای این محصول ثبت نشده است"));
@@ -133,8 +132,9 @@ void AddProductCountFromInit::getData() {
         _body->addStretch(1);
         return;
     }
-    _product = ProductStore(db).getProductById(_productId);
-    const auto formula = RawMaterialStore(db).getStoreInitProductFormulaByMainProductId(_productId);
+    _product = ProductStore(_db).getProductById(_productId);
+    const auto formula =
+        RawMaterialStore(_db).getStoreInitProductFormulaByMainProductId(_productId);
     if (formula) {
         // A text that is no list, or an entry without an id or amount, gives fewer lines; the
         // sheet never waits on it.
@@ -145,7 +145,7 @@ void AddProductCountFromInit::getData() {
                 continue;
             }
             std::optional<StoreInitProduct> material =
-                RawMaterialStore(db).getStoreInitProductById(*entry.initProductId);
+                RawMaterialStore(_db).getStoreInitProductById(*entry.initProductId);
             if (!material) {
                 continue;
             }
@@ -381,14 +381,14 @@ void AddProductCountFromInit::_onApproved(const QVariantMap& event) {
     }
 }
 
-void openAddProductCountFromInit(QWidget* context, qint64 productId,
+void openAddProductCountFromInit(DB& db, QWidget* context, qint64 productId,
                                  std::function<void(std::optional<double>)> done) {
     BottomSheetOptions options;
     if (context && context->window()) {
         options.height = context->window()->height() * 0.86;
     }
     customModalBottomSheet(
-        context, new AddProductCountFromInit(productId),
+        context, new AddProductCountFromInit(db, productId),
         [done = std::move(done)](const QVariant& result) {
             if (!done) {
                 return;

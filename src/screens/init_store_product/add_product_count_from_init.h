@@ -14,6 +14,7 @@
 
 class BusyIndicator;
 class ConnectingState;
+class DB;
 class DecimalField;
 class QLabel;
 class QLineEdit;
@@ -27,8 +28,8 @@ class QVBoxLayout;
 class AddProductCountFromInit : public QWidget {
     Q_OBJECT
 public:
-    explicit AddProductCountFromInit(qint64 productId, ConnectingState* connection = nullptr,
-                                     QWidget* parent = nullptr);
+    AddProductCountFromInit(DB& db, qint64 productId, ConnectingState* connection = nullptr,
+                            QWidget* parent = nullptr);
 
     void getData();
     void calculateInvoice();
@@ -57,6 +58,7 @@ private:
     void _onApproved(const QVariantMap& event);
     QString _countText() const;
 
+    DB& _db;
     qint64 _productId;
     QPointer<ConnectingState> _connection;
     std::optional<StoreProducts> _product;
@@ -85,5 +87,5 @@ private:
 
 // Opens the production sheet for a product as a bottom sheet 0.86 of the window tall; `done` gets
 // the number of units made once the production was applied, or none when the sheet was closed.
-void openAddProductCountFromInit(QWidget* context, qint64 productId,
+void openAddProductCountFromInit(DB& db, QWidget* context, qint64 productId,
                                  std::function<void(std::optional<double> count)> done);

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-EditFormula::EditFormula(qint64 productId, const QString& allInitProduct, QWidget* parent)
-    : QWidget(parent), _productId(productId), _allInitProduct(allInitProduct) {
+EditFormula::EditFormula(DB& db, qint64 productId, const QString& allInitProduct, QWidget* parent)
+    : QWidget(parent), _db(db), _productId(productId), _allInitProduct(allInitProduct) {
     const formulaparts::FormFrame frame = formulaparts::buildFormFrame(
         this, QStringLiteral("ویرایش فرمول تولید"), QStringLiteral("ذخیره تغییرات فرمول"), [this] {
             _materials->closePicker();
@@ -34,9 +34,8 @@ EditFormula::EditFormula(qint64 productId, const QString& allInitProduct, QWidge
 }
 
 void EditFormula::getData() {
-    DB& db = DB::instance();
-    _materials->setMaterials(RawMaterialStore(db).getAllStoreInitProducts());
-    _product = ProductStore(db).getProductById(_productId);
+    _materials->setMaterials(RawMaterialStore(_db).getAllStoreInitProducts());
+    _product = ProductStore(_db).getProductById(_productId);
     if (_product) {
         _cardBox->addWidget(formulaparts::productCard(*_product, _product->image, nullptr, this));
     }
@@ -46,7 +45,7 @@ void EditFormula::getData() {
     const formulatext::FormulaReading reading = formulatext::readFormulaText(_allInitProduct);
     for (const formulatext::FormulaEntry& entry : reading.entries) {
         const std::optional<StoreInitProduct> material =
-            RawMaterialStore(db).getStoreInitProductById(entry.initProductId.value_or(0));
+            RawMaterialStore(_db).getStoreInitProductById(entry.initProductId.value_or(0));
         if (!material) {
             continue;
         }
@@ -72,8 +71,7 @@ void EditFormula::save() {
     }
     const QList<formulatext::FormulaLine> lines = _materials->formulaLines();
     const std::optional<QString> text = formulatext::writeFormulaText(lines);
-    if (!text ||
-        !RawMaterialStore(DB::instance()).updateAllInitProductByMainProductId(_productId, *text)) {
+    if (!text || !RawMaterialStore(_db).updateAllInitProductByMainProductId(_productId, *text)) {
         showError(this, QStringLiteral("خطای نامشخصی رخ داد"), 4);
         return;
     }

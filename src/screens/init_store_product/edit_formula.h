@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class DB;
 class FormulaMaterialsEditor;
 class QPushButton;
 
@@ -16,7 +17,7 @@ class QPushButton;
 class EditFormula : public QWidget {
     Q_OBJECT
 public:
-    EditFormula(qint64 productId, const QString& allInitProduct, QWidget* parent = nullptr);
+    EditFormula(DB& db, qint64 productId, const QString& allInitProduct, QWidget* parent = nullptr);
 
     void getData();
     void save();
@@ -27,6 +28,7 @@ public:
     QPushButton* saveButton() const { return _saveButton; }
 
 private:
+    DB& _db;
     qint64 _productId;
     QString _allInitProduct;
     std::optional<StoreProducts> _product;

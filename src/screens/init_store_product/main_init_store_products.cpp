@@ -67,8 +67,8 @@ QPushButton* headerActionButton(const QString& objectName, const QString& icon,
 // An access right as the buttons read it: a right that cannot be read counts as refused.
 }  // namespace
 
-MainInitStoreProducts::MainInitStoreProducts(ConnectingState* connection, QWidget* parent)
-    : QWidget(parent), _connection(connection) {
+MainInitStoreProducts::MainInitStoreProducts(DB& db, ConnectingState* connection, QWidget* parent)
+    : QWidget(parent), _db(db), _connection(connection) {
     setLayoutDirection(Qt::RightToLeft);
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
         setStyleSheet(
@@ -194,9 +194,8 @@ void MainInitStoreProducts::_readPage(quint64 generation) {
     bool ok = true;
     const QList<StoreInitProduct> page =
         _searchQuery.isEmpty()
-            ? RawMaterialStore(DB::instance()).getInitProductsPaginated(_offset, &ok)
-            : RawMaterialStore(DB::instance())
-                  .searchInitProductsByNamePaginated(_searchQuery, _offset, &ok);
+            ? RawMaterialStore(_db).getInitProductsPaginated(_offset, &ok)
+            : RawMaterialStore(_db).searchInitProductsByNamePaginated(_searchQuery, _offset, &ok);
     _loading = false;
     if (!ok) {
         // The loading row ends; scrolling to the end tries again.
@@ -336,12 +335,12 @@ void MainInitStoreProducts::openPurchase() {
     if (!accessgate::allow(this, GatedAction::InitProductsPurchase)) {
         return;
     }
-    _openSheet(new AddNewStoreInitFactor(_connection), 0.92,
+    _openSheet(new AddNewStoreInitFactor(_db, _connection), 0.92,
                &MainInitStoreProducts::onPurchaseResult);
 }
 
 void MainInitStoreProducts::openFormulas() {
-    _openSheet(new AddInitStoreProductFormula, 0.9, nullptr);
+    _openSheet(new AddInitStoreProductFormula(_db), 0.9, nullptr);
 }
 
 void MainInitStoreProducts::openEdit(int rowIndex) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class ConnectingState;
+class DB;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,7 +28,7 @@ public:
     static constexpr int kSearchDelayMs = 400;
 
     // `connection` is handed to the sheets (the window's link state when none is given).
-    explicit MainInitStoreProducts(ConnectingState* connection = nullptr,
+    explicit MainInitStoreProducts(DB& db, ConnectingState* connection = nullptr,
                                    QWidget* parent = nullptr);
 
     const QList<StoreInitProduct>& rows() const { return _rows; }
@@ -70,6 +71,7 @@ private:
     void _openSheet(QWidget* sheet, qreal heightShare,
                     void (MainInitStoreProducts::*onResult)(const QVariant&));
 
+    DB& _db;
     ConnectingState* _connection;
     QList<StoreInitProduct> _rows;
     QSet<qint64> _heldIds;

@@ -46,10 +46,11 @@ const QStringList& AddNewStoreFactor::possibleFormats() {
     return CameraScanner::knownFormats();
 }
 
-AddNewStoreFactor::AddNewStoreFactor(const QString& initialProviderName, qint64 initialProviderId,
-                                     PurchasePorts ports, QWidget* parent)
+AddNewStoreFactor::AddNewStoreFactor(DB& db, const QString& initialProviderName,
+                                     qint64 initialProviderId, PurchasePorts ports, QWidget* parent)
     : QWidget(parent),
-      _ports(ports.completed()),
+      _db(db),
+      _ports(ports.completed(db)),
       _initialProviderId(initialProviderId),
       _selectedProviderId(initialProviderId) {
     setLayoutDirection(Qt::RightToLeft);
@@ -72,7 +73,7 @@ AddNewStoreFactor::~AddNewStoreFactor() {
 }
 
 void AddNewStoreFactor::_getData() {
-    _providers = PurchaseStore(DB::instance()).getAllStoreProviders();
+    _providers = PurchaseStore(_db).getAllStoreProviders();
     _serialUpdaterShown = purchase::showsSerialUpdater(_ports.storeType());
     _serialUpdater->setVisible(_serialUpdaterShown);
 }
@@ -499,7 +500,7 @@ int AddNewStoreFactor::_lineOf(qint64 productId) const {
 
 void AddNewStoreFactor::addProductToFactor(const StoreProducts& product) {
     if (_lineOf(product.id) >= 0) {
-        _ports.showError(this, QStringLiteral("این کالا قبلاً به فاکتور اضافه شده است"), 2);
+        showError(this, QStringLiteral("این کالا قبلاً به فاکتور اضافه شده است"), 2);
         return;
     }
     _lines.prepend(purchase::lineFromProduct(product, 1.0));
@@ -541,12 +542,11 @@ void AddNewStoreFactor::scanBarcode() {
                 if (const auto product = purchase::findByKid(self->_heldProducts(), outcome.text))
                     self->addProductToFactor(*product);
                 else
-                    self->_ports.showError(self, QStringLiteral("محصولی با این بارکد یافت نشد."),
-                                           3);
+                    showError(self, QStringLiteral("محصولی با این بارکد یافت نشد."), 3);
                 return;
             }
             case CameraScanner::Outcome::Kind::Error:
-                self->_ports.showError(self, QStringLiteral("خطا در دسترسی به دوربین"), 3);
+                showError(self, QStringLiteral("خطا در دسترسی به دوربین"), 3);
                 return;
             case CameraScanner::Outcome::Kind::Unavailable:
                 return;
@@ -641,12 +641,12 @@ void AddNewStoreFactor::submitFactor() {
     form.updateSerial = _serialUpdaterShown && _serialBox->isChecked();
     qint64 providerId = _selectedProviderId;
     const auto refusal = purchase::checkEntry(form, _lines, _selectedProviderId,
-                                              PurchaseStore(DB::instance()).getAllStoreProviders(),
+                                              PurchaseStore(_db).getAllStoreProviders(),
                                               _ports.isOnline(this), &providerId);
     if (refusal) {
         _sending = false;
         _submit->setEnabled(true);
-        _ports.showError(this, refusal->text, refusal->seconds);
+        showError(this, refusal->text, refusal->seconds);
         return;
     }
     _submit->setText(QStringLiteral("در حال ارسال..."));
@@ -662,7 +662,7 @@ void AddNewStoreFactor::submitFactor() {
         _sentProviderId = -1;
         _submit->setEnabled(true);
         _submit->setText(QStringLiteral("ثبت نهایی فاکتور خرید"));
-        _ports.showError(this, QStringLiteral("خطایی رخ داد، لطفا دوباره تلاش کنید"), 3);
+        showError(this, QStringLiteral("خطایی رخ داد، لطفا دوباره تلاش کنید"), 3);
     }
 }
 
@@ -672,7 +672,7 @@ void AddNewStoreFactor::_onAddCheckApprove(const QVariantMap& data) {
     if (!purchase::isOwnNewPurchase(data, _sentFactorCode, _sentProviderId, _sentLines))
         return;  // another device's purchase
     _sending = false;
-    _ports.showSuccess(this, QStringLiteral("فاکتور خرید با موفقیت ثبت شد"), 3);
+    showSuccess(this, QStringLiteral("فاکتور خرید با موفقیت ثبت شد"), 3);
     _ports.close(this, QVariantMap{{"checkId", data.value(QStringLiteral("checkId"))}});
 }
 
@@ -723,12 +723,12 @@ void AddNewStoreFactor::showEvent(QShowEvent* event) {
     });
 }
 
-bool openAddNewStoreFactor(QWidget* context, const QString& providerName, qint64 providerId,
+bool openAddNewStoreFactor(DB& db, QWidget* context, const QString& providerName, qint64 providerId,
                            std::function<void(const QVariant&)> closed, bool asPage) {
     if (!accessgate::allow(context, GatedAction::NewPurchaseInvoice)) {
         return false;
     }
-    auto* screen = new AddNewStoreFactor(providerName, providerId);
+    auto* screen = new AddNewStoreFactor(db, providerName, providerId);
     if (asPage) {
         if (Navigator* navigator = context ? Navigator::of(context) : Navigator::root()) {
             navigator->push(QStringLiteral("AddNewStoreFactor"), screen);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class DB;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -31,7 +32,7 @@ class AddNewStoreFactor : public QWidget {
 public:
     static constexpr int kSearchDelayMs = 350;
 
-    AddNewStoreFactor(const QString& initialProviderName, qint64 initialProviderId,
+    AddNewStoreFactor(DB& db, const QString& initialProviderName, qint64 initialProviderId,
                       PurchasePorts ports = {}, QWidget* parent = nullptr);
     ~AddNewStoreFactor() override;
 
@@ -111,6 +112,7 @@ private:
     QList<StoreProducts> _heldProducts() const;
     void _placeSubmit();
 
+    DB& _db;
     PurchasePorts _ports;
     qint64 _initialProviderId = 0;
     bool _sending = false;
@@ -158,5 +160,5 @@ private:
 // addPurchaseOrder); otherwise shows the standard refusal. As a sheet 0.95 of the window high
 // (from a supplier, `closed` runs when it closes) or as a page pushed on the window's navigator
 // (from the dashboard). False when refused.
-bool openAddNewStoreFactor(QWidget* context, const QString& providerName, qint64 providerId,
+bool openAddNewStoreFactor(DB& db, QWidget* context, const QString& providerName, qint64 providerId,
                            std::function<void(const QVariant&)> closed = {}, bool asPage = false);

@@ -63,11 +63,11 @@ const QStringList& AddStoreProduct::possibleFormats() {
     return CameraScanner::knownFormats();
 }
 
-AddStoreProduct::AddStoreProduct(QWidget* parent)
-    : AddStoreProduct(AddStoreProductPorts::defaults(), parent) {}
+AddStoreProduct::AddStoreProduct(DB& db, QWidget* parent)
+    : AddStoreProduct(db, AddStoreProductPorts::defaults(db), parent) {}
 
-AddStoreProduct::AddStoreProduct(AddStoreProductPorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.filled()) {
+AddStoreProduct::AddStoreProduct(DB& db, AddStoreProductPorts ports, QWidget* parent)
+    : QWidget(parent), _ports(ports.filled(db)) {
     setObjectName(QStringLiteral("AddStoreProduct"));
     setLayoutDirection(Qt::RightToLeft);
     _build();

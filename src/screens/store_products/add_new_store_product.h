@@ -21,6 +21,7 @@
 #include <vector>
 
 class AddProductPictureCard;
+class DB;
 class DecimalField;
 class ProductPropertiesCard;
 class HttpClient;
@@ -47,8 +48,9 @@ public:
     static QDate lastExpiry();
     static const QStringList& possibleFormats();
 
-    explicit AddStoreProduct(QWidget* parent = nullptr);
-    explicit AddStoreProduct(AddStoreProductPorts ports, QWidget* parent = nullptr);
+    explicit AddStoreProduct(DB& db, QWidget* parent = nullptr);
+    // Ports left empty take the program's own, over `db`.
+    AddStoreProduct(DB& db, AddStoreProductPorts ports, QWidget* parent = nullptr);
     ~AddStoreProduct() override;
 
     // ---- What a user does (the widgets call these; tests too) ----

@@ -12,7 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 
-AddProductCount::AddProductCount(qint64 productId, const QString& name, const QString& unit,
+AddProductCount::AddProductCount(DB& db, qint64 productId, const QString& name, const QString& unit,
                                  double count, qint64 salePrice, qint64 productionPrice,
                                  ProductSheetPorts ports, QWidget* parent)
     : QWidget(parent),
@@ -20,7 +20,7 @@ AddProductCount::AddProductCount(qint64 productId, const QString& name, const QS
       _unit(unit),
       _current(count),
       _resulting(count),
-      _ports(ports.filled()) {
+      _ports(ports.filled(db)) {
     setObjectName(QStringLiteral("AddProductCount"));
     const productform::StockSheetFrame frame = productform::stockSheetFrame(
         this, QStringLiteral("افزایش موجودی کالا"), name, [this] { closeWithoutValue(); },

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class BusyButton;
+class DB;
 class QLabel;
 class QLineEdit;
 
@@ -15,9 +16,9 @@ class QLineEdit;
 class AddProductCount : public QWidget {
     Q_OBJECT
 public:
-    AddProductCount(qint64 productId, const QString& name, const QString& unit, double count,
-                    qint64 salePrice, qint64 productionPrice, ProductSheetPorts ports = {},
-                    QWidget* parent = nullptr);
+    AddProductCount(DB& db, qint64 productId, const QString& name, const QString& unit,
+                    double count, qint64 salePrice, qint64 productionPrice,
+                    ProductSheetPorts ports = {}, QWidget* parent = nullptr);
 
     void submit();
     void closeWithoutValue();

@@ -4,14 +4,14 @@
 #include "providers/access_gate.h"
 #include "screens/store_products/add_new_store_product.h"
 
-void showAddStoreProductSheet(QWidget* context, qreal heightShare,
+void showAddStoreProductSheet(DB& db, QWidget* context, qreal heightShare,
                               std::function<void(const QVariant&)> done) {
     BottomSheetOptions options;
     if (context && context->window()) {
         options.height = context->window()->height() * heightShare;
     }
     customModalBottomSheet(
-        context, new AddStoreProduct,
+        context, new AddStoreProduct(db),
         [done = std::move(done)](const QVariant& result) {
             if (done) {
                 done(result);
@@ -20,13 +20,15 @@ void showAddStoreProductSheet(QWidget* context, qreal heightShare,
         options);
 }
 
-bool openAddStoreProduct(QWidget* context, qreal heightShare,
+bool openAddStoreProduct(DB& db, QWidget* context, qreal heightShare,
                          std::function<void(const QVariant&)> done, AddProductOpenerPorts ports) {
     if (!accessgate::allow(context, GatedAction::AddProductForm)) {
         return false;
     }
     if (!ports.open) {
-        ports.open = showAddStoreProductSheet;
+        ports.open = [&db](QWidget* c, qreal share, std::function<void(const QVariant&)> closed) {
+            showAddStoreProductSheet(db, c, share, std::move(closed));
+        };
     }
     ports.open(context, heightShare, std::move(done));
     return true;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class DB;
 class QWidget;
 
 // Opens the add-product form as a bottom sheet `heightShare` of the window high, after checking
@@ -14,9 +15,9 @@ struct AddProductOpenerPorts {
     // Opens the form itself (the real sheet unless a test records it).
     std::function<void(QWidget*, qreal heightShare, std::function<void(const QVariant&)>)> open;
 };
-bool openAddStoreProduct(QWidget* context, qreal heightShare,
+bool openAddStoreProduct(DB& db, QWidget* context, qreal heightShare,
                          std::function<void(const QVariant&)> done,
                          AddProductOpenerPorts ports = {});
 // The form as a sheet without the check (the opener's own last step).
-void showAddStoreProductSheet(QWidget* context, qreal heightShare,
+void showAddStoreProductSheet(DB& db, QWidget* context, qreal heightShare,
                               std::function<void(const QVariant&)> done);

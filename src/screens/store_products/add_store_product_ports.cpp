@@ -10,12 +10,12 @@
 #include "screens/store_products/product_form_kit.h"
 #include "services/http_client.h"
 
-AddStoreProductPorts AddStoreProductPorts::defaults() {
+AddStoreProductPorts AddStoreProductPorts::defaults(DB& db) {
     AddStoreProductPorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.isOnline = productform::windowIsOnline;
-    ports.serialTaken = [](const QString& serial) {
-        return ProductStore(DB::instance()).productExistsByKId(serial);
+    ports.serialTaken = [&db](const QString& serial) {
+        return ProductStore(db).productExistsByKId(serial);
     };
     ports.pickImage = [](QWidget*) {
         return pickPictureFile(
@@ -37,9 +37,9 @@ AddStoreProductPorts AddStoreProductPorts::defaults() {
     return ports;
 }
 
-AddStoreProductPorts AddStoreProductPorts::filled() const {
+AddStoreProductPorts AddStoreProductPorts::filled(DB& db) const {
     AddStoreProductPorts ports = *this;
-    const AddStoreProductPorts fallback = defaults();
+    const AddStoreProductPorts fallback = defaults(db);
     if (!ports.http)
         ports.http = fallback.http;
     if (!ports.isOnline)

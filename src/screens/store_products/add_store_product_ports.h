@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class DB;
 class HttpClient;
 class QWidget;
 
@@ -32,7 +33,8 @@ struct AddStoreProductPorts {
         editProperties;
     std::function<QDate()> today;
 
-    static AddStoreProductPorts defaults();
+    // The program's own, reading the store's database `db`.
+    static AddStoreProductPorts defaults(DB& db);
     // Every port left empty takes the program's own.
-    AddStoreProductPorts filled() const;
+    AddStoreProductPorts filled(DB& db) const;
 };

@@ -5,6 +5,7 @@
 #include "bus/bus_events.h"
 #include "providers/access_gate.h"
 #include "db/db.h"
+#include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/image_zoom_view.h"
 #include "components/show_message.h"
@@ -28,8 +29,6 @@
 #include "util/number_entry_rule.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,36 +58,18 @@ const ProductStore::ProductOrder kSortOrders[] = {
 };
 
 void confirmDeleteDialog(QWidget* context, int count, std::function<void(bool)> done) {
-    auto* dialog = new QDialog(context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowTitle(QStringLiteral("حذف گروهی"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(QStringLiteral("حذف گروهی"), dialog);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPixelSize(17);
-    title->setFont(f);
-    layout->addWidget(title);
-    layout->addWidget(new QLabel(QStringLiteral("آیا از حذف ") + QString::number(count) +
-                                     QStringLiteral(" کالای انتخاب شده اطمینان دارید؟"),
-                                 dialog));
-    auto* buttons = new QDialogButtonBox(dialog);
-    auto* no = buttons->addButton(QStringLiteral("خیر"), QDialogButtonBox::RejectRole);
-    auto* yes = buttons->addButton(QStringLiteral("بله، حذف شوند"), QDialogButtonBox::AcceptRole);
-    no->setProperty("variant", QStringLiteral("outlined"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    (void)yes;
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [done = std::move(done)](int result) { done(result == QDialog::Accepted); });
-    dialog->open();
+    ChoiceQuestion question;
+    question.title = QStringLiteral("حذف گروهی");
+    question.text = QStringLiteral("آیا از حذف ") + QString::number(count) +
+                    QStringLiteral(" کالای انتخاب شده اطمینان دارید؟");
+    question.buttons = {{QStringLiteral("خیر"), ChoiceQuestion::Role::cancel},
+                        {QStringLiteral("بله، حذف شوند"), ChoiceQuestion::Role::accept}};
+    done(askChoice(context, question) == 1);
 }
 
 }  // namespace
 
-AllStoreProductsPorts AllStoreProductsPorts::defaults() {
+AllStoreProductsPorts AllStoreProductsPorts::defaults(DB& db) {
     AllStoreProductsPorts ports;
     ports.isOnline = [](QWidget* page) {
         QWidget* window = page ? page->window() : nullptr;
@@ -96,12 +77,13 @@ AllStoreProductsPorts AllStoreProductsPorts::defaults() {
         return state && state->online();
     };
     ports.confirmDelete = confirmDeleteDialog;
-    ports.openSheet = [](QWidget* context, const QString& viewName, qint64 productId,
-                         std::function<void(const QVariant&)> done) {
+    ports.openSheet = [&db](QWidget* context, const QString& viewName, qint64 productId,
+                            std::function<void(const QVariant&)> done) {
         if (viewName == QLatin1String("AddStoreProduct")) {
-            showAddStoreProductSheet(context, kAddFormHeightShare, std::move(done));
+            showAddStoreProductSheet(db, context, kAddFormHeightShare, std::move(done));
         } else {
-            showEditeStoreProductSheet(context, productId, kEditSheetHeightShare, std::move(done));
+            showEditeStoreProductSheet(db, context, productId, kEditSheetHeightShare,
+                                       std::move(done));
         }
     };
     return ports;
@@ -124,12 +106,12 @@ const QStringList& AllStoreProducts::sortLabels() {
     return labels;
 }
 
-AllStoreProducts::AllStoreProducts(QWidget* parent)
-    : AllStoreProducts(AllStoreProductsPorts::defaults(), parent) {}
+AllStoreProducts::AllStoreProducts(DB& db, QWidget* parent)
+    : AllStoreProducts(db, AllStoreProductsPorts::defaults(db), parent) {}
 
-AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
-    : QWidget(parent), _ports(std::move(ports)) {
-    const AllStoreProductsPorts fallback = AllStoreProductsPorts::defaults();
+AllStoreProducts::AllStoreProducts(DB& db, AllStoreProductsPorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(std::move(ports)) {
+    const AllStoreProductsPorts fallback = AllStoreProductsPorts::defaults(db);
     if (!_ports.isOnline)
         _ports.isOnline = fallback.isOnline;
     if (!_ports.confirmDelete)
@@ -139,7 +121,7 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
     SafeBackgroundService& bus = _ports.bus ? *_ports.bus : constants::newService();
     _ports.bus = &bus;
 
-    _model = new ProductListModel(this);
+    _model = new ProductListModel(_db, this);
     _debounce.setSingleShot(true);
     _debounce.setInterval(kSearchDelayMs);
     connect(&_debounce, &QTimer::timeout, this, [this] { _model->setQuery(_search->text()); });
@@ -189,8 +171,7 @@ AllStoreProducts::AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent)
                 if (shown.isEmpty()) {
                     return;
                 }
-                const QList<StoreProducts> stored =
-                    ProductStore(DB::instance()).getProductsByIds(shown);
+                const QList<StoreProducts> stored = ProductStore(_db).getProductsByIds(shown);
                 if (stored.size() != shown.size()) {
                     _model->reload();
                     return;
@@ -591,7 +572,7 @@ void AllStoreProducts::pressAdd() {
         _ports.openSheet(context, QStringLiteral("AddStoreProduct"), 0, std::move(done));
     };
     openAddStoreProduct(
-        this, kAddFormHeightShare,
+        _db, this, kAddFormHeightShare,
         [page = QPointer<AllStoreProducts>(this)](const QVariant&) {
             if (page) {
                 page->_model->reload();
@@ -680,7 +661,7 @@ void AllStoreProducts::submitPrice(const QString& increaseType, const QString& t
             const int row = _model->rowOf(id);
             const std::optional<StoreProducts> stored =
                 row >= 0 ? std::optional<StoreProducts>(_model->product(row))
-                         : ProductStore(DB::instance()).getProductById(id);
+                         : ProductStore(_db).getProductById(id);
             if (stored && !money::raisedPrice(stored->price, percentage, value)) {
                 showError(this,
                           QStringLiteral("قیمت «%1» با این افزایش از %2 تومان بیشتر "

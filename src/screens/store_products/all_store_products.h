@@ -11,6 +11,7 @@
 #include "screens/store_products/bulk_actions.h"
 #include "bus/safe_background_service.h"
 
+class DB;
 class ProductListModel;
 class ProductCardDelegate;
 class QComboBox;
@@ -33,7 +34,8 @@ struct AllStoreProductsPorts {
                        std::function<void(const QVariant&)>)>
         openSheet;
 
-    static AllStoreProductsPorts defaults();
+    // The program's own, over the store's database `db`.
+    static AllStoreProductsPorts defaults(DB& db);
 };
 
 // The catalogue page: the store's products fifty at a time with a name search and eleven
@@ -44,8 +46,8 @@ class AllStoreProducts : public QWidget {
 public:
     static constexpr int kSearchDelayMs = 300;
 
-    explicit AllStoreProducts(QWidget* parent = nullptr);
-    explicit AllStoreProducts(AllStoreProductsPorts ports, QWidget* parent = nullptr);
+    explicit AllStoreProducts(DB& db, QWidget* parent = nullptr);
+    AllStoreProducts(DB& db, AllStoreProductsPorts ports, QWidget* parent = nullptr);
     ~AllStoreProducts() override;
 
     ProductListModel& model() const { return *_model; }
@@ -99,6 +101,7 @@ private:
     void _maybeLoadMore();
     void _sendDelete();
 
+    DB& _db;
     AllStoreProductsPorts _ports;
     ProductListModel* _model = nullptr;
     ProductCardDelegate* _delegate = nullptr;

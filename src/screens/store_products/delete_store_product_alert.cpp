@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DeleteStoreProductAlert::DeleteStoreProductAlert(qint64 productId, ProductSheetPorts ports,
+DeleteStoreProductAlert::DeleteStoreProductAlert(DB& db, qint64 productId, ProductSheetPorts ports,
                                                  QWidget* parent)
-    : QWidget(parent), _productId(productId), _ports(ports.filled()) {
+    : QWidget(parent), _productId(productId), _ports(ports.filled(db)) {
     setObjectName(QStringLiteral("DeleteStoreProductAlert"));
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);

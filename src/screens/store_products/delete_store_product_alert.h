@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class BusyButton;
+class DB;
 class QPushButton;
 
 // Confirms deleting one product: sends "deleteStoreProduct" and closes with
@@ -13,8 +14,8 @@ class QPushButton;
 class DeleteStoreProductAlert : public QWidget {
     Q_OBJECT
 public:
-    explicit DeleteStoreProductAlert(qint64 productId, ProductSheetPorts ports = {},
-                                     QWidget* parent = nullptr);
+    DeleteStoreProductAlert(DB& db, qint64 productId, ProductSheetPorts ports = {},
+                            QWidget* parent = nullptr);
 
     void press();
     void closeWithoutValue();

@@ -28,10 +28,10 @@
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/money_text.h"
+#include "util/worker_result.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,9 +61,9 @@ qint64 plainNumber(const QString& text) {
 
 }  // namespace
 
-EditeStoreProduct::EditeStoreProduct(const StoreProducts& product, ProductSheetPorts ports,
+EditeStoreProduct::EditeStoreProduct(DB& db, const StoreProducts& product, ProductSheetPorts ports,
                                      QWidget* parent)
-    : QWidget(parent), _product(product), _ports(ports.filled()) {
+    : QWidget(parent), _db(db), _product(product), _ports(ports.filled(db)) {
     setObjectName(QStringLiteral("EditeStoreProduct"));
     setLayoutDirection(Qt::RightToLeft);
     _properties = formEntriesFromJsonText(product.items);
@@ -523,8 +523,8 @@ void EditeStoreProduct::openProperties() {
 
 void EditeStoreProduct::openSerialGenerator() {
     const QString serial = productedit::generateSerialNumber(_ports.today(), _product.id);
-    auto* generator =
-        new SerialGenerator(serial, !_product.kID.isEmpty(), _product.id, _name->text(), _ports);
+    auto* generator = new SerialGenerator(_db, serial, !_product.kID.isEmpty(), _product.id,
+                                          _name->text(), _ports);
     openProductSheet(
         this, generator, kSerialSheetShare,
         [sheet = QPointer<EditeStoreProduct>(this), serial](const QVariant& result) {
@@ -540,7 +540,7 @@ void EditeStoreProduct::openSerialGenerator() {
 }
 
 void EditeStoreProduct::increase() {
-    auto* sheet = new AddProductCount(_product.id, _product.name, _product.unit, _currentCount,
+    auto* sheet = new AddProductCount(_db, _product.id, _product.name, _product.unit, _currentCount,
                                       _product.price, _product.productionPrice, _ports);
     openProductSheet(this, sheet, kToolSheetShare,
                      [edit = QPointer<EditeStoreProduct>(this)](const QVariant&) {
@@ -615,7 +615,7 @@ void EditeStoreProduct::decrease() {
     if (!accessgate::allow(this, GatedAction::ProductDecreaseCount)) {
         return;
     }
-    auto* sheet = new MinusProductCount(_product.id, _product.name, _currentCount,
+    auto* sheet = new MinusProductCount(_db, _product.id, _product.name, _currentCount,
                                         _product.productionPrice, _ports);
     openProductSheet(this, sheet, kToolSheetShare,
                      [edit = QPointer<EditeStoreProduct>(this)](const QVariant& result) {
@@ -641,7 +641,7 @@ void EditeStoreProduct::produce() {
 }
 
 void EditeStoreProduct::deleteProduct() {
-    auto* alert = new DeleteStoreProductAlert(_product.id, _ports);
+    auto* alert = new DeleteStoreProductAlert(_db, _product.id, _ports);
     openProductSheet(this, alert, kDeleteSheetShare,
                      [edit = QPointer<EditeStoreProduct>(this)](const QVariant& result) {
                          // The shared product list drops the product itself on the same event.
@@ -733,24 +733,20 @@ void EditeStoreProduct::save() {
         return;
     }
     // The picture is shrunk on a worker; the window stays responsive meanwhile.
-    auto* watcher = new QFutureWatcher<ProductPicture>(this);
-    connect(watcher, &QFutureWatcher<ProductPicture>::finished, this,
-            [this, watcher, current]() mutable {
-                const ProductPicture picture = watcher->result();
-                watcher->deleteLater();
-                if (picture.failed) {
-                    _saving = false;
-                    _saveButton->setBusy(false);
-                    showError(this, QStringLiteral("خطای نامشخصی رخ داد. "), 4);
-                    return;
-                }
-                // A file that is no picture goes without picture data.
-                if (!picture.base64.isEmpty()) {
-                    current.imageBase64 = picture.base64;
-                }
-                _send(current);
-            });
-    watcher->setFuture(productpicture::prepareAsync(_pickedFile));
+    workerresult::onResult(this, productpicture::prepareAsync(_pickedFile),
+                           [this, current](const ProductPicture& picture) mutable {
+                               if (picture.failed) {
+                                   _saving = false;
+                                   _saveButton->setBusy(false);
+                                   showError(this, QStringLiteral("خطای نامشخصی رخ داد. "), 4);
+                                   return;
+                               }
+                               // A file that is no picture goes without picture data.
+                               if (!picture.base64.isEmpty()) {
+                                   current.imageBase64 = picture.base64;
+                               }
+                               _send(current);
+                           });
 }
 
 void EditeStoreProduct::_send(productedit::EditForm form) {
@@ -777,10 +773,10 @@ void EditeStoreProduct::_onUpdated(const QVariantMap& payload) {
 
 // ---- Opening ----
 
-void showEditeStoreProductSheet(QWidget* context, qint64 productId, qreal heightShare,
+void showEditeStoreProductSheet(DB& db, QWidget* context, qint64 productId, qreal heightShare,
                                 std::function<void(const QVariant&)> done,
                                 ProductSheetPorts ports) {
-    const ProductSheetPorts filled = ports.filled();
+    const ProductSheetPorts filled = ports.filled(db);
     const std::optional<StoreProducts> product = filled.readProduct(productId);
     if (!product) {
         if (done) {
@@ -788,6 +784,6 @@ void showEditeStoreProductSheet(QWidget* context, qint64 productId, qreal height
         }
         return;
     }
-    openProductSheet(context, new EditeStoreProduct(*product, filled), heightShare,
+    openProductSheet(context, new EditeStoreProduct(db, *product, filled), heightShare,
                      std::move(done));
 }

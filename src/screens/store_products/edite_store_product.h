@@ -12,6 +12,7 @@
 #include <vector>
 
 class BusyButton;
+class DB;
 class ProductPropertiesCard;
 class QComboBox;
 class QLabel;
@@ -37,8 +38,8 @@ public:
     static constexpr qreal kSerialSheetShare = 0.6;
     static constexpr qreal kDeleteSheetShare = 0.4;
 
-    explicit EditeStoreProduct(const StoreProducts& product, ProductSheetPorts ports = {},
-                               QWidget* parent = nullptr);
+    EditeStoreProduct(DB& db, const StoreProducts& product, ProductSheetPorts ports = {},
+                      QWidget* parent = nullptr);
 
     // ---- What a user does ----
     void save();
@@ -107,6 +108,7 @@ private:
     enum class StoredChange { Own, Elsewhere };
     void _reloadStored(StoredChange change);
 
+    DB& _db;
     StoreProducts _product;
     ProductSheetPorts _ports;
     BusSubscription _subscription;
@@ -147,6 +149,6 @@ private:
 // Opens the edit sheet of a stored product as a bottom sheet `heightShare` of the window high;
 // `done` gets what it closed with. Nothing opens (and `done` gets nothing) when the product is no
 // longer stored.
-void showEditeStoreProductSheet(QWidget* context, qint64 productId, qreal heightShare,
+void showEditeStoreProductSheet(DB& db, QWidget* context, qint64 productId, qreal heightShare,
                                 std::function<void(const QVariant&)> done,
                                 ProductSheetPorts ports = {});

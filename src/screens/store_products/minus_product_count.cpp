@@ -14,7 +14,7 @@
 #include <QSignalBlocker>
 #include <QFrame>
 
-MinusProductCount::MinusProductCount(qint64 productId, const QString& name, double count,
+MinusProductCount::MinusProductCount(DB& db, qint64 productId, const QString& name, double count,
                                      qint64 productionPrice, ProductSheetPorts ports,
                                      QWidget* parent)
     : QWidget(parent),
@@ -22,7 +22,7 @@ MinusProductCount::MinusProductCount(qint64 productId, const QString& name, doub
       _current(count),
       _productionPrice(productionPrice),
       _remaining(count),
-      _ports(ports.filled()) {
+      _ports(ports.filled(db)) {
     setObjectName(QStringLiteral("MinusProductCount"));
     const productform::StockSheetFrame frame = productform::stockSheetFrame(
         this, QStringLiteral("کاهش موجودی کالا"), name, [this] { closeWithoutValue(); },

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class BusyButton;
+class DB;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -16,8 +17,9 @@ class QLineEdit;
 class MinusProductCount : public QWidget {
     Q_OBJECT
 public:
-    MinusProductCount(qint64 productId, const QString& name, double count, qint64 productionPrice,
-                      ProductSheetPorts ports = {}, QWidget* parent = nullptr);
+    MinusProductCount(DB& db, qint64 productId, const QString& name, double count,
+                      qint64 productionPrice, ProductSheetPorts ports = {},
+                      QWidget* parent = nullptr);
 
     void submit();
     void toggleExpense();

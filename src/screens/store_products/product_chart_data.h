@@ -6,7 +6,6 @@
 
 #include <optional>
 
-#include "db/db.h"
 #include "db/product_store.h"
 
 // The product chart's numbers, worked out without a widget: the trade lines with their Jalali

@@ -1,13 +1,14 @@
 #include "screens/store_products/product_list_model.h"
+#include "db/db.h"
 #include "db/product_store.h"
+#include "util/worker_result.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QPointer>
 
-ProductListModel::ProductListModel(QObject* parent) : QAbstractListModel(parent) {
-    _rankingReader = [](const QString& query) {
-        return ProductStore(DB::instance()).bestSellerRankingAsync(query);
+ProductListModel::ProductListModel(DB& db, QObject* parent) : QAbstractListModel(parent), _db(db) {
+    _rankingReader = [&db](const QString& query) {
+        return ProductStore(db).bestSellerRankingAsync(query);
     };
 }
 
@@ -105,37 +106,33 @@ void ProductListModel::_setLoading(bool loading) {
 void ProductListModel::_startRanking() {
     _setLoading(true);
     const quint64 generation = _generation;
-    auto* watcher = new QFutureWatcher<ReadResult<QList<qint64>>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != _generation) {
-            return;  // the list was reloaded meanwhile; that load owns the flag now
-        }
-        const auto result = watcher->result();
-        _setLoading(false);
-        if (!result.ok) {
-            _hasMore = false;
-            emit loadFailed(result.error);
-            return;
-        }
-        _ranking = result.value;
-        _rankingReady = true;
-        _loadPage();
-    });
-    watcher->setFuture(_rankingReader(_query));
+    workerresult::onResult(
+        this, _rankingReader(_query), [this, generation](const ReadResult<QList<qint64>>& result) {
+            if (generation != _generation) {
+                return;  // the list was reloaded meanwhile; that load owns the flag now
+            }
+            _setLoading(false);
+            if (!result.ok) {
+                _hasMore = false;
+                emit loadFailed(result.error);
+                return;
+            }
+            _ranking = result.value;
+            _rankingReady = true;
+            _loadPage();
+        });
 }
 
 void ProductListModel::_loadPage() {
     if (_loading || !_hasMore) {
         return;
     }
-    DB& db = DB::instance();
     if (_bestSellers) {
         if (!_rankingReady) {
             return;
         }
         const QList<qint64> pageIds = _ranking.mid(_offset, kPageSize);
-        _append(ProductStore(db).getProductsByIds(pageIds), int(pageIds.size()));
+        _append(ProductStore(_db).getProductsByIds(pageIds), int(pageIds.size()));
         _hasMore = _offset < _ranking.size();
         return;
     }
@@ -145,9 +142,9 @@ void ProductListModel::_loadPage() {
         if (!_rows.isEmpty()) {
             after = _rows.constLast();
         }
-        page = ProductStore(db).getProductsPageAfter(_order, after, kPageSize);
+        page = ProductStore(_db).getProductsPageAfter(_order, after, kPageSize);
     } else {
-        page = ProductStore(db).searchProductsByNamePaginated(_query, kPageSize, _offset, _order);
+        page = ProductStore(_db).searchProductsByNamePaginated(_query, kPageSize, _offset, _order);
     }
     const int got = int(page.size());
     _append(page, got);

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QFutureWatcher>
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-#include "db/db.h"
 #include "models/store_products.h"
 #include "db/product_store.h"
+
+class DB;
 
 // The product list's rows, fifty at a time: the whole catalogue or a name search, in one of the
 // ten column orders or ranked by sales. Column orders page by key (the last row loaded), so the
@@ -26,7 +26,7 @@ public:
     // worker. The default reads the database's sold lines.
     using RankingReader = std::function<QFuture<ReadResult<QList<qint64>>>(const QString& query)>;
 
-    explicit ProductListModel(QObject* parent = nullptr);
+    explicit ProductListModel(DB& db, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -73,6 +73,7 @@ private:
     void _startRanking();
     void _setLoading(bool loading);
 
+    DB& _db;
     QList<StoreProducts> _rows;
     QString _query;
     ProductStore::ProductOrder _order = ProductStore::ProductOrder::IdDesc;

@@ -17,12 +17,12 @@
 #include <QDir>
 #include <QStandardPaths>
 
-ProductSheetPorts ProductSheetPorts::defaults() {
+ProductSheetPorts ProductSheetPorts::defaults(DB& db) {
     ProductSheetPorts ports;
     ports.bus = &constants::newService();
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.isOnline = productform::windowIsOnline;
-    ports.readProduct = [](qint64 id) { return ProductStore(DB::instance()).getProductById(id); };
+    ports.readProduct = [&db](qint64 id) { return ProductStore(db).getProductById(id); };
     ports.today = [] { return Clock::system().now().date(); };
     ports.downloadFolder = [] {
         // A fresh desktop profile may not have its Downloads folder yet; it is made on first use.
@@ -47,19 +47,19 @@ ProductSheetPorts ProductSheetPorts::defaults() {
                               std::function<void(std::optional<FormEntries>)> done) {
         openDynamicFormPage(context, rows, 8, 0.86, std::move(done));
     };
-    ports.produce = [](QWidget* context, qint64 productId,
-                       std::function<void(std::optional<double>)> done) {
-        openAddProductCountFromInit(context, productId, std::move(done));
+    ports.produce = [&db](QWidget* context, qint64 productId,
+                          std::function<void(std::optional<double>)> done) {
+        openAddProductCountFromInit(db, context, productId, std::move(done));
     };
-    ports.openChart = [](QWidget* context, qint64 productId) {
-        openProductSheet(context, new StoreProductChart(productId), 0.86);
+    ports.openChart = [&db](QWidget* context, qint64 productId) {
+        openProductSheet(context, new StoreProductChart(db, productId), 0.86);
     };
     return ports;
 }
 
-ProductSheetPorts ProductSheetPorts::filled() const {
+ProductSheetPorts ProductSheetPorts::filled(DB& db) const {
     ProductSheetPorts ports = *this;
-    const ProductSheetPorts fallback = defaults();
+    const ProductSheetPorts fallback = defaults(db);
     if (!ports.bus)
         ports.bus = fallback.bus;
     if (!ports.http)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class DB;
 class HttpClient;
 class SafeBackgroundService;
 class QWidget;
@@ -40,9 +41,10 @@ struct ProductSheetPorts {
     // The product's sales chart.
     std::function<void(QWidget*, qint64 productId)> openChart;
 
-    static ProductSheetPorts defaults();
+    // The program's own, over the store's database `db`.
+    static ProductSheetPorts defaults(DB& db);
     // Every port left empty takes the program's own.
-    ProductSheetPorts filled() const;
+    ProductSheetPorts filled(DB& db) const;
 };
 
 // The bus the ports name.

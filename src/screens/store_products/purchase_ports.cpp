@@ -2,7 +2,6 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
-#include "components/show_message.h"
 #include "components/thousands_separator_input_formatter.h"
 #include "constants.h"
 #include "platform/clock.h"
@@ -72,7 +71,7 @@ void confirmSheet(QWidget* context, const QString& icon, const QString& title, c
 
 }  // namespace
 
-PurchasePorts PurchasePorts::completed() const {
+PurchasePorts PurchasePorts::completed(DB& db) const {
     PurchasePorts p = *this;
     if (!p.isOnline)
         p.isOnline = [](QWidget* w) {
@@ -82,10 +81,6 @@ PurchasePorts PurchasePorts::completed() const {
                                          : nullptr;
             return state && state->online();
         };
-    if (!p.showError)
-        p.showError = [](QWidget* c, const QString& t, int s) { ::showError(c, t, s); };
-    if (!p.showSuccess)
-        p.showSuccess = [](QWidget* c, const QString& t, int s) { ::showSuccess(c, t, s); };
     if (!p.products)
         p.products = [](QWidget* w) -> NotifierStoreProducts* {
             const RootHolderLookup& lookup = rootHolderLookup();
@@ -95,11 +90,11 @@ PurchasePorts PurchasePorts::completed() const {
         p.storeType = [] { return constants::user().status.value_or(QString()); };
     if (!p.openAddProduct)
         // The add form through its one opener, which checks the device's add-product right.
-        p.openAddProduct = [](QWidget* c, std::function<void(const QVariant&)> done) {
+        p.openAddProduct = [&db](QWidget* c, std::function<void(const QVariant&)> done) {
             if (!accessgate::allow(c, GatedAction::PurchaseNewProduct)) {
                 return;
             }
-            openAddStoreProduct(c, kAddProductHeightShare, std::move(done));
+            openAddStoreProduct(db, c, kAddProductHeightShare, std::move(done));
         };
     if (!p.pickDate)
         p.pickDate = [](QWidget* c, std::function<void(std::optional<QDate>)> done) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class DB;
 class NotifierStoreProducts;
 class SafeBackgroundService;
 class QMouseEvent;
@@ -21,8 +22,6 @@ class QWidget;
 struct PurchasePorts {
     SafeBackgroundService* bus = nullptr;  // nullptr: the application's bus
     std::function<bool(QWidget*)> isOnline;
-    std::function<void(QWidget*, const QString&, int)> showError;
-    std::function<void(QWidget*, const QString&, int)> showSuccess;
     std::function<NotifierStoreProducts*(QWidget*)> products;
     std::function<QString()> storeType;
     // Opens the add-product form; `done` runs when it closes.
@@ -36,8 +35,8 @@ struct PurchasePorts {
     // Closes the screen: its sheet with the value, or the page it is.
     std::function<void(QWidget*, const QVariant&)> close;
 
-    // Fills every unset member with the program's own.
-    PurchasePorts completed() const;
+    // Fills every unset member with the program's own, over the store's database `db`.
+    PurchasePorts completed(DB& db) const;
     SafeBackgroundService& busRef() const;
 };
 

@@ -29,14 +29,14 @@ void BarcodeCard::paintEvent(QPaintEvent*) {
     barcodecard::paint(painter, QRectF(rect()), _name, _serial);
 }
 
-SerialGenerator::SerialGenerator(const QString& serial, bool hasSerial, qint64 productId,
+SerialGenerator::SerialGenerator(DB& db, const QString& serial, bool hasSerial, qint64 productId,
                                  const QString& name, ProductSheetPorts ports, QWidget* parent)
     : QWidget(parent),
       _serial(serial),
       _hasSerial(hasSerial),
       _productId(productId),
       _name(name),
-      _ports(ports.filled()) {
+      _ports(ports.filled(db)) {
     setObjectName(QStringLiteral("SerialGenerator"));
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);

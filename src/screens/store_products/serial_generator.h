@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class BusyButton;
+class DB;
 class QPushButton;
 
 // The card a serial sticker is printed from (black on white in both themes).
@@ -28,8 +29,8 @@ private:
 class SerialGenerator : public QWidget {
     Q_OBJECT
 public:
-    SerialGenerator(const QString& serial, bool hasSerial, qint64 productId, const QString& name,
-                    ProductSheetPorts ports = {}, QWidget* parent = nullptr);
+    SerialGenerator(DB& db, const QString& serial, bool hasSerial, qint64 productId,
+                    const QString& name, ProductSheetPorts ports = {}, QWidget* parent = nullptr);
 
     void saveSerial();
     void exportBarcodeAsImage();

@@ -3,15 +3,16 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/chart_area_fill.h"
 #include "components/jalali_date_picker.h"
+#include "db/db.h"
 #include "platform/clock.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "db/product_store.h"
+#include "util/worker_result.h"
 
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,11 +63,10 @@ QDate StoreProductChart::lastSelectable() {
     return JalaliDatePicker::fromJalali(1450, 12, 1);
 }
 
-StoreProductChart::StoreProductChart(qint64 productId, QWidget* parent)
+StoreProductChart::StoreProductChart(DB& db, qint64 productId, QWidget* parent)
     : StoreProductChart(
-          productId,
-          [](qint64 id) { return ProductStore(DB::instance()).getProductTradeAsync(id); }, parent) {
-}
+          productId, [&db](qint64 id) { return ProductStore(db).getProductTradeAsync(id); },
+          parent) {}
 
 StoreProductChart::StoreProductChart(qint64 productId, TradeReader reader, QWidget* parent)
     : QWidget(parent), _productId(productId) {
@@ -126,32 +126,29 @@ StoreProductChart::StoreProductChart(qint64 productId, TradeReader reader, QWidg
     _load(std::move(reader));
 }
 
-void StoreProductChart::open(QWidget* context, qint64 productId) {
+void StoreProductChart::open(DB& db, QWidget* context, qint64 productId) {
     BottomSheetOptions options;
     if (context && context->window()) {
         options.height = context->window()->height() * 0.86;
     }
-    customModalBottomSheet(context, new StoreProductChart(productId), {}, options);
+    customModalBottomSheet(context, new StoreProductChart(db, productId), {}, options);
 }
 
 void StoreProductChart::_load(TradeReader reader) {
     _loading = true;
     _stack->setCurrentIndex(0);
-    // The watcher is the sheet's child: when the sheet closes first, the result goes with it.
-    auto* watcher = new QFutureWatcher<ReadResult<ProductStore::ProductTrade>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const auto result = watcher->result();
-        if (result.ok) {
-            _name = result.value.name;
-            _all = entriesOf(result.value);
-        }
-        if (!_name.isEmpty()) {
-            _title->setText(_name);
-        }
-        _applyFilter();
-    });
-    watcher->setFuture(reader(_productId));
+    // The sheet owns the wait: when the sheet closes first, the result goes with it.
+    workerresult::onResult(this, reader(_productId),
+                           [this](const ReadResult<ProductStore::ProductTrade>& result) {
+                               if (result.ok) {
+                                   _name = result.value.name;
+                                   _all = entriesOf(result.value);
+                               }
+                               if (!_name.isEmpty()) {
+                                   _title->setText(_name);
+                               }
+                               _applyFilter();
+                           });
 }
 
 namespace {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <optional>
 
-#include "db/db.h"
 #include "screens/store_products/product_chart_data.h"
 #include "db/product_store.h"
 
+class DB;
 class QChartView;
 class QLabel;
 class QPushButton;
@@ -27,7 +27,8 @@ public:
     using TradeReader =
         std::function<QFuture<ReadResult<ProductStore::ProductTrade>>(qint64 productId)>;
 
-    explicit StoreProductChart(qint64 productId, QWidget* parent = nullptr);
+    // Reads the product's trade from the store's database `db`.
+    StoreProductChart(DB& db, qint64 productId, QWidget* parent = nullptr);
     // Tests give their own reader (e.g. one that finishes only when they say).
     StoreProductChart(qint64 productId, TradeReader reader, QWidget* parent = nullptr);
 
@@ -57,7 +58,7 @@ public:
     void showMore();  // the list came within 200 pixels of its end
 
     // Opens the sheet for a product at 0.86 of the window's height.
-    static void open(QWidget* context, qint64 productId);
+    static void open(DB& db, QWidget* context, qint64 productId);
 
     static QDate firstSelectable();  // 1380/01/01
     static QDate lastSelectable();   // 1450/12/01

@@ -1,6 +1,7 @@
 #include "screens/store_provider/add_new_store_provider.h"
 
 #include "bus/bus_events.h"
+#include "components/show_message.h"
 #include "db/db.h"
 #include "services/supplier_records.h"
 #include "db/purchase_store.h"
@@ -13,8 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-AddNewStoreProvider::AddNewStoreProvider(PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()) {
+AddNewStoreProvider::AddNewStoreProvider(DB& db, PurchasePorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(ports.completed(db)) {
     setObjectName(QStringLiteral("AddNewStoreProvider"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -55,17 +56,17 @@ void AddNewStoreProvider::submit() {
         return;  // one message per press, however quickly the button is pressed again
     const QString name = _name->text();
     if (suppliers::isBlankName(name)) {
-        _ports.showError(this, QStringLiteral("نام تامین کننده را وارد کنید"), 3);
+        showError(this, QStringLiteral("نام تامین کننده را وارد کنید"), 3);
         return;
     }
-    if (PurchaseStore(DB::instance()).doesStoreProviderExistByName(name)) {
-        _ports.showError(this, QStringLiteral("تامین کننده ای با این نام قبلا ثبت شده است"), 3);
+    if (PurchaseStore(_db).doesStoreProviderExistByName(name)) {
+        showError(this, QStringLiteral("تامین کننده ای با این نام قبلا ثبت شده است"), 3);
         return;
     }
     if (!_ports.isOnline(this)) {
-        _ports.showError(
-            this, QStringLiteral("ارتباط با سرور قطع می باشد. لطفا ارتباط اینترنت را بررسی کنید"),
-            3);
+        showError(this,
+                  QStringLiteral("ارتباط با سرور قطع می باشد. لطفا ارتباط اینترنت را بررسی کنید"),
+                  3);
         return;
     }
     _sentName = name;
@@ -79,6 +80,6 @@ void AddNewStoreProvider::_onApproved(const QVariantMap& data) {
     if (!_sending || !suppliers::isOwnNewProvider(data, _sentName))
         return;
     _sending = false;
-    _ports.showSuccess(this, QStringLiteral("تامین کننده جدید اضافه شد"), 3);
+    showSuccess(this, QStringLiteral("تامین کننده جدید اضافه شد"), 3);
     _ports.close(this, QVariant());
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class DB;
 class QLineEdit;
 class QPushButton;
 
@@ -14,7 +15,7 @@ class QPushButton;
 class AddNewStoreProvider : public QWidget {
     Q_OBJECT
 public:
-    explicit AddNewStoreProvider(PurchasePorts ports = {}, QWidget* parent = nullptr);
+    explicit AddNewStoreProvider(DB& db, PurchasePorts ports = {}, QWidget* parent = nullptr);
 
     bool sending() const { return _sending; }
     QLineEdit* nameField() const { return _name; }
@@ -25,6 +26,7 @@ private:
     void _onApproved(const QVariantMap& data);
     void _setSending(bool sending);
 
+    DB& _db;
     PurchasePorts _ports;
     bool _sending = false;
     QString _sentName;

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "db/db.h"
 #include "platform/clock.h"
 #include "screens/store_provider/edit_check.h"
@@ -120,12 +121,14 @@ public:
 
 }  // namespace
 
-CheckDetail::CheckDetail(qint64 checkId, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _checkId(checkId) {
+CheckDetail::CheckDetail(DB& db, qint64 checkId, PurchasePorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(ports.completed(db)), _checkId(checkId) {
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
     _now = [] { return Clock::system().now(); };
-    openEdit = [](QWidget* context, const StoreCheck& record) { openEditCheck(context, record); };
+    openEdit = [&db = _db](QWidget* context, const StoreCheck& record) {
+        openEditCheck(db, context, record);
+    };
     _build();
     SafeBackgroundService& bus = _ports.busRef();
     _subscriptions.push_back(bus.on(
@@ -191,8 +194,7 @@ void CheckDetail::_build() {
 
 void CheckDetail::getData() {
     _loading = true;
-    const std::optional<StoreCheck> stored =
-        PurchaseStore(DB::instance()).getStoreCheckById(_checkId);
+    const std::optional<StoreCheck> stored = PurchaseStore(_db).getStoreCheckById(_checkId);
     if (stored) {
         _age = purchase::ageInDays(stored->addedDate, _now());
         _record = purchase::displayCopy(*stored);
@@ -328,8 +330,8 @@ void CheckDetail::pressPay() {
                 return;
             if (!self->_ports.isOnline(self)) {
                 self->_paying = false;
-                self->_ports.showError(
-                    self, QStringLiteral("ارتباط با سرور قطع می‌باشد"), 3);
+                showError(self, QStringLiteral("ارتباط با سرور قطع می‌باشد"),
+                          3);
                 return;
             }
             self->_paying = true;
@@ -346,21 +348,21 @@ void CheckDetail::pressEdit() {
     if (!_record || !accessgate::allow(this, GatedAction::PurchaseEdit))
         return;
     if (!_stored.allProductsExist || !_stored.readable) {
-        _ports.showError(this,
-                         QStringLiteral("امکان ویرایش فاکتورهایی که محصولات آن را حذف "
-                                        "کرده‌اید "
-                                        "وجود "
-                                        "ندارد."),
-                         3);
+        showError(this,
+                  QStringLiteral("امکان ویرایش فاکتورهایی که محصولات آن را حذف "
+                                 "کرده‌اید "
+                                 "وجود "
+                                 "ندارد."),
+                  3);
         return;
     }
     if (_age && *_age <= purchase::kEditableDays) {
         openEdit(this, *_record);
         return;
     }
-    _ports.showError(
-        this, QStringLiteral("بیش از 7 روز از ثبت فاکتور گذشته است. امکان ویرایش آن وجود ندارد"),
-        3);
+    showError(this,
+              QStringLiteral("بیش از 7 روز از ثبت فاکتور گذشته است. امکان ویرایش آن وجود ندارد"),
+              3);
 }
 
 void CheckDetail::pressDelete() {
@@ -375,8 +377,8 @@ void CheckDetail::pressDelete() {
                 return;
             if (!self->_ports.isOnline(self)) {
                 self->_deleting = false;
-                self->_ports.showError(
-                    self, QStringLiteral("ارتباط با سرور قطع می‌باشد."), 3);
+                showError(self,
+                          QStringLiteral("ارتباط با سرور قطع می‌باشد."), 3);
                 return;
             }
             self->_deleting = true;
@@ -393,7 +395,7 @@ void CheckDetail::_onPaid(const QVariantMap& data) {
     if (!purchase::namesCheck(data, _checkId))
         return;
     _paying = false;
-    _ports.showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 2);
+    showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 2);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("pay")}});
 }
 
@@ -401,11 +403,11 @@ void CheckDetail::_onDeleted(const QVariantMap& data) {
     if (!purchase::namesCheck(data, _checkId))
         return;
     _deleting = false;
-    _ports.showSuccess(this, QStringLiteral("حذف چک انجام شد"), 2);
+    showSuccess(this, QStringLiteral("حذف چک انجام شد"), 2);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("delete")}});
 }
 
-void openCheckDetail(QWidget* context, qint64 checkId,
+void openCheckDetail(DB& db, QWidget* context, qint64 checkId,
                      std::function<void(const QVariant&)> closed) {
-    purchaseui::openSheet(context, new CheckDetail(checkId), 0.95, std::move(closed));
+    purchaseui::openSheet(context, new CheckDetail(db, checkId), 0.95, std::move(closed));
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class DB;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -22,7 +23,7 @@ class QVBoxLayout;
 class CheckDetail : public QWidget {
     Q_OBJECT
 public:
-    explicit CheckDetail(qint64 checkId, PurchasePorts ports = {}, QWidget* parent = nullptr);
+    CheckDetail(DB& db, qint64 checkId, PurchasePorts ports = {}, QWidget* parent = nullptr);
 
     // The time the age of the purchase is measured to (tests fix it).
     void setNow(std::function<QDateTime()> now) { _now = std::move(now); }
@@ -56,6 +57,7 @@ private:
     void _onDeleted(const QVariantMap& data);
     void _setBusy(QPushButton* button, bool busy, const QString& text);
 
+    DB& _db;
     PurchasePorts _ports;
     qint64 _checkId = 0;
     std::function<QDateTime()> _now;
@@ -77,5 +79,5 @@ private:
 };
 
 // Opens the purchase detail as a sheet 0.95 of the window high; `closed` gets its result map.
-void openCheckDetail(QWidget* context, qint64 checkId,
+void openCheckDetail(DB& db, QWidget* context, qint64 checkId,
                      std::function<void(const QVariant&)> closed = {});

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
 #include "providers/access_gate.h"
@@ -27,8 +28,8 @@ namespace {
 const QString kSoon = QStringLiteral("این گزینه به زودی فعال خواهد شد");
 }
 
-CheckInitDetail::CheckInitDetail(qint64 checkId, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _checkId(checkId) {
+CheckInitDetail::CheckInitDetail(DB& db, qint64 checkId, PurchasePorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(ports.completed(db)), _checkId(checkId) {
     setObjectName(QStringLiteral("CheckInitDetail"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -99,17 +100,15 @@ void CheckInitDetail::_build() {
 
 void CheckInitDetail::fetchData() {
     _loading = true;
-    const std::optional<StoreCheck> stored =
-        PurchaseStore(DB::instance()).getStoreCheckById(_checkId);
+    const std::optional<StoreCheck> stored = PurchaseStore(_db).getStoreCheckById(_checkId);
     if (stored) {
         _record = suppliers::initDisplayCopy(*stored);
-        DB& db = DB::instance();
-        _lines = suppliers::initLines(stored->allLogs, [&db](qint64 id) {
+        _lines = suppliers::initLines(stored->allLogs, [&db = _db](qint64 id) {
             return RawMaterialStore(db).getStoreInitProductById(id);
         });
         if (!_lines.ok) {
             qDebug().noquote() << "Error: " + _lines.error;
-            _ports.showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);
+            showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);
         }
     } else {
         _record.reset();
@@ -236,12 +235,12 @@ void CheckInitDetail::pressStatus() {
                    QStringLiteral("آیا از تغییر وضعیت چک یا بدهی به پرداخت شده مطمئن هستید؟"),
                    QStringLiteral("بله، تغییر وضعیت"), [self](bool yes) {
                        if (self && yes)
-                           self->_ports.showError(self, kSoon, 2);
+                           showError(self, kSoon, 2);
                    });
 }
 
 void CheckInitDetail::pressEdit() {
-    _ports.showError(this, kSoon, 2);
+    showError(this, kSoon, 2);
 }
 
 void CheckInitDetail::pressDelete() {
@@ -255,9 +254,9 @@ void CheckInitDetail::pressDelete() {
             if (!self || !yes)
                 return;
             if (!self->_ports.isOnline(self)) {
-                self->_ports.showError(
-                    self, QStringLiteral("ارتباط با سرور قطع میباشد. لطفاً اینترنت را بررسی کنید"),
-                    3);
+                showError(self,
+                          QStringLiteral("ارتباط با سرور قطع میباشد. لطفاً اینترنت را بررسی کنید"),
+                          3);
                 return;
             }
             self->_deleting = true;
@@ -275,7 +274,7 @@ void CheckInitDetail::_onDeleted(const QVariantMap& data) {
         return;
     _closing = true;
     _deleting = false;
-    _ports.showSuccess(this, QStringLiteral("حذف فاکتور با موفقیت انجام شد"), 3);
+    showSuccess(this, QStringLiteral("حذف فاکتور با موفقیت انجام شد"), 3);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("delete")}});
 }
 
@@ -283,11 +282,11 @@ void CheckInitDetail::_onPaid(const QVariantMap& data) {
     if (_closing || !purchase::namesCheck(data, _checkId))
         return;
     _closing = true;
-    _ports.showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 3);
+    showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 3);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("pay")}});
 }
 
-void openCheckInitDetail(QWidget* context, qint64 checkId,
+void openCheckInitDetail(DB& db, QWidget* context, qint64 checkId,
                          std::function<void(const QVariant&)> closed) {
-    purchaseui::openSheet(context, new CheckInitDetail(checkId), 0.92, std::move(closed));
+    purchaseui::openSheet(context, new CheckInitDetail(db, checkId), 0.92, std::move(closed));
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class DB;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -20,7 +21,7 @@ class QVBoxLayout;
 class CheckInitDetail : public QWidget {
     Q_OBJECT
 public:
-    explicit CheckInitDetail(qint64 checkId, PurchasePorts ports = {}, QWidget* parent = nullptr);
+    CheckInitDetail(DB& db, qint64 checkId, PurchasePorts ports = {}, QWidget* parent = nullptr);
 
     qint64 checkId() const { return _checkId; }
     bool loading() const { return _loading; }
@@ -44,6 +45,7 @@ private:
     void _onDeleted(const QVariantMap& data);
     void _onPaid(const QVariantMap& data);
 
+    DB& _db;
     PurchasePorts _ports;
     qint64 _checkId = 0;
     std::optional<StoreCheck> _record;
@@ -63,5 +65,5 @@ private:
 };
 
 // Opens the raw-material purchase as a sheet 0.92 of the window high; `closed` gets its result.
-void openCheckInitDetail(QWidget* context, qint64 checkId,
+void openCheckInitDetail(DB& db, QWidget* context, qint64 checkId,
                          std::function<void(const QVariant&)> closed = {});

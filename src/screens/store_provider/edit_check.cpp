@@ -4,6 +4,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "components/suggestion_list.h"
 #include "db/db.h"
 #include "platform/camera_scanner.h"
@@ -68,8 +69,8 @@ const QStringList& EditCheck::possibleFormats() {
     return CameraScanner::knownFormats();
 }
 
-EditCheck::EditCheck(const StoreCheck& record, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _record(record) {
+EditCheck::EditCheck(DB& db, const StoreCheck& record, PurchasePorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(ports.completed(db)), _record(record) {
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
     _subscriptions.push_back(_ports.busRef().on(
@@ -268,10 +269,9 @@ QWidget* EditCheck::_buildCheckDetailsSection() {
 }
 
 void EditCheck::getData() {
-    DB& db = DB::instance();
     _chosenProviderId = _record.storeProviderId;
     if (_record.storeProviderId != 0) {
-        if (const auto provider = PurchaseStore(db).getStoreProviderById(_record.storeProviderId))
+        if (const auto provider = PurchaseStore(_db).getStoreProviderById(_record.storeProviderId))
             _provider->setText(provider->name);
     }
     _lines = purchase::editLines(_record.allLogs).lines;
@@ -286,7 +286,7 @@ void EditCheck::getData() {
         _checkDescription->setText(_record.description);
     }
     _dueJalali = due;
-    _providers = PurchaseStore(db).getAllStoreProviders();
+    _providers = PurchaseStore(_db).getAllStoreProviders();
     _rebuildLines();
     _refreshCheckFields();
 }
@@ -481,11 +481,10 @@ void EditCheck::scanBarcode() {
         const QString code = outcome.text;
         for (const ProductCheckModel& line : std::as_const(self->_lines)) {
             if (line.kID == code) {
-                self->_ports.showError(
-                    self,
-                    QStringLiteral(
-                        "محصول در این فاکتور موجود می‌باشد"),
-                    3);
+                showError(self,
+                          QStringLiteral(
+                              "محصول در این فاکتور موجود می‌باشد"),
+                          3);
                 return;
             }
         }
@@ -543,11 +542,10 @@ void EditCheck::setLinePrices(int line, qint64 buy, qint64 sale) {
 
 void EditCheck::flipCheckSwitch(bool on) {
     if (_record.isPassed == StoreCheck::kPaid) {
-        _ports.showError(
-            this,
-            QStringLiteral(
-                "تغییر وضعیت چک‌های پرداخت شده ممکن نیست"),
-            3);
+        showError(this,
+                  QStringLiteral(
+                      "تغییر وضعیت چک‌های پرداخت شده ممکن نیست"),
+                  3);
         return;
     }
     _checkSwitch->setChecked(on);
@@ -622,7 +620,7 @@ void EditCheck::submit() {
     form.providerText = _provider->text();
     qint64 providerId = _chosenProviderId;
     const auto refusal = purchase::checkEdit(form, _lines, _chosenProviderId,
-                                             PurchaseStore(DB::instance()).getAllStoreProviders(),
+                                             PurchaseStore(_db).getAllStoreProviders(),
                                              _ports.isOnline(this), &providerId);
     auto idle = [this] {
         _sending = false;
@@ -631,13 +629,13 @@ void EditCheck::submit() {
     };
     if (refusal) {
         idle();
-        _ports.showError(this, refusal->text, refusal->seconds);
+        showError(this, refusal->text, refusal->seconds);
         return;
     }
     const auto message = purchase::editFactorCheckMessage(form, _lines, providerId);
     if (!message) {
         idle();
-        _ports.showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);
+        showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);
         return;
     }
     _submit->setText(QStringLiteral("در حال ارسال..."));
@@ -645,7 +643,7 @@ void EditCheck::submit() {
         _ports.busRef().invoke(busevent::sendMessage, {{"message", *message}});
     } catch (...) {
         idle();
-        _ports.showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);
+        showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);
     }
 }
 
@@ -654,13 +652,13 @@ void EditCheck::_onFinal(const QVariantMap& data) {
     if (!purchase::namesCheck(data, _record.id))
         return;
     _sending = false;
-    _ports.showSuccess(this, QStringLiteral("فاکتور ویرایش شد"), 3);
+    showSuccess(this, QStringLiteral("فاکتور ویرایش شد"), 3);
     _ports.close(this, QVariant());
 }
 
-void openEditCheck(QWidget* context, const StoreCheck& record) {
+void openEditCheck(DB& db, QWidget* context, const StoreCheck& record) {
     BottomSheetOptions options;
     if (context && context->window())
         options.height = context->window()->height() * 0.9;
-    customModalBottomSheet(context, new EditCheck(record), {}, options);
+    customModalBottomSheet(context, new EditCheck(db, record), {}, options);
 }

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class DB;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -25,8 +26,8 @@ class EditCheck : public QWidget {
     Q_OBJECT
 public:
     // `record` is the detail's display copy (dates as Jalali texts).
-    explicit EditCheck(const StoreCheck& record, PurchasePorts ports = {},
-                       QWidget* parent = nullptr);
+    EditCheck(DB& db, const StoreCheck& record, PurchasePorts ports = {},
+              QWidget* parent = nullptr);
 
     static const QStringList& possibleFormats();
 
@@ -86,6 +87,7 @@ private:
     QList<StoreProducts> _heldProducts() const;
     void _addLine(const StoreProducts& product, qint64 newSerial);
 
+    DB& _db;
     PurchasePorts _ports;
     StoreCheck _record;
     QList<ProductCheckModel> _lines;
@@ -118,4 +120,4 @@ private:
 };
 
 // Opens the edit sheet 0.9 of the window high.
-void openEditCheck(QWidget* context, const StoreCheck& record);
+void openEditCheck(DB& db, QWidget* context, const StoreCheck& record);

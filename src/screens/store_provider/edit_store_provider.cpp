@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "services/supplier_records.h"
 
 #include <QLabel>
@@ -10,9 +11,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-EditStoreProvider::EditStoreProvider(const QString& currentName, qint64 providerId,
+EditStoreProvider::EditStoreProvider(DB& db, const QString& currentName, qint64 providerId,
                                      PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _providerId(providerId) {
+    : QWidget(parent), _ports(ports.completed(db)), _providerId(providerId) {
     setObjectName(QStringLiteral("EditStoreProvider"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -47,12 +48,12 @@ void EditStoreProvider::submit() {
         return;
     const QString name = _name->text();
     if (suppliers::isBlankName(name)) {
-        _ports.showError(this, QStringLiteral("نام تامین کننده را وارد کنید"), 3);
+        showError(this, QStringLiteral("نام تامین کننده را وارد کنید"), 3);
         return;
     }
     const QString message = suppliers::updateProviderNameMessage(_providerId, name);
     if (!_ports.isOnline(this)) {
-        _ports.showError(this, QStringLiteral("اتصال با سرور برقرار نیست"), 3);
+        showError(this, QStringLiteral("اتصال با سرور برقرار نیست"), 3);
         return;
     }
     _waiting = true;
@@ -69,8 +70,8 @@ void EditStoreProvider::_onRenamed(const QVariantMap& data) {
                                    {"providerId", data.value(QStringLiteral("providerId"))}});
 }
 
-void openEditStoreProvider(QWidget* context, const QString& currentName, qint64 providerId,
+void openEditStoreProvider(DB& db, QWidget* context, const QString& currentName, qint64 providerId,
                            std::function<void(const QVariant&)> closed) {
-    purchaseui::openSheet(context, new EditStoreProvider(currentName, providerId), 0.7,
+    purchaseui::openSheet(context, new EditStoreProvider(db, currentName, providerId), 0.7,
                           std::move(closed));
 }

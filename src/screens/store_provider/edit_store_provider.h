@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class DB;
 class QLineEdit;
 class QPushButton;
 
@@ -14,8 +15,8 @@ class QPushButton;
 class EditStoreProvider : public QWidget {
     Q_OBJECT
 public:
-    EditStoreProvider(const QString& currentName, qint64 providerId, PurchasePorts ports = {},
-                      QWidget* parent = nullptr);
+    EditStoreProvider(DB& db, const QString& currentName, qint64 providerId,
+                      PurchasePorts ports = {}, QWidget* parent = nullptr);
 
     bool waiting() const { return _waiting; }
     QLineEdit* nameField() const { return _name; }
@@ -34,5 +35,5 @@ private:
 };
 
 // Opens the rename form as a sheet 0.7 of the window high; `closed` gets its result.
-void openEditStoreProvider(QWidget* context, const QString& currentName, qint64 providerId,
+void openEditStoreProvider(DB& db, QWidget* context, const QString& currentName, qint64 providerId,
                            std::function<void(const QVariant&)> closed);

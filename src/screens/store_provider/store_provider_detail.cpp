@@ -2,6 +2,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
+#include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
 #include "platform/clock.h"
@@ -60,9 +61,9 @@ QString faint(quint32 argb, double alpha = 0.12) {
 
 }  // namespace
 
-StoreProviderDetail::StoreProviderDetail(const QString& name, qint64 providerId,
+StoreProviderDetail::StoreProviderDetail(DB& db, const QString& name, qint64 providerId,
                                          PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()), _name(name), _providerId(providerId) {
+    : QWidget(parent), _db(db), _ports(ports.completed(db)), _name(name), _providerId(providerId) {
     setObjectName(QStringLiteral("StoreProviderDetail"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -90,24 +91,25 @@ StoreProviderDetail::StoreProviderDetail(const QString& name, qint64 providerId,
         setStyleSheet(sheet);
     });
     now = [] { return Clock::system().now(); };
-    openRecordSheet = [](QWidget* context, const StoreCheck& record,
-                         std::function<void(const QVariant&)> closed) {
+    openRecordSheet = [&db = _db](QWidget* context, const StoreCheck& record,
+                                  std::function<void(const QVariant&)> closed) {
         if (record.checkType == QLatin1String("init"))
-            openCheckInitDetail(context, record.id, std::move(closed));
+            openCheckInitDetail(db, context, record.id, std::move(closed));
         else
-            openCheckDetail(context, record.id, std::move(closed));
+            openCheckDetail(db, context, record.id, std::move(closed));
     };
-    openPurchaseEntry = [](QWidget* context, const QString& n, qint64 id,
-                           std::function<void()> closed) {
+    openPurchaseEntry = [&db = _db](QWidget* context, const QString& n, qint64 id,
+                                    std::function<void()> closed) {
         // The entry's own opener checks that this device may enter purchases.
-        return openAddNewStoreFactor(context, n, id, [closed = std::move(closed)](const QVariant&) {
-            if (closed)
-                closed();
-        });
+        return openAddNewStoreFactor(db, context, n, id,
+                                     [closed = std::move(closed)](const QVariant&) {
+                                         if (closed)
+                                             closed();
+                                     });
     };
-    openRenameForm = [](QWidget* context, const QString& n, qint64 id,
-                        std::function<void(const QVariant&)> closed) {
-        openEditStoreProvider(context, n, id, std::move(closed));
+    openRenameForm = [&db = _db](QWidget* context, const QString& n, qint64 id,
+                                 std::function<void(const QVariant&)> closed) {
+        openEditStoreProvider(db, context, n, id, std::move(closed));
     };
     pickRange = [](QWidget* context, std::function<void(std::optional<QPair<QDate, QDate>>)> done) {
         const QDate today = Clock::system().now().date();
@@ -293,7 +295,7 @@ void StoreProviderDetail::getData() {
     const QDateTime at = now();
     workerresult::onResult(
         this,
-        dbrecords::readOnWorker(DB::instance(),
+        dbrecords::readOnWorker(_db,
                                 [at, providerId = _providerId](QSqlDatabase connection) {
                                     const ReadResult<QList<StoreCheck>> read =
                                         PurchaseStore::readStoreChecks(connection, providerId);
@@ -316,7 +318,7 @@ void StoreProviderDetail::getData() {
 void StoreProviderDetail::_loaded(const suppliers::DetailData& data) {
     if (!data.ok) {
         qDebug().noquote() << "supplier purchases:" << data.error;
-        _ports.showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);
+        showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);
     }
     _full = data.full;
     _shown = data.full;
@@ -439,7 +441,7 @@ void StoreProviderDetail::openDatePicker() {
         self->_fromField->setText(datetext::writeJalaliUnpadded(range->first));
         self->_toField->setText(datetext::writeJalaliUnpadded(range->second));
         if (!range->first.isValid() || !range->second.isValid()) {
-            self->_ports.showError(self, QStringLiteral("بازه تاریخی انتخاب شده اشتباه است"), 3);
+            showError(self, QStringLiteral("بازه تاریخی انتخاب شده اشتباه است"), 3);
             return;
         }
         self->filterDate(range->first, range->second);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class DB;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,7 +27,7 @@ class StoreProviderDetail : public QWidget {
 public:
     static constexpr int kStep = 50;
 
-    StoreProviderDetail(const QString& name, qint64 providerId, PurchasePorts ports = {},
+    StoreProviderDetail(DB& db, const QString& name, qint64 providerId, PurchasePorts ports = {},
                         QWidget* parent = nullptr);
 
     bool isLoading() const { return _loading; }
@@ -64,7 +65,8 @@ public:
     std::function<void(QWidget*, const QString& name, qint64 id,
                        std::function<void(const QVariant&)>)>
         openRenameForm;
-    std::function<void(QWidget*, std::function<void(std::optional<QPair<QDate, QDate>>)>)> pickRange;
+    std::function<void(QWidget*, std::function<void(std::optional<QPair<QDate, QDate>>)>)>
+        pickRange;
     std::function<QDateTime()> now;
 
 protected:
@@ -79,6 +81,7 @@ private:
     void _showChart();
     QWidget* _recordCard(const StoreCheck& record);
 
+    DB& _db;
     PurchasePorts _ports;
     QString _name;
     qint64 _providerId = 0;

@@ -1,6 +1,7 @@
 #include "screens/store_provider/store_providers.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
 #include "platform/clock.h"
@@ -145,22 +146,22 @@ const TypeChip kTypeChips[] = {{"area", "مساحتی", "area_chart"},
 
 }  // namespace
 
-StoreProviders::StoreProviders(PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed()) {
+StoreProviders::StoreProviders(DB& db, PurchasePorts ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(ports.completed(db)) {
     setObjectName(QStringLiteral("StoreProviders"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
     now = [] { return Clock::system().now(); };
-    pushDetail = [](QWidget* context, const QString& name, qint64 id) {
+    pushDetail = [&db = _db](QWidget* context, const QString& name, qint64 id) {
         if (Navigator* nav = Navigator::of(context))
-            nav->push(QStringLiteral("StoreProviderDetail"), new StoreProviderDetail(name, id));
+            nav->push(QStringLiteral("StoreProviderDetail"), new StoreProviderDetail(db, name, id));
     };
-    showAddForm = [](QWidget* context, std::function<void()> closed) {
+    showAddForm = [&db = _db](QWidget* context, std::function<void()> closed) {
         BottomSheetOptions options;
         if (context && context->window())
             options.height = context->window()->height() * 0.7;
         customModalBottomSheet(
-            context, new AddNewStoreProvider,
+            context, new AddNewStoreProvider(db),
             [closed = std::move(closed)](const QVariant&) {
                 if (closed)
                     closed();
@@ -431,7 +432,7 @@ void StoreProviders::_startChart() {
     const QString since = datetext::writeDate(at.addDays(-61).date());
     workerresult::onResult(
         this,
-        dbrecords::readOnWorker(DB::instance(),
+        dbrecords::readOnWorker(_db,
                                 [at, since](QSqlDatabase connection) {
                                     const ReadResult<QList<StoreCheck>> read =
                                         PurchaseStore::readStoreChecksAddedSince(connection, since);
@@ -484,12 +485,11 @@ void StoreProviders::_showChart() {
 }
 
 void StoreProviders::_getData() {
-    const ReadResult<QList<StoreProvider>> read =
-        PurchaseStore(DB::instance()).readAllStoreProviders();
+    const ReadResult<QList<StoreProvider>> read = PurchaseStore(_db).readAllStoreProviders();
     if (!read.ok) {
         // Leave the loading state: an error and the list as it was.
-        _ports.showError(
-            this, QStringLiteral("خواندن تامین کننده‌ها ممکن نشد"), 3);
+        showError(this, QStringLiteral("خواندن تامین کننده‌ها ممکن نشد"),
+                  3);
     } else {
         _full = suppliers::displayOrder(read.value);
     }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class DB;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -23,7 +24,7 @@ class QVBoxLayout;
 class StoreProviders : public QWidget {
     Q_OBJECT
 public:
-    explicit StoreProviders(PurchasePorts ports = {}, QWidget* parent = nullptr);
+    explicit StoreProviders(DB& db, PurchasePorts ports = {}, QWidget* parent = nullptr);
 
     bool isLoading() const { return _loading; }
     const QList<StoreProvider>& fullList() const { return _full; }
@@ -60,6 +61,7 @@ private:
     QWidget* _providerCard(const QString& avatar, const QString& title, const QString& second,
                            bool muted, std::function<void()> tapped);
 
+    DB& _db;
     PurchasePorts _ports;
     bool _loading = true;
     int _chartRun = 0;

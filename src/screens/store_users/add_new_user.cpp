@@ -13,8 +13,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-AddNewUser::AddNewUser(const InvoiceScreenServices& services, QWidget* parent)
-    : QWidget(parent), _services(services.resolved()) {
+AddNewUser::AddNewUser(DB& db, const InvoiceScreenServices& services, QWidget* parent)
+    : QWidget(parent), _db(db), _services(services.resolved()) {
     setObjectName(QStringLiteral("AddNewUser"));
     customerparts::styleScreen(this);
     auto* column = new QVBoxLayout(this);
@@ -63,7 +63,7 @@ void AddNewUser::submit() {
     const QString phone = _phone->text();
     try {
         // The look-up runs first on every press; its answer matters only after the length test.
-        const bool stored = CustomerStore(DB::instance()).getStoreUserByPhone(phone).has_value();
+        const bool stored = CustomerStore(_db).getStoreUserByPhone(phone).has_value();
         const auto refuse = [this](const QString& text, int seconds) {
             _services.show(this, MessageType::error, text, seconds);
         };

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class CustomerActionButton;
+class DB;
 class QLineEdit;
 
 // The sheet that records a new customer: it checks the phone (looked up first), the name and
@@ -15,7 +16,8 @@ class QLineEdit;
 class AddNewUser : public QWidget {
     Q_OBJECT
 public:
-    explicit AddNewUser(const InvoiceScreenServices& services = {}, QWidget* parent = nullptr);
+    explicit AddNewUser(DB& db, const InvoiceScreenServices& services = {},
+                        QWidget* parent = nullptr);
 
     QLineEdit* phoneField() const { return _phone; }
     QLineEdit* nameField() const { return _name; }
@@ -27,6 +29,7 @@ private:
     void _onApproval(const QVariantMap& data);
     void _setSending(bool sending);
 
+    DB& _db;
     InvoiceScreenServices _services;
     QLineEdit* _phone = nullptr;
     QLineEdit* _name = nullptr;

@@ -1,6 +1,7 @@
 #include "screens/store_users/customer_club.h"
 
 #include "bus/bus_events.h"
+#include "components/choice_dialog.h"
 #include "components/jalali_date_picker.h"
 #include "components/jalali_date_range_picker.h"
 #include "components/thousands_separator_input_formatter.h"
@@ -23,7 +24,6 @@
 #include "db/customer_store.h"
 
 #include <QDebug>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,8 +57,9 @@ QLineEdit* digitsField(QWidget* parent) {
 
 }  // namespace
 
-CustomerClub::CustomerClub(const InvoiceScreenServices& services, QWidget* parent)
+CustomerClub::CustomerClub(DB& db, const InvoiceScreenServices& services, QWidget* parent)
     : QWidget(parent),
+      _db(db),
       _services(services.resolved()),
       _random(std::shared_ptr<RandomSource>(&RandomSource::system(), [](RandomSource*) {})) {
     setObjectName(QStringLiteral("CustomerClub"));
@@ -184,7 +185,7 @@ QString CustomerClub::cleanNumber(const QString& text) {
 }
 
 void CustomerClub::pickDateRange() {
-    const QDate today = DB::instance().clock().now().date();
+    const QDate today = _db.clock().now().date();
     QPointer<CustomerClub> self(this);
     showJalaliDateRangePicker(this, today, today, JalaliDatePicker::fromJalali(1385, 8, 1),
                               JalaliDatePicker::fromJalali(1450, 9, 1),
@@ -223,7 +224,7 @@ void CustomerClub::startLottery() {
         _services.show(this, MessageType::error, text, seconds);
         _setDrawing(false);
     };
-    const QList<userModel> accounts = AccountStore(DB::instance()).getUser();
+    const QList<userModel> accounts = AccountStore(_db).getUser();
     const QString fallbackStart = accounts.isEmpty() ? QString() : accounts.first().lastClubDate;
     bool countOk = false;
     const qint64 count = fixPersianNumber(_winnerCount->text()).trimmed().toLongLong(&countOk);
@@ -241,7 +242,7 @@ void CustomerClub::startLottery() {
     std::shared_ptr<RandomSource> random = _random;
     workerresult::onResult(
         this,
-        dbrecords::readOnWorker(DB::instance(),
+        dbrecords::readOnWorker(_db,
                                 [input, random](QSqlDatabase connection) {
                                     return customerclub::readAndDraw(connection, input, *random);
                                 }),
@@ -347,7 +348,7 @@ void CustomerClub::finalizePrizes() {
     QList<QPair<qint64, qint64>> pairs;
     QStringList unknown;
     for (const Winner& winner : std::as_const(_winners)) {
-        const auto user = CustomerStore(DB::instance()).getStoreUserByPhone(winner.drawn.phone);
+        const auto user = CustomerStore(_db).getStoreUserByPhone(winner.drawn.phone);
         if (!user) {
             unknown.append(winner.drawn.phone);
             continue;
@@ -409,41 +410,19 @@ void CustomerClub::_onApproval(const QVariantMap& data) {
 }
 
 void CustomerClub::_showLotteryInfoDialog() {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("clubHelpDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setLayoutDirection(Qt::RightToLeft);
-    dialog->setWindowTitle(QStringLiteral("راهنمای باشگاه مشتریان"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* head = new QHBoxLayout;
-    auto* icon = new QLabel(dialog);
-    icon->setPixmap(materialIcon(QStringLiteral("help_outline"), IconStyle::Outlined, 24,
-                                 AppTheme::current().colors.primary)
-                        .pixmap(24, 24));
-    head->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("راهنمای باشگاه مشتریان"), dialog);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    head->addWidget(title, 1);
-    layout->addLayout(head);
-    auto* body = new QLabel(
-        QStringLiteral(
-            "• به ازای هر فاکتور با مبلغ بالاتر از حداقل "
-            "مشخص‌شده، مشتری یک شانس "
-            "قرعه‌کشی دریافت می‌کند.\n\n• هرچه تعداد خرید و "
-            "مبالغ فاکتور مشتری بیشتر "
-            "باشد، شانس برنده شدن او افزایش می‌یابد.\n\n• پس "
-            "از "
-            "انتخاب برندگان، "
-            "می‌توانید مبلغ جایزه را مشخص کرده و ثبت نهایی "
-            "کنید."),
-        dialog);
-    body->setWordWrap(true);
-    body->setMinimumWidth(420);
-    layout->addWidget(body);
-    auto* ok = new QPushButton(QStringLiteral("متوجه شدم"), dialog);
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    layout->addWidget(ok, 0, Qt::AlignLeft);
-    dialog->open();
+    ChoiceQuestion question;
+    question.tone = ChoiceQuestion::Tone::question;
+    question.title = QStringLiteral("راهنمای باشگاه مشتریان");
+    question.text = QStringLiteral(
+        "• به ازای هر فاکتور با مبلغ بالاتر از حداقل "
+        "مشخص‌شده، مشتری یک شانس "
+        "قرعه‌کشی دریافت می‌کند.\n\n• هرچه تعداد خرید و "
+        "مبالغ فاکتور مشتری بیشتر "
+        "باشد، شانس برنده شدن او افزایش می‌یابد.\n\n• پس "
+        "از "
+        "انتخاب برندگان، "
+        "می‌توانید مبلغ جایزه را مشخص کرده و ثبت نهایی "
+        "کنید.");
+    question.buttons = {{QStringLiteral("متوجه شدم"), ChoiceQuestion::Role::accept}};
+    askChoice(this, question);
 }

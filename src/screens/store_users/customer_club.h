@@ -12,6 +12,7 @@
 #include <memory>
 
 class CustomerActionButton;
+class DB;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,7 +26,8 @@ class RandomSource;
 class CustomerClub : public QWidget {
     Q_OBJECT
 public:
-    explicit CustomerClub(const InvoiceScreenServices& services = {}, QWidget* parent = nullptr);
+    explicit CustomerClub(DB& db, const InvoiceScreenServices& services = {},
+                          QWidget* parent = nullptr);
 
     struct Winner {
         customerclub::LotteryWinner drawn;
@@ -63,6 +65,7 @@ private:
     void _setDrawing(bool drawing);
     void _setFinalizing(bool finalizing);
 
+    DB& _db;
     InvoiceScreenServices _services;
     std::shared_ptr<RandomSource> _random;
     bool _drawing = false;

@@ -49,10 +49,11 @@ QString invoiceCountText(qint64 count) {
 
 }  // namespace
 
-EditeStoreUser::EditeStoreUser(const QString& name, const QString& phone, const QString& address,
-                               qint64 userId, const InvoiceScreenServices& services,
-                               QWidget* parent)
+EditeStoreUser::EditeStoreUser(DB& db, const QString& name, const QString& phone,
+                               const QString& address, qint64 userId,
+                               const InvoiceScreenServices& services, QWidget* parent)
     : QWidget(parent),
+      _db(db),
       _name(name),
       _phone(phone),
       _address(address),
@@ -92,7 +93,7 @@ EditeStoreUser::EditeStoreUser(const QString& name, const QString& phone, const 
 void EditeStoreUser::getData() {
     // The row only tells that the customer is known here; the sheet shows what it was given.
     // A customer not stored here (yet) still gets a usable sheet rather than an endless wait.
-    CustomerStore(DB::instance()).getStoreUserById(_userId);
+    CustomerStore(_db).getStoreUserById(_userId);
     _userLoading = false;
     _loadingView->hide();
     _scroll->show();
@@ -100,7 +101,7 @@ void EditeStoreUser::getData() {
 }
 
 void EditeStoreUser::_readTotals() {
-    if (const auto totals = CustomerStore(DB::instance()).getPhoneInvoiceTotals(_phone)) {
+    if (const auto totals = CustomerStore(_db).getPhoneInvoiceTotals(_phone)) {
         _totalPurchase = totals->sum;
         _invoiceCount = totals->count;
     }
@@ -244,7 +245,7 @@ void EditeStoreUser::loadInvoices() {
     _reading = true;
     _readingRow->show();
     const QList<StoreMainInvoice> page =
-        CustomerStore(DB::instance()).getInvoicesByPhoneWithPaging(_phone, _offset);
+        CustomerStore(_db).getInvoicesByPhoneWithPaging(_phone, _offset);
     _invoices.append(page);
     _offset += int(page.size());
     if (page.size() < kPageSize) {
@@ -379,8 +380,7 @@ void EditeStoreUser::applyDetailResult(const QVariantMap& result) {
                 if (invoice.id == id) {
                     invoice.allOrders = result.value(QStringLiteral("allOrders")).toString();
                     // An edit can change the amount: the figures are read again.
-                    if (const auto stored =
-                            SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(id)) {
+                    if (const auto stored = SaleInvoiceStore(_db).getStoreMainInvoiceById(id)) {
                         invoice.finalPrice = stored->finalPrice;
                     }
                     break;
@@ -470,7 +470,7 @@ void EditeStoreUser::_onApproval(const QVariantMap& data) {
                                                        {QStringLiteral("address"), values.second}});
 }
 
-CustomModalBottomSheet* openEditeStoreUser(QWidget* context, const QString& name,
+CustomModalBottomSheet* openEditeStoreUser(DB& db, QWidget* context, const QString& name,
                                            const QString& phone, const QString& address,
                                            qint64 userId,
                                            std::function<void(std::optional<QVariantMap>)> done,
@@ -480,7 +480,7 @@ CustomModalBottomSheet* openEditeStoreUser(QWidget* context, const QString& name
         options.height = context->window()->height() * 0.9;
     }
     return customModalBottomSheet(
-        context, new EditeStoreUser(name, phone, address, userId, services),
+        context, new EditeStoreUser(db, name, phone, address, userId, services),
         [done](const QVariant& result) {
             if (!done) {
                 return;

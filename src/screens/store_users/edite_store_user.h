@@ -15,6 +15,7 @@
 
 class CustomModalBottomSheet;
 class CustomerActionButton;
+class DB;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -28,8 +29,9 @@ class QVBoxLayout;
 class EditeStoreUser : public QWidget {
     Q_OBJECT
 public:
-    EditeStoreUser(const QString& name, const QString& phone, const QString& address, qint64 userId,
-                   const InvoiceScreenServices& services = {}, QWidget* parent = nullptr);
+    EditeStoreUser(DB& db, const QString& name, const QString& phone, const QString& address,
+                   qint64 userId, const InvoiceScreenServices& services = {},
+                   QWidget* parent = nullptr);
 
     static constexpr int kPageSize = 50;
 
@@ -69,6 +71,7 @@ private:
     void _redraw();
     QWidget* _invoiceRow(int index);
 
+    DB& _db;
     QString _name;
     QString _phone;
     QString _address;
@@ -106,6 +109,6 @@ private:
 // Opens the profile as a bottom sheet at 0.9 of the window height; `done` gets the saved
 // {"userId", "name", "address"}, or nothing when the sheet was closed without a save.
 CustomModalBottomSheet* openEditeStoreUser(
-    QWidget* context, const QString& name, const QString& phone, const QString& address,
+    DB& db, QWidget* context, const QString& name, const QString& phone, const QString& address,
     qint64 userId, std::function<void(std::optional<QVariantMap>)> done = {},
     const InvoiceScreenServices& services = {});

@@ -19,12 +19,12 @@
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "db/customer_store.h"
+#include "util/worker_result.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -56,10 +56,10 @@ MessagePanel::Ports MessagePanel::defaultPorts() {
     return ports;
 }
 
-MessagePanel::MessagePanel(QWidget* parent) : MessagePanel(defaultPorts(), parent) {}
+MessagePanel::MessagePanel(DB& db, QWidget* parent) : MessagePanel(db, defaultPorts(), parent) {}
 
-MessagePanel::MessagePanel(Ports ports, QWidget* parent)
-    : QWidget(parent), _ports(std::move(ports)) {
+MessagePanel::MessagePanel(DB& db, Ports ports, QWidget* parent)
+    : QWidget(parent), _db(db), _ports(std::move(ports)) {
     setObjectName(QStringLiteral("MessagePanel"));
     setLayoutDirection(Qt::RightToLeft);
     if (!_ports.post) {
@@ -87,7 +87,7 @@ MessagePanel::MessagePanel(Ports ports, QWidget* parent)
 
 void MessagePanel::_followStoredUser(qint64 id) {
     const std::optional<StoreUser> stored =
-        id > 0 ? CustomerStore(DB::instance()).getStoreUserById(id) : std::nullopt;
+        id > 0 ? CustomerStore(_db).getStoreUserById(id) : std::nullopt;
     if (!stored) {
         return;
     }
@@ -322,7 +322,7 @@ void MessagePanel::loadMoreUsers() {
         if (!self || generation != self->_generation) {
             return;  // a newer list request took over
         }
-        const QList<StoreUser> page = CustomerStore(DB::instance()).getPagedUsers(self->_page);
+        const QList<StoreUser> page = CustomerStore(self->_db).getPagedUsers(self->_page);
         QSet<qint64> held;
         for (const StoreUser& user : std::as_const(self->_users)) {
             held.insert(user.id);
@@ -356,27 +356,24 @@ void MessagePanel::_enterFiltered() {
 void MessagePanel::_runQuery(QFuture<ReadResult<QList<QVariantMap>>> query, const QString& failure,
                              const QString& labelAfter) {
     const quint64 generation = _generation;
-    auto* watcher = new QFutureWatcher<ReadResult<QList<QVariantMap>>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, generation, failure, labelAfter] {
-                watcher->deleteLater();
-                if (generation != _generation) {
-                    return;  // a newer list request took over
-                }
-                const ReadResult<QList<QVariantMap>> read = watcher->result();
-                _loading = false;
-                if (!read.ok) {
-                    showError(this, failure, 3);
-                } else {
-                    _addUserRows(read.value);
-                }
-                if (!labelAfter.isEmpty()) {
-                    _filterLabel = labelAfter;
-                }
-                _rebuildRows();
-                emit listLoaded();
-            });
-    watcher->setFuture(query);
+    workerresult::onResult(
+        this, query,
+        [this, generation, failure, labelAfter](const ReadResult<QList<QVariantMap>>& read) {
+            if (generation != _generation) {
+                return;  // a newer list request took over
+            }
+            _loading = false;
+            if (!read.ok) {
+                showError(this, failure, 3);
+            } else {
+                _addUserRows(read.value);
+            }
+            if (!labelAfter.isEmpty()) {
+                _filterLabel = labelAfter;
+            }
+            _rebuildRows();
+            emit listLoaded();
+        });
 }
 
 void MessagePanel::choosePreset(int index) {
@@ -386,18 +383,17 @@ void MessagePanel::choosePreset(int index) {
     }
     const groupsms::Preset& preset = table.at(index);
     _enterFiltered();
-    DB& db = DB::instance();
     QFuture<ReadResult<QList<QVariantMap>>> query;
     switch (preset.kind) {
         case groupsms::Preset::Kind::Newest:
-            query = CustomerStore(db).getNewestBuyersAsync(preset.value);
+            query = CustomerStore(_db).getNewestBuyersAsync(preset.value);
             break;
         case groupsms::Preset::Kind::Debtors:
-            query = CustomerStore(db).getUsersWithDebtAsync();
+            query = CustomerStore(_db).getUsersWithDebtAsync();
             break;
         default: {
             const groupsms::Bounds bounds = groupsms::boundsOf(preset, _today());
-            query = CustomerStore(db).getUsersByDateRangeAsync(bounds.from, bounds.to);
+            query = CustomerStore(_db).getUsersByDateRangeAsync(bounds.from, bounds.to);
         }
     }
     _runQuery(query, QStringLiteral("خطا در دریافت اطلاعات"), preset.label);
@@ -407,8 +403,8 @@ void MessagePanel::filterByDates(const QDate& from, const QDate& to) {
     _startText = datetext::writeJalali(from);
     _endText = datetext::writeJalali(to);
     _enterFiltered();
-    _runQuery(CustomerStore(DB::instance())
-                  .getUsersByDateRangeAsync(datetext::writeDate(from), datetext::writeDate(to)),
+    _runQuery(CustomerStore(_db).getUsersByDateRangeAsync(datetext::writeDate(from),
+                                                          datetext::writeDate(to)),
               QStringLiteral("خطای نامشخص در دریافت لیست مشتریان"), QString());
 }
 
@@ -433,7 +429,7 @@ void MessagePanel::_pickDates() {
 
 void MessagePanel::filterByProduct(qint64 productId, int limit) {
     _enterFiltered();
-    _runQuery(CustomerStore(DB::instance()).getUsersByProductIdAsync(productId, limit),
+    _runQuery(CustomerStore(_db).getUsersByProductIdAsync(productId, limit),
               QStringLiteral("خطا در دریافت اطلاعات"), QString());
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 
 class Clock;
+class DB;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -42,8 +43,8 @@ public:
     };
     static Ports defaultPorts();
 
-    explicit MessagePanel(QWidget* parent = nullptr);
-    explicit MessagePanel(Ports ports, QWidget* parent = nullptr);
+    explicit MessagePanel(DB& db, QWidget* parent = nullptr);
+    MessagePanel(DB& db, Ports ports, QWidget* parent = nullptr);
 
     void fetchInitialUsers();
     void loadMoreUsers();
@@ -87,6 +88,7 @@ private:
     void _pickDates();
     QDate _today() const;
 
+    DB& _db;
     Ports _ports;
     QList<StoreUser> _users;
     int _page = 0;

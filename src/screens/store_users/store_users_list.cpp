@@ -1,6 +1,7 @@
 #include "screens/store_users/store_users_list.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "db/db.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/components/page_back_button.h"
 #include "screens/store_users/add_new_user.h"
@@ -39,8 +40,8 @@ QLabel* passive(QLabel* label, const char* name = nullptr) {
 
 }  // namespace
 
-StoreUsersList::StoreUsersList(const InvoiceScreenServices& services, QWidget* parent)
-    : QWidget(parent), _services(services.resolved()) {
+StoreUsersList::StoreUsersList(DB& db, const InvoiceScreenServices& services, QWidget* parent)
+    : QWidget(parent), _db(db), _services(services.resolved()) {
     setObjectName(QStringLiteral("StoreUsersList"));
     customerparts::styleScreen(this);
     auto* column = new QVBoxLayout(this);
@@ -186,12 +187,11 @@ void StoreUsersList::_loadUsersPage() {
     const CustomerStore::CustomerOrder order = CustomerStore::customerOrderFromKey(_sortKey);
     const int offset = (_page - 1) * kPageSize;
     if (order == CustomerStore::CustomerOrder::Alphabet) {
-        _appendPage(CustomerStore(DB::instance()).readStoreUsersPage(order, offset), generation);
+        _appendPage(CustomerStore(_db).readStoreUsersPage(order, offset), generation);
         return;
     }
     // The purchase orders rank every customer's total: read on a worker.
-    workerresult::onResult(this,
-                           CustomerStore(DB::instance()).readStoreUsersPageAsync(order, offset),
+    workerresult::onResult(this, CustomerStore(_db).readStoreUsersPageAsync(order, offset),
                            [this, generation](const ReadResult<QList<StoreUser>>& page) {
                                _appendPage(page, generation);
                            });
@@ -254,18 +254,18 @@ void StoreUsersList::_runSearch(const QString& text) {
     }
     // "%" and "_" typed by the user act as wildcards, but only ever as a bound value.
     const QString pattern = QLatin1Char('%') + wanted.toLower() + QLatin1Char('%');
-    workerresult::onResult(
-        this,
-        CustomerStore(DB::instance())
-            .searchStoreUsersAsync(pattern, CustomerStore::customerOrderFromKey(_sortKey)),
-        [this, generation](const ReadResult<QList<StoreUser>>& found) {
-            // The latest search wins; a failed one leaves the previous results shown.
-            if (generation != _searchGeneration || !found.ok) {
-                return;
-            }
-            _searchResults = found.value;
-            _showList();
-        });
+    workerresult::onResult(this,
+                           CustomerStore(_db).searchStoreUsersAsync(
+                               pattern, CustomerStore::customerOrderFromKey(_sortKey)),
+                           [this, generation](const ReadResult<QList<StoreUser>>& found) {
+                               // The latest search wins; a failed one leaves the previous results
+                               // shown.
+                               if (generation != _searchGeneration || !found.ok) {
+                                   return;
+                               }
+                               _searchResults = found.value;
+                               _showList();
+                           });
 }
 
 void StoreUsersList::chooseSort(const QString& key) {
@@ -415,7 +415,7 @@ void StoreUsersList::_addNewUser() {
     }
     QPointer<StoreUsersList> self(this);
     customModalBottomSheet(
-        this, new AddNewUser(_services),
+        this, new AddNewUser(_db, _services),
         [self](const QVariant& result) {
             if (self && result.typeId() == QMetaType::QVariantMap) {
                 self->applyNewUser(result.toMap());
@@ -444,7 +444,7 @@ void StoreUsersList::_editUser(int shownIndex) {
     const StoreUser user = shown.at(shownIndex);
     QPointer<StoreUsersList> self(this);
     openEditeStoreUser(
-        this, user.name, user.phone, user.address, user.id,
+        _db, this, user.name, user.phone, user.address, user.id,
         [self, id = user.id](std::optional<QVariantMap> result) {
             if (self && result) {
                 self->applyEditedUser(id, *result);
@@ -467,5 +467,5 @@ void StoreUsersList::applyEditedUser(qint64 userId, const QVariantMap& result) {
     _showList();
     // The approval's branch stored the same values already; a failed write here changes nothing
     // that is shown.
-    (void)CustomerStore(DB::instance()).updateStoreUser(userId, name, address);
+    (void)CustomerStore(_db).updateStoreUser(userId, name, address);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/db.h"
+#include "db/read_result.h"
 #include "models/store_user.h"
 #include "screens/invoice/detail/invoice_cards.h"
 
@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class DB;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,7 +25,8 @@ class QVBoxLayout;
 class StoreUsersList : public QWidget {
     Q_OBJECT
 public:
-    explicit StoreUsersList(const InvoiceScreenServices& services = {}, QWidget* parent = nullptr);
+    explicit StoreUsersList(DB& db, const InvoiceScreenServices& services = {},
+                            QWidget* parent = nullptr);
 
     static constexpr int kPageSize = 50;
 
@@ -63,6 +65,7 @@ private:
     void _restyleChips();
     QPushButton* _row(const StoreUser& user, int index);
 
+    DB& _db;
     InvoiceScreenServices _services;
     QList<StoreUser> _loaded;
     QList<StoreUser> _searchResults;

@@ -138,7 +138,7 @@ void FormulaFormsTest::newFormAmountRefusesSignsAndFiguresBeyondTheBound() {
     QFETCH(QString, kept);
     QFETCH(QString, message);
     SheetHost host;
-    auto* form = new AddNewFormula(_products);
+    auto* form = new AddNewFormula(DB::instance(), _products);
     host.open(form);
     form->onSelectMainProduct(*_products->findProduct(5));
     form->materials()->onSelectInitProduct(form->materials()->materials().at(0));
@@ -160,7 +160,7 @@ void FormulaFormsTest::newFormSaveChecksRunInOrder() {
     QFETCH(QString, message);
     QFETCH(int, seconds);
     SheetHost host;
-    auto* form = new AddNewFormula(_products);
+    auto* form = new AddNewFormula(DB::instance(), _products);
     host.open(form);
     if (productId != 0) {
         form->onSelectMainProduct(*_products->findProduct(productId));
@@ -190,7 +190,7 @@ void FormulaFormsTest::newFormSaveChecksRunInOrder() {
 
 void FormulaFormsTest::newFormHandsBackTheFormulaTextOnce() {
     SheetHost host;
-    auto* form = new AddNewFormula(_products);
+    auto* form = new AddNewFormula(DB::instance(), _products);
     host.open(form);
     form->onSelectMainProduct(*_products->findProduct(5));
     const QList<StoreInitProduct> materials = form->materials()->materials();
@@ -217,7 +217,7 @@ void FormulaFormsTest::newFormHandsBackTheFormulaTextOnce() {
 }
 
 void FormulaFormsTest::productPickerSearchesNameAndBarcode() {
-    AddNewFormula form(_products);
+    AddNewFormula form(DB::instance(), _products);
     auto names = [&](const QString& query) {
         QStringList found;
         for (const StoreProducts& p : form.filterProducts(query)) {
@@ -241,7 +241,7 @@ void FormulaFormsTest::productPickerSearchesNameAndBarcode() {
 
 void FormulaFormsTest::scannedCodePicksTheProduct() {
     SheetHost host;
-    auto* form = new AddNewFormula(_products);
+    auto* form = new AddNewFormula(DB::instance(), _products);
     host.open(form);
     form->onScannedCode(QStringLiteral("60001"));
     QCOMPARE(form->selectedProductId(), qint64(5));
@@ -257,7 +257,7 @@ void FormulaFormsTest::scannedCodePicksTheProduct() {
 
 void FormulaFormsTest::materialPickerAddsEachMaterialOnce() {
     SheetHost host;
-    auto* form = new AddNewFormula(_products);
+    auto* form = new AddNewFormula(DB::instance(), _products);
     host.open(form);
     FormulaMaterialsEditor* editor = form->materials();
     QCOMPARE(editor->filterInitProducts(QStringLiteral(" ")).size(), 4);
@@ -299,7 +299,7 @@ void FormulaFormsTest::editFormReadsStoredTextsTolerantly() {
     QFETCH(QString, stored);
     QFETCH(QList<qint64>, ids);
     QFETCH(QList<double>, amounts);
-    EditFormula form(5, stored);
+    EditFormula form(DB::instance(), 5, stored);
     QList<qint64> readIds;
     QList<double> readAmounts;
     for (const StoreInitProduct& line : form.materials()->lines()) {
@@ -316,7 +316,7 @@ void FormulaFormsTest::editFormStoresThenHandsBackTheList() {
     QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(
                 formula(5, R"([{"initProductId":7,"count":1}])")) > 0);
     SheetHost host;
-    auto* form = new EditFormula(5, R"([{"initProductId":7,"count":1}])");
+    auto* form = new EditFormula(DB::instance(), 5, R"([{"initProductId":7,"count":1}])");
     host.open(form);
     form->materials()->onSelectInitProduct(form->materials()->materials().at(1));  // 9
     DecimalField* field = form->materials()->amountFields().at(0);
@@ -340,7 +340,7 @@ void FormulaFormsTest::editFormKeepsTheStoredFormulaWhenSavingFails() {
     QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(
                 formula(5, R"([{"initProductId":7,"count":1}])")) > 0);
     SheetHost host;
-    auto* form = new EditFormula(5, R"([{"initProductId":7,"count":1}])");
+    auto* form = new EditFormula(DB::instance(), 5, R"([{"initProductId":7,"count":1}])");
     host.open(form);
     // Every line deleted, then an amount of 0: both refused before anything is written.
     form->materials()->removeLine(7);
@@ -372,7 +372,7 @@ void FormulaFormsTest::editFormIsRefusedWhileTheLinkIsDown() {
                 formula(5, R"([{"initProductId":7,"count":1}])")) > 0);
     SheetHost host;
     host.link->setTextMain(ConnectingState::connectingText());
-    auto* form = new EditFormula(5, R"([{"initProductId":7,"count":1}])");
+    auto* form = new EditFormula(DB::instance(), 5, R"([{"initProductId":7,"count":1}])");
     host.open(form);
     form->materials()->amountFields().at(0)->setText(QString());
     QTest::keyClicks(form->materials()->amountFields().at(0), QStringLiteral("3"));

@@ -109,7 +109,7 @@ void FormulaListTest::readsPagesOf50WithTheirCosts() {
     formulas[4].allInitProduct = "not json";
     QVERIFY(RawMaterialStore(db).insertOrUpdateStoreInitProductFormula(formulas));
 
-    auto* list = new AddInitStoreProductFormula(nullptr, _window);
+    auto* list = new AddInitStoreProductFormula(DB::instance(), nullptr, _window);
     list->resize(600, 700);
     list->show();
     QTRY_VERIFY(!list->isLoading());
@@ -144,7 +144,7 @@ void FormulaListTest::searchActsAtOnceAndDropsEarlierSearches() {
     for (int id : {1, 2, 3}) {
         QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(formula(id, "[]")) > 0);
     }
-    AddInitStoreProductFormula list(nullptr);
+    AddInitStoreProductFormula list(DB::instance(), nullptr);
     QTRY_COMPARE(list.rows().size(), 3);
     // Two texts typed before any page came back: only the last one's rows are listed.
     list.searchField()->setText(QStringLiteral("نان"));
@@ -162,7 +162,7 @@ void FormulaListTest::searchActsAtOnceAndDropsEarlierSearches() {
 
 void FormulaListTest::failedPageReadEndsTheLoadingRow() {
     QVERIFY(DB::instance().exec(QStringLiteral("DROP TABLE StoreInitProductFormula")));
-    auto* list = new AddInitStoreProductFormula(nullptr, _window);
+    auto* list = new AddInitStoreProductFormula(DB::instance(), nullptr, _window);
     QVERIFY(list->isLoading());
     QTRY_VERIFY(!list->isLoading());
     QVERIFY(list->rows().isEmpty());
@@ -171,7 +171,7 @@ void FormulaListTest::failedPageReadEndsTheLoadingRow() {
 
 void FormulaListTest::newFormulaIsStoredThenSent() {
     QVERIFY(ProductStore(DB::instance()).insertProduct(product(5, QStringLiteral("کیک"))));
-    auto* list = new AddInitStoreProductFormula(nullptr, _window);
+    auto* list = new AddInitStoreProductFormula(DB::instance(), nullptr, _window);
     QTRY_VERIFY(!list->isLoading());
     list->onNewFormula(QVariantMap{
         {"productId", qint64(5)},
@@ -196,7 +196,7 @@ void FormulaListTest::newFormulaThatIsNotStoredIsNotSent() {
     QVERIFY(DB::instance().exec(
         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON StoreInitProductFormula "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    auto* list = new AddInitStoreProductFormula(nullptr, _window);
+    auto* list = new AddInitStoreProductFormula(DB::instance(), nullptr, _window);
     QTRY_VERIFY(!list->isLoading());
     list->onNewFormula(QVariantMap{{"productId", qint64(5)}, {"allInit", QStringLiteral("[]")}});
     QVERIFY(_sent.isEmpty());
@@ -210,7 +210,7 @@ void FormulaListTest::editedFormulaUpdatesItsRowAndIsSent() {
     QVERIFY(ProductStore(db).insertProduct(product(5, QStringLiteral("کیک"))));
     QVERIFY(RawMaterialStore(db).insertStoreInitProductFormula(
                 formula(5, R"([{"initProductId":2,"count":1.0}])")) > 0);
-    AddInitStoreProductFormula list(nullptr);
+    AddInitStoreProductFormula list(DB::instance(), nullptr);
     QTRY_COMPARE(list.rows().size(), 1);
     QCOMPARE(list.rows().first().cost, 1000);
     // The edit form hands the lines back as maps; a whole amount keeps its decimal point.
@@ -239,7 +239,7 @@ void FormulaListTest::backupHoldsEveryListedFormula() {
     formulas.append(formula(500, "[]"));  // its product is gone: not listed, not backed up
     QVERIFY(RawMaterialStore(db).insertOrUpdateStoreInitProductFormula(formulas));
     FakeClock clock(QDateTime(QDate(2025, 3, 21), QTime(9, 30)));
-    auto* list = new AddInitStoreProductFormula(&clock, _window);
+    auto* list = new AddInitStoreProductFormula(DB::instance(), &clock, _window);
     list->searchField()->setText(QStringLiteral("محصول 7"));
     QTRY_VERIFY(!list->isLoading());
     QVERIFY(list->rows().size() < 80);
@@ -282,7 +282,7 @@ void FormulaListTest::restoreRefusesFilesThatDoNotFit() {
         file.write(content);
     }
     _files->answers.enqueue(path.isEmpty() ? QStringList{} : QStringList{path});
-    auto* list = new AddInitStoreProductFormula(nullptr, _window);
+    auto* list = new AddInitStoreProductFormula(DB::instance(), nullptr, _window);
     list->openBackup();
     QCOMPARE(_files->calls.size(), 1);
     QCOMPARE(_files->calls.first().title, QStringLiteral("انتخاب فایل پشتیبان"));
@@ -316,7 +316,7 @@ void FormulaListTest::restoreSheetWritesTheChosenMode() {
           std::pair{formulabackup::RestoreMode::Replace,
                     QMap<qint64, QString>{{1, new1}, {2, new2}}}}) {
         // The list is itself in a sheet, as the warehouse opens it; the restore closes it.
-        auto* list = new AddInitStoreProductFormula(nullptr);
+        auto* list = new AddInitStoreProductFormula(DB::instance(), nullptr);
         customModalBottomSheet(_window, list);
         _files->answers.enqueue({path});
         list->openBackup();

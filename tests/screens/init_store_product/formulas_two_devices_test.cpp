@@ -64,14 +64,14 @@ private slots:
         SafeBackgroundService bus;
         NotifierStoreProducts products(bus);
         products.setProducts(ProductStore(DB::instance()).getProducts());
-        auto* list = new AddInitStoreProductFormula(nullptr, &window);
+        auto* list = new AddInitStoreProductFormula(DB::instance(), nullptr, &window);
         list->resize(900, 800);
         list->show();
         QTRY_VERIFY(list->reachedEnd() || !list->isLoading());
 
         // New formula: the list opens the form, the form hands it back, the list stores and sends.
         qsizetype before = devices.server().storedBroadcasts(TwoDevices::kStore).size();
-        customModalBottomSheet(&window, new AddNewFormula(&products),
+        customModalBottomSheet(&window, new AddNewFormula(DB::instance(), &products),
                                [list](const QVariant& r) { list->onNewFormula(r); });
         auto* form = openForm<AddNewFormula>(&window);
         QVERIFY(form);

@@ -140,7 +140,7 @@ void RawMaterialScreensTest::seedMaterials(int count) {
 void RawMaterialScreensTest::warehousePagesOfFifty() {
     {
         SheetHost host;
-        auto* empty = new MainInitStoreProducts(&_link, &host.window);
+        auto* empty = new MainInitStoreProducts(DB::instance(), &_link, &host.window);
         QTRY_VERIFY(!empty->isLoading());
         QCOMPARE(empty->rows().size(), 0);
         QCOMPARE(empty->badgeText(), QStringLiteral("0"));
@@ -148,7 +148,7 @@ void RawMaterialScreensTest::warehousePagesOfFifty() {
     }
     seedMaterials(50);
     SheetHost host;
-    auto* screen = new MainInitStoreProducts(&_link, &host.window);
+    auto* screen = new MainInitStoreProducts(DB::instance(), &_link, &host.window);
     QTRY_VERIFY(!screen->isLoading());
     QCOMPARE(screen->rows().size(), 50);
     QVERIFY2(screen->hasMore(), "a full page may have a next one");
@@ -164,7 +164,7 @@ void RawMaterialScreensTest::warehousePagesOfFifty() {
 void RawMaterialScreensTest::warehouseSearchWaitsAndFollowsARunningRead() {
     seedMaterials(60);
     SheetHost host;
-    auto* screen = new MainInitStoreProducts(&_link, &host.window);
+    auto* screen = new MainInitStoreProducts(DB::instance(), &_link, &host.window);
     QCOMPARE(screen->searchTimer().interval(), 400);
     // Typed while the first read runs: the search read follows it instead of being dropped.
     QVERIFY(screen->isLoading());
@@ -195,7 +195,7 @@ void RawMaterialScreensTest::warehouseSearchWaitsAndFollowsARunningRead() {
 void RawMaterialScreensTest::warehouseFailedReadEndsTheLoadingRow() {
     QVERIFY(DB::instance().exec(QStringLiteral("DROP TABLE StoreInitProducts")));
     SheetHost host;
-    auto* screen = new MainInitStoreProducts(&_link, &host.window);
+    auto* screen = new MainInitStoreProducts(DB::instance(), &_link, &host.window);
     QTRY_VERIFY(!screen->isLoading());
     QVERIFY(!screen->loadingRow()->isVisibleTo(screen));
     QCOMPARE(host.last(), QStringLiteral("خواندن مواد اولیه انجام نشد"));
@@ -204,7 +204,7 @@ void RawMaterialScreensTest::warehouseFailedReadEndsTheLoadingRow() {
 void RawMaterialScreensTest::warehousePatchesSheetResults() {
     seedMaterials(60);
     SheetHost host;
-    auto* screen = new MainInitStoreProducts(&_link, &host.window);
+    auto* screen = new MainInitStoreProducts(DB::instance(), &_link, &host.window);
     QTRY_VERIFY(!screen->isLoading());
 
     // A new material on top, badge + 1; when a later page brings it again it is held once.
@@ -247,7 +247,7 @@ void RawMaterialScreensTest::warehouseAccessRights() {
         QStringLiteral("UPDATE Settings SET addProduct = 0, addPurchaseOrder = 0")));
     seedMaterials(1);
     SheetHost host;
-    auto* screen = new MainInitStoreProducts(&_link, &host.window);
+    auto* screen = new MainInitStoreProducts(DB::instance(), &_link, &host.window);
     QTRY_VERIFY(!screen->isLoading());
     screen->openAdd();
     QCOMPARE(host.openSheets(), 0);
@@ -401,7 +401,7 @@ void RawMaterialScreensTest::purchaseTotalsFromTheLines() {
                     {material(1, QStringLiteral("آرد"), 0, 4, QStringLiteral("کیلو")),
                      material(2, QStringLiteral("شیشه"), 10000, 1, QStringLiteral("عدد"))}));
     SheetHost host;
-    auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
+    auto* sheet = host.open(new AddNewStoreInitFactor(DB::instance(), &_link));
     sheet->onSelectProduct(sheet->materials().at(0));
     sheet->onSelectProduct(sheet->materials().at(1));
     sheet->onSelectProduct(sheet->materials().at(1));  // the same material again: one line, 2
@@ -427,7 +427,7 @@ void RawMaterialScreensTest::purchasePickerRowClickKeepsTheSheetOpen() {
                 .insertMultipleProductsSafely(
                     {material(1, QStringLiteral("آرد"), 100, 4, QStringLiteral("عدد"))}));
     SheetHost host;
-    auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
+    auto* sheet = host.open(new AddNewStoreInitFactor(DB::instance(), &_link));
     sheet->productPicker()->open();
     QFrame* panel = sheet->productPicker()->panel();
     QVERIFY(panel);
@@ -452,7 +452,7 @@ void RawMaterialScreensTest::purchaseChecksInOrder() {
     QVERIFY(PurchaseStore(DB::instance())
                 .addStoreProvider(StoreProvider{501, QStringLiteral("پخش قهوه")}));
     SheetHost host;
-    auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
+    auto* sheet = host.open(new AddNewStoreInitFactor(DB::instance(), &_link));
     const auto expect = [&](const QString& message) {
         sheet->save();
         QCOMPARE(host.last(), message);
@@ -539,7 +539,7 @@ void RawMaterialScreensTest::purchaseSupplierIsTheNamedOne() {
     for (const Case& c : cases) {
         _sent.clear();
         SheetHost host;
-        auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
+        auto* sheet = host.open(new AddNewStoreInitFactor(DB::instance(), &_link));
         sheet->factorCodeField()->setText(QStringLiteral("F"));
         sheet->onSelectProduct(sheet->materials().at(0));
         c.setUp(sheet);
@@ -555,7 +555,7 @@ void RawMaterialScreensTest::purchaseSendsOnceAndClosesOnItsOwnAnswer() {
                 .insertMultipleProductsSafely(
                     {material(1, QStringLiteral("آرد"), 100, 4, QStringLiteral("عدد"))}));
     SheetHost host;
-    auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
+    auto* sheet = host.open(new AddNewStoreInitFactor(DB::instance(), &_link));
     sheet->factorCodeField()->setText(QStringLiteral("F-7"));
     sheet->onSelectProduct(sheet->materials().at(0));
     sheet->save();
@@ -584,7 +584,7 @@ void RawMaterialScreensTest::purchaseSendsOnceAndClosesOnItsOwnAnswer() {
 void RawMaterialScreensTest::purchaseAddMaterialNeedsTheRight() {
     QVERIFY(DB::instance().exec(QStringLiteral("UPDATE Settings SET addProduct = 0")));
     SheetHost host;
-    auto* sheet = host.open(new AddNewStoreInitFactor(&_link));
+    auto* sheet = host.open(new AddNewStoreInitFactor(DB::instance(), &_link));
     sheet->openAddMaterial();
     QCOMPARE(host.openSheets(), 1);
     QVERIFY(host.last().startsWith(QStringLiteral("دسترسی شما به بخش افزودن محصول جدید محدود")));
@@ -606,7 +606,7 @@ void RawMaterialScreensTest::productionFiguresAndRefusals() {
                                           "{\"initProductId\":8,\"count\":4},"
                                           "{\"initProductId\":9,\"count\":0.25}]"))) > 0);
     SheetHost host;
-    auto* sheet = host.open(new AddProductCountFromInit(5, &_link));
+    auto* sheet = host.open(new AddProductCountFromInit(DB::instance(), 5, &_link));
     QVERIFY(!sheet->isLoading());
     QCOMPARE(sheet->lines().size(), 2);  // the deleted material 8 has no line
     QCOMPARE(sheet->unitCost(), qint64(1666 + 250));
@@ -646,7 +646,7 @@ void RawMaterialScreensTest::productionFiguresAndRefusals() {
                        "\"editStoreProductCountByFormula\"}"));
 
     // Without a formula only the text shows; the button refuses a count of 0.
-    auto* none = host.open(new AddProductCountFromInit(77, &_link));
+    auto* none = host.open(new AddProductCountFromInit(DB::instance(), 77, &_link));
     QVERIFY(!none->hasFormula());
     none->apply();
     QCOMPARE(host.last(), kNoCount);
@@ -670,7 +670,7 @@ void RawMaterialScreensTest::productionOfAMalformedFormulaStillLoads() {
                 .insertMultipleProductsSafely({material(7, QStringLiteral("آرد"), 3333)}));
     QVERIFY(RawMaterialStore(DB::instance()).insertStoreInitProductFormula(formula(5, text)) > 0);
     SheetHost host;
-    auto* sheet = host.open(new AddProductCountFromInit(5, &_link));
+    auto* sheet = host.open(new AddProductCountFromInit(DB::instance(), 5, &_link));
     QVERIFY(!sheet->isLoading());
     QVERIFY(sheet->hasFormula());
     QCOMPARE(sheet->lines().size(), 0);
@@ -689,7 +689,7 @@ void RawMaterialScreensTest::productionClosesOnItsOwnAnswer() {
     int completions = 0;
     // The opener the product edit sheet uses; the link state is the window's there, so give
     // the sheet this test's state after it opened.
-    openAddProductCountFromInit(&host.window, 5, [&](std::optional<double> count) {
+    openAddProductCountFromInit(DB::instance(), &host.window, 5, [&](std::optional<double> count) {
         ++completions;
         made = count;
     });
@@ -703,7 +703,7 @@ void RawMaterialScreensTest::productionClosesOnItsOwnAnswer() {
     QVERIFY(!rawMaterialLinkOnline(sheet, nullptr));
     sheet->apply();
     QCOMPARE(host.last(), kLinkDown);
-    auto* own = host.open(new AddProductCountFromInit(5, &_link));
+    auto* own = host.open(new AddProductCountFromInit(DB::instance(), 5, &_link));
     own->stepCount(1);
     own->stepCount(1);
     typeText(own->priceField(), QStringLiteral("9000"));

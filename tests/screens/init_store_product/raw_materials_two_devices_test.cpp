@@ -127,7 +127,7 @@ private slots:
         // 2. A purchase of 2.5 kilo of flour from the supplier; another device's purchase of
         // sugar arrives while this sheet waits.
         server.setEchoMode(TestServer::EchoMode::Withhold);
-        auto* purchase = new AddNewStoreInitFactor(&link);
+        auto* purchase = new AddNewStoreInitFactor(DB::instance(), &link);
         open(purchase);
         purchase->factorCodeField()->setText(QStringLiteral("F-1"));
         purchase->onSelectProvider(purchase->providers().first());
@@ -172,7 +172,7 @@ private slots:
         // 3. Two cakes: the materials fall by need × 2, the cake goes from 4 to 6 on both; another
         // device's production of bread does not close the sheet.
         server.setEchoMode(TestServer::EchoMode::Withhold);
-        auto* production = new AddProductCountFromInit(5, &link);
+        auto* production = new AddProductCountFromInit(DB::instance(), 5, &link);
         open(production);
         production->stepCount(1);
         production->stepCount(1);

@@ -269,7 +269,7 @@ private slots:
     void searchWaitsAndCountsCase() {
         PurchaseRecorder rec;
         rec.held.setProducts({purchaseProduct(1, "Cake", "111"), purchaseProduct(2, "tea", "12")});
-        AddNewStoreFactor screen(QString(), 0, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, rec.ports());
         screen.searchField()->setText(QStringLiteral("Ca"));
         QVERIFY(screen.searchPending());
         QVERIFY(screen.candidates().isEmpty());
@@ -289,7 +289,7 @@ private slots:
 
     void suggestionTwiceRefused() {
         PurchaseRecorder rec;
-        AddNewStoreFactor screen(QString(), 0, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, rec.ports());
         screen.addProductToFactor(purchaseProduct(1, "Cake", "111"));
         screen.addProductToFactor(purchaseProduct(2, "tea", "12"));
         screen.addProductToFactor(purchaseProduct(1, "Cake", "111"));
@@ -303,7 +303,7 @@ private slots:
     void readerKeys() {
         PurchaseRecorder rec;
         rec.held.setProducts({purchaseProduct(1, "Cake", "111"), purchaseProduct(2, "tea", "12")});
-        AddNewStoreFactor screen(QString(), 0, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, rec.ports());
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         screen.factorCodeField()->setFocus();
@@ -337,7 +337,7 @@ private slots:
 
     void quantityAndPrices() {
         PurchaseRecorder rec;
-        AddNewStoreFactor screen(QString(), 0, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, rec.ports());
         screen.addProductToFactor(purchaseProduct(1, "Cake", "111"));
         QLineEdit* box = screen.quantityBox(0);
         // Typed as the user types it (the key tables of the test library know no Persian).
@@ -371,7 +371,7 @@ private slots:
         setCameraScanner(std::unique_ptr<CameraScanner>(scanner));
         PurchaseRecorder rec;
         rec.held.setProducts({purchaseProduct(1, "Cake", "111")});
-        AddNewStoreFactor screen(QString(), 0, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, rec.ports());
         scanner->nextOutcome = {CameraScanner::Outcome::Kind::Barcode, "999", {}};
         screen.scanBarcode();
         QTRY_COMPARE(screen.lines().size(), 1);  // found in the database
@@ -390,7 +390,7 @@ private slots:
     // count there was: the field refuses it and the submit stops at it, nothing sent.
     void quantityThatDoesNotReadIsRefused() {
         PurchaseRecorder rec;
-        AddNewStoreFactor screen(QStringLiteral("Ali"), 5, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QStringLiteral("Ali"), 5, rec.ports());
         screen.addProductToFactor(purchaseProduct(1, "Cake", "111"));
         screen.buyPriceBox(0)->setText("800");
         screen.salePriceBox(0)->setText("1,000");
@@ -414,7 +414,7 @@ private slots:
 
     void sendsOnceAndWaitsForItsOwn() {
         PurchaseRecorder rec;
-        AddNewStoreFactor screen(QStringLiteral("Ali"), 5, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QStringLiteral("Ali"), 5, rec.ports());
         QVERIFY(screen.serialUpdater()->isHidden());
         screen.addProductToFactor(purchaseProduct(1, "Cake", "111"));
         screen.buyPriceBox(0)->setText("800");
@@ -449,7 +449,7 @@ private slots:
     void refusalKeepsIdle() {
         PurchaseRecorder rec;
         rec.online = false;
-        AddNewStoreFactor screen(QString(), 0, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, rec.ports());
         screen.addProductToFactor(purchaseProduct(1, "Cake", "111"));
         screen.buyPriceBox(0)->setText("800");
         screen.salePriceBox(0)->setText("1000");
@@ -467,7 +467,7 @@ private slots:
         PurchaseRecorder rec;
         rec.storeType = QString();
         rec.pickedDate = QDate(2024, 5, 1);
-        AddNewStoreFactor screen(QString(), 0, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, rec.ports());
         QVERIFY(!screen.serialUpdater()->isHidden());
         screen.serialBox()->setChecked(true);
         screen.setHasCheck(true);
@@ -489,7 +489,7 @@ private slots:
 
     void newProductOpensTheAddForm() {
         PurchaseRecorder rec;
-        AddNewStoreFactor screen(QString(), 0, rec.ports());
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, rec.ports());
         auto* button = screen.findChild<QPushButton*>("newProductButton");
         QVERIFY(button);
         QCOMPARE(button->toolTip(), QStringLiteral("تعریف کالای جدید در سیستم"));
@@ -502,12 +502,12 @@ private slots:
         QCOMPARE(SettingsStore(DB::instance()).updateAddPurchaseOrder(false), WriteResult::Written);
         QWidget window;
         window.resize(900, 700);
-        QVERIFY(!openAddNewStoreFactor(&window, QString(), 0));
+        QVERIFY(!openAddNewStoreFactor(DB::instance(), &window, QString(), 0));
         QCOMPARE(
             accessflag::refusalMessage(AccessFlag::AddPurchaseOrder).contains("ثبت فاکتور خرید"),
             true);
         QCOMPARE(SettingsStore(DB::instance()).updateAddPurchaseOrder(true), WriteResult::Written);
-        QVERIFY(openAddNewStoreFactor(&window, QString(), 0));
+        QVERIFY(openAddNewStoreFactor(DB::instance(), &window, QString(), 0));
     }
 };
 

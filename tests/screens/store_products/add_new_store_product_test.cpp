@@ -126,7 +126,7 @@ struct Harness {
     ~Harness() { HttpClient::setSessionEndedHandler(previousSessionEnd); }
 
     AddStoreProduct* open() {
-        form = new AddStoreProduct(ports());
+        form = new AddStoreProduct(DB::instance(), ports());
         customModalBottomSheet(&window, form, [this](const QVariant& value) {
             closed = true;
             result = value;
@@ -516,7 +516,7 @@ void AddNewStoreProductTest::galleryOffersOnlyDecodablePictures() {
     Harness h;
     AddStoreProductPorts ports = h.ports();
     ports.pickImage = nullptr;  // the program's own: the registered file selector
-    auto* form = new AddStoreProduct(ports);
+    auto* form = new AddStoreProduct(DB::instance(), ports);
     customModalBottomSheet(&h.window, form);
     form->pickFromGallery();
     QCOMPARE(form->pickedFile(), picture);
@@ -671,7 +671,7 @@ void AddNewStoreProductTest::propertiesFromTheSheet() {
     Harness h;
     AddStoreProductPorts ports = h.ports();
     ports.editProperties = nullptr;
-    auto* form = new AddStoreProduct(ports);
+    auto* form = new AddStoreProduct(DB::instance(), ports);
     customModalBottomSheet(&h.window, form, [&h](const QVariant& v) {
         h.closed = true;
         h.result = v;
@@ -1026,7 +1026,7 @@ void AddNewStoreProductTest::openerChecksTheRight() {
         opened << share;
     };
     QWidget context;
-    QCOMPARE(openAddStoreProduct(&context, 0.95, {}, ports), opens);
+    QCOMPARE(openAddStoreProduct(DB::instance(), &context, 0.95, {}, ports), opens);
     QCOMPARE(opened, opens ? QList<qreal>{0.95} : QList<qreal>{});
     QCOMPARE(shown.size(), refusal ? 1 : 0);
     if (refusal) {

@@ -63,7 +63,7 @@ void AddProductTwoDevicesTest::productAddedHereReachesTheOtherDevice() {
         done(FormEntries{{QStringLiteral("رنگ"), QStringLiteral("سبز")},
                          {QStringLiteral("برند"), QStringLiteral("گلستان")}});
     };
-    auto* form = new AddStoreProduct(ports);
+    auto* form = new AddStoreProduct(DB::instance(), ports);
     QVariant result;
     bool closed = false;
     customModalBottomSheet(&window, form, [&](const QVariant& value) {
@@ -187,7 +187,7 @@ void AddProductTwoDevicesTest::productAddedOnTheOtherDeviceShowsInTheOpenList() 
     AllStoreProductsPorts ports;
     RecordingAccessGate gate;
     gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
-    auto* list = new AllStoreProducts(ports, &window);
+    auto* list = new AllStoreProducts(DB::instance(), ports, &window);
     window.show();
     QTRY_VERIFY(!list->model().isLoading());
     const int before = list->model().rowCount();

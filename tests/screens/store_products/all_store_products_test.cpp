@@ -108,7 +108,7 @@ private slots:
     // deleted again runs none.
     void searchWaitsForThePause() {
         Recorder r;
-        AllStoreProducts page(r.ports());
+        AllStoreProducts page(DB::instance(), r.ports());
         QCOMPARE(page.model().rowCount(), 50);
         QSignalSpy resets(&page.model(), &QAbstractItemModel::modelReset);
         page.searchField()->setText(QStringLiteral("te"));
@@ -128,7 +128,7 @@ private slots:
 
     void sortChoicesReachTheModel() {
         Recorder r;
-        AllStoreProducts page(r.ports());
+        AllStoreProducts page(DB::instance(), r.ports());
         QCOMPARE(page.sortBox()->count(), 11);
         page.chooseSort(3);  // price, high to low
         QCOMPARE(page.model().order(), ProductStore::ProductOrder::PriceDesc);
@@ -160,7 +160,7 @@ private slots:
         r.addFlag = r.editFlag = FlagAnswer(flag);
         QWidget window;
         window.resize(1000, 800);
-        auto* page = new AllStoreProducts(r.ports(), &window);
+        auto* page = new AllStoreProducts(DB::instance(), r.ports(), &window);
         page->resize(1000, 800);
         if (action == QLatin1String("add")) {
             page->pressAdd();
@@ -197,7 +197,7 @@ private slots:
     // button back; "select all" keeps the picked order first.
     void selectionMode() {
         Recorder r;
-        AllStoreProducts page(r.ports());
+        AllStoreProducts page(DB::instance(), r.ports());
         page.resize(900, 700);
         page.show();
         QVERIFY(page.addButton()->isVisible());
@@ -228,7 +228,7 @@ private slots:
     // The price message: ids in selection order, the kind, "value" with a point.
     void bulkMessagesAsSent() {
         Recorder r;
-        AllStoreProducts page(r.ports());
+        AllStoreProducts page(DB::instance(), r.ports());
         page.longPressCard(3);  // 117
         page.tapCard(0);        // 120
         page.tapCard(1);        // 119
@@ -292,7 +292,7 @@ private slots:
         QFETCH(QString, error);
         Recorder r;
         r.online = online;
-        AllStoreProducts page(r.ports());
+        AllStoreProducts page(DB::instance(), r.ports());
         page.longPressCard(0);
         page.submitPrice(QStringLiteral("percentage"), text);
         QCOMPARE(r.errors, QStringList{error});
@@ -322,7 +322,7 @@ private slots:
         Recorder r;
         QWidget window;
         window.resize(900, 700);
-        auto* page = new AllStoreProducts(r.ports(), &window);
+        auto* page = new AllStoreProducts(DB::instance(), r.ports(), &window);
         BulkPriceSheet* sheet = nullptr;
         openBulkPriceSheet(*page, window, sheet);
         if (QTest::currentTestFailed())
@@ -378,7 +378,7 @@ private slots:
         QFETCH(QStringList, errors);
         QFETCH(int, successes);
         Recorder r;
-        AllStoreProducts page(r.ports());
+        AllStoreProducts page(DB::instance(), r.ports());
         page.longPressCard(0);
         page.tapCard(1);
         page.pressDelete();
@@ -397,7 +397,7 @@ private slots:
     // that product's row at once; a product not on the page changes nothing.
     void rowsFollowOneProductsAnswers() {
         Recorder r;
-        AllStoreProducts page(r.ports());
+        AllStoreProducts page(DB::instance(), r.ports());
         QCOMPARE(page.model().product(0).id, 120);
         QVERIFY(ProductStore(DB::instance()).updateProductCount(120, 2.5));
         QVERIFY(ProductStore(DB::instance()).updateProductName(120, QStringLiteral("green tea")));
@@ -448,7 +448,7 @@ private slots:
         fake->nextOutcome = {CameraScanner::Outcome::Kind(kind), text, code};
         setCameraScanner(std::move(scanner));
         Recorder r;
-        AllStoreProducts page(r.ports());
+        AllStoreProducts page(DB::instance(), r.ports());
         page.pressScan();
         QCOMPARE(fake->scans.size(), 1);
         QCOMPARE(fake->scans.first().camera, -1);
@@ -463,7 +463,7 @@ private slots:
 
     void emptyStateAndHeaderCounts() {
         Recorder r;
-        AllStoreProducts page(r.ports());
+        AllStoreProducts page(DB::instance(), r.ports());
         page.model().setQuery(QStringLiteral("nothing like this"));
         QCOMPARE(page.model().rowCount(), 0);
         page.resize(900, 700);

@@ -62,7 +62,7 @@ private slots:
         gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
         ports.isOnline = [](QWidget*) { return true; };
         ports.confirmDelete = [](QWidget*, int, std::function<void(bool)> done) { done(true); };
-        AllStoreProducts page(ports);
+        AllStoreProducts page(DB::instance(), ports);
         QCOMPARE(page.model().rowCount(), 6);
 
         // Another device deletes 6 and 5 while this page has 6 and 4 selected.
@@ -148,7 +148,7 @@ private slots:
         ports.isOnline = [](QWidget*) { return true; };
         QWidget window;
         window.resize(900, 700);
-        auto* page = new AllStoreProducts(ports, &window);
+        auto* page = new AllStoreProducts(DB::instance(), ports, &window);
         window.show();
         BulkPriceSheet* sheet = nullptr;
         openBulkPriceSheet(*page, window, sheet);

@@ -86,8 +86,8 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     // The coffee's sheet stays open throughout; nothing about the tea closes or changes it.
     QVariant coffeeResult;
     bool coffeeClosed = false;
-    auto* coffeeSheet =
-        new EditeStoreProduct(*ProductStore(DB::instance()).getProductById(kCoffee), ports);
+    auto* coffeeSheet = new EditeStoreProduct(
+        DB::instance(), *ProductStore(DB::instance()).getProductById(kCoffee), ports);
     QWidget coffeeWindow;
     coffeeWindow.resize(1280, 900);
     new ConnectingState(&coffeeWindow);
@@ -98,8 +98,8 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     coffeeWindow.show();
 
     const auto openTea = [&](bool* closed, QVariant* result) {
-        auto* sheet =
-            new EditeStoreProduct(*ProductStore(DB::instance()).getProductById(kTea), ports);
+        auto* sheet = new EditeStoreProduct(
+            DB::instance(), *ProductStore(DB::instance()).getProductById(kTea), ports);
         customModalBottomSheet(&window, sheet, [closed, result](const QVariant& value) {
             *closed = true;
             *result = value;

@@ -111,7 +111,7 @@ struct Harness {
 
     EditeStoreProduct* open(const StoreProducts& product = espresso()) {
         stored = product;
-        sheet = new EditeStoreProduct(product, ports());
+        sheet = new EditeStoreProduct(DB::instance(), product, ports());
         customModalBottomSheet(&window, sheet, [this](const QVariant& value) {
             closed = true;
             result = value;

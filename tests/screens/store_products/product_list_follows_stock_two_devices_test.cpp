@@ -6,6 +6,7 @@
 #include "services/purchase_invoice.h"
 #include "support/recording_access_gate.h"
 #include "support/purchase_two_devices.h"
+#include "support/recording_messages.h"
 #include "support/two_devices.h"
 #include "util/money.h"
 
@@ -75,21 +76,21 @@ private slots:
         window.resize(1280, 900);
         auto* connection = new ConnectingState(&window);
         connection->setTextMain(ConnectingState::onlineText());
-        auto* list = new AllStoreProducts(AllStoreProductsPorts{}, &window);
+        auto* list = new AllStoreProducts(DB::instance(), AllStoreProductsPorts{}, &window);
         window.show();
         QTRY_VERIFY(!list->model().isLoading());
         QCOMPARE(shownRow(*list), QStringLiteral("2|1000"));
 
         // A purchase booked here: 3 more at a sale price of 1,200.
         int closes = 0;
-        QStringList errors;
+        RecordingMessages messages;
         AddNewStoreFactor entry(
-            QStringLiteral("علی"), 5,
-            purchasestore::ports(errors, [&closes](QWidget*, const QVariant&) { ++closes; }));
+            DB::instance(), QStringLiteral("علی"), 5,
+            purchasestore::ports([&closes](QWidget*, const QVariant&) { ++closes; }));
         purchasestore::fillThreeBought(entry);
         entry.submitFactor();
         QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 15000);
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(',')));
+        QVERIFY2(messages.texts("error").isEmpty(), qPrintable(messages.texts("error").join(',')));
         QVERIFY(devices.waitAppliedHere(
             devices.server().storedBroadcasts(TwoDevices::kStore).last().id));
         QTRY_COMPARE_WITH_TIMEOUT(shownRow(*list), QStringLiteral("5|1200"), kWithinASecond);

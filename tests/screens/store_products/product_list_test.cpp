@@ -58,7 +58,7 @@ private slots:
         const auto expected =
             ProductStore(db).getProductsPaginated(1000, 0, ProductStore::ProductOrder(order));
         QCOMPARE(expected.size(), 137);
-        ProductListModel model;
+        ProductListModel model(DB::instance());
         model.setOrder(ProductStore::ProductOrder(order));
         QCOMPARE(model.rowCount(), 50);
         loadAll(model);
@@ -74,7 +74,7 @@ private slots:
             QVERIFY(ProductStore(DB::instance())
                         .insertProduct(product(i, QStringLiteral("P%1").arg(i), 10, 1, 0)));
         }
-        ProductListModel model;
+        ProductListModel model(DB::instance());
         model.reload();
         QCOMPARE(model.rowCount(), 50);
         QVERIFY(model.hasMore());
@@ -91,7 +91,7 @@ private slots:
             QVERIFY(ProductStore(DB::instance())
                         .insertProduct(product(i, QStringLiteral("P%1").arg(i), i, 1, 0)));
         }
-        ProductListModel model;
+        ProductListModel model(DB::instance());
         model.setOrder(ProductStore::ProductOrder::PriceAsc);
         QCOMPARE(model.ids().constLast(), 50);
         QVERIFY(ProductStore(DB::instance()).deleteStoreProduct(50));
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(ProductStore(db).insertProduct(product(5, QStringLiteral("say \"x\""), 1, 1, 0)));
         QVERIFY(
             ProductStore(db).insertProduct(product(6, QString(210, QLatin1Char('z')), 1, 1, 0)));
-        ProductListModel model;
+        ProductListModel model(DB::instance());
         model.setQuery(QStringLiteral("something"));
         model.setQuery(text);
         QCOMPARE(model.ids(), expected);
@@ -151,7 +151,7 @@ private slots:
                 .date("2025-01-02")
                 .lines(
                     R"([{"productId":7,"count":1.0,"basePrice":10},{"productId":11,"count":1,"basePrice":10},{"productId":2,"count":40,"basePrice":10}])")));
-        ProductListModel model;
+        ProductListModel model(DB::instance());
         model.setQuery(QStringLiteral("cheese"));
         model.setBestSellers();
         QVERIFY(model.isLoading());
@@ -170,7 +170,7 @@ private slots:
     void bestSellersFailureAndStaleRanking() {
         QVERIFY(
             ProductStore(DB::instance()).insertProduct(product(1, QStringLiteral("a"), 1, 1, 0)));
-        ProductListModel model;
+        ProductListModel model(DB::instance());
         QFutureInterface<ReadResult<QList<qint64>>> pending;
         model.setRankingReader([&pending](const QString&) {
             pending = QFutureInterface<ReadResult<QList<qint64>>>();

@@ -131,8 +131,8 @@ void ProductStockSheetsTest::increaseChecks() {
     QFETCH(int, seconds);
     Harness h;
     h.online = online;
-    auto* sheet = h.show(new AddProductCount(42, QStringLiteral("چای"), QStringLiteral("عدد"), 2.5,
-                                             15000, 9000, h.ports()));
+    auto* sheet = h.show(new AddProductCount(DB::instance(), 42, QStringLiteral("چای"),
+                                             QStringLiteral("عدد"), 2.5, 15000, 9000, h.ports()));
     typeText(sheet->amountField(), amount);
     typeText(sheet->productionPriceField(), cost);
     typeText(sheet->salePriceField(), sale);
@@ -145,8 +145,8 @@ void ProductStockSheetsTest::increaseChecks() {
 
 void ProductStockSheetsTest::increaseSendsTheUnitsAsTypedAndWaitsForItsProduct() {
     Harness h;
-    auto* sheet = h.show(new AddProductCount(42, QStringLiteral("چای"), QStringLiteral("عدد"), 2.5,
-                                             15000, 9000, h.ports()));
+    auto* sheet = h.show(new AddProductCount(DB::instance(), 42, QStringLiteral("چای"),
+                                             QStringLiteral("عدد"), 2.5, 15000, 9000, h.ports()));
     QCOMPARE(sheet->productionPriceField()->placeholderText(),
              QStringLiteral("قیمت قبلی: 9000 تومان"));
     // Digits stay, a Persian one as its ASCII digit; the letter goes.
@@ -177,7 +177,8 @@ void ProductStockSheetsTest::increaseSendsTheUnitsAsTypedAndWaitsForItsProduct()
 
 void ProductStockSheetsTest::decreaseRefusesMoreThanTheStock() {
     Harness h;
-    auto* sheet = h.show(new MinusProductCount(42, QStringLiteral("چای"), 2.5, 12500, h.ports()));
+    auto* sheet = h.show(
+        new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"), 2.5, 12500, h.ports()));
     typeText(sheet->amountField(), QStringLiteral("2"));
     QCOMPARE(sheet->remainingLine()->text(), QStringLiteral("موجودی باقیمانده پس از کسر: 0.5"));
     sheet->amountField()->clear();
@@ -199,14 +200,16 @@ void ProductStockSheetsTest::decreaseRefusesMoreThanTheStock() {
     QVERIFY(h.sent.isEmpty());
 
     Harness empty;
-    auto* none = empty.show(new MinusProductCount(42, QStringLiteral("چای"), 0, 1, empty.ports()));
+    auto* none = empty.show(
+        new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"), 0, 1, empty.ports()));
     typeText(none->amountField(), QStringLiteral("1"));
     QCOMPARE(none->amountField()->text(), QStringLiteral("0"));
 }
 
 void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     Harness h;
-    auto* sheet = h.show(new MinusProductCount(42, QStringLiteral("چای"), 3, 12500, h.ports()));
+    auto* sheet = h.show(
+        new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"), 3, 12500, h.ports()));
     typeText(sheet->amountField(), QStringLiteral("3"));
     QVERIFY(sheet->expenseLine()->isHidden());
     sheet->expenseBox()->click();
@@ -230,8 +233,8 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
                             R"("type":"editStoreProductCount"})"));
 
     Harness unticked;
-    auto* other =
-        unticked.show(new MinusProductCount(42, QStringLiteral("چای"), 3, 0, unticked.ports()));
+    auto* other = unticked.show(
+        new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"), 3, 0, unticked.ports()));
     other->toggleExpense();
     other->toggleExpense();
     QCOMPARE(
@@ -248,7 +251,8 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
 
 void ProductStockSheetsTest::decreaseHandsBackOnlyItsOwnProductsStock() {
     Harness h;
-    auto* sheet = h.show(new MinusProductCount(42, QStringLiteral("چای"), 5, 100, h.ports()));
+    auto* sheet =
+        h.show(new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"), 5, 100, h.ports()));
     // Before it sent anything, even its own product's change does not close it.
     h.raise(busevent::approvedEditProductCount, {{"count", 2.0}, {"storeProductId", 42}});
     QVERIFY(!h.closed);
@@ -266,8 +270,8 @@ void ProductStockSheetsTest::decreaseHandsBackOnlyItsOwnProductsStock() {
 
 void ProductStockSheetsTest::serialRefusalsAndItsOwnApproval() {
     Harness had;
-    auto* refused = had.show(new SerialGenerator(QStringLiteral("25121300042"), true, 42,
-                                                 QStringLiteral("چای"), had.ports()));
+    auto* refused = had.show(new SerialGenerator(DB::instance(), QStringLiteral("25121300042"),
+                                                 true, 42, QStringLiteral("چای"), had.ports()));
     refused->saveSerial();
     QCOMPARE(had.last(),
              error(QStringLiteral("این محصول دارای سریال است ابتدا سریال را پاک کنید"), 2));
@@ -275,8 +279,8 @@ void ProductStockSheetsTest::serialRefusalsAndItsOwnApproval() {
 
     Harness h;
     h.online = false;
-    auto* sheet = h.show(new SerialGenerator(QStringLiteral("25121300042"), false, 42,
-                                             QStringLiteral("چای"), h.ports()));
+    auto* sheet = h.show(new SerialGenerator(DB::instance(), QStringLiteral("25121300042"), false,
+                                             42, QStringLiteral("چای"), h.ports()));
     sheet->saveSerial();
     QCOMPARE(h.last(), error(QStringLiteral("ارتباط با سرور برقرار نیست"), 2));
     QVERIFY(h.sent.isEmpty());
@@ -295,8 +299,8 @@ void ProductStockSheetsTest::serialRefusalsAndItsOwnApproval() {
 void ProductStockSheetsTest::serialExportGoesToTheDownloadsFolder() {
     Harness h;
     h.downloads = testenv::freshDir(QStringLiteral("serial-downloads"));
-    auto* sheet = h.show(new SerialGenerator(QStringLiteral("25121300042"), false, 42,
-                                             QStringLiteral("چای/سبز"), h.ports()));
+    auto* sheet = h.show(new SerialGenerator(DB::instance(), QStringLiteral("25121300042"), false,
+                                             42, QStringLiteral("چای/سبز"), h.ports()));
     sheet->exportButton()->click();
     QCOMPARE(h.last(), (ShownMessage{QStringLiteral("success"),
                                      QStringLiteral("تصویر در پوشه Download ذخیره شد"), 2}));
@@ -312,7 +316,7 @@ void ProductStockSheetsTest::serialExportGoesToTheDownloadsFolder() {
 void ProductStockSheetsTest::deletionWaitsForItsOwnProduct() {
     Harness h;
     h.online = false;
-    auto* sheet = h.show(new DeleteStoreProductAlert(42, h.ports()));
+    auto* sheet = h.show(new DeleteStoreProductAlert(DB::instance(), 42, h.ports()));
     sheet->press();
     QCOMPARE(h.last(), error(QStringLiteral("ارتباط با سرور بر قرار نیست"), 2));
     QVERIFY(!sheet->isSending());
@@ -344,11 +348,12 @@ void ProductStockSheetsTest::fieldsWriteFromTheRightEdge() {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
     Harness h;
-    QWidget* sheet =
-        increase
-            ? static_cast<QWidget*>(h.show(new AddProductCount(
-                  42, QStringLiteral("چای"), QStringLiteral("عدد"), 2.5, 15000, 9000, h.ports())))
-            : h.show(new MinusProductCount(42, QStringLiteral("چای"), 2.5, 12500, h.ports()));
+    QWidget* sheet = increase
+                         ? static_cast<QWidget*>(h.show(new AddProductCount(
+                               DB::instance(), 42, QStringLiteral("چای"), QStringLiteral("عدد"),
+                               2.5, 15000, 9000, h.ports())))
+                         : h.show(new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"),
+                                                        2.5, 12500, h.ports()));
     const QList<QLineEdit*> fields = sheet->findChildren<QLineEdit*>();
     QVERIFY(!fields.isEmpty());
     for (const QLineEdit* field : fields) {

@@ -233,7 +233,7 @@ private slots:
     }
 
     void productWithoutTrade() {
-        auto* sheet = new StoreProductChart(kProduct);
+        auto* sheet = new StoreProductChart(DB::instance(), kProduct);
         QTRY_VERIFY(!sheet->isLoading());
         QCOMPARE(sheet->productName(), QString());
         QCOMPARE(sheet->totalSalesAmount(), 0.0);

@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, error);
         QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(70, 1, logs, addedDate)));
         PurchaseRecorder rec;
-        CheckDetail detail(70, rec.ports());
+        CheckDetail detail(DB::instance(), 70, rec.ports());
         detail.setNow([] { return kNow; });
         detail.getData();
         int opened = 0;
@@ -177,7 +177,7 @@ private slots:
                         70, state, "[{\"productId\":1,\"count\":2.0,\"productionPrice\":1250}]",
                         "2025-03-19T10:00:00")));
         PurchaseRecorder rec;
-        CheckDetail detail(70, rec.ports());
+        CheckDetail detail(DB::instance(), 70, rec.ports());
         QVERIFY(!detail.loading());
         QCOMPARE(detail.statusButton()->text(), status);
         const QString summary = detail.summaryText();
@@ -193,7 +193,7 @@ private slots:
 
     void missingRecord() {
         PurchaseRecorder rec;
-        CheckDetail detail(404, rec.ports());
+        CheckDetail detail(DB::instance(), 404, rec.ports());
         QVERIFY(!detail.loading());
         QVERIFY(!detail.found());
         QVERIFY(detail.findChild<QLabel*>("missingRecord"));
@@ -205,7 +205,7 @@ private slots:
                         stored(70, 1, "[{\"productId\":1,\"count\":1.0}]", "2025-03-19T10:00:00")));
         PurchaseRecorder rec;
         rec.online = false;
-        CheckDetail detail(70, rec.ports());
+        CheckDetail detail(DB::instance(), 70, rec.ports());
         detail.pressPay();
         detail.pressDelete();
         QCOMPARE(rec.errors(), (QStringList{"ارتباط با سرور قطع می‌باشد",

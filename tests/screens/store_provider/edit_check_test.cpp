@@ -68,7 +68,7 @@ private slots:
         QFETCH(bool, fieldsEnabled);
         QFETCH(QString, hasCheck);
         PurchaseRecorder rec;
-        EditCheck sheet(record(state), rec.ports());
+        EditCheck sheet(DB::instance(), record(state), rec.ports());
         QCOMPARE(sheet.providerField()->text(), QStringLiteral("Ali"));
         QCOMPARE(sheet.factorCodeField()->text(), QStringLiteral("F-9"));
         QCOMPARE(sheet.lines().size(), 1);
@@ -105,7 +105,7 @@ private slots:
 
     void messageBytes() {
         PurchaseRecorder rec;
-        EditCheck sheet(record(1), rec.ports());
+        EditCheck sheet(DB::instance(), record(1), rec.ports());
         sheet.chooseProduct(purchaseProduct(2, "tea", "00123"));
         sheet.pressPlus(1);
         sheet.chooseProvider({6, QStringLiteral("Reza")});
@@ -151,7 +151,8 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, refusal);
         PurchaseRecorder rec;
-        EditCheck sheet(record(1, change == "nodate"    ? QString()
+        EditCheck sheet(DB::instance(),
+                        record(1, change == "nodate"    ? QString()
                                   : change == "baddate" ? QStringLiteral("1403/13/40")
                                                         : QStringLiteral("1403/02/12")),
                         rec.ports());
@@ -177,7 +178,7 @@ private slots:
 
     void typedSupplierSendsItsOwnId() {
         PurchaseRecorder rec;
-        EditCheck sheet(record(0), rec.ports());
+        EditCheck sheet(DB::instance(), record(0), rec.ports());
         sheet.providerField()->setText(QStringLiteral("Reza"));  // typed, not chosen
         sheet.submit();
         QCOMPARE(rec.sent.size(), 1);
@@ -190,7 +191,7 @@ private slots:
         setCameraScanner(std::unique_ptr<CameraScanner>(scanner));
         PurchaseRecorder rec;
         rec.held.setProducts({purchaseProduct(3, "tea bag", "001234")});
-        EditCheck sheet(record(0), rec.ports());
+        EditCheck sheet(DB::instance(), record(0), rec.ports());
         // "00123" is contained in tea bag's serial, but only tea's is exactly it (database).
         scanner->nextOutcome = {CameraScanner::Outcome::Kind::Barcode, "00123", {}};
         sheet.scanBarcode();
@@ -205,7 +206,7 @@ private slots:
 
     void closesOnlyOnItsOwnEdit() {
         PurchaseRecorder rec;
-        EditCheck sheet(record(1), rec.ports());
+        EditCheck sheet(DB::instance(), record(1), rec.ports());
         sheet.submit();
         rec.bus.emitLocal("addCheckFinalMessage", {{"checkId", 1001}});  // a new purchase elsewhere
         rec.bus.emitLocal("addCheckFinalMessage", {});
@@ -223,7 +224,7 @@ private slots:
         StoreCheck r = record(0);
         r.allLogs = "[{\"productId\":4,\"count\":2.0,\"salePrice\":10,\"productionPrice\":8}]";
         PurchaseRecorder rec;
-        EditCheck sheet(r, rec.ports());
+        EditCheck sheet(DB::instance(), r, rec.ports());
         QLineEdit* box = sheet.quantityBox(0);
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("2.0"));
@@ -243,7 +244,7 @@ private slots:
         StoreCheck r = record(0);
         r.allLogs = "[{\"productId\":4,\"count\":2.0,\"salePrice\":10,\"productionPrice\":8}]";
         PurchaseRecorder rec;
-        EditCheck sheet(r, rec.ports());
+        EditCheck sheet(DB::instance(), r, rec.ports());
         QLineEdit* box = sheet.quantityBox(0);
         QVERIFY(box);
         QTest::keyClicks(box, QStringLiteral("abc-5"));

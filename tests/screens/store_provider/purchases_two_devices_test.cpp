@@ -3,6 +3,7 @@
 #include "screens/store_provider/check_detail.h"
 #include "screens/store_provider/edit_check.h"
 #include "support/purchase_two_devices.h"
+#include "support/recording_messages.h"
 #include "support/two_devices.h"
 #include "db/product_store.h"
 
@@ -20,8 +21,8 @@ struct Closes {
     QVariant last;
 };
 
-PurchasePorts ports(Closes& closes, QStringList& errors) {
-    return purchasestore::ports(errors, [&closes](QWidget*, const QVariant& value) {
+PurchasePorts ports(Closes& closes) {
+    return purchasestore::ports([&closes](QWidget*, const QVariant& value) {
         ++closes.count;
         closes.last = value;
     });
@@ -62,11 +63,11 @@ private slots:
     void purchaseLifeOnTwoDevices() {
         TwoDevices devices;
         QVERIFY2(purchasestore::start(devices), qPrintable(devices.error()));
-        QStringList errors;
+        RecordingMessages messages;
 
         // Book 3 × P with a cheque.
         Closes entryClosed;
-        AddNewStoreFactor entry(QStringLiteral("علی"), 5, ports(entryClosed, errors));
+        AddNewStoreFactor entry(DB::instance(), QStringLiteral("علی"), 5, ports(entryClosed));
         purchasestore::fillThreeBought(entry);
         entry.setHasCheck(true);
         entry.checkSerialField()->setText("CH-1");
@@ -74,7 +75,7 @@ private slots:
         entry.setDueDate(QDate(2025, 4, 1));
         entry.submitFactor();
         QTRY_COMPARE_WITH_TIMEOUT(entryClosed.count, 1, 15000);
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(',')));
+        QVERIFY2(messages.texts("error").isEmpty(), qPrintable(messages.texts("error").join(',')));
         const qint64 checkId = entryClosed.last.toMap().value("checkId").toLongLong();
         QVERIFY(checkId > 0);
         bothShow(devices, kCheckRow, "main|5|2700|1");
@@ -85,11 +86,11 @@ private slots:
 
         // Edit 3 → 5.
         Closes detailClosed;
-        auto detail = std::make_unique<CheckDetail>(checkId, ports(detailClosed, errors));
+        auto detail = std::make_unique<CheckDetail>(DB::instance(), checkId, ports(detailClosed));
         Closes editClosed;
         std::unique_ptr<EditCheck> edit;
         detail->openEdit = [&](QWidget*, const StoreCheck& copy) {
-            edit = std::make_unique<EditCheck>(copy, ports(editClosed, errors));
+            edit = std::make_unique<EditCheck>(DB::instance(), copy, ports(editClosed));
         };
         detail->pressEdit();
         QVERIFY(edit);
@@ -101,9 +102,9 @@ private slots:
 
         // A new purchase on another device leaves an open edit sheet open.
         Closes openClosed;
-        detail = std::make_unique<CheckDetail>(checkId, ports(detailClosed, errors));
+        detail = std::make_unique<CheckDetail>(DB::instance(), checkId, ports(detailClosed));
         detail->openEdit = [&](QWidget*, const StoreCheck& copy) {
-            edit = std::make_unique<EditCheck>(copy, ports(openClosed, errors));
+            edit = std::make_unique<EditCheck>(DB::instance(), copy, ports(openClosed));
         };
         detail->pressEdit();
         const qint64 elsewhere =
@@ -130,7 +131,7 @@ private slots:
         bothShow(devices, kCheckRow + " WHERE id = " + QString::number(checkId), "main|5|2700|11");
 
         // Delete: the row goes and P is back to 2.
-        detail = std::make_unique<CheckDetail>(checkId, ports(detailClosed, errors));
+        detail = std::make_unique<CheckDetail>(DB::instance(), checkId, ports(detailClosed));
         detail->pressDelete();
         QTRY_COMPARE_WITH_TIMEOUT(detailClosed.count, 2, 15000);
         bothShow(devices, kCheckRow + " WHERE id = " + QString::number(checkId), "");

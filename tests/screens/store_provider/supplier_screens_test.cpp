@@ -67,7 +67,7 @@ private slots:
 
     void listWithoutSuppliers() {
         PurchaseRecorder rec;
-        StoreProviders page(rec.ports());
+        StoreProviders page(DB::instance(), rec.ports());
         QVERIFY(!page.isLoading());
         QCOMPARE(page.countsText(), QStringLiteral("0 تامین کننده ثبت شده|0|0|0 مورد"));
         QTRY_VERIFY(page.chartReady());
@@ -79,7 +79,7 @@ private slots:
             addProvider(id, name);
         QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(1, 7, 1)));
         PurchaseRecorder rec;
-        StoreProviders page(rec.ports());
+        StoreProviders page(DB::instance(), rec.ports());
         QCOMPARE(page.shownList().first().id, qint64(12));
         page.searchField()->setText(QStringLiteral("BAK"));
         QCOMPARE(page.shownList().size(), 1);
@@ -96,7 +96,7 @@ private slots:
 
     void listOpensAndSettings() {
         PurchaseRecorder rec;
-        StoreProviders page(rec.ports());
+        StoreProviders page(DB::instance(), rec.ports());
         QStringList opened;
         page.pushDetail = [&](QWidget*, const QString& name, qint64 id) {
             opened << name + QString::number(id);
@@ -138,7 +138,7 @@ private slots:
         addProvider(3, "Mill");
         PurchaseRecorder rec;
         rec.online = online;
-        AddNewStoreProvider form(rec.ports());
+        AddNewStoreProvider form(DB::instance(), rec.ports());
         form.nameField()->setText(name);
         form.submit();
         form.submit();  // a second press while sending sends nothing more
@@ -149,7 +149,7 @@ private slots:
 
     void addFormWaitsForItsOwnSupplier() {
         PurchaseRecorder rec;
-        AddNewStoreProvider form(rec.ports());
+        AddNewStoreProvider form(DB::instance(), rec.ports());
         // Another device's supplier before anything was sent closes nothing.
         rec.bus.emitLocal(busevent::approveAddStoreProvider,
                           {{"providerId", 8}, {"name", "Other"}});
@@ -179,15 +179,16 @@ private slots:
         std::unique_ptr<QWidget> screen;
         QLineEdit* box = nullptr;
         if (field == QLatin1String("search")) {
-            auto* page = new StoreProviders(rec.ports());
+            auto* page = new StoreProviders(DB::instance(), rec.ports());
             box = page->searchField();
             screen.reset(page);
         } else if (field == QLatin1String("new")) {
-            auto* form = new AddNewStoreProvider(rec.ports());
+            auto* form = new AddNewStoreProvider(DB::instance(), rec.ports());
             box = form->nameField();
             screen.reset(form);
         } else {
-            auto* form = new EditStoreProvider(QStringLiteral("Mill"), 7, rec.ports());
+            auto* form =
+                new EditStoreProvider(DB::instance(), QStringLiteral("Mill"), 7, rec.ports());
             box = form->nameField();
             screen.reset(form);
         }
@@ -217,14 +218,14 @@ private slots:
     void longNamesAreCut() {
         const QString pasted(5000, QChar(0x0628));
         PurchaseRecorder rec;
-        AddNewStoreProvider added(rec.ports());
+        AddNewStoreProvider added(DB::instance(), rec.ports());
         added.nameField()->insert(pasted);
         QCOMPARE(added.nameField()->text().size(), suppliers::kNameMaxLength);
         added.submit();
         QCOMPARE(rec.sent.size(), 1);
         QVERIFY(rec.sent.first().contains(QString(suppliers::kNameMaxLength, QChar(0x0628))));
         QVERIFY(!rec.sent.first().contains(QString(suppliers::kNameMaxLength + 1, QChar(0x0628))));
-        EditStoreProvider renamed(QStringLiteral("Mill"), 7, rec.ports());
+        EditStoreProvider renamed(DB::instance(), QStringLiteral("Mill"), 7, rec.ports());
         renamed.nameField()->selectAll();
         renamed.nameField()->insert(pasted);
         QCOMPARE(renamed.nameField()->text().size(), suppliers::kNameMaxLength);
@@ -232,7 +233,7 @@ private slots:
 
     void renameForm() {
         PurchaseRecorder rec;
-        EditStoreProvider form(QStringLiteral("Mill"), 7, rec.ports());
+        EditStoreProvider form(DB::instance(), QStringLiteral("Mill"), 7, rec.ports());
         form.nameField()->setText(QStringLiteral("  "));
         form.submit();
         QCOMPARE(rec.errors(), QStringList{QStringLiteral("نام تامین کننده را وارد کنید")});
@@ -263,7 +264,7 @@ private slots:
                         .addStoreCheck(stored(i, 5, i <= 2 ? (i == 1 ? 1 : 11) : 0)));
         QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(61, 6, 1)));
         PurchaseRecorder rec;
-        StoreProviderDetail page(QStringLiteral("Bakery"), 5, rec.ports());
+        StoreProviderDetail page(DB::instance(), QStringLiteral("Bakery"), 5, rec.ports());
         QTRY_VERIFY(!page.isLoading());
         QCOMPARE(page.fullList().size(), 60);
         QCOMPARE(page.shownList().first().id, qint64(60));
@@ -297,7 +298,7 @@ private slots:
         QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(1, 5, 1, "init")));
         QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(stored(2, 5, 0)));
         PurchaseRecorder rec;
-        StoreProviderDetail page(QString(22, QLatin1Char('n')), 5, rec.ports());
+        StoreProviderDetail page(DB::instance(), QString(22, QLatin1Char('n')), 5, rec.ports());
         QTRY_VERIFY(!page.isLoading());
         QCOMPARE(page.titleText(), QString(21, QLatin1Char('n')) + "...");
         QStringList opened;
@@ -334,7 +335,8 @@ private slots:
         QWidget window;
         window.resize(800, 600);
         PurchaseRecorder rec;
-        auto* page = new StoreProviderDetail(QStringLiteral("Bakery"), 5, rec.ports(), &window);
+        auto* page = new StoreProviderDetail(DB::instance(), QStringLiteral("Bakery"), 5,
+                                             rec.ports(), &window);
         window.show();
         page->openNewPurchase();
         QVERIFY(CustomModalBottomSheet::openSheets(&window).isEmpty());
@@ -351,7 +353,7 @@ private slots:
         r.date = QStringLiteral("2024/4/27");
         QVERIFY(PurchaseStore(DB::instance()).addStoreCheck(r));
         PurchaseRecorder rec;
-        CheckInitDetail sheet(12, rec.ports());
+        CheckInitDetail sheet(DB::instance(), 12, rec.ports());
         QVERIFY(!sheet.loading());
         QCOMPARE(sheet.lines().totalAmount, qint64(4997));
         QVERIFY(sheet.summaryText().contains(QStringLiteral("1403-2-8")));
@@ -399,7 +401,7 @@ private slots:
         QVERIFY(!unknown.first().broadcast.contains("newCount"));
 
         PurchaseRecorder gone;
-        CheckInitDetail missing(99, gone.ports());
+        CheckInitDetail missing(DB::instance(), 99, gone.ports());
         QVERIFY(!missing.loading());
         QVERIFY(!missing.found());
     }

@@ -1,6 +1,7 @@
 #include "db/db.h"
 #include "screens/store_provider/add_new_store_provider.h"
 #include "screens/store_provider/edit_store_provider.h"
+#include "support/recording_messages.h"
 #include "support/two_devices.h"
 #include "db/purchase_store.h"
 
@@ -16,11 +17,9 @@ struct Closes {
     QVariant last;
 };
 
-PurchasePorts ports(Closes& closes, QStringList& errors) {
+PurchasePorts ports(Closes& closes) {
     PurchasePorts p;
     p.isOnline = [](QWidget*) { return true; };
-    p.showError = [&errors](QWidget*, const QString& t, int) { errors << t; };
-    p.showSuccess = [](QWidget*, const QString&, int) {};
     p.close = [&closes](QWidget*, const QVariant& value) {
         ++closes.count;
         closes.last = value;
@@ -46,13 +45,13 @@ private slots:
             return PurchaseStore(DB::instance()).addStoreProvider({5, "Mill"});
         }),
                  qPrintable(devices.error()));
-        QStringList errors;
+        RecordingMessages messages;
         Closes added;
-        AddNewStoreProvider form(ports(added, errors));
+        AddNewStoreProvider form(DB::instance(), ports(added));
         form.nameField()->setText(QStringLiteral("Bakery"));
         form.submit();
         QTRY_COMPARE_WITH_TIMEOUT(added.count, 1, 15000);
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(',')));
+        QVERIFY2(messages.texts("error").isEmpty(), qPrintable(messages.texts("error").join(',')));
         const auto here =
             DB::instance().selectRows("SELECT id, name FROM StoreProviders WHERE name = 'Bakery'");
         QCOMPARE(here.size(), 1);
@@ -64,7 +63,7 @@ private slots:
         QCOMPARE(names(devices.otherRows(query)), names(DB::instance().selectRows(query)));
 
         Closes renamed;
-        EditStoreProvider rename(QStringLiteral("Bakery"), id, ports(renamed, errors));
+        EditStoreProvider rename(DB::instance(), QStringLiteral("Bakery"), id, ports(renamed));
         rename.nameField()->setText(QStringLiteral("Bakery & Sons"));
         rename.submit();
         QTRY_COMPARE_WITH_TIMEOUT(renamed.count, 1, 15000);

@@ -226,7 +226,7 @@ private slots:
         services.bus = &bus;
         services.connection = &link;
         services.notify = [&](MessageType, const QString& text, int) { shown.append(text); };
-        CustomerClub club(services);
+        CustomerClub club(DB::instance(), services);
         club.setRandomSource(std::make_shared<SeededRandomSource>(5));
         club.resize(900, 900);
         club.show();

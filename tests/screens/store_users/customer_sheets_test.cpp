@@ -102,7 +102,7 @@ private slots:
         if (!online) {
             f.link.setTextMain(QString());
         }
-        auto* sheet = new AddNewUser(f.services());
+        auto* sheet = new AddNewUser(DB::instance(), f.services());
         f.open(sheet);
         sheet->phoneField()->setText(phone);
         sheet->nameField()->setText(name);
@@ -117,7 +117,7 @@ private slots:
     // else is refused.
     void phoneFieldTakesDigitsInEveryForm() {
         Fixture f(QStringLiteral("new-customer-digits"));
-        auto* sheet = new AddNewUser(f.services());
+        auto* sheet = new AddNewUser(DB::instance(), f.services());
         f.open(sheet);
         // Typed key by key, as a keyboard in any layout sends them.
         for (const QChar c : QStringLiteral("۰۹۱2a-3٤")) {
@@ -130,7 +130,7 @@ private slots:
     // The message goes as typed; another device's new customer never closes the sheet.
     void newCustomerWaitsForItsOwnPhone() {
         Fixture f(QStringLiteral("new-customer-approval"));
-        auto* sheet = new AddNewUser(f.services());
+        auto* sheet = new AddNewUser(DB::instance(), f.services());
         f.open(sheet);
         sheet->phoneField()->setText(QStringLiteral("09123334444"));
         sheet->nameField()->setText(QStringLiteral("  "));  // blanks pass and go as typed
@@ -177,8 +177,9 @@ private slots:
             return SaleInvoiceStore(db).insertStoreMainInvoice(
                 InvoiceBuilder(500).phone("0912").finalPrice(7));
         }));
-        auto* sheet = new EditeStoreUser(QStringLiteral("سارا"), QStringLiteral(" 09125555555 "),
-                                         QString(), 5, f.services());
+        auto* sheet =
+            new EditeStoreUser(DB::instance(), QStringLiteral("سارا"),
+                               QStringLiteral(" 09125555555 "), QString(), 5, f.services());
         f.open(sheet);
         QVERIFY(!sheet->isUserLoading());
         QCOMPARE(sheet->invoices().size(), 50);
@@ -215,8 +216,8 @@ private slots:
         sale.off = 200;
         sale.clubOff = 100;
         QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(sale));
-        auto* sheet = new EditeStoreUser(QStringLiteral("مینا"), QStringLiteral("09126666666"),
-                                         QString(), 6, f.services());
+        auto* sheet = new EditeStoreUser(DB::instance(), QStringLiteral("مینا"),
+                                         QStringLiteral("09126666666"), QString(), 6, f.services());
         f.open(sheet);
         // 2,700 + 18,000 − 200 − 100.
         QCOMPARE(sheet->totalPurchase(), 20400);
@@ -246,8 +247,8 @@ private slots:
             }
             return true;
         }));
-        auto* sheet = new EditeStoreUser(QStringLiteral("رضا"), QStringLiteral("0915"), QString(),
-                                         9, f.services());
+        auto* sheet = new EditeStoreUser(DB::instance(), QStringLiteral("رضا"),
+                                         QStringLiteral("0915"), QString(), 9, f.services());
         f.open(sheet);
         QCOMPARE(sheet->invoices().size(), 50);
         QVERIFY(sheet->invoices().first().hasDebt);
@@ -279,8 +280,9 @@ private slots:
     void profileSaveWaitsForItsOwnApproval() {
         Fixture f(QStringLiteral("profile-save"));
         QVERIFY(CustomerStore(DB::instance()).insertStoreUser(customer(7, "0917")));
-        auto* sheet = new EditeStoreUser(QStringLiteral("سارا"), QStringLiteral("0917"),
-                                         QStringLiteral("قم"), 7, f.services());
+        auto* sheet =
+            new EditeStoreUser(DB::instance(), QStringLiteral("سارا"), QStringLiteral("0917"),
+                               QStringLiteral("قم"), 7, f.services());
         f.open(sheet);
         sheet->nameField()->clear();
         sheet->save();

@@ -69,7 +69,7 @@ private slots:
 
         // 1. A new customer; the other device's new customer arrives while this sheet waits.
         server.setEchoMode(TestServer::EchoMode::Withhold);
-        auto* add = new AddNewUser(services);
+        auto* add = new AddNewUser(DB::instance(), services);
         open(add);
         add->phoneField()->setText(QStringLiteral("09123334444"));
         add->nameField()->setText(QStringLiteral("نگار"));
@@ -106,8 +106,9 @@ private slots:
         // 2. The profile's save: another device's edit of this customer does not close it.
         const qint64 numberBeforeSave = lastNumber();
         server.setEchoMode(TestServer::EchoMode::Withhold);
-        auto* profile = new EditeStoreUser(QStringLiteral("نگار"), QStringLiteral("09123334444"),
-                                           QString(), newId, services);
+        auto* profile =
+            new EditeStoreUser(DB::instance(), QStringLiteral("نگار"),
+                               QStringLiteral("09123334444"), QString(), newId, services);
         open(profile);
         profile->nameField()->setText(QStringLiteral("نگار نیک"));
         profile->addressField()->setText(QStringLiteral("کرج"));
@@ -138,7 +139,7 @@ private slots:
                  QStringLiteral("کرج"));
 
         // 3. A lottery: both buyers win; their credit and the club date move on both devices.
-        CustomerClub club(services);
+        CustomerClub club(DB::instance(), services);
         club.setRandomSource(std::make_shared<SeededRandomSource>(3));
         club.winnerCountField()->setText(QStringLiteral("2"));
         club.startLottery();
@@ -181,7 +182,7 @@ private slots:
         MessagePanel::Ports ports;
         ports.pageDelayMs = 0;
         ports.balance = [] { return std::optional<int>(100); };
-        MessagePanel panel(ports);
+        MessagePanel panel(DB::instance(), ports);
         QTRY_VERIFY(!panel.isLoading());
         QCOMPARE(panel.users().size(), 1);
 

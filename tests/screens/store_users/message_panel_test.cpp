@@ -92,7 +92,7 @@ MessagePanel* MessagePanelTest::makePanel() {
     ports.pageDelayMs = 0;
     ports.balance = [] { return constants::smsCount(); };
     ports.post = _posts.port();
-    auto* panel = new MessagePanel(ports, _window);
+    auto* panel = new MessagePanel(DB::instance(), ports, _window);
     panel->resize(_window->size());
     panel->show();
     return panel;

@@ -97,7 +97,7 @@ private slots:
             }
             return true;
         }));
-        StoreUsersList list;
+        StoreUsersList list(DB::instance());
         list.resize(900, 700);
         list.show();
         QCOMPARE(list.loadedUsers().size(), 50);
@@ -123,7 +123,7 @@ private slots:
     void sortChangeDropsALatePage() {
         openStore(QStringLiteral("customer-sort-change"));
         storeFive();
-        StoreUsersList list;
+        StoreUsersList list(DB::instance());
         list.chooseSort(QStringLiteral("most_purchase"));
         list.chooseSort(QStringLiteral("least_purchase"));
         QTRY_VERIFY(!list.isLoading());
@@ -156,7 +156,7 @@ private slots:
         openStore(QStringLiteral("customer-search"));
         storeFive();
         QVERIFY(CustomerStore(DB::instance()).insertStoreUser(customer(17, "0777", "Farid", 3)));
-        StoreUsersList list;
+        StoreUsersList list(DB::instance());
         list.searchField()->setText(text);
         QTRY_COMPARE(namesOf(list.searchResults()), names);
         QCOMPARE(namesOf(list.shownUsers()), names);
@@ -165,7 +165,7 @@ private slots:
     void blankSearchShowsNotFoundWithoutQuery() {
         openStore(QStringLiteral("customer-blank-search"));
         storeFive();
-        StoreUsersList list;
+        StoreUsersList list(DB::instance());
         list.show();
         list.searchField()->setText(QStringLiteral("   "));
         QVERIFY(list.shownUsers().isEmpty());
@@ -177,7 +177,7 @@ private slots:
     void emptyStoreAndFailedRead() {
         openStore(QStringLiteral("customer-empty"));
         {
-            StoreUsersList list;
+            StoreUsersList list(DB::instance());
             list.show();
             QVERIFY(!list.isLoading());
             QVERIFY(list.isAtEnd());
@@ -187,7 +187,7 @@ private slots:
         }
         // A read that fails ends the loading row; the next trigger tries again.
         QVERIFY(DB::instance().exec(QStringLiteral("ALTER TABLE StoreUsers RENAME TO Gone")));
-        StoreUsersList list;
+        StoreUsersList list(DB::instance());
         QVERIFY(!list.isLoading());
         QVERIFY(!list.isAtEnd());
         QVERIFY(DB::instance().exec(QStringLiteral("ALTER TABLE Gone RENAME TO StoreUsers")));
@@ -201,7 +201,7 @@ private slots:
     void sheetResultsAreShown() {
         openStore(QStringLiteral("customer-results"));
         storeFive();
-        StoreUsersList list;
+        StoreUsersList list(DB::instance());
         list.applyNewUser({{"id", 90}, {"name", "Zed"}, {"phone", "0990"}, {"address", ""}});
         QCOMPARE(list.loadedUsers().first().name, QStringLiteral("Zed"));
         QCOMPARE(list.loadedUsers().first().seqId, 0);

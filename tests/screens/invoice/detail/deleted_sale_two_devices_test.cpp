@@ -107,8 +107,8 @@ private slots:
 
         // This device shows the sale in the customer's profile and on the debts screen, and
         // has its detail and edit sheet open with a quantity raised.
-        auto* profile = new EditeStoreUser(QStringLiteral("مریم"), kCustomer, QString(), 0,
-                                           services(), &_window);
+        auto* profile = new EditeStoreUser(DB::instance(), QStringLiteral("مریم"), kCustomer,
+                                           QString(), 0, services(), &_window);
         profile->resize(_window.size());
         profile->show();
         QCOMPARE(profile->invoices().size(), 1);
