@@ -508,7 +508,7 @@ QWidget* RemindersDashboardScreen::_chequeCard(const ChequeReminderItem& item, Q
     const qint64 id = item.id;
     connect(detail, &QPushButton::clicked, this, [this, id] {
         QPointer<RemindersDashboardScreen> self(this);
-        openCheckDetail(DB::instance(), this, id, [self](const QVariant&) {
+        openCheckDetail(_db, this, id, [self](const QVariant&) {
             if (self) {
                 self->loadAllReminders();
             }

@@ -346,7 +346,7 @@ void EditeStoreUser::openInvoice(int index) {
     }
     QPointer<EditeStoreUser> self(this);
     openStoreInvoiceDetail(
-        DB::instance(), this, InvoiceDetailInput::fromInvoice(_invoices.at(index)), 0.95,
+        _db, this, InvoiceDetailInput::fromInvoice(_invoices.at(index)), 0.95,
         [self](std::optional<QVariantMap> result) {
             if (self && result) {
                 self->applyDetailResult(*result);
