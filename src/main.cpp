@@ -16,9 +16,9 @@
 #include "ui/preparing_store_view.h"
 #include "ui/root_view.h"
 #include "ui/startup_failure.h"
+#include "util/worker_result.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QSqlDatabase>
 
@@ -98,14 +98,12 @@ void startWhenCustomersSearchable(QMainWindow* window) {
         return;
     }
     window->setCentralWidget(createPreparingStoreView(window));
-    auto* watcher = new QFutureWatcher<bool>(window);
-    QObject::connect(watcher, &QFutureWatcher<bool>::finished, window, [window, watcher] {
-        // Without it the searches scan the customers: slower, the same rows.
+    workerresult::onResult(window, customersearch::createOnWorker(db.filePath()), [window](bool) {
+        // Without it the searches scan the customers: slower, the same
+        // rows.
         customersearch::recheck(DB::instance());
-        watcher->deleteLater();
         startWithDatabase(window);
     });
-    watcher->setFuture(customersearch::createOnWorker(db.filePath()));
 }
 
 }  // namespace
@@ -153,16 +151,13 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
     // that it is getting ready. Nothing that reads or writes the invoices (the pages, the live
     // link) starts before they are whole.
     window->setCentralWidget(createPreparingStoreView(window));
-    auto* watcher = new QFutureWatcher<bool>(window);
-    QObject::connect(watcher, &QFutureWatcher<bool>::finished, window, [window, watcher] {
+    workerresult::onResult(window, db.buildSoldLinesAsync(), [window](bool built) {
         DB::instance().soldLinesBuiltElsewhere();
-        if (!watcher->result()) {
+        if (!built) {
             // The store's own tables are right; only some look-ups answer with a read failure.
             qWarning("The sold lines could not be made; the store opens without them");
         }
-        watcher->deleteLater();
         startWhenCustomersSearchable(window);
     });
-    watcher->setFuture(db.buildSoldLinesAsync());
     return 0;
 }
