@@ -4,6 +4,7 @@
 //
 // The queue needs unregistered sales, so the benchmarks run on a private copy of the large store.
 #include "support/bench_main.h"
+#include "components/message_recorder.h"
 #include "db/db.h"
 #include "screens/invoice/detail/not_invoices_list.h"
 #include "screens/invoice/detail/store_invoice_detail.h"
@@ -96,9 +97,9 @@ bool openPrivateStore() {
 }
 
 InvoiceScreenServices quietServices() {
-    InvoiceScreenServices services;
-    services.notify = [](MessageType, const QString&, int) {};
-    return services;
+    // The message cards are not drawn while timing.
+    setMessageRecorder([](QWidget*, MessageType, const QString&, int) {});
+    return InvoiceScreenServices{};
 }
 
 void BM_OpenDetailOfTwentyLineSale(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "screens/store_users/customer_club.h"
 #include "screens/store_users/store_users_list.h"
 #include "db/settings_store.h"
+#include "support/recording_messages.h"
 #include "support/test_env.h"
 
 #include <QLineEdit>
@@ -48,10 +49,9 @@ private:
 // Makes a screen and starts its worker read; gives the object whose end must drop the read.
 using StartRead = std::function<QObject*(int* delivered)>;
 
-QObject* customerClubDrawing(int* delivered) {
-    InvoiceScreenServices services;
-    services.notify = [delivered](MessageType, const QString&, int) { ++*delivered; };
-    auto* club = new CustomerClub(DB::instance(), services);
+// The draw's answer is a message card: one shown counts as delivered.
+QObject* customerClubDrawing(int*) {
+    auto* club = new CustomerClub(DB::instance());
     club->winnerCountField()->setText(QStringLiteral("3"));
     club->startLottery();
     return club;
@@ -117,6 +117,8 @@ private slots:
     void readAfterTheScreenClosedIsDropped() {
         QFETCH(StartRead, start);
         int delivered = 0;
+        RecordingMessages messages;
+        messages.onShown = [&delivered](const ShownMessage&) { ++delivered; };
         {
             PoolGate gate;
             QPointer<QObject> screen = start(&delivered);

@@ -4,13 +4,11 @@
 #include <QJsonObject>
 
 TableOrderServices tableOrderServices(ConnectingState& connection, InvoiceState& invoices,
-                                      NotifierStoreProducts& products, QStringList& notices,
-                                      const QStringList& tables) {
+                                      NotifierStoreProducts& products, const QStringList& tables) {
     TableOrderServices services;
     services.connection = &connection;
     services.invoices = &invoices;
     services.products = &products;
-    services.notify = [&notices](MessageType, const QString& text, int) { notices << text; };
     QJsonArray list;
     for (const QString& code : tables) {
         list.append(QJsonObject{{"code", code}});

@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // The table-order services a test of the table-order screens starts from: the link, the
-// invoices and the products it is given, every notice collected into `notices`, and the table
-// list answered at once with `tables`. The test adds the sheets and the print sheet it needs.
+// invoices and the products it is given, and the table list answered at once with `tables`.
+// The test adds the sheets and the print sheet it needs, and catches the messages with
+// RecordingMessages.
 TableOrderServices tableOrderServices(ConnectingState& connection, InvoiceState& invoices,
-                                      NotifierStoreProducts& products, QStringList& notices,
-                                      const QStringList& tables);
+                                      NotifierStoreProducts& products, const QStringList& tables);

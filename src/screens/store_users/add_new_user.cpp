@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "db/db.h"
 #include "screens/store_users/customer_parts.h"
 #include "util/ordered_json.h"
@@ -65,7 +66,7 @@ void AddNewUser::submit() {
         // The look-up runs first on every press; its answer matters only after the length test.
         const bool stored = CustomerStore(_db).getStoreUserByPhone(phone).has_value();
         const auto refuse = [this](const QString& text, int seconds) {
-            _services.show(this, MessageType::error, text, seconds);
+            showError(this, text, seconds);
         };
         if (phone.isEmpty()) {
             return refuse(QStringLiteral("شماره تلفن را وارد کنید"), 4);
@@ -103,7 +104,7 @@ void AddNewUser::_onApproval(const QVariantMap& data) {
     if (!_sending || data.value(QStringLiteral("phone")).toString() != _sentPhone) {
         return;
     }
-    _services.show(this, MessageType::success, QStringLiteral("مشتری جدید اضافه شد"), 2);
+    showSuccess(this, QStringLiteral("مشتری جدید اضافه شد"), 2);
     CustomModalBottomSheet::closeEnclosing(
         this, QVariantMap{{QStringLiteral("id"), data.value(QStringLiteral("id"))},
                           {QStringLiteral("name"), data.value(QStringLiteral("name"))},

@@ -4,6 +4,7 @@
 #include "components/choice_dialog.h"
 #include "components/jalali_date_picker.h"
 #include "components/jalali_date_range_picker.h"
+#include "components/show_message.h"
 #include "components/thousands_separator_input_formatter.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
@@ -221,7 +222,7 @@ void CustomerClub::startLottery() {
     _winners.clear();
     _showWinners();
     const auto fail = [this](const QString& text, int seconds) {
-        _services.show(this, MessageType::error, text, seconds);
+        showError(this, text, seconds);
         _setDrawing(false);
     };
     const QList<userModel> accounts = AccountStore(_db).getUser();
@@ -251,18 +252,16 @@ void CustomerClub::startLottery() {
 
 void CustomerClub::_finishDraw(const customerclub::LotteryOutcome& outcome) {
     if (outcome.noInvoices) {
-        _services.show(this, MessageType::error,
-                       QStringLiteral("هیچ فاکتوری با شماره تلفن ثبت نشده است!"), 2);
+        showError(this, QStringLiteral("هیچ فاکتوری با شماره تلفن ثبت نشده است!"), 2);
     } else if (!outcome.ok) {
-        _services.show(this, MessageType::error,
-                       QStringLiteral("خطا در انجام قرعه‌کشی: ") + outcome.error,
-                       3);
+        showError(this,
+                  QStringLiteral("خطا در انجام قرعه‌کشی: ") + outcome.error, 3);
     } else if (outcome.value.isEmpty()) {
-        _services.show(this, MessageType::error,
-                       QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط "
-                                      "قرعه‌کشی "
-                                      "نشد!"),
-                       3);
+        showError(this,
+                  QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط "
+                                 "قرعه‌کشی "
+                                 "نشد!"),
+                  3);
     } else {
         for (const customerclub::LotteryWinner& drawn : outcome.value) {
             _winners.append({drawn, 0, nullptr});
@@ -336,8 +335,8 @@ void CustomerClub::finalizePrizes() {
         anyInvalid = anyInvalid || winner.discount < 1;
     }
     if (anyInvalid) {
-        _services.show(
-            this, MessageType::error,
+        showError(
+            this,
             QStringLiteral(
                 "برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد "
                 "کنید!"),
@@ -361,18 +360,17 @@ void CustomerClub::finalizePrizes() {
     // A winner with no customer record cannot be credited: say so rather than drop them quietly,
     // and never send a prize list with nobody in it.
     if (!unknown.isEmpty()) {
-        _services.show(
-            this, MessageType::error,
-            QStringLiteral(
-                "برای این شماره‌ها مشتری ثبت نشده است: ") +
-                unknown.join(QStringLiteral("، ")),
-            4);
+        showError(this,
+                  QStringLiteral(
+                      "برای این شماره‌ها مشتری ثبت نشده است: ") +
+                      unknown.join(QStringLiteral("، ")),
+                  4);
     }
     if (pairs.isEmpty()) {
         return;
     }
     if (!_services.online()) {
-        _services.show(this, MessageType::error, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
+        showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 3);
         return;
     }
     _setFinalizing(true);
@@ -397,8 +395,8 @@ void CustomerClub::_onApproval(const QVariantMap& data) {
     if (approved != _sentDetails) {
         return;
     }
-    _services.show(
-        this, MessageType::success,
+    showSuccess(
+        this,
         QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی "
                        "به‌روز "
                        "شد."),

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "db/db.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
@@ -388,11 +389,11 @@ void EditeStoreUser::applyDetailResult(const QVariantMap& result) {
             }
             _readTotals();
             _redraw();
-            _services.show(this, MessageType::success, QStringLiteral("فاکتور ویرایش شد"), 3);
+            showSuccess(this, QStringLiteral("فاکتور ویرایش شد"), 3);
         }
     } catch (const std::exception& error) {
         qWarning().noquote() << "❌ invoice detail result: " << error.what();
-        _services.show(this, MessageType::error, QString::fromUtf8(error.what()), 3);
+        showError(this, QString::fromUtf8(error.what()), 3);
     }
 }
 
@@ -424,8 +425,7 @@ void EditeStoreUser::dialPhoneNumber(const QString& phone) {
 void EditeStoreUser::save() {
     try {
         if (_nameField->text().isEmpty()) {
-            _services.show(this, MessageType::error, QStringLiteral("شماره تلفن یا نام خالی است"),
-                           2);
+            showError(this, QStringLiteral("شماره تلفن یا نام خالی است"), 2);
         } else if (_services.online()) {
             _saving = true;
             _saveButton->setBusy(true);
@@ -440,14 +440,12 @@ void EditeStoreUser::save() {
                                      {QStringLiteral("address"), address},
                                      {QStringLiteral("type"), QStringLiteral("editStoreUser")}})}});
         } else {
-            _services.show(this, MessageType::error, QStringLiteral("ارتباط با سرور بر قرار نیست"),
-                           2);
+            showError(this, QStringLiteral("ارتباط با سرور بر قرار نیست"), 2);
         }
     } catch (const std::exception& error) {
         qWarning().noquote() << "❌ save customer failed: " << error.what();
-        _services.show(this, MessageType::error,
-                       QStringLiteral("خطای نامشخص رخ داد لطفا با پشتیبان سولوانتا تماس بگیرید"),
-                       3);
+        showError(this, QStringLiteral("خطای نامشخص رخ داد لطفا با پشتیبان سولوانتا تماس بگیرید"),
+                  3);
     }
     // The message is with the bus: the button is free again while the sheet waits.
     _saving = false;

@@ -7,6 +7,7 @@
 #include "screens/store_users/customer_club.h"
 #include "services/customer_lottery.h"
 #include "support/invoice_builder.h"
+#include "support/recording_messages.h"
 #include "screens/store_users/customer_test_support.h"
 #include "support/test_env.h"
 #include "db/customer_store.h"
@@ -225,7 +226,8 @@ private slots:
         InvoiceScreenServices services;
         services.bus = &bus;
         services.connection = &link;
-        services.notify = [&](MessageType, const QString& text, int) { shown.append(text); };
+        RecordingMessages messages;
+        messages.onShown = [&shown](const ShownMessage& message) { shown.append(message.text); };
         CustomerClub club(DB::instance(), services);
         club.setRandomSource(std::make_shared<SeededRandomSource>(5));
         club.resize(900, 900);

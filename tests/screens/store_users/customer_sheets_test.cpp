@@ -6,6 +6,7 @@
 #include "screens/store_users/add_new_user.h"
 #include "screens/store_users/edite_store_user.h"
 #include "support/invoice_builder.h"
+#include "support/recording_messages.h"
 #include "screens/store_users/customer_test_support.h"
 #include "support/test_env.h"
 #include "db/customer_store.h"
@@ -33,6 +34,7 @@ struct Fixture {
     SafeBackgroundService bus;
     ConnectingState link;
     QStringList shown;
+    RecordingMessages messages;
     QStringList sent;
     BusSubscription sending;
     // Before the window: a sheet still open when the window goes reports into it.
@@ -48,6 +50,7 @@ struct Fixture {
         sending = bus.on(busevent::sendMessage, [this](const QVariantMap& data) {
             sent.append(data.value("message").toString());
         });
+        messages.onShown = [this](const ShownMessage& message) { shown.append(message.text); };
         window.resize(1100, 900);
         window.show();
     }
@@ -55,8 +58,17 @@ struct Fixture {
         InvoiceScreenServices s;
         s.bus = &bus;
         s.connection = &link;
-        s.notify = [this](MessageType, const QString& text, int) { shown.append(text); };
         return s;
+    }
+    // What `from` itself showed, without what its number fields said beside them.
+    QStringList shownBy(const QWidget* from) const {
+        QStringList texts;
+        for (qsizetype i = 0; i < messages.shown.size(); ++i) {
+            if (messages.contexts.at(i) == from) {
+                texts << messages.shown.at(i).text;
+            }
+        }
+        return texts;
     }
     void open(QWidget* sheet) {
         customModalBottomSheet(&window, sheet, [this](const QVariant& r) { results.append(r); });
@@ -107,7 +119,7 @@ private slots:
         sheet->phoneField()->setText(phone);
         sheet->nameField()->setText(name);
         sheet->submit();
-        QCOMPARE(f.shown, QStringList{message});
+        QCOMPARE(f.shownBy(sheet), QStringList{message});
         QCoreApplication::processEvents();
         QVERIFY(f.sent.isEmpty());
         QVERIFY(!sheet->isSending());

@@ -16,6 +16,7 @@
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/decimal_field.h"
+#include "components/show_message.h"
 #include "components/suggestion_list.h"
 #include "components/thousands_separator_input_formatter.h"
 #include "constants.h"
@@ -346,7 +347,7 @@ void EditStoreInvoice::_closeAsDeleted(bool tell) {
 }
 
 void EditStoreInvoice::_notify(MessageType type, const QString& text, int seconds) {
-    _services.show(this, type, text, seconds);
+    showGlassMessage(this, seconds, text, type);
 }
 
 void EditStoreInvoice::_rebuildLines() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "bus/safe_background_service.h"
+#include "components/show_message.h"
 #include "models/store_main_invoice.h"
 #include "screens/invoice/detail/edit_invoice_cart.h"
 #include "screens/invoice/detail/invoice_cards.h"

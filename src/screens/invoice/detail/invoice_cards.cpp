@@ -32,15 +32,6 @@ bool InvoiceScreenServices::online() const {
     return connection && connection->online();
 }
 
-void InvoiceScreenServices::show(QWidget* context, MessageType type, const QString& text,
-                                 int seconds) const {
-    if (notify) {
-        notify(type, text, seconds);
-        return;
-    }
-    showGlassMessage(context, seconds, text, type);
-}
-
 QFont resizedFont(QFont font, qreal pointDelta) {
     if (font.pointSizeF() > 0) {
         font.setPointSizeF(std::max(1.0, font.pointSizeF() + pointDelta));

@@ -6,10 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
-#include "components/show_message.h"
-
 class ConnectingState;
 class NetworkImageWithLoader;
 class SafeBackgroundService;
@@ -18,14 +14,11 @@ class SafeBackgroundService;
 struct InvoiceScreenServices {
     SafeBackgroundService* bus = nullptr;
     ConnectingState* connection = nullptr;  // none: the link counts as down
-    // Shows a pop-up (by default the message cards of the window).
-    std::function<void(MessageType type, const QString& text, int seconds)> notify;
 
     // The same with every empty one filled in from the process.
     InvoiceScreenServices resolved() const;
     SafeBackgroundService& busOrShared() const;
     bool online() const;
-    void show(QWidget* context, MessageType type, const QString& text, int seconds) const;
 };
 
 // The font a step larger or smaller (in points; the application's font may be set in pixels).

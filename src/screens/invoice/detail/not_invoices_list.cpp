@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "providers/connecting_state.h"
@@ -210,8 +211,8 @@ void PreInvoices::uploadAll() {
         if (!self) {
             return;
         }
-        self->_services.screen.show(
-            self, result.success ? MessageType::success : MessageType::error, result.message, 3);
+        showGlassMessage(self, 3, result.message,
+                         result.success ? MessageType::success : MessageType::error);
         self->getAllData();
         emit self->uploadFinished();
     });

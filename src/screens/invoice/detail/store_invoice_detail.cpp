@@ -15,6 +15,7 @@
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/invoice_pdf_helper.h"
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/print_service.h"
@@ -245,7 +246,7 @@ void StoreInvoiceDetail::_close(const QVariant& result) {
 }
 
 void StoreInvoiceDetail::_notify(MessageType type, const QString& text, int seconds) {
-    _services.show(this, type, text, seconds);
+    showGlassMessage(this, seconds, text, type);
 }
 
 void StoreInvoiceDetail::_send(const QString& message) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bus/safe_background_service.h"
+#include "components/show_message.h"
 #include "models/store_main_invoice.h"
 #include "screens/invoice/detail/invoice_cards.h"
 #include "screens/invoice/detail/invoice_detail_data.h"

@@ -17,6 +17,7 @@
 #include "bus/bus_events.h"
 #include "components/number_entry.h"
 #include "components/help_icon_widget.h"
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "models/order_lines.h"
@@ -268,15 +269,7 @@ void AddStoreNewInvoice::_onAdded(const QVariantMap& data) {
 }
 
 void AddStoreNewInvoice::_notify(MessageType type, const QString& text, int seconds) {
-    if (_services.notify) {
-        _services.notify(type, text, seconds);
-        return;
-    }
-    if (type == MessageType::success) {
-        showSuccess(this, text, seconds);
-    } else {
-        showError(this, text, seconds);
-    }
+    showGlassMessage(this, seconds, text, type);
 }
 
 void AddStoreNewInvoice::_close(const QVariant& result) {

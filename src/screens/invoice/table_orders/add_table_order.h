@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bus/safe_background_service.h"
+#include "components/show_message.h"
 #include "models/tables_model.h"
 #include "screens/invoice/table_orders/table_order_services.h"
 #include "services/table_cart.h"

@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "components/show_message.h"
 #include "constants.h"
 #include "platform/camera_scanner.h"
 #include "platform/speech_recognition.h"
@@ -120,13 +121,7 @@ const QList<StoreProducts>& OrderProductInputs::_shared() const {
 }
 
 void OrderProductInputs::_notify(MessageType type, const QString& text, int seconds) {
-    if (_services.notify) {
-        _services.notify(type, text, seconds);
-    } else if (type == MessageType::success) {
-        showSuccess(this, text, seconds);
-    } else {
-        showError(this, text, seconds);
-    }
+    showGlassMessage(this, seconds, text, type);
 }
 
 bool OrderProductInputs::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "components/show_message.h"
 #include "models/store_products.h"
 #include "screens/invoice/table_orders/table_order_services.h"
 #include "services/order_entry.h"

@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "components/show_message.h"
 #include "services/http_client.h"
 
 class ConnectingState;
@@ -19,14 +18,13 @@ class StatisticsProvider;
 struct PrintFactorData;
 
 // What the table order screens use around them. Anything left empty takes the window's or the
-// process's own (the root view's holders, the shared bus, the message cards, the print sheet).
+// process's own (the root view's holders, the shared bus, the print sheet).
 struct TableOrderServices {
     SafeBackgroundService* bus = nullptr;
     ConnectingState* connection = nullptr;  // none: the link counts as down
     StatisticsProvider* statistics = nullptr;
     InvoiceState* invoices = nullptr;
     NotifierStoreProducts* products = nullptr;
-    std::function<void(MessageType type, const QString& text, int seconds)> notify;
     // Opens the print sheet of a sale over `context`; `closed` runs once it closes, however.
     std::function<void(QWidget* context, const PrintFactorData& data, std::function<void()> closed)>
         openPrintSheet;

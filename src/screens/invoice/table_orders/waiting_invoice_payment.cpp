@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "bus/bus_events.h"
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "models/order_lines.h"
@@ -552,21 +553,7 @@ void WaitingInvoicePayment::_onEditApproved(const QVariantMap& data) {
 }
 
 void WaitingInvoicePayment::_notify(MessageType type, const QString& text, int seconds) {
-    if (_services.notify) {
-        _services.notify(type, text, seconds);
-        return;
-    }
-    switch (type) {
-        case MessageType::error:
-            showError(this, text, seconds);
-            break;
-        case MessageType::success:
-            showSuccess(this, text, seconds);
-            break;
-        case MessageType::info:
-            showInfo(this, text, seconds);
-            break;
-    }
+    showGlassMessage(this, seconds, text, type);
 }
 
 void WaitingInvoicePayment::_send(const QString& message, bool withDevice) {
@@ -648,8 +635,7 @@ void WaitingInvoicePayment::_build() {
     profile->setObjectName(QStringLiteral("customerProfile"));
     profile->setProperty("variant", QStringLiteral("outlined"));
     connect(profile, &QPushButton::clicked, this, [this] {
-        openCustomerProfileSheet(_db, this, _userName, _userPhone, _userAddress,
-                                 _userId);
+        openCustomerProfileSheet(_db, this, _userName, _userPhone, _userAddress, _userId);
     });
     _customerChipText = label(QString(), _customerChip, "customerChip");
     chipRow->addWidget(profile);

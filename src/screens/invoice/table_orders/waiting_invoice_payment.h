@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bus/safe_background_service.h"
+#include "components/show_message.h"
 #include "screens/invoice/table_orders/table_order_services.h"
 #include "services/table_cart.h"
 

@@ -35,6 +35,7 @@
 #include "services/table_cart.h"
 #include "support/broadcast_fixture.h"
 #include "support/product_builder.h"
+#include "support/recording_messages.h"
 #include "support/test_env.h"
 #include "db/account_store.h"
 #include "db/customer_store.h"
@@ -436,12 +437,13 @@ private slots:
         InvoiceState invoices{*_bus};
         NotifierStoreProducts products{*_bus};
         std::optional<PrintFactorData> printed;
+        RecordingMessages messages;
+        messages.onShown = [](const ShownMessage& shown) { qWarning() << shown.text; };
         TableOrderServices services;
         services.bus = _bus.get();
         services.connection = &connection;
         services.invoices = &invoices;
         services.products = &products;
-        services.notify = [](MessageType, const QString& text, int) { qWarning() << text; };
         services.openPrintSheet = [&printed](QWidget*, const PrintFactorData& data,
                                              std::function<void()> closed) {
             printed = data;

@@ -13,6 +13,7 @@
 #include "screens/store_users/edite_store_user.h"
 #include "support/broadcast_fixture.h"
 #include "support/link_barrier.h"
+#include "support/recording_messages.h"
 #include "support/two_devices.h"
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
@@ -35,11 +36,11 @@ class DeletedSaleTwoDevicesTest : public QObject {
     ConnectingState _connection;
     QWidget _window;
     QStringList _notices;
+    RecordingMessages _messages;
 
     InvoiceScreenServices services() {
         InvoiceScreenServices s;
         s.connection = &_connection;
-        s.notify = [this](MessageType, const QString& text, int) { _notices.append(text); };
         return s;
     }
     QList<CustomModalBottomSheet*> sheets() { return CustomModalBottomSheet::openSheets(&_window); }
@@ -88,7 +89,10 @@ private slots:
         _connection.setTextMain(ConnectingState::onlineText());
     }
 
-    void init() { _notices.clear(); }
+    void init() {
+        _notices.clear();
+        _messages.onShown = [this](const ShownMessage& shown) { _notices.append(shown.text); };
+    }
 
     void saleDeletedElsewhereClosesTheSheetsAndLeavesTheLists() {
         TwoDevices devices;

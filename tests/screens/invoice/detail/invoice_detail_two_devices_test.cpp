@@ -15,6 +15,7 @@
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/fast_sync.h"
+#include "support/recording_messages.h"
 #include "support/two_devices.h"
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
@@ -52,12 +53,13 @@ QVariantMap saleFromOther(qint64 id, bool credit) {
 class InvoiceDetailTwoDevicesTest : public QObject {
     Q_OBJECT
     ConnectingState _connection;
+    // The screens' message cards are caught here, not shown.
+    RecordingMessages _messages;
     QWidget _window;
 
     InvoiceScreenServices services() {
         InvoiceScreenServices s;
         s.connection = &_connection;
-        s.notify = [](MessageType, const QString&, int) {};
         return s;
     }
     CustomModalBottomSheet* topSheet() {

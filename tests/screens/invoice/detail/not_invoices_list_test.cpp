@@ -12,6 +12,7 @@
 #include "screens/invoice/detail/not_invoices_list.h"
 #include "services/sync_service.h"
 #include "support/invoice_builder.h"
+#include "support/recording_messages.h"
 #include "support/test_env.h"
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
@@ -57,6 +58,7 @@ struct Fixture {
     ConnectingState connection;
     SyncService sync{SyncBackend{}};
     QStringList notices;
+    RecordingMessages messages;
     QWidget window;
     PreInvoices* page = nullptr;
 
@@ -68,6 +70,7 @@ struct Fixture {
         for (int i = 0; i < sales; ++i) {
             [&] { QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(offlineSale(i))); }();
         }
+        messages.onShown = [this](const ShownMessage& shown) { notices.append(shown.text); };
         window.resize(1200, 800);
         window.show();
     }
@@ -75,9 +78,6 @@ struct Fixture {
         PreInvoicesServices services;
         services.screen.bus = &bus;
         services.screen.connection = &connection;
-        services.screen.notify = [this](MessageType, const QString& text, int) {
-            notices.append(text);
-        };
         services.sync = &sync;
         services.loadPage = std::move(loader);
         page = new PreInvoices(DB::instance(), services, &window);

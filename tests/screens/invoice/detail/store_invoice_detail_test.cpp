@@ -1,4 +1,3 @@
-#include "components/animated_glass_message.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include "bus/bus_events.h"
 #include "bus/safe_background_service.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/message_recorder.h"
 #include "constants.h"
 #include "db/db.h"
 #include "models/waiting_invoice.h"
@@ -40,6 +40,7 @@ struct Notice {
     MessageType type;
     QString text;
     int seconds;
+    QWidget* from = nullptr;
 };
 
 // One window, one database, a recording bus, printer and link state; the detail opens in a
@@ -77,6 +78,10 @@ struct Fixture {
             accessgate::setRefusalPresenter([this](QObject*, const QString& text, int seconds) {
                 notices.append({MessageType::error, text, seconds});
             });
+        setMessageRecorder(
+            [this](QWidget* context, MessageType type, const QString& text, int seconds) {
+                notices.append({type, text, seconds, context});
+            });
         window.resize(width, 800);
         window.show();
     }
@@ -85,6 +90,7 @@ struct Fixture {
         for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(&window)) {
             sheet->closeWith();
         }
+        setMessageRecorder({});
         PrintService::setInstance(nullptr);
         constants::clearUser();
     }
@@ -92,9 +98,6 @@ struct Fixture {
         InvoiceScreenServices s;
         s.bus = &bus;
         s.connection = &connection;
-        s.notify = [this](MessageType type, const QString& text, int seconds) {
-            notices.append({type, text, seconds});
-        };
         return s;
     }
     StoreInvoiceDetail& open(const InvoiceDetailInput& input) {
@@ -572,17 +575,20 @@ private slots:
         EditStoreInvoice edit(DB::instance(), invoice, f.services());
         auto* amount = edit.findChild<QLineEdit*>(field);
         QVERIFY(amount);
+        const qsizetype before = f.notices.size();
         amount->selectAll();
         QTest::keyClicks(amount, typed);
         amount->insert(pasted);
         QCOMPARE(amount->text(), kept);
-        // Said beside the field by the number entry, as every number field says it.
-        const auto said = edit.findChildren<AnimatedGlassMessage*>();
+        // Said once, beside the field, by the number entry, as every number field says it.
+        const QList<Notice> said = f.notices.mid(before);
         QCOMPARE(said.size(), 1);
-        QCOMPARE(said.first()->text(),
+        QCOMPARE(said.first().type, MessageType::error);
+        QCOMPARE(said.first().text,
                  QStringLiteral(
                      "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
                      "تومان باشد"));
+        QCOMPARE(said.first().from, static_cast<QWidget*>(amount));
         QVERIFY(f.nothingSent());
         // The kept figure is not what was pasted: the edit is refused until the person edits the
         // field again.

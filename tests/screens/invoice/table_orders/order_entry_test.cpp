@@ -25,6 +25,7 @@
 #include "screens/invoice/counter/voice_listening_dialog.h"
 #include "support/fake_timeline.h"
 #include "support/product_builder.h"
+#include "support/recording_messages.h"
 #include "support/recording_speech_recognition.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
@@ -63,6 +64,7 @@ struct Fixture {
     ConnectingState connection;
     InvoiceState invoices{bus};
     NotifierStoreProducts products{bus};
+    RecordingMessages messages;
     QList<ShownMessage> shown;
     QList<Opened> opened;
     QWidget window;
@@ -99,6 +101,7 @@ struct Fixture {
             [&] { QVERIFY(CustomerStore(db).insertStoreUser(user)); }();
         }
         window.resize(1200, 800);
+        messages.onShown = [this](const ShownMessage& message) { shown.append(message); };
     }
 
     TableOrderServices services() {
@@ -107,11 +110,6 @@ struct Fixture {
         s.connection = &connection;
         s.invoices = &invoices;
         s.products = &products;
-        s.notify = [this](MessageType type, const QString& text, int seconds) {
-            shown.append(
-                {type == MessageType::error ? QStringLiteral("error") : QStringLiteral("success"),
-                 text, seconds});
-        };
         s.openSheet = [this](QWidget*, QWidget* view, double share,
                              std::function<void(const QVariant&)> done) {
             view->setParent(&window);

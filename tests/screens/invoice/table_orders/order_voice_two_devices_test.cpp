@@ -17,6 +17,7 @@
 #include "screens/invoice/counter/voice_listening_dialog.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "support/broadcast_fixture.h"
+#include "support/recording_messages.h"
 #include "support/recording_speech_recognition.h"
 #include "support/table_order_services.h"
 #include "support/test_env.h"
@@ -79,8 +80,10 @@ private slots:
         window.resize(1200, 800);
         QList<QPointer<QWidget>> sheets;
         QStringList messages;
+        RecordingMessages recorded;
+        recorded.onShown = [&messages](const ShownMessage& shown) { messages << shown.text; };
         TableOrderServices services =
-            tableOrderServices(connection, invoices, products, messages, {QStringLiteral("5")});
+            tableOrderServices(connection, invoices, products, {QStringLiteral("5")});
         services.openSheet = [&](QWidget*, QWidget* view, double,
                                  std::function<void(const QVariant&)>) {
             view->setParent(&window);

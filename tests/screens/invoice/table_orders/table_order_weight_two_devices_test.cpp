@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "components/number_entry.h"
 #include "constants.h"
 #include "db/db.h"
@@ -58,9 +60,8 @@ private slots:
         NotifierStoreProducts products;
         products.setProducts(ProductStore(DB::instance()).getProducts(500));
         RecordingMessages shown;
-        QStringList notified;
         TableOrderServices services =
-            tableOrderServices(connection, invoices, products, notified, {QStringLiteral("5")});
+            tableOrderServices(connection, invoices, products, {QStringLiteral("5")});
 
         AddStoreNewInvoice sheet(DB::instance(), services);
         sheet.resize(1000, 800);
@@ -73,6 +74,11 @@ private slots:
         QVERIFY(NumberEntry::of(weight));
         const QString beyond =
             numberentry::refusal(numberentry::Verdict::Beyond, NumberEntry::of(weight)->rule());
+        // Every message is the weight field's own; the sheet says nothing of its own.
+        const auto onlyTheField = [&shown, weight] {
+            return std::all_of(shown.contexts.cbegin(), shown.contexts.cend(),
+                               [weight](const QWidget* from) { return from == weight; });
+        };
 
         // Pasted whole: refused, the line keeps its 0 kg, and the sheet refuses to send it with
         // the paste's message again (the 0 kg left is not what was typed).
@@ -84,7 +90,7 @@ private slots:
         QCOMPARE(sheet.cart().lines().at(0).pSaleCount, 0.0);
         sheet.submit();
         QCOMPARE(shown.texts(QStringLiteral("error")), (QStringList{beyond, beyond}));
-        QVERIFY(notified.isEmpty());
+        QVERIFY(onlyTheField());
 
         // Typed key by key: every nine past the bound is refused as it comes; the line holds a
         // weight the rule holds, never 1e+20, and the nines that stand are no weight anybody
@@ -100,7 +106,7 @@ private slots:
         sheet.submit();
         QCOMPARE(shown.texts(QStringLiteral("error")).size(), errorsTyped + 1);
         QVERIFY(shown.texts(QStringLiteral("error")).endsWith(beyond));
-        QVERIFY(notified.isEmpty());
+        QVERIFY(onlyTheField());
         sheet.deleteLine(0);
 
         // Nothing was sent, nothing is stored on either device, and the stock is 12 kg on this

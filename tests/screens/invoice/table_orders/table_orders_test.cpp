@@ -8,7 +8,6 @@
 #include <QtTest>
 
 #include "bus/bus_events.h"
-#include "components/animated_glass_message.h"
 #include "components/image_widget.h"
 #include "constants.h"
 #include "db/db.h"
@@ -23,6 +22,7 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "server/test_server.h"
 #include "support/product_builder.h"
+#include "support/recording_messages.h"
 #include "support/shown_message.h"
 #include "support/test_env.h"
 #include "db/customer_store.h"
@@ -64,6 +64,7 @@ struct Fixture {
     ConnectingState connection;
     InvoiceState invoices{bus};
     NotifierStoreProducts products{bus};
+    RecordingMessages messages;
     QList<ShownMessage> shown;
     QList<QVariantMap> sent;
     QList<Opened> opened;
@@ -103,6 +104,7 @@ struct Fixture {
         listening =
             bus.on(busevent::sendMessage, [this](const QVariantMap& data) { sent.append(data); });
         window.resize(1200, 800);
+        messages.onShown = [this](const ShownMessage& message) { shown.append(message); };
     }
 
     void goOnline() { connection.setTextMain(ConnectingState::onlineText()); }
@@ -113,12 +115,6 @@ struct Fixture {
         s.connection = &connection;
         s.invoices = &invoices;
         s.products = &products;
-        s.notify = [this](MessageType type, const QString& text, int seconds) {
-            shown.append({type == MessageType::error     ? QStringLiteral("error")
-                          : type == MessageType::success ? QStringLiteral("success")
-                                                         : QStringLiteral("info"),
-                          text, seconds});
-        };
         s.openSheet = [this](QWidget*, QWidget* view, double share,
                              std::function<void(const QVariant&)> done) {
             view->setParent(&window);
@@ -777,16 +773,16 @@ private slots:
         QTest::keyClicks(edit, typed);
         edit->insert(pasted);
         QCOMPARE(edit->text(), kept);
-        // Said by the field's number entry on the card of its window, not through the screen.
-        QVERIFY(f.shown.isEmpty());
-        const auto cards = AnimatedGlassMessage::shownIn(edit->window());
-        QCOMPARE(cards.size(), 1);
-        QCOMPARE(cards.last()->type(), MessageType::error);
-        QCOMPARE(cards.last()->text(),
+        // Said once, by the field's number entry, not by the screen.
+        QCOMPARE(
+            f.shown,
+            (QList<ShownMessage>{
+                {QStringLiteral("error"),
                  QStringLiteral(
                      "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-                     "تومان باشد"));
-        QCOMPARE(cards.last()->displayMilliseconds() / 1000, 3);
+                     "تومان باشد"),
+                 3}}));
+        QCOMPARE(f.messages.contexts.last(), static_cast<QWidget*>(edit));
         QVERIFY(f.sentNow().isEmpty());
         const qint64 amount = kept.toLongLong();
         QCOMPARE(field == QLatin1String("off") ? checkout.cart().invoiceOff()

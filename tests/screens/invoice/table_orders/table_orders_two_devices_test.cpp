@@ -86,9 +86,11 @@ private slots:
             PrintService::setInstance(recording);
         }
         QStringList messages;
+        RecordingMessages recorded;
+        recorded.onShown = [&messages](const ShownMessage& shown) { messages << shown.text; };
 
         TableOrderServices services = tableOrderServices(
-            connection, invoices, products, messages, {QStringLiteral("4"), QStringLiteral("5")});
+            connection, invoices, products, {QStringLiteral("4"), QStringLiteral("5")});
         services.openSheet = [&](QWidget*, QWidget* view, double,
                                  std::function<void(const QVariant&)>) {
             view->setParent(&window);
@@ -99,10 +101,6 @@ private slots:
                                       std::function<void()> closed) {
             PrintFactorServices printServices;
             printServices.connection = &connection;
-            RecordingMessages printMessages;
-            printMessages.onShown = [&messages](const ShownMessage& shown) {
-                messages << shown.text;
-            };
             auto* sheet = new PrintFactor(DB::instance(), data, printServices, &window);
             QSignalSpy done(sheet, &PrintFactor::quickPrintFinished);
             sheet->PCP();
