@@ -185,13 +185,19 @@ QVariantMap sale(qint64 iteration) {
 // Raw SQLite writing what a sale broadcast writes at least, on a connection of its own to the
 // same file: the invoice row (its triggers, part of the file, fire as for the program) and the
 // stock of its three products, `size` sales per transaction; `count` sales in all. Sales per
-// second.
+// second. The connection is tuned as the program's is (journal sync and page cache) and copies
+// no log back itself (the program's checkpoints run on a thread of their own), so raw SQLite
+// does not look slower than it is.
 double rawSalesPerSecond(int size, qint64 count) {
     double perSecond = 0;
+    const QString cacheSize =
+        DB::instance().selectValue(QStringLiteral("PRAGMA cache_size")).toString();
     workerwrite::run(
         DB::instance().filePath(), "raw sales", [&](QSqlDatabase& connection, QString*) {
             dbrecords::registerSoldLineFunctions(connection);
             QSqlQuery(connection).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            QSqlQuery(connection).exec(QStringLiteral("PRAGMA cache_size = ") + cacheSize);
+            QSqlQuery(connection).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
             QSqlQuery invoice(connection);
             invoice.prepare(QStringLiteral(
                 "INSERT INTO StoreMainInvoices (id, seqId, turn, off, clubOff, phone, "
@@ -232,6 +238,8 @@ double rawSalesPerSecond(int size, qint64 count) {
                 written += size;
             }
             perSecond = double(written) / std::max(1e-9, double(timer.nsecsElapsed()) / 1e9);
+            // Untimed: the log these writes left is copied back, so the next run does not pay it.
+            QSqlQuery(connection).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             return true;
         });
     return perSecond;
@@ -248,8 +256,10 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
     BroadcastHandler& handler = device.handler;
     qint64 iteration = 0;
     qint64 failed = 0;
-    // The longest single broadcast: how long the UI thread can be held by one.
+    // The longest single broadcast: how long the UI thread can be held by one; and how many
+    // held it past a frame (16 ms), to tell a rare stall from a steady cost.
     qint64 slowestNs = 0;
+    qint64 overFrame = 0;
     qint64 totalNs = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
@@ -261,6 +271,7 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
         }
         const qint64 appliedNs = timer.nsecsElapsed();
         slowestNs = std::max(slowestNs, appliedNs);
+        overFrame += appliedNs > 16'000'000 ? 1 : 0;
         totalNs += appliedNs;
         if (pause.count() > 0) {
             state.PauseTiming();
@@ -270,6 +281,7 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
     }
     finishRun(state, failed);
     state.counters["slowest_ms"] = double(slowestNs) / 1e6;
+    state.counters["over_16ms"] = double(overFrame);
     state.SetItemsProcessed(state.iterations());
     if (frame == &sale && pause.count() == 0) {
         const double programPerSecond =

@@ -10,10 +10,9 @@ namespace {
 // tables and columns stay as they are; these only serve the orderings, look-ups and aggregations
 // below.
 const char* const kRecordIndexes[] = {
-    // The look-ups of every open (a scanned code, a name, the queue, a day, a sequence number).
+    // The look-ups of every open (a scanned code, a name, a day, a sequence number).
     "CREATE INDEX IF NOT EXISTS idx_storeProducts_kID ON StoreProducts(kID)",
     "CREATE INDEX IF NOT EXISTS idx_storeProducts_name ON StoreProducts(name)",
-    "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_turn ON StoreMainInvoices(turn)",
     "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_date ON StoreMainInvoices(date)",
     "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_seqId ON StoreMainInvoices(seqId)",
     // Made with the schema too; listed here so that a bulk load leaves it out while filling.
@@ -61,6 +60,10 @@ const char* const kRetiredIndexes[] = {
     // The same columns as idx_storeMainInvoices_date, which the dashboards' periods and the
     // calendar's month read as well: a second copy only cost every sale another index write.
     "idx_records_storeMainInvoices_date",
+    // No read looks sales up or orders them by their queue number (the number of the day lives
+    // in Settings); each sale wrote a leaf of it away from the others, a page more per sale in
+    // a burst's commit.
+    "idx_storeMainInvoices_turn",
 };
 
 }  // namespace

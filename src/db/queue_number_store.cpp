@@ -160,9 +160,10 @@ bool QueueNumberStore::updateCurrentTurnIfGreater(int turn, const QString& cycle
         }
         const TurnRow stored = readTurnRow(*row);
         const int current = stored.current;
-        if (!cycleDate.isEmpty()) {
-            if (cycleDate == _getCurrentTurnCycleDate(stored.resetTime) &&
-                stored.lastDate != cycleDate) {
+        // The clock is read only when the cycles differ: a local time costs a time-zone look-up,
+        // and the sales of a day all carry the stored cycle.
+        if (!cycleDate.isEmpty() && stored.lastDate != cycleDate) {
+            if (cycleDate == _getCurrentTurnCycleDate(stored.resetTime)) {
                 // The stored number belongs to an older cycle: the broadcast's number is the
                 // current cycle's, whatever its size, and it carries its cycle date along.
                 return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, "

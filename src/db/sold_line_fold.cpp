@@ -408,8 +408,10 @@ void SoldLineFolder::noteWrites(const QString& filePath, int writes) {
         }
         _lastWrite = std::chrono::steady_clock::now();
         _waiting += writes;
+        // A fold waiting for the pause is not woken: it reads this write's time when its wait
+        // ends, and one under way sees it before its next batch. Waking it for every broadcast
+        // cost the writer a switch to that thread each time.
         if (_running) {
-            _changed.notify_all();
             return;
         }
         _running = true;

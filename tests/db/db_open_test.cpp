@@ -14,7 +14,7 @@ private slots:
     void newFileHasSchemaVersionAndWal();
     void newFileHasEveryTableAndColumn_data();
     void newFileHasEveryTableAndColumn();
-    void newFileHasTheFourteenIndexes();
+    void newFileHasTheThirteenIndexes();
     void newFileHasNoRows();
     void reopenKeepsRowsAndRunsNothing();
     void fileAboveCurrentVersionOpensUnchanged();
@@ -188,12 +188,12 @@ void DbOpenTest::newFileHasEveryTableAndColumn() {
     QCOMPARE(lines.join(QLatin1Char('|')), declaration);
 }
 
-void DbOpenTest::newFileHasTheFourteenIndexes() {
+void DbOpenTest::newFileHasTheThirteenIndexes() {
     const QList<QVariantMap> rows = DB::instance().selectRows(
         QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
                        "NULL AND name NOT LIKE 'idx\\_records\\_%' ESCAPE '\\' ORDER BY name"));
     // Other query files may add indexes of their own ("idx_records_..."); the schema's own set
-    // is exactly these fourteen.
+    // is exactly these thirteen.
     QStringList found;
     for (const QVariantMap& row : rows) {
         const QString name = row.value(QStringLiteral("name")).toString();
@@ -211,7 +211,6 @@ void DbOpenTest::newFileHasTheFourteenIndexes() {
                             "idx_employeeSalarySlips_emp_ym",
                             "idx_storeProducts_kID",
                             "idx_storeProducts_name",
-                            "idx_storeMainInvoices_turn",
                             "idx_storeMainInvoices_date",
                             "idx_storeMainInvoices_seqId",
                             "idx_waitingInvoices_address"};
@@ -272,6 +271,9 @@ void DbOpenTest::reopenKeepsRowsAndRunsNothing() {
     QVERIFY(
         db.exec(QStringLiteral("CREATE INDEX idx_records_storeMainInvoices_date ON "
                                "StoreMainInvoices(date)")));
+    // And the queue number's index, which no read used.
+    QVERIFY(db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_storeMainInvoices_turn ON StoreMainInvoices(turn)")));
     db.close();
     QVERIFY(db.open(folder));
     const auto indexCount = [&](const char* name) {
@@ -284,6 +286,7 @@ void DbOpenTest::reopenKeepsRowsAndRunsNothing() {
     QCOMPARE(indexCount("idx_records_storeProducts_category"), 1);
     QCOMPARE(indexCount("idx_records_storeMainInvoices_date"), 0);
     QCOMPARE(indexCount("idx_storeMainInvoices_date"), 1);
+    QCOMPARE(indexCount("idx_storeMainInvoices_turn"), 0);
 }
 
 void DbOpenTest::fileAboveCurrentVersionOpensUnchanged() {
