@@ -51,6 +51,19 @@ void CheckLayersTest::judgesTheTree_data() {
     QTest::newRow("statements in the database layer")
         << Files{{"db/d.cpp", "QSqlQuery q; q.exec(QStringLiteral(\"SELECT 1 FROM T\"));\n"}}
         << true << QString();
+    const QString reachesTheGlobal =
+        QStringLiteral("const auto p = ProductStore(DB::instance()).getProductById(id);\n");
+    QTest::newRow("a screen reaching for the database singleton")
+        << Files{{"screens/a/a.cpp", reachesTheGlobal}} << false
+        << QStringLiteral("a screen calls the database singleton: screens/a/a.cpp:1:");
+    QTest::newRow("a component reaching for it in a header")
+        << Files{{"components/c.h", "inline DB& db() { return DB::instance(); }\n"}} << false
+        << QStringLiteral("singleton: components/c.h:1:");
+    QTest::newRow("a screen handed the database; the composition root and services use it")
+        << Files{{"screens/a/a.cpp", "const auto p = ProductStore(_db).getProductById(id);\n"},
+                 {"ui/router.cpp", reachesTheGlobal},
+                 {"services/s.cpp", reachesTheGlobal}}
+        << true << QString();
     QTest::newRow("an include pointing upward")
         << Files{{"db/d.cpp", "#include \"screens/a/a.h\"\n"}} << false
         << QStringLiteral("db/d.cpp includes screens/a/a.h");
