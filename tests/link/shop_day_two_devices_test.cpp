@@ -20,6 +20,7 @@
 #include "support/broadcast_fixture.h"
 #include "support/fast_sync.h"
 #include "support/two_devices.h"
+#include "util/date_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,7 +137,7 @@ QVariantMap purchaseMessage(qint64 product, int count, int price, const QString&
 }
 
 const QString kDaySales = QStringLiteral(
-    "SELECT id, deviceCode, allOrders, off, clubOff, phone, hasDebt, debt, isRegistered "
+    "SELECT id, date, deviceCode, allOrders, off, clubOff, phone, hasDebt, debt, isRegistered "
     "FROM StoreMainInvoices ORDER BY id");
 
 // What a customer still owes on a device's stored sales: each open credit sale's net less the
@@ -478,15 +479,30 @@ class ShopDayTwoDevicesTest : public QObject {
         QCOMPARE(doubleIds, keptIds);
         QCOMPARE(onTheDouble, kept);
 
-        // The home screen's "today" on A.
+        // The home screen's "today" on A: the day's sales, all of them unless the day ran past
+        // midnight, when "today" is the sales stamped after it (A's rows equal the kept ones).
         // A refresh a sale started may have read before the last change: a new one reads it all.
         QTRY_VERIFY(!_statistics.isRefreshing());
+        const QDateTime closing = QDateTime::currentDateTime();
+        _statistics.setNow([closing] { return closing; });
+        qint64 todaySales = 0;
+        qint64 todayCount = 0;
+        for (const QVariantMap& row : hereRows) {
+            if (datetext::readStoredDate(row.value(QStringLiteral("date")).toString()) ==
+                closing.date()) {
+                todaySales += storedNet(row);
+                ++todayCount;
+            }
+        }
+        if (todayCount == keptIds.size())
+            QCOMPARE(todaySales, kept.value(QStringLiteral("store")));
         QSignalSpy refreshed(&_statistics, &StatisticsProvider::refreshed);
         _statistics.refresh();
         QVERIFY(refreshed.wait(10000));
+        _statistics.setNow({});
         QVERIFY(_statistics.lastRefreshOk());
-        QCOMPARE(_statistics.todaySales(), kept.value(QStringLiteral("store")));
-        QCOMPARE(_statistics.todayInvoiceCount(), qint64(keptIds.size()));
+        QCOMPARE(_statistics.todaySales(), todaySales);
+        QCOMPARE(_statistics.todayInvoiceCount(), todayCount);
 
         // Each customer's debt: the credit sale was settled, so nobody owes anything; what is
         // left on each sale is nothing on either device; the member's club credit was spent once.
