@@ -44,6 +44,18 @@ QString customerName(DB& db, const QString& phone) {
     return name;
 }
 
+// A row's white icon on a round badge shaded from `from` to `to`.
+QLabel* roundIcon(const QString& icon, const QString& from, const QString& to, QWidget* parent) {
+    auto* badge = new QLabel(parent);
+    badge->setFixedSize(44, 44);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(materialPixmap(icon, IconStyle::Round, 24, Qt::white));
+    badge->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                        "stop:0 %1, stop:1 %2); border-radius: 22px;")
+                             .arg(from, to));
+    return badge;
+}
+
 QString cut(const QString& text, int length) {
     return text.size() > length ? text.left(length) + QStringLiteral("...") : text;
 }
@@ -161,15 +173,8 @@ QWidget* invoiceRow(DB& db, const StoreMainInvoice& invoice, const QDate& today,
     frame->setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(14, 10, 14, 10);
-    auto* badgeIcon = new QLabel(frame);
-    badgeIcon->setFixedSize(44, 44);
-    badgeIcon->setAlignment(Qt::AlignCenter);
-    badgeIcon->setPixmap(
-        materialPixmap(QStringLiteral("shopping_bag"), IconStyle::Round, 24, Qt::white));
-    badgeIcon->setStyleSheet(
-        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                       "stop:0 #F48FB1, stop:1 #E91E63); border-radius: 22px;"));
-    layout->addWidget(badgeIcon);
+    layout->addWidget(roundIcon(QStringLiteral("shopping_bag"), QStringLiteral("#F48FB1"),
+                                QStringLiteral("#E91E63"), frame));
     auto* main = new QVBoxLayout();
     auto* nameRow = new QHBoxLayout();
     auto* name = reportLabel(cut(customerName(db, invoice.phone), 25), frame, 15, true);
@@ -213,15 +218,8 @@ QWidget* expenseRow(const Expense& expense, const QDate& today, QWidget* parent)
     frame->setProperty("expenseId", expense.id);
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(14, 10, 14, 10);
-    auto* arrow = new QLabel(frame);
-    arrow->setFixedSize(44, 44);
-    arrow->setAlignment(Qt::AlignCenter);
-    arrow->setPixmap(
-        materialPixmap(QStringLiteral("arrow_downward"), IconStyle::Round, 24, Qt::white));
-    arrow->setStyleSheet(
-        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                       "stop:0 #FF8A80, stop:1 #FF5252); border-radius: 22px;"));
-    layout->addWidget(arrow);
+    layout->addWidget(roundIcon(QStringLiteral("arrow_downward"), QStringLiteral("#FF8A80"),
+                                QStringLiteral("#FF5252"), frame));
     auto* main = new QVBoxLayout();
     auto* name = reportLabel(cut(expense.name, 30), frame, 14, true);
     name->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(c.title.name()));

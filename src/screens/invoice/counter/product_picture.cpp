@@ -31,7 +31,6 @@ void ProductPictureCache::reset() {
     _failed.clear();
     _missing.clear();
     _forgotten.clear();
-    _waiting.clear();
     ++_generation;
 }
 
@@ -56,16 +55,14 @@ void ProductPictureCache::load(const QString& url, QObject* guard,
         done(QImage(), PictureOutcome::Failed);
         return;
     }
-    auto& waiting = _waiting[url];
-    waiting.append({QPointer<QObject>(guard), std::move(done)});
-    if (waiting.size() > 1) {
-        return;
-    }
+    // The fetcher serves every caller asking for the same address with one download, and drops
+    // the answer of a caller whose guard is gone.
     ImageRequest request;
     request.url = url;
     request.coverSide = kSide;
     ImageFetcher::instance().fetch(
-        request, this, [this, url, generation = _generation](const FetchedImage& fetched) {
+        request, guard,
+        [this, url, generation = _generation, done = std::move(done)](const FetchedImage& fetched) {
             if (generation != _generation) {
                 return;
             }
@@ -84,12 +81,7 @@ void ProductPictureCache::load(const QString& url, QObject* guard,
             if (outcome == PictureOutcome::NotFound) {
                 _missing.insert(url);
             }
-            const auto callers = _waiting.take(url);
-            for (const auto& [guard, callback] : callers) {
-                if (guard) {
-                    callback(fetched.image, outcome);
-                }
-            }
+            done(fetched.image, outcome);
         });
 }
 

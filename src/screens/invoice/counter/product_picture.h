@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QCache>
-#include <QHash>
 #include <QImage>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -50,9 +47,6 @@ private:
     QSet<std::pair<qint64, QString>> _forgotten;
     // Raised by reset(): an answer to a fetch begun before it records nothing.
     quint64 _generation = 0;
-    QHash<QString,
-          QList<std::pair<QPointer<QObject>, std::function<void(const QImage&, PictureOutcome)>>>>
-        _waiting;
 };
 
 // The image host's product-picture folder: the server address + "media/main_product_images/".
