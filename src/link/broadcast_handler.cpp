@@ -152,39 +152,50 @@ std::vector<BroadcastHandler::Outcome> BroadcastHandler::processBurst(
     std::vector<Outcome> outcomes(static_cast<size_t>(burst.size()), Outcome::Failed);
     qsizetype next = 0;
     while (next < burst.size()) {
-        const qsizetype first = next;
-        HeldEvents held;
-        _sliceEvents = &held;
-        QElapsedTimer slice;
-        slice.start();
-        bool committed = false;
-        try {
-            const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
-            // Each broadcast's own transaction nests in this one as a savepoint.
-            committed = _database.transaction([&] {
-                do {
-                    const QueuedBroadcast& item = burst.at(next);
-                    outcomes[static_cast<size_t>(next)] =
-                        _processSocketMessage(item.data, item.isTemp, item.replayEntryId);
-                    ++next;
-                } while (next < burst.size() && slice.elapsed() < kBurstSliceMs);
-                return true;
-            });
-        } catch (const std::exception& error) {
-            qDebug().noquote() << "Error committing broadcasts: " + QString::fromUtf8(error.what());
-        } catch (...) {
-            qDebug().noquote() << "Error committing broadcasts";
-        }
-        _sliceEvents = nullptr;
-        if (!committed) {
-            qDebug().noquote() << QStringLiteral("Broadcasts %1 to %2 of a burst not committed")
-                                      .arg(first + 1)
-                                      .arg(next);
-            std::fill(outcomes.begin() + first, outcomes.begin() + next, Outcome::Failed);
-            continue;
-        }
-        held.flushTo(_service);
-        SoldLineFolder::instance().noteWrites(DB::instance().filePath(), int(next - first));
+        processSlice(burst, next, outcomes);
     }
     return outcomes;
+}
+
+void BroadcastHandler::processSlice(const QList<QueuedBroadcast>& burst, qsizetype& next,
+                                    std::vector<Outcome>& outcomes) {
+    if (next >= burst.size()) {
+        return;
+    }
+    const qsizetype first = next;
+    HeldEvents held;
+    _sliceEvents = &held;
+    QElapsedTimer slice;
+    slice.start();
+    bool committed = false;
+    try {
+        const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
+        // Each broadcast's own transaction nests in this one as a savepoint.
+        committed = _database.transaction([&] {
+            do {
+                const QueuedBroadcast& item = burst.at(next);
+                outcomes[static_cast<size_t>(next)] =
+                    _processSocketMessage(item.data, item.isTemp, item.replayEntryId);
+                ++next;
+            } while (next < burst.size() && slice.elapsed() < kBurstSliceMs);
+            return true;
+        });
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "Error committing broadcasts: " + QString::fromUtf8(error.what());
+    } catch (...) {
+        qDebug().noquote() << "Error committing broadcasts";
+    }
+    _sliceEvents = nullptr;
+    if (next == first) {
+        ++next;  // the transaction never began: its broadcast is passed over, not tried forever
+    }
+    if (!committed) {
+        qDebug().noquote() << QStringLiteral("Broadcasts %1 to %2 of a burst not committed")
+                                  .arg(first + 1)
+                                  .arg(next);
+        std::fill(outcomes.begin() + first, outcomes.begin() + next, Outcome::Failed);
+        return;
+    }
+    held.flushTo(_service);
+    SoldLineFolder::instance().noteWrites(DB::instance().filePath(), int(next - first));
 }

@@ -46,7 +46,15 @@ public:
     // recorded, so the backlog brings its broadcasts again; so does a process killed mid-slice.
     // Events reach the bus only after the commit that holds their broadcast.
     std::vector<Outcome> processBurst(const QList<QueuedBroadcast>& burst);
-    static constexpr int kBurstSliceMs = 20;
+    // One slice of a burst, from its broadcast `next` on: at least one broadcast, then more
+    // until kBurstSliceMs have passed, under one commit. Advances `next` past what it took and
+    // sets their outcomes (outcomes holds one per broadcast of the burst). The link returns to
+    // the event loop between slices, so a long burst never holds the UI thread for long.
+    void processSlice(const QList<QueuedBroadcast>& burst, qsizetype& next,
+                      std::vector<Outcome>& outcomes);
+    // Work of a slice before its commit (the commit adds a few milliseconds): with it, a slice
+    // stays within a frame of the screen (16 ms).
+    static constexpr int kBurstSliceMs = 8;
 
     const QString& deviceId() const { return _deviceId; }
 

@@ -63,6 +63,9 @@ ServerLink::ServerLink(SafeBackgroundService& bus, LinkDatabase& database, QStri
     _liveDrain.setSingleShot(true);
     _liveDrain.setInterval(0);
     connect(&_liveDrain, &QTimer::timeout, this, &ServerLink::drainLiveFrames);
+    _nextSlice.setSingleShot(true);
+    _nextSlice.setInterval(0);
+    connect(&_nextSlice, &QTimer::timeout, this, &ServerLink::applyNextSlice);
     setTimings(LinkTimings{});
     connect(&_heartbeat, &QTimer::timeout, this, &ServerLink::heartbeatTick);
     connect(&_retry, &QTimer::timeout, this, &ServerLink::connectDesktopWebSocket);
@@ -148,6 +151,14 @@ void ServerLink::dropChannel() {
     _heartbeat.stop();
     _connectTimeout.stop();
     forgetBacklogState();
+    ++_channelNumber;
+    // Read on the channel that is going and not handled yet: not recorded as applied, so the
+    // backlog brings them again.
+    const int dropped = int(std::exchange(_waitingFrames, {}).size());
+    if (dropped > 0) {
+        qInfo() << "Desktop WebSocket frames dropped with their channel:" << dropped;
+        reportHandled(dropped);
+    }
     if (QWebSocket* old = _channel.data()) {
         // Cut the old channel off first, so none of its late events can touch the new one.
         old->disconnect(this);
@@ -290,10 +301,14 @@ void ServerLink::closeForLogout() {
     _heldFrames.clear();  // the old account's broadcasts must not reach the new one
     _liveDrain.stop();
     _liveFrames.clear();
+    // What is left of a burst under way belongs to the old account too.
+    _bursts.clear();
+    _nextSlice.stop();
     dropChannel();
     clearFlags();
     _account.reset();
     setStatus(linkstatus::connectingText());
+    reportHandled(0);
 }
 
 void ServerLink::followAccount() {
@@ -356,18 +371,26 @@ void ServerLink::onFrame(QWebSocket* socket, const QString& text) {
         return;
     }
     _lastMessageTime = _nowMs();
+    if (busyApplying()) {
+        _waitingFrames << text;
+        return;
+    }
+    handleFrame(text);
+}
+
+void ServerLink::handleFrame(const QString& text) {
     try {
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
         if (!document.isObject()) {
             qWarning().noquote() << "Desktop WebSocket frame dropped: not a JSON object (" +
                                         parseError.errorString() + QLatin1Char(')');
-            emit frameHandled();
+            reportHandled(1);
             return;
         }
         const QVariantMap frame = document.object().toVariantMap();
         if (frame.value(QStringLiteral("type")).toString() == QLatin1String("pong")) {
-            emit frameHandled();
+            reportHandled(1);
             return;
         }
         // A link whose account has signed out (or been replaced) is closed: its broadcasts
@@ -376,14 +399,19 @@ void ServerLink::onFrame(QWebSocket* socket, const QString& text) {
         if (!account || account != _account) {
             qInfo() << "Desktop WebSocket closed: the account it was opened for is gone";
             followAccount();
-            emit frameHandled();
+            reportHandled(1);
             return;
         }
         // No Settings row (signed out, or sign-in still writing it) counts as not first run.
         const bool firstRun = _database.firstRun().value_or(false);
         if (isBacklogFrame(frame)) {
-            // Live frames read before it keep their place ahead of it.
+            // Live frames read before it keep their place ahead of it: when they take more than
+            // a slice, the page waits for them.
             drainLiveFrames();
+            if (busyApplying()) {
+                _waitingFrames.prepend(text);
+                return;
+            }
             replay(frame, firstRun);
         } else if (_holding) {
             _heldFrames << frame;
@@ -399,16 +427,99 @@ void ServerLink::onFrame(QWebSocket* socket, const QString& text) {
         // Never leave live broadcasts held behind a replay that broke.
         releaseHeldFrames();
     }
-    emit frameHandled();
+    reportHandled(1);
 }
 
-void ServerLink::handleLive(const QList<QVariantMap>& frames) {
+void ServerLink::handleLive(const QList<QVariantMap>& frames, std::function<void()> then) {
     QList<QueuedBroadcast> burst;
     burst.reserve(frames.size());
     for (const QVariantMap& frame : frames) {
         burst.append(QueuedBroadcast{frame});
     }
-    _handler->processBurst(burst);
+    applyBurst(std::move(burst), std::move(then));
+}
+
+void ServerLink::applyBurst(QList<QueuedBroadcast> burst, std::function<void()> then) {
+    auto pending = std::make_shared<PendingBurst>();
+    pending->outcomes.assign(static_cast<size_t>(burst.size()), BroadcastHandler::Outcome::Failed);
+    pending->burst = std::move(burst);
+    pending->then = std::move(then);
+    pending->channel = _channelNumber;
+    _bursts.push_back(std::move(pending));
+    if (_bursts.size() == 1) {
+        // The first slice at once: a burst of one slice is applied before this returns.
+        applyNextSlice();
+    }
+}
+
+void ServerLink::applyNextSlice() {
+    if (_bursts.empty()) {
+        handleWaitingFrames();
+        return;
+    }
+    const std::shared_ptr<PendingBurst> current = _bursts.front();
+    if (current->next < current->burst.size()) {
+        bool sameAccount = current->next == 0;
+        if (!sameAccount) {
+            // The account may have changed between slices: none of its broadcasts may land in
+            // another account's copy. Not recorded as applied, so the backlog brings them again.
+            try {
+                sameAccount = _account && _database.firstAccount() == _account;
+            } catch (const std::exception& error) {
+                qWarning().noquote() << "Desktop WebSocket burst stopped: " +
+                                            redact(QString::fromUtf8(error.what()));
+            }
+        }
+        if (sameAccount) {
+            _handler->processSlice(current->burst, current->next, current->outcomes);
+        } else {
+            qInfo() << "Desktop WebSocket burst stopped: the account changed";
+            current->next = current->burst.size();
+            current->then = nullptr;  // nor is anything asked of the old store's link
+        }
+    }
+    // A listener of the slice's events may have signed out, which forgets every burst.
+    if (_bursts.empty() || _bursts.front() != current) {
+        return;
+    }
+    if (current->next < current->burst.size()) {
+        _nextSlice.start();
+        return;
+    }
+    _bursts.pop_front();
+    if (current->then && current->channel == _channelNumber) {
+        try {
+            current->then();
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "Desktop WebSocket frame failed: " +
+                                        redact(QString::fromUtf8(error.what()));
+            // Never leave live broadcasts held behind a replay that broke.
+            releaseHeldFrames();
+        }
+    }
+    if (!_bursts.empty() || !_waitingFrames.isEmpty()) {
+        // The next burst, or the frames read meanwhile, after the event loop has had its turn.
+        _nextSlice.start();
+        return;
+    }
+    reportHandled(0);
+}
+
+void ServerLink::handleWaitingFrames() {
+    while (_bursts.empty() && !_waitingFrames.isEmpty()) {
+        handleFrame(_waitingFrames.takeFirst());
+    }
+    reportHandled(0);
+}
+
+void ServerLink::reportHandled(int frames) {
+    _unreportedFrames += frames;
+    if (busyApplying()) {
+        return;
+    }
+    for (int reported = std::exchange(_unreportedFrames, 0); reported > 0; --reported) {
+        emit frameHandled();
+    }
 }
 
 void ServerLink::drainLiveFrames() {
@@ -421,8 +532,7 @@ void ServerLink::drainLiveFrames() {
         // Checked when each was read; the account may have changed since. Dropped frames are not
         // recorded as applied, so the backlog brings them again.
         if (_account && _database.firstAccount() == _account) {
-            handleLive(frames);
-            askForHoles();
+            handleLive(frames, [this] { askForHoles(); });
         } else {
             qInfo() << "Desktop WebSocket frames dropped: the account changed";
         }
@@ -430,9 +540,7 @@ void ServerLink::drainLiveFrames() {
         qWarning().noquote() << "Desktop WebSocket frame failed: " +
                                     redact(QString::fromUtf8(error.what()));
     }
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        emit frameHandled();
-    }
+    reportHandled(int(frames.size()));
 }
 
 void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
@@ -487,45 +595,24 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
     const QVariant hasMore = frame.value(QStringLiteral("hasMore"));
     const bool more = hasMore.typeId() == QMetaType::Bool && hasMore.toBool();
 
-    qint64 marker = _database.lastAppliedId();
-    if (marker != 0) {
-        // An entry is skipped only when that very id was applied here (or it predates the
-        // first number this device recorded, which its first download already held). So a
-        // broadcast that failed before is tried again, and none is skipped because a later
-        // one moved the marker past it.
-        const qint64 baseline = _database.firstAppliedId();
-        QList<QueuedBroadcast> burst;
-        for (const Entry& entry : entries) {
-            if (entry.id <= baseline || _database.wasApplied(entry.id)) {
-                continue;
-            }
-            // An entry without a broadcast has nothing to apply; it is still recorded, in its
-            // place, so what this device holds is always a prefix of the backlog.
-            burst.append(QueuedBroadcast{entry.data.toMap(), true, entry.id});
+    // What the link asks next, once the page is applied.
+    auto finish = [this, more, firstRun](qint64 marker) {
+        if (firstRun) {
+            _database.clearFirstRun();
         }
-        _handler->processBurst(burst);
-        // The page holds every broadcast of the store from where it starts to its last entry:
-        // right after the number asked when it answers a request, else from its first entry.
-        // An answer with nothing more to come holds everything after the number asked, so all
-        // this device applied meanwhile is accounted for too. Where the page joins what is
-        // held here, what is held reaches its end; failed entries are passed over for this link
-        // (the next link's backlog tries them again), so a broadcast that keeps failing cannot
-        // make the link ask for the same page forever.
-        const qint64 held = appliedThrough();
-        const qint64 from = answersRequest    ? *askedAfter
-                            : entries.empty() ? -1
-                                              : entries.front().id - 1;
-        if (from >= 0 && from <= held) {
-            qint64 to = entries.empty() ? from : entries.back().id;
-            if (answersRequest && !more) {
-                to = std::max(to, _database.lastAppliedId());
-            }
-            _appliedThrough = std::max(held, to);
+        const bool askMore = more && marker > 0 && _channel;
+        if (askMore) {
+            // Live broadcasts wait until the backlog is drained, so they apply in order.
+            askForBacklog(marker, true);
         }
-        // The next page starts after what is held without a hole, never merely after the
-        // highest number applied: a hole behind that is fetched too.
-        marker = appliedThrough();
-    } else {
+        setStatus(linkstatus::onlineText());
+        if (!askMore) {
+            releaseHeldFrames();
+            askForHoles();
+        }
+    };
+
+    if (_database.lastAppliedId() == 0) {
         // Nothing was ever recorded here: the first download holds this state already.
         qint64 greatest = 0;
         for (const Entry& entry : entries) {
@@ -535,21 +622,47 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
             _database.storeAppliedId(greatest);
         }
         _appliedThrough = -1;
+        finish(0);
+        return;
     }
-    if (firstRun) {
-        _database.clearFirstRun();
+    // An entry is skipped only when that very id was applied here (or it predates the first
+    // number this device recorded, which its first download already held). So a broadcast that
+    // failed before is tried again, and none is skipped because a later one moved the marker
+    // past it.
+    const qint64 baseline = _database.firstAppliedId();
+    QList<QueuedBroadcast> burst;
+    for (const Entry& entry : entries) {
+        if (entry.id <= baseline || _database.wasApplied(entry.id)) {
+            continue;
+        }
+        // An entry without a broadcast has nothing to apply; it is still recorded, in its
+        // place, so what this device holds is always a prefix of the backlog.
+        burst.append(QueuedBroadcast{entry.data.toMap(), true, entry.id});
     }
-
-    const bool askMore = more && marker > 0 && _channel;
-    if (askMore) {
-        // Live broadcasts wait until the backlog is drained, so they apply in order.
-        askForBacklog(marker, true);
-    }
-    setStatus(linkstatus::onlineText());
-    if (!askMore) {
-        releaseHeldFrames();
-        askForHoles();
-    }
+    // The page holds every broadcast of the store from where it starts to its last entry: right
+    // after the number asked when it answers a request, else from its first entry. An answer
+    // with nothing more to come holds everything after the number asked, so all this device
+    // applied meanwhile is accounted for too. Where the page joins what is held here, what is
+    // held reaches its end; failed entries are passed over for this link (the next link's
+    // backlog tries them again), so a broadcast that keeps failing cannot make the link ask for
+    // the same page forever.
+    const qint64 from = answersRequest    ? *askedAfter
+                        : entries.empty() ? -1
+                                          : entries.front().id - 1;
+    const qint64 last = entries.empty() ? from : entries.back().id;
+    applyBurst(std::move(burst), [this, from, last, answersRequest, more, finish] {
+        const qint64 held = appliedThrough();
+        if (from >= 0 && from <= held) {
+            qint64 to = last;
+            if (answersRequest && !more) {
+                to = std::max(to, _database.lastAppliedId());
+            }
+            _appliedThrough = std::max(held, to);
+        }
+        // The next page starts after what is held without a hole, never merely after the
+        // highest number applied: a hole behind that is fetched too.
+        finish(appliedThrough());
+    });
 }
 
 qint64 ServerLink::appliedThrough() {

@@ -8,10 +8,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +90,8 @@ public:
     int heartbeatInterval() const { return _heartbeat.interval(); }
     bool retryPending() const { return _retry.isActive(); }
     bool holdingLiveFrames() const { return _holding; }
+    // A burst is being applied a slice at a time, or frames read meanwhile wait their turn.
+    bool busyApplying() const { return !_bursts.empty() || !_waitingFrames.isEmpty(); }
 
 signals:
     // Every status text raised, also on the bus ("updateSituation").
@@ -115,7 +119,17 @@ private:
     qint64 appliedThrough();
     void onBacklogOverdue();
     void forgetBacklogState();
-    void handleLive(const QList<QVariantMap>& frames);
+    void handleLive(const QList<QVariantMap>& frames, std::function<void()> then = {});
+    // Applies a burst a slice at a time, returning to the event loop between slices; `then`
+    // runs once the whole burst is applied, unless the channel it came on was dropped first.
+    // Bursts asked for meanwhile wait behind it, in order.
+    void applyBurst(QList<QueuedBroadcast> burst, std::function<void()> then = {});
+    void applyNextSlice();
+    // The frames read while a burst was applied, in order, once it is done.
+    void handleWaitingFrames();
+    void handleFrame(const QString& text);
+    // Every incoming frame is reported handled once what it brought is applied.
+    void reportHandled(int frames);
     void drainLiveFrames();
     void releaseHeldFrames();
     void scheduleRetry();
@@ -154,6 +168,23 @@ private:
     // Live frames read together, applied as one burst once the read is done.
     QList<QVariantMap> _liveFrames;
     QTimer _liveDrain;
+    // Bursts applied a slice at a time; the first is under way.
+    struct PendingBurst {
+        QList<QueuedBroadcast> burst;
+        std::vector<BroadcastHandler::Outcome> outcomes;
+        qsizetype next = 0;
+        std::function<void()> then;
+        quint64 channel = 0;  // _channelNumber when it was asked for
+    };
+    // Shared: a listener of a slice's events may sign out, which forgets the bursts.
+    std::deque<std::shared_ptr<PendingBurst>> _bursts;
+    QTimer _nextSlice;
+    // Frames read while a burst was applied; handled after it, in order.
+    QStringList _waitingFrames;
+    int _unreportedFrames = 0;
+    // Changes whenever a channel is dropped: what a replay asks after its burst belongs to the
+    // channel its page came on.
+    quint64 _channelNumber = 0;
 };
 
 // The process's link, made by initDesktopWebSocket() at start-up (none before).

@@ -254,6 +254,14 @@ void BroadcastHandlerTest::databaseFailureNeverReachesCaller() {
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("database unavailable"));
     QCOMPARE(_handler->_processSocketMessage({{"type", "writes"}, {"temporaryId", 5}}),
              BroadcastHandler::Outcome::Failed);
+    // A burst whose transaction cannot even begin passes its broadcasts over (unrecorded, so the
+    // backlog brings them again) rather than trying the first one forever on the UI thread.
+    const QList<QueuedBroadcast> burst{{{{"type", "writes"}, {"temporaryId", 6}}},
+                                       {{{"type", "writes"}, {"temporaryId", 7}}}};
+    using O = BroadcastHandler::Outcome;
+    QCOMPARE(_handler->processBurst(burst), (std::vector<O>{O::Failed, O::Failed}));
+    _db.failing = false;
+    QVERIFY(!_db.wasApplied(6) && !_db.wasApplied(7));
 }
 
 void BroadcastHandlerTest::sentByThisDevice_data() {

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -21,6 +22,12 @@ int gFlakyFailuresLeft = 0;
 broadcast::BranchResult records(const broadcast::BroadcastContext& ctx) {
     gDatabase->rows << ctx.data.value("name").toString();
     return broadcast::BranchResult::Applied;
+}
+
+// Takes longer than a burst's slice: each such broadcast is a slice of its own.
+broadcast::BranchResult slow(const broadcast::BroadcastContext& ctx) {
+    QThread::msleep(BroadcastHandler::kBurstSliceMs + 4);
+    return records(ctx);
 }
 
 broadcast::BranchResult flaky(const broadcast::BroadcastContext& ctx) {
@@ -79,6 +86,8 @@ private slots:
     void replayStatusQueueAndFirstRun();
     void replayDrainsWholeBacklogFromServer();
     void liveBroadcastDuringBacklogWaitsForIt();
+    void longPageReturnsToTheEventLoopBetweenSlices_data();
+    void longPageReturnsToTheEventLoopBetweenSlices();
     void failedBroadcastIsRetriedByBacklog();
     void framesHandledWithoutSettingsRow();
     void signedOutAccountClosesLink();
@@ -126,7 +135,7 @@ void ServerLinkTest::init() {
     timings.retryDelayMs = 20;
     timings.connectTimeoutMs = 3000;
     _link->setTimings(timings);
-    _link->handler().setKinds({{"apply", &records}, {"flaky", &flaky}});
+    _link->handler().setKinds({{"apply", &records}, {"flaky", &flaky}, {"slow", &slow}});
     _statusSpy = std::make_unique<QSignalSpy>(_link.get(), &ServerLink::statusChanged);
 }
 
@@ -551,6 +560,68 @@ void ServerLinkTest::liveBroadcastDuringBacklogWaitsForIt() {
     }
     QCOMPARE(_db.lastAppliedId(), 101);
     QVERIFY(!_link->holdingLiveFrames());
+}
+
+void ServerLinkTest::longPageReturnsToTheEventLoopBetweenSlices_data() {
+    QTest::addColumn<bool>("accountChanges");
+    // A frame read meanwhile waits for the page and is applied after it.
+    QTest::newRow("a live frame comes meanwhile") << false;
+    // The rest of the page belongs to the old store: neither applied nor recorded.
+    QTest::newRow("the account changes meanwhile") << true;
+}
+
+// A backlog page of many broadcasts is applied a slice at a time: the event loop (the screens,
+// the socket) has its turn between slices instead of waiting for the whole page.
+void ServerLinkTest::longPageReturnsToTheEventLoopBetweenSlices() {
+    QFETCH(bool, accountChanges);
+    _server->setBacklogOnConnect(false);
+    _server->setNextTemporaryId(kAccount, 7);  // the live frame follows the page
+    _db.applied = {1};
+    connectLink();
+    QList<TestServer::BacklogEntry> page;
+    QStringList names;
+    for (qint64 id = 2; id <= 6; ++id) {
+        page << TestServer::BacklogEntry{id, change(QString::number(id), "slow")};
+        names << QString::number(id);
+    }
+    // What the event loop saw of the page between two of its slices.
+    QList<qsizetype> seenBetween;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        const qsizetype applied = _db.rows.size();
+        if (applied == 0 || applied >= page.size() || seenBetween.contains(applied)) {
+            return;
+        }
+        seenBetween << applied;
+        if (applied == 2) {
+            if (accountChanges) {
+                _db.account = LinkAccount{8, QStringLiteral("other-code")};
+            } else {
+                _server->injectBroadcast(kAccount, change("live"));
+            }
+        }
+    });
+    tick.start();
+    QSignalSpy handled(_link.get(), &ServerLink::frameHandled);
+    QList<qsizetype> appliedWhenHandled;
+    connect(_link.get(), &ServerLink::frameHandled, this,
+            [&] { appliedWhenHandled << _db.rows.size(); });
+    _server->sendBacklogFrame(kAccount, page, false);
+    if (accountChanges) {
+        QTRY_VERIFY(!_link->busyApplying() && handled.count() >= 1);
+        QCOMPARE(_db.rows, (QStringList{"2", "3"}));
+        for (qint64 id = 4; id <= 6; ++id) {
+            QVERIFY2(!_db.wasApplied(id), qPrintable(QString::number(id)));
+        }
+        return;
+    }
+    QTRY_COMPARE(_db.rows, names + QStringList{"live"});
+    QCOMPARE(seenBetween, (QList<qsizetype>{1, 2, 3, 4}));
+    // The page counts as handled once all of it is applied, the live frame after it.
+    QTRY_COMPARE(appliedWhenHandled, (QList<qsizetype>{5, 6}));
+    QCOMPARE(_db.lastAppliedId(), 7);
+    QVERIFY(!_link->busyApplying());
 }
 
 void ServerLinkTest::failedBroadcastIsRetriedByBacklog() {
