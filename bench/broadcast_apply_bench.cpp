@@ -294,8 +294,9 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
 }
 
 // Bursts of state.range(0) broadcasts as the link queues them (a backlog frame, or live frames
-// read together), applied under shared commits. Per broadcast: the burst's time over its size;
-// slowest_ms is the longest burst, which the slices' commits bound.
+// read together), applied a slice at a time as the link does, returning to the event loop
+// between slices. Per broadcast: the burst's time over its size; slowest_slice_ms is the longest
+// the UI thread was held at once, over_16ms how many slices held it past a frame.
 void applyBursts(benchmark::State& state, Frame frame) {
     if (!openLargeStoreFor(state)) {
         return;
@@ -306,8 +307,11 @@ void applyBursts(benchmark::State& state, Frame frame) {
     qint64 iteration = 0;
     qint64 failed = 0;
     qint64 slowestNs = 0;
+    qint64 slowestSliceNs = 0;
+    qint64 overFrame = 0;
     qint64 totalNs = 0;
     QElapsedTimer timer;
+    QElapsedTimer sliceTimer;
     for (auto _ : state) {
         state.PauseTiming();
         QList<QueuedBroadcast> burst;
@@ -315,17 +319,28 @@ void applyBursts(benchmark::State& state, Frame frame) {
         for (int i = 0; i < size; ++i) {
             burst.append(QueuedBroadcast{frame(iteration++)});
         }
+        std::vector<BroadcastHandler::Outcome> outcomes(size_t(size),
+                                                        BroadcastHandler::Outcome::Failed);
         state.ResumeTiming();
         timer.start();
-        for (const BroadcastHandler::Outcome outcome : handler.processBurst(burst)) {
-            failed += outcome != BroadcastHandler::Outcome::Applied ? 1 : 0;
+        for (qsizetype next = 0; next < burst.size();) {
+            sliceTimer.start();
+            handler.processSlice(burst, next, outcomes);
+            const qint64 sliceNs = sliceTimer.nsecsElapsed();
+            slowestSliceNs = std::max(slowestSliceNs, sliceNs);
+            overFrame += sliceNs > 16'000'000 ? 1 : 0;
         }
         const qint64 burstNs = timer.nsecsElapsed();
+        for (const BroadcastHandler::Outcome outcome : outcomes) {
+            failed += outcome != BroadcastHandler::Outcome::Applied ? 1 : 0;
+        }
         slowestNs = std::max(slowestNs, burstNs);
         totalNs += burstNs;
     }
     finishRun(state, failed);
     state.counters["slowest_burst_ms"] = double(slowestNs) / 1e6;
+    state.counters["slowest_slice_ms"] = double(slowestSliceNs) / 1e6;
+    state.counters["over_16ms"] = double(overFrame);
     state.SetItemsProcessed(state.iterations() * size);
     const double programPerSecond =
         double(state.iterations() * size) / std::max(1e-9, double(totalNs) / 1e9);
@@ -333,6 +348,74 @@ void applyBursts(benchmark::State& state, Frame frame) {
     state.counters["program_per_s"] = programPerSecond;
     state.counters["raw_sqlite_per_s"] = rawPerSecond;
     state.counters["ratio"] = rawPerSecond / std::max(1e-9, programPerSecond);
+}
+
+// Sales arriving steadily from other devices at state.range(0) a second, 4,000 of them, taken
+// as the link takes them: each turn of the event loop applies one slice of what has arrived by
+// then, so the faster they come, the more share a commit. Items per second: the sales applied
+// over the time from the first arrival to the last one applied (the arrival rate when the
+// device keeps up); slowest_slice_ms and over_16ms as for the bursts; backlog_max the most
+// sales ever waiting.
+void BM_ApplySaleSteadyArrival(benchmark::State& state) {
+    if (!openLargeStoreFor(state)) {
+        return;
+    }
+    BenchDevice device;
+    BroadcastHandler& handler = device.handler;
+    const double perSecond = double(state.range(0));
+    constexpr qint64 kSales = 4000;
+    qint64 iteration = 0;
+    qint64 failed = 0;
+    qint64 slowestSliceNs = 0;
+    qint64 overFrame = 0;
+    qint64 backlogMax = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<QueuedBroadcast> arrivals;
+        arrivals.reserve(kSales);
+        for (qint64 i = 0; i < kSales; ++i) {
+            arrivals.append(QueuedBroadcast{sale(iteration++)});
+        }
+        std::vector<BroadcastHandler::Outcome> outcomes(size_t(kSales),
+                                                        BroadcastHandler::Outcome::Failed);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer sliceTimer;
+        for (qsizetype next = 0; next < arrivals.size();) {
+            // What has arrived by now; none yet: wait for the next one, as the idle loop does.
+            const qint64 arrived = std::min<qint64>(
+                kSales, 1 + qint64(double(clock.nsecsElapsed()) / 1e9 * perSecond));
+            if (arrived <= next) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                continue;
+            }
+            backlogMax = std::max<qint64>(backlogMax, arrived - next);
+            const QList<QueuedBroadcast> waiting = arrivals.mid(next, arrived - next);
+            std::vector<BroadcastHandler::Outcome> sliceOutcomes(size_t(waiting.size()),
+                                                                 BroadcastHandler::Outcome::Failed);
+            qsizetype taken = 0;
+            sliceTimer.start();
+            handler.processSlice(waiting, taken, sliceOutcomes);
+            const qint64 sliceNs = sliceTimer.nsecsElapsed();
+            std::copy(sliceOutcomes.begin(), sliceOutcomes.begin() + taken,
+                      outcomes.begin() + next);
+            next += taken;
+            slowestSliceNs = std::max(slowestSliceNs, sliceNs);
+            overFrame += sliceNs > 16'000'000 ? 1 : 0;
+        }
+        seconds += double(clock.nsecsElapsed()) / 1e9;
+        for (const BroadcastHandler::Outcome outcome : outcomes) {
+            failed += outcome != BroadcastHandler::Outcome::Applied ? 1 : 0;
+        }
+    }
+    finishRun(state, failed);
+    state.counters["applied_per_s"] = double(state.iterations() * kSales) / std::max(1e-9, seconds);
+    state.counters["slowest_slice_ms"] = double(slowestSliceNs) / 1e6;
+    state.counters["over_16ms"] = double(overFrame);
+    state.counters["backlog_max"] = double(backlogMax);
+    state.SetItemsProcessed(state.iterations() * kSales);
 }
 
 // The sold lines of noted sales worked out afterwards (the worker's part of a sale), in the
@@ -469,6 +552,13 @@ BENCHMARK(BM_ApplySaleBurst)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK(BM_ApplySaleSteadyArrival)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
     ->UseRealTime();
 BENCHMARK(BM_FoldSaleNotes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_FoldNotedBacklog)

@@ -3,6 +3,7 @@
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "db/sold_line_statements.h"
+#include "db/sqlite_api.h"
 #include "db/worker_write_connection.h"
 
 #include <QCoreApplication>
@@ -204,8 +205,18 @@ private:
     QString _before;
 };
 
+// An interrupted write undoes the whole transaction, savepoints and all.
+bool transactionGone(QSqlDatabase connection) {
+    const SqliteApi* api = SqliteApi::get();
+    void* handle = SqliteApi::handle(connection);
+    return api != nullptr && handle != nullptr && api->getAutocommit(handle) != 0;
+}
+
 // Undoes and ends the savepoint `name`.
 void rollBack(QSqlDatabase connection, const QString& name) {
+    if (transactionGone(connection)) {
+        return;
+    }
     QString ignored;
     if (!execOn(connection, QStringLiteral("ROLLBACK TO ") + name, {}, &ignored) ||
         !execOn(connection, QStringLiteral("RELEASE ") + name, {}, &ignored)) {
@@ -256,6 +267,9 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
         ok = execOn(connection, QStringLiteral("SAVEPOINT ") + setBased, {}, &reason);
         if (ok && foldSetBasedOn(connection, noted, 2 * qint64(count) >= invoices, &reason)) {
             ok = execOn(connection, QStringLiteral("RELEASE ") + setBased, {}, error);
+        } else if (ok && transactionGone(connection)) {
+            *error = reason;  // interrupted: nothing of the batch remains
+            return false;
         } else if (ok) {
             // A total past 64 bits (or a statement the set-based way cannot run): row by row.
             qWarning("DB: the sold lines are folded row by row: %s", qPrintable(reason));
@@ -443,7 +457,25 @@ std::unique_lock<std::mutex> SoldLineFolder::writerTurn() {
     if (insideStoreTransaction()) {
         return {};
     }
-    return std::unique_lock<std::mutex>(_turn);
+    std::unique_lock<std::mutex> turn(_turn, std::try_to_lock);
+    if (!turn.owns_lock()) {
+        ++_writersWaiting;
+        turn.lock();
+        --_writersWaiting;
+    }
+    return turn;
+}
+
+int SoldLineFolder::onProgress(void* self) {
+    auto* folder = static_cast<SoldLineFolder*>(self);
+    // The writer waits until the batch has ended, so every long statement after the first one
+    // interrupted is stopped too (a row-by-row fold after the set-based one failed, say); the
+    // rollback's few steps never reach the count.
+    if (folder->_writersWaiting.load() == 0) {
+        return 0;
+    }
+    folder->_batchInterrupted = true;
+    return 1;
 }
 
 bool SoldLineFolder::writesSince(std::chrono::steady_clock::time_point start) {
@@ -492,7 +524,25 @@ void SoldLineFolder::run() {
                     interrupted = true;
                     return true;
                 }
-                if (!soldlinefold::foldOn(connection, limit, &count, error)) {
+                // The all-the-rest batch of an old store's first start is a build: a writer
+                // waits for it as for a build, else it might never finish on a busy day.
+                const SqliteApi* api = SqliteApi::get();
+                void* handle = SqliteApi::handle(connection);
+                const bool interruptible =
+                    limit > 0 && api != nullptr && api->progressHandler != nullptr && handle;
+                _batchInterrupted = false;
+                if (interruptible) {
+                    api->progressHandler(handle, kProgressSteps, &SoldLineFolder::onProgress, this);
+                }
+                const bool folded = soldlinefold::foldOn(connection, limit, &count, error);
+                if (interruptible) {
+                    api->progressHandler(handle, 0, nullptr, nullptr);
+                }
+                if (_batchInterrupted) {
+                    interrupted = true;
+                    return true;
+                }
+                if (!folded) {
                     return false;
                 }
                 full = limit > 0 && count >= limit;

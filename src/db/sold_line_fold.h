@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -87,6 +88,12 @@ public:
     std::unique_lock<std::mutex> writerTurn();
 
 private:
+    // Interrupts a bounded batch on the fold's connection once a writer waits for the turn: the
+    // batch is undone and folded again at the next pause, so the writer (the UI thread, for a
+    // broadcast) waits a moment instead of a batch of thousands of invoices.
+    static int onProgress(void* self);
+    // Statements' steps between two looks at a waiting writer (some tens of microseconds).
+    static constexpr int kProgressSteps = 1000;
     SoldLineFolder();
     void run();
     // Whether the fold begun at `start` must give way: writes came since, or folding is off.
@@ -94,6 +101,8 @@ private:
 
     std::mutex _mutex;
     std::mutex _turn;
+    std::atomic<int> _writersWaiting{0};
+    bool _batchInterrupted = false;  // the fold's thread only
     std::condition_variable _changed;
     QString _filePath;
     std::chrono::steady_clock::time_point _lastWrite;

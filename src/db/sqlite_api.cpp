@@ -136,6 +136,7 @@ const SqliteApi* SqliteApi::get() {
         take(found.resultInt64, "sqlite3_result_int64");
         take(found.getAutocommit, "sqlite3_get_autocommit");
         take(found.fileControl, "sqlite3_file_control");
+        take(found.progressHandler, "sqlite3_progress_handler");
         complete = all;
     }
     return complete ? &found : nullptr;

@@ -61,6 +61,11 @@ public:
     int (*getAutocommit)(void* db) = nullptr;
     // sqlite3_file_control: a request to a connection's database file.
     int (*fileControl)(void* db, const char* database, int operation, void* argument) = nullptr;
+    // sqlite3_progress_handler: called every `instructions` steps of a statement; a non-zero
+    // answer interrupts it.
+    using ProgressCallback = int (*)(void* argument);
+    void (*progressHandler)(void* db, int instructions, ProgressCallback callback,
+                            void* argument) = nullptr;
 
     static constexpr int kRow = 100;              // SQLITE_ROW
     static constexpr int kDone = 101;             // SQLITE_DONE

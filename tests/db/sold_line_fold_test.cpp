@@ -264,6 +264,63 @@ private slots:
         QCOMPARE(folded, tableRows());
     }
 
+    // A writer (a broadcast on the UI thread) that comes while the fold works on a batch of
+    // thousands of invoices waits a moment, not for the batch: the batch is undone and folded at a
+    // later pause. Once the writers stop, everything is folded as a full build would make it.
+    void aWriterDoesNotWaitForALongBatch() {
+        DB& db = DB::instance();
+        SoldLineFolder::instance().setEnabled(false);
+        QStringList lines;
+        for (int line = 0; line < 40; ++line) {
+            lines << QStringLiteral(R"({"productId":%1,"count":1,"basePrice":300})")
+                         .arg(1 + line % 4);
+        }
+        const QString store =
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO StoreMainInvoices (id, seqId, off, phone, paymentItems, date, time, "
+                "allOrders, debt, hasDebt, finalPrice, remindPrice) SELECT i, i, 0, '%1', '{}', "
+                "'2025-02-01', '10:00', ?, 0, 0, 12000, 0 FROM n")
+                .arg(kPhoneA);
+        // An older store, folded (its sales without lines, to keep the set-up short); then a
+        // day's backlog of sales of forty lines each, noted: less than half the store, so the
+        // fold takes it in batches of growing size, each of them a writer could wait for.
+        QVERIFY(db.exec(store, {1, 12'000, QStringLiteral("[]")}));
+        QVERIFY(soldlinefold::foldOn(db.database(), 0, nullptr, nullptr));
+        QVERIFY(db.exec(store, {12'001, 22'000, QLatin1Char('[') + lines.join(',') + ']'}));
+        QCOMPARE(noted(), 10'000);
+        // The set-up's log is copied back first: what is timed is the fold and the writers.
+        QVERIFY(db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+
+        SoldLineFolder::instance().setEnabled(true);
+        SoldLineFolder::instance().noteWrites(db.filePath());
+        std::chrono::nanoseconds longestWait{0};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < until) {
+            const auto asked = std::chrono::steady_clock::now();
+            {
+                const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
+                longestWait = std::max(longestWait, std::chrono::steady_clock::now() - asked);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const int left = noted();
+        QVERIFY2(left < 10'000, "the fold made no progress between the writers");
+        // A commit (and the disk's sync) may still be waited for; a batch of 1,600 sales or more
+        // takes seconds here.
+        QVERIFY2(longestWait < std::chrono::milliseconds(400),
+                 qPrintable(QStringLiteral("a writer waited %1 ms with %2 notes left")
+                                .arg(longestWait.count() / 1'000'000)
+                                .arg(left)));
+
+        QVERIFY(SoldLineFolder::instance().waitUntilIdle(60'000));
+        QCOMPARE(noted(), 0);
+        const QList<QVariantMap> folded = tableRows();
+        QVERIFY(db.dropSoldLines());
+        QVERIFY(db.createSoldLines());
+        QCOMPARE(folded, tableRows());
+    }
+
     void foldSwitchedOffMidwayStops() {
         QStringList burst;
         for (int i = 0; i < 2000; ++i) {
