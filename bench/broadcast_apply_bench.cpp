@@ -185,9 +185,9 @@ QVariantMap sale(qint64 iteration) {
 // Raw SQLite writing what a sale broadcast writes at least, on a connection of its own to the
 // same file: the invoice row (its triggers, part of the file, fire as for the program) and the
 // stock of its three products, `size` sales per transaction; `count` sales in all. Sales per
-// second. The connection is tuned as the program's is (journal sync and page cache) and copies
-// no log back itself (the program's checkpoints run on a thread of their own), so raw SQLite
-// does not look slower than it is.
+// second. The connection is tuned as the program's is (journal sync, temporary storage and page
+// cache) and copies no log back itself (the program's checkpoints run on a thread of their own),
+// so raw SQLite does not look slower than it is.
 double rawSalesPerSecond(int size, qint64 count) {
     double perSecond = 0;
     const QString cacheSize =
@@ -196,6 +196,9 @@ double rawSalesPerSecond(int size, qint64 count) {
         DB::instance().filePath(), "raw sales", [&](QSqlDatabase& connection, QString*) {
             dbrecords::registerSoldLineFunctions(connection);
             QSqlQuery(connection).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            // As the program's: an insert that fires triggers keeps a statement journal, which
+            // in a file cost raw SQLite a third of its time.
+            QSqlQuery(connection).exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
             QSqlQuery(connection).exec(QStringLiteral("PRAGMA cache_size = ") + cacheSize);
             QSqlQuery(connection).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
             QSqlQuery invoice(connection);
