@@ -296,6 +296,37 @@ void applyBroadcasts(benchmark::State& state, Frame frame,
     }
 }
 
+// `count` frames in a row, as the link queues them.
+QList<QueuedBroadcast> framesOf(Frame frame, qint64 count, qint64& iteration) {
+    QList<QueuedBroadcast> frames;
+    frames.reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        frames.append(QueuedBroadcast{frame(iteration++)});
+    }
+    return frames;
+}
+
+// How long the slices held the UI thread: the longest, and how many past a frame (16 ms).
+struct SliceTimes {
+    qint64 slowestNs = 0;
+    qint64 overFrame = 0;
+
+    // One slice of `burst` from `next` on, timed.
+    void apply(BroadcastHandler& handler, const QList<QueuedBroadcast>& burst, qsizetype& next,
+               std::vector<BroadcastHandler::Outcome>& outcomes) {
+        QElapsedTimer timer;
+        timer.start();
+        handler.processSlice(burst, next, outcomes);
+        const qint64 ns = timer.nsecsElapsed();
+        slowestNs = std::max(slowestNs, ns);
+        overFrame += ns > 16'000'000 ? 1 : 0;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["slowest_slice_ms"] = double(slowestNs) / 1e6;
+        state.counters["over_16ms"] = double(overFrame);
+    }
+};
+
 // Bursts of state.range(0) broadcasts as the link queues them (a backlog frame, or live frames
 // read together), applied a slice at a time as the link does, returning to the event loop
 // between slices. Per broadcast: the burst's time over its size; slowest_slice_ms is the longest
@@ -310,28 +341,18 @@ void applyBursts(benchmark::State& state, Frame frame) {
     qint64 iteration = 0;
     qint64 failed = 0;
     qint64 slowestNs = 0;
-    qint64 slowestSliceNs = 0;
-    qint64 overFrame = 0;
     qint64 totalNs = 0;
+    SliceTimes slices;
     QElapsedTimer timer;
-    QElapsedTimer sliceTimer;
     for (auto _ : state) {
         state.PauseTiming();
-        QList<QueuedBroadcast> burst;
-        burst.reserve(size);
-        for (int i = 0; i < size; ++i) {
-            burst.append(QueuedBroadcast{frame(iteration++)});
-        }
+        const QList<QueuedBroadcast> burst = framesOf(frame, size, iteration);
         std::vector<BroadcastHandler::Outcome> outcomes(size_t(size),
                                                         BroadcastHandler::Outcome::Failed);
         state.ResumeTiming();
         timer.start();
         for (qsizetype next = 0; next < burst.size();) {
-            sliceTimer.start();
-            handler.processSlice(burst, next, outcomes);
-            const qint64 sliceNs = sliceTimer.nsecsElapsed();
-            slowestSliceNs = std::max(slowestSliceNs, sliceNs);
-            overFrame += sliceNs > 16'000'000 ? 1 : 0;
+            slices.apply(handler, burst, next, outcomes);
         }
         const qint64 burstNs = timer.nsecsElapsed();
         for (const BroadcastHandler::Outcome outcome : outcomes) {
@@ -342,8 +363,7 @@ void applyBursts(benchmark::State& state, Frame frame) {
     }
     finishRun(state, failed);
     state.counters["slowest_burst_ms"] = double(slowestNs) / 1e6;
-    state.counters["slowest_slice_ms"] = double(slowestSliceNs) / 1e6;
-    state.counters["over_16ms"] = double(overFrame);
+    slices.report(state);
     state.SetItemsProcessed(state.iterations() * size);
     const double programPerSecond =
         double(state.iterations() * size) / std::max(1e-9, double(totalNs) / 1e9);
@@ -369,23 +389,17 @@ void BM_ApplySaleSteadyArrival(benchmark::State& state) {
     constexpr qint64 kSales = 4000;
     qint64 iteration = 0;
     qint64 failed = 0;
-    qint64 slowestSliceNs = 0;
-    qint64 overFrame = 0;
     qint64 backlogMax = 0;
     double seconds = 0;
+    SliceTimes slices;
     for (auto _ : state) {
         state.PauseTiming();
-        QList<QueuedBroadcast> arrivals;
-        arrivals.reserve(kSales);
-        for (qint64 i = 0; i < kSales; ++i) {
-            arrivals.append(QueuedBroadcast{sale(iteration++)});
-        }
+        const QList<QueuedBroadcast> arrivals = framesOf(&sale, kSales, iteration);
         std::vector<BroadcastHandler::Outcome> outcomes(size_t(kSales),
                                                         BroadcastHandler::Outcome::Failed);
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        QElapsedTimer sliceTimer;
         for (qsizetype next = 0; next < arrivals.size();) {
             // What has arrived by now; none yet: wait for the next one, as the idle loop does.
             const qint64 arrived = std::min<qint64>(
@@ -399,14 +413,10 @@ void BM_ApplySaleSteadyArrival(benchmark::State& state) {
             std::vector<BroadcastHandler::Outcome> sliceOutcomes(size_t(waiting.size()),
                                                                  BroadcastHandler::Outcome::Failed);
             qsizetype taken = 0;
-            sliceTimer.start();
-            handler.processSlice(waiting, taken, sliceOutcomes);
-            const qint64 sliceNs = sliceTimer.nsecsElapsed();
+            slices.apply(handler, waiting, taken, sliceOutcomes);
             std::copy(sliceOutcomes.begin(), sliceOutcomes.begin() + taken,
                       outcomes.begin() + next);
             next += taken;
-            slowestSliceNs = std::max(slowestSliceNs, sliceNs);
-            overFrame += sliceNs > 16'000'000 ? 1 : 0;
         }
         seconds += double(clock.nsecsElapsed()) / 1e9;
         for (const BroadcastHandler::Outcome outcome : outcomes) {
@@ -415,8 +425,7 @@ void BM_ApplySaleSteadyArrival(benchmark::State& state) {
     }
     finishRun(state, failed);
     state.counters["applied_per_s"] = double(state.iterations() * kSales) / std::max(1e-9, seconds);
-    state.counters["slowest_slice_ms"] = double(slowestSliceNs) / 1e6;
-    state.counters["over_16ms"] = double(overFrame);
+    slices.report(state);
     state.counters["backlog_max"] = double(backlogMax);
     state.SetItemsProcessed(state.iterations() * kSales);
 }
