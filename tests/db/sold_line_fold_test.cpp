@@ -302,7 +302,8 @@ private slots:
                 const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
                 longestWait = std::max(longestWait, std::chrono::steady_clock::now() - asked);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // A broadcast every 60 ms: room between them for the fold's small batches.
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
         }
         const int left = noted();
         QVERIFY2(left < 10'000, "the fold made no progress between the writers");
