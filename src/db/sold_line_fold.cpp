@@ -4,6 +4,7 @@
 #include "db/db_record_helpers.h"
 #include "db/sold_line_statements.h"
 #include "db/worker_write_connection.h"
+#include "db/write_savepoint.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -204,20 +205,11 @@ private:
     QString _before;
 };
 
-// Undoes and ends the savepoint `name`.
-void rollBack(QSqlDatabase connection, const QString& name) {
-    QString ignored;
-    if (!execOn(connection, QStringLiteral("ROLLBACK TO ") + name, {}, &ignored) ||
-        !execOn(connection, QStringLiteral("RELEASE ") + name, {}, &ignored)) {
-        qWarning("DB: ending the sold lines' fold failed: %s", qPrintable(ignored));
-    }
-}
-
 }  // namespace
 
 bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QString* error) {
-    const QString savepoint = QStringLiteral("solvanta_sold_lines_fold");
-    if (!execOn(connection, QStringLiteral("SAVEPOINT ") + savepoint, {}, error)) {
+    WriteSavepoint fold(connection, QStringLiteral("solvanta_sold_lines_fold"));
+    if (!fold.begin(error)) {
         return false;
     }
     // The same invoices for every statement: nothing else writes inside the savepoint.
@@ -244,22 +236,22 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
         }
         if (!read) {
             *error = counted.lastError().text();
-            rollBack(connection, savepoint);
+            fold.rollBack();
             return false;
         }
     }
     bool ok = count == 0;
     const CacheForBulk cache(connection, count >= kSetBasedFrom);
     if (count >= kSetBasedFrom) {
-        const QString setBased = QStringLiteral("solvanta_sold_lines_fold_set");
+        WriteSavepoint setBased(connection, QStringLiteral("solvanta_sold_lines_fold_set"));
         QString reason;
-        ok = execOn(connection, QStringLiteral("SAVEPOINT ") + setBased, {}, &reason);
+        ok = setBased.begin(&reason);
         if (ok && foldSetBasedOn(connection, noted, 2 * qint64(count) >= invoices, &reason)) {
-            ok = execOn(connection, QStringLiteral("RELEASE ") + setBased, {}, error);
+            ok = setBased.release(error);
         } else if (ok) {
             // A total past 64 bits (or a statement the set-based way cannot run): row by row.
             qWarning("DB: the sold lines are folded row by row: %s", qPrintable(reason));
-            rollBack(connection, setBased);
+            setBased.rollBack();
             ok = false;
         }
     }
@@ -271,13 +263,13 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
                  ? QStringLiteral("DELETE FROM SoldLinesPending WHERE invoiceId IN (%1)").arg(noted)
                  : QStringLiteral("DELETE FROM SoldLinesPending"),
              {}, error);
-    if (ok && execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error)) {
+    if (ok && fold.release(error)) {
         if (folded != nullptr) {
             *folded = count;
         }
         return true;
     }
-    rollBack(connection, savepoint);
+    fold.rollBack();
     return false;
 }
 
