@@ -438,6 +438,10 @@ std::unique_lock<std::mutex> SoldLineFolder::writerTurn() {
     return std::unique_lock<std::mutex>(_turn);
 }
 
+std::unique_lock<std::mutex> SoldLineFolder::tryWriterTurn() {
+    return std::unique_lock<std::mutex>(_turn, std::try_to_lock);
+}
+
 bool SoldLineFolder::writesSince(std::chrono::steady_clock::time_point start) {
     std::lock_guard lock(_mutex);
     // Switched off (tests, the process ending) counts as a write: the fold stops.
@@ -479,7 +483,7 @@ void SoldLineFolder::run() {
             do {
                 // Writes resumed (or one is under way): they go first, the rest waits for their
                 // next pause.
-                const std::unique_lock turn(_turn, std::try_to_lock);
+                const std::unique_lock turn = tryWriterTurn();
                 if (!turn.owns_lock() || writesSince(started)) {
                     interrupted = true;
                     return true;

@@ -1,8 +1,8 @@
 #include "db/wal_checkpointer.h"
 
+#include "db/sold_line_fold.h"
 #include "db/sqlite_api.h"
 
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -207,9 +207,14 @@ void WalCheckpointer::run() {
             }
         }
         copiedAll = result == SqliteApi::kOk && copiedFrames == logFrames;
-        if (copiedAll && !_committedSinceCheckpoint &&
-            QFileInfo(QString::fromUtf8(_path) + QStringLiteral("-wal")).size() > kLogFileBytes) {
-            shrinkLog(own);
+        if (copiedAll && logFrames > 0 && !_committedSinceCheckpoint) {
+            // Only while no broadcast writes: one that comes meanwhile waits for the turn, a
+            // few milliseconds, rather than in SQLite's busy wait; when one is writing, the
+            // next pause tries again.
+            const std::unique_lock turn = SoldLineFolder::instance().tryWriterTurn();
+            if (turn.owns_lock()) {
+                startLogAgain(own);
+            }
         }
         followingUp = true;
     }
@@ -218,11 +223,13 @@ void WalCheckpointer::run() {
     }
 }
 
-// The write that starts the log again from its beginning cuts its file back to the connection's
-// journal_size_limit. That cut takes a tenth of a second or more for a few hundred megabytes,
-// so it is made here, by a write that changes nothing, and not left to the next broadcast. A
-// writer at work, or a reader still on old pages, leave it for the next pause.
-void WalCheckpointer::shrinkLog(void* own) {
+// The write that starts the log again from its beginning writes the log's new header and syncs it
+// to the disk before anything else (a few milliseconds, tens on a busy disk), and cuts the file
+// back to the connection's journal_size_limit (a tenth of a second or more for a few hundred
+// megabytes). Both are made here, by a write that changes nothing, and not left to the next
+// broadcast on the UI thread. A writer at work, or a reader still on old pages, leave it for the
+// next pause.
+void WalCheckpointer::startLogAgain(void* own) {
     const SqliteApi* api = SqliteApi::get();
     if (api->exec(own, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SqliteApi::kOk) {
         return;
