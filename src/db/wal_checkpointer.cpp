@@ -170,7 +170,9 @@ void WalCheckpointer::run() {
         }
         if (own == nullptr) {
             // A connection finds the log on its first read; before that its checkpoint does
-            // nothing.
+            // nothing. Its write that starts the log again syncs the log once, for the new
+            // header, as the store's connection's writes do: at SQLite's default it synced again
+            // at the commit, holding the writer's turn twice as long. The checkpoints still sync.
             const QByteArray sizeLimit =
                 "PRAGMA journal_size_limit = " + QByteArray::number(kLogFileBytes);
             if (api->open(_path.constData(), &own, SqliteApi::kOpenReadWrite, nullptr) !=
@@ -178,6 +180,8 @@ void WalCheckpointer::run() {
                 api->exec(own, "PRAGMA schema_version", nullptr, nullptr, nullptr) !=
                     SqliteApi::kOk ||
                 api->exec(own, sizeLimit.constData(), nullptr, nullptr, nullptr) !=
+                    SqliteApi::kOk ||
+                api->exec(own, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) !=
                     SqliteApi::kOk) {
                 // The writer's own checkpoint still bounds the log.
                 api->close(own);
