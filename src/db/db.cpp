@@ -4,8 +4,8 @@
 #include "db/customer_search.h"
 #include "db/db_record_helpers.h"
 #include "db/record_indexes.h"
-#include "db/sqlite_api.h"
 #include "db/wal_checkpointer.h"
+#include "db/write_savepoint.h"
 #include "platform/clock.h"
 
 #include <QCoreApplication>
@@ -455,24 +455,13 @@ SqlResult DB::updateMap(const QString& table, const QVariantMap& row, const QStr
 
 // ---- Transactions ----
 
-namespace {
-
-// Whether the connection is inside no transaction at all, its own or one begun by hand.
-bool outsideAnyTransaction(const QSqlDatabase& connection) {
-    const SqliteApi* api = SqliteApi::get();
-    void* handle = SqliteApi::handle(connection);
-    return api != nullptr && handle != nullptr && api->getAutocommit(handle) != 0;
-}
-
-}  // namespace
-
 bool DB::transaction(const std::function<bool()>& body) {
     const QString savepoint = QStringLiteral("solvanta_sp%1").arg(_transactionDepth + 1);
     // The outermost one takes the write lock at once. A transaction that reads first and
     // writes later cannot wait for another connection's write (SQLite answers "database is
     // locked" at once rather than risk a deadlock), so a worker's one-time build would make
     // a customer or a sale written meanwhile fail; waiting for the lock up front, it waits.
-    const bool outermost = _transactionDepth == 0 && outsideAnyTransaction(_db);
+    const bool outermost = _transactionDepth == 0 && WriteSavepoint::outsideAnyTransaction(_db);
     if (!exec(outermost ? QStringLiteral("BEGIN IMMEDIATE")
                         : QStringLiteral("SAVEPOINT ") + savepoint)) {
         return false;

@@ -5,6 +5,7 @@
 #include "db/sold_line_statements.h"
 #include "db/sqlite_api.h"
 #include "db/worker_write_connection.h"
+#include "db/write_savepoint.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -205,30 +206,11 @@ private:
     QString _before;
 };
 
-// An interrupted write undoes the whole transaction, savepoints and all.
-bool transactionGone(QSqlDatabase connection) {
-    const SqliteApi* api = SqliteApi::get();
-    void* handle = SqliteApi::handle(connection);
-    return api != nullptr && handle != nullptr && api->getAutocommit(handle) != 0;
-}
-
-// Undoes and ends the savepoint `name`.
-void rollBack(QSqlDatabase connection, const QString& name) {
-    if (transactionGone(connection)) {
-        return;
-    }
-    QString ignored;
-    if (!execOn(connection, QStringLiteral("ROLLBACK TO ") + name, {}, &ignored) ||
-        !execOn(connection, QStringLiteral("RELEASE ") + name, {}, &ignored)) {
-        qWarning("DB: ending the sold lines' fold failed: %s", qPrintable(ignored));
-    }
-}
-
 }  // namespace
 
 bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QString* error) {
-    const QString savepoint = QStringLiteral("solvanta_sold_lines_fold");
-    if (!execOn(connection, QStringLiteral("SAVEPOINT ") + savepoint, {}, error)) {
+    WriteSavepoint fold(connection, QStringLiteral("solvanta_sold_lines_fold"));
+    if (!fold.begin(error)) {
         return false;
     }
     // The same invoices for every statement: nothing else writes inside the savepoint.
@@ -255,25 +237,26 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
         }
         if (!read) {
             *error = counted.lastError().text();
-            rollBack(connection, savepoint);
+            fold.rollBack();
             return false;
         }
     }
     bool ok = count == 0;
     const CacheForBulk cache(connection, count >= kSetBasedFrom);
     if (count >= kSetBasedFrom) {
-        const QString setBased = QStringLiteral("solvanta_sold_lines_fold_set");
+        WriteSavepoint setBased(connection, QStringLiteral("solvanta_sold_lines_fold_set"));
         QString reason;
-        ok = execOn(connection, QStringLiteral("SAVEPOINT ") + setBased, {}, &reason);
+        ok = setBased.begin(&reason);
         if (ok && foldSetBasedOn(connection, noted, 2 * qint64(count) >= invoices, &reason)) {
-            ok = execOn(connection, QStringLiteral("RELEASE ") + setBased, {}, error);
-        } else if (ok && transactionGone(connection)) {
-            *error = reason;  // interrupted: nothing of the batch remains
+            ok = setBased.release(error);
+        } else if (ok && WriteSavepoint::outsideAnyTransaction(connection)) {
+            // Interrupted for a waiting writer: SQLite undid the whole batch.
+            *error = reason;
             return false;
         } else if (ok) {
             // A total past 64 bits (or a statement the set-based way cannot run): row by row.
             qWarning("DB: the sold lines are folded row by row: %s", qPrintable(reason));
-            rollBack(connection, setBased);
+            setBased.rollBack();
             ok = false;
         }
     }
@@ -285,13 +268,13 @@ bool soldlinefold::foldOn(QSqlDatabase connection, int limit, int* folded, QStri
                  ? QStringLiteral("DELETE FROM SoldLinesPending WHERE invoiceId IN (%1)").arg(noted)
                  : QStringLiteral("DELETE FROM SoldLinesPending"),
              {}, error);
-    if (ok && execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error)) {
+    if (ok && fold.release(error)) {
         if (folded != nullptr) {
             *folded = count;
         }
         return true;
     }
-    rollBack(connection, savepoint);
+    fold.rollBack();
     return false;
 }
 
@@ -478,6 +461,10 @@ int SoldLineFolder::onProgress(void* self) {
     return 1;
 }
 
+std::unique_lock<std::mutex> SoldLineFolder::tryWriterTurn() {
+    return std::unique_lock<std::mutex>(_turn, std::try_to_lock);
+}
+
 bool SoldLineFolder::writesSince(std::chrono::steady_clock::time_point start) {
     std::lock_guard lock(_mutex);
     // Switched off (tests, the process ending) counts as a write: the fold stops.
@@ -519,7 +506,7 @@ void SoldLineFolder::run() {
             do {
                 // Writes resumed (or one is under way): they go first, the rest waits for their
                 // next pause.
-                const std::unique_lock turn(_turn, std::try_to_lock);
+                const std::unique_lock turn = tryWriterTurn();
                 if (!turn.owns_lock() || writesSince(started)) {
                     interrupted = true;
                     return true;

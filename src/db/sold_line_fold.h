@@ -86,6 +86,9 @@ public:
     // its thread, it is not waited for and holds nothing (the lock owns no mutex): a batch may
     // be waiting for the write lock that transaction holds.
     std::unique_lock<std::mutex> writerTurn();
+    // The turn if no writer holds it, else a lock that owns nothing: for a short write of a
+    // thread of its own that must never keep a writer waiting long.
+    std::unique_lock<std::mutex> tryWriterTurn();
 
 private:
     // Interrupts a bounded batch on the fold's connection once a writer waits for the turn: the

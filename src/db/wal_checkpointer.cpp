@@ -1,8 +1,8 @@
 #include "db/wal_checkpointer.h"
 
+#include "db/sold_line_fold.h"
 #include "db/sqlite_api.h"
 
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -170,7 +170,9 @@ void WalCheckpointer::run() {
         }
         if (own == nullptr) {
             // A connection finds the log on its first read; before that its checkpoint does
-            // nothing.
+            // nothing. Its write that starts the log again syncs the log once, for the new
+            // header, as the store's connection's writes do: at SQLite's default it synced again
+            // at the commit, holding the writer's turn twice as long. The checkpoints still sync.
             const QByteArray sizeLimit =
                 "PRAGMA journal_size_limit = " + QByteArray::number(kLogFileBytes);
             if (api->open(_path.constData(), &own, SqliteApi::kOpenReadWrite, nullptr) !=
@@ -178,6 +180,8 @@ void WalCheckpointer::run() {
                 api->exec(own, "PRAGMA schema_version", nullptr, nullptr, nullptr) !=
                     SqliteApi::kOk ||
                 api->exec(own, sizeLimit.constData(), nullptr, nullptr, nullptr) !=
+                    SqliteApi::kOk ||
+                api->exec(own, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) !=
                     SqliteApi::kOk) {
                 // The writer's own checkpoint still bounds the log.
                 api->close(own);
@@ -207,9 +211,14 @@ void WalCheckpointer::run() {
             }
         }
         copiedAll = result == SqliteApi::kOk && copiedFrames == logFrames;
-        if (copiedAll && !_committedSinceCheckpoint &&
-            QFileInfo(QString::fromUtf8(_path) + QStringLiteral("-wal")).size() > kLogFileBytes) {
-            shrinkLog(own);
+        if (copiedAll && logFrames > 0 && !_committedSinceCheckpoint) {
+            // Only while no broadcast writes: one that comes meanwhile waits for the turn, a
+            // few milliseconds, rather than in SQLite's busy wait; when one is writing, the
+            // next pause tries again.
+            const std::unique_lock turn = SoldLineFolder::instance().tryWriterTurn();
+            if (turn.owns_lock()) {
+                startLogAgain(own);
+            }
         }
         followingUp = true;
     }
@@ -218,11 +227,13 @@ void WalCheckpointer::run() {
     }
 }
 
-// The write that starts the log again from its beginning cuts its file back to the connection's
-// journal_size_limit. That cut takes a tenth of a second or more for a few hundred megabytes,
-// so it is made here, by a write that changes nothing, and not left to the next broadcast. A
-// writer at work, or a reader still on old pages, leave it for the next pause.
-void WalCheckpointer::shrinkLog(void* own) {
+// The write that starts the log again from its beginning writes the log's new header and syncs it
+// to the disk before anything else (a few milliseconds, tens on a busy disk), and cuts the file
+// back to the connection's journal_size_limit (a tenth of a second or more for a few hundred
+// megabytes). Both are made here, by a write that changes nothing, and not left to the next
+// broadcast on the UI thread. A writer at work, or a reader still on old pages, leave it for the
+// next pause.
+void WalCheckpointer::startLogAgain(void* own) {
     const SqliteApi* api = SqliteApi::get();
     if (api->exec(own, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SqliteApi::kOk) {
         return;

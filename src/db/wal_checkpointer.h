@@ -17,6 +17,8 @@ class QSqlDatabase;
 // but never the whole log, which only a checkpoint ending with no write in between lets start
 // again from its beginning; the log grows until the writes pause. Only past the writer's bound
 // (far beyond any backlog a store's devices send) does the writer checkpoint what is left itself.
+// Once the writes pause and the whole log is copied, the thread starts the log again itself, so
+// the next write neither syncs a new header nor cuts the file on the UI thread.
 class WalCheckpointer {
 public:
     // SQLite's own default for checkpointing, in pages.
@@ -62,7 +64,7 @@ private:
     static int onCommit(void* self, void* connection, const char* database, int frames);
     void wake();
     void run();
-    void shrinkLog(void* own);
+    void startLogAgain(void* own);
 
     const int _backgroundFrames;
     const int _writerFrames;

@@ -322,6 +322,9 @@ private slots:
         // Some of the seeded dates read as no day at all.
         QVERIFY(unstored.value(4).toInt() > 0 &&
                 unstored.value(4).toInt() < unstored.value(0).toInt());
+        // A read left open holds its snapshot: the sale's insert below would fail at once if
+        // another connection (the checkpointer) committed meanwhile.
+        unstored.finish();
 
         const QDateTime now(QDate(2025, 3, 21), QTime(12, 0));
         QVERIFY(sameFigures(refreshedFigures(now), everyInvoiceCounted(now)));

@@ -3,6 +3,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -69,6 +70,12 @@ class WalCheckpointerTest : public QObject {
 
     qint64 logFrames() const {
         return QFileInfo(_path + QStringLiteral("-wal")).size() / kFrameBytes;
+    }
+
+    // The salts of the log's header: new ones each time the log starts again from its beginning.
+    QByteArray logSalts() const {
+        QFile log(_path + QStringLiteral("-wal"));
+        return log.open(QIODevice::ReadOnly) && log.seek(16) ? log.read(8) : QByteArray();
     }
 
 private slots:
@@ -165,6 +172,28 @@ private slots:
         QVERIFY(log.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && log.next());
         QVERIFY2(log.value(1).toInt() <= 2 * kRowsPerCommit, qPrintable(log.value(1).toString()));
         QCOMPARE(rowCount(_connection), qint64(commits + 1) * kRowsPerCommit);
+    }
+
+    // Once the writes pause and the whole log is copied, the thread starts the log again from its
+    // beginning itself. The write that did it before synced the log's new header to the disk
+    // first: on the UI thread, a few milliseconds (tens on a busy disk) for the first broadcast
+    // after every pause, which at a store's pace is nearly every one.
+    void aPauseStartsTheLogAgainOnTheThread() {
+        WalCheckpointer checkpointer(kBackgroundFrames, kWriterFrames);
+        QVERIFY(checkpointer.start(_connection, _path));
+        for (int burst = 0; burst < 3; ++burst) {
+            for (int commit = 0; commit < 4; ++commit) {
+                QVERIFY(commitRows(_connection));
+            }
+            const QByteArray salts = logSalts();
+            QCOMPARE(salts.size(), 8);
+            QTRY_VERIFY_WITH_TIMEOUT(checkpointer.isCaughtUp(), 20000);
+            // No write came since: the new header is the thread's.
+            QVERIFY(logSalts() != salts);
+        }
+        QCOMPARE(checkpointer.writerCheckpoints(), 0);
+        checkpointer.stop();
+        QCOMPARE(rowCount(_connection), qint64(3 * 4 * kRowsPerCommit));
     }
 
     // The copies grow the database file by whole chunks, not page by page: each change of its
