@@ -504,10 +504,18 @@ void SoldLineFolder::run() {
             int limit = kBatch;
             bool full = false;
             do {
+                // The store's write lock first, waited for without the turn: a broadcast that
+                // takes the turn meanwhile never waits behind another connection's write (a
+                // build, a checkpoint's cut) for a batch that has not begun.
+                WriteSavepoint batch(connection, QStringLiteral("solvanta_sold_lines_batch"));
+                if (!batch.begin(error)) {
+                    return false;
+                }
                 // Writes resumed (or one is under way): they go first, the rest waits for their
                 // next pause.
                 const std::unique_lock turn = tryWriterTurn();
                 if (!turn.owns_lock() || writesSince(started)) {
+                    batch.rollBack();
                     interrupted = true;
                     return true;
                 }
@@ -526,10 +534,11 @@ void SoldLineFolder::run() {
                     api->progressHandler(handle, 0, nullptr, nullptr);
                 }
                 if (_batchInterrupted) {
+                    batch.rollBack();
                     interrupted = true;
                     return true;
                 }
-                if (!folded) {
+                if (!folded || !batch.release(error)) {
                     return false;
                 }
                 full = limit > 0 && count >= limit;

@@ -3,9 +3,11 @@
 #include "db/sold_line_fold.h"
 #include "db/sqlite_api.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QString>
 
+#include <algorithm>
 #include <system_error>
 
 WalCheckpointer::~WalCheckpointer() {
@@ -132,6 +134,8 @@ void WalCheckpointer::run() {
     // so that the next write can start the log again from its beginning.
     bool followingUp = false;
     bool copiedAll = true;
+    // The log's file was cut a step and is still long: the next step follows the next quiet time.
+    bool moreToCut = false;
     for (;;) {
         {
             std::unique_lock lock(_mutex);
@@ -139,7 +143,7 @@ void WalCheckpointer::run() {
             bool due = false;
             if (followingUp) {
                 due = _wakeUp.wait_for(lock, kQuietTime, called) || _committedSinceCheckpoint ||
-                      !copiedAll;
+                      !copiedAll || moreToCut;
                 if (!due) {
                     followingUp = false;
                     _caughtUp = true;
@@ -217,7 +221,11 @@ void WalCheckpointer::run() {
             // next pause tries again.
             const std::unique_lock turn = SoldLineFolder::instance().tryWriterTurn();
             if (turn.owns_lock()) {
+                const QString log = QString::fromUtf8(_path) + QStringLiteral("-wal");
+                const qint64 before = QFileInfo(log).size();
                 startLogAgain(own);
+                const qint64 after = QFileInfo(log).size();
+                moreToCut = after < before && after > kLogFileBytes;
             }
         }
         followingUp = true;
@@ -230,12 +238,16 @@ void WalCheckpointer::run() {
 // The write that starts the log again from its beginning writes the log's new header and syncs it
 // to the disk before anything else (a few milliseconds, tens on a busy disk), and cuts the file
 // back to the connection's journal_size_limit (a tenth of a second or more for a few hundred
-// megabytes). Both are made here, by a write that changes nothing, and not left to the next
-// broadcast on the UI thread. A writer at work, or a reader still on old pages, leave it for the
-// next pause.
+// megabytes, so a long file is cut a step each pause). Both are made here, by a write that changes
+// nothing, and not left to the next broadcast on the UI thread. A writer at work, or a reader
+// still on old pages, leave it for the next pause.
 void WalCheckpointer::startLogAgain(void* own) {
     const SqliteApi* api = SqliteApi::get();
-    if (api->exec(own, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SqliteApi::kOk) {
+    const qint64 logBytes = QFileInfo(QString::fromUtf8(_path) + QStringLiteral("-wal")).size();
+    const long long cutTo = std::max(kLogFileBytes, logBytes - kLogCutBytes);
+    const QByteArray sizeLimit = "PRAGMA journal_size_limit = " + QByteArray::number(cutTo);
+    if (api->exec(own, sizeLimit.constData(), nullptr, nullptr, nullptr) != SqliteApi::kOk ||
+        api->exec(own, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SqliteApi::kOk) {
         return;
     }
     SqliteApi::Statement* read = nullptr;

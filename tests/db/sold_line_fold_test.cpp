@@ -271,7 +271,7 @@ private slots:
         DB& db = DB::instance();
         SoldLineFolder::instance().setEnabled(false);
         QStringList lines;
-        for (int line = 0; line < 40; ++line) {
+        for (int line = 0; line < 80; ++line) {
             lines << QStringLiteral(R"({"productId":%1,"count":1,"basePrice":300})")
                          .arg(1 + line % 4);
         }
@@ -283,19 +283,22 @@ private slots:
                 "'2025-02-01', '10:00', ?, 0, 0, 12000, 0 FROM n")
                 .arg(kPhoneA);
         // An older store, folded (its sales without lines, to keep the set-up short); then a
-        // day's backlog of sales of forty lines each, noted: less than half the store, so the
-        // fold takes it in batches of growing size, each of them a writer could wait for.
-        QVERIFY(db.exec(store, {1, 12'000, QStringLiteral("[]")}));
+        // day's backlog of sales of eighty lines each, noted: less than half the store, so the
+        // fold takes it in batches of growing size (25, 200, 1,600, the rest), each of them a
+        // writer could wait for; the last two take seconds.
+        constexpr int kNoted = 9'000;
+        QVERIFY(db.exec(store, {1, 10'000, QStringLiteral("[]")}));
         QVERIFY(soldlinefold::foldOn(db.database(), 0, nullptr, nullptr));
-        QVERIFY(db.exec(store, {12'001, 22'000, QLatin1Char('[') + lines.join(',') + ']'}));
-        QCOMPARE(noted(), 10'000);
+        QVERIFY(
+            db.exec(store, {10'001, 10'000 + kNoted, QLatin1Char('[') + lines.join(',') + ']'}));
+        QCOMPARE(noted(), kNoted);
         // The set-up's log is copied back first: what is timed is the fold and the writers.
         QVERIFY(db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
 
         SoldLineFolder::instance().setEnabled(true);
         SoldLineFolder::instance().noteWrites(db.filePath());
         std::chrono::nanoseconds longestWait{0};
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
         while (std::chrono::steady_clock::now() < until) {
             const auto asked = std::chrono::steady_clock::now();
             {
@@ -306,10 +309,10 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
         }
         const int left = noted();
-        QVERIFY2(left < 10'000, "the fold made no progress between the writers");
-        // A commit (and the disk's sync) may still be waited for; a batch of 1,600 sales or more
-        // takes seconds here.
-        QVERIFY2(longestWait < std::chrono::milliseconds(400),
+        QVERIFY2(left < kNoted, "the fold made no progress between the writers");
+        // A commit, or the checkpointer's sync of the log (slow on a disk other tests keep busy),
+        // may still be waited for; a batch of 1,600 sales or more takes seconds here.
+        QVERIFY2(longestWait < std::chrono::milliseconds(1000),
                  qPrintable(QStringLiteral("a writer waited %1 ms with %2 notes left")
                                 .arg(longestWait.count() / 1'000'000)
                                 .arg(left)));

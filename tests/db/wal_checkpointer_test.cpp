@@ -247,12 +247,14 @@ private slots:
 
     // A write past the writer's bound with nothing after it (a store replaced by a download):
     // the writer copies it back itself, and once the writes pause the thread cuts the file,
-    // though no write comes to start the log again.
+    // though no write comes to start the log again: a step at a time (each step holds the
+    // writers' turn), until it is back to its size.
     void aLargeWriteWithNothingAfterIsCutAtThePause() {
         WalCheckpointer checkpointer(kBackgroundFrames, kWriterFrames);
         QVERIFY(checkpointer.start(_connection, _path));
         const QString log = _path + QStringLiteral("-wal");
-        const int rows = int(WalCheckpointer::kLogFileBytes * 3 / 2 / kFrameBytes);
+        const int rows =
+            int((WalCheckpointer::kLogFileBytes + 3 * WalCheckpointer::kLogCutBytes) / kFrameBytes);
         QVERIFY(commitManyRows(_connection, rows));
         QVERIFY(checkpointer.writerCheckpoints() >= 1);
         QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(log).size() <= WalCheckpointer::kLogFileBytes,
