@@ -406,9 +406,10 @@ void ServerLink::handleFrame(const QString& text) {
         const bool firstRun = _database.firstRun().value_or(false);
         if (isBacklogFrame(frame)) {
             // Live frames read before it keep their place ahead of it: when they take more than
-            // a slice, the page waits for them.
+            // a slice, the page waits for them (only for a burst: frames still waiting behind
+            // this one come after it).
             drainLiveFrames();
-            if (busyApplying()) {
+            if (!_bursts.empty()) {
                 _waitingFrames.prepend(text);
                 return;
             }

@@ -563,43 +563,53 @@ void ServerLinkTest::liveBroadcastDuringBacklogWaitsForIt() {
 }
 
 void ServerLinkTest::longPageReturnsToTheEventLoopBetweenSlices_data() {
-    QTest::addColumn<bool>("accountChanges");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("applied");
+    const QStringList page{"2", "3", "4", "5", "6"};
     // A frame read meanwhile waits for the page and is applied after it.
-    QTest::newRow("a live frame comes meanwhile") << false;
+    QTest::newRow("a live frame comes meanwhile") << "live" << page + QStringList{"live"};
+    // Frames that wait are handled in the order they came, a page among them too.
+    QTest::newRow("a live frame, a page and a live frame come meanwhile")
+        << "live, page, live" << page + QStringList{"live", "8", "live 2"};
     // The rest of the page belongs to the old store: neither applied nor recorded.
-    QTest::newRow("the account changes meanwhile") << true;
+    QTest::newRow("the account changes meanwhile") << "account" << QStringList{"2", "3"};
 }
 
 // A backlog page of many broadcasts is applied a slice at a time: the event loop (the screens,
 // the socket) has its turn between slices instead of waiting for the whole page.
 void ServerLinkTest::longPageReturnsToTheEventLoopBetweenSlices() {
-    QFETCH(bool, accountChanges);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, applied);
     _server->setBacklogOnConnect(false);
     _server->setNextTemporaryId(kAccount, 7);  // the live frame follows the page
     _db.applied = {1};
     connectLink();
     QList<TestServer::BacklogEntry> page;
-    QStringList names;
     for (qint64 id = 2; id <= 6; ++id) {
         page << TestServer::BacklogEntry{id, change(QString::number(id), "slow")};
-        names << QString::number(id);
     }
     // What the event loop saw of the page between two of its slices.
     QList<qsizetype> seenBetween;
     QTimer tick;
     tick.setInterval(0);
     connect(&tick, &QTimer::timeout, this, [&] {
-        const qsizetype applied = _db.rows.size();
-        if (applied == 0 || applied >= page.size() || seenBetween.contains(applied)) {
+        const qsizetype done = _db.rows.size();
+        if (done == 0 || done >= page.size() || seenBetween.contains(done)) {
             return;
         }
-        seenBetween << applied;
-        if (applied == 2) {
-            if (accountChanges) {
-                _db.account = LinkAccount{8, QStringLiteral("other-code")};
-            } else {
-                _server->injectBroadcast(kAccount, change("live"));
-            }
+        seenBetween << done;
+        if (done != 2) {
+            return;
+        }
+        if (meanwhile == "account") {
+            _db.account = LinkAccount{8, QStringLiteral("other-code")};
+            return;
+        }
+        _server->injectBroadcast(kAccount, change("live"));
+        if (meanwhile == "live, page, live") {
+            _server->sendBacklogFrame(kAccount, {{8, change("8")}}, false);
+            _server->setNextTemporaryId(kAccount, 9);
+            _server->injectBroadcast(kAccount, change("live 2"));
         }
     });
     tick.start();
@@ -608,19 +618,22 @@ void ServerLinkTest::longPageReturnsToTheEventLoopBetweenSlices() {
     connect(_link.get(), &ServerLink::frameHandled, this,
             [&] { appliedWhenHandled << _db.rows.size(); });
     _server->sendBacklogFrame(kAccount, page, false);
-    if (accountChanges) {
+    if (meanwhile == "account") {
         QTRY_VERIFY(!_link->busyApplying() && handled.count() >= 1);
-        QCOMPARE(_db.rows, (QStringList{"2", "3"}));
+        QCOMPARE(_db.rows, applied);
         for (qint64 id = 4; id <= 6; ++id) {
             QVERIFY2(!_db.wasApplied(id), qPrintable(QString::number(id)));
         }
         return;
     }
-    QTRY_COMPARE(_db.rows, names + QStringList{"live"});
+    QTRY_COMPARE(_db.rows, applied);
     QCOMPARE(seenBetween, (QList<qsizetype>{1, 2, 3, 4}));
-    // The page counts as handled once all of it is applied, the live frame after it.
-    QTRY_COMPARE(appliedWhenHandled, (QList<qsizetype>{5, 6}));
-    QCOMPARE(_db.lastAppliedId(), 7);
+    // The page counts as handled once all of it is applied (with the frames read meanwhile, once
+    // they are handled too), each of those after it.
+    QTRY_COMPARE(appliedWhenHandled.size(), applied.size() - page.size() + 1);
+    QVERIFY(appliedWhenHandled.first() >= page.size());
+    QVERIFY(std::is_sorted(appliedWhenHandled.cbegin(), appliedWhenHandled.cend()));
+    QCOMPARE(_db.lastAppliedId(), 6 + applied.size() - page.size());
     QVERIFY(!_link->busyApplying());
 }
 
