@@ -15,7 +15,6 @@
 #include "db/sold_line_reader.h"
 #include "db/sqlite_api.h"
 #include "db/worker_write_connection.h"
-#include "db/write_savepoint.h"
 #include "models/record_fields.h"
 #include "models/sale_report_line_sums.h"
 #include "util/amount_bounds.h"
@@ -577,13 +576,13 @@ bool dropSoldLinesOn(QSqlDatabase connection, QString* error) {
            execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldLinesPending"), {}, error);
 }
 
-// Makes the sold lines whole in one transaction (a savepoint inside a caller's): the
+// Makes the sold lines whole in one transaction (a savepoint, so it nests in a caller's): the
 // lines and their totals first, then the indexes in bulk, then the triggers that keep them from
 // now on. A file that lacks only the invoices' net prices has them added from its stored sums
 // instead. On any failure nothing of the attempt remains.
 bool buildSoldLinesOn(QSqlDatabase connection, QString* error) {
-    WriteSavepoint build(connection, QStringLiteral("solvanta_sold_lines"));
-    if (!build.begin(error)) {
+    const QString savepoint = QStringLiteral("solvanta_sold_lines");
+    if (!execOn(connection, QStringLiteral("SAVEPOINT ") + savepoint, {}, error)) {
         return false;
     }
     bool ok = true;
@@ -608,9 +607,13 @@ bool buildSoldLinesOn(QSqlDatabase connection, QString* error) {
         }
     }
     if (ok) {
-        return build.release(error);
+        return execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error);
     }
-    build.rollBack();
+    QString ignored;
+    if (!execOn(connection, QStringLiteral("ROLLBACK TO ") + savepoint, {}, &ignored) ||
+        !execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, &ignored)) {
+        qWarning("DB: ending the sold lines' savepoint failed: %s", qPrintable(ignored));
+    }
     return false;
 }
 

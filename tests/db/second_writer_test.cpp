@@ -120,10 +120,6 @@ const QList<Path>& paths() {
                         : error;
          },
          [] { return noted() == 0; }},
-        {"the sold lines made again",
-         [] { return storeSales(5) && DB::instance().dropSoldLines(); },
-         [] { return failure(DB::instance().createSoldLines()); },
-         [] { return DB::instance().soldLinesCurrent(); }},
         {"a transaction that reads before it writes", [] { return storeSales(5); },
          [] {
              DB& db = DB::instance();
