@@ -67,7 +67,8 @@ private:
     static int onCommit(void* self, void* connection, const char* database, int frames);
     void wake();
     void run();
-    void startLogAgain(void* own);
+    // logBytes: the log file's size now.
+    void startLogAgain(void* own, qint64 logBytes);
 
     const int _backgroundFrames;
     const int _writerFrames;
