@@ -226,9 +226,9 @@ void WalCheckpointer::run() {
         const std::chrono::nanoseconds sinceCommit(
             std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1) -
             _lastCommitNs.load());
-        const bool wholeLogCopied = copiedAll && logFrames > 0 && !_committedSinceCheckpoint;
-        startAgainDue = wholeLogCopied && sinceCommit < kQuietTime;
-        if (wholeLogCopied && !startAgainDue) {
+        startAgainDue =
+            copiedAll && logFrames > 0 && !_committedSinceCheckpoint && sinceCommit < kQuietTime;
+        if (copiedAll && logFrames > 0 && !_committedSinceCheckpoint && !startAgainDue) {
             // Only while no broadcast writes: one that comes meanwhile waits for the turn, a
             // few milliseconds, rather than in SQLite's busy wait; when one is writing, the
             // next pause tries again.
@@ -236,7 +236,7 @@ void WalCheckpointer::run() {
             if (turn.owns_lock()) {
                 const QString log = QString::fromUtf8(_path) + QStringLiteral("-wal");
                 const qint64 before = QFileInfo(log).size();
-                startLogAgain(own, before);
+                startLogAgain(own);
                 const qint64 after = QFileInfo(log).size();
                 moreToCut = after < before && after > kLogFileBytes;
             }
@@ -254,8 +254,9 @@ void WalCheckpointer::run() {
 // megabytes, so a long file is cut a step each pause). Both are made here, by a write that changes
 // nothing, and not left to the next broadcast on the UI thread. A writer at work, or a reader
 // still on old pages, leave it for the next pause.
-void WalCheckpointer::startLogAgain(void* own, qint64 logBytes) {
+void WalCheckpointer::startLogAgain(void* own) {
     const SqliteApi* api = SqliteApi::get();
+    const qint64 logBytes = QFileInfo(QString::fromUtf8(_path) + QStringLiteral("-wal")).size();
     const long long cutTo = std::max(kLogFileBytes, logBytes - kLogCutBytes);
     const QByteArray sizeLimit = "PRAGMA journal_size_limit = " + QByteArray::number(cutTo);
     if (api->exec(own, sizeLimit.constData(), nullptr, nullptr, nullptr) != SqliteApi::kOk ||

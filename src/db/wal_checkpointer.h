@@ -67,8 +67,7 @@ private:
     static int onCommit(void* self, void* connection, const char* database, int frames);
     void wake();
     void run();
-    // logBytes: the log file's size now.
-    void startLogAgain(void* own, qint64 logBytes);
+    void startLogAgain(void* own);
 
     const int _backgroundFrames;
     const int _writerFrames;
