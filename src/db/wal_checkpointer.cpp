@@ -78,8 +78,6 @@ int WalCheckpointer::onCommit(void* self, void* connection, const char* database
         }
         checkpointer->_framesAtLastCommit = frames;
         checkpointer->_committedSinceCheckpoint = true;
-        checkpointer->_lastCommitNs =
-            std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
     }
     if (frames >= checkpointer->_writerFrames) {
         // From here the thread starts no checkpoint of its own: one running when the writer's
@@ -138,9 +136,6 @@ void WalCheckpointer::run() {
     bool copiedAll = true;
     // The log's file was cut a step and is still long: the next step follows the next quiet time.
     bool moreToCut = false;
-    // The whole log is copied, but the writes had not paused yet: it is started again once they
-    // have.
-    bool startAgainDue = false;
     for (;;) {
         {
             std::unique_lock lock(_mutex);
@@ -148,7 +143,7 @@ void WalCheckpointer::run() {
             bool due = false;
             if (followingUp) {
                 due = _wakeUp.wait_for(lock, kQuietTime, called) || _committedSinceCheckpoint ||
-                      !copiedAll || moreToCut || startAgainDue;
+                      !copiedAll || moreToCut;
                 if (!due) {
                     followingUp = false;
                     _caughtUp = true;
@@ -220,15 +215,7 @@ void WalCheckpointer::run() {
             }
         }
         copiedAll = result == SqliteApi::kOk && copiedFrames == logFrames;
-        // Only once the writes have paused: under a steady stream (a sale every few dozen
-        // milliseconds) a sale would now and then wait for this write's sync and the writers'
-        // turn, longer than starting the log again itself takes on a quiet disk.
-        const std::chrono::nanoseconds sinceCommit(
-            std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1) -
-            _lastCommitNs.load());
-        startAgainDue =
-            copiedAll && logFrames > 0 && !_committedSinceCheckpoint && sinceCommit < kQuietTime;
-        if (copiedAll && logFrames > 0 && !_committedSinceCheckpoint && !startAgainDue) {
+        if (copiedAll && logFrames > 0 && !_committedSinceCheckpoint) {
             // Only while no broadcast writes: one that comes meanwhile waits for the turn, a
             // few milliseconds, rather than in SQLite's busy wait; when one is writing, the
             // next pause tries again.

@@ -86,8 +86,6 @@ private:
     bool _stopping = false;
     bool _caughtUp = true;
     std::atomic<bool> _committedSinceCheckpoint{false};
-    // When the store's connection last committed (steady clock, nanoseconds).
-    std::atomic<long long> _lastCommitNs{0};
     std::atomic<int> _backgroundCheckpoints{0};
     std::atomic<int> _writerCheckpoints{0};
 };
