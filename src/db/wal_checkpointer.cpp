@@ -78,6 +78,8 @@ int WalCheckpointer::onCommit(void* self, void* connection, const char* database
         }
         checkpointer->_framesAtLastCommit = frames;
         checkpointer->_committedSinceCheckpoint = true;
+        checkpointer->_lastCommitNs =
+            std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
     }
     if (frames >= checkpointer->_writerFrames) {
         // From here the thread starts no checkpoint of its own: one running when the writer's
@@ -136,6 +138,9 @@ void WalCheckpointer::run() {
     bool copiedAll = true;
     // The log's file was cut a step and is still long: the next step follows the next quiet time.
     bool moreToCut = false;
+    // The whole log is copied, but the writes had not paused yet: it is started again once they
+    // have.
+    bool startAgainDue = false;
     for (;;) {
         {
             std::unique_lock lock(_mutex);
@@ -143,7 +148,7 @@ void WalCheckpointer::run() {
             bool due = false;
             if (followingUp) {
                 due = _wakeUp.wait_for(lock, kQuietTime, called) || _committedSinceCheckpoint ||
-                      !copiedAll || moreToCut;
+                      !copiedAll || moreToCut || startAgainDue;
                 if (!due) {
                     followingUp = false;
                     _caughtUp = true;
@@ -215,17 +220,26 @@ void WalCheckpointer::run() {
             }
         }
         copiedAll = result == SqliteApi::kOk && copiedFrames == logFrames;
-        if (copiedAll && logFrames > 0 && !_committedSinceCheckpoint) {
+        // Only once the writes have paused: under a steady stream (a sale every few dozen
+        // milliseconds) a sale would now and then wait for this write's sync and the writers'
+        // turn, longer than starting the log again itself takes on a quiet disk. A log file left
+        // long by a large write is cut pause or not: the store's own writes never cut it.
+        const std::chrono::nanoseconds sinceCommit(
+            std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1) -
+            _lastCommitNs.load());
+        const QString log = QString::fromUtf8(_path) + QStringLiteral("-wal");
+        const qint64 logBytes = QFileInfo(log).size();
+        const bool wholeLogCopied = copiedAll && logFrames > 0 && !_committedSinceCheckpoint;
+        startAgainDue = wholeLogCopied && sinceCommit < kQuietTime && logBytes <= kLogFileBytes;
+        if (wholeLogCopied && !startAgainDue) {
             // Only while no broadcast writes: one that comes meanwhile waits for the turn, a
             // few milliseconds, rather than in SQLite's busy wait; when one is writing, the
             // next pause tries again.
             const std::unique_lock turn = SoldLineFolder::instance().tryWriterTurn();
             if (turn.owns_lock()) {
-                const QString log = QString::fromUtf8(_path) + QStringLiteral("-wal");
-                const qint64 before = QFileInfo(log).size();
-                startLogAgain(own);
+                startLogAgain(own, logBytes);
                 const qint64 after = QFileInfo(log).size();
-                moreToCut = after < before && after > kLogFileBytes;
+                moreToCut = after < logBytes && after > kLogFileBytes;
             }
         }
         followingUp = true;
@@ -241,9 +255,8 @@ void WalCheckpointer::run() {
 // megabytes, so a long file is cut a step each pause). Both are made here, by a write that changes
 // nothing, and not left to the next broadcast on the UI thread. A writer at work, or a reader
 // still on old pages, leave it for the next pause.
-void WalCheckpointer::startLogAgain(void* own) {
+void WalCheckpointer::startLogAgain(void* own, qint64 logBytes) {
     const SqliteApi* api = SqliteApi::get();
-    const qint64 logBytes = QFileInfo(QString::fromUtf8(_path) + QStringLiteral("-wal")).size();
     const long long cutTo = std::max(kLogFileBytes, logBytes - kLogCutBytes);
     const QByteArray sizeLimit = "PRAGMA journal_size_limit = " + QByteArray::number(cutTo);
     if (api->exec(own, sizeLimit.constData(), nullptr, nullptr, nullptr) != SqliteApi::kOk ||

@@ -67,7 +67,8 @@ private:
     static int onCommit(void* self, void* connection, const char* database, int frames);
     void wake();
     void run();
-    void startLogAgain(void* own);
+    // logBytes: the log file's size now.
+    void startLogAgain(void* own, qint64 logBytes);
 
     const int _backgroundFrames;
     const int _writerFrames;
@@ -86,6 +87,8 @@ private:
     bool _stopping = false;
     bool _caughtUp = true;
     std::atomic<bool> _committedSinceCheckpoint{false};
+    // When the store's connection last committed (steady clock, nanoseconds).
+    std::atomic<long long> _lastCommitNs{0};
     std::atomic<int> _backgroundCheckpoints{0};
     std::atomic<int> _writerCheckpoints{0};
 };
