@@ -213,27 +213,47 @@ double rawSalesPerSecond(int size, qint64 count) {
             QSqlQuery begin(connection);
             const QString date =
                 StoreGenerator::lastSaleDay().toString(QStringLiteral("yyyy-MM-dd"));
+            // The sales are made before the clock starts: the figure is SQLite's alone.
+            struct RawSale {
+                QVariant id, seqId, turn;
+                QString lines;
+                QList<std::pair<QVariant, QVariant>> stock;
+            };
+            const qint64 total = (count + size - 1) / size * size;
+            std::vector<RawSale> sales;
+            sales.reserve(size_t(total));
+            for (qint64 iteration = 0; iteration < total; ++iteration) {
+                const QVariantMap frame = sale(iteration);
+                RawSale made{frame.value(QStringLiteral("invoiceId")),
+                             frame.value(QStringLiteral("seqId")),
+                             frame.value(QStringLiteral("turn")),
+                             QString::fromUtf8(QJsonDocument::fromVariant(
+                                                   frame.value(QStringLiteral("allOrders")))
+                                                   .toJson(QJsonDocument::Compact)),
+                             {}};
+                for (const QVariant& line : frame.value(QStringLiteral("allOrders")).toList()) {
+                    made.stock.append({line.toMap().value(QStringLiteral("count")),
+                                       line.toMap().value(QStringLiteral("productId"))});
+                }
+                sales.push_back(std::move(made));
+            }
             QElapsedTimer timer;
             timer.start();
             qint64 written = 0;
-            qint64 iteration = 0;
             while (written < count) {
                 begin.exec(QStringLiteral("BEGIN"));
-                for (int i = 0; i < size; ++i, ++iteration) {
-                    const QVariantMap frame = sale(iteration);
-                    const QString lines = QString::fromUtf8(
-                        QJsonDocument::fromVariant(frame.value(QStringLiteral("allOrders")))
-                            .toJson(QJsonDocument::Compact));
-                    invoice.addBindValue(frame.value(QStringLiteral("invoiceId")));
-                    invoice.addBindValue(frame.value(QStringLiteral("seqId")));
-                    invoice.addBindValue(frame.value(QStringLiteral("turn")));
+                for (int i = 0; i < size; ++i) {
+                    const RawSale& made = sales[size_t(written + i)];
+                    invoice.addBindValue(made.id);
+                    invoice.addBindValue(made.seqId);
+                    invoice.addBindValue(made.turn);
                     invoice.addBindValue(date);
-                    invoice.addBindValue(lines);
+                    invoice.addBindValue(made.lines);
                     invoice.addBindValue(12000 + 2 * 13000 + 3 * 14000);
                     invoice.exec();
-                    for (const QVariant& line : frame.value(QStringLiteral("allOrders")).toList()) {
-                        stock.addBindValue(line.toMap().value(QStringLiteral("count")));
-                        stock.addBindValue(line.toMap().value(QStringLiteral("productId")));
+                    for (const auto& [sold, product] : made.stock) {
+                        stock.addBindValue(sold);
+                        stock.addBindValue(product);
                         stock.exec();
                     }
                 }
