@@ -32,9 +32,10 @@ public:
     // one-time build of the sold lines, a long backlog) would leave hundreds of megabytes of it
     // for as long as the program runs. Once the writes pause it is cut back to this.
     static constexpr long long kLogFileBytes = 64LL * 1024 * 1024;
-    // It is cut by at most this much a pause: the cut holds the writers' turn, and cutting a few
-    // hundred megabytes at once held a broadcast that came then for a fifth of a second.
-    static constexpr long long kLogCutBytes = 32LL * 1024 * 1024;
+    // It is cut by at most this much a step: the cut holds the writers' turn, and cutting a few
+    // hundred megabytes at once held a broadcast that came then for a fifth of a second, 32 MB
+    // some 20-30 ms; 4 MB takes 3-5 ms.
+    static constexpr long long kLogCutBytes = 4LL * 1024 * 1024;
     // The database file grows by this much at a time as checkpoints copy pages past its end,
     // rather than by each page: fewer changes of size for each sync to write to the disk.
     static constexpr int kFileChunkBytes = 4 * 1024 * 1024;
