@@ -3,6 +3,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -194,6 +195,39 @@ private slots:
         QCOMPARE(checkpointer.writerCheckpoints(), 0);
         checkpointer.stop();
         QCOMPARE(rowCount(_connection), qint64(3 * 4 * kRowsPerCommit));
+    }
+
+    // Under a steady stream (a sale every few milliseconds) the thread leaves starting the log
+    // again to the next write: its own write would hold the writers' turn through a sync, and a
+    // sale that came meanwhile waited for it. Only a pause of the quiet time is the thread's.
+    // A gap of the stream longer than that (a busy machine) is not judged.
+    void aSteadyStreamLeavesTheRestartToTheWriter() {
+        WalCheckpointer checkpointer(kBackgroundFrames, kWriterFrames);
+        QVERIFY(checkpointer.start(_connection, _path));
+        constexpr int kCommits = 80;
+        int judgedGaps = 0;
+        for (int commit = 0; commit < kCommits; ++commit) {
+            QElapsedTimer sinceCommitBegan;
+            sinceCommitBegan.start();
+            QVERIFY(commitRows(_connection));
+            const QByteArray afterCommit = logSalts();
+            QTest::qSleep(10);
+            const QByteArray beforeNext = logSalts();
+            if (sinceCommitBegan.elapsed() < WalCheckpointer::kQuietTime.count()) {
+                ++judgedGaps;
+                QVERIFY2(beforeNext == afterCommit,
+                         qPrintable(QStringLiteral("the thread started the log again %1 ms "
+                                                   "after a commit began")
+                                        .arg(sinceCommitBegan.elapsed())));
+            }
+        }
+        QVERIFY2(checkpointer.backgroundCheckpoints() >= kCommits / 10,
+                 qPrintable(QString::number(checkpointer.backgroundCheckpoints())));
+        checkpointer.stop();
+        QCOMPARE(rowCount(_connection), qint64(kCommits * kRowsPerCommit));
+        if (judgedGaps < kCommits / 4) {
+            QSKIP("the machine was too busy for gaps shorter than the quiet time");
+        }
     }
 
     // The copies grow the database file by whole chunks, not page by page: each change of its
