@@ -4,6 +4,7 @@
 #include "db/customer_search.h"
 #include "db/db_record_helpers.h"
 #include "db/record_indexes.h"
+#include "db/sold_line_fold.h"
 #include "db/wal_checkpointer.h"
 #include "db/write_savepoint.h"
 #include "platform/clock.h"
@@ -186,6 +187,8 @@ bool DB::openFile(const QString& path, SoldLinesBuild soldLines) {
     }
     // Before anything writes an invoice: the sold lines' triggers call these.
     dbrecords::registerSoldLineFunctions(_db);
+    // Its waits for another connection's write lock make a batch of the sold lines' fold give way.
+    SoldLineFolder::instance().waitForLocksOn(_db);
 
     bool ok = false;
     const int version = selectValue(QStringLiteral("PRAGMA user_version"), {}, &ok).toInt();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -378,17 +379,28 @@ SoldLineFolder& SoldLineFolder::instance() {
 
 SoldLineFolder::SoldLineFolder() : _pool(new QThreadPool) {
     _pool->setMaxThreadCount(1);
+    // A fold still running once the application is gone would open a connection with Qt's SQL
+    // drivers on their way out: the fold stops as the application ends, before them.
+    qAddPostRoutine([] { instance().stopFolding(); });
 }
 
 SoldLineFolder::~SoldLineFolder() {
+    stopFolding();
+    delete _pool;
+}
+
+void SoldLineFolder::stopFolding() {
     {
         std::lock_guard lock(_mutex);
         _enabled = false;
         _waiting = 0;
     }
     _changed.notify_all();
+    // A bounded batch under way is undone as for a writer, not finished: its notes stay for the
+    // next start.
+    ++_writersWaiting;
     _pool->waitForDone();
-    delete _pool;
+    --_writersWaiting;
 }
 
 void SoldLineFolder::noteWrites(const QString& filePath, int writes) {
@@ -454,7 +466,8 @@ int SoldLineFolder::onProgress(void* self) {
     // The writer waits until the batch has ended, so every long statement after the first one
     // interrupted is stopped too (a row-by-row fold after the set-based one failed, say); the
     // rollback's few steps never reach the count.
-    if (folder->_writersWaiting.load() == 0) {
+    if (folder->_writersWaiting.load() == 0 &&
+        folder->_storeWaits.load() == folder->_storeWaitsAtBatch) {
         return 0;
     }
     folder->_batchInterrupted = true;
@@ -463,6 +476,25 @@ int SoldLineFolder::onProgress(void* self) {
 
 std::unique_lock<std::mutex> SoldLineFolder::tryWriterTurn() {
     return std::unique_lock<std::mutex>(_turn, std::try_to_lock);
+}
+
+bool SoldLineFolder::waitForLocksOn(const QSqlDatabase& connection) {
+    const SqliteApi* api = SqliteApi::get();
+    void* handle = SqliteApi::handle(connection);
+    if (api == nullptr || api->busyHandler == nullptr || handle == nullptr) {
+        return false;
+    }
+    return api->busyHandler(handle, &SoldLineFolder::onStoreBusy, this) == SqliteApi::kOk;
+}
+
+int SoldLineFolder::onStoreBusy(void* self, int calls) {
+    constexpr std::chrono::milliseconds kStep{1};
+    if (calls * kStep >= kStoreLockWait) {
+        return 0;
+    }
+    ++static_cast<SoldLineFolder*>(self)->_storeWaits;
+    std::this_thread::sleep_for(kStep);
+    return 1;
 }
 
 bool SoldLineFolder::writesSince(std::chrono::steady_clock::time_point start) {
@@ -526,6 +558,7 @@ void SoldLineFolder::run() {
                 const bool interruptible =
                     limit > 0 && api != nullptr && api->progressHandler != nullptr && handle;
                 _batchInterrupted = false;
+                _storeWaitsAtBatch = _storeWaits.load();
                 if (interruptible) {
                     api->progressHandler(handle, kProgressSteps, &SoldLineFolder::onProgress, this);
                 }

@@ -89,22 +89,37 @@ public:
     // The turn if no writer holds it, else a lock that owns nothing: for a short write of a
     // thread of its own that must never keep a writer waiting long.
     std::unique_lock<std::mutex> tryWriterTurn();
+    // The store's connection waits through this for a write lock another connection holds, as
+    // long as its busy timeout did (kStoreLockWait), and a bounded batch of the fold that holds
+    // it gives way, as for a writer waiting for the turn: a write of the UI thread that asks for
+    // no turn (a sale kept offline, a product edited) waited for the whole batch. False when
+    // SQLite's functions cannot be reached (the timeout set at the open stays).
+    bool waitForLocksOn(const QSqlDatabase& connection);
+    static constexpr std::chrono::milliseconds kStoreLockWait{5000};
 
 private:
     // Interrupts a bounded batch on the fold's connection once a writer waits for the turn: the
     // batch is undone and folded again at the next pause, so the writer (the UI thread, for a
     // broadcast) waits a moment instead of a batch of thousands of invoices.
     static int onProgress(void* self);
+    // The store connection's busy handler: counts the wait, sleeps a millisecond, tries again.
+    static int onStoreBusy(void* self, int calls);
     // Statements' steps between two looks at a waiting writer (some tens of microseconds).
     static constexpr int kProgressSteps = 1000;
     SoldLineFolder();
     void run();
+    // Switches folding off for good and waits for the fold under way.
+    void stopFolding();
     // Whether the fold begun at `start` must give way: writes came since, or folding is off.
     bool writesSince(std::chrono::steady_clock::time_point start);
 
     std::mutex _mutex;
     std::mutex _turn;
     std::atomic<int> _writersWaiting{0};
+    // Calls of the store connection's busy handler so far, and their count when the running batch
+    // began (the fold's thread only): a new call means the store waits for the batch's lock.
+    std::atomic<unsigned> _storeWaits{0};
+    unsigned _storeWaitsAtBatch = 0;
     bool _batchInterrupted = false;  // the fold's thread only
     std::condition_variable _changed;
     QString _filePath;

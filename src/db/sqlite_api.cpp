@@ -137,6 +137,7 @@ const SqliteApi* SqliteApi::get() {
         take(found.getAutocommit, "sqlite3_get_autocommit");
         take(found.fileControl, "sqlite3_file_control");
         take(found.progressHandler, "sqlite3_progress_handler");
+        take(found.busyHandler, "sqlite3_busy_handler");
         complete = all;
     }
     return complete ? &found : nullptr;

@@ -66,6 +66,10 @@ public:
     using ProgressCallback = int (*)(void* argument);
     void (*progressHandler)(void* db, int instructions, ProgressCallback callback,
                             void* argument) = nullptr;
+    // sqlite3_busy_handler: called while another connection holds the lock wanted, with the
+    // number of calls before; a non-zero answer tries again.
+    using BusyCallback = int (*)(void* argument, int calls);
+    int (*busyHandler)(void* db, BusyCallback callback, void* argument) = nullptr;
 
     static constexpr int kRow = 100;              // SQLITE_ROW
     static constexpr int kDone = 101;             // SQLITE_DONE

@@ -264,10 +264,18 @@ private slots:
         QCOMPARE(folded, tableRows());
     }
 
-    // A writer (a broadcast on the UI thread) that comes while the fold works on a batch of
-    // thousands of invoices waits a moment, not for the batch: the batch is undone and folded at a
-    // later pause. Once the writers stop, everything is folded as a full build would make it.
+    // A writer on the UI thread that comes while the fold works on a batch of thousands of
+    // invoices waits a moment, not for the batch: the batch is undone and folded at a later
+    // pause. Once the writers stop, everything is folded as a full build would make it. A
+    // broadcast asks for the writers' turn; any other write of the store's connection (a sale
+    // kept offline, a product edited) meets the batch's lock in SQLite.
+    void aWriterDoesNotWaitForALongBatch_data() {
+        QTest::addColumn<bool>("throughTheTurn");
+        QTest::newRow("a broadcast, through the writers' turn") << true;
+        QTest::newRow("a write of the store's connection") << false;
+    }
     void aWriterDoesNotWaitForALongBatch() {
+        QFETCH(bool, throughTheTurn);
         DB& db = DB::instance();
         SoldLineFolder::instance().setEnabled(false);
         QStringList lines;
@@ -292,6 +300,7 @@ private slots:
         QVERIFY(
             db.exec(store, {10'001, 10'000 + kNoted, QLatin1Char('[') + lines.join(',') + ']'}));
         QCOMPARE(noted(), kNoted);
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE WriterMarks (at INTEGER NOT NULL)")));
         // The set-up's log is copied back first: what is timed is the fold and the writers.
         QVERIFY(db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
 
@@ -301,8 +310,11 @@ private slots:
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
         while (std::chrono::steady_clock::now() < until) {
             const auto asked = std::chrono::steady_clock::now();
-            {
+            if (throughTheTurn) {
                 const std::unique_lock turn = SoldLineFolder::instance().writerTurn();
+                longestWait = std::max(longestWait, std::chrono::steady_clock::now() - asked);
+            } else {
+                QVERIFY(db.exec(QStringLiteral("INSERT INTO WriterMarks (at) VALUES (1)")));
                 longestWait = std::max(longestWait, std::chrono::steady_clock::now() - asked);
             }
             // A broadcast every 200 ms: room between them for the fold's small batches, also
