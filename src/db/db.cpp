@@ -188,7 +188,7 @@ bool DB::openFile(const QString& path, SoldLinesBuild soldLines) {
     // Before anything writes an invoice: the sold lines' triggers call these.
     dbrecords::registerSoldLineFunctions(_db);
     // Its waits for another connection's write lock make a batch of the sold lines' fold give way.
-    SoldLineFolder::instance().waitForLocksOn(_db);
+    SoldLineFolder::waitForLocksOn(_db);
 
     bool ok = false;
     const int version = selectValue(QStringLiteral("PRAGMA user_version"), {}, &ok).toInt();

@@ -484,15 +484,15 @@ bool SoldLineFolder::waitForLocksOn(const QSqlDatabase& connection) {
     if (api == nullptr || api->busyHandler == nullptr || handle == nullptr) {
         return false;
     }
-    return api->busyHandler(handle, &SoldLineFolder::onStoreBusy, this) == SqliteApi::kOk;
+    return api->busyHandler(handle, &SoldLineFolder::onStoreBusy, nullptr) == SqliteApi::kOk;
 }
 
-int SoldLineFolder::onStoreBusy(void* self, int calls) {
+int SoldLineFolder::onStoreBusy(void*, int calls) {
     constexpr std::chrono::milliseconds kStep{1};
     if (calls * kStep >= kStoreLockWait) {
         return 0;
     }
-    ++static_cast<SoldLineFolder*>(self)->_storeWaits;
+    ++instance()._storeWaits;
     std::this_thread::sleep_for(kStep);
     return 1;
 }

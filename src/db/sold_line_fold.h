@@ -93,8 +93,10 @@ public:
     // long as its busy timeout did (kStoreLockWait), and a bounded batch of the fold that holds
     // it gives way, as for a writer waiting for the turn: a write of the UI thread that asks for
     // no turn (a sale kept offline, a product edited) waited for the whole batch. False when
-    // SQLite's functions cannot be reached (the timeout set at the open stays).
-    bool waitForLocksOn(const QSqlDatabase& connection);
+    // SQLite's functions cannot be reached (the timeout set at the open stays). Static, so the
+    // open does not make the folder: made there, it ended later among the exit's destructors,
+    // where the instrumented build's leak checker crashed.
+    static bool waitForLocksOn(const QSqlDatabase& connection);
     static constexpr std::chrono::milliseconds kStoreLockWait{5000};
 
 private:
@@ -103,7 +105,7 @@ private:
     // broadcast) waits a moment instead of a batch of thousands of invoices.
     static int onProgress(void* self);
     // The store connection's busy handler: counts the wait, sleeps a millisecond, tries again.
-    static int onStoreBusy(void* self, int calls);
+    static int onStoreBusy(void* unused, int calls);
     // Statements' steps between two looks at a waiting writer (some tens of microseconds).
     static constexpr int kProgressSteps = 1000;
     SoldLineFolder();
