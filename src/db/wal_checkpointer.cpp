@@ -10,6 +10,15 @@
 #include <algorithm>
 #include <system_error>
 
+namespace {
+
+// The steady clock's time as a plain count, so the writer's thread can hand it over atomically.
+long long steadyNanoseconds() {
+    return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+}
+
+}  // namespace
+
 WalCheckpointer::~WalCheckpointer() {
     stop();
 }
@@ -78,8 +87,7 @@ int WalCheckpointer::onCommit(void* self, void* connection, const char* database
         }
         checkpointer->_framesAtLastCommit = frames;
         checkpointer->_committedSinceCheckpoint = true;
-        checkpointer->_lastCommitNs =
-            std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+        checkpointer->_lastCommitNs = steadyNanoseconds();
     }
     if (frames >= checkpointer->_writerFrames) {
         // From here the thread starts no checkpoint of its own: one running when the writer's
@@ -224,12 +232,10 @@ void WalCheckpointer::run() {
         // milliseconds) a sale would now and then wait for this write's sync and the writers'
         // turn, longer than starting the log again itself takes on a quiet disk. A log file left
         // long by a large write is cut pause or not: the store's own writes never cut it.
-        const std::chrono::nanoseconds sinceCommit(
-            std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1) -
-            _lastCommitNs.load());
-        const QString log = QString::fromUtf8(_path) + QStringLiteral("-wal");
-        const qint64 logBytes = QFileInfo(log).size();
         const bool wholeLogCopied = copiedAll && logFrames > 0 && !_committedSinceCheckpoint;
+        const QString log = QString::fromUtf8(_path) + QStringLiteral("-wal");
+        const qint64 logBytes = wholeLogCopied ? QFileInfo(log).size() : 0;
+        const std::chrono::nanoseconds sinceCommit(steadyNanoseconds() - _lastCommitNs.load());
         startAgainDue = wholeLogCopied && sinceCommit < kQuietTime && logBytes <= kLogFileBytes;
         if (wholeLogCopied && !startAgainDue) {
             // Only while no broadcast writes: one that comes meanwhile waits for the turn, a

@@ -30,7 +30,7 @@ public:
     static constexpr int kWriterFrames = 65536;
     // The log file is reused from its start but never shrinks by itself: a large write (the
     // one-time build of the sold lines, a long backlog) would leave hundreds of megabytes of it
-    // for as long as the program runs. Once the writes pause it is cut back to this.
+    // for as long as the program runs. After each whole copy it is cut back toward this.
     static constexpr long long kLogFileBytes = 64LL * 1024 * 1024;
     // It is cut by at most this much a step: the cut holds the writers' turn, and cutting a few
     // hundred megabytes at once held a broadcast that came then for a fifth of a second, 32 MB
