@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <thread>
 
@@ -330,20 +331,33 @@ QList<QueuedBroadcast> framesOf(Frame frame, qint64 count, qint64& iteration) {
 struct SliceTimes {
     qint64 slowestNs = 0;
     qint64 overFrame = 0;
+    qint64 slices = 0;
+    qint64 applied = 0;
 
     // One slice of `burst` from `next` on, timed.
     void apply(BroadcastHandler& handler, const QList<QueuedBroadcast>& burst, qsizetype& next,
                std::vector<BroadcastHandler::Outcome>& outcomes) {
         QElapsedTimer timer;
         timer.start();
+        const qsizetype first = next;
         handler.processSlice(burst, next, outcomes);
         const qint64 ns = timer.nsecsElapsed();
         slowestNs = std::max(slowestNs, ns);
         overFrame += ns > 16'000'000 ? 1 : 0;
+        ++slices;
+        applied += next - first;
     }
-    void report(benchmark::State& state) const {
+    // Also raw SQLite committing as often as the program did (its mean sales per slice, one
+    // commit each): what the same writes cost under the same bound on the UI thread.
+    void report(benchmark::State& state, double programPerSecond) const {
         state.counters["slowest_slice_ms"] = double(slowestNs) / 1e6;
         state.counters["over_16ms"] = double(overFrame);
+        const int perSlice =
+            std::max(1, int(std::lround(double(applied) / double(std::max<qint64>(1, slices)))));
+        const double rawPerSecond = rawSalesPerSecond(perSlice, std::max(perSlice, 2000));
+        state.counters["sales_per_slice"] = double(perSlice);
+        state.counters["raw_sqlite_slice_per_s"] = rawPerSecond;
+        state.counters["slice_ratio"] = rawPerSecond / std::max(1e-9, programPerSecond);
     }
 };
 
@@ -383,10 +397,10 @@ void applyBursts(benchmark::State& state, Frame frame) {
     }
     finishRun(state, failed);
     state.counters["slowest_burst_ms"] = double(slowestNs) / 1e6;
-    slices.report(state);
     state.SetItemsProcessed(state.iterations() * size);
     const double programPerSecond =
         double(state.iterations() * size) / std::max(1e-9, double(totalNs) / 1e9);
+    slices.report(state, programPerSecond);
     const double rawPerSecond = rawSalesPerSecond(size, std::max<qint64>(size, 2000));
     state.counters["program_per_s"] = programPerSecond;
     state.counters["raw_sqlite_per_s"] = rawPerSecond;
@@ -397,8 +411,8 @@ void applyBursts(benchmark::State& state, Frame frame) {
 // as the link takes them: each turn of the event loop applies one slice of what has arrived by
 // then, so the faster they come, the more share a commit. Items per second: the sales applied
 // over the time from the first arrival to the last one applied (the arrival rate when the
-// device keeps up); slowest_slice_ms and over_16ms as for the bursts; backlog_max the most
-// sales ever waiting.
+// device keeps up); slowest_slice_ms and over_16ms as for the bursts (slice_ratio tells only
+// where the device fell behind); backlog_max the most sales ever waiting.
 void BM_ApplySaleSteadyArrival(benchmark::State& state) {
     if (!openLargeStoreFor(state)) {
         return;
@@ -444,8 +458,9 @@ void BM_ApplySaleSteadyArrival(benchmark::State& state) {
         }
     }
     finishRun(state, failed);
-    state.counters["applied_per_s"] = double(state.iterations() * kSales) / std::max(1e-9, seconds);
-    slices.report(state);
+    const double appliedPerSecond = double(state.iterations() * kSales) / std::max(1e-9, seconds);
+    state.counters["applied_per_s"] = appliedPerSecond;
+    slices.report(state, appliedPerSecond);
     state.counters["backlog_max"] = double(backlogMax);
     state.SetItemsProcessed(state.iterations() * kSales);
 }
