@@ -532,6 +532,11 @@ void SoldLineFolder::run() {
             // As the main connection writes: a fold's commit need not wait for the disk, which
             // would keep a writer waiting for its turn.
             QSqlQuery(connection).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            // The log is copied back by the store's checkpointer thread. By default a commit of
+            // this connection copied it itself once it passed a thousand pages, holding the
+            // writers' turn: after a busy stretch a broadcast waited 20-480 ms for a fold of 25
+            // to 1,600 invoices.
+            QSqlQuery(connection).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
             int count = 0;
             int limit = kBatch;
             bool full = false;

@@ -1,5 +1,6 @@
 #include "bus/event_outlet.h"
 #include "db/db.h"
+#include "db/db_record_helpers.h"
 #include "db/product_store.h"
 #include "db/sold_line_fold.h"
 #include "db/sold_line_reads.h"
@@ -336,6 +337,53 @@ private slots:
         QVERIFY(db.dropSoldLines());
         QVERIFY(db.createSoldLines());
         QCOMPARE(folded, tableRows());
+    }
+
+    // The fold's commits hold the writers' turn, so they must not copy the log back into the
+    // file themselves (the store's checkpointer thread does that): SQLite's default has a commit
+    // do it once the log passes a thousand pages, and a broadcast then waited for the copy and
+    // its sync. Here no store connection is open (no checkpointer): the log is left long and
+    // uncopied by another connection, and the file must not change while a sale is folded.
+    void theFoldLeavesALongLogUncopied() {
+        DB& db = DB::instance();
+        SoldLineFolder::instance().setEnabled(false);
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE Filler (b BLOB NOT NULL)")));
+        const QString path = db.filePath();
+        db.close();
+        const QString name = QStringLiteral("sold_line_fold_long_log");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QVERIFY(dbrecords::registerSoldLineFunctions(other));
+            QSqlQuery query(other);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+            QVERIFY(query.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                "INSERT INTO Filler (b) SELECT zeroblob(4000) FROM n")));
+            const QString insertSale =
+                QStringLiteral(
+                    "INSERT INTO StoreMainInvoices (id, seqId, off, phone, paymentItems, date, "
+                    "time, allOrders, debt, hasDebt, finalPrice, remindPrice) VALUES (7, 7, 0, "
+                    "'%1', '{}', '2025-02-01', '10:00', '%2', 0, 0, 600, 0)")
+                    .arg(kPhoneA, QStringLiteral(R"([{"productId":1,"count":2,"basePrice":300}])"));
+            QVERIFY(query.exec(insertSale));
+            const auto fileBytes = [&path] {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            };
+            const QByteArray before = fileBytes();
+            QVERIFY(!before.isEmpty());
+
+            SoldLineFolder::instance().setEnabled(true);
+            SoldLineFolder::instance().noteWrites(path);
+            QVERIFY(SoldLineFolder::instance().waitUntilIdle(10'000));
+            QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM SoldLinesPending")) &&
+                    query.next());
+            QCOMPARE(query.value(0).toInt(), 0);
+            QVERIFY2(fileBytes() == before, "the fold copied the log back into the file");
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     void foldSwitchedOffMidwayStops() {
