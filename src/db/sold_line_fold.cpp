@@ -534,8 +534,8 @@ void SoldLineFolder::run() {
             QSqlQuery(connection).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             // The log is copied back by the store's checkpointer thread. By default a commit of
             // this connection copied it itself once it passed a thousand pages, holding the
-            // writers' turn: after a busy stretch a broadcast waited 20-480 ms for a fold of 25
-            // to 1,600 invoices.
+            // writers' turn: after a busy stretch the commit of a fold of 25 to 1,600 invoices
+            // then took 15-270 ms, and a broadcast waited for it.
             QSqlQuery(connection).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
             int count = 0;
             int limit = kBatch;
