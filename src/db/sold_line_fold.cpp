@@ -541,50 +541,49 @@ void SoldLineFolder::run() {
             int limit = kBatch;
             bool full = false;
             do {
-                {
-                    // The store's write lock first, waited for without the turn: a broadcast that
-                    // takes the turn meanwhile never waits behind another connection's write (a
-                    // build, a checkpoint's cut) for a batch that has not begun.
-                    WriteSavepoint batch(connection, QStringLiteral("solvanta_sold_lines_batch"));
-                    if (!batch.begin(error)) {
-                        return false;
-                    }
-                    // Writes resumed (or one is under way): they go first, the rest waits for their
-                    // next pause.
-                    const std::unique_lock turn = tryWriterTurn();
-                    if (!turn.owns_lock() || writesSince(started)) {
-                        batch.rollBack();
-                        interrupted = true;
-                        return true;
-                    }
-                    // The all-the-rest batch of an old store's first start is a build: a writer
-                    // waits for it as for a build, else it might never finish on a busy day.
-                    const SqliteApi* api = SqliteApi::get();
-                    void* handle = SqliteApi::handle(connection);
-                    const bool interruptible =
-                        limit > 0 && api != nullptr && api->progressHandler != nullptr && handle;
-                    _batchInterrupted = false;
-                    _storeWaitsAtBatch = _storeWaits.load();
-                    if (interruptible) {
-                        api->progressHandler(handle, kProgressSteps, &SoldLineFolder::onProgress,
-                                             this);
-                    }
-                    const bool folded = soldlinefold::foldOn(connection, limit, &count, error);
-                    if (interruptible) {
-                        api->progressHandler(handle, 0, nullptr, nullptr);
-                    }
-                    if (_batchInterrupted) {
-                        batch.rollBack();
-                        interrupted = true;
-                        return true;
-                    }
-                    if (!folded || !batch.release(error)) {
-                        return false;
-                    }
-                    full = limit > 0 && count >= limit;
+                // The store's write lock first, waited for without the turn: a broadcast that
+                // takes the turn meanwhile never waits behind another connection's write (a
+                // build, a checkpoint's cut) for a batch that has not begun.
+                WriteSavepoint batch(connection, QStringLiteral("solvanta_sold_lines_batch"));
+                if (!batch.begin(error)) {
+                    return false;
                 }
-                // Outside the turn: on a large store the count behind it walks a million rows
-                // (some 10 ms, a fifth of a second with the disk busy), and a broadcast waited.
+                // Writes resumed (or one is under way): they go first, the rest waits for their
+                // next pause.
+                std::unique_lock turn = tryWriterTurn();
+                if (!turn.owns_lock() || writesSince(started)) {
+                    batch.rollBack();
+                    interrupted = true;
+                    return true;
+                }
+                // The all-the-rest batch of an old store's first start is a build: a writer
+                // waits for it as for a build, else it might never finish on a busy day.
+                const SqliteApi* api = SqliteApi::get();
+                void* handle = SqliteApi::handle(connection);
+                const bool interruptible =
+                    limit > 0 && api != nullptr && api->progressHandler != nullptr && handle;
+                _batchInterrupted = false;
+                _storeWaitsAtBatch = _storeWaits.load();
+                if (interruptible) {
+                    api->progressHandler(handle, kProgressSteps, &SoldLineFolder::onProgress, this);
+                }
+                const bool folded = soldlinefold::foldOn(connection, limit, &count, error);
+                if (interruptible) {
+                    api->progressHandler(handle, 0, nullptr, nullptr);
+                }
+                if (_batchInterrupted) {
+                    batch.rollBack();
+                    interrupted = true;
+                    return true;
+                }
+                if (!folded || !batch.release(error)) {
+                    return false;
+                }
+                full = limit > 0 && count >= limit;
+                // Given back before the next batch's size is counted: on a large store the count
+                // walks a million rows (some 10 ms, a fifth of a second with the disk busy), and a
+                // broadcast waited for it.
+                turn.unlock();
                 if (full) {
                     limit = soldlinefold::nextBatchOn(connection, limit);
                 }
