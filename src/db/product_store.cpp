@@ -257,9 +257,9 @@ std::optional<QVariantMap> ProductStore::getProductDetails(qint64 id) {
     return _db.selectFirst(QStringLiteral("SELECT * FROM StoreProducts WHERE id = ?"), {id});
 }
 
-std::optional<double> ProductStore::getProductCount(qint64 id) {
+std::optional<double> ProductStore::getProductCount(qint64 id, bool* ok) {
     const auto row = _db.selectFirst(
-        QStringLiteral("SELECT count FROM StoreProducts WHERE id = ? LIMIT 1"), {id});
+        QStringLiteral("SELECT count FROM StoreProducts WHERE id = ? LIMIT 1"), {id}, ok);
     if (!row) {
         return std::nullopt;
     }

@@ -68,7 +68,8 @@ public:
     std::optional<StoreProducts> getProductByKid(const QString& serial);
     bool productExistsByKId(const QString& serial);
     std::optional<QVariantMap> getProductDetails(qint64 id);
-    std::optional<double> getProductCount(qint64 id);
+    // Nothing when no such product, and nothing with *ok false when the read failed.
+    std::optional<double> getProductCount(qint64 id, bool* ok = nullptr);
 
     // Every product whose name contains the search text (all when it is blank), most sold first
     // by the real quantities of the sold lines (0.5 kg counts 0.5), then newest first: the

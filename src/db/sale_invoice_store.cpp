@@ -32,9 +32,9 @@ QList<StoreMainInvoice> readCareful(const QList<QVariantMap>& rows, const char* 
 
 SaleInvoiceStore::SaleInvoiceStore(DB& db) : _db(db) {}
 
-std::optional<StoreMainInvoice> SaleInvoiceStore::getStoreMainInvoiceById(qint64 id) {
+std::optional<StoreMainInvoice> SaleInvoiceStore::getStoreMainInvoiceById(qint64 id, bool* ok) {
     const auto row = _db.selectFirst(
-        QStringLiteral("SELECT * FROM StoreMainInvoices WHERE id = ? LIMIT 1"), {id});
+        QStringLiteral("SELECT * FROM StoreMainInvoices WHERE id = ? LIMIT 1"), {id}, ok);
     if (!row) {
         return std::nullopt;
     }
@@ -79,13 +79,14 @@ QList<StoreMainInvoice> SaleInvoiceStore::dateFilterStoreMainInvoicesPaginated(
                         dbrecords::pageSize(pageSize), dbrecords::pageOffset(offset)}));
 }
 
-std::optional<StoreMainInvoice> SaleInvoiceStore::getInvoiceByPaymentItem(const QString& payId) {
+std::optional<StoreMainInvoice> SaleInvoiceStore::getInvoiceByPaymentItem(const QString& payId,
+                                                                          bool* ok) {
     // A local pay id lives only on an unregistered invoice (registration replaces it with
     // "{}"), so the look-up is served by the small index of unregistered invoices.
     const auto rows = readCareful(
         _db.selectRows(QStringLiteral("SELECT * FROM StoreMainInvoices WHERE paymentItems = ? AND "
                                       "isRegistered = 0 LIMIT 1"),
-                       {payId}),
+                       {payId}, ok),
         "getInvoiceByPaymentItem");
     if (rows.isEmpty()) {
         return std::nullopt;
@@ -126,12 +127,16 @@ QList<StoreMainInvoice> SaleInvoiceStore::getStorePreMainInvoicesPaginated(int p
         "getStorePreMainInvoicesPaginated");
 }
 
-QString SaleInvoiceStore::getLatestInvoiceSeqId(const QString& deviceCode) {
+QString SaleInvoiceStore::getLatestInvoiceSeqId(const QString& deviceCode, bool* ok) {
     // Ordered by the integer value (10 above 9); the expression matches the device index.
+    bool read = false;
     const QVariant seq =
         _db.selectValue(QStringLiteral("SELECT seqId FROM StoreMainInvoices WHERE deviceCode = ? "
                                        "ORDER BY CAST(seqId AS INTEGER) DESC LIMIT 1"),
-                        {deviceCode});
+                        {deviceCode}, &read);
+    if (ok) {
+        *ok = read;
+    }
     if (seq.isNull()) {
         return QStringLiteral("0");
     }

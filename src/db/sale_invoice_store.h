@@ -22,7 +22,8 @@ class SaleInvoiceStore {
 public:
     explicit SaleInvoiceStore(DB& db);
 
-    std::optional<StoreMainInvoice> getStoreMainInvoiceById(qint64 id);
+    // Nothing when no such invoice, and nothing with *ok false when the read failed.
+    std::optional<StoreMainInvoice> getStoreMainInvoiceById(qint64 id, bool* ok = nullptr);
     // Every invoice, largest id first. Heavy on a large store: for reports on a worker.
     QList<StoreMainInvoice> getStoreMainInvoices();
     // Invoices dated from `startDate` to `endDate`, both included (the end comes first). The
@@ -40,7 +41,10 @@ public:
     QList<StoreMainInvoice> dateFilterStoreMainInvoicesPaginated(const QString& endDate,
                                                                  const QString& startDate,
                                                                  int pageSize, int offset);
-    std::optional<StoreMainInvoice> getInvoiceByPaymentItem(const QString& payId);
+    // The unregistered invoice kept under a local pay id; nothing with *ok false when the read
+    // failed.
+    std::optional<StoreMainInvoice> getInvoiceByPaymentItem(const QString& payId,
+                                                            bool* ok = nullptr);
     // The sales report: one pass over the invoices and expenses of `query` (rows as keys,
     // totals, the recent window of `now`, chart points). Reads the whole range: use the Async
     // form on the UI thread.
@@ -54,8 +58,9 @@ public:
     int countUnregisteredInvoices();
     QList<StoreMainInvoice> getAllUnregisteredInvoices();
     QList<StoreMainInvoice> getStorePreMainInvoicesPaginated(int pageSize, int offset);
-    // The highest sequence number of a device as text; "0" when it has none.
-    QString getLatestInvoiceSeqId(const QString& deviceCode);
+    // The highest sequence number of a device as text; "0" when it has none, and "0" with *ok
+    // false when the read failed (a sale must not be numbered from that).
+    QString getLatestInvoiceSeqId(const QString& deviceCode, bool* ok = nullptr);
 
     // Writes the seventeen values, replacing a row with the same id; the date is zero-padded.
     [[nodiscard]] bool insertStoreMainInvoice(const StoreMainInvoice& invoice);

@@ -15,17 +15,17 @@ QList<WaitingInvoice> TableOrderStore::getInvoices() {
     return orders;
 }
 
-std::optional<WaitingInvoice> TableOrderStore::getInvoiceById(qint64 id) {
-    const std::optional<QVariantMap> row = getWaitingInvoiceById(id);
+std::optional<WaitingInvoice> TableOrderStore::getInvoiceById(qint64 id, bool* ok) {
+    const std::optional<QVariantMap> row = getWaitingInvoiceById(id, ok);
     if (!row) {
         return std::nullopt;
     }
     return WaitingInvoice::fromJson(*row);
 }
 
-std::optional<QVariantMap> TableOrderStore::getWaitingInvoiceById(qint64 id) {
+std::optional<QVariantMap> TableOrderStore::getWaitingInvoiceById(qint64 id, bool* ok) {
     return _db.selectFirst(QStringLiteral("SELECT * FROM WaitingInvoices WHERE id = ? LIMIT 1"),
-                           {id});
+                           {id}, ok);
 }
 
 bool TableOrderStore::insertInvoice(const WaitingInvoice& order) {

@@ -17,8 +17,9 @@ public:
     explicit TableOrderStore(DB& db);
 
     QList<WaitingInvoice> getInvoices();  // At most 500 open orders.
-    std::optional<WaitingInvoice> getInvoiceById(qint64 id);
-    std::optional<QVariantMap> getWaitingInvoiceById(qint64 id);
+    // Nothing when no such order, and nothing with *ok false when the read failed.
+    std::optional<WaitingInvoice> getInvoiceById(qint64 id, bool* ok = nullptr);
+    std::optional<QVariantMap> getWaitingInvoiceById(qint64 id, bool* ok = nullptr);
     // Writes the order (replacing one with the same id); true only once it is written.
     [[nodiscard]] bool insertInvoice(const WaitingInvoice& order);
     [[nodiscard]] bool updateInvoiceAllOrders(qint64 id, const QString& allOrders);

@@ -209,4 +209,12 @@ QString cashFieldAboveTotal() {
 QString discountAboveTotal() {
     return QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");
 }
+QString saleNumberUnread() {
+    return QStringLiteral(
+        "خواندن شماره آخرین فاکتور ممکن نشد؛ فاکتور ثبت و ارسال نشد. دوباره تلاش کنید");
+}
+QString stockUnread() {
+    return QStringLiteral(
+        "خواندن موجودی کالاها ممکن نشد؛ اقلام فاکتور نگه داشته شد. دوباره تلاش کنید");
+}
 }  // namespace cartmessage

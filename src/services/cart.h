@@ -115,4 +115,8 @@ QString creditNeedsPhone();
 QString cashAboveTotal();
 QString cashFieldAboveTotal();
 QString discountAboveTotal();
+// The device's last sale number could not be read: the sale is neither stored nor sent.
+QString saleNumberUnread();
+// The stock of the invoice's products could not be read: the lines are kept, nothing is sold.
+QString stockUnread();
 }  // namespace cartmessage

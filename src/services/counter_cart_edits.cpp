@@ -322,19 +322,28 @@ bool CounterCartEdits::dropDeletedProducts() {
     DB& db = DB::instance();
     Cart& cart = _counter._cart;
     QStringList gone;
+    bool unread = false;
     for (qsizetype row = cart.lines().size() - 1; row >= 0; --row) {
         StoreProducts& line = cart.lines()[row];
-        if (const auto stock = ProductStore(db).getProductCount(line.id)) {
+        bool read = false;
+        if (const auto stock = ProductStore(db).getProductCount(line.id, &read)) {
             line.count = *stock;
             line.pCount = *stock - line.pSaleCount;
+            continue;
+        }
+        if (!read) {
+            unread = true;  // a failed read is no deletion: the line stays
             continue;
         }
         gone.prepend(line.name);
         _counter._selectedProductIds.remove(line.id);
         cart.lines().removeAt(row);
     }
+    if (unread) {
+        _counter._notice(CounterNotice::Error, cartmessage::stockUnread(), 3);
+    }
     if (gone.isEmpty()) {
-        return false;
+        return unread;
     }
     _counter._notice(CounterNotice::Error,
                      QStringLiteral("این کالا از فهرست کالاها حذف شده و از فاکتور برداشته شد: ") +

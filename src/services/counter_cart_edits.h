@@ -48,7 +48,8 @@ public:
     void markSelected(qint64 productId);
 
     // Takes out the lines whose product no longer exists (with a notice naming them) and gives
-    // the others the stock stored now. True when a line was taken out.
+    // the others the stock stored now. A line whose stock could not be read stays, with a
+    // notice. True when a line was taken out or a read failed: the invoice is not to be sold.
     bool dropDeletedProducts();
     // The lines of a product show its new stock (not while a sale is under way); true when one
     // did.

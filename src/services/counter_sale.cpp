@@ -44,6 +44,11 @@ const QString kPosSent = QStringLiteral(
     "در صورتی که نرم افزار سولوانتا روی دستگاه پوز شما نصب شده باشد. سیستم پرداخت در دستگاه فعال "
     "می شود. برای راهنمایی بیشتر با پشتیبان  سولوانتا تماس بگیرید");
 const QString kNoLink = QStringLiteral("ارتباط با سرور برقرار نیست");
+const QString kTurnUnread =
+    QStringLiteral("گرفتن شماره نوبت ممکن نشد؛ فاکتور ثبت و ارسال نشد. دوباره تلاش کنید");
+const QString kTabsUnsaved = QStringLiteral(
+    "ذخیره فاکتور روی دیسک ممکن نشد؛ فاکتور ارسال نشد. فضای دیسک را بررسی کنید و دوباره تلاش "
+    "کنید");
 
 }  // namespace
 
@@ -91,7 +96,11 @@ std::optional<std::pair<QString, int>> CounterSale::_check(const QString& phone)
             zeroLine = true;
         }
         // The stock as stored now, not as it was when the line was added.
-        const double stock = ProductStore(db).getProductCount(line.id).value_or(line.count);
+        bool read = false;
+        const double stock = ProductStore(db).getProductCount(line.id, &read).value_or(line.count);
+        if (!read) {
+            return std::pair{cartmessage::stockUnread(), 3};
+        }
         if (line.pSaleCount > stock) {
             aboveStock = true;
         }
@@ -176,16 +185,29 @@ void CounterSale::approve() {
             c._notice(CounterNotice::Error, failed->first, failed->second);
             return;
         }
+        // A failed read or draw would number the sale 1, a number other sales already carry:
+        // the sale is refused before anything is stored or sent.
+        DB& db = DB::instance();
+        const QString deviceCode = constants::user().deviceCode.value_or(QString());
+        bool seqRead = false;
+        sale.seqId =
+            SaleInvoiceStore(db).getLatestInvoiceSeqId(deviceCode, &seqRead).toLongLong() + 1;
+        if (!seqRead) {
+            c._notice(CounterNotice::Error, cartmessage::saleNumberUnread(), 3);
+            return;
+        }
+        bool turnDrawn = false;
+        sale.turn = QueueNumberStore(db).getNextTurn(&turnDrawn);
+        if (!turnDrawn) {
+            c._notice(CounterNotice::Error, kTurnUnread, 3);
+            return;
+        }
         _isSubmitting = true;
         emit c.changed();
 
         if (!phone.isEmpty()) {
             c._customer.saveLocally(phone, name);
         }
-        DB& db = DB::instance();
-        const QString deviceCode = constants::user().deviceCode.value_or(QString());
-        sale.seqId = SaleInvoiceStore(db).getLatestInvoiceSeqId(deviceCode).toLongLong() + 1;
-        sale.turn = QueueNumberStore(db).getNextTurn();
         sale.lines = c._allOrders;
         sale.linesText = jsonArrayOf(lineTexts);
         sale.off = c.off();
@@ -225,10 +247,22 @@ void CounterSale::approve() {
             // that copy instead of making a second invoice.
             {"payId", jsonValueText(sale.payId)},
         });
+        const QString heldPayId = _pendingPayId;
+        const qint64 heldSeqId = _pendingSeqId;
         _sent = sale;
         _pendingPayId = sale.payId;
         _pendingSeqId = sale.seqId;
-        emit c.saleLeaving();
+        if (!c._keepSaleOnDisk()) {
+            // Without its pay id on disk a crash could make this sale a second one: it stays
+            // here, open as before, until its confirmation can be saved.
+            _sent.reset();
+            _pendingPayId = heldPayId;
+            _pendingSeqId = heldSeqId;
+            _isSubmitting = false;
+            c._notice(CounterNotice::Error, kTabsUnsaved, 4);
+            emit c.changed();
+            return;
+        }
 
         const bool online = services.connection && services.connection->online();
         if (online && c.onlineApp()) {

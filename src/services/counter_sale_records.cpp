@@ -44,8 +44,14 @@ CounterSaleRecords::Stored CounterSaleRecords::storeOffline(const CounterSentSal
     // from what is stored now, so sales stored meanwhile are not undone.
     Stored stored;
     stored.written = db.transaction([&] {
-        while (SaleInvoiceStore(db).getStoreMainInvoiceById(row.id)) {
+        // A failed read is no free id: the row would replace the invoice it could not see.
+        bool read = false;
+        while (SaleInvoiceStore(db).getStoreMainInvoiceById(row.id, &read)) {
             ++row.id;
+        }
+        if (!read) {
+            stored.failure = db.lastError();
+            return false;
         }
         // The club discount is spent with the sale that takes it, so it is not offered again.
         if (!SaleInvoiceStore(db).insertStoreMainInvoice(row) ||
@@ -56,7 +62,12 @@ CounterSaleRecords::Stored CounterSaleRecords::storeOffline(const CounterSentSal
         for (const QVariant& item : sale.lines) {
             const QVariantMap line = item.toMap();
             const qint64 productId = line.value(QStringLiteral("productId")).toLongLong();
-            const auto stock = ProductStore(db).getProductCount(productId);
+            bool read = false;
+            const auto stock = ProductStore(db).getProductCount(productId, &read);
+            if (!read) {
+                stored.failure = db.lastError();
+                return false;
+            }
             if (!stock) {
                 continue;  // A product deleted meanwhile has no stock to lower.
             }

@@ -240,6 +240,10 @@ public:
     // Drops a digit of any script but ASCII and every other character: the amount fields' filter.
     static QString asciiDigitsOnly(const QString& text);
 
+    // Writes the invoice, with the pay id of the sale about to go out, to disk; false when it
+    // could not, and the sale is then held. Without a keeper a sale goes out at once.
+    void setSaleKeeper(std::function<bool()> keeper) { _saleKeeper = std::move(keeper); }
+
 signals:
     void changed();
     void notice(CounterNotice kind, const QString& text, int seconds);
@@ -258,9 +262,6 @@ signals:
     void suggestionsClosed();
     // A sale was finished and its print sheet closed; the invoice is already reset.
     void saleFinished();
-    // A sale is about to go out: its pay id is on the invoice and must be on disk before it
-    // leaves, so that a crash never turns it into a second sale.
-    void saleLeaving();
 
 private:
     // The parts work on the invoice the counter holds and speak through its signals.
@@ -273,6 +274,7 @@ private:
         emit notice(kind, text, seconds);
     }
     SafeBackgroundService& _bus() const;
+    bool _keepSaleOnDisk() const { return !_saleKeeper || _saleKeeper(); }
     // A product's stock changed (a sale here or elsewhere, a count): lines and grid cards of it
     // show the new stock.
     void _followStock(qint64 productId, double count);
@@ -281,6 +283,7 @@ private:
     void _followStore(const QSet<qint64>& productIds);
 
     CounterServices _services;
+    std::function<bool()> _saleKeeper;
 
     // The counter's quantities: every change within the stock, minus by whole units only, a
     // negative weight typed ignored.

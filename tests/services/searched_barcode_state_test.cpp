@@ -12,10 +12,12 @@
 #include "services/card_reader.h"
 #include "bus/safe_background_service.h"
 #include "support/broadcast_fixture.h"
+#include "support/invoice_builder.h"
 #include "support/product_builder.h"
 #include "support/test_env.h"
 #include "db/account_store.h"
 #include "db/product_store.h"
+#include "db/queue_number_store.h"
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
 
@@ -677,6 +679,73 @@ private slots:
         QCOMPARE(notices.at(0).at(2).toInt(), 3);
         QVERIFY(!state->invoiceFrozen());
         QCOMPARE(state->cartItems().size(), 2);
+    }
+
+    // A failed read of the products' stock or of the device's last sale number, or a failed
+    // draw of the queue number, refuses the sale with its message: nothing stored, nothing sent,
+    // no queue number used up, the cart kept whole (a product that cannot be read is not one
+    // deleted). Once the store answers again the same cart goes out under the right numbers.
+    void unreadableStoreRefusesTheSale_data() {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("breaking");
+        QTest::addColumn<QString>("mending");
+        QTest::addColumn<QString>("message");
+        const QString hideInvoices = "ALTER TABLE StoreMainInvoices RENAME TO Unreadable";
+        const QString showInvoices = "ALTER TABLE Unreadable RENAME TO StoreMainInvoices";
+        const QString refuseTurn =
+            "CREATE TRIGGER refuse BEFORE UPDATE ON Settings "
+            "BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+        const QString allowTurn = "DROP TRIGGER refuse";
+        const QString hideProducts = "ALTER TABLE StoreProducts RENAME TO Unreadable";
+        const QString showProducts = "ALTER TABLE Unreadable RENAME TO StoreProducts";
+        const QString stockText =
+            "خواندن موجودی کالاها ممکن نشد؛ اقلام فاکتور نگه داشته شد. دوباره تلاش کنید";
+        const QString seqText =
+            "خواندن شماره آخرین فاکتور ممکن نشد؛ فاکتور ثبت و ارسال نشد. دوباره تلاش کنید";
+        const QString turnText =
+            "گرفتن شماره نوبت ممکن نشد؛ فاکتور ثبت و ارسال نشد. دوباره تلاش کنید";
+        QTest::newRow("stock, online") << true << hideProducts << showProducts << stockText;
+        QTest::newRow("stock, offline") << false << hideProducts << showProducts << stockText;
+        QTest::newRow("sale number, online") << true << hideInvoices << showInvoices << seqText;
+        QTest::newRow("sale number, offline") << false << hideInvoices << showInvoices << seqText;
+        QTest::newRow("queue number, online") << true << refuseTurn << allowTurn << turnText;
+        QTest::newRow("queue number, offline") << false << refuseTurn << allowTurn << turnText;
+    }
+    void unreadableStoreRefusesTheSale() {
+        QFETCH(bool, online);
+        QFETCH(QString, breaking);
+        QFETCH(QString, mending);
+        QFETCH(QString, message);
+        QVERIFY(
+            SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(InvoiceBuilder(900).seq(41)));
+        QCOMPARE(QueueNumberStore(DB::instance()).getNextTurn(), 1);
+        QCOMPARE(SettingsStore(DB::instance()).updateOnlineApp(online), WriteResult::Written);
+
+        auto state = twoLineSale(online);
+        QSignalSpy notices(state.get(), &SearchedBarcodeState::notice);
+        QSignalSpy prints(state.get(), &SearchedBarcodeState::printRequested);
+        QVERIFY(bfix::exec(breaking));
+        state->approveFactor();
+        QVERIFY(bfix::exec(mending));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).value<CounterNotice>(), CounterNotice::Error);
+        QCOMPARE(notices.at(0).at(1).toString(), message);
+        QVERIFY(sentMessages().isEmpty());
+        QCOMPARE(prints.size(), 0);
+        QCOMPARE(rows(), 1);
+        QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 10.0);
+        QCOMPARE(QueueNumberStore(DB::instance()).getCurrentTurn(), 1);
+        QVERIFY(!state->isSubmitting());
+        QVERIFY(!state->invoiceFrozen());
+        QCOMPARE(state->cartItems().size(), 2);
+
+        state->approveFactor();
+        const QJsonObject sale =
+            QJsonDocument::fromJson(state->lastSentMessage().toUtf8()).object();
+        QCOMPARE(sale.value("newSeqId").toInteger(), 42);
+        QCOMPARE(sale.value("turn").toInteger(), 2);
+        QCOMPARE(sentMessages().size(), online ? 1 : 0);
+        QCOMPARE(rows(), online ? 1 : 2);
     }
 
     // No answer in time: the sale is stored as it was sent, whatever happens to the screen.

@@ -30,7 +30,7 @@ CounterTabs::CounterTabs(SearchedBarcodeState& state, CounterTabsPrompts prompts
         emit tabsChanged();
     });
     connect(&_state, &SearchedBarcodeState::invoiceReset, this, &CounterTabs::_persistTabs);
-    connect(&_state, &SearchedBarcodeState::saleLeaving, this, &CounterTabs::_persistTabsNow);
+    _state.setSaleKeeper([this] { return _persistTabsNow(); });
     connect(&_state, &SearchedBarcodeState::saleFinished, this, [this] {
         if (_invoiceTabs.size() >= 2) {
             _executeCloseTab(_activeTabIndex);
@@ -39,6 +39,7 @@ CounterTabs::CounterTabs(SearchedBarcodeState& state, CounterTabsPrompts prompts
 }
 
 CounterTabs::~CounterTabs() {
+    _state.setSaleKeeper({});
     _tabsPersistTimer.stop();
     _saveCurrentScreenToTab(_activeTabIndex);
     HeldInvoicesService::instance().saveActiveTabs(_activeTabIndex, _invoiceTabs);
@@ -152,10 +153,10 @@ void CounterTabs::_persistTabs() {
     HeldInvoicesService::instance().saveActiveTabsLater(_activeTabIndex, _invoiceTabs);
 }
 
-void CounterTabs::_persistTabsNow() {
+bool CounterTabs::_persistTabsNow() {
     _tabsPersistTimer.stop();
     _saveCurrentScreenToTab(_activeTabIndex);
-    HeldInvoicesService::instance().saveActiveTabs(_activeTabIndex, _invoiceTabs);
+    return HeldInvoicesService::instance().saveActiveTabs(_activeTabIndex, _invoiceTabs);
 }
 
 void CounterTabs::_switchTab(int index) {

@@ -81,8 +81,8 @@ private:
     // A tab whose sale went out and is found stored is emptied (same id and title) with a
     // notice naming the invoice. True when it was.
     bool _settleSentTab(HeldInvoiceData& record);
-    // Writes the tabs now, waiting for the disk.
-    void _persistTabsNow();
+    // Writes the tabs now, waiting for the disk; false when they could not be written.
+    bool _persistTabsNow();
 
     SearchedBarcodeState& _state;
     CounterTabsPrompts _prompts;

@@ -327,9 +327,13 @@ void WaitingInvoicePayment::finalSubmit() {
         const qint64 debt = _cart.hasDept() ? _cart.cashFieldAmount() : 0;
         const userModel& account = constants::user();
         const QString deviceCode = account.deviceCode.value_or(QString());
-        const qint64 newSeqId =
-            jsonnum::intOr(QVariant(SaleInvoiceStore(_db).getLatestInvoiceSeqId(deviceCode)), 0) +
-            1;
+        bool seqRead = false;
+        const QString latestSeq = SaleInvoiceStore(_db).getLatestInvoiceSeqId(deviceCode, &seqRead);
+        if (!seqRead) {
+            _notify(MessageType::error, cartmessage::saleNumberUnread(), 3);
+            return;
+        }
+        const qint64 newSeqId = jsonnum::intOr(QVariant(latestSeq), 0) + 1;
         const QString message = orderedJsonObjectOfTexts({
             {QStringLiteral("user"), jsonValueText(_phone)},
             {QStringLiteral("activeSMS"), jsonValueText(_activeSMS)},

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -410,6 +411,58 @@ private slots:
         QTRY_VERIFY(!c->state->isSubmitting());
         QVERIFY(c->state->pendingPayId().isEmpty());
         QCOMPARE(c->state->cartItems().size(), 2);
+    }
+
+    // The pay id must be on disk before a sale leaves: when the tabs cannot be written the
+    // cashier is told and the sale is held (neither sent nor stored, the invoice open as it
+    // was); once the folder can be written again the same invoice goes out with its pay id kept.
+    void unsavedTabsHoldTheSale_data() {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online") << true;
+        QTest::newRow("offline") << false;
+    }
+    void unsavedTabsHoldTheSale() {
+        QFETCH(bool, online);
+        ConnectingState link;
+        if (online) {
+            link.setTextMain(ConnectingState::onlineText());
+        }
+        QStringList sent;
+        const BusSubscription listening =
+            _bus->on(busevent::sendMessage, [&sent](const QVariantMap& data) {
+                sent << data.value(QStringLiteral("message")).toString();
+            });
+        auto c = open(&link);
+        addLine(*c, 1);
+        const QString unwritable = _dir + QStringLiteral("/missing/deeper");
+        DocumentsFolder::setOverride(unwritable);
+        c->state->approveFactor();
+        QCOMPARE(_notices.size(), 1);
+        QCOMPARE(_notices.first(),
+                 QStringLiteral("ذخیره فاکتور روی دیسک ممکن نشد؛ فاکتور ارسال نشد. فضای دیسک را "
+                                "بررسی کنید و دوباره تلاش کنید"));
+        QVERIFY(!c->state->isSubmitting());
+        QVERIFY(!c->state->isPrinting());
+        QVERIFY(c->state->pendingPayId().isEmpty());
+        QVERIFY(!c->state->invoiceFrozen());
+        QCOMPARE(c->state->cartItems().size(), 1);
+        QCOMPARE(bfix::value("SELECT COUNT(*) FROM StoreMainInvoices").toInt(), 0);
+
+        QVERIFY(QDir().mkpath(unwritable));
+        c->state->approveFactor();
+        const QString payId = c->state->pendingPayId();
+        QVERIFY(!payId.isEmpty());
+        if (online) {
+            // The first confirmation was never sent: this is the only message.
+            QTRY_COMPARE(sent.size(), 1);
+            QVERIFY(sent.first().contains(payId));
+        } else {
+            QTRY_VERIFY(c->state->isPrinting());
+            QCOMPARE(bfix::value("SELECT COUNT(*) FROM StoreMainInvoices").toInt(), 1);
+        }
+        QFile file(HeldInvoicesService::instance()._getActiveTabsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(payId.toUtf8()));
     }
 
     // A kept invoice whose product was deleted since loses that line with a notice naming it,

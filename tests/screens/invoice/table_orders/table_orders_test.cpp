@@ -682,16 +682,27 @@ private slots:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("breaking");  // a statement that makes the store fail
         // The order reserved 3 and the stock shows what is left after that.
         QTest::newRow("all the stock reserved by this order") << 0.0 << 3.0 << ""
-                                                              << "" << true << "";
+                                                              << "" << true << ""
+                                                              << "";
         QTest::newRow("raised within stock and reservation") << 2.0 << 3.0 << "5"
-                                                             << "" << true << "";
+                                                             << "" << true << ""
+                                                             << "";
         QTest::newRow("a phone of five digits")
             << 2.0 << 3.0 << ""
-            << "12345" << true << "شماره تلفن باید ۱۱ رقم و با ۰۹ شروع شود";
+            << "12345" << true << "شماره تلفن باید ۱۱ رقم و با ۰۹ شروع شود"
+            << "";
         QTest::newRow("link down") << 2.0 << 3.0 << ""
-                                   << "" << false << "اتصال با سرور بر قرار نیست";
+                                   << "" << false << "اتصال با سرور بر قرار نیست"
+                                   << "";
+        // Never numbered 1 from a read that failed.
+        QTest::newRow("last sale number unreadable")
+            << 2.0 << 3.0 << ""
+            << "" << true
+            << "خواندن شماره آخرین فاکتور ممکن نشد؛ فاکتور ثبت و ارسال نشد. دوباره تلاش کنید"
+            << "ALTER TABLE StoreMainInvoices RENAME TO Unreadable";
     }
     void submitChecks() {
         QFETCH(double, stock);
@@ -700,6 +711,7 @@ private slots:
         QFETCH(QString, phone);
         QFETCH(bool, online);
         QFETCH(QString, error);
+        QFETCH(QString, breaking);
         Fixture f;
         if (online) {
             f.goOnline();
@@ -715,6 +727,9 @@ private slots:
             checkout.typed(0, typed);
         }
         checkout.customerField()->setText(phone);
+        if (!breaking.isEmpty()) {
+            QVERIFY(DB::instance().exec(breaking));
+        }
         checkout.finalSubmit();
         if (error.isEmpty()) {
             QVERIFY2(f.shown.isEmpty(), qPrintable(f.shown.isEmpty() ? "" : f.shown.first().text));
