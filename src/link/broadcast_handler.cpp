@@ -60,8 +60,11 @@ BroadcastHandler::Outcome BroadcastHandler::_processSocketMessage(const QVariant
                                                                   qint64 replayEntryId) {
     try {
         _service.invoke(busevent::socketActivity, {{QStringLiteral("timestamp"), _nowMs()}});
+    } catch (const std::exception& error) {
+        // The activity pulse is cosmetic; handling goes on, but the failure is said.
+        qWarning().noquote() << "Activity pulse failed: " + QString::fromUtf8(error.what());
     } catch (...) {
-        // The activity pulse is cosmetic; handling goes on.
+        qWarning() << "Activity pulse failed";
     }
 
     QString kind;

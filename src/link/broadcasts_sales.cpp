@@ -112,6 +112,15 @@ qint64 settleTurn(const QVariantMap& data, qint64 fallback = 0) {
     return turn;
 }
 
+// A product's stored stock (nothing when it has no row here); a failed read fails the broadcast
+// rather than passing for a missing product or a stock of 0.
+std::optional<double> storedCount(DB& db, qint64 productId) {
+    bool read = false;
+    const auto count = ProductStore(db).getProductCount(productId, &read);
+    need(read, "getProductCount");
+    return count;
+}
+
 QString deviceCodeOf(const QVariantMap& data) {
     return isAbsent(data, QStringLiteral("deviceCode")) ? QString()
                                                         : textForm(data.value("deviceCode"));
@@ -286,7 +295,10 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
     // unregistered, under its pay id. That row is this sale; it takes the server's id.
     std::optional<StoreMainInvoice> local;
     if (!payId.isEmpty()) {
-        local = SaleInvoiceStore(db).getInvoiceByPaymentItem(payId);
+        // A copy that could not be read is not "no copy": a second invoice would be stored.
+        bool read = false;
+        local = SaleInvoiceStore(db).getInvoiceByPaymentItem(payId, &read);
+        need(read, "getInvoiceByPaymentItem");
         if (local) {
             const bool sameSeq = isAbsent(data, QStringLiteral("seqId")) ||
                                  tolerantInt(data.value(QStringLiteral("seqId"))) == local->seqId;
@@ -296,7 +308,9 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
                 local.reset();
         }
     }
-    const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(invoiceId);
+    bool storedRead = false;
+    const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(invoiceId, &storedRead);
+    need(storedRead, "getStoreMainInvoiceById");
     qint64 turn = 0;
     qint64 seqId = tolerantInt(data.value(QStringLiteral("seqId")));
     if (local) {
@@ -378,7 +392,10 @@ BranchResult addOrder(const BroadcastContext& ctx) {
     }
 
     DB& db = DB::instance();
-    if (const auto stored = TableOrderStore(db).getInvoiceById(id)) {
+    bool read = false;
+    const auto stored = TableOrderStore(db).getInvoiceById(id, &read);
+    need(read, "getInvoiceById");
+    if (stored) {
         // Only the lines change; table, number, approval and queue number stay. A queue number is
         // drawn only for a new order, but one the broadcast names still raises this device's.
         need(TableOrderStore(db).updateInvoiceAllOrders(id, linesText), "updateInvoiceAllOrders");
@@ -406,7 +423,7 @@ BranchResult addOrder(const BroadcastContext& ctx) {
         if (productId < 1)
             continue;
         const double added = numberOr0(line.value(QStringLiteral("addCount")));
-        const double current = ProductStore(db).getProductCount(productId).value_or(0.0);
+        const double current = storedCount(db, productId).value_or(0.0);
         need(ProductStore(db).updateProductCount(productId, current - added), "updateProductCount");
         ctx.service.invoke(busevent::changeProductCount,
                            {{"productId", productId}, {"count", current - added}});
@@ -443,7 +460,10 @@ BranchResult deleteOrder(const BroadcastContext& ctx) {
     if (id <= 0)
         return BranchResult::Applied;
     DB& db = DB::instance();
-    if (const auto order = TableOrderStore(db).getInvoiceById(id)) {
+    bool read = false;
+    const auto order = TableOrderStore(db).getInvoiceById(id, &read);
+    need(read, "getInvoiceById");
+    if (order) {
         // Give the ordered quantities back. Lines that cannot be read give nothing back; the
         // order is deleted all the same.
         QVariantMap lines;
@@ -458,7 +478,7 @@ BranchResult deleteOrder(const BroadcastContext& ctx) {
             const auto count = realNumber(line.value(QStringLiteral("count")));
             if (!productId || !count)
                 continue;
-            const double current = ProductStore(db).getProductCount(*productId).value_or(0.0);
+            const double current = storedCount(db, *productId).value_or(0.0);
             need(ProductStore(db).updateProductCount(*productId, current + *count),
                  "updateProductCount");
         }
@@ -486,7 +506,10 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     const bool sendFactor = requireBool(data, QStringLiteral("sendFactor"));
 
     DB& db = DB::instance();
-    const auto order = TableOrderStore(db).getInvoiceById(orderId);
+    // An order that could not be read is not one already sold: the sale would never be stored.
+    bool orderRead = false;
+    const auto order = TableOrderStore(db).getInvoiceById(orderId, &orderRead);
+    need(orderRead, "getInvoiceById");
     if (!order)
         return BranchResult::Applied;
 
@@ -522,7 +545,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
             const double change = reserved.value(productId) - sold.value(productId);
             if (change == 0.0)
                 continue;
-            if (const auto current = ProductStore(db).getProductCount(productId))
+            if (const auto current = storedCount(db, productId))
                 stockAfter.insert(productId, *current + change);
         }
     } else {
@@ -598,7 +621,10 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
     // The offline sale kept here under its pay id is this very sale, whoever the broadcast names
     // as sender (a device whose identity changed since still holds it): it becomes registered,
     // and no second row is made for it.
-    std::optional<StoreMainInvoice> local = SaleInvoiceStore(db).getInvoiceByPaymentItem(payId);
+    bool read = false;
+    std::optional<StoreMainInvoice> local =
+        SaleInvoiceStore(db).getInvoiceByPaymentItem(payId, &read);
+    need(read, "getInvoiceByPaymentItem");
     if (local) {
         const bool sameSeq = isAbsent(data, QStringLiteral("seqId")) ||
                              tolerantInt(data.value(QStringLiteral("seqId"))) == local->seqId;
@@ -619,7 +645,9 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
         // No copy is held here: another device's upload, or this device's own when it was
         // signed in again since (its copy went with the rest); a copy is kept either way.
         const SaleHeader header = readSaleHeader(data);
-        const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(invoiceId);
+        bool storedRead = false;
+        const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(invoiceId, &storedRead);
+        need(storedRead, "getStoreMainInvoiceById");
         if (stored && stored->isRegistered) {
             // Already applied here: the sale and its stock stay as they are.
         } else {
@@ -698,7 +726,7 @@ BranchResult editInvoiceOrders(const BroadcastContext& ctx) {
     need(TableOrderStore(db).updateInvoiceAllOrders(invoiceId, jsonText(orders)),
          "updateInvoiceAllOrders");
     for (const auto& [productId, n] : added) {
-        const double current = ProductStore(db).getProductCount(productId).value_or(0.0);
+        const double current = storedCount(db, productId).value_or(0.0);
         need(ProductStore(db).updateProductCount(productId, current - n), "updateProductCount");
     }
     ctx.service.invoke(busevent::approveEditInvoiceOrder,

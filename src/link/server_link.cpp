@@ -317,11 +317,11 @@ void ServerLink::followAccount() {
 }
 
 ReconnectNotice ServerLink::triggerManualReconnect(LinkStatusHolder& state) {
-    if (state.online()) {
-        try {
-            _bus.invoke(busevent::syncProducts, {});
-        } catch (...) {
-        }
+    // Online is said only of a link that is open now: a state left online by a link that has
+    // gone meanwhile is corrected and the link opened anew.
+    if (state.online() && _connected && _channel &&
+        _channel->state() == QAbstractSocket::ConnectedState) {
+        _bus.invoke(busevent::syncProducts, {});
         return {ReconnectNotice::Kind::Success, QStringLiteral("اتصال با سرور برقرار و آنلاین است"),
                 2};
     }

@@ -53,7 +53,11 @@ double ServerStock::store(qint64 productId, double serverCount) {
         const ReadResult<qint64> newest = AppliedBroadcastStore(db).countOrder(productId);
         need(newest.ok, "countOrder");
         if (newest.value > _runningNumber) {
-            if (const auto kept = ProductStore(db).getProductCount(productId))
+            // A newer count is kept; one that cannot be read must not be written over.
+            bool read = false;
+            const auto kept = ProductStore(db).getProductCount(productId, &read);
+            need(read, "getProductCount");
+            if (kept)
                 return *kept;
         }
     }

@@ -311,6 +311,21 @@ private slots:
         QTest::newRow("addOrderToInvoices order not here")
             << QStringList{} << checkout << true << QStringList{}
             << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0"};
+        // An order that cannot be read is not an order already gone: the broadcast fails and is
+        // applied again later, rather than passing with nothing stored or given back.
+        const QString order12 =
+            "INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{\"a\":{"
+            "\"productId\":1,\"count\":2}}',1,'',6)";
+        const QString hideOrders = "ALTER TABLE WaitingInvoices RENAME TO Unreadable";
+        QTest::newRow("addOrderToInvoices unreadable order fails")
+            << QStringList{order12, hideOrders} << checkout << false << QStringList{}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0",
+                           "SELECT COUNT(*) FROM Unreadable => 1"};
+        QTest::newRow("deleteOrder unreadable order fails")
+            << QStringList{order12, hideOrders} << "{\"message\":\"deleteOrder\",\"invoiceId\":12}"
+            << false << QStringList{}
+            << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 10",
+                           "SELECT COUNT(*) FROM Unreadable => 1"};
 
         QTest::newRow("editMainOrder")
             << QStringList{"INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "

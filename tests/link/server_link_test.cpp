@@ -399,6 +399,23 @@ void ServerLinkTest::manualReconnect() {
     QCOMPARE(state.textMain(), ConnectingState::connectingText());
     QTRY_COMPARE(_server->acceptedLinkCount(), 2);
     QTRY_COMPARE(_server->openLinkCount(), 1);
+
+    // The state still says online but the server closed the link meanwhile: that is not
+    // reported as online, and the link is opened anew at once.
+    QTRY_VERIFY(_link->desktopSocketConnected());
+    LinkTimings timings;
+    timings.heartbeatMs = 3'600'000;
+    timings.retryDelayMs = 3'600'000;  // only the reconnect opens it again
+    _link->setTimings(timings);
+    _server->closeLinks();
+    QTRY_VERIFY(!_link->desktopSocketConnected());
+    state.setTextMain(ConnectingState::onlineText());
+    notice = _link->triggerManualReconnect(state);
+    QCOMPARE(notice.kind, ReconnectNotice::Kind::Info);
+    QCOMPARE(notice.text, QStringLiteral("در حال تلاش برای برقراری ارتباط با سرور..."));
+    QCOMPARE(state.textMain(), ConnectingState::connectingText());
+    QTRY_COMPARE(_server->acceptedLinkCount(), 3);
+    QTRY_VERIFY(_link->desktopSocketConnected());
 }
 
 void ServerLinkTest::repeatedConnectCallsKeepOneChannel() {
