@@ -735,8 +735,9 @@ private slots:
             QVERIFY2(f.shown.isEmpty(), qPrintable(f.shown.isEmpty() ? "" : f.shown.first().text));
             QCOMPARE(f.sentNow().size(), 1);
         } else {
-            QCOMPARE(f.shown.last().text, error);
             QVERIFY(f.sentNow().isEmpty());
+            QVERIFY(!f.shown.isEmpty());
+            QCOMPARE(f.shown.last().text, error);
         }
     }
 
