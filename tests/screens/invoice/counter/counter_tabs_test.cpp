@@ -415,7 +415,7 @@ private slots:
 
     // The pay id must be on disk before a sale leaves: when the tabs cannot be written the
     // cashier is told and the sale is held (neither sent nor stored, the invoice open as it
-    // was); once the folder can be written again the same invoice goes out with its pay id kept.
+    // was); once the folder can be written again the same invoice goes out, its pay id on disk.
     void unsavedTabsHoldTheSale_data() {
         QTest::addColumn<bool>("online");
         QTest::newRow("online") << true;
