@@ -215,9 +215,10 @@ QStringList ProductStore::getDistinctCategories() {
     return categories;
 }
 
-std::optional<StoreProducts> ProductStore::getProductById(qint64 id) {
+std::optional<StoreProducts> ProductStore::getProductById(qint64 id, bool* ok) {
     const auto rows = readProducts(
-        _db.selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id = ? LIMIT 1"), {id}),
+        _db.selectRows(QStringLiteral("SELECT * FROM StoreProducts WHERE id = ? LIMIT 1"), {id},
+                       ok),
         "getProductById");
     if (rows.isEmpty()) {
         return std::nullopt;

@@ -63,7 +63,8 @@ public:
     // The products with these ids, in the order given; ids with no row are left out.
     QList<StoreProducts> getProductsByIds(const QList<qint64>& ids);
     QStringList getDistinctCategories();
-    std::optional<StoreProducts> getProductById(qint64 id);
+    // Nothing when no such product, and nothing with *ok false when the read failed.
+    std::optional<StoreProducts> getProductById(qint64 id, bool* ok = nullptr);
     // Barcode look-up: trimmed; matches exactly or with ASCII case folded.
     std::optional<StoreProducts> getProductByKid(const QString& serial);
     bool productExistsByKId(const QString& serial);

@@ -554,7 +554,9 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
         for (const QVariant& value : lines) {
             const QVariantMap line = value.toMap();
             const qint64 productId = requireInt(line, QStringLiteral("productId"));
-            const auto product = ProductStore(db).getProductById(productId);
+            bool read = false;
+            const auto product = ProductStore(db).getProductById(productId, &read);
+            need(read, "getProductById");  // an unread product is not a deleted one
             if (!product)
                 continue;
             saleLines.append(QVariantMap{{"productId", line.value(QStringLiteral("productId"))},

@@ -321,6 +321,11 @@ private slots:
             << QStringList{order12, hideOrders} << checkout << false << QStringList{}
             << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0",
                            "SELECT COUNT(*) FROM Unreadable => 1"};
+        QTest::newRow("addOrderToInvoices unreadable products fail")
+            << QStringList{order12, "ALTER TABLE StoreProducts RENAME TO Unreadable"} << checkout
+            << false << QStringList{}
+            << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0",
+                           "SELECT COUNT(*) FROM WaitingInvoices => 1"};
         QTest::newRow("deleteOrder unreadable order fails")
             << QStringList{order12, hideOrders} << "{\"message\":\"deleteOrder\",\"invoiceId\":12}"
             << false << QStringList{}
