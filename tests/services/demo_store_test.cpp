@@ -130,20 +130,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QVERIFY2(finished.first().value(0).toBool(),
                  qPrintable(finished.first().value(1).toString()));
+    }
+    void cleanupTestCase() {
+        _http.reset();
+        _server.reset();
+        DB::instance().close();
+    }
 
-        // Its device code is its own, none the store's sales were numbered under.
-        const QString code = answer.value("deviceCode").toString();
+    // Its device code is its own, none the store's sales were numbered under.
+    void freshDeviceNumbersUnderACodeOfItsOwn() {
+        const QString code = DB::instance().selectValue("SELECT deviceCode FROM Users").toString();
         QVERIFY(!code.isEmpty());
         QCOMPARE(
             DB::instance()
                 .selectValue("SELECT COUNT(*) FROM StoreMainInvoices WHERE deviceCode = ?", {code})
                 .toInt(),
             0);
-    }
-    void cleanupTestCase() {
-        _http.reset();
-        _server.reset();
-        DB::instance().close();
     }
 
     void invoicesReadTheSameEverywhere_data() {
