@@ -2,6 +2,7 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 #include "support/bare_link_device.h"
+#include "support/double_form_post.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QUrlQuery>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -45,15 +45,7 @@ class TestServerBooksTest : public QObject {
         return QJsonDocument::fromJson(reply->readAll()).object();
     }
     QJsonObject post(const QString& path, const QList<QPair<QString, QString>>& fields) {
-        QUrlQuery form;
-        for (const auto& [name, value] : fields) form.addQueryItem(name, value);
-        QNetworkRequest request(QUrl(_server->baseAddress() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        std::unique_ptr<QNetworkReply> reply(
-            _http.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
-        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
-            return {};
-        return QJsonDocument::fromJson(reply->readAll()).object();
+        return doublehttp::postForm(*_server, path, fields);
     }
     QJsonObject books() { return get(QStringLiteral("double/books/%1").arg(_store.userId)); }
     // Every row of a download kind, page after page.

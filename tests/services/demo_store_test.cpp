@@ -11,12 +11,9 @@
 #include "services/http_client.h"
 #include "services/init_download.h"
 #include "services/supplier_records.h"
+#include "support/double_form_post.h"
 #include "support/test_env.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QUrlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -61,18 +58,9 @@ class DemoStoreTest : public QObject {
     std::unique_ptr<TestServer> _server;
     std::unique_ptr<HttpClient> _http;
     StoreFixture _store;
-    QNetworkAccessManager _network;
 
     QJsonObject post(const QString& path, const QList<QPair<QString, QString>>& fields) {
-        QUrlQuery form;
-        for (const auto& [name, value] : fields) form.addQueryItem(name, value);
-        QNetworkRequest request(QUrl(_server->baseAddress() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        std::unique_ptr<QNetworkReply> reply(
-            _network.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
-        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
-            return {};
-        return QJsonDocument::fromJson(reply->readAll()).object();
+        return doublehttp::postForm(*_server, path, fields);
     }
 
     // What each reading of the debts gives for a customer on this device.
@@ -105,7 +93,6 @@ class DemoStoreTest : public QObject {
 
 private slots:
     void initTestCase() {
-        _network.setProxy(QNetworkProxy::NoProxy);
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("demo-store"))));
         _server = std::make_unique<TestServer>();
         _store = testserver::setUpProgramServer(*_server, {}, QDate::currentDate());

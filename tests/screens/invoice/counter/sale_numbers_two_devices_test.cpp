@@ -13,15 +13,12 @@
 #include "services/searched_barcode_state.h"
 #include "support/bare_link_device.h"
 #include "support/broadcast_fixture.h"
+#include "support/double_form_post.h"
 #include "support/two_devices.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QSet>
-#include <QUrlQuery>
 
 // Each device of a store numbers its sales under the code the server gave it. Two devices sell
 // at the same moment (neither has seen the other's sale when it numbers its own): both take the
@@ -50,19 +47,9 @@ class SaleNumbersTwoDevicesTest : public QObject {
 
     // The home check a device runs when it starts, answered by the double.
     QJsonObject homeCheck(TestServer& server, const QString& deviceId) {
-        QUrlQuery form;
-        form.addQueryItem("code", TwoDevices::kCode);
-        form.addQueryItem("phone", "09120000001");
-        form.addQueryItem("deviceId", deviceId);
-        QNetworkAccessManager http;
-        http.setProxy(QNetworkProxy::NoProxy);
-        QNetworkRequest request(QUrl(server.baseAddress() + "apis/home"));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        std::unique_ptr<QNetworkReply> reply(
-            http.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
-        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
-            return {};
-        return QJsonDocument::fromJson(reply->readAll()).object();
+        return doublehttp::postForm(
+            server, "apis/home",
+            {{"code", TwoDevices::kCode}, {"phone", "09120000001"}, {"deviceId", deviceId}});
     }
 
 private slots:
