@@ -20,8 +20,8 @@
 
 namespace {
 
-// The store's own credit sales, still open: 5001 owes 2,000 (of 09121111111), 5002 90,000.
-constexpr qint64 kOpeningDebt = 2000;
+// The store's own credit sales, still open: 5001 owes 2,250 (of 09121111111), 5002 91,500.
+constexpr qint64 kOpeningDebt = 2250;
 const QStringList kOpeningSales{QStringLiteral("5001"), QStringLiteral("5002")};
 
 QVariantMap line(qint64 productId, double count, qint64 price, qint64 off = 0) {
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(transactions.size(), 3);
         QCOMPARE(transactions.at(2).toObject().value("transactionType").toString(), "payment");
         QCOMPARE(transactions.at(2).toObject().value("amount").toInteger(), 18000);
-        // What the customer owes is the store's own credit sale 5001 (2,000) alone.
+        // What the customer owes is the store's own credit sale 5001 (2,250) alone.
         QCOMPARE(books().value("debts").toObject().value(phone).toInteger(), kOpeningDebt);
 
         // Paid off by documents: the settlement that follows books nothing more.
@@ -456,8 +456,8 @@ private slots:
         }
         QCOMPARE(held.value("invoices").toArray().size(), 5);
         QCOMPARE(registered, dayTotal);
-        // The day's credit sale is settled: the customer owes the store's own 5002 (90,000).
-        QCOMPARE(held.value("debts").toObject().value(regular).toInteger(), 90000);
+        // The day's credit sale is settled: the customer owes the store's own 5002 (91,500).
+        QCOMPARE(held.value("debts").toObject().value(regular).toInteger(), 91500);
         QCOMPARE(held.value("clubCredit").toObject().value(member).toInteger(), 5000 - 1500);
         QCOMPARE(held.value("openDebts").toObject().keys(), kOpeningSales);
 

@@ -172,13 +172,13 @@ StoreFixture StoreFixture::small(const QDate& today) {
                       });
 
     // One store's story: three sales of its old till "DV1" (numbers 41 to 43), two of them on
-    // credit with their debt booked to the customer's account, and one purchase whose lines make
-    // its cheque. Every figure here is the same on every screen that shows it.
+    // credit, nothing paid yet, their debt booked to the customer's account; and one purchase
+    // whose lines make its cheque. Every figure here is the same on every screen that shows it.
     const QDate recent = today.addDays(-3);
     store.rows.insert(
         QStringLiteral("invoices"),
         QJsonArray{
-            // 2.5 × 1,000 less 10 % = 2,250; 250 paid at the counter, 2,000 owed.
+            // 2.5 × 1,000 less 10 % = 2,250, all of it owed.
             QJsonObject{{QStringLiteral("id"), 5001},
                         {QStringLiteral("seqId"), QStringLiteral("41")},
                         {QStringLiteral("turn"), QStringLiteral("15")},
@@ -191,16 +191,16 @@ StoreFixture StoreFixture::small(const QDate& today) {
                         {QStringLiteral("orders"),
                          QJsonArray{saleLine(101, QStringLiteral("قهوه اسپرسو"), 1000,
                                              QStringLiteral("2.5"), 10, 850)}},
-                        {QStringLiteral("debt"), 250},
+                        {QStringLiteral("debt"), 0},
                         {QStringLiteral("hasDebt"), 1},
                         {QStringLiteral("paymentItems"), QJsonArray{}},
                         {QStringLiteral("device"), QStringLiteral("DV1")}},
-            // 2 × 45,000 + 1,500 = 91,500 less 500 = 91,000; 1,000 paid, 90,000 owed.
+            // 2 × 45,000 + 1,500 = 91,500, all of it owed.
             QJsonObject{
                 {QStringLiteral("id"), 5002},
                 {QStringLiteral("seqId"), 42},
                 {QStringLiteral("turn"), 3},
-                {QStringLiteral("off"), 500.0},
+                {QStringLiteral("off"), 0},
                 {QStringLiteral("clubOff"), QStringLiteral("0")},
                 {QStringLiteral("name"), QStringLiteral("09122222222")},
                 {QStringLiteral("date"), isoDate(today.addDays(-1))},
@@ -208,14 +208,15 @@ StoreFixture StoreFixture::small(const QDate& today) {
                 {QStringLiteral("orders"),
                  QJsonArray{saleLine(103, QStringLiteral("کیک"), 45000, 2, 0, 30000),
                             saleLine(101, QStringLiteral("قهوه اسپرسو"), 1500.0, 1, 0, 900)}},
-                {QStringLiteral("debt"), 1000},
+                {QStringLiteral("debt"), 0},
                 {QStringLiteral("hasDebt"), true},
                 {QStringLiteral("device"), QStringLiteral("DV1")}},
-            // Today: 0.5 × 2,000 less 5 % = 950 and 2 × 1,500 = 3,000; the club credit pays 100.
+            // Today: 0.5 × 2,000 less 5 % = 950 and 2 × 1,500 = 3,000, less 500 off and 100 of
+            // the customer's club credit: 3,350, paid.
             QJsonObject{{QStringLiteral("id"), 5003},
                         {QStringLiteral("seqId"), 43},
                         {QStringLiteral("turn"), 4},
-                        {QStringLiteral("off"), 0},
+                        {QStringLiteral("off"), 500.0},
                         {QStringLiteral("clubOff"), QStringLiteral("100")},
                         {QStringLiteral("name"), QStringLiteral("09123333333")},
                         {QStringLiteral("date"), isoDate(today)},
@@ -281,7 +282,7 @@ StoreFixture StoreFixture::small(const QDate& today) {
             QJsonObject{{QStringLiteral("id"), 801},
                         {QStringLiteral("phone"), QStringLiteral("09121111111")},
                         {QStringLiteral("date"), isoDate(recent) + QStringLiteral(" 10:00:00")},
-                        {QStringLiteral("amount"), 2000},
+                        {QStringLiteral("amount"), 2250},
                         {QStringLiteral("transactionType"), QStringLiteral("debt")},
                         {QStringLiteral("invoiceId"), 5001},
                         {QStringLiteral("description"), QStringLiteral("فروش نسیه")}},
@@ -289,7 +290,7 @@ StoreFixture StoreFixture::small(const QDate& today) {
                 {QStringLiteral("id"), 802},
                 {QStringLiteral("phone"), QStringLiteral("09122222222")},
                 {QStringLiteral("date"), isoDate(today.addDays(-1)) + QStringLiteral(" 18:45:00")},
-                {QStringLiteral("amount"), 90000},
+                {QStringLiteral("amount"), 91500},
                 {QStringLiteral("transactionType"), QStringLiteral("debt")},
                 {QStringLiteral("invoiceId"), 5002},
                 {QStringLiteral("description"), QStringLiteral("فروش نسیه")}}});

@@ -39,13 +39,13 @@ struct DebtFigures {
 };
 
 const QList<InvoiceFigures> kInvoices = {
-    {5001, {"قهوه اسپرسو × 2.5"}, 2250, 2000, 2250},
-    {5002, {"کیک × 2", "قهوه اسپرسو × 1"}, 91500, 90000, 91000},
-    {5003, {"شکر × 0.5", "قهوه اسپرسو × 2"}, 3950, 3850, 3850},
+    {5001, {"قهوه اسپرسو × 2.5"}, 2250, 2250, 2250},
+    {5002, {"کیک × 2", "قهوه اسپرسو × 1"}, 91500, 91500, 91500},
+    {5003, {"شکر × 0.5", "قهوه اسپرسو × 2"}, 3950, 3350, 3350},
 };
 const QList<DebtFigures> kDebts = {
-    {"09121111111", 2000},
-    {"09122222222", 90000},
+    {"09121111111", 2250},
+    {"09122222222", 91500},
     {"09123333333", 0},
 };
 constexpr qint64 kPurchase = 186000;  // F-12: 5 × 30,000 + 40 × 900, all on an open cheque
@@ -66,9 +66,9 @@ class DemoStoreTest : public QObject {
     // What each reading of the debts gives for a customer on this device.
     struct DebtReadings {
         qint64 ledger = 0;        // the ledger's balance after its newest row
+        qint64 invoiceCards = 0;  // the totals the open invoices' cards show
         qint64 openInvoices = 0;  // the owed amounts of the open-invoices list
-        qint64 settleSheet =
-            0;  // the owed amounts of the customer's open sales a payment spreads over
+        qint64 settleSheet = 0;   // the owed amounts of the open sales a payment spreads over
     };
     DebtReadings readDebts(const QString& phone) {
         CustomerStore customers(DB::instance());
@@ -77,8 +77,11 @@ class DemoStoreTest : public QObject {
             debtrules::buildLedger(customers.getTransactionsByPhone(phone));
         if (!ledger.isEmpty())
             read.ledger = ledger.first().value("runningBalance").toLongLong();
-        for (const QVariantMap& row : customers.getInvoicesWithDebtByPhone(phone, 0))
+        for (const QVariantMap& row : customers.getInvoicesWithDebtByPhone(phone, 0)) {
+            read.invoiceCards +=
+                debtrules::netTotal(row.value("allOrders").toString()).value_or(-1'000'000);
             read.openInvoices += debtrules::owedOfRow(row).value_or(-1'000'000);
+        }
         for (const QVariantMap& row : customers.getUserDebtInvoices(phone))
             read.settleSheet += debtrules::owedOfRow(row).value_or(-1'000'000);
         return read;
@@ -174,13 +177,14 @@ private slots:
         const DebtFigures& expected = kDebts.at(row);
         const DebtReadings read = readDebts(expected.phone);
         QCOMPARE(read.ledger, expected.owed);
+        QCOMPARE(read.invoiceCards, expected.owed);
         QCOMPARE(read.openInvoices, expected.owed);
         QCOMPARE(read.settleSheet, expected.owed);
         QCOMPARE(booksDebt(expected.phone), expected.owed);
     }
 
-    // A part payment of 1,500 of the first customer's 2,000, as the debts page sends it: the
-    // double's books then hold the 500 left, and a device downloading later owes the same.
+    // A part payment of 1,500 of the first customer's 2,250, as the debts page sends it: the
+    // double's books then hold the 750 left, and a device downloading later owes the same.
     void partPaymentLeavesTheSameDebtInTheBooks() {
         const QString phone = kDebts.first().phone;
         const QList<QVariantMap> open =
@@ -195,7 +199,7 @@ private slots:
                      .isEmpty());
         QCOMPARE(
             testserver::storeBooks(memoryCopy).value("debts").toObject().value(phone).toInteger(),
-            500);
+            750);
         qint64 owedLater = 0;
         for (const QJsonValue& value :
              testserver::rowsNow("invoices", _store.rows.value("invoices"), memoryCopy)) {
@@ -209,7 +213,7 @@ private slots:
                                              .toJson(QJsonDocument::Compact)));
             owedLater += debtrules::owedOfRow(row).value_or(-1'000'000);
         }
-        QCOMPARE(owedLater, 500);
+        QCOMPARE(owedLater, 750);
     }
 
     // The purchase's cheque, its lines, the supplier's totals and its chart's cost agree.

@@ -319,25 +319,26 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     };
     QCOMPARE(invoice(5001)->finalPrice, 2250.0);
     QVERIFY(invoice(5001)->hasDebt);
-    QCOMPARE(invoice(5001)->remindPrice, 2000.0);  // "hasDebt": 1 is a debt like true
+    QCOMPARE(invoice(5001)->remindPrice, 2250.0);  // "hasDebt": 1 is a debt like true
     QCOMPARE(invoice(5001)->turn, qint64(15));
     QCOMPARE(invoice(5001)->seqId, qint64(41));
     QCOMPARE(invoice(5001)->date, QStringLiteral("2025-03-04"));
     QCOMPARE(invoice(5001)->deviceCode, QStringLiteral("DV1"));
     QCOMPARE(invoice(5001)->phone, QStringLiteral("09121111111"));
     QCOMPARE(invoice(5002)->finalPrice, 91500.0);
-    QCOMPARE(invoice(5002)->remindPrice, 90500.0);
-    QCOMPARE(invoice(5002)->off, qint64(500));
+    QCOMPARE(invoice(5002)->remindPrice, 91500.0);
     QCOMPARE(invoice(5002)->clubOff, qint64(0));
+    QCOMPARE(invoice(5003)->off, qint64(500));      // the real 500.0
     QCOMPARE(invoice(5003)->clubOff, qint64(100));  // the text "100"
     QCOMPARE(invoice(5003)->date, QStringLiteral("2025-03-07"));
     QCOMPARE(invoice(5003)->paymentItems, QStringLiteral("[]"));  // none sent
     QVERIFY(!invoice(5003)->hasDebt);
     QVERIFY(invoice(5003)->isRegistered);
     // The home figures sum each sale's stored net price, written as the sale is stored: 5003 is
-    // today's one sale, yesterday's 5002 its lines less the invoice discount, 5003 less the club's.
+    // today's one sale, its lines less the invoice and the club discounts; yesterday's 5002 its
+    // lines.
     for (const auto& [id, net] :
-         {std::pair{5001, 2250}, std::pair{5002, 91000}, std::pair{5003, 3850}}) {
+         {std::pair{5001, 2250}, std::pair{5002, 91500}, std::pair{5003, 3350}}) {
         QCOMPARE(
             value(QStringLiteral("SELECT netPrice FROM SoldInvoices WHERE invoiceId = ?"), {id})
                 .toLongLong(),
@@ -347,9 +348,9 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     statistics.setNow([this] { return _clock.now(); });
     statistics.refresh();
     QTRY_VERIFY(!statistics.isRefreshing());
-    QCOMPARE(statistics.figures().todaySales, qint64(3850));
+    QCOMPARE(statistics.figures().todaySales, qint64(3350));
     QCOMPARE(statistics.figures().todayInvoiceCount, qint64(1));
-    QCOMPARE(statistics.figures().yesterdaySales, qint64(91000));
+    QCOMPARE(statistics.figures().yesterdaySales, qint64(91500));
     QCOMPARE(statistics.figures().yesterdayInvoiceCount, qint64(1));
 
     QCOMPARE(value(QStringLiteral("SELECT price FROM Expenses WHERE id = 301")).toString(),
