@@ -2,6 +2,7 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 #include "support/bare_link_device.h"
+#include "support/double_form_post.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QUrlQuery>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -19,6 +19,10 @@
 // is the store as it stands.
 
 namespace {
+
+// The store's own credit sales, still open: 5001 owes 2,250 (of 09121111111), 5002 91,500.
+constexpr qint64 kOpeningDebt = 2250;
+const QStringList kOpeningSales{QStringLiteral("5001"), QStringLiteral("5002")};
 
 QVariantMap line(qint64 productId, double count, qint64 price, qint64 off = 0) {
     return {{"productId", productId}, {"count", count}, {"basePrice", price}, {"off", off}};
@@ -41,15 +45,7 @@ class TestServerBooksTest : public QObject {
         return QJsonDocument::fromJson(reply->readAll()).object();
     }
     QJsonObject post(const QString& path, const QList<QPair<QString, QString>>& fields) {
-        QUrlQuery form;
-        for (const auto& [name, value] : fields) form.addQueryItem(name, value);
-        QNetworkRequest request(QUrl(_server->baseAddress() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        std::unique_ptr<QNetworkReply> reply(
-            _http.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
-        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
-            return {};
-        return QJsonDocument::fromJson(reply->readAll()).object();
+        return doublehttp::postForm(*_server, path, fields);
     }
     QJsonObject books() { return get(QStringLiteral("double/books/%1").arg(_store.userId)); }
     // Every row of a download kind, page after page.
@@ -170,7 +166,8 @@ private slots:
         QCOMPARE(transactions.size(), 3);
         QCOMPARE(transactions.at(2).toObject().value("transactionType").toString(), "payment");
         QCOMPARE(transactions.at(2).toObject().value("amount").toInteger(), 18000);
-        QCOMPARE(books().value("debts").toObject().value(phone).toInteger(), 0);
+        // What the customer owes is the store's own credit sale 5001 (2,250) alone.
+        QCOMPARE(books().value("debts").toObject().value(phone).toInteger(), kOpeningDebt);
 
         // Paid off by documents: the settlement that follows books nothing more.
         QVariantMap second = credit;
@@ -183,8 +180,8 @@ private slots:
             !_device->answerTo({{"type", "payMultiInvoice"}, {"invoices", QVariantList{secondId}}})
                  .isEmpty());
         QCOMPARE(books().value("transactions").toArray().size(), 6);
-        QCOMPARE(books().value("debts").toObject().value(phone).toInteger(), 0);
-        QVERIFY(books().value("openDebts").toObject().isEmpty());
+        QCOMPARE(books().value("debts").toObject().value(phone).toInteger(), kOpeningDebt);
+        QCOMPARE(books().value("openDebts").toObject().keys(), kOpeningSales);
     }
 
     // The customer's club credit (5,000 from the download) is spent once by the sale that takes
@@ -304,7 +301,7 @@ private slots:
         QCOMPARE(stored.value("debt").toInteger(), 1000);
         QCOMPARE(stored.value("device").toString(), "DV2");
         QCOMPARE(stored.value("orders").toArray().size(), 2);
-        QCOMPARE(download("user_transactions").size(), 2);  // the fixture's and today's debt
+        QCOMPARE(download("user_transactions").size(), 3);  // the fixture's two and today's debt
         const QJsonObject summary =
             post("apis/init",
                  {{"phone", _store.phone}, {"code", _store.userCode}, {"sync_type", "summary"}});
@@ -459,9 +456,10 @@ private slots:
         }
         QCOMPARE(held.value("invoices").toArray().size(), 5);
         QCOMPARE(registered, dayTotal);
-        QCOMPARE(held.value("debts").toObject().value(regular).toInteger(), 0);
+        // The day's credit sale is settled: the customer owes the store's own 5002 (91,500).
+        QCOMPARE(held.value("debts").toObject().value(regular).toInteger(), 91500);
         QCOMPARE(held.value("clubCredit").toObject().value(member).toInteger(), 5000 - 1500);
-        QVERIFY(held.value("openDebts").toObject().isEmpty());
+        QCOMPARE(held.value("openDebts").toObject().keys(), kOpeningSales);
 
         // A third device signing in at the end of the day downloads the same store.
         const QJsonArray products = download("products");

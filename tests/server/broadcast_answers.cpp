@@ -1,6 +1,7 @@
 #include "server/broadcast_answers.h"
 
 #include "server/store_keeping_answers.h"
+#include "util/json_number.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -50,7 +51,9 @@
 //   changes (failBulkKey()).
 // - Purchases: "addFactorCheck" comes back as "addCheck" with a new "checkId", "providerId" taken
 //   from "selectedProviderId", "isPassed" 1 when "hasCheck" is "1" (else 0) and the lines as sent.
-//   The double remembers each purchase's lines and adds their counts to the stock it keeps;
+//   The double remembers each purchase's lines and adds their counts to the stock it keeps; a
+//   line's new sale and purchase prices (positive whole numbers) become the product's prices it
+//   holds, as every device stores them, so a later bulk change starts from them;
 //   "editFactorCheck" comes back with "providerId" and "oldLogs" (the lines it held) and moves the
 //   stock from the old lines to the new; "deleteCheck" comes back with "newCount" [{productId,
 //   count}]: the stock less that purchase's counts.
@@ -613,6 +616,27 @@ QStringList moveStock(AnswerContext& context, const QVariantList& lines, double 
     return ids;
 }
 
+// A purchase line's new prices as the devices take them (rounded to whole toman): a price that
+// is none or not above 0 leaves the product's own.
+void keepPurchasePrices(AnswerContext& context, const QVariantList& lines) {
+    QVariantMap products = productMemory(context);
+    for (const QVariant& item : lines) {
+        const QVariantMap line = item.toMap();
+        const auto id = wholeNumber(line.value(QStringLiteral("productId")));
+        if (!id || !products.contains(QString::number(*id)))
+            continue;
+        QVariantMap product = products.value(QString::number(*id)).toMap();
+        for (const auto& [sent, held] :
+             {std::pair{"salePrice", "price"}, std::pair{"productionPrice", "productionPrice"}}) {
+            const auto price = jsonnum::readInt(line.value(QLatin1String(sent)));
+            if (price && *price > 0)
+                product.insert(QLatin1String(held), double(*price));
+        }
+        products.insert(QString::number(*id), product);
+    }
+    context.storeMemory.insert(kProducts, products);
+}
+
 void rememberPurchase(AnswerContext& context, qint64 checkId, const QVariantList& lines) {
     QVariantMap purchases = context.storeMemory.value(kPurchases).toMap();
     purchases.insert(QString::number(checkId), lines);
@@ -631,6 +655,7 @@ QList<Outgoing> answerNewPurchase(const QVariantMap& received, AnswerContext& co
         received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
     const QVariantList lines = purchaseLinesOf(received.value(QStringLiteral("allLogs")));
     moveStock(context, lines, 1.0);
+    keepPurchasePrices(context, lines);
     rememberPurchase(context, broadcast.value(QStringLiteral("checkId")).toLongLong(), lines);
     return {Outgoing{broadcast}};
 }

@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "models/group_sms_rules.h"
 #include "server/store_books.h"
+#include "server/store_keeping_answers.h"
 #include "server/test_server.h"
 
 #include <QJsonArray>
@@ -131,6 +133,9 @@ QHttpServerResponse init(const LoggedRequest& request, HttpState& state) {
             counts.insert(it.key(), static_cast<int>(rowsNow(it.key(), it.value(), books).size()));
         }
         QJsonObject answer = store->summary;
+        // The credit the home check reports, unless the fixture's summary names its own.
+        if (!answer.contains(QStringLiteral("smsCount")))
+            answer.insert(QStringLiteral("smsCount"), store->smsCredit);
         // The download holds what the answers so far did: the device goes on after them. A
         // broadcast a test put in (a missed one, say) is not in the download and still comes
         // from the backlog, with everything after it.
@@ -517,17 +522,24 @@ QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
     QJsonObject values = !store || store->home.isEmpty()
                              ? QJsonObject{{QStringLiteral("activeProvider"), true},
                                            {QStringLiteral("storeLogo"), QString()},
-                                           {QStringLiteral("smsCount"), 250},
-                                           {QStringLiteral("deviceNumber"), 3},
-                                           {QStringLiteral("deviceCode"), QStringLiteral("D3")}}
+                                           {QStringLiteral("smsCount"), 250}}
                              : store->home;
-    // A device the code check numbered is told its own number.
-    if (store && store->home.isEmpty()) {
-        if (const auto device = deviceNumberOf(state.server().storeMemory(store->userId),
-                                               request.field(QStringLiteral("deviceId")))) {
-            values.insert(QStringLiteral("deviceNumber"), device->number);
-            values.insert(QStringLiteral("deviceCode"), device->code);
-        }
+    // Each device of the store has a number of its own: the one the code check gave it, or a new
+    // one for a device the double has not numbered yet (one signed in before the double started,
+    // or an account of the two-device harness, whose first device gets 1).
+    const QString deviceId = request.field(QStringLiteral("deviceId"));
+    if ((!store || store->home.isEmpty()) && !deviceId.isEmpty()) {
+        const qint64 accountId =
+            store ? store->userId
+                  : state.server().accountOfCode(request.field(QStringLiteral("code")));
+        const qint64 first =
+            store ? std::max<qint64>(
+                        1, store->account.value(QStringLiteral("deviceNumber")).toInteger(1))
+                  : 1;
+        const DeviceNumber device =
+            numberDevice(state.server().storeMemory(accountId), deviceId, first);
+        values.insert(QStringLiteral("deviceNumber"), device.number);
+        values.insert(QStringLiteral("deviceCode"), device.code);
     }
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         answer.insert(it.key(), it.value());
@@ -556,6 +568,11 @@ QHttpServerResponse sendListSms(const LoggedRequest& request, HttpState& state) 
         responses.append(QJsonObject{{QStringLiteral("receptor"), phone},
                                      {QStringLiteral("statustext"), QStringLiteral("ارسال شده")},
                                      {QStringLiteral("cost"), 1200 * parts}});
+    }
+    // Every part sent to every number is one SMS of the credit (an unlimited credit stays).
+    if (store->smsCredit != groupsms::kUnlimited) {
+        store->smsCredit =
+            int(std::max<qint64>(0, store->smsCredit - parts * qint64(phones.size())));
     }
     store->smsBatches.prepend(QJsonObject{
         {QStringLiteral("text"), text},
@@ -1002,6 +1019,10 @@ void HttpState::addStore(const StoreFixture& store) {
     // Club credit is kept per customer from the credit the store downloads.
     _server->rememberCustomers(store.userId,
                                store.rows.value(QStringLiteral("users")).toVariantList());
+    // Its credit sales owe what the download says, and settle like the day's.
+    rememberOpenDebts(_server->storeMemory(store.userId),
+                      store.rows.value(QStringLiteral("invoices")).toVariantList(),
+                      store.rows.value(QStringLiteral("user_transactions")).toVariantList());
     // Purchases and production are answered from the raw materials the store downloads.
     _server->rememberInitProducts(
         store.userId, store.rows.value(QStringLiteral("init_products")).toVariantList());

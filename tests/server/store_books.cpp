@@ -177,12 +177,25 @@ QJsonArray customersNow(const QJsonArray& fixtureRows, const QVariantMap& memory
 
 QJsonArray invoicesNow(const QJsonArray& fixtureRows, const QVariantMap& memory) {
     const QVariantMap deleted = mapIn(memory, "deletedSales");
-    QJsonArray rows;
-    for (const QJsonValue& row : fixtureRows) {
-        if (!deleted.contains(keyOf(row.toObject().value(QStringLiteral("id")))))
-            rows.append(row);
-    }
     const QVariantMap owed = mapIn(memory, "owed");
+    QJsonArray rows;
+    for (const QJsonValue& value : fixtureRows) {
+        QJsonObject row = value.toObject();
+        const QString key = keyOf(row.value(QStringLiteral("id")));
+        if (deleted.contains(key))
+            continue;
+        // A credit sale of the store's own rows that was paid since: its paid part and credit
+        // flag as the payments left them (an untouched one keeps the form its row gave them).
+        const QVariantMap debt = owed.value(key).toMap();
+        const qint64 paidSince = debt.value(QStringLiteral("amount")).toLongLong() -
+                                 debt.value(QStringLiteral("left")).toLongLong();
+        if (!debt.isEmpty() && (paidSince != 0 || debt.value(QStringLiteral("settled")).toBool())) {
+            row.insert(QStringLiteral("debt"),
+                       jsonnum::intOr(row.value(QStringLiteral("debt"))) + paidSince);
+            row.insert(QStringLiteral("hasDebt"), !debt.value(QStringLiteral("settled")).toBool());
+        }
+        rows.append(row);
+    }
     for (const QJsonValue& value : registeredSales(memory)) {
         const QJsonObject sale = value.toObject();
         const QVariantMap debt = owed.value(keyOf(sale.value(QStringLiteral("id")))).toMap();
@@ -230,6 +243,9 @@ QJsonArray transactionsNow(const QJsonArray& fixtureRows, const QVariantMap& mem
 
 QJsonObject storeBooks(const QVariantMap& storeMemory) {
     const QVariantList transactions = storeMemory.value(QStringLiteral("transactions")).toList();
+    // The customers' balances start from the transactions the store was downloaded with.
+    const QVariantList balanced =
+        storeMemory.value(QStringLiteral("openingTransactions")).toList() + transactions;
     QJsonObject openDebts;
     const QVariantMap owed = mapIn(storeMemory, "owed");
     for (auto it = owed.cbegin(); it != owed.cend(); ++it) {
@@ -245,7 +261,7 @@ QJsonObject storeBooks(const QVariantMap& storeMemory) {
         {QStringLiteral("invoices"), registeredSales(storeMemory)},
         {QStringLiteral("deletedInvoices"), deleted},
         {QStringLiteral("transactions"), QJsonArray::fromVariantList(transactions)},
-        {QStringLiteral("debts"), debtsByPhone(transactions)},
+        {QStringLiteral("debts"), debtsByPhone(balanced)},
         {QStringLiteral("openDebts"), openDebts},
         {QStringLiteral("purchases"), QJsonObject::fromVariantMap(mapIn(storeMemory, "purchases"))},
         {QStringLiteral("materialPurchases"),

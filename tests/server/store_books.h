@@ -18,9 +18,10 @@ namespace testserver {
 // GET "double/books" lists every store the double holds, keyed by store id; GET
 // "double/books/<store id>" one store: "invoices" (each registered sale with its "payId", "phone",
 // "lines", discounts, cash part, credit flag, device code, date and time), "deletedInvoices",
-// "transactions" (debts, part payments, settlements, documents), "debts" by phone (debts less
-// every payment and document), "openDebts" (what each credit sale still owes), "purchases" and
-// "materialPurchases" (lines by purchase id), "stock" and "materialStock" (count by id),
+// "transactions" (debts, part payments, settlements, documents booked since the double started),
+// "debts" by phone (debts less every payment and document, those the store was downloaded with
+// included), "openDebts" (what each credit sale still owes, the store's own rows' too), "purchases"
+// and "materialPurchases" (lines by purchase id), "stock" and "materialStock" (count by id),
 // "clubCredit" by phone, "cardReader" (the "sendToPos" and "printInPos" messages) and "devices"
 // (device id -> number). Nothing is changed by reading.
 HttpRoute booksRoute();

@@ -43,6 +43,29 @@ QJsonObject orderLine(qint64 id, const QString& provider, const QString& name, q
             {QStringLiteral("count"), count}};
 }
 
+// One line of a sale as the counter writes it.
+QJsonObject saleLine(qint64 productId, const QString& name, const QJsonValue& basePrice,
+                     const QJsonValue& count, qint64 off, qint64 productionPrice) {
+    return {{QStringLiteral("productId"), productId},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("basePrice"), basePrice},
+            {QStringLiteral("count"), count},
+            {QStringLiteral("off"), off},
+            {QStringLiteral("productionPrice"), productionPrice}};
+}
+
+// One line of a purchase of products as the purchase screen sends it.
+QJsonObject purchaseLine(qint64 productId, const QString& name, const QString& unit, double count,
+                         qint64 salePrice, qint64 productionPrice) {
+    return {{QStringLiteral("productId"), productId},
+            {QStringLiteral("count"), count},
+            {QStringLiteral("productName"), name},
+            {QStringLiteral("productUnit"), unit},
+            {QStringLiteral("salePrice"), salePrice},
+            {QStringLiteral("productionPrice"), productionPrice},
+            {QStringLiteral("newSerial"), QJsonValue::Null}};
+}
+
 QJsonObject supplierOrder(qint64 id, const QString& provider, const QString& situation,
                           const QString& date, const QJsonArray& lines, qint64 mainOff) {
     qint64 total = 0;
@@ -94,7 +117,6 @@ StoreFixture StoreFixture::small(const QDate& today) {
         {QStringLiteral("last_temp_id"), 9876},
         {QStringLiteral("currentTurn"), QStringLiteral("7")},
         {QStringLiteral("turnResetTime"), QStringLiteral("05:00")},
-        {QStringLiteral("smsCount"), 120},
     };
 
     store.rows.insert(QStringLiteral("users"),
@@ -149,10 +171,14 @@ StoreFixture StoreFixture::small(const QDate& today) {
                                       {QStringLiteral("category"), QStringLiteral("شیرینی")}},
                       });
 
+    // One store's story: three sales of its old till "DV1" (numbers 41 to 43), two of them on
+    // credit, nothing paid yet, their debt booked to the customer's account; and one purchase
+    // whose lines make its cheque. Every figure here is the same on every screen that shows it.
     const QDate recent = today.addDays(-3);
     store.rows.insert(
         QStringLiteral("invoices"),
         QJsonArray{
+            // 2.5 × 1,000 less 10 % = 2,250, all of it owed.
             QJsonObject{{QStringLiteral("id"), 5001},
                         {QStringLiteral("seqId"), QStringLiteral("41")},
                         {QStringLiteral("turn"), QStringLiteral("15")},
@@ -163,57 +189,68 @@ StoreFixture StoreFixture::small(const QDate& today) {
                          recent.toString(QStringLiteral("yyyy/M/d")) + QStringLiteral("T10:00:00")},
                         {QStringLiteral("time"), QStringLiteral("10:00")},
                         {QStringLiteral("orders"),
-                         QJsonArray{QJsonObject{{QStringLiteral("productId"), 101},
-                                                {QStringLiteral("basePrice"), 1000},
-                                                {QStringLiteral("count"), QStringLiteral("2.5")},
-                                                {QStringLiteral("off"), 10}}}},
-                        {QStringLiteral("debt"), 250},
+                         QJsonArray{saleLine(101, QStringLiteral("قهوه اسپرسو"), 1000,
+                                             QStringLiteral("2.5"), 10, 850)}},
+                        {QStringLiteral("debt"), 0},
                         {QStringLiteral("hasDebt"), 1},
                         {QStringLiteral("paymentItems"), QJsonArray{}},
                         {QStringLiteral("device"), QStringLiteral("DV1")}},
-            QJsonObject{{QStringLiteral("id"), 5002},
-                        {QStringLiteral("seqId"), 42},
-                        {QStringLiteral("turn"), 3},
-                        {QStringLiteral("off"), 500.0},
-                        {QStringLiteral("clubOff"), QStringLiteral("100")},
-                        {QStringLiteral("name"), QStringLiteral("")},
-                        {QStringLiteral("date"), isoDate(today.addDays(-1))},
-                        {QStringLiteral("time"), QStringLiteral("18:45")},
-                        {QStringLiteral("orders"),
-                         QJsonArray{QJsonObject{{QStringLiteral("productId"), 103},
-                                                {QStringLiteral("basePrice"), 45000},
-                                                {QStringLiteral("count"), 2}},
-                                    QJsonObject{{QStringLiteral("productId"), 101},
-                                                {QStringLiteral("basePrice"), 1500.0},
-                                                {QStringLiteral("count"), 1}}}},
-                        {QStringLiteral("debt"), 1000},
-                        {QStringLiteral("hasDebt"), true},
-                        {QStringLiteral("device"), QStringLiteral("DV2")}},
+            // 2 × 45,000 + 1,500 = 91,500, all of it owed.
+            QJsonObject{
+                {QStringLiteral("id"), 5002},
+                {QStringLiteral("seqId"), 42},
+                {QStringLiteral("turn"), 3},
+                {QStringLiteral("off"), 0},
+                {QStringLiteral("clubOff"), QStringLiteral("0")},
+                {QStringLiteral("name"), QStringLiteral("09122222222")},
+                {QStringLiteral("date"), isoDate(today.addDays(-1))},
+                {QStringLiteral("time"), QStringLiteral("18:45")},
+                {QStringLiteral("orders"),
+                 QJsonArray{saleLine(103, QStringLiteral("کیک"), 45000, 2, 0, 30000),
+                            saleLine(101, QStringLiteral("قهوه اسپرسو"), 1500.0, 1, 0, 900)}},
+                {QStringLiteral("debt"), 0},
+                {QStringLiteral("hasDebt"), true},
+                {QStringLiteral("device"), QStringLiteral("DV1")}},
+            // Today: 0.5 × 2,000 less 5 % = 950 and 2 × 1,500 = 3,000, less 500 off and 100 of
+            // the customer's club credit: 3,350, paid.
             QJsonObject{{QStringLiteral("id"), 5003},
                         {QStringLiteral("seqId"), 43},
                         {QStringLiteral("turn"), 4},
-                        {QStringLiteral("name"), QStringLiteral("09122222222")},
-                        {QStringLiteral("date"), QStringLiteral("")},
+                        {QStringLiteral("off"), 500.0},
+                        {QStringLiteral("clubOff"), QStringLiteral("100")},
+                        {QStringLiteral("name"), QStringLiteral("09123333333")},
+                        {QStringLiteral("date"), isoDate(today)},
                         {QStringLiteral("time"), QStringLiteral("09:10")},
-                        {QStringLiteral("hasDebt"), false}},
+                        {QStringLiteral("orders"),
+                         QJsonArray{saleLine(102, QStringLiteral("شکر"), 2000, 0.5, 5, 1200),
+                                    saleLine(101, QStringLiteral("قهوه اسپرسو"), 1500, 2, 0, 900)}},
+                        {QStringLiteral("debt"), 0},
+                        {QStringLiteral("hasDebt"), false},
+                        {QStringLiteral("device"), QStringLiteral("DV1")}},
         });
     store.rows.insert(QStringLiteral("expenses"),
                       QJsonArray{QJsonObject{{QStringLiteral("id"), 301},
                                              {QStringLiteral("name"), QStringLiteral("اجاره")},
                                              {QStringLiteral("date"), isoDate(recent)},
                                              {QStringLiteral("price"), 25000000}}});
+    // The purchase that brought the coffee and cakes in at today's prices: 5 × 30,000 + 40 × 900
+    // = 186,000, all of it on an open cheque due in a month.
     store.rows.insert(
         QStringLiteral("checks"),
-        QJsonArray{QJsonObject{{QStringLiteral("id"), 401},
-                               {QStringLiteral("storeProviderId"), 501},
-                               {QStringLiteral("price"), 3200000.0},
-                               {QStringLiteral("code"), QStringLiteral("CH-88")},
-                               {QStringLiteral("description"), QStringLiteral("خرید قهوه")},
-                               {QStringLiteral("date"), QStringLiteral("1404/01/20")},
-                               {QStringLiteral("addedDate"), isoDate(recent)},
-                               {QStringLiteral("factorCode"), QStringLiteral("F-12")},
-                               {QStringLiteral("allLogs"), QJsonArray{}},
-                               {QStringLiteral("isPassed"), 0}}});
+        QJsonArray{QJsonObject{
+            {QStringLiteral("id"), 401},
+            {QStringLiteral("storeProviderId"), 501},
+            {QStringLiteral("price"), 186000.0},
+            {QStringLiteral("code"), QStringLiteral("CH-88")},
+            {QStringLiteral("description"), QStringLiteral("خرید قهوه")},
+            {QStringLiteral("date"), today.addDays(30).toString(QStringLiteral("yyyy/M/d"))},
+            {QStringLiteral("addedDate"), isoDate(today.addDays(-4))},
+            {QStringLiteral("factorCode"), QStringLiteral("F-12")},
+            {QStringLiteral("allLogs"),
+             QJsonArray{purchaseLine(103, QStringLiteral("کیک"), QString(), 5, 45000, 30000),
+                        purchaseLine(101, QStringLiteral("قهوه اسپرسو"), QStringLiteral("عدد"), 40,
+                                     1500, 900)}},
+            {QStringLiteral("isPassed"), 1}}});
     store.rows.insert(
         QStringLiteral("providers"),
         QJsonArray{QJsonObject{{QStringLiteral("id"), 501},
@@ -238,14 +275,25 @@ StoreFixture StoreFixture::small(const QDate& today) {
                                {QStringLiteral("allInitProduct"),
                                 QJsonArray{QJsonObject{{QStringLiteral("initProductId"), 701},
                                                        {QStringLiteral("count"), 0.018}}}}}});
+    // The debts of the two credit sales, as the server books them: what each left owing.
     store.rows.insert(
         QStringLiteral("user_transactions"),
-        QJsonArray{QJsonObject{{QStringLiteral("id"), 801},
-                               {QStringLiteral("phone"), QStringLiteral("09121111111")},
-                               {QStringLiteral("date"), isoDate(recent)},
-                               {QStringLiteral("amount"), 250},
-                               {QStringLiteral("transactionType"), QStringLiteral("debt")},
-                               {QStringLiteral("invoiceId"), 5001}}});
+        QJsonArray{
+            QJsonObject{{QStringLiteral("id"), 801},
+                        {QStringLiteral("phone"), QStringLiteral("09121111111")},
+                        {QStringLiteral("date"), isoDate(recent) + QStringLiteral(" 10:00:00")},
+                        {QStringLiteral("amount"), 2250},
+                        {QStringLiteral("transactionType"), QStringLiteral("debt")},
+                        {QStringLiteral("invoiceId"), 5001},
+                        {QStringLiteral("description"), QStringLiteral("فروش نسیه")}},
+            QJsonObject{
+                {QStringLiteral("id"), 802},
+                {QStringLiteral("phone"), QStringLiteral("09122222222")},
+                {QStringLiteral("date"), isoDate(today.addDays(-1)) + QStringLiteral(" 18:45:00")},
+                {QStringLiteral("amount"), 91500},
+                {QStringLiteral("transactionType"), QStringLiteral("debt")},
+                {QStringLiteral("invoiceId"), 5002},
+                {QStringLiteral("description"), QStringLiteral("فروش نسیه")}}});
     store.rows.insert(QStringLiteral("reminders"),
                       QJsonArray{QJsonObject{{QStringLiteral("id"), 901},
                                              {QStringLiteral("title"), QStringLiteral("سفارش شیر")},
@@ -292,9 +340,11 @@ StoreFixture StoreFixture::small(const QDate& today) {
     QJsonObject cancelled = supplierOrder(
         805, bakery, QStringLiteral("لغو شده"), QStringLiteral("2024-03-05"),
         {orderLine(9051, bakery, QStringLiteral("کیک یزدی بسته ۱۲ عددی"), 150000, 150000, 1)}, 0);
-    cancelled.insert(QStringLiteral("cancelText"),
-                     QStringLiteral("موجودی کالا در انبار تامین‌کننده تمام شده "
-                                    "بود"));
+    cancelled.insert(
+        QStringLiteral("cancelText"),
+        QStringLiteral(
+            "موجودی کالا در انبار تامین‌کننده تمام شده "
+            "بود"));
     store.supplierOrders = QJsonArray{
         supplierOrder(
             801, bakery, QStringLiteral("در انتظار تایید"), QStringLiteral("2024-03-20"),

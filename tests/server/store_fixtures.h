@@ -26,9 +26,11 @@ struct StoreFixture {
     // The conversation with the support desk, newest first ("id", "text", "date", "type").
     QJsonArray helpMessages;
     // The home check's answer after "check" and "userExists" (the double's usual values when
-    // empty: supplier orders on, no logo, 250 SMS, device number 3 with code "D3").
+    // empty: supplier orders on, no logo, the SMS credit, and the asking device's own number
+    // and code).
     QJsonObject home;
-    // The store's SMS credit, which the home check reports when `home` is empty.
+    // The store's SMS credit, which the home check (when `home` is empty) and the summary report;
+    // each group SMS sent lowers it by its parts times its numbers.
     int smsCredit = 250;
     // The group SMS batches the double recorded, newest first, as its report lists them.
     QJsonArray smsBatches;

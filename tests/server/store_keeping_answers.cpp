@@ -420,6 +420,30 @@ Answer recordingTransactions(Answer inner) {
     };
 }
 
+void rememberOpenDebts(QVariantMap& storeMemory, const QVariantList& invoiceRows,
+                       const QVariantList& transactionRows) {
+    QVariantMap owed = storeMemory.value(kOwed).toMap();
+    for (const QVariant& item : invoiceRows) {
+        const QVariantMap row = item.toMap();
+        const QString phone = row.value(QStringLiteral("name")).toString();
+        const qint64 saleId = idIn(row.value(QStringLiteral("id")));
+        if (saleId < 1 || phone.isEmpty() || !flagIn(row.value(QStringLiteral("hasDebt"))))
+            continue;
+        QVariantMap sale = row;
+        sale.insert(QStringLiteral("allOrders"), row.value(QStringLiteral("orders")));
+        const qint64 amount = owedBySale(sale);
+        if (amount < 1)
+            continue;
+        owed.insert(QString::number(saleId),
+                    QVariantMap{{"phone", phone},
+                                {"amount", amount},
+                                {"paidAtSale", jsonnum::intOr(row.value(QStringLiteral("debt")))},
+                                {"left", amount}});
+    }
+    storeMemory.insert(kOwed, owed);
+    storeMemory.insert(QStringLiteral("openingTransactions"), transactionRows);
+}
+
 Answer keepingClubCredit(Answer inner) {
     return [inner](const QVariantMap& received, AnswerContext& context) {
         const QList<Outgoing> out = inner(received, context);

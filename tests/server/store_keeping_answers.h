@@ -31,6 +31,14 @@ QList<Outgoing> answerDeleteSale(const QVariantMap& received, AnswerContext& con
 // broadcast after the answer.
 Answer recordingTransactions(Answer inner);
 
+// The store's credit sales and their debts as it is downloaded ("invoices" rows with "id",
+// "name", "orders", "debt", "off", "clubOff", "hasDebt"; "user_transactions" rows): each open
+// credit sale of a customer owes what its lines leave after the part paid and both discounts, and
+// a settlement or a payment document pays it as it pays a sale of the day. The books count the
+// downloaded transactions with the day's.
+void rememberOpenDebts(QVariantMap& storeMemory, const QVariantList& invoiceRows,
+                       const QVariantList& transactionRows);
+
 // Club credit as the server keeps it per customer (by phone): a customer's download row gives
 // its "lottery", "updateWinnersLottery" raises each winner's ("details" [{userId, discount}]),
 // and a registered sale (counter, upload or table) spends its "clubOff" from its customer's

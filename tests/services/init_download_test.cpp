@@ -54,6 +54,7 @@ private slots:
 
     void downloadsEveryKindOfTheSmallStore();
     void storesRowsAsTheyAreRead();
+    void invoiceWithoutDateOrLines();
     void pagingFollowsCountsAndBatchSize_data();
     void pagingFollowsCountsAndBatchSize();
     void queueNumberAndResetTime_data();
@@ -229,7 +230,7 @@ void InitDownloadTest::downloadsEveryKindOfTheSmallStore() {
                                                                  {"WaitingInvoices", 1},
                                                                  {"StoreInitProducts", 1},
                                                                  {"StoreInitProductFormula", 1},
-                                                                 {"StoreUserTransactions", 1},
+                                                                 {"StoreUserTransactions", 2},
                                                                  {"Reminders", 1},
                                                                  {"StoreEmployees", 1},
                                                                  {"EmployeeAttendance", 2},
@@ -239,7 +240,7 @@ void InitDownloadTest::downloadsEveryKindOfTheSmallStore() {
     }
     // The sold lines are made once from the downloaded invoices and kept from then on.
     QCOMPARE(ProductStore(DB::instance()).getProductsSalesCount(),
-             (QHash<qint64, qint64>{{101, 2 + 1}, {103, 2}}));
+             (QHash<qint64, qint64>{{101, 2 + 1 + 2}, {102, 0}, {103, 2}}));
     QCOMPARE(DB::instance()
                  .selectValue(QStringLiteral(
                      "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'soldLines_after%'"))
@@ -318,26 +319,26 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     };
     QCOMPARE(invoice(5001)->finalPrice, 2250.0);
     QVERIFY(invoice(5001)->hasDebt);
-    QCOMPARE(invoice(5001)->remindPrice, 2000.0);  // "hasDebt": 1 is a debt like true
+    QCOMPARE(invoice(5001)->remindPrice, 2250.0);  // "hasDebt": 1 is a debt like true
     QCOMPARE(invoice(5001)->turn, qint64(15));
     QCOMPARE(invoice(5001)->seqId, qint64(41));
     QCOMPARE(invoice(5001)->date, QStringLiteral("2025-03-04"));
     QCOMPARE(invoice(5001)->deviceCode, QStringLiteral("DV1"));
     QCOMPARE(invoice(5001)->phone, QStringLiteral("09121111111"));
     QCOMPARE(invoice(5002)->finalPrice, 91500.0);
-    QCOMPARE(invoice(5002)->remindPrice, 90500.0);
-    QCOMPARE(invoice(5002)->off, qint64(500));
-    QCOMPARE(invoice(5002)->clubOff, qint64(100));
-    QCOMPARE(invoice(5003)->date, QStringLiteral("2025-03-07"));  // no date: today
-    QCOMPARE(invoice(5003)->allOrders, QStringLiteral("[]"));
-    QCOMPARE(invoice(5003)->paymentItems, QStringLiteral("[]"));
+    QCOMPARE(invoice(5002)->remindPrice, 91500.0);
+    QCOMPARE(invoice(5002)->clubOff, qint64(0));
+    QCOMPARE(invoice(5003)->off, qint64(500));      // the real 500.0
+    QCOMPARE(invoice(5003)->clubOff, qint64(100));  // the text "100"
+    QCOMPARE(invoice(5003)->date, QStringLiteral("2025-03-07"));
+    QCOMPARE(invoice(5003)->paymentItems, QStringLiteral("[]"));  // none sent
     QVERIFY(!invoice(5003)->hasDebt);
     QVERIFY(invoice(5003)->isRegistered);
-    // The home figures sum each sale's stored net price, written as the sale is stored: 5003,
-    // which came without a date or lines, is today's one sale at 0 toman; yesterday's 5002 is its
-    // lines less both discounts.
+    // The home figures sum each sale's stored net price, written as the sale is stored: 5003 is
+    // today's one sale, its lines less the invoice and the club discounts; yesterday's 5002 its
+    // lines.
     for (const auto& [id, net] :
-         {std::pair{5001, 2250}, std::pair{5002, 90900}, std::pair{5003, 0}}) {
+         {std::pair{5001, 2250}, std::pair{5002, 91500}, std::pair{5003, 3350}}) {
         QCOMPARE(
             value(QStringLiteral("SELECT netPrice FROM SoldInvoices WHERE invoiceId = ?"), {id})
                 .toLongLong(),
@@ -347,9 +348,9 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     statistics.setNow([this] { return _clock.now(); });
     statistics.refresh();
     QTRY_VERIFY(!statistics.isRefreshing());
-    QCOMPARE(statistics.figures().todaySales, qint64(0));
+    QCOMPARE(statistics.figures().todaySales, qint64(3350));
     QCOMPARE(statistics.figures().todayInvoiceCount, qint64(1));
-    QCOMPARE(statistics.figures().yesterdaySales, qint64(90900));
+    QCOMPARE(statistics.figures().yesterdaySales, qint64(91500));
     QCOMPARE(statistics.figures().yesterdayInvoiceCount, qint64(1));
 
     QCOMPARE(value(QStringLiteral("SELECT price FROM Expenses WHERE id = 301")).toString(),
@@ -357,7 +358,7 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     QCOMPARE(value(QStringLiteral("SELECT checkType FROM StoreCheck WHERE id = 401")).toString(),
              QStringLiteral("main"));
     QCOMPARE(value(QStringLiteral("SELECT price FROM StoreCheck WHERE id = 401")).toLongLong(),
-             3200000);
+             186000);
     QCOMPARE(value(QStringLiteral("SELECT turn FROM WaitingInvoices WHERE id = 601")).toInt(), 21);
     QCOMPARE(value(QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = 701")).toDouble(),
              4.25);
@@ -376,6 +377,37 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     QCOMPARE(value(QStringLiteral("SELECT netSalary FROM EmployeeSalarySlips WHERE id = 61"))
                  .toLongLong(),
              115000000);
+}
+
+// A sale row the server sends without a date, lines or payment forms: stored as today's, with
+// no lines, and counted at 0 toman among today's sales.
+void InitDownloadTest::invoiceWithoutDateOrLines() {
+    StoreFixture store = StoreFixture::small(kToday);
+    store.rows.insert(
+        QStringLiteral("invoices"),
+        QJsonArray{QJsonObject{{QStringLiteral("id"), 5009},
+                               {QStringLiteral("seqId"), 44},
+                               {QStringLiteral("turn"), 5},
+                               {QStringLiteral("name"), QStringLiteral("09122222222")},
+                               {QStringLiteral("date"), QStringLiteral("")},
+                               {QStringLiteral("time"), QStringLiteral("09:10")},
+                               {QStringLiteral("hasDebt"), false}}});
+    bool ok = false;
+    QVERIFY(runDownload(store, &ok));
+    QVERIFY(ok);
+    const auto stored = SaleInvoiceStore(DB::instance()).getStoreMainInvoiceById(5009);
+    QVERIFY(stored);
+    QCOMPARE(stored->date, QStringLiteral("2025-03-07"));  // no date: today
+    QCOMPARE(stored->allOrders, QStringLiteral("[]"));
+    QCOMPARE(stored->paymentItems, QStringLiteral("[]"));
+    QVERIFY(!stored->hasDebt);
+    QVERIFY(stored->isRegistered);
+    StatisticsProvider statistics;
+    statistics.setNow([this] { return _clock.now(); });
+    statistics.refresh();
+    QTRY_VERIFY(!statistics.isRefreshing());
+    QCOMPARE(statistics.figures().todaySales, qint64(0));
+    QCOMPARE(statistics.figures().todayInvoiceCount, qint64(1));
 }
 
 void InitDownloadTest::pagingFollowsCountsAndBatchSize_data() {

@@ -283,10 +283,11 @@ private slots:
         const QList<QVariantMap> stored =
             DB::instance().selectRows(QStringLiteral("SELECT deviceNumber, deviceCode FROM Users"));
         QCOMPARE(stored.size(), 1);
-        QCOMPARE(stored.first().value(QStringLiteral("deviceNumber")).toLongLong(), 3);
+        // The double numbers the device: the account's number for its first device.
+        QCOMPARE(stored.first().value(QStringLiteral("deviceNumber")).toLongLong(), 2);
         QCOMPARE(stored.first().value(QStringLiteral("deviceCode")).toString(),
-                 QStringLiteral("D3"));
-        QCOMPARE(constants::user().deviceNumber.value_or(0), 3);
+                 QStringLiteral("DV2"));
+        QCOMPARE(constants::user().deviceNumber.value_or(0), 2);
 
         // A second home page in the same process asks nothing.
         HomeConnectionCheck second(real);

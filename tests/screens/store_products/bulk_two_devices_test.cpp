@@ -1,9 +1,11 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "db/db.h"
+#include "screens/store_products/add_new_store_factor.h"
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_products/bulk_price_sheet.h"
 #include "screens/store_products/product_list_model.h"
 #include "support/bulk_price_opener.h"
+#include "support/purchase_two_devices.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_messages.h"
 #include "support/two_devices.h"
@@ -183,6 +185,48 @@ private slots:
         QVERIFY2(devices.waitAppliedOnOther(raised), qPrintable(devices.otherOutput()));
         QCOMPARE(pricesOf(devices.otherRows(query, {}, &ok)), QStringLiteral("1=2010"));
         QTRY_COMPARE(pricesOf(DB::instance().selectRows(query)), QStringLiteral("1=2010"));
+    }
+
+    // A purchase sells product 1 at 1,200 from now on (it was 1,000); a bulk raise of 12.5 % then
+    // starts from 1,200 on both devices and the double: 1,350, not 1,000 × 1.125 = 1,125.
+    void bulkStartsFromAPurchasesSalePrice() {
+        TwoDevices devices;
+        QVERIFY2(purchasestore::start(devices), qPrintable(devices.error()));
+        devices.server().rememberProducts(
+            TwoDevices::kStore,
+            {QVariantMap{{"id", 1}, {"price", 1000}, {"productionPrice", 800}, {"count", 2}}});
+        RecordingMessages messages;
+        int entryClosed = 0;
+        AddNewStoreFactor entry(
+            DB::instance(), QStringLiteral("علی"), 5,
+            purchasestore::ports([&](QWidget*, const QVariant&) { ++entryClosed; }));
+        purchasestore::fillThreeBought(entry);
+        entry.submitFactor();
+        QTRY_COMPARE_WITH_TIMEOUT(entryClosed, 1, 15000);
+        const QString query = QStringLiteral("SELECT id, price FROM StoreProducts ORDER BY id");
+        const qint64 bought = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
+        QVERIFY(devices.waitAppliedHere(bought));
+        QVERIFY2(devices.waitAppliedOnOther(bought), qPrintable(devices.otherOutput()));
+        bool ok = false;
+        QCOMPARE(pricesOf(DB::instance().selectRows(query)), QStringLiteral("1=1200"));
+        QCOMPARE(pricesOf(devices.otherRows(query, {}, &ok)), QStringLiteral("1=1200"));
+        QVERIFY(ok);
+
+        AllStoreProductsPorts ports;
+        RecordingAccessGate gate;
+        gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
+        ports.isOnline = [](QWidget*) { return true; };
+        AllStoreProducts page(DB::instance(), ports);
+        const qsizetype successes = messages.texts(QStringLiteral("success")).size();
+        page.longPressCard(page.model().rowOf(1));
+        page.submitPrice(QStringLiteral("percentage"), QStringLiteral("12.5"));
+        QTRY_COMPARE(messages.texts(QStringLiteral("success")).size(), successes + 1);
+        const qint64 raised = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
+        QVERIFY(devices.waitAppliedHere(raised));
+        QVERIFY2(devices.waitAppliedOnOther(raised), qPrintable(devices.otherOutput()));
+        QCOMPARE(pricesOf(DB::instance().selectRows(query)), QStringLiteral("1=1350"));
+        QCOMPARE(pricesOf(devices.otherRows(query, {}, &ok)), QStringLiteral("1=1350"));
+        QCOMPARE(devices.server().productPrice(TwoDevices::kStore, 1), std::optional<double>(1350));
     }
 };
 
