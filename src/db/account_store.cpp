@@ -1,6 +1,7 @@
 #include "db/account_store.h"
 
 #include "db/db.h"
+#include "db/kept_sales_store.h"
 #include "db/settings_store.h"
 
 #include "platform/clock.h"
@@ -143,21 +144,43 @@ bool AccountStore::clearDatabase(UnsentSales unsent) {
         qWarning("DB: clearing refused: %d unsent sale invoices", unsentCount);
         return false;
     }
-    return _db.transaction([&] {
+    // What is deleted is overwritten, in the file and in its log, and the log is emptied once
+    // the clearing is in the file: a signed-out store leaves none of its rows to a hex viewer.
+    if (!_db.exec(QStringLiteral("PRAGMA secure_delete = ON"))) {
+        qWarning("DB: clearing without overwriting what it deletes");
+    }
+    const bool cleared = _db.transaction([&] {
         // Without the sold-line triggers the invoices go at once instead of row by row; the
         // sold lines are then made again from the invoices that stay.
         if (!_db.dropSoldLines() || !SettingsStore(_db).keepDeviceRights()) {
             return false;
         }
+        // The unsent sales stay the signed-out store's: kept aside, never left to the next one.
+        if (unsent == UnsentSales::Keep && !KeptSalesStore(_db).keepUnsent()) {
+            return false;
+        }
         for (const char* table : kClearedTables) {
-            QString statement = QStringLiteral("DELETE FROM ") + QLatin1String(table);
-            if (unsent == UnsentSales::Keep && qstrcmp(table, "StoreMainInvoices") == 0) {
-                statement += QStringLiteral(" WHERE isRegistered != 0");
-            }
-            if (!_db.exec(statement)) {
+            if (!_db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table))) {
                 return false;
             }
         }
         return _db.createSoldLines();
     });
+    if (!_db.exec(QStringLiteral("PRAGMA secure_delete = OFF"))) {
+        qWarning("DB: deletes go on overwriting after the clearing");
+    }
+    if (cleared && _db.transactionDepth() == 0) {
+        emptyLog();
+    }
+    return cleared;
+}
+
+void AccountStore::emptyLog() {
+    bool ok = false;
+    const std::optional<QVariantMap> result =
+        _db.selectFirst(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &ok);
+    // Another connection reading at that moment keeps the log; the next clearing empties it.
+    if (!ok || !result || result->value(QStringLiteral("busy")).toInt() != 0) {
+        qWarning("DB: the log was not emptied after clearing the store");
+    }
 }
