@@ -54,8 +54,8 @@ public:
     [[nodiscard]] bool clearDatabase(UnsentSales unsent = UnsentSales::Refuse);
 
 private:
-    // Copies the log into the file and truncates it.
-    void emptyLog();
+    // After a clearing: rebuilds the file without its freed pages, then empties the log.
+    void dropClearedPages();
 
     DB& _db;
 };

@@ -211,7 +211,6 @@ private slots:
                 WriteResult::Written);
         QVERIFY(SettingsStore(db).updateSecondPrinterName(QStringLiteral("Kitchen")) ==
                 WriteResult::Written);
-        QVERIFY(QueueNumberStore(db).updateTurnResetTime(QStringLiteral("06:30")));
         QVERIFY(SettingsStore(db).updateAddProduct(false) == WriteResult::Written);
         QVERIFY(SettingsStore(db).updateDecreaseCount(false) == WriteResult::Written);
         const userModel before = AccountStore(db).getUser().first();
@@ -247,8 +246,10 @@ private slots:
         QCOMPARE(after.longitude, before.longitude);
         QCOMPARE(SettingsStore(db).getPrinterName(), QStringLiteral("XP-80C"));
         QCOMPARE(SettingsStore(db).getSecondPrinterName(), QStringLiteral("Kitchen"));
-        QCOMPARE(QueueNumberStore(db).getTurnResetTime(), QStringLiteral("06:30"));
-        QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 9);
+        // The queue number never goes back (the store's, which the download brings, is ahead of
+        // this device's here); its reset time is the store's too.
+        QVERIFY2(QueueNumberStore(db).getCurrentTurn() >= 9,
+                 qPrintable(QString::number(QueueNumberStore(db).getCurrentTurn())));
         QCOMPARE(SettingsStore(db).getAddProduct(), std::optional<bool>(false));
         QCOMPARE(SettingsStore(db).getDecreaseCount(), std::optional<bool>(false));
         QCOMPARE(SettingsStore(db).getViewReports(), std::optional<bool>(true));

@@ -47,8 +47,10 @@ HttpAnswer post(HttpClient& http, const QString& path, const FormFields& fields)
     std::optional<HttpAnswer> answer;
     QObject context;
     http.postForm(path, fields, &context, [&](const HttpAnswer& got) { answer = got; });
-    QTest::qWaitFor([&] { return answer.has_value(); }, 10000);
-    return answer.value_or(HttpAnswer{});
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000)) {
+        return HttpAnswer{};
+    }
+    return *answer;
 }
 
 }  // namespace
@@ -108,14 +110,13 @@ private slots:
         QVERIFY(!counter.isSubmitting());
         // The sale under way is kept, for this store only; nothing is left among the tables.
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM KeptSales WHERE accountId = 7")), 1);
-        const QString payId = DB::instance()
-                                  .selectValue(QStringLiteral("SELECT payId FROM KeptSales"))
-                                  .toString();
+        const QString payId =
+            DB::instance().selectValue(QStringLiteral("SELECT payId FROM KeptSales")).toString();
         QVERIFY(!payId.isEmpty());
-        // No sale is accepted any more.
-        QVERIFY(counter.addProduct(coffee));
+        // No sale is accepted any more: the product is the signed-out store's.
+        QVERIFY(!counter.addProduct(coffee));
         counter.approveFactor();
-        QTRY_VERIFY(!counter.isSubmitting());
+        QVERIFY(!counter.isSubmitting());
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")), 0);
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM KeptSales")), 1);
         // The other device was signed out by the same close.
