@@ -1,6 +1,7 @@
 #include "constants.h"
 
 #include "bus/safe_background_service.h"
+#include "bus/store_reset.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -247,5 +248,32 @@ QString supportPhone() {
 QString salesPhone() {
     return QStringLiteral("02191012346");
 }
+
+void forgetStore() {
+    clearUser();
+    smsCountValue().reset();
+    setStoreLogo(QString());
+    setActiveProvider(false);
+    allApprovedPayItems().clear();
+    allCategories().clear();
+    allFactors().clear();
+    allAddress().clear();
+    for (QList<InvoiceModels>* list :
+         {&waitingInvoice(), &storeApproveInvoice(), &approvedInvoice(), &sendingInvoice(),
+          &receivedInvoice(), &cancelInvoice()}) {
+        list->clear();
+    }
+    allOrders().clear();
+    allOrdersCount() = 0;
+    allOrdersPrice() = 0;
+}
+
+namespace {
+// Followed from the start: every sign-out reaches the lists, whoever signs out.
+[[maybe_unused]] const bool kListsFollowReset = [] {
+    QObject::connect(&StoreReset::instance(), &StoreReset::forgotten, &forgetStore);
+    return true;
+}();
+}  // namespace
 
 }  // namespace constants

@@ -33,6 +33,10 @@ const userModel& user();
 void setUser(const userModel& account);
 void clearUser();
 bool hasUser();
+// Lets go of everything of the store held here: the account, its SMS balance, logo and the
+// in-memory lists below (the fixed lists stay). Runs on every sign-out, following
+// StoreReset::forgotten.
+void forgetStore();
 
 // Set once this process has confirmed the account with the server (the home page's check, or a
 // first download after sign-in); while it is set the home page does not check again. Never

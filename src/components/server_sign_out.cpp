@@ -4,25 +4,14 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
-#include "link/server_link.h"
 #include "route/navigator.h"
-#include "services/image_fetcher.h"
-#include "db/account_store.h"
+#include "services/account_sign_out.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QWidget>
 
-bool signOutToStart(DB& db, QWidget* context) {
-    QPointer<QWidget> window = context ? context->window() : nullptr;
-    const bool cleared = AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep);
-    if (!cleared) {
-        qWarning() << "Signing out: the local database could not be cleared:" << db.lastError();
-    }
-    constants::clearUser();
-    ImageFetcher::instance().clearDiskCache();
-    linkFollowStoredAccount();
-    if (window) {
+void returnToStart(QWidget* context) {
+    if (QWidget* window = context ? context->window() : nullptr) {
         for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(window)) {
             sheet->closeWith();
         }
@@ -30,6 +19,12 @@ bool signOutToStart(DB& db, QWidget* context) {
     if (Navigator* navigator = Navigator::root()) {
         navigator->pushNamedAndRemoveAll(QStringLiteral("/"));
     }
+}
+
+bool signOutToStart(DB& db, QWidget* context) {
+    QPointer<QWidget> window = context ? context->window() : nullptr;
+    const bool cleared = accountsignout::signOut(db, AccountStore::UnsentSales::Keep);
+    returnToStart(window);
     return cleared;
 }
 

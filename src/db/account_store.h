@@ -45,7 +45,7 @@ public:
     // What clearing does with sale invoices that were made offline and never sent.
     enum class UnsentSales {
         Refuse,   // Clear nothing and say why (the default).
-        Keep,     // Clear everything else; the unsent sales stay to be sent later.
+        Keep,     // Clear everything else; the unsent sales are kept aside for their store.
         Discard,  // The user agreed to lose them.
     };
     int unsentInvoiceCount();
@@ -54,5 +54,8 @@ public:
     [[nodiscard]] bool clearDatabase(UnsentSales unsent = UnsentSales::Refuse);
 
 private:
+    // After a clearing: rebuilds the file without its freed pages, then empties the log.
+    void dropClearedPages();
+
     DB& _db;
 };

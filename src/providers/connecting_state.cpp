@@ -1,5 +1,7 @@
 #include "providers/connecting_state.h"
 
+#include "bus/store_reset.h"
+
 #include <QDateTime>
 
 QString ConnectingState::connectingText() {
@@ -17,7 +19,14 @@ QString ConnectingState::updatingText() {
 ConnectingState::ConnectingState(QObject* parent)
     : QObject(parent),
       _textMain(connectingText()),
-      _nowMs([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+      _nowMs([] { return QDateTime::currentMSecsSinceEpoch(); }) {
+    // The link's text is the device's; the logo and the unsent sales were the store's.
+    connect(&StoreReset::instance(), &StoreReset::forgotten, this, [this] {
+        _logoPath.clear();
+        _notSaveInvoice = false;
+        emit changed();
+    });
+}
 
 void ConnectingState::triggerActivity() {
     _lastActivity = _nowMs();

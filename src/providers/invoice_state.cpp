@@ -8,6 +8,7 @@
 #include "db/db.h"
 #include "link/broadcast_reading.h"
 #include "bus/bus_events.h"
+#include "bus/store_reset.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "util/json_number.h"
@@ -122,6 +123,7 @@ InvoiceState::InvoiceState(SafeBackgroundService& bus, QObject* parent) : QObjec
     };
     _deviceId = [] { return constants::deviceId(); };
     _setupListeners(bus);
+    connect(&StoreReset::instance(), &StoreReset::forgotten, this, [this] { setInvoices({}); });
 }
 
 void InvoiceState::_setupListeners(SafeBackgroundService& bus) {

@@ -1,5 +1,7 @@
 #include "providers/notifier_store_products.h"
 
+#include "bus/store_reset.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QSet>
@@ -63,6 +65,7 @@ NotifierStoreProducts::NotifierStoreProducts(QObject* parent)
 NotifierStoreProducts::NotifierStoreProducts(SafeBackgroundService& bus, QObject* parent)
     : QObject(parent) {
     _subscribe(bus);
+    connect(&StoreReset::instance(), &StoreReset::forgotten, this, &NotifierStoreProducts::clear);
 }
 
 QStringList NotifierStoreProducts::productEvents() {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "bus/store_reset.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "db/read_result.h"
@@ -54,7 +55,13 @@ SalesData point(const QString& name, qint64 amount, const QColor& color) {
 
 }  // namespace
 
-StatisticsProvider::StatisticsProvider(QObject* parent) : QObject(parent) {}
+StatisticsProvider::StatisticsProvider(QObject* parent) : QObject(parent) {
+    // The signed-out store's figures go, and a count of them still under way is not taken.
+    connect(&StoreReset::instance(), &StoreReset::forgotten, this, [this] {
+        ++_generation;
+        _apply(SalesFigures{}, true);
+    });
+}
 
 void StatisticsProvider::setNow(std::function<QDateTime()> now) {
     _now = std::move(now);
@@ -153,7 +160,10 @@ void StatisticsProvider::refresh() {
     emit changed();
 
     const QDateTime now = _now ? _now() : Clock::system().now();
-    auto done = [this](const ReadResult<SalesFigures>& outcome) {
+    auto done = [this, generation = _generation](const ReadResult<SalesFigures>& outcome) {
+        if (generation != _generation) {
+            return;  // counted in a store signed out since
+        }
         if (!outcome.ok) {
             qDebug() << "Error refreshing statistics: " << outcome.error;
         } else {

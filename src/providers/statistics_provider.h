@@ -94,4 +94,5 @@ private:
     int _refreshCount = 0;
     bool _lastRefreshOk = false;
     std::function<QDateTime()> _now;
+    int _generation = 0;  // moves on at every sign-out
 };

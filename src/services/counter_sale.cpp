@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bus/bus_events.h"
+#include "bus/store_reset.h"
 #include "constants.h"
 #include "db/db.h"
 #include "db/product_store.h"
@@ -62,6 +63,14 @@ CounterSale::CounterSale(SearchedBarcodeState& counter) : _counter(counter) {
     _rejectedSubscription = _counter._bus().on(
         busevent::wrongAddMainProductSales, [this](const QVariantMap& data) { _onRejected(data); },
         &_counter);
+    // A sale still waiting for the server's answer when the store signs out is kept now, as an
+    // unsent sale of that store, instead of going with the counter.
+    QObject::connect(&StoreReset::instance(), &StoreReset::leaving, &_counter, [this] {
+        if (_isSubmitting && _sent && _responseTimer.isActive()) {
+            _responseTimer.stop();
+            _commitOffline(*_sent, true);
+        }
+    });
 }
 
 CounterSale::~CounterSale() {

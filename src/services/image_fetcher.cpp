@@ -1,5 +1,7 @@
 #include "services/image_fetcher.h"
 
+#include "bus/store_reset.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -45,6 +47,15 @@ ImageFetcher& ImageFetcher::instance() {
     static ImageFetcher* fetcher = new ImageFetcher;
     return *fetcher;
 }
+
+namespace {
+// The pictures a signed-out store's screens saw go with it, at every sign-out.
+[[maybe_unused]] const bool kPicturesFollowReset = [] {
+    QObject::connect(&StoreReset::instance(), &StoreReset::forgotten,
+                     [] { ImageFetcher::instance().clearDiskCache(); });
+    return true;
+}();
+}  // namespace
 
 ImageFetcher::ImageFetcher() : _network(new QNetworkAccessManager(this)) {
     QString folder = cacheFolder();

@@ -9,6 +9,7 @@
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "db/account_store.h"
+#include "db/kept_sales_store.h"
 #include "db/queue_number_store.h"
 #include "db/settings_store.h"
 
@@ -420,7 +421,9 @@ void InitDownload::finishPages() {
     const bool stored = _db.transaction([&] {
         if (!_db.createRecordIndexes() || !_db.createSoldLines() ||
             !AccountStore(_db).insertUser(_account) ||
-            !SettingsStore(_db).restoreDeviceRights(_account.id.value_or(0))) {
+            !SettingsStore(_db).restoreDeviceRights(_account.id.value_or(0)) ||
+            // Its sales made here and never sent are its own again, for the uploader to send.
+            !KeptSalesStore(_db).restoreFor(_account.id.value_or(0))) {
             return false;
         }
         if (_lastTempId > 0 && !AccountStore(_db).upsertTemporaryData(_lastTempId)) {

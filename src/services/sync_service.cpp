@@ -1,5 +1,6 @@
 #include "services/sync_service.h"
 
+#include "bus/store_reset.h"
 #include "util/json_number.h"
 
 #include <QDebug>
@@ -57,6 +58,22 @@ SyncService::SyncService(SyncBackend backend, SyncTimings timings, QObject* pare
             syncAllPending();
         }
     });
+    connect(&StoreReset::instance(), &StoreReset::forgotten, this, &SyncService::_forgetStore);
+}
+
+void SyncService::_forgetStore() {
+    // What is left of a run belongs to the signed-out store: none of it may go out on the next
+    // account's link, and a pay id no longer found is no registration.
+    _pollTimer.stop();
+    _payId.clear();
+    const bool running = _runUnderWay;
+    _isSyncing = false;
+    _pendingCount = 0;
+    _statusText = readyText;
+    emit changed();
+    if (running) {
+        _answer({false, _totalCount, _registered, _statusText});
+    }
 }
 
 double SyncService::syncProgress() const {
@@ -84,6 +101,8 @@ void SyncService::_onSituation(const QVariantMap& data) {
         return;
     }
     QTimer::singleShot(_timings.onlineDelayMs, this, [this] {
+        // Counted again: a sign-in may have brought back sales kept for its store.
+        refreshPendingCount();
         if (_pendingCount > 0 && !_runUnderWay) {
             syncAllPending();
         }

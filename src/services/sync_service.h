@@ -96,6 +96,7 @@ signals:
 
 private:
     void _onSituation(const QVariantMap& data);
+    void _forgetStore();
     void _sendNext();
     void _syncSingleInvoice(const QVariantMap& invoice);
     void _poll();

@@ -3,7 +3,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "db/session_store.h"
-#include "link/server_link.h"
+#include "services/account_sign_out.h"
 #include "ui/root_view.h"
 #include "db/account_store.h"
 
@@ -23,11 +23,8 @@ StartGatePorts defaultStartGatePorts() {
         return int(rows.size());
     };
     ports.clearDatabase = [] {
-        // Sales made offline and never sent stay, to be sent once the store signs in again.
-        const bool cleared =
-            AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
-        linkFollowStoredAccount();  // no account: the link closes
-        return cleared;
+        // Sales made offline and never sent stay, to be sent once their store signs in again.
+        return accountsignout::signOut(DB::instance(), AccountStore::UnsentSales::Keep);
     };
     ports.refreshStatistics = [](QWidget* gate) {
         // The holder belongs to the root view of the gate's window (made when first read).

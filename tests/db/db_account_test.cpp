@@ -2,7 +2,12 @@
 #include "platform/clock.h"
 #include "support/test_env.h"
 #include "db/account_store.h"
+#include "db/invoice_queue_store.h"
+#include "db/kept_sales_store.h"
 #include "db/settings_store.h"
+#include "services/kept_sales_notice.h"
+
+#include <QFile>
 
 #include <QtTest>
 
@@ -31,6 +36,8 @@ private slots:
     void clearingEmptiesAllButKeptRights();
     void clearingRefusesWhileSalesAreUnsent();
     void clearingCanKeepOrDiscardUnsentSales();
+    void unsentSalesWaitForTheirOwnStore();
+    void clearingLeavesNoRowInTheFileOrItsLog();
 
 private:
     static userModel account(qint64 id);
@@ -220,11 +227,101 @@ void DbAccountTest::clearingCanKeepOrDiscardUnsentSales() {
     addInvoice(-1700000000001, 0);
     QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep));
     QVERIFY(AccountStore(db).getUser().isEmpty());
-    QCOMPARE(db.selectValue(QStringLiteral("SELECT group_concat(id) FROM StoreMainInvoices"))
-                 .toLongLong(),
-             -1700000000001LL);
+    // Kept aside for account 42, out of the store's tables.
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")).toInt(), 0);
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT accountId FROM KeptSales")).toLongLong(), 42);
     QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Discard));
     QCOMPARE(AccountStore(db).unsentInvoiceCount(), 0);
+}
+
+// Unsent sales belong to the store they were made in: signed out, they are neither sent, shown
+// nor counted while another store is signed in here (which is told how many of which store
+// wait), and they are that store's unsent sales again, each once, when it signs in again.
+void DbAccountTest::unsentSalesWaitForTheirOwnStore() {
+    DB& db = DB::instance();
+    auto addSale = [&db](qint64 id, const QString& payId, const QString& phone) {
+        QVERIFY(db.exec(
+            QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, "
+                           "time, allOrders, debt, hasDebt, finalPrice, remindPrice, "
+                           "isRegistered) VALUES (?, 0, ?, ?, '2025-03-07', '10:00', '[]', 0, 0, "
+                           "1500, 0, 0)"),
+            {id, phone, payId}));
+    };
+    auto unsentPayIds = [&db] {
+        QStringList payIds;
+        for (const QVariantMap& row : InvoiceQueueStore(db).listUnsent().value) {
+            payIds << row.value(QStringLiteral("paymentItems")).toString();
+        }
+        return payIds;
+    };
+    userModel demo = account(42);
+    userModel other = account(9);
+    other.userName = QStringLiteral("09350000009");
+    other.name = QStringLiteral("نان سحر");
+
+    QVERIFY(AccountStore(db).insertUser(demo));
+    addInvoice(1, 1);
+    addSale(1741330000000000, QStringLiteral("DEM-100001-1"), QStringLiteral("09121111111"));
+    addSale(1741330000001000, QStringLiteral("DEM-100002-2"), QString());
+    QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep));
+
+    // Another store signs in: nothing of the demo store's sales is its own.
+    QVERIFY(AccountStore(db).insertUser(other));
+    QVERIFY(KeptSalesStore(db).restoreFor(9));
+    QCOMPARE(InvoiceQueueStore(db).countUnsent().value, 0);
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")).toInt(), 0);
+    const std::optional<QString> notice = keptSalesNotice(db, 9);
+    QVERIFY(notice);
+    QVERIFY2(notice->contains(QStringLiteral("2 فاکتور فروش")), qPrintable(*notice));
+    QVERIFY2(notice->contains(QStringLiteral("«کافه نارنج (09121234567)»")), qPrintable(*notice));
+    QVERIFY2(notice->contains(QStringLiteral("با ورود دوباره به حساب همان فروشگاه ارسال")),
+             qPrintable(*notice));
+    // That store's own offline sale is kept for it in turn.
+    addSale(1741330000002000, QStringLiteral("NAN-100003-3"), QString());
+    QVERIFY(AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep));
+
+    // The demo store again: its two sales, each once, and only them; told of the other's.
+    QVERIFY(AccountStore(db).insertUser(demo));
+    QVERIFY(KeptSalesStore(db).restoreFor(42));
+    QVERIFY(KeptSalesStore(db).restoreFor(42));
+    QCOMPARE(unsentPayIds(),
+             (QStringList{QStringLiteral("DEM-100001-1"), QStringLiteral("DEM-100002-2")}));
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT phone FROM StoreMainInvoices WHERE id = "
+                                           "1741330000000000"))
+                 .toString(),
+             QStringLiteral("09121111111"));
+    const std::optional<QString> back = keptSalesNotice(db, 42);
+    QVERIFY(back && back->contains(QStringLiteral("1 فاکتور فروش")) &&
+            back->contains(QStringLiteral("نان سحر")));
+    QVERIFY(!keptSalesNotice(db, 0).value_or(QString()).contains(QStringLiteral("کافه نارنج")));
+}
+
+// What a sign-out clears is gone from the database file and from its log, not only from its
+// tables: a customer's phone is readable in neither afterwards.
+void DbAccountTest::clearingLeavesNoRowInTheFileOrItsLog() {
+    DB& db = DB::instance();
+    const QByteArray phone = "09127654321";
+    QVERIFY(AccountStore(db).insertUser(account(42)));
+    QVERIFY(db.transaction([&] {
+        for (int i = 0; i < 200; ++i) {
+            if (!db.exec(QStringLiteral("INSERT INTO Expenses (name, price, date) VALUES (?, ?, "
+                                        "'2025-03-07')"),
+                         {QStringLiteral("خرید از %1 شماره %2").arg(QLatin1String(phone)).arg(i),
+                          1000 + i})) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    auto holding = [&phone](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(phone);
+    };
+    const QString wal = db.filePath() + QStringLiteral("-wal");
+    QVERIFY(holding(wal) || holding(db.filePath()));
+    QVERIFY(AccountStore(db).clearDatabase());
+    QVERIFY2(!holding(wal), "the log still holds the cleared rows");
+    QVERIFY2(!holding(db.filePath()), "the file still holds the cleared rows");
 }
 
 QTEST_GUILESS_MAIN(DbAccountTest)

@@ -286,8 +286,8 @@ void ServerLinkTest::closedByServerReconnectsAfterRetryDelay() {
     }));
 }
 
-// The account's sessions are ended elsewhere: the server closes the link, and refuses the old
-// code on the next attempt as a policy violation. That refusal is handed to the sign-out once,
+// The account's sessions are ended elsewhere: the server closes the link as a policy violation,
+// and refuses the old code on any later attempt. That close is handed to the sign-out once,
 // and the link stops there; a sign-out that cannot happen (no account) leaves it retrying.
 void ServerLinkTest::refusedSessionSignsOutInsteadOfRetrying() {
     int signOuts = 0;
@@ -301,11 +301,12 @@ void ServerLinkTest::refusedSessionSignsOutInsteadOfRetrying() {
     connectLink();
     _server->endSessions(kAccount);
     QTRY_COMPARE(signOuts, 1);
-    QCOMPARE(_server->refusedLinkCount(), 1);
+    // The close that ended the session signed out by itself: the ended code was not tried again.
+    QCOMPARE(_server->refusedLinkCount(), 0);
     QVERIFY(!_link->desktopSocketConnected());
     QVERIFY(!_link->retryPending());
     QTest::qWait(200);  // ten retry delays: no other attempt
-    QCOMPARE(_server->refusedLinkCount(), 1);
+    QCOMPARE(_server->refusedLinkCount(), 0);
     QCOMPARE(signOuts, 1);
     QVERIFY(std::any_of(gLog.cbegin(), gLog.cend(), [](const QString& line) {
         return line.contains("the session of this account has ended");

@@ -90,7 +90,14 @@ QString TestServer::endSessions(qint64 accountId) {
         _endedCodes.insert(ended);
     }
     _accounts.insert(accountId, fresh);
-    closeLinks(accountId);
+    // As the server does: the links of the ended sessions close as a policy violation, which
+    // tells each device at once that its session ended.
+    for (const QPointer<QWebSocket>& socket : storeSockets(accountId)) {
+        if (socket) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                          QStringLiteral("session ended"));
+        }
+    }
     return fresh;
 }
 

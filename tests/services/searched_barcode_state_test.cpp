@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
+#include "services/account_sign_out.h"
 #include "services/searched_barcode_state.h"
 #include "services/card_reader.h"
 #include "bus/safe_background_service.h"
@@ -784,6 +785,26 @@ private slots:
                 {{"invoiceId", 1000}, {"payId", "PAY-1"}, {"seqId", 1}});
         QVERIFY(state.isPrinting());
         QCOMPARE(rows(), 1);
+    }
+
+    // The store signs out (its session ended) while a sale waits for the server's answer: the
+    // sale is kept at once as an unsent sale of that store, set aside for its next sign-in, not
+    // lost with the counter nor left for the next store.
+    void signOutKeepsTheSaleAwaitingItsAnswer() {
+        SearchedBarcodeState state(services(true));
+        state.getData();
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
+        state.approveFactor();
+        QVERIFY(state.isSubmitting());
+        const qint64 store = AccountStore(DB::instance()).getUser().first().id.value_or(0);
+        accountsignout::signOut(DB::instance(), AccountStore::UnsentSales::Keep);
+        QVERIFY(!state.isSubmitting());
+        QCOMPARE(rows(), 0);
+        const QList<QVariantMap> kept = DB::instance().selectRows(
+            QStringLiteral("SELECT accountId, payId FROM KeptSales"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().value(QStringLiteral("accountId")).toLongLong(), store);
+        QCOMPARE(kept.first().value(QStringLiteral("payId")).toString(), QStringLiteral("PAY-1"));
     }
 
     // Only this sale's answer ends the wait; "sendFactor" charges a counted SMS balance only.

@@ -1,6 +1,7 @@
 #include "screens/auth/auth_ports.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "link/device_identity.h"
@@ -11,7 +12,9 @@
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
 #include "route/navigator.h"
+#include "services/account_sign_out.h"
 #include "services/http_client.h"
+#include "services/kept_sales_notice.h"
 #include "db/account_store.h"
 #include "db/table_order_store.h"
 
@@ -87,7 +90,7 @@ AuthPorts defaultAuthPorts(DB& db) {
             navigator->pushNamed(route);
         }
     };
-    ports.openShell = [](QWidget* from) {
+    ports.openShell = [&db](QWidget* from) {
         // The home page becomes the only page: nothing of the way in (start gate, onboarding,
         // sign-in) stays beneath it for a back request to reveal, and the sheet that holds
         // `from` goes too.
@@ -101,18 +104,20 @@ AuthPorts defaultAuthPorts(DB& db) {
         if (navigator) {
             navigator->pushNamedAndRemoveAll(QStringLiteral("entry_point"));
         }
+        // Sales of another store waiting on this device are not this store's: say so.
+        if (const std::optional<QString> notice =
+                keptSalesNotice(db, constants::user().id.value_or(0))) {
+            showInfo(window ? window : navigator, *notice, 10);
+        }
     };
     ports.signIn = [](const userModel& account) {
         constants::setUser(account);
         linkFollowStoredAccount();  // the link is the new account's from now on
     };
     ports.clearDatabase = [&db] {
-        // Sales made offline and never sent stay: they exist nowhere else, and the uploader
-        // sends them once the account's link is up.
-        const bool cleared = AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep);
-        // The previous account's link closes with its rows.
-        linkFollowStoredAccount();
-        return cleared;
+        // Sales made offline and never sent stay: they exist nowhere else, and wait aside for
+        // their own store's next sign-in. The previous account's link closes with its rows.
+        return accountsignout::signOut(db, AccountStore::UnsentSales::Keep);
     };
     ports.downloadPorts = [&db](QWidget* context) {
         // The window is read when each step runs: the sheet may be gone by then, the window

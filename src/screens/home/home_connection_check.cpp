@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "providers/invoice_state.h"
+#include "services/account_sign_out.h"
 #include "services/sync_service.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
@@ -68,7 +69,7 @@ HomePorts defaultHomePorts(DB& db) {
     HomePorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
     ports.clearDatabase = [&db] {
-        return AccountStore(db).clearDatabase(AccountStore::UnsentSales::Keep);
+        return accountsignout::signOut(db, AccountStore::UnsentSales::Keep);
     };
     ports.updateDeviceInfo = [&db](qint64 userId, qint64 number, const QString& code) {
         return AccountStore(db).updateUserDeviceInfo(userId, number, code);

@@ -3,7 +3,9 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "db/account_store.h"
 #include "db/session_store.h"
+#include "link/server_link.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/otp_code_field.h"
 #include "screens/setting/pin_code_sheet.h"
@@ -24,12 +26,12 @@ struct KeptThroughReset {
     userModel account;
 };
 
-QVariant orNull(const std::optional<QString>& text) {
-    return text ? QVariant(*text) : QVariant();
-}
-
 KeptThroughReset keepThroughReset(DB& db) {
-    return {SessionStore(db).firstSettingsRow(), constants::user()};
+    // The stored row, not the account in memory: broadcasts (the club draw) and the profile
+    // change the row only.
+    const QList<userModel> stored = AccountStore(db).getUser();
+    return {SessionStore(db).firstSettingsRow(),
+            stored.isEmpty() ? constants::user() : stored.first()};
 }
 
 bool restoreAfterReset(DB& db, const KeptThroughReset& kept) {
@@ -46,10 +48,15 @@ bool restoreAfterReset(DB& db, const KeptThroughReset& kept) {
     account.latitude = kept.account.latitude;
     account.longitude = kept.account.longitude;
     account.lastClubDate = kept.account.lastClubDate;
-    if (account.id && !SessionStore(db).writeAccountColumns(
-                          *account.id, {{QStringLiteral("latitude"), orNull(account.latitude)},
-                                        {QStringLiteral("longitude"), orNull(account.longitude)},
-                                        {QStringLiteral("lastClubDate"), account.lastClubDate}})) {
+    // A place never set keeps the row's default: the columns take no NULL.
+    QVariantMap columns{{QStringLiteral("lastClubDate"), account.lastClubDate}};
+    if (account.latitude) {
+        columns.insert(QStringLiteral("latitude"), *account.latitude);
+    }
+    if (account.longitude) {
+        columns.insert(QStringLiteral("longitude"), *account.longitude);
+    }
+    if (account.id && !SessionStore(db).writeAccountColumns(*account.id, columns)) {
         return false;
     }
     constants::setUser(account);
@@ -75,6 +82,12 @@ void SessionOTPScreen::checkCode(const QString& code) {
         return;
     }
     _setBusy(true);
+    // The server closes every link of the account as it ends the sessions, this device's own
+    // among them, as a session ended: this device lets its link go first and opens it again with
+    // whichever code it holds once the answer is read.
+    if (ServerLink* link = desktopLink()) {
+        link->closeForLogout();
+    }
     const userModel& user = constants::user();
     authPorts().http().postForm(
         QStringLiteral("apis/delete-sessions-otp-d"),
@@ -84,12 +97,14 @@ void SessionOTPScreen::checkCode(const QString& code) {
         this, [this](const HttpAnswer& answer) {
             AuthPorts& ports = authPorts();
             if (!answer.ok) {
+                linkFollowStoredAccount();
                 _setBusy(false);
                 showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
                 return;
             }
             const QJsonValue check = answer.json.value(QStringLiteral("check"));
             if (!check.isBool() || !check.toBool()) {
+                linkFollowStoredAccount();
                 _setBusy(false);
                 showError(this, answer.json.value(QStringLiteral("message")).toString(), 4);
                 return;
@@ -98,6 +113,7 @@ void SessionOTPScreen::checkCode(const QString& code) {
             std::optional<InitAccountValues> values = InitAccountValues::fromCheckAnswer(
                 answer.json.value(QStringLiteral("userName")).toString(), answer.json);
             if (!values || values->phone.isEmpty()) {
+                linkFollowStoredAccount();
                 _setBusy(false);
                 showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
                 return;

@@ -4,13 +4,11 @@
 #include "bus/safe_background_service.h"
 #include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/server_sign_out.h"
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "db/turn_cycle.h"
-#include "link/server_link.h"
-#include "providers/invoice_state.h"
-#include "providers/notifier_store_products.h"
 #include "providers/theme_provider.h"
 #include "route/navigator.h"
 #include "screens/components/page_back_button.h"
@@ -21,7 +19,7 @@
 #include "screens/setting/settings_rules.h"
 #include "screens/setting/sms_template_selector_page.h"
 #include "screens/setting/tables.h"
-#include "services/image_fetcher.h"
+#include "services/account_sign_out.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/app_version.h"
@@ -146,16 +144,7 @@ Settings::Ports Settings::defaultPorts() {
     Ports ports;
     ports.confirmResetTurn = askResetTurn;
     ports.pickTime = askTime;
-    ports.restart = [](QWidget* context) {
-        if (QWidget* window = context ? context->window() : nullptr) {
-            for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(window)) {
-                sheet->closeWith();
-            }
-        }
-        if (Navigator* navigator = Navigator::root()) {
-            navigator->pushNamedAndRemoveAll(QStringLiteral("/"));
-        }
-    };
+    ports.restart = returnToStart;
     return ports;
 }
 
@@ -349,22 +338,13 @@ void Settings::_showLogoutSheet() {
 }
 
 void Settings::logout() {
-    // Sales made offline and not yet sent would be lost: clearing refuses and says why.
-    if (!AccountStore(_db).clearDatabase(AccountStore::UnsentSales::Refuse)) {
+    // The same sign-out as every other, except that sales made offline and not yet sent refuse
+    // it here: the person is told why and can send them first.
+    if (!accountsignout::signOut(_db, AccountStore::UnsentSales::Refuse)) {
         const QString why = _db.lastError();
         showError(this, why.isEmpty() ? kUnknownError : why, 4);
         return;
     }
-    constants::allApprovedPayItems().clear();
-    const RootHolderLookup& holders = rootHolderLookup();
-    if (NotifierStoreProducts* products = holders.products ? holders.products(window()) : nullptr) {
-        products->clear();
-    }
-    if (InvoiceState* orders = holders.invoiceState ? holders.invoiceState(window()) : nullptr) {
-        orders->setInvoices({});
-    }
-    ImageFetcher::instance().clearDiskCache();
-    linkFollowStoredAccount();
     if (_ports.restart) {
         _ports.restart(this);
     }

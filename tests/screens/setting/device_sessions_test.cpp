@@ -201,6 +201,60 @@ private slots:
         QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM Settings")).toInt(), 1);
     }
 
+    // The device signed in as a sign-in leaves it (the account in memory without a place on the
+    // map, the club's draw since written to the row only): ending the other sessions keeps every
+    // setting of this device, with no failing write.
+    void resetKeepsTheDeviceSettingsOfASignedInDevice() {
+        DB& db = DB::instance();
+        QVERIFY(AccountStore(db).updateLastClubDate() == WriteResult::Written);
+        QVERIFY(SettingsStore(db).updateFirstPrinterName(QStringLiteral("XP-80C")) ==
+                WriteResult::Written);
+        QVERIFY(SettingsStore(db).updateSecondPrinterName(QStringLiteral("Kitchen")) ==
+                WriteResult::Written);
+        QVERIFY(SettingsStore(db).updateAddProduct(false) == WriteResult::Written);
+        QVERIFY(SettingsStore(db).updateDecreaseCount(false) == WriteResult::Written);
+        const userModel before = AccountStore(db).getUser().first();
+        QVERIFY(!constants::user().latitude.has_value());
+        QStringList warnings;
+        static QStringList* caught = nullptr;
+        caught = &warnings;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+                if (type == QtWarningMsg && caught) {
+                    caught->append(m);
+                }
+            });
+
+        DeleteSession sessions(db);
+        sessions.requestRemoval();
+        QTRY_COMPARE(_sheets.size(), 1);
+        auto* codeSheet = qobject_cast<SessionOTPScreen*>(_sheets.first().data());
+        QVERIFY(codeSheet);
+        codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("4821"));
+        QTRY_COMPARE(_shellOpened, 1);
+        qInstallMessageHandler(previous);
+        caught = nullptr;
+
+        for (const QString& warning : warnings) {
+            QVERIFY2(!warning.contains(QStringLiteral("could not be kept")) &&
+                         !warning.contains(QStringLiteral("NOT NULL")),
+                     qPrintable(warning));
+        }
+        const userModel after = AccountStore(db).getUser().first();
+        QCOMPARE(after.lastClubDate, QStringLiteral("2025-03-07"));
+        QCOMPARE(after.latitude, before.latitude);
+        QCOMPARE(after.longitude, before.longitude);
+        QCOMPARE(SettingsStore(db).getPrinterName(), QStringLiteral("XP-80C"));
+        QCOMPARE(SettingsStore(db).getSecondPrinterName(), QStringLiteral("Kitchen"));
+        // The queue number never goes back (the store's, which the download brings, is ahead of
+        // this device's here); its reset time is the store's too.
+        QVERIFY2(QueueNumberStore(db).getCurrentTurn() >= 9,
+                 qPrintable(QString::number(QueueNumberStore(db).getCurrentTurn())));
+        QCOMPARE(SettingsStore(db).getAddProduct(), std::optional<bool>(false));
+        QCOMPARE(SettingsStore(db).getDecreaseCount(), std::optional<bool>(false));
+        QCOMPARE(SettingsStore(db).getViewReports(), std::optional<bool>(true));
+    }
+
     // The "logout" answer is taken by the HTTP client, which signs the device out: the account
     // and the store's rows go, the sale made offline stays, and the sheet adds no message of its
     // own: the one shown is the sign-out's notice.
@@ -212,7 +266,12 @@ private slots:
         sessions.requestRemoval();
         QTRY_VERIFY(!constants::hasUser());
         QVERIFY(AccountStore(DB::instance()).getUser().isEmpty());
-        QCOMPARE(AccountStore(DB::instance()).unsentInvoiceCount(), 1);
+        QCOMPARE(DB::instance()
+                     .selectValue(QStringLiteral("SELECT COUNT(*) FROM KeptSales "
+                                                 "WHERE accountId = ?"),
+                                  {_store.userId})
+                     .toInt(),
+                 1);
         QCOMPARE(_shown,
                  (QList<ShownMessage>{{QStringLiteral("error"),
                                        QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب "

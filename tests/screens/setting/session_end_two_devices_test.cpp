@@ -94,13 +94,13 @@ private slots:
         // refused on the link from then on. The other program need not try it again: its own
         // next request may sign it out first, so the old code is tried here.
         QTRY_COMPARE_WITH_TIMEOUT(devices.server().openLinkCount(TwoDevices::kStore), 0, 20000);
-        // The other device tries its ended code again, is refused, and is signed out by that
-        // alone while it runs: no account, no settings, its offline sale kept.
+        // The close of its ended session signs the other device out by that alone while it
+        // runs: no account, no settings, its offline sale kept aside for its own store.
         QTRY_VERIFY2_WITH_TIMEOUT(
             countOn(devices, QStringLiteral("SELECT COUNT(*) FROM Users")) == 0,
             qPrintable(devices.otherOutput()), 20000);
-        QCOMPARE(countOn(devices, QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices "
-                                                 "WHERE isRegistered = 0")),
+        QCOMPARE(countOn(devices, QStringLiteral("SELECT COUNT(*) FROM KeptSales WHERE "
+                                                 "accountId = 7")),
                  1);
         QVERIFY2(devices.otherRunning(), qPrintable(devices.otherOutput()));
         const int refusedBefore = devices.server().refusedLinkCount();
@@ -119,8 +119,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(
             countOn(devices, QStringLiteral("SELECT COUNT(*) FROM Users")) == 0,
             qPrintable(devices.otherOutput()), 30000);
-        QCOMPARE(countOn(devices, QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices "
-                                                 "WHERE isRegistered = 0")),
+        QCOMPARE(countOn(devices, QStringLiteral("SELECT COUNT(*) FROM KeptSales WHERE "
+                                                 "accountId = 7")),
                  1);
         QCOMPARE(countOn(devices, QStringLiteral("SELECT COUNT(*) FROM Settings")), 0);
         QVERIFY(devices.otherRunning());

@@ -1066,7 +1066,9 @@ void AddNewStoreProductTest::signOutClearsFirstAndKeepsUnsentSales() {
     QVERIFY(signOutToStart(DB::instance(), sheetView));
     QCOMPARE(accountsWhenStarted, std::optional<int>(0));
     QCOMPARE(navigator.routeNames(), QStringList{QStringLiteral("/")});
-    QCOMPARE(AccountStore(db).unsentInvoiceCount(), 1);
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM KeptSales WHERE accountId = 7"))
+                 .toInt(),
+             1);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreProducts")).toInt(), 0);
     QVERIFY(CustomModalBottomSheet::openSheets(&window).isEmpty());
     QVERIFY(!constants::hasUser());

@@ -1,0 +1,25 @@
+#include "services/account_sign_out.h"
+
+#include "bus/store_reset.h"
+#include "db/db.h"
+#include "link/server_link.h"
+
+#include <QDebug>
+
+namespace accountsignout {
+
+bool signOut(DB& db, AccountStore::UnsentSales unsent) {
+    StoreReset::instance().announceLeaving();
+    const bool cleared = AccountStore(db).clearDatabase(unsent);
+    if (!cleared) {
+        if (unsent == AccountStore::UnsentSales::Refuse) {
+            return false;
+        }
+        qWarning() << "Signing out: the local database could not be cleared:" << db.lastError();
+    }
+    linkFollowStoredAccount();
+    StoreReset::instance().announce();
+    return cleared;
+}
+
+}  // namespace accountsignout
