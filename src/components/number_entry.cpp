@@ -18,13 +18,18 @@ NumberEntry* NumberEntry::attach(QLineEdit* field, const numberentry::Rule& rule
         return existing;
     }
     auto* entry = new NumberEntry(field, rule);
+    entry->_shown = field->text();
     field->setValidator(entry);
-    // A refused edit leaves the text untouched, so any change of it is either an edit that was
-    // taken or the form setting the text: both end the refusal. textEdited comes first, so the
-    // form's own handlers of it already read the edit as taken.
-    const auto taken = [entry] { entry->_refused.reset(); };
-    QObject::connect(field, &QLineEdit::textEdited, entry, taken);
-    QObject::connect(field, &QLineEdit::textChanged, entry, taken);
+    // Only the person's edit ends a hold: it comes before the form's own handlers of it, which
+    // may hold the field again (replace()). The program setting a text leaves the hold, except
+    // when that text is what was just refused: then nothing the person typed was refused.
+    QObject::connect(field, &QLineEdit::textEdited, entry, [entry] { entry->_held.reset(); });
+    QObject::connect(field, &QLineEdit::textChanged, entry, [entry](const QString& text) {
+        if (entry->_held && text == entry->_refusedText) {
+            entry->_held.reset();
+        }
+        entry->_shown = text;
+    });
     field->setInputMethodHints(rule.decimals > 0 ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     // Numbers read left to right inside the right-to-left forms.
     field->setLayoutDirection(Qt::LeftToRight);
@@ -38,7 +43,12 @@ NumberEntry* NumberEntry::of(const QLineEdit* field) {
 
 bool NumberEntry::isRefused(const QLineEdit* field) {
     const NumberEntry* entry = of(field);
-    return entry && entry->_refused.has_value();
+    return entry && entry->_held.has_value();
+}
+
+std::optional<QString> NumberEntry::heldMessage(const QLineEdit* field) {
+    const NumberEntry* entry = of(field);
+    return entry ? entry->_held : std::nullopt;
 }
 
 bool NumberEntry::anyRefused(QWidget* form) {
@@ -46,17 +56,47 @@ bool NumberEntry::anyRefused(QWidget* form) {
         return false;
     }
     for (QLineEdit* field : form->findChildren<QLineEdit*>()) {
-        if (const NumberEntry* entry = of(field); entry && entry->_refused) {
-            refuse(field, *entry->_refused);
+        if (const NumberEntry* entry = of(field); entry && entry->_held) {
+            say(field, *entry->_held);
             return true;
         }
     }
     return false;
 }
 
+void NumberEntry::replace(QLineEdit* field, const QString& text, const QString& message) {
+    if (field->text() != text) {
+        field->setText(text);
+    }
+    hold(field, message);
+}
+
+void NumberEntry::hold(QLineEdit* field, const QString& message) {
+    if (const NumberEntry* entry = of(field)) {
+        entry->_held = message;
+        entry->_refusedText.reset();
+    }
+}
+
+void NumberEntry::release(QLineEdit* field) {
+    if (const NumberEntry* entry = of(field)) {
+        entry->_held.reset();
+        entry->_fractionRefused = false;
+    }
+}
+
+void NumberEntry::releaseAll(QWidget* form) {
+    if (!form) {
+        return;
+    }
+    for (QLineEdit* field : form->findChildren<QLineEdit*>()) {
+        release(field);
+    }
+}
+
 std::optional<double> NumberEntry::value(const QLineEdit* field) {
     const NumberEntry* entry = of(field);
-    if (!entry || entry->_refused) {
+    if (!entry || entry->_held) {
         return std::nullopt;
     }
     const numberentry::Reading r = numberentry::read(field->text(), entry->_rule);
@@ -68,7 +108,10 @@ std::optional<double> NumberEntry::value(const QLineEdit* field) {
 
 void NumberEntry::refuse(QLineEdit* field, Verdict verdict) {
     const NumberEntry* entry = of(field);
-    const QString text = numberentry::refusal(verdict, entry ? entry->_rule : numberentry::Rule{});
+    say(field, numberentry::refusal(verdict, entry ? entry->_rule : numberentry::Rule{}));
+}
+
+void NumberEntry::say(QLineEdit* field, const QString& text) {
     showError(field, text, 3);
     // Beside the field as well: the card at the top of the window says it for the whole screen.
     if (field->isVisible()) {
@@ -82,8 +125,8 @@ std::optional<double> NumberEntry::require(QLineEdit* field, std::optional<doubl
     if (!entry) {
         return std::nullopt;
     }
-    if (entry->_refused) {
-        refuse(field, *entry->_refused);
+    if (entry->_held) {
+        say(field, *entry->_held);
         return std::nullopt;
     }
     const numberentry::Reading r = numberentry::read(field->text(), entry->_rule);
@@ -111,8 +154,8 @@ std::optional<QString> NumberEntry::requireCode(QLineEdit* field, bool optional)
     if (!entry) {
         return std::nullopt;
     }
-    if (entry->_refused) {
-        refuse(field, *entry->_refused);
+    if (entry->_held) {
+        say(field, *entry->_held);
         return std::nullopt;
     }
     const numberentry::Reading r = numberentry::read(field->text(), entry->_rule);
@@ -143,12 +186,29 @@ QString NumberEntry::textFor(double value, const numberentry::Rule& rule) {
 }
 
 QValidator::State NumberEntry::validate(QString& input, int& pos) const {
-    const numberentry::Reading r = numberentry::read(input, _rule);
+    numberentry::Reading r = numberentry::read(input, _rule);
+    const bool typedOn = input.size() > _shown.size() && input.startsWith(_shown);
+    bool fraction = false;
+    if (_fractionRefused) {
+        // The digits typed on after a point refused in a whole number are its fraction ("12.5"
+        // must not become 125): refused too, until an edit other than typing on at the end.
+        if (typedOn) {
+            r.verdict = Verdict::TooManyDecimals;
+            fraction = true;
+        } else {
+            _fractionRefused = false;
+        }
+    }
     if (!numberentry::mayStand(r.verdict)) {
-        // Said as the key or paste is refused; the text before it stays, marked as refused.
-        _refused = r.verdict;
+        _fractionRefused =
+            fraction ||
+            (r.verdict == Verdict::TooManyDecimals && _rule.decimals == 0 && typedOn &&
+             numberentry::normalized(input.mid(_shown.size()), _rule).startsWith(QLatin1Char('.')));
+        // Said as the key or paste is refused; the text before it stays, held.
+        _held = numberentry::refusal(r.verdict, _rule);
+        _refusedText = input;
         if (_field) {
-            showError(_field, numberentry::refusal(r.verdict, _rule), 3);
+            showError(_field, *_held, 3);
         }
         return Invalid;
     }

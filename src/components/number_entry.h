@@ -19,9 +19,11 @@ class QWidget;
 //
 // The action reads the field through require(): an entry that is empty, unfinished or below
 // the smallest value is refused there with its message, and the action stops; nothing is stored.
-// A refused key or paste marks the field refused as well: the text before it is not what the
-// person meant, so until their next accepted edit (or the form setting the text) every reader
-// refuses with that key's message instead of taking the last valid value.
+// A refused key or paste holds the field as well: the text before it is not what the person
+// meant, so until their next edit of the field every reader refuses with that key's message
+// instead of taking the last valid value. The same hold follows the form putting its own text in
+// place of what was typed (the bound, the stock, "0": replace()); the program setting the text
+// never ends a hold, only the person's edit or another record taking the field (release()).
 class NumberEntry : public QValidator {
     Q_OBJECT
 
@@ -43,12 +45,25 @@ public:
     // The digits of a code field, or a refusal; an empty code is taken when `optional`.
     static std::optional<QString> requireCode(QLineEdit* field, bool optional = false);
 
-    // Whether the person's last edit of `field` was refused (and nothing they typed since was
-    // taken, nor the form set the text).
+    // Whether `field` is held: the person's last edit of it was refused or replaced by the
+    // form, and they have not edited it since.
     static bool isRefused(const QLineEdit* field);
-    // Whether a number field inside `form` is marked refused; the first one's message is shown
-    // again beside it. An action that reads its fields' texts itself asks this first and stops.
+    // The message `field` is held with, or nothing.
+    static std::optional<QString> heldMessage(const QLineEdit* field);
+    // Whether a number field inside `form` is held; the first one's message is shown again
+    // beside it. An action that reads its fields' texts itself asks this first and stops.
     static bool anyRefused(QWidget* form);
+
+    // The form puts `text` in place of what the person typed (the bound, the stock, "0", a cut
+    // value): the field shows it and is held with `message` until the person's next edit.
+    static void replace(QLineEdit* field, const QString& text, const QString& message);
+    // Holds `field` with `message`, its text as it is (the form counts another figure than the
+    // one shown).
+    static void hold(QLineEdit* field, const QString& message);
+    // Another record takes the field (a tab loaded, a card shown for another line): a hold on
+    // what was typed for the old one ends.
+    static void release(QLineEdit* field);
+    static void releaseAll(QWidget* form);
 
     // Shows the message of `verdict` beside `field`.
     static void refuse(QLineEdit* field, numberentry::Verdict verdict);
@@ -63,10 +78,19 @@ public:
 
 private:
     NumberEntry(QLineEdit* field, const numberentry::Rule& rule);
+    // Shows `text` beside `field` and gives it the focus.
+    static void say(QLineEdit* field, const QString& text);
 
     QLineEdit* _field;
     numberentry::Rule _rule;
-    // Set by validate() (const: QValidator's contract) when an edit is refused; any change of the
-    // text clears it.
-    mutable std::optional<numberentry::Verdict> _refused;
+    // The message of the hold: set by validate() (const: QValidator's contract) when an edit is
+    // refused, or by replace()/hold(); the person's next edit clears it.
+    mutable std::optional<QString> _held;
+    // The text of the last refusal: the program setting a text the rule refuses is no edit of
+    // the person's to hold.
+    mutable std::optional<QString> _refusedText;
+    // The text the field shows (validate() sees the edited text only).
+    QString _shown;
+    // A point was refused in a whole number: the digits typed on after it are refused too.
+    mutable bool _fractionRefused = false;
 };

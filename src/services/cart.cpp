@@ -61,6 +61,9 @@ bool Cart::plus(int row) {
         return false;
     }
     StoreProducts& line = _lines[row];
+    if (line.pSaleCount + 1 > _rules.most) {
+        return false;
+    }
     if (_rules.stockBound) {
         if (line.pCount <= 0) {
             return false;
@@ -102,7 +105,7 @@ bool Cart::typeQuantity(int row, const QString& text) {
     }
     StoreProducts& line = _lines[row];
     line.quantityText = text;
-    double quantity = readQuantity(text).value_or(1.0);
+    double quantity = std::min(readQuantity(text).value_or(1.0), _rules.most);
     if (_rules.stockBound) {
         quantity = std::min(quantity, line.pCount + line.pSaleCount);
     }

@@ -25,6 +25,8 @@ public:
         // A negative weight typed: false keeps the quantity there was (the counter), true holds
         // nothing.
         bool negativeWeightIsZero = false;
+        // The most a line may hold: plus stops there, and a typed quantity counts as no more.
+        double most = 1'000'000.0;
     };
 
     static constexpr auto kWeightUnit = u"کیلو";

@@ -146,8 +146,7 @@ void CounterCartEdits::applyDiscountText(int row, const QString& text) {
     if (!_lineOk(row)) {
         return;
     }
-    numberentry::Rule rule = numberentry::percent();
-    rule.decimals = 0;  // a line's discount is a whole percent
+    const numberentry::Rule rule = numberentry::percent();
     const numberentry::Reading percent = numberentry::read(text, rule);
     if (percent.verdict != numberentry::Verdict::Valid &&
         percent.verdict != numberentry::Verdict::Empty) {

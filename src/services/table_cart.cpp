@@ -17,6 +17,7 @@ Cart::Rules cartRules(CartRules rules) {
     cart.stockBound = rules == CartRules::Checkout;
     cart.minusDownToZero = true;
     cart.negativeWeightIsZero = true;
+    cart.most = TableCart::kMostPerLine;
     return cart;
 }
 
@@ -36,8 +37,18 @@ qint64 TableCart::cashFieldAmount() const {
     return asciiWholeNumber(_cashText).value_or(0);
 }
 
-void TableCart::plus(int row) {
-    _cart.plus(row);
+numberentry::Rule TableCart::lineRule(bool weighed) {
+    numberentry::Rule rule = numberentry::quantity(weighed);
+    rule.max = kMostPerLine;
+    return rule;
+}
+
+QString TableCart::mostPerLineMessage() {
+    return numberentry::refusal(numberentry::Verdict::Beyond, lineRule(false));
+}
+
+bool TableCart::plus(int row) {
+    return _cart.plus(row);
 }
 
 void TableCart::minus(int row) {

@@ -6,6 +6,7 @@
 
 #include "models/store_products.h"
 #include "services/cart.h"
+#include "util/number_entry_rule.h"
 
 // Which sheet's rules a cart follows: the checkout of an open order, or the sheet that takes a
 // new one (discounts keep their fraction, no stock bound, no invoice-level inputs).
@@ -38,8 +39,16 @@ public:
     // Recomputes every line total and the totals.
     void calculateInvoice();
 
+    // The most one line of a table order holds: more than a table is ever served, far less
+    // than a slip of the keyboard (a count of 1,000,000 stored would hold every other order).
+    static constexpr double kMostPerLine = 1'000;
+    // What a line's quantity field takes, and the message when plus stops at kMostPerLine.
+    static numberentry::Rule lineRule(bool weighed);
+    static QString mostPerLineMessage();
+
     // ---- Line operations (each recomputes) ----
-    void plus(int row);
+    // False when the line is at the stock (checkout) or at kMostPerLine.
+    bool plus(int row);
     void minus(int row);
     // The field's text as typed: the quantity follows it, the text stays.
     void typed(int row, const QString& text);

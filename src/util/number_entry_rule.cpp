@@ -49,16 +49,20 @@ Rule toman(bool grouped) {
     return r;
 }
 
+Rule rial() {
+    Rule r = toman();
+    r.rial = true;
+    return r;
+}
+
 Rule percent() {
     Rule r;
-    r.decimals = 2;
     r.max = 100;
     return r;
 }
 
 Rule priceChangePercent() {
     Rule r;
-    r.decimals = 2;
     r.max = 1000;
     return r;
 }
@@ -247,6 +251,11 @@ QString refusal(Verdict verdict, const Rule& rule) {
             if (rule.code) {
                 return QStringLiteral("حداکثر %1 رقم مجاز است")
                     .arg(persianDigits(QString::number(rule.maxDigits)));
+            }
+            if (rule.rial) {
+                return QStringLiteral(
+                           "مبلغ نمی‌تواند بیشتر از %1 ریال باشد")
+                    .arg(boundText(rule.max));
             }
             return rule.money ? amountbounds::tomanBeyondMessage()
                               : QStringLiteral(

@@ -29,14 +29,19 @@ struct Rule {
     bool grouped = false;
     // An amount of money: refused beyond its bound with the money fields' message.
     bool money = false;
+    // The money is kept in rial (the payroll), and its message says so.
+    bool rial = false;
 };
 
 // Whole toman, below the largest amount a shop takes; shown grouped.
 Rule toman(bool grouped = true);
-// A discount percent: 0 to 100 with two decimals.
+// Whole rial (the payroll's amounts), under the same bound; shown grouped.
+Rule rial();
+// A discount percent: a whole number from 0 to 100. Discounts are stored, sent and previewed as
+// whole percents, so a point is refused rather than shown and then cut.
 Rule percent();
-// A price-change percent: whole or with two decimals, up to 1,000 %; whether the raised prices
-// still fit is checked against them (money::raisedPrice).
+// A price-change percent: a whole number up to 1,000 %; whether the raised prices still fit is
+// checked against them (money::raisedPrice).
 Rule priceChangePercent();
 // A count of pieces: whole, at least 1, up to the largest quantity.
 Rule count();

@@ -25,6 +25,8 @@ private slots:
     void decimalFieldStartsAndFollows();
     void refusedEditBlocksTheActionUntilTheNextEdit_data();
     void refusedEditBlocksTheActionUntilTheNextEdit();
+    void programTextKeepsTheHold_data();
+    void programTextKeepsTheHold();
 };
 
 namespace {
@@ -96,8 +98,15 @@ void NumberEntryTest::fieldsTakeEveryFormOfDigit_data() {
         << int(Field::Decimal) << QStringLiteral("2kg") << QStringLiteral("2");
     QTest::newRow("percent, at most 100")
         << int(Field::Percent) << QStringLiteral("1005") << QStringLiteral("100");
-    QTest::newRow("count, no point")
-        << int(Field::Count) << QStringLiteral("3.5") << QStringLiteral("35");
+    // The digits after a refused point are its fraction, not more of the whole number.
+    QTest::newRow("count, no point, nor the fraction after it")
+        << int(Field::Count) << QStringLiteral("3.5") << QStringLiteral("3");
+    QTest::newRow("count, Persian point and fraction refused")
+        << int(Field::Count) << QStringLiteral("۱۲٫۵۰") << QStringLiteral("12");
+    QTest::newRow("percent, whole only")
+        << int(Field::Percent) << QStringLiteral("12.5") << QStringLiteral("12");
+    QTest::newRow("price change percent, whole only")
+        << int(Field::PriceChange) << QStringLiteral("50.5") << QStringLiteral("50");
 }
 
 void NumberEntryTest::fieldsTakeEveryFormOfDigit() {
@@ -252,14 +261,15 @@ void NumberEntryTest::decimalFieldStartsAndFollows() {
 
 // A refused key or paste leaves the text before it, which reads as a valid figure the person did
 // not mean ("1000" of a typed 10^20): the action is refused with the key's message until the
-// person's next accepted edit or the form setting the text.
+// person's next accepted edit, or another record taking the field.
 void NumberEntryTest::refusedEditBlocksTheActionUntilTheNextEdit_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("told");
-    // What ends the refusal: "backspace", "type:<keys>" or "set:<text>" (the form's own load).
+    // What ends the refusal: "backspace", "type:<keys>" or "load:<text>" (another record's
+    // value put in the field).
     QTest::addColumn<QString>("then");
     QTest::addColumn<double>("after");
 
@@ -276,9 +286,9 @@ void NumberEntryTest::refusedEditBlocksTheActionUntilTheNextEdit_data() {
                "تومان "
                "باشد")
         << QStringLiteral("type:0") << 250.0;
-    QTest::newRow("a letter typed into a count, then the form sets the text")
+    QTest::newRow("a letter typed into a count, then another record's count is shown")
         << int(Field::Count) << QStringLiteral("4a") << QString() << QStringLiteral("4")
-        << QStringLiteral("فقط رقم وارد کنید") << QStringLiteral("set:6") << 6.0;
+        << QStringLiteral("فقط رقم وارد کنید") << QStringLiteral("load:6") << 6.0;
     QTest::newRow("a second refused key keeps the refusal, then Persian digits typed")
         << int(Field::Decimal) << QStringLiteral("12x-") << QString() << QStringLiteral("12")
         << QStringLiteral("فقط رقم وارد کنید") << QStringLiteral("type:۵") << 125.0;
@@ -328,12 +338,85 @@ void NumberEntryTest::refusedEditBlocksTheActionUntilTheNextEdit() {
         field->end(false);
         typeText(field, then.mid(5));
     } else {
-        field->setText(then.mid(4));
+        field->setText(then.mid(5));
+        QVERIFY(NumberEntry::isRefused(field));
+        NumberEntry::release(field);
     }
     QVERIFY(!NumberEntry::isRefused(field));
     const std::optional<double> got = NumberEntry::require(field);
     QVERIFY(got.has_value());
     QCOMPARE(*got, after);
+}
+
+// The form putting its own text in place of what was typed (the bound, the stock, "0") holds the
+// action like a refused key, and so does a refused key followed by the form's text: only the
+// person's next edit ends it. A text the program sets that the rule refuses (a stored "12.0" in a
+// count) is none of the person's: it holds nothing.
+void NumberEntryTest::programTextKeepsTheHold_data() {
+    QTest::addColumn<QString>("typed");
+    // "replace:<text>" (the form replaces what was typed), "set:<text>" (the form sets a text
+    // after a refused key) or "load:<text>" (the form loads a text the rule refuses).
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("a cash part above the total replaced by 0")
+        << QStringLiteral("5000") << QStringLiteral("replace:0") << true
+        << QStringLiteral("مبلغ بیش از جمع فاکتور است");
+    QTest::newRow("a count above the stock replaced by the stock")
+        << QStringLiteral("99") << QStringLiteral("replace:40") << true
+        << QStringLiteral("مبلغ بیش از جمع فاکتور است");
+    QTest::newRow("20 nines refused at the 7th, then the field set to the stock")
+        << QStringLiteral("99999999999999999999") << QStringLiteral("set:40") << true
+        << QStringLiteral(
+               "مقدار نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰ باشد");
+    QTest::newRow("a letter refused, then the field emptied by the form")
+        << QStringLiteral("4a") << QStringLiteral("set:") << true
+        << QStringLiteral("فقط رقم وارد کنید");
+    QTest::newRow("a stored fraction loaded into a count holds nothing")
+        << QString() << QStringLiteral("load:12.5") << false << QString();
+}
+
+void NumberEntryTest::programTextKeepsTheHold() {
+    QFETCH(QString, typed);
+    QFETCH(QString, program);
+    QFETCH(bool, held);
+    QFETCH(QString, told);
+    QWidget window;
+    window.resize(600, 400);
+    auto* field = new QLineEdit(&window);
+    NumberEntry::attach(field, numberentry::count());
+    window.show();
+    field->setFocus();
+    typeText(field, typed);
+    const QString text = program.section(QLatin1Char(':'), 1);
+    if (program.startsWith(QLatin1String("replace:"))) {
+        QVERIFY(!NumberEntry::isRefused(field));
+        NumberEntry::replace(field, text, told);
+    } else {
+        field->setText(text);
+    }
+    QCOMPARE(field->text(), text);
+    QCOMPARE(NumberEntry::isRefused(field), held);
+    if (!held) {
+        return;
+    }
+    // The program's further texts keep it (a refresh writes the counted figure again).
+    field->setText(QStringLiteral("3"));
+    QVERIFY(NumberEntry::isRefused(field));
+    qDeleteAll(window.findChildren<AnimatedGlassMessage*>());
+    QVERIFY(!NumberEntry::require(field));
+    QVERIFY(NumberEntry::anyRefused(&window));
+    QCoreApplication::processEvents();
+    const auto messages = window.findChildren<AnimatedGlassMessage*>();
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages.last()->text(), told);
+
+    field->setFocus();
+    field->end(false);
+    typeText(field, QStringLiteral("2"));
+    QVERIFY(!NumberEntry::isRefused(field));
+    QCOMPARE(NumberEntry::require(field), std::optional<double>(32.0));
 }
 
 QTEST_MAIN(NumberEntryTest)

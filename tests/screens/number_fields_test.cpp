@@ -1,10 +1,29 @@
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/decimal_field.h"
 #include "components/number_entry.h"
 #include "constants.h"
 #include "db/customer_store.h"
 #include "db/db.h"
 #include "db/product_store.h"
+#include "db/raw_material_store.h"
 #include "db/sale_invoice_store.h"
+#include "db/settings_store.h"
+#include "models/order_lines.h"
+#include "providers/connecting_state.h"
+#include "providers/invoice_state.h"
+#include "providers/notifier_store_products.h"
+#include "providers/statistics_provider.h"
+#include "screens/init_store_product/add_init_store_product_formula.h"
+#include "screens/init_store_product/add_new_formula.h"
+#include "screens/init_store_product/edit_formula.h"
+#include "screens/init_store_product/formula_materials_editor.h"
+#include "screens/invoice/counter/counter_key_handler.h"
+#include "screens/invoice/counter/counter_tabs.h"
+#include "screens/invoice/counter/invoice_line_card.h"
+#include "screens/invoice/counter/invoice_panel.h"
+#include "screens/invoice/counter/searched_barcode.h"
+#include "screens/invoice/table_orders/waiting_invoice_payment.h"
+#include "services/searched_barcode_state.h"
 #include "route/view_factory.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/otp_code_field.h"
@@ -30,12 +49,20 @@
 #include "screens/store_users/add_new_user.h"
 #include "screens/store_users/select_product.h"
 #include "support/recording_access_gate.h"
+#include "support/recording_messages.h"
+#include "support/shown_counter.h"
 #include "support/signed_in_store.h"
+#include "support/table_order_services.h"
+#include "support/two_devices.h"
 #include "support/typing.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -76,6 +103,97 @@ bool takes123(const numberentry::Rule& rule) {
     return rule.code ? rule.maxDigits >= 3 : rule.max >= 123 && rule.min <= 123;
 }
 
+// The store the pressed actions run on: an espresso sold by the piece (stock 40), sugar sold by
+// weight (11.75 kg), a cake the scanner bursts add, coffee beans in the espresso's formula and
+// a customer for the credit sales.
+constexpr qint64 kEspresso = 11;
+constexpr qint64 kSugar = 12;
+constexpr qint64 kCake = 13;
+constexpr qint64 kBeans = 7;
+constexpr qint64 kCustomer = 31;
+const QString kEspressoCode = QStringLiteral("6260001000012");
+const QString kSugarCode = QStringLiteral("6260001000029");
+const QString kCakeCode = QStringLiteral("6260001000036");
+const QString kTwentyNines = QStringLiteral("99999999999999999999");
+
+bool seedActionStore() {
+    DB& db = DB::instance();
+    StoreInitProduct beans;
+    beans.id = kBeans;
+    beans.name = QStringLiteral("قهوه دانه");
+    beans.unit = QStringLiteral("کیلو");
+    beans.price = 800;
+    beans.count = 10;
+    StoreInitProductFormula formula;
+    formula.mainProductId = kEspresso;
+    formula.allInitProduct = QStringLiteral(R"([{"initProductId":7,"count":0.018}])");
+    StoreUser customer;
+    customer.id = kCustomer;
+    customer.name = QStringLiteral("مریم");
+    customer.phone = QStringLiteral("09121111111");
+    return db.exec(QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
+           SettingsStore(db).updateOnlineApp(true) == WriteResult::Written &&
+           ProductStore(db).insertProduct(
+               StoreProducts(kEspresso, QStringLiteral("اسپرسو"), 40, QStringLiteral("عدد"),
+                             QString(), 1500, 0, 0, 900, 0, 0.0, 0.0, kEspressoCode, QString())) &&
+           ProductStore(db).insertProduct(
+               StoreProducts(kSugar, QStringLiteral("قند"), 11.75, QStringLiteral("کیلو"),
+                             QString(), 80000, 0, 0, 60000, 0, 0.0, 0.0, kSugarCode, QString())) &&
+           ProductStore(db).insertProduct(
+               StoreProducts(kCake, QStringLiteral("کیک"), 100, QStringLiteral("عدد"), QString(),
+                             2000, 0, 0, 1200, 0, 0.0, 0.0, kCakeCode, QString())) &&
+           RawMaterialStore(db).insertMultipleProductsSafely({beans}) &&
+           RawMaterialStore(db).insertOrUpdateStoreInitProductFormula({formula}) &&
+           CustomerStore(db).insertStoreUser(customer);
+}
+
+// What an action may have written: the frames the double took (its link's pings aside), what it
+// broadcast, and this device's sales, table orders, formulas and stock.
+struct StoreMark {
+    QStringList frames;
+    qsizetype broadcasts = 0;
+    QString here;
+    bool operator==(const StoreMark&) const = default;
+};
+
+StoreMark markOf(TwoDevices& devices) {
+    StoreMark mark;
+    for (const TestServer::ReceivedFrame& frame : devices.server().receivedFrames()) {
+        const QString type = frame.json.value(QStringLiteral("type")).toString();
+        if (type != QLatin1String("ping")) {
+            mark.frames << type;
+        }
+    }
+    mark.broadcasts = devices.server().storedBroadcasts(TwoDevices::kStore).size();
+    DB& db = DB::instance();
+    mark.here =
+        QStringList{
+            db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")).toString(),
+            db.selectValue(QStringLiteral("SELECT COUNT(*) FROM WaitingInvoices")).toString(),
+            db.selectValue(QStringLiteral("SELECT group_concat(allInitProduct, '|') FROM "
+                                          "StoreInitProductFormula"))
+                .toString(),
+            db.selectValue(QStringLiteral("SELECT group_concat(id || ':' || count, '|') FROM "
+                                          "StoreProducts"))
+                .toString()}
+            .join(QLatin1Char('/'));
+    return mark;
+}
+
+// Clears the field and types `text` into it as a person does.
+void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    typeText(field, text);
+}
+
+template <class Form>
+Form* openForm(QWidget* window) {
+    const auto sheets = CustomModalBottomSheet::openSheets(window);
+    return sheets.isEmpty() ? nullptr : qobject_cast<Form*>(sheets.last()->view());
+}
+
 bool insideOtherControl(const QLineEdit* field) {
     for (const QObject* p = field->parent(); p; p = p->parent()) {
         if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p)) {
@@ -92,6 +210,295 @@ class NumberFieldsTest : public QObject {
 
     RecordingAccessGate _gate;
     int _visitedTotal = 0;
+    QMap<QString, QStringList> _pressed;
+
+    // Runs `action` (the form's primary action pressed after a refused or replaced entry into
+    // `field`) and says whether it stored and sent nothing, with a Persian message shown. The
+    // pressed actions are listed per screen.
+    bool _heldAction(TwoDevices& devices, RecordingMessages& shown, const QString& screen,
+                     const QString& field, const QString& action,
+                     const std::function<void()>& press) {
+        const StoreMark before = markOf(devices);
+        const qsizetype errors = shown.texts(QStringLiteral("error")).size();
+        press();
+        QTest::qWait(300);
+        const StoreMark after = markOf(devices);
+        const QStringList told = shown.texts(QStringLiteral("error")).mid(errors);
+        _pressed[screen] << QStringLiteral("%1 → %2").arg(field, action);
+        bool persian = false;
+        for (const QString& text : told) {
+            persian = persian ||
+                      text.contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]")));
+        }
+        if (after == before && persian) {
+            return true;
+        }
+        qWarning().noquote() << QStringLiteral(
+                                    "%1 / %2 / %3: frames %4 -> %5, broadcasts %6 -> %7, "
+                                    "stored \"%8\" -> \"%9\", told %10")
+                                    .arg(screen, field, action, before.frames.join(u','),
+                                         after.frames.join(u','))
+                                    .arg(before.broadcasts)
+                                    .arg(after.broadcasts)
+                                    .arg(before.here, after.here, told.join(u'|'));
+        return false;
+    }
+    // The counter: each line quantity, the invoice discount and the cash part pressed with
+    // "ثبت فاکتور" and "کارتخوان"; a scanner's burst into each of its fields; then a sound sale.
+    void _counterActions(TwoDevices& devices, RecordingMessages& shown,
+                         ConnectingState& connection) {
+        StatisticsProvider statistics;
+        CounterServices services;
+        services.connection = &connection;
+        services.statistics = &statistics;
+        services.responseTimeoutMs = 4000;
+        ShownCounter shownCounter(800, services);
+        SearchedBarcode* counter = shownCounter.counter;
+        QVERIFY(shownCounter.waitUntilReady());
+        const QString screen = QStringLiteral("SearchedBarcode");
+        InvoicePanel* panel = counter->panel();
+        counter->handOverCode(kEspressoCode, false);
+        counter->handOverCode(kSugarCode, false);
+        QTRY_COMPARE(panel->lineCards().size(), 2);
+        QCOMPARE(counter->state().cartItems().at(0).id, kEspresso);
+        QLineEdit* counted = panel->lineCards().at(0)->quantityField();
+        QLineEdit* weighed = panel->lineCards().at(1)->quantityField();
+        typeInto(weighed, QStringLiteral("1"));
+        StoreUser customer;
+        customer.id = kCustomer;
+        customer.name = QStringLiteral("مریم");
+        customer.phone = QStringLiteral("09121111111");
+        counter->state().chooseCustomer(customer);
+
+        struct Case {
+            QLineEdit* field;
+            QString name;
+            QString typed;
+            QString settled;  // a sound entry afterwards, typed by the person
+        };
+        const QList<Case> cases{
+            {counted, QStringLiteral("line quantity (counted)"), kTwentyNines, QStringLiteral("1")},
+            {counted, QStringLiteral("line quantity (counted), above the stock of 40"),
+             QStringLiteral("41"), QStringLiteral("1")},
+            {weighed, QStringLiteral("line quantity (weighed)"), kTwentyNines, QStringLiteral("1")},
+            {panel->offField(), QStringLiteral("invoice discount"), kTwentyNines, QString()},
+            {panel->cashPaidField(), QStringLiteral("cash part"), kTwentyNines, QString()},
+            {panel->cashPaidField(), QStringLiteral("cash part, above the total"),
+             QStringLiteral("90000"), QString()},
+        };
+        for (const Case& c : cases) {
+            const bool cash = c.field == panel->cashPaidField();
+            if (panel->creditSwitch()->isChecked() != cash) {
+                panel->creditSwitch()->click();
+            }
+            const QString field = QStringLiteral("%1 \"%2\"").arg(c.name, c.typed.left(8));
+            for (QPushButton* button : {counter->approveButton(), counter->cardReaderButton()}) {
+                typeInto(c.field, c.typed);
+                QVERIFY2(_heldAction(devices, shown, screen, field, button->text(),
+                                     [button] { QTest::mouseClick(button, Qt::LeftButton); }),
+                         qPrintable(field));
+            }
+            typeInto(c.field, c.settled);
+            QVERIFY2(!NumberEntry::isRefused(c.field), qPrintable(field));
+        }
+        if (panel->creditSwitch()->isChecked()) {
+            panel->creditSwitch()->click();
+        }
+
+        // A burst of the scanner into whichever field has the focus leaves it as it was, adds
+        // the cake once and leaves no digit of its code in the invoice's tab.
+        const auto cakes = [counter] {
+            for (const StoreProducts& line : counter->state().cartItems()) {
+                if (line.id == kCake) {
+                    return line.pSaleCount;
+                }
+            }
+            return 0.0;
+        };
+        QWindow* window = shownCounter.window.windowHandle();
+        const QList<std::pair<QLineEdit*, QString>> bursts{
+            {panel->customerPhoneField(), QStringLiteral("0912")},
+            {panel->customerNameField(), QStringLiteral("مریم")},
+            {panel->productSearchField(), QStringLiteral("کی")},
+            {panel->offField(), QStringLiteral("500")},
+            {counted, QStringLiteral("2")},
+            {panel->cashPaidField(), QStringLiteral("1000")},
+        };
+        for (const auto& [field, before] : bursts) {
+            const bool cash = field == panel->cashPaidField();
+            if (panel->creditSwitch()->isChecked() != cash) {
+                panel->creditSwitch()->click();
+            }
+            typeInto(field, before);
+            QTest::qWait(CounterKeyHandler::kPauseMs + 50);  // the person's typing has ended
+            const double cakesBefore = cakes();
+            QVERIFY(field->hasFocus());
+            for (const QChar c : kCakeCode) {
+                QTest::keyClick(window, c.toLatin1());
+            }
+            QTest::keyClick(window, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            const QString where = QStringLiteral("burst into %1").arg(field->objectName());
+            _pressed[screen] << where;
+            QVERIFY2(field->text() == before,
+                     qPrintable(where + QStringLiteral(": ") + field->text()));
+            QVERIFY2(!NumberEntry::isRefused(field), qPrintable(where));
+            QVERIFY2(cakes() == cakesBefore + 1, qPrintable(where));
+            CounterTabs* tabs = counter->tabs();
+            tabs->_saveCurrentScreenToTab(tabs->activeTabIndex());
+            const HeldInvoiceData& tab = tabs->invoiceTabs().at(tabs->activeTabIndex());
+            QStringList kept{tab.customerName, tab.customerPhone, QString::number(tab.invoiceOff),
+                             QString::number(tab.invoiceDebt)};
+            for (const StoreProducts& line : tab.items) {
+                kept << line.quantityText << QString::number(line.pSaleCount);
+            }
+            QVERIFY2(!kept.join(u' ').contains(QStringLiteral("6260")),
+                     qPrintable(where + QStringLiteral(": ") + kept.join(u' ')));
+        }
+        if (panel->creditSwitch()->isChecked()) {
+            panel->creditSwitch()->click();
+        }
+
+        // The discount of 500 stayed through its burst: the sale goes with it, to both devices
+        // (to no customer: the phone typed before its burst is half a number).
+        typeInto(panel->customerPhoneField(), QString());
+        typeInto(panel->customerNameField(), QString());
+        typeInto(panel->offField(), QStringLiteral("500"));
+        const qsizetype before = devices.server().storedBroadcasts(TwoDevices::kStore).size();
+        QTest::mouseClick(counter->approveButton(), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            counter->printSheet(),
+            qPrintable(shown.texts(QStringLiteral("error")).join(u'|').right(300)), 10000);
+        const auto broadcasts = devices.server().storedBroadcasts(TwoDevices::kStore);
+        QCOMPARE(broadcasts.size(), before + 1);
+        QVERIFY(devices.waitAppliedHere(broadcasts.last().id));
+        QVERIFY2(devices.waitAppliedOnOther(broadcasts.last().id),
+                 qPrintable(devices.otherOutput()));
+        const auto sold = devices.otherRows(QStringLiteral("SELECT off FROM StoreMainInvoices"));
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(sold.first().value(QStringLiteral("off")).toLongLong(), qint64(500));
+        counter->printSheet()->closeWith();
+    }
+
+    // The formula forms: the beans' amount typed as twenty nines, the save pressed.
+    void _formulaActions(TwoDevices& devices, RecordingMessages& shown) {
+        QWidget window;
+        auto* link = new ConnectingState(&window);  // the forms find the link in their window
+        link->setTextMain(ConnectingState::onlineText());
+        window.resize(1000, 900);
+        window.show();
+        NotifierStoreProducts products;
+        products.setProducts(ProductStore(DB::instance()).getProducts(500));
+        auto* list = new AddInitStoreProductFormula(DB::instance(), nullptr, &window);
+        list->resize(900, 800);
+        list->show();
+        QTRY_COMPARE(list->rows().size(), 1);
+
+        list->openEditFormula(0);
+        auto* edit = openForm<EditFormula>(&window);
+        QVERIFY(edit);
+        typeInto(edit->materials()->amountFields().at(0), kTwentyNines);
+        QVERIFY(_heldAction(devices, shown, QStringLiteral("EditFormula"),
+                            QStringLiteral("amount of the beans \"99999999\""),
+                            edit->saveButton()->text(),
+                            [edit] { QTest::mouseClick(edit->saveButton(), Qt::LeftButton); }));
+        CustomModalBottomSheet::openSheets(&window).last()->closeWith();
+        QCoreApplication::processEvents();
+
+        customModalBottomSheet(&window, new AddNewFormula(DB::instance(), &products),
+                               [list](const QVariant& r) { list->onNewFormula(r); });
+        auto* form = openForm<AddNewFormula>(&window);
+        QVERIFY(form);
+        form->onSelectMainProduct(*products.findProduct(kCake));
+        form->materials()->onSelectInitProduct(form->materials()->materials().at(0));
+        typeInto(form->materials()->amountFields().at(0), kTwentyNines);
+        QVERIFY(_heldAction(devices, shown, QStringLiteral("AddNewFormula"),
+                            QStringLiteral("amount of the beans \"99999999\""),
+                            form->saveButton()->text(),
+                            [form] { QTest::mouseClick(form->saveButton(), Qt::LeftButton); }));
+        CustomModalBottomSheet::openSheets(&window).last()->closeWith();
+        QCoreApplication::processEvents();
+    }
+
+    // The table order sheet and the table checkout.
+    void _tableActions(TwoDevices& devices, RecordingMessages& shown, ConnectingState& connection) {
+        InvoiceState invoices;
+        NotifierStoreProducts products;
+        products.setProducts(ProductStore(DB::instance()).getProducts(500));
+        TableOrderServices services =
+            tableOrderServices(connection, invoices, products, {QStringLiteral("5")});
+
+        // A count typed past the bound and one "+" after it: never a count no table is served.
+        {
+            AddStoreNewInvoice sheet(DB::instance(), services);
+            sheet.resize(1000, 800);
+            sheet.show();
+            sheet.selectTable(QStringLiteral("5"));
+            sheet._toggleSelection(kEspresso);
+            const auto fields = sheet.findChildren<QLineEdit*>(QStringLiteral("lineQuantity"));
+            QCOMPARE(fields.size(), 1);
+            typeInto(fields.first(), kTwentyNines);
+            auto* plus = sheet.findChild<QToolButton*>(QStringLiteral("linePlus"));
+            QVERIFY(plus);
+            QVERIFY(_heldAction(devices, shown, QStringLiteral("AddStoreNewInvoice"),
+                                QStringLiteral("count \"99999999\", then +"),
+                                QStringLiteral("ثبت سفارش"), [&sheet, plus] {
+                                    QTest::mouseClick(plus, Qt::LeftButton);
+                                    sheet.submit();
+                                }));
+            QVERIFY(sheet.cart().lines().at(0).pSaleCount <= TableCart::kMostPerLine);
+        }
+
+        WaitingInvoicePayment checkout(
+            DB::instance(),
+            orderlines::parseAllOrders(orderlines::newOrderLinesText({{kEspresso, 2.0, 0}})),
+            QStringLiteral("0"), QString(), true, 12, services);
+        checkout.resize(1000, 800);
+        checkout.show();
+        checkout._loadInitialOrders();
+        StoreUser customer;
+        customer.id = kCustomer;
+        customer.name = QStringLiteral("مریم");
+        customer.phone = QStringLiteral("09121111111");
+        checkout.chooseCustomer(customer);
+        checkout.creditSwitch()->setChecked(true);
+        const auto lines = checkout.findChildren<QLineEdit*>(QStringLiteral("lineQuantity"));
+        QCOMPARE(lines.size(), 1);
+        auto* submit = checkout.findChild<QPushButton*>(QStringLiteral("submitButton"));
+        auto* pos = checkout.findChild<QPushButton*>(QStringLiteral("posButton"));
+        QVERIFY(submit && pos);
+        struct Case {
+            QLineEdit* field;
+            QString name;
+            QString typed;
+            QString settled;
+        };
+        const QList<Case> cases{
+            {checkout.cashField(), QStringLiteral("cash part"), kTwentyNines, QString()},
+            {checkout.cashField(), QStringLiteral("cash part, above the total of 3,000"),
+             QStringLiteral("5000"), QString()},
+            {checkout.offField(), QStringLiteral("invoice discount"), kTwentyNines, QString()},
+            {lines.first(), QStringLiteral("line quantity"), kTwentyNines, QStringLiteral("2")},
+        };
+        for (const Case& c : cases) {
+            const QString field = QStringLiteral("%1 \"%2\"").arg(c.name, c.typed.left(8));
+            for (QPushButton* button : {submit, pos}) {
+                typeInto(c.field, c.typed);
+                QVERIFY2(_heldAction(devices, shown, QStringLiteral("WaitingInvoicePayment"), field,
+                                     button->text(),
+                                     [button] { QTest::mouseClick(button, Qt::LeftButton); }),
+                         qPrintable(field));
+            }
+            typeInto(c.field, c.settled);
+        }
+    }
+
+    void _printPressed() {
+        for (auto it = _pressed.cbegin(); it != _pressed.cend(); ++it) {
+            qInfo().noquote() << it.key() + QStringLiteral(": ") +
+                                     it.value().join(QStringLiteral("; "));
+        }
+    }
 
     bool _prepare() {
         if (!signedinstore::open(QStringLiteral("number_fields"))) {
@@ -305,6 +712,36 @@ private slots:
                 return;
             }
         }
+    }
+
+    // Each form's primary action, pressed after a refused entry (twenty nines) or one the form
+    // replaces (above the stock, above the total), stores and sends nothing, on this device, the
+    // double or the store's other device, and says why in Persian. A scanner's burst into any
+    // of the counter's fields leaves it as it was, and a sound sale then goes to both devices.
+    void actionsHeldAfterRefusedEntries() {
+        TwoDevices devices;
+        QVERIFY2(devices.start(seedActionStore), qPrintable(devices.error()));
+        devices.server().setStoreStock(TwoDevices::kStore,
+                                       {{kEspresso, 40.0}, {kSugar, 11.75}, {kCake, 100.0}});
+        RecordingMessages shown;
+        ConnectingState connection;
+        connection.setTextMain(ConnectingState::onlineText());
+        _formulaActions(devices, shown);
+        if (!QTest::currentTestFailed()) {
+            _tableActions(devices, shown, connection);
+        }
+        if (!QTest::currentTestFailed()) {
+            _counterActions(devices, shown, connection);
+        }
+        _printPressed();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        // The other device holds only the one sound sale.
+        QVERIFY(devices.otherRows(QStringLiteral("SELECT id FROM WaitingInvoices")).isEmpty());
+        QCOMPARE(devices.otherValue(
+                     QStringLiteral("SELECT allInitProduct FROM StoreInitProductFormula")),
+                 QStringLiteral(R"([{"initProductId":7,"count":0.018}])"));
     }
 };
 

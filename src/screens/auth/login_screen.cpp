@@ -1,5 +1,6 @@
 #include "screens/auth/login_screen.h"
 
+#include "components/number_entry.h"
 #include "components/show_message.h"
 #include "constants.h"
 #include "screens/auth/auth_form_parts.h"
@@ -106,7 +107,8 @@ void LoginScreen::setBusy(bool busy) {
 }
 
 void LoginScreen::_submitLogin() {
-    if (_busy) {
+    // A twelfth digit refused leaves eleven that may be nobody's number: asked again first.
+    if (_busy || NumberEntry::anyRefused(this)) {
         return;
     }
     const QString phone = _phone->text();

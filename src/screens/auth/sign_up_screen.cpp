@@ -1,5 +1,6 @@
 #include "screens/auth/sign_up_screen.h"
 
+#include "components/number_entry.h"
 #include "components/show_message.h"
 #include "screens/auth/auth_form_parts.h"
 #include "screens/auth/auth_ports.h"
@@ -177,7 +178,7 @@ void SignUpScreen::_submitForm() {
         showError(this, QStringLiteral("باید با قوانین و مقررات موافقت کنید"), 4);
         return;
     }
-    if (_busy) {
+    if (_busy || NumberEntry::anyRefused(this)) {
         return;
     }
     setBusy(true);

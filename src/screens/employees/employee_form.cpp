@@ -45,7 +45,7 @@ EmployeeForm::EmployeeForm(std::optional<QVariantMap> employee, QWidget* parent)
                                      this);
     NumberEntry::attach(_phone, numberentry::phone());
     NumberEntry::attach(_nationalCode, numberentry::nationalCode());
-    NumberEntry::attach(_salary, numberentry::toman());
+    NumberEntry::attach(_salary, numberentry::rial());
     _hireDate = staffsheet::inputField(QStringLiteral("تاریخ استخدام"),
                                        QStringLiteral("calendar_month"), this);
     _hireDate->setReadOnly(true);

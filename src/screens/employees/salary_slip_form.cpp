@@ -92,7 +92,7 @@ SalarySlipForm::SalarySlipForm(const QList<QVariantMap>& activeEmployees, QWidge
     const QList<QList<int>> rows = {{0, 1}, {2}, {3, 4}, {5, 6}};
     for (int i = 0; i < labels.size(); ++i) {
         QLineEdit* field = staffsheet::inputField(labels.at(i), QStringLiteral("payments"), body);
-        NumberEntry::attach(field, numberentry::toman());
+        NumberEntry::attach(field, numberentry::rial());
         field->setText(QStringLiteral("0"));
         connect(field, &QLineEdit::textChanged, this, &SalarySlipForm::_updateNet);
         _amounts.append(field);

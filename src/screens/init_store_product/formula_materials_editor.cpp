@@ -1,6 +1,7 @@
 #include "screens/init_store_product/formula_materials_editor.h"
 
 #include "components/decimal_field.h"
+#include "components/number_entry.h"
 #include "components/network_image_with_loader.h"
 #include "components/show_message.h"
 #include "components/suggestion_list.h"
@@ -11,6 +12,7 @@
 #include "theme/app_fonts.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -182,6 +184,11 @@ bool FormulaMaterialsEditor::refuseWithoutLines() {
 }
 
 bool FormulaMaterialsEditor::refuseInvalidAmount() {
+    // An amount field whose last key was refused shows a figure nobody meant (999999 of a typed
+    // twenty nines): the formula waits for the next edit.
+    if (NumberEntry::anyRefused(this)) {
+        return true;
+    }
     if (!hasInvalidAmount()) {
         return false;
     }
@@ -230,6 +237,7 @@ QWidget* FormulaMaterialsEditor::_lineCard(int index) {
     const qint64 id = material.id;
     connect(amount, &DecimalField::valueChanged, this,
             [this, index](double value) { setAmount(index, value); });
+    amount->setProperty("materialId", id);
     _amountFields.append(amount);
     row->addWidget(amount);
     auto* unit = new QLabel(material.unit, card);
@@ -249,6 +257,13 @@ QWidget* FormulaMaterialsEditor::_lineCard(int index) {
 }
 
 void FormulaMaterialsEditor::_rebuildLines() {
+    // A held amount stays held on its line's new card (another line added or removed).
+    QHash<qint64, QString> held;
+    for (DecimalField* field : std::as_const(_amountFields)) {
+        if (const std::optional<QString> message = NumberEntry::heldMessage(field)) {
+            held.insert(field->property("materialId").toLongLong(), *message);
+        }
+    }
     while (QLayoutItem* item = _linesBox->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -279,6 +294,9 @@ void FormulaMaterialsEditor::_rebuildLines() {
     }
     for (int i = 0; i < _lines.size(); ++i) {
         _linesBox->addWidget(_lineCard(i));
+        if (const auto message = held.constFind(_lines.at(i).id); message != held.cend()) {
+            NumberEntry::hold(_amountFields.last(), *message);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "util/money_text.h"
 #include "util/ordered_json.h"
 #include "util/digits.h"
+#include "util/number_entry_rule.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -123,6 +124,16 @@ std::optional<Refusal> firstRefusal(const Form& form,
     }
     if (form.unit.isEmpty()) {
         return Refusal{QStringLiteral("واحد فروش محصول را انتخاب کنید"), 3};
+    }
+    // A product sold by the piece is counted in whole pieces: 51.5 of them is a slip.
+    if (form.unit == QStringLiteral("عدد")) {
+        const std::optional<double> stock = numberentry::readQuantity(form.count);
+        if (stock && *stock != std::trunc(*stock)) {
+            return Refusal{QStringLiteral("موجودی کالایی که به «عدد» فروخته می‌شود باید "
+                                          "بدون "
+                                          "اعشار باشد"),
+                           3};
+        }
     }
     if (form.productionPrice.isEmpty()) {
         return Refusal{QStringLiteral("قیمت تمام شده را وارد کنید"), 3};

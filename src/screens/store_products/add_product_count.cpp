@@ -1,6 +1,7 @@
 #include "screens/store_products/add_product_count.h"
 
 #include "bus/bus_events.h"
+#include "components/number_entry.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
@@ -87,7 +88,8 @@ void AddProductCount::_onAmountEdited() {
 }
 
 void AddProductCount::submit() {
-    if (_waiting) {
+    // A refused key left a count or price nobody meant: nothing is sent until the next edit.
+    if (_waiting || NumberEntry::anyRefused(this)) {
         return;
     }
     if (_productionPrice->text().isEmpty()) {

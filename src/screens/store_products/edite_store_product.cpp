@@ -293,9 +293,7 @@ QWidget* EditeStoreProduct::_buildFields() {
 
     _discount = new QLineEdit(box);
     _discount->setObjectName(QStringLiteral("discountField"));
-    numberentry::Rule wholePercent = numberentry::percent();
-    wholePercent.decimals = 0;  // a stored product's discount is a whole percent
-    NumberEntry::attach(_discount, wholePercent);
+    NumberEntry::attach(_discount, numberentry::percent());
     _discount->setPlaceholderText(QStringLiteral("میزان درصد تخفیف محصول را وارد کنید"));
     column->addWidget(productform::cleanField(_discount, QStringLiteral("percent"),
                                               QStringLiteral("تخفیف (درصد)")));

@@ -1,6 +1,7 @@
 #include "screens/store_products/minus_product_count.h"
 
 #include "bus/bus_events.h"
+#include "components/number_entry.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
@@ -97,7 +98,8 @@ void MinusProductCount::toggleExpense() {
 }
 
 void MinusProductCount::submit() {
-    if (_waiting) {
+    // A refused key left a count nobody meant: nothing is sent until the next edit.
+    if (_waiting || NumberEntry::anyRefused(this)) {
         return;
     }
     const QString amount = _amount->text();

@@ -251,6 +251,13 @@ void AddNewStoreProductTest::checksRunInOrder_data() {
                                       << "-3" << true << "" << 0;
     QTest::newRow("no unit") << "unit"
                              << "" << true << QStringLiteral("واحد فروش محصول را انتخاب کنید") << 3;
+    // The valid form's stock is 2.5: no count of a product sold by the piece.
+    QTest::newRow("a fraction of pieces")
+        << "unit" << QStringLiteral("عدد") << true
+        << QStringLiteral(
+               "موجودی کالایی که به «عدد» فروخته می‌شود باید "
+               "بدون اعشار باشد")
+        << 3;
     QTest::newRow("no cost price")
         << "productionPrice"
         << "" << true << QStringLiteral("قیمت تمام شده را وارد کنید") << 3;
@@ -296,15 +303,13 @@ void AddNewStoreProductTest::checksRunInOrder() {
                                 form->countField()->text(), form->discountField()->text(),
                                 form->serialField()->text()};
     form->submit();
-    // A sign, or a percent beyond 100, is refused by the field's number entry with its own
+    // A sign, or a percent with a fraction, is refused by the field's number entry with its own
     // message as soon as it reaches the field, before the form's check.
     QList<ShownMessage> expected;
     if (value == QLatin1String("-") || value == QLatin1String("-3")) {
         expected.append({QStringLiteral("error"), QStringLiteral("فقط رقم وارد کنید"), 3});
     } else if (value == QLatin1String("100.5")) {
-        expected.append(
-            {QStringLiteral("error"),
-             QStringLiteral("مقدار نمی‌تواند بیشتر از ۱۰۰ باشد"), 3});
+        expected.append({QStringLiteral("error"), QStringLiteral("عدد باید بدون اعشار باشد"), 3});
     }
     if (message.isEmpty()) {
         QTRY_COMPARE(h.sent.size(), 1);
@@ -381,8 +386,12 @@ void AddNewStoreProductTest::previewOfTheDiscountedPrice_data() {
                                    << "15" << qint64(1700);
     QTest::newRow("no discount") << "45,000"
                                  << "" << qint64(45000);
-    QTest::newRow("a fraction counts as none") << "45,000"
-                                               << "12.5" << qint64(45000);
+    // A percent is whole: the point and its fraction are refused as typed, so what is shown is
+    // what is previewed and stored.
+    QTest::newRow("a fraction refused as typed") << "45,000"
+                                                 << "12.5" << qint64(39600);
+    QTest::newRow("half a percent refused as typed") << "456"
+                                                     << "50.5" << qint64(228);
     // A percent beyond 100 is refused as typed: "150" stays "15".
     QTest::newRow("over 100 refused as typed") << "1,000"
                                                << "150" << qint64(850);
@@ -440,16 +449,19 @@ void AddNewStoreProductTest::numberFieldsTakeOnlyWhatReads_data() {
     QTest::newRow("serial paste") << "serial" << QString() << QStringLiteral("6260 ۱۲") << "626012";
     QTest::newRow("serial paste with a sign refused")
         << "serial" << QString() << QStringLiteral("62-60") << "";
-    QTest::newRow("discount two decimals") << "off"
-                                           << "12.34" << QString() << "12.34";
-    QTest::newRow("discount third decimal refused") << "off"
-                                                    << "12.345" << QString() << "12.34";
+    // A discount is a whole percent: the point is refused, and the digits typed on after it.
+    QTest::newRow("discount, the point and its fraction refused") << "off"
+                                                                  << "12.34" << QString() << "12";
+    QTest::newRow("discount, a fraction pasted refused whole") << "off"
+                                                               << "1"
+                                                               << "2.5"
+                                                               << "1";
     QTest::newRow("discount above 100 refused") << "off"
                                                 << "150" << QString() << "15";
     QTest::newRow("discount Persian digit taken as ASCII")
         << "off" << QStringLiteral("1۲") << QString() << "12";
     QTest::newRow("discount Arabic-Indic digits taken as ASCII")
-        << "off" << QStringLiteral("١٢.٥") << QString() << "12.5";
+        << "off" << QStringLiteral("١٢٫٥") << QString() << "12";
     QTest::newRow("stock refuses a sign and letters") << "count"
                                                       << "-2.5x" << QString() << "2.5";
     QTest::newRow("stock paste of a Persian digit and letters refused")

@@ -116,6 +116,9 @@ void CounterKeyHandler::_handleKey(const QKeyEvent& event) {
             }
             break;
     }
+    if (_scanBuffer.isEmpty()) {
+        run(_actions.burstStarts);
+    }
     _scanBuffer += keyCodeCharacter(event);
 }
 

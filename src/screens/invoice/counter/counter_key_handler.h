@@ -31,6 +31,8 @@ struct CounterKeyActions {
     std::function<bool()> covered;
     // A text input has the keyboard focus: typing ended by Enter belongs to it, not to us.
     std::function<bool()> inputFocused;
+    // A character key begins a new buffer (before the focused field takes it).
+    std::function<void()> burstStarts;
     // Enter handed a code over; `scan` when the burst's timing says a scanner typed it.
     std::function<void(const QString& code, bool scan)> handOver;
 };

@@ -16,6 +16,7 @@
 #include "components/show_message.h"
 #include "components/number_entry.h"
 #include "screens/invoice/counter/line_edit_dialog.h"
+#include "services/cart.h"
 #include "services/searched_barcode_state.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -132,8 +133,16 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     // The number entry writes Persian digits as ASCII and refuses letters, signs and figures
     // beyond the largest quantity as they are typed; the rule follows the line's unit.
     NumberEntry::attach(_quantity, numberentry::count());
-    connect(_quantity, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _state.quantityTextEdited(_row, text); });
+    connect(_quantity, &QLineEdit::textEdited, this, [this](const QString& text) {
+        _state.quantityTextEdited(_row, text);
+        // A count above the stock is counted as the stock, not as typed: the sale waits for the
+        // next edit of the field.
+        const StoreProducts* l = _line();
+        const std::optional<double> wanted = Cart::readQuantity(asciiDigits(text));
+        if (l && wanted && *wanted > l->pSaleCount && l->pSaleCount >= 1) {
+            NumberEntry::hold(_quantity, cartmessage::stockBound(l->pSaleCount));
+        }
+    });
     connect(_quantity, &QLineEdit::editingFinished, this, [this] {
         _state.quantityEditFinished(_row);
         if (const StoreProducts* l = _line()) {
@@ -191,7 +200,11 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
 void InvoiceLineCard::showLine(int row) {
     _row = row;
     const StoreProducts* line = _line();
+    const qint64 shownBefore = _productId;
     _productId = line ? line->id : 0;
+    if (_productId != shownBefore) {
+        NumberEntry::release(_quantity);  // what was typed for the other product
+    }
     _placePicture();
     _shown = Shown{};
     refresh();
@@ -310,7 +323,6 @@ void InvoiceLineCard::choose(const QString& value) {
         o.confirmText = QStringLiteral("ثبت تخفیف");
         o.quickChoices = {0, 5, 10, 15, 20, 30, 50};
         o.rule = numberentry::percent();
-        o.rule.decimals = 0;
         LineEditDialog::ask(
             context, o, [state, row](const QString& text) { state->applyDiscountText(row, text); });
     } else if (value == QLatin1String("edit_price")) {

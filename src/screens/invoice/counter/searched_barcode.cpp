@@ -125,6 +125,9 @@ SearchedBarcode::SearchedBarcode(DB& db, const QString& initialBarcode, CounterS
     layout->addWidget(_buildBottomBar());
 
     connect(_state, &SearchedBarcodeState::changed, this, &SearchedBarcode::_refresh);
+    // Another invoice takes the fields: what was typed into them for the old one holds nothing.
+    connect(_state, &SearchedBarcodeState::suggestionsClosed, this,
+            [this] { NumberEntry::releaseAll(this); });
     connect(_state, &SearchedBarcodeState::notice, this,
             [this](CounterNotice kind, const QString& text, int seconds) {
                 switch (kind) {
@@ -167,6 +170,7 @@ SearchedBarcode::SearchedBarcode(DB& db, const QString& initialBarcode, CounterS
         return qobject_cast<QLineEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused) ||
                qobject_cast<QTextEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused);
     };
+    keys.burstStarts = [this] { _burstStarts(); };
     keys.handOver = [this](const QString& code, bool scan) { handOverCode(code, scan); };
     _keys = new CounterKeyHandler(keys, services.clock, this);
     _keys->install();
@@ -475,11 +479,50 @@ void SearchedBarcode::handOverCode(const QString& code, bool scan) {
     _state->_addProductBySerial(code, products ? products->productList() : QList<StoreProducts>());
 }
 
+void SearchedBarcode::_burstStarts() {
+    auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    _burstField = focused && isAncestorOf(focused) ? focused : nullptr;
+    _burstText = focused ? focused->text() : QString();
+    _burstHeld = NumberEntry::heldMessage(focused);
+}
+
 void SearchedBarcode::_cleanAccidentallyFocusedField(const QString& code) {
     if (code.isEmpty()) {
         return;
     }
     bool changed = false;
+    // The field the burst was typed into is put back as it was, whatever its bound refused of
+    // the code (the text then holds no whole code to remove).
+    if (QLineEdit* field = _burstField; field && field->hasFocus()) {
+        _burstField = nullptr;
+        if (field->text() != _burstText) {
+            field->setText(_burstText);
+            const auto cards = _panel->lineCards();
+            for (int row = 0; row < cards.size(); ++row) {
+                if (cards[row]->quantityField() == field) {
+                    _state->quantityTextEdited(row, _burstText);
+                    _state->quantityEditFinished(row);
+                }
+            }
+            if (field == _panel->customerPhoneField()) {
+                _state->setCustomerPhoneText(_burstText);
+            } else if (field == _panel->customerNameField()) {
+                _state->setCustomerNameText(_burstText);
+            } else if (field == _panel->offField()) {
+                _state->setOffText(_burstText);
+            } else if (field == _panel->cashPaidField()) {
+                _state->setCashPaidText(_burstText);
+            } else if (field == _panel->productSearchField()) {
+                _panel->_removeOverlay();
+            }
+            changed = true;
+        }
+        if (_burstHeld) {
+            NumberEntry::hold(field, *_burstHeld);
+        } else {
+            NumberEntry::release(field);
+        }
+    }
     auto clean = [&](QLineEdit* field, const std::function<void(const QString&)>& apply) {
         if (!field->text().contains(code)) {
             return false;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <optional>
 
 #include "screens/invoice/counter/counter_tabs.h"
 #include "services/searched_barcode_state.h"
@@ -47,8 +50,11 @@ public:
     CounterTabs* tabs() const { return _tabs; }
     InvoiceTabsBar* tabsBar() const { return _tabsBar; }
 
-    // Removes a scanned code from the inputs it was typed into by accident.
+    // Removes a scanned code from the inputs it was typed into by accident: the field that had
+    // the focus when the burst began gets back the text it had then.
     void _cleanAccidentallyFocusedField(const QString& code);
+    // A burst of keys begins: the focused field's text (and hold) is kept to be put back.
+    void _burstStarts();
     void _showInvoiceShortcutsDialog();
     // Ctrl+H: the parked invoices, restored into the counter's tabs.
     void _showHeldInvoicesSheet();
@@ -101,6 +107,10 @@ private:
     MessageButton* _smsButton = nullptr;
     QPointer<InvoiceShortcutsDialog> _shortcutsDialog;
     QPointer<CustomModalBottomSheet> _printSheet;
+    // The field focused when the last burst of keys began, its text and hold then.
+    QPointer<QLineEdit> _burstField;
+    QString _burstText;
+    std::optional<QString> _burstHeld;
     QTimer _offlinePulseTimer;
     QVariantAnimation _controller;
 };

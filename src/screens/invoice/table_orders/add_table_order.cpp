@@ -143,7 +143,10 @@ void AddStoreNewInvoice::_toggleSelection(qint64 productId) {
 }
 
 void AddStoreNewInvoice::plus(int row) {
-    _cart.plus(row);
+    if (!_cart.plus(row) && row >= 0 && row < _cart.lines().size() &&
+        _cart.lines().at(row).pSaleCount + 1 > TableCart::kMostPerLine) {
+        _notify(MessageType::error, TableCart::mostPerLineMessage(), 3);
+    }
     _refresh();
 }
 

@@ -120,8 +120,9 @@ TableCartLineCard::TableCartLineCard(const TableCart& cart, CartRules rules, int
     _quantity->setObjectName(QStringLiteral("lineQuantity"));
     _quantity->setFixedSize(65, 32);
     _quantity->setAlignment(Qt::AlignCenter);
-    // A count, or a weight in kilos to the gram; beyond the largest quantity is refused as typed.
-    NumberEntry::attach(_quantity, numberentry::quantity(TableCart::isWeighed(line)));
+    // A count, or a weight in kilos to the gram; beyond what a table order holds is refused as
+    // typed.
+    NumberEntry::attach(_quantity, TableCart::lineRule(TableCart::isWeighed(line)));
     auto* plus = iconButton(QStringLiteral("add_circle_outline"), QStringLiteral("linePlus"), this);
     auto* remove = iconButton(QStringLiteral("delete_outline"), QStringLiteral("lineDelete"), this);
     controls->addWidget(minus);

@@ -239,7 +239,10 @@ void WaitingInvoicePayment::calculateInvoice() {
 // ---- Lines ----
 
 void WaitingInvoicePayment::plus(int row) {
-    _cart.plus(row);
+    if (!_cart.plus(row) && row >= 0 && row < _cart.lines().size() &&
+        _cart.lines().at(row).pSaleCount + 1 > TableCart::kMostPerLine) {
+        _notify(MessageType::error, TableCart::mostPerLineMessage(), 3);
+    }
     calculateInvoice();
 }
 
@@ -250,6 +253,14 @@ void WaitingInvoicePayment::minus(int row) {
 
 void WaitingInvoicePayment::typed(int row, const QString& text) {
     _cart.typed(row, text);
+    // A count above the stock is counted as the stock, not as typed: the sale waits for the
+    // next edit of the field.
+    const std::optional<double> wanted = Cart::readQuantity(text);
+    if (row >= 0 && row < _cart.lines().size() && row < _cards.size() && wanted &&
+        *wanted > _cart.lines().at(row).pSaleCount) {
+        NumberEntry::hold(_cards.at(row)->quantityField(),
+                          cartmessage::stockBound(_cart.lines().at(row).pSaleCount));
+    }
     calculateInvoice();
 }
 
@@ -364,8 +375,8 @@ void WaitingInvoicePayment::finalSubmit() {
 }
 
 void WaitingInvoicePayment::editOrder() {
-    if (_isEditing) {
-        return;
+    if (_isEditing || NumberEntry::anyRefused(this)) {
+        return;  // a refused count leaves a line the person did not mean
     }
     if (_cart.lines().isEmpty()) {
         _notify(MessageType::error, cartmessage::emptyCart(), 3);
@@ -693,7 +704,9 @@ void WaitingInvoicePayment::_build() {
         }
         if (!_cart.setCashText(text)) {
             _notify(MessageType::error, cartmessage::cashFieldAboveTotal(), 2);
-            _cashField->setText(QStringLiteral("0"));
+            // The 0 shown is not what was typed: no sale until the next edit of the field.
+            NumberEntry::replace(_cashField, QStringLiteral("0"),
+                                 cartmessage::cashFieldAboveTotal());
         }
         calculateInvoice();
     });
@@ -721,7 +734,7 @@ bool WaitingInvoicePayment::_refusedBeyondBound(QLineEdit* field, const QString&
     }
     // A slip or a wrong paste: the field keeps the amount it had.
     _notify(MessageType::error, amountbounds::tomanBeyondMessage(), 3);
-    field->setText(kept);
+    NumberEntry::replace(field, kept, amountbounds::tomanBeyondMessage());
     return true;
 }
 
