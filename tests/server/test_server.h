@@ -174,8 +174,9 @@ public:
     // ---- Sessions ----
     // Ends every session of the account, as when one device asks to remove the others: the
     // account's code is replaced by a new one (returned; only the asking device learns it, from
-    // its answer), the account's links are closed as a policy violation, and from then on a link with the old code is
-    // refused and an HTTP request with it is answered "logout".
+    // its answer), the account's links are closed as a policy violation (which tells each device
+    // that its session ended), and from then on a link with the old code is refused and an HTTP
+    // request with it is answered "logout".
     QString endSessions(qint64 accountId);
     bool isEndedCode(const QString& code) const;
     // The account whose links sign in with this code (0: none).

@@ -800,8 +800,8 @@ private slots:
         accountsignout::signOut(DB::instance(), AccountStore::UnsentSales::Keep);
         QVERIFY(!state.isSubmitting());
         QCOMPARE(rows(), 0);
-        const QList<QVariantMap> kept = DB::instance().selectRows(
-            QStringLiteral("SELECT accountId, payId FROM KeptSales"));
+        const QList<QVariantMap> kept =
+            DB::instance().selectRows(QStringLiteral("SELECT accountId, payId FROM KeptSales"));
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept.first().value(QStringLiteral("accountId")).toLongLong(), store);
         QCOMPARE(kept.first().value(QStringLiteral("payId")).toString(), QStringLiteral("PAY-1"));

@@ -64,6 +64,17 @@ class DeviceSessionsTest : public QObject {
                            "0, 0, 1000, 0, 0)")));
     }
 
+    // The sessions sheet, then the code sheet with the right code, until the shell opens.
+    void endSessionsWithTheRightCode() {
+        DeleteSession sessions(DB::instance());
+        sessions.requestRemoval();
+        QTRY_COMPARE(_sheets.size(), 1);
+        auto* codeSheet = qobject_cast<SessionOTPScreen*>(_sheets.first().data());
+        QVERIFY(codeSheet);
+        codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("4821"));
+        QTRY_COMPARE(_shellOpened, 1);
+    }
+
 private slots:
     void init() {
         QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("device_sessions"))));
@@ -177,13 +188,7 @@ private slots:
         QVERIFY(SettingsStore(db).updateViewReport(false) == WriteResult::Written);
         QVERIFY(SettingsStore(db).updateSendSMS(false) == WriteResult::Written);
 
-        DeleteSession sessions(DB::instance());
-        sessions.requestRemoval();
-        QTRY_COMPARE(_sheets.size(), 1);
-        auto* codeSheet = qobject_cast<SessionOTPScreen*>(_sheets.first().data());
-        QVERIFY(codeSheet);
-        codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("4821"));
-        QTRY_COMPARE(_shellOpened, 1);
+        endSessionsWithTheRightCode();
 
         const QList<userModel> users = AccountStore(db).getUser();
         QCOMPARE(users.size(), 1);
@@ -215,31 +220,8 @@ private slots:
         QVERIFY(SettingsStore(db).updateDecreaseCount(false) == WriteResult::Written);
         const userModel before = AccountStore(db).getUser().first();
         QVERIFY(!constants::user().latitude.has_value());
-        QStringList warnings;
-        static QStringList* caught = nullptr;
-        caught = &warnings;
-        const QtMessageHandler previous =
-            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-                if (type == QtWarningMsg && caught) {
-                    caught->append(m);
-                }
-            });
-
-        DeleteSession sessions(db);
-        sessions.requestRemoval();
-        QTRY_COMPARE(_sheets.size(), 1);
-        auto* codeSheet = qobject_cast<SessionOTPScreen*>(_sheets.first().data());
-        QVERIFY(codeSheet);
-        codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("4821"));
-        QTRY_COMPARE(_shellOpened, 1);
-        qInstallMessageHandler(previous);
-        caught = nullptr;
-
-        for (const QString& warning : warnings) {
-            QVERIFY2(!warning.contains(QStringLiteral("could not be kept")) &&
-                         !warning.contains(QStringLiteral("NOT NULL")),
-                     qPrintable(warning));
-        }
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("NOT NULL|could not be kept")));
+        endSessionsWithTheRightCode();
         const userModel after = AccountStore(db).getUser().first();
         QCOMPARE(after.lastClubDate, QStringLiteral("2025-03-07"));
         QCOMPARE(after.latitude, before.latitude);
