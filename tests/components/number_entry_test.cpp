@@ -31,7 +31,7 @@ private slots:
 
 namespace {
 
-enum class Field { Phone, GroupedAmount, Decimal, Percent, Count, PriceChange };
+enum class Field { Phone, GroupedAmount, Decimal, Percent, Count, PriceChange, Rial };
 
 std::unique_ptr<QLineEdit> makeField(Field kind) {
     if (kind == Field::Decimal) {
@@ -50,6 +50,9 @@ std::unique_ptr<QLineEdit> makeField(Field kind) {
             break;
         case Field::PriceChange:
             NumberEntry::attach(field.get(), numberentry::priceChangePercent());
+            break;
+        case Field::Rial:
+            NumberEntry::attach(field.get(), numberentry::rial());
             break;
         default:
             NumberEntry::attach(field.get(), numberentry::count());
@@ -137,6 +140,13 @@ void NumberEntryTest::pastesAreReadOrRefused_data() {
     QTest::newRow("20 nines into an amount")
         << int(Field::GroupedAmount) << QStringLiteral("25")
         << QStringLiteral("99999999999999999999") << QStringLiteral("25") << beyondToman;
+    // The payroll keeps rial, and its bound says so.
+    QTest::newRow("20 nines into a rial amount")
+        << int(Field::Rial) << QStringLiteral("25") << QStringLiteral("99999999999999999999")
+        << QStringLiteral("25")
+        << QStringLiteral(
+               "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ ریال "
+               "باشد");
     QTest::newRow("the largest amount")
         << int(Field::GroupedAmount) << QString() << QStringLiteral("1000000000000")
         << QStringLiteral("1,000,000,000,000") << QString();

@@ -212,12 +212,14 @@ class NumberFieldsTest : public QObject {
     int _visitedTotal = 0;
     QMap<QString, QStringList> _pressed;
 
-    // Runs `action` (the form's primary action pressed after a refused or replaced entry into
-    // `field`) and says whether it stored and sent nothing, with a Persian message shown. The
-    // pressed actions are listed per screen.
+    // Runs `press` (the form's primary action pressed after a refused or replaced entry into
+    // `held`) and says whether the field was held, the press stored and sent nothing, and it
+    // said the field's message again. The pressed actions are listed per screen.
     bool _heldAction(TwoDevices& devices, RecordingMessages& shown, const QString& screen,
-                     const QString& field, const QString& action,
+                     QLineEdit* held, const QString& field, const QString& action,
                      const std::function<void()>& press) {
+        // The field is held before the press, and the press says its message again.
+        const std::optional<QString> message = NumberEntry::heldMessage(held);
         const StoreMark before = markOf(devices);
         const qsizetype errors = shown.texts(QStringLiteral("error")).size();
         press();
@@ -225,22 +227,19 @@ class NumberFieldsTest : public QObject {
         const StoreMark after = markOf(devices);
         const QStringList told = shown.texts(QStringLiteral("error")).mid(errors);
         _pressed[screen] << QStringLiteral("%1 → %2").arg(field, action);
-        bool persian = false;
-        for (const QString& text : told) {
-            persian = persian ||
-                      text.contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]")));
-        }
-        if (after == before && persian) {
+        const bool saidAgain = message && told.contains(*message);
+        if (after == before && saidAgain) {
             return true;
         }
         qWarning().noquote() << QStringLiteral(
-                                    "%1 / %2 / %3: frames %4 -> %5, broadcasts %6 -> %7, "
-                                    "stored \"%8\" -> \"%9\", told %10")
+                                    "%1 / %2 / %3: held with \"%11\"; frames %4 -> %5, "
+                                    "broadcasts %6 -> %7, stored \"%8\" -> \"%9\", told %10")
                                     .arg(screen, field, action, before.frames.join(u','),
                                          after.frames.join(u','))
                                     .arg(before.broadcasts)
                                     .arg(after.broadcasts)
-                                    .arg(before.here, after.here, told.join(u'|'));
+                                    .arg(before.here, after.here, told.join(u'|'),
+                                         message.value_or(QStringLiteral("nothing")));
         return false;
     }
     // The counter: each line quantity, the invoice discount and the cash part pressed with
@@ -294,7 +293,7 @@ class NumberFieldsTest : public QObject {
             const QString field = QStringLiteral("%1 \"%2\"").arg(c.name, c.typed.left(8));
             for (QPushButton* button : {counter->approveButton(), counter->cardReaderButton()}) {
                 typeInto(c.field, c.typed);
-                QVERIFY2(_heldAction(devices, shown, screen, field, button->text(),
+                QVERIFY2(_heldAction(devices, shown, screen, c.field, field, button->text(),
                                      [button] { QTest::mouseClick(button, Qt::LeftButton); }),
                          qPrintable(field));
             }
@@ -398,11 +397,13 @@ class NumberFieldsTest : public QObject {
         auto* edit = openForm<EditFormula>(&window);
         QVERIFY(edit);
         typeInto(edit->materials()->amountFields().at(0), kTwentyNines);
-        QVERIFY(_heldAction(devices, shown, QStringLiteral("EditFormula"),
-                            QStringLiteral("amount of the beans \"99999999\""),
-                            edit->saveButton()->text(),
-                            [edit] { QTest::mouseClick(edit->saveButton(), Qt::LeftButton); }));
-        CustomModalBottomSheet::openSheets(&window).last()->closeWith();
+        QVERIFY(_heldAction(
+            devices, shown, QStringLiteral("EditFormula"), edit->materials()->amountFields().at(0),
+            QStringLiteral("amount of the beans \"99999999\""), edit->saveButton()->text(),
+            [edit] { QTest::mouseClick(edit->saveButton(), Qt::LeftButton); }));
+        for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(&window)) {
+            sheet->closeWith();
+        }
         QCoreApplication::processEvents();
 
         customModalBottomSheet(&window, new AddNewFormula(DB::instance(), &products),
@@ -413,10 +414,13 @@ class NumberFieldsTest : public QObject {
         form->materials()->onSelectInitProduct(form->materials()->materials().at(0));
         typeInto(form->materials()->amountFields().at(0), kTwentyNines);
         QVERIFY(_heldAction(devices, shown, QStringLiteral("AddNewFormula"),
+                            form->materials()->amountFields().at(0),
                             QStringLiteral("amount of the beans \"99999999\""),
                             form->saveButton()->text(),
                             [form] { QTest::mouseClick(form->saveButton(), Qt::LeftButton); }));
-        CustomModalBottomSheet::openSheets(&window).last()->closeWith();
+        for (CustomModalBottomSheet* sheet : CustomModalBottomSheet::openSheets(&window)) {
+            sheet->closeWith();
+        }
         QCoreApplication::processEvents();
     }
 
@@ -441,7 +445,7 @@ class NumberFieldsTest : public QObject {
             auto* plus = sheet.findChild<QToolButton*>(QStringLiteral("linePlus"));
             QVERIFY(plus);
             QVERIFY(_heldAction(devices, shown, QStringLiteral("AddStoreNewInvoice"),
-                                QStringLiteral("count \"99999999\", then +"),
+                                fields.first(), QStringLiteral("count \"99999999\", then +"),
                                 QStringLiteral("ثبت سفارش"), [&sheet, plus] {
                                     QTest::mouseClick(plus, Qt::LeftButton);
                                     sheet.submit();
@@ -461,6 +465,7 @@ class NumberFieldsTest : public QObject {
         customer.name = QStringLiteral("مریم");
         customer.phone = QStringLiteral("09121111111");
         checkout.chooseCustomer(customer);
+        checkout.customerField()->setText(customer.phone);  // a credit sale names its customer
         checkout.creditSwitch()->setChecked(true);
         const auto lines = checkout.findChildren<QLineEdit*>(QStringLiteral("lineQuantity"));
         QCOMPARE(lines.size(), 1);
@@ -484,8 +489,8 @@ class NumberFieldsTest : public QObject {
             const QString field = QStringLiteral("%1 \"%2\"").arg(c.name, c.typed.left(8));
             for (QPushButton* button : {submit, pos}) {
                 typeInto(c.field, c.typed);
-                QVERIFY2(_heldAction(devices, shown, QStringLiteral("WaitingInvoicePayment"), field,
-                                     button->text(),
+                QVERIFY2(_heldAction(devices, shown, QStringLiteral("WaitingInvoicePayment"),
+                                     c.field, field, button->text(),
                                      [button] { QTest::mouseClick(button, Qt::LeftButton); }),
                          qPrintable(field));
             }

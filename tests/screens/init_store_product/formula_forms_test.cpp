@@ -112,11 +112,19 @@ void FormulaFormsTest::newFormSaveChecksRunInOrder_data() {
     QTest::newRow("product has a formula")
         << qint64(6) << QStringList{"1"} << QStringLiteral("برای این محصول قبلا فرمول ثبت شده است")
         << 3;
-    for (const QString& amount :
-         {QString(), QStringLiteral("-"), QStringLiteral("."), QStringLiteral("0")}) {
+    for (const QString& amount : {QString(), QStringLiteral("."), QStringLiteral("0")}) {
         QTest::newRow(qPrintable(QStringLiteral("amount '%1'").arg(amount)))
             << qint64(5) << QStringList{QStringLiteral("2"), amount} << kAmountRefused << 3;
     }
+    // A refused key holds the save with its own message until the amount is edited again.
+    QTest::newRow("amount '-'") << qint64(5)
+                                << QStringList{QStringLiteral("2"), QStringLiteral("-")}
+                                << QStringLiteral("فقط رقم وارد کنید") << 3;
+    QTest::newRow("amount of twenty nines")
+        << qint64(5) << QStringList{QStringLiteral("2"), QStringLiteral("99999999999999999999")}
+        << QStringLiteral(
+               "مقدار نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰ باشد")
+        << 3;
 }
 
 void FormulaFormsTest::newFormAmountRefusesSignsAndFiguresBeyondTheBound_data() {

@@ -623,7 +623,7 @@ void RawMaterialScreensTest::productionFiguresAndRefusals() {
     QCOMPARE(sheet->countField()->text(), QString());
     typeText(sheet->priceField(), QStringLiteral("5000"));
     expect(QStringLiteral("فقط رقم وارد کنید"));
-    sheet->countField()->setText(QStringLiteral("2"));
+    typeText(sheet->countField(), QStringLiteral("2"));  // the person's next edit ends the hold
     QCOMPARE(sheet->productionCost(), qint64(3333 + 500));
     QCOMPARE(sheet->saleProfit(), qint64(10000 - 3833));
     sheet->priceField()->setText(QStringLiteral("0"));

@@ -79,7 +79,7 @@ void AddProductTwoDevicesTest::productAddedHereReachesTheOtherDevice() {
     form->productionPriceField()->setText(QStringLiteral("38,000"));
     form->countField()->setText(QStringLiteral("2.5"));
     form->setUnit(QStringLiteral("کیلو"));
-    form->discountField()->setText(QStringLiteral("12.5"));
+    form->discountField()->setText(QStringLiteral("12"));
     form->serialField()->setText(QStringLiteral("6260001234567"));
     form->categoryField()->setText(QStringLiteral("نوشیدنی"));
     form->openExpiryPicker();

@@ -1,6 +1,7 @@
 #include "screens/invoice/counter/invoice_panel.h"
 
 #include "components/number_entry.h"
+#include "services/cart.h"
 
 #include <QAction>
 
@@ -220,8 +221,13 @@ InvoicePanel::InvoicePanel(DB& db, SearchedBarcodeState& state, QWidget* parent)
     payBody->addWidget(_creditBox);
     connect(_offField, &QLineEdit::textEdited, this,
             [this](const QString& text) { _state.setOffText(text); });
-    connect(_cashField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _state.setCashPaidText(text); });
+    connect(_cashField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        _state.setCashPaidText(text);
+        // Above what is left to pay the field shows 0, not what was typed: held like a refusal.
+        if (_state.cashRefused()) {
+            NumberEntry::hold(_cashField, cartmessage::cashFieldAboveTotal());
+        }
+    });
     connect(_credit, &QCheckBox::clicked, this, [this](bool on) { _state.setHasDept(on); });
 
     // 5. The summary.

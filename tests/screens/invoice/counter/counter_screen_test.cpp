@@ -372,7 +372,7 @@ private slots:
         QCOMPARE(counter->state().cartItems().size(), 1);
     }
 
-    // A scan into a focused field adds the product and takes the code out of the field; digits
+    // A scan into a focused field adds the product and leaves the field as it was; digits
     // typed there slowly and Enter stay the field's.
     void scansAndTypingInFields() {
         auto shown = openCounter(QStringLiteral("6261003"));  // the opening barcode
@@ -384,7 +384,7 @@ private slots:
         search->setText(QStringLiteral("نان "));
         scan(*shown, QStringLiteral("6261001"));
         QCOMPARE(counter->state().cartItems().size(), 2);
-        QCOMPARE(search->text(), QStringLiteral("نان"));
+        QCOMPARE(search->text(), QStringLiteral("نان "));  // as it was before the scan
         QVERIFY(!search->hasFocus());
 
         // Typed slowly into the phone field, then Enter: no barcode look-up.
@@ -560,8 +560,16 @@ private slots:
         QCOMPARE(counter->state().cartItems().at(1).pSaleCount, 2.0);
         QTRY_COMPARE(panel->totalCountLabel()->text(), QStringLiteral("2.375"));
 
-        // Approved by its key with the cake field still holding "5".
+        // Its key with the cake field still holding "5" sells nothing: the line counts the 2 in
+        // stock, not what was typed. Typed again as 2, the key sells.
         QCOMPARE(cakes->text(), QStringLiteral("5"));
+        QTest::keyClick(shown->window.windowHandle(), Qt::Key_F9);
+        QTest::qWait(100);
+        QVERIFY(!counter->printSheet());
+        QCOMPARE(bfix::value(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")),
+                 QStringLiteral("0"));
+        QTest::keyClick(cakes, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cakes, QStringLiteral("2"));
         QTest::keyClick(shown->window.windowHandle(), Qt::Key_F9);
         QTRY_VERIFY(counter->printSheet());
         auto* sheet = counter->printSheet()->findChild<PrintFactor*>();

@@ -397,7 +397,10 @@ private slots:
         weight->insert(QStringLiteral("99999999999999999999"));
         QCOMPARE(weight->text(), QStringLiteral("0.0"));
         QCOMPARE(sheet.cart().lines().at(1).pSaleCount, 0.0);
-        sheet.typed(1, "0.5");
+        // The refused paste holds the order until the weight is typed again.
+        weight->setFocus();
+        weight->selectAll();
+        QTest::keyClicks(weight, QStringLiteral("0.5"));
         sheet.plus(0);
         sheet.submit();
         QCOMPARE(f.lastMessage(),
