@@ -7,6 +7,18 @@
 #include <QWidget>
 
 SaleFollower::SaleFollower(QWidget* page, std::function<void()> refresh, SafeBackgroundService* bus)
+    // The events of this device's sales, and every applied broadcast: another device's sale
+    // raises no event of its own here (its stock event comes only with stock).
+    : SaleFollower(
+          page,
+          {busevent::approvedAddMainProductSales, busevent::approveAddPreMainInvoiceToMainInvoices,
+           busevent::editMainProductSalesApprove, busevent::approvedDeleteMainStoreInvoice,
+           busevent::approvedPayMainStoreInvoice, busevent::approvedPayMultiInvoice,
+           busevent::removeInvoice, busevent::changeProductCount, busevent::socketActivity},
+          std::move(refresh), bus) {}
+
+SaleFollower::SaleFollower(QWidget* page, const QStringList& events, std::function<void()> refresh,
+                           SafeBackgroundService* bus)
     : QObject(page), _page(page), _refresh(std::move(refresh)) {
     _burst.setSingleShot(true);
     _burst.setInterval(kBurstMs);
@@ -19,13 +31,7 @@ SaleFollower::SaleFollower(QWidget* page, std::function<void()> refresh, SafeBac
         }
     });
     SafeBackgroundService& service = bus ? *bus : constants::newService();
-    // The events of this device's sales, and every applied broadcast: another device's sale
-    // raises no event of its own here (its stock event comes only with stock).
-    for (const QString& name :
-         {busevent::approvedAddMainProductSales, busevent::approveAddPreMainInvoiceToMainInvoices,
-          busevent::editMainProductSalesApprove, busevent::approvedDeleteMainStoreInvoice,
-          busevent::approvedPayMainStoreInvoice, busevent::approvedPayMultiInvoice,
-          busevent::removeInvoice, busevent::changeProductCount, busevent::socketActivity}) {
+    for (const QString& name : events) {
         _subscriptions.push_back(service.on(
             name, [this](const QVariantMap&) { _changed(); }, this));
     }

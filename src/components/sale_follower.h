@@ -3,6 +3,7 @@
 #include "bus/safe_background_service.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -12,7 +13,9 @@ class QWidget;
 
 // Keeps a page's sales figures current: after the store's sales change (a sale stored, edited,
 // paid or deleted, on this device or by another device's broadcast) it runs the page's refresh
-// once per burst while the page is shown, and once when a hidden page is shown again.
+// once per burst while the page is shown, and once when a hidden page is shown again. Every
+// applied broadcast counts as a change, so the pages whose lists any broadcast may change (debts,
+// suppliers) follow it too; a page that a few events change names them instead.
 class SaleFollower : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +23,9 @@ public:
 
     // `bus` nullptr: the application's bus.
     SaleFollower(QWidget* page, std::function<void()> refresh,
+                 SafeBackgroundService* bus = nullptr);
+    // Follows only `events` (raised after their writes), the same way.
+    SaleFollower(QWidget* page, const QStringList& events, std::function<void()> refresh,
                  SafeBackgroundService* bus = nullptr);
 
     bool isStale() const { return _stale; }

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/choice_dialog.h"
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "db/db.h"
 #include "platform/clock.h"
@@ -197,6 +198,12 @@ FullCalendarPage::FullCalendarPage(DB& db, QWidget* parent) : QWidget(parent), _
         bus.on(busevent::approvedUpdateReminder, follow(QStringLiteral("یادآوری ویرایش شد")));
     _deleted = bus.on(busevent::approvedDeleteReminder, follow(QStringLiteral("یادآوری حذف شد")));
     _checkDeleted = bus.on(busevent::approvedDeleteCheck, [this](const QVariantMap&) { reload(); });
+    // Cheques booked, edited or paid on any device show on their days.
+    new SaleFollower(
+        this,
+        {busevent::addCheckFinalMessage, busevent::addInitCheckFinalMessage,
+         busevent::finalChangeCheckSituation},
+        [this] { reload(); }, &bus);
 
     _selectedDay = today(_db);
     _view->setSelectedDate(_selectedDay);

@@ -1,6 +1,8 @@
 #include "screens/checkout/all_orders_category.h"
 
+#include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/sale_follower.h"
 #include "db/db.h"
 #include "route/navigator.h"
 #include "screens/auth/busy_indicator.h"
@@ -123,6 +125,8 @@ AllOrdersCategory::AllOrdersCategory(DB& db, QWidget* parent) : QWidget(parent),
 
     _pages->push(QStringLiteral("AllOrdersCategory"), _hubPage);
     AppTheme::whenApplied(this, [this](const ThemeColors&) { _restyle(); });
+    // An order placed on any device (its broadcast) shows in the counts while the page lives.
+    new SaleFollower(this, {busevent::approveAddNewProviderOrder}, [this] { _read(true); });
     getData();
 }
 
@@ -215,8 +219,14 @@ void AllOrdersCategory::showEvent(QShowEvent* event) {
 }
 
 void AllOrdersCategory::getData() {
-    _isLoading = true;
-    _body->setCurrentIndex(0);
+    _read(false);
+}
+
+void AllOrdersCategory::_read(bool quiet) {
+    if (!quiet) {
+        _isLoading = true;
+        _body->setCurrentIndex(0);
+    }
     const quint64 serial = ++_loadSerial;
     // The whole table is read on a worker connection; sorting and publishing it is one step
     // here, on the UI thread, after the read.

@@ -77,6 +77,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Reads the orders on a worker; `quiet` keeps the hub shown until they are there.
+    void _read(bool quiet);
     QWidget* _buildHeader();
     QWidget* _buildSummaryBanner(int total);
     QWidget* _buildMiniMetric(const QColor& colour, const QString& icon, const QString& label,

@@ -3,6 +3,7 @@
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/help_icon_widget.h"
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "components/suggestion_list.h"
 #include "constants.h"
@@ -43,6 +44,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,8 +139,26 @@ DebtInvoice::DebtInvoice(DB& db, Ports ports, QWidget* parent)
             }
         },
         this));
+    // Credit sales, payments and settlements of any device (each applied broadcast) change the
+    // debtors and what the customer shown owes: both are read again while the page lives.
+    new SaleFollower(this, [this] { _followStore(); });
     _loadDebtors();
     _refresh();
+}
+
+void DebtInvoice::_followStore() {
+    _loadDebtors();
+    // A settlement or a payment of this screen waiting for its answer reloads on that answer.
+    if (_shownPhone.isEmpty() || _settling || _paySending) {
+        return;
+    }
+    QSet<qint64> marked;
+    for (const OpenInvoice& open : std::as_const(_invoices)) {
+        if (open.invoice.selected) {
+            marked.insert(open.invoice.id);
+        }
+    }
+    _readCustomer(_shownPhone, std::max(1, _pagesLoaded), marked);
 }
 
 const QList<QVariantMap>& DebtInvoice::ledgerRows() const {
@@ -349,10 +369,28 @@ QList<StoreUser> DebtInvoice::suggestionsFor(const QString& text) const {
 }
 
 void DebtInvoice::_loadDebtors() {
-    _debtorsLoading = true;
+    // The menu is not replaced while it is open: it is read again once it closes.
+    if (QMenu* open = _menuButton->menu(); open && open->isVisible()) {
+        if (!_debtorsAfterMenu) {
+            _debtorsAfterMenu = true;
+            connect(
+                open, &QMenu::aboutToHide, this,
+                [this] {
+                    _debtorsAfterMenu = false;
+                    QTimer::singleShot(0, this, [this] { _loadDebtors(); });
+                },
+                Qt::SingleShotConnection);
+        }
+        return;
+    }
+    // Only the first read shows as loading: a later one keeps the menu usable meanwhile.
+    const quint64 read = ++_debtorsRead;
     workerresult::onResult(
         this, CustomerStore(_db).getUsersWithDebtAsync(),
-        [this](const ReadResult<QList<QVariantMap>>& answer) {
+        [this, read](const ReadResult<QList<QVariantMap>>& answer) {
+            if (read != _debtorsRead) {
+                return;  // a later read replaces this one
+            }
             _debtors = answer.value;
             _debtorsLoading = false;
             auto* menu = new QMenu(_menuButton);
@@ -365,8 +403,9 @@ void DebtInvoice::_loadDebtors() {
                                                  QStringLiteral("    ") + phone);
                 connect(entry, &QAction::triggered, this, [this, phone] { chooseCustomer(phone); });
             }
-            delete _menuButton->menu();
+            QMenu* old = _menuButton->menu();
             _menuButton->setMenu(menu);
+            delete old;
             _refresh();
         });
 }
@@ -389,6 +428,10 @@ void DebtInvoice::chooseCustomer(const QString& phone) {
 
 void DebtInvoice::_reload(const QString& phone) {
     _suggestions->close();
+    _readCustomer(phone, 1, {});
+}
+
+void DebtInvoice::_readCustomer(const QString& phone, int pages, const QSet<qint64>& marked) {
     ++_generation;
     _shownPhone = phone;
     _pagesLoaded = 0;
@@ -399,8 +442,17 @@ void DebtInvoice::_reload(const QString& phone) {
     _markedTotal = 0;
     _totalCount = CustomerStore(_db).countTotalInvoicesWithDebt(phone);
     _rebuildCards();
-    loadMoreInvoices();
+    for (int page = 0; page < pages && _hasMore; ++page) {
+        loadMoreInvoices();
+    }
     _loadTransactions();
+    if (!marked.isEmpty()) {
+        // The marks stay on the sales still open; a sale settled meanwhile leaves the sum.
+        for (OpenInvoice& open : _invoices) {
+            open.invoice.selected = marked.contains(open.invoice.id);
+        }
+        _recomputeMarked();
+    }
 }
 
 void DebtInvoice::_reloadShown() {

@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -106,6 +107,9 @@ private:
     void _build();
     void _loadDebtors();
     void _reload(const QString& phone);
+    // Reads the customer's open sales again, `pages` pages of them, marking those in `marked`.
+    void _readCustomer(const QString& phone, int pages, const QSet<qint64>& marked);
+    void _followStore();
     void _loadTransactions();
     void _recomputeMarked();
     void _rebuildCards();
@@ -123,6 +127,8 @@ private:
     QList<OpenInvoice> _invoices;
     QList<QVariantMap> _debtors;
     bool _debtorsLoading = true;
+    quint64 _debtorsRead = 0;
+    bool _debtorsAfterMenu = false;
     int _pagesLoaded = 0;
     bool _hasMore = true;
     bool _pageLoading = false;

@@ -3,6 +3,7 @@
 #include "bus/bus_events.h"
 #include "components/jalali_date_picker.h"
 #include "components/jalali_date_range_picker.h"
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "db/db.h"
 #include "screens/expenses/add_new_expense.h"
@@ -81,6 +82,18 @@ Expenses::Expenses(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     layout->addWidget(_tabs, 1);
     _deleted = managementPorts().bus().on(busevent::approveDeleteExpense,
                                           [this](const QVariantMap& event) { _onDeleted(event); });
+    // An expense added on any device shows in the list; a customer's credit sale, payment or
+    // settlement anywhere (any applied broadcast) in the ledger shown.
+    new SaleFollower(
+        this, {busevent::approvedAddNewExpense}, [this] { reload(); }, &managementPorts().bus());
+    new SaleFollower(
+        this,
+        [this] {
+            if (!_searchedPhone.isEmpty()) {
+                showLedger(_searchedPhone);
+            }
+        },
+        &managementPorts().bus());
     reload();
 }
 

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "providers/notifier_store_products.h"
 #include "providers/invoice_state.h"
+#include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/sale_follower.h"
 #include "components/show_message.h"
@@ -96,6 +97,12 @@ HomeScreen::HomeScreen(DB& db, HomePorts ports, QWidget* parent, const Clock* cl
         SalesTrendCard::refreshTrendChart();
         if (StatisticsProvider* stats = _ports.statistics ? _ports.statistics(this) : nullptr) {
             stats->refresh();
+        }
+    });
+    // Staff actions of any device show in the staff card's figures.
+    new SaleFollower(this, {busevent::storeEmployeeActionBroadcast}, [this] {
+        if (_staffCard) {
+            _staffCard->reload();
         }
     });
 }

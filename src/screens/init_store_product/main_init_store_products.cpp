@@ -1,6 +1,8 @@
 #include "screens/init_store_product/main_init_store_products.h"
 
+#include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "db/db.h"
 #include "models/raw_material_rules.h"
@@ -160,7 +162,53 @@ MainInitStoreProducts::MainInitStoreProducts(DB& db, ConnectingState* connection
     _searchTimer.setInterval(kSearchDelayMs);
     connect(&_searchTimer, &QTimer::timeout, this, &MainInitStoreProducts::runSearch);
 
+    // Materials added or edited, bought, deleted with their purchase or used by production, on
+    // any device, show while the page lives.
+    new SaleFollower(
+        this,
+        {busevent::approvedAddInitStoreProduct, busevent::approvedUpdateInitStoreProduct,
+         busevent::approvedEditInitProductCount, busevent::addInitCheckFinalMessage,
+         busevent::deleteInitCheckFinalMessage, busevent::approvedEditProductCount},
+        [this] { _rereadHeld(); });
     loadProducts();
+}
+
+void MainInitStoreProducts::_rereadHeld() {
+    if (_loading) {
+        // The read running gives the list as stored now, from its first page.
+        _resetPending = true;
+        return;
+    }
+    QList<StoreInitProduct> rows;
+    QSet<qint64> ids;
+    int offset = 0;
+    bool more = true;
+    // As many rows as were held, so the list stays as long as it was scrolled.
+    while (more && (offset == 0 || offset < _rows.size())) {
+        bool ok = true;
+        const QList<StoreInitProduct> page =
+            _searchQuery.isEmpty() ? RawMaterialStore(_db).getInitProductsPaginated(offset, &ok)
+                                   : RawMaterialStore(_db).searchInitProductsByNamePaginated(
+                                         _searchQuery, offset, &ok);
+        if (!ok) {
+            return;  // the list shown stays
+        }
+        offset += int(page.size());
+        more = page.size() >= kPageSize;
+        for (const StoreInitProduct& material : page) {
+            if (!ids.contains(material.id)) {
+                ids.insert(material.id);
+                rows.append(material);
+            }
+        }
+    }
+    _rows = rows;
+    _heldIds = ids;
+    _offset = offset;
+    _hasMore = more;
+    ++_generation;
+    _rebuildRows();
+    _loadingRow->setVisible(_hasMore);
 }
 
 QString MainInitStoreProducts::badgeText() const {

@@ -65,6 +65,8 @@ public:
 
 private:
     void _readPage(quint64 generation);
+    // The rows held read again in place (another device's material, purchase or production).
+    void _rereadHeld();
     void _rebuildRows();
     void _replaceRow(int index);
     QWidget* _rowWidget(int index);

@@ -663,6 +663,49 @@ void SaleDetailReport::_buildUi() {
     _redrawFilters();
 }
 
+void SaleDetailReport::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Left for another page (not a minimised window): a whole store's rows and chart are not kept
+    // for the rest of the run. The totals stay; the rest is read when it shows again.
+    if (!event->spontaneous()) {
+        // After the hide has run its course (a closing window deletes the page instead).
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) {
+                _releaseRows();
+            }
+        });
+    }
+}
+
+void SaleDetailReport::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_rowsReleased) {
+        _rowsReleased = false;
+        _isLoading = true;
+        _redrawRows();
+        _runPass(false);
+    }
+}
+
+void SaleDetailReport::_releaseRows() {
+    if (_rowsReleased) {
+        return;
+    }
+    _rowsReleased = true;
+    ++_passSerial;  // a pass still running is not applied to a hidden page
+    const qsizetype held = _pass.keys.size();
+    _pass.keys = QList<salereport::RowKey>();
+    _pass.chart = QList<salereport::ChartPoint>();
+    _visibleRows = QList<Row>();
+    _visibleCount = 0;
+    _redrawRows();
+    _redrawChart();
+    // Only after a large pass: the trim walks every arena.
+    if (held > 10 * kPageSize) {
+        freedmemory::giveBack();
+    }
+}
+
 bool SaleDetailReport::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == _fromField || watched == _toField) &&
         event->type() == QEvent::MouseButtonRelease) {

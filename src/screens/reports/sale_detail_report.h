@@ -61,6 +61,8 @@ public:
     QComboBox* deviceBox() const { return _deviceBox; }
     QWidget* rowsArea() const { return _rowsHost; }
     QString infoText() const;
+    // Whether the page gave its rows back while hidden (they are read again when it shows).
+    bool rowsReleased() const { return _rowsReleased; }
 
     // ---- Actions ----
     void firstData();
@@ -89,6 +91,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _buildUi();
@@ -106,6 +110,7 @@ private:
     void _openChartSettings();
     void _showPoint(int index);
     void _showInfo();
+    void _releaseRows();
 
     DB& _db;
     Clock* _clock;
@@ -119,6 +124,7 @@ private:
     bool _isLoading = true;
     bool _isFirstLoad = true;
     bool _isExporting = false;
+    bool _rowsReleased = false;
     int _visibleCount = 0;    // keys covered by the shown rows
     quint64 _passSerial = 0;  // only the latest pass is shown
     QTimer _customerSearchTimer;

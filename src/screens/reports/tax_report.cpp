@@ -2,6 +2,7 @@
 
 #include "components/jalali_date_picker.h"
 #include "components/jalali_date_range_picker.h"
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
@@ -88,6 +89,12 @@ TaxReport::TaxReport(DB& db, QWidget* parent, Clock* clock)
     setObjectName(QStringLiteral("TaxReport"));
     setLayoutDirection(Qt::RightToLeft);
     _buildUi();
+    // Sales made, edited or deleted on any device show in the range read.
+    new SaleFollower(this, [this] {
+        if (!_fromField->text().isEmpty() && !_toField->text().isEmpty()) {
+            _read(_fromField->text(), _toField->text(), true);
+        }
+    });
 }
 
 QString TaxReport::fromDateText() const {
@@ -172,8 +179,14 @@ void TaxReport::pickRange(const QDate& start, const QDate& end) {
 }
 
 void TaxReport::filterDate(const QString& first, const QString& last) {
-    _isLoading = true;
-    _redrawList();
+    _read(first, last, false);
+}
+
+void TaxReport::_read(const QString& first, const QString& last, bool quiet) {
+    if (!quiet) {
+        _isLoading = true;
+        _redrawList();
+    }
     const quint64 serial = ++_serial;
     // The invoices are read and summed on the worker; the summary is worked out once per range.
     workerresult::onResult(
@@ -189,9 +202,12 @@ void TaxReport::filterDate(const QString& first, const QString& last) {
                 const profitreport::Summary summary = profitreport::summarize(read.value);
                 return ReadResult<RangeInvoices>::success({std::move(read.value), summary});
             }),
-        [this, serial](ReadResult<RangeInvoices> answer) {
+        [this, serial, quiet](ReadResult<RangeInvoices> answer) {
             if (serial != _serial) {
                 return;  // a later range replaces this one
+            }
+            if (!answer.ok && quiet && !_isLoading) {
+                return;  // the rows shown stay; the next change or range reads again
             }
             _isLoading = false;
             if (!answer.ok) {
@@ -202,7 +218,8 @@ void TaxReport::filterDate(const QString& first, const QString& last) {
             }
             _allInvoices = std::move(answer.value.invoices);
             _summary = answer.value.summary;
-            _visibleCount = std::min<int>(kPageSize, int(_allInvoices.size()));
+            _visibleCount = std::min<int>(quiet ? std::max(_visibleCount, kPageSize) : kPageSize,
+                                          int(_allInvoices.size()));
             _redrawList();
             _redrawSummary();
             emit loaded();

@@ -47,6 +47,9 @@ signals:
     void loadFailed(const QString& error);
 
 private:
+    // Reads the range's invoices; `quiet` keeps the list shown (and as far scrolled) until the
+    // new rows are there.
+    void _read(const QString& first, const QString& last, bool quiet);
     void _buildUi();
     void _openRange();
     void _redrawList();

@@ -2,6 +2,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
@@ -118,6 +119,9 @@ StoreProviderDetail::StoreProviderDetail(DB& db, const QString& name, qint64 pro
     };
     _build();
     AppTheme::whenApplied(_chartPanel, [this](const ThemeColors&) { _showChart(); });
+    // Purchases, payments and cheque edits of any device (each applied broadcast) change the
+    // records and their sums: they are read again while the page lives.
+    new SaleFollower(this, [this] { _read(true); });
     getData();
 }
 
@@ -289,8 +293,14 @@ void StoreProviderDetail::_build() {
 }
 
 void StoreProviderDetail::getData() {
-    _loading = true;
-    _stack->setCurrentIndex(0);
+    _read(false);
+}
+
+void StoreProviderDetail::_read(bool quiet) {
+    if (!quiet) {
+        _loading = true;
+        _stack->setCurrentIndex(0);
+    }
     const int run = ++_run;
     const QDateTime at = now();
     workerresult::onResult(
@@ -321,13 +331,20 @@ void StoreProviderDetail::_loaded(const suppliers::DetailData& data) {
         showError(this, QStringLiteral("خطایی در بارگزاری اطلاعات رخ داد"), 3);
     }
     _full = data.full;
-    _shown = data.full;
-    std::reverse(_shown.begin(), _shown.end());
-    _totals = data.totals;
     _chart = data.chart;
     _loading = false;
     _showChart();
-    _showContent();
+    // The filters in force stay so over a reload.
+    if (_range) {
+        filterDate(_range->first, _range->second);
+    } else if (!_search->text().isEmpty()) {
+        filterSearch(_search->text());
+    } else {
+        _shown = data.full;
+        std::reverse(_shown.begin(), _shown.end());
+        _totals = data.totals;
+        _showContent();
+    }
 }
 
 void StoreProviderDetail::_showContent() {
@@ -416,12 +433,14 @@ bool StoreProviderDetail::eventFilter(QObject* watched, QEvent* event) {
 void StoreProviderDetail::filterSearch(const QString& text) {
     if (_loading)
         return;
+    _range.reset();
     _shown = suppliers::searchRecords(_full, text);
     _totals = suppliers::totalsOf(_shown);
     _showContent();
 }
 
 void StoreProviderDetail::filterDate(const QDate& from, const QDate& to) {
+    _range = qMakePair(from, to);
     _shown = suppliers::recordsBetween(_full, from, to);
     _totals = suppliers::totalsOf(_shown);
     _loading = false;

@@ -74,6 +74,8 @@ protected:
 
 private:
     void _build();
+    // Reads the records; `quiet` keeps the list shown until the new one is there.
+    void _read(bool quiet);
     void _loaded(const suppliers::DetailData& data);
     void _showContent();
     void _showRecords();
@@ -90,6 +92,8 @@ private:
     int _limit = kStep;
     QList<StoreCheck> _full;
     QList<StoreCheck> _shown;
+    // The range last picked, kept over a reload.
+    std::optional<QPair<QDate, QDate>> _range;
     suppliers::Totals _totals;
     QList<suppliers::NewChartData> _chart;
 

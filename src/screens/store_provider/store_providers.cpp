@@ -1,6 +1,7 @@
 #include "screens/store_provider/store_providers.h"
 
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "components/splash_screen.h"
 #include "db/db.h"
@@ -227,6 +228,12 @@ StoreProviders::StoreProviders(DB& db, PurchasePorts ports, QWidget* parent)
     _styleTune();
     _startChart();
     _getData();
+    // Suppliers and purchases added by any device (each applied broadcast) show while the page
+    // lives.
+    new SaleFollower(this, [this] {
+        _startChart(true);
+        _getData();
+    });
 }
 
 const QList<suppliers::NewChartData>& StoreProviders::chartPoints() const {
@@ -423,9 +430,11 @@ QWidget* StoreProviders::_providerCard(const QString& avatar, const QString& tit
     return card;
 }
 
-void StoreProviders::_startChart() {
-    _chartPoints.reset();
-    _chartFailed = false;
+void StoreProviders::_startChart(bool quiet) {
+    if (!quiet) {
+        _chartPoints.reset();
+        _chartFailed = false;
+    }
     const int run = ++_chartRun;
     const QDateTime at = now();
     // The day before the cut-off: a record of that day may still lie inside the 60 days.
@@ -454,7 +463,9 @@ void StoreProviders::_startChart() {
             _chartPoints = points.ok ? points.value : QList<suppliers::NewChartData>{};
             _showChart();
         });
-    _showChart();
+    if (!quiet) {
+        _showChart();
+    }
 }
 
 void StoreProviders::_showChart() {

@@ -54,7 +54,8 @@ protected:
 
 private:
     void _getData();
-    void _startChart();
+    // Reads the chart's points on a worker; `quiet` keeps the chart shown until they are there.
+    void _startChart(bool quiet = false);
     void _buildContent();
     void _showChart();
     void _applyFilter();

@@ -1,5 +1,6 @@
 #include "screens/store_users/store_users_list.h"
 
+#include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "db/db.h"
 #include "screens/auth/busy_indicator.h"
@@ -25,6 +26,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -169,7 +172,48 @@ StoreUsersList::StoreUsersList(DB& db, const InvoiceScreenServices& services, QW
             _showList();
         }
     });
+    // Customers added or edited on any device (their broadcasts) show while the page lives.
+    SafeBackgroundService& bus = _services.busOrShared();
+    _subscriptions.push_back(bus.on(
+        busevent::approvedAddNewStoreUser,
+        [this](const QVariantMap& data) {
+            _followStoredUser(jsonnum::readInt(data.value(QStringLiteral("id"))).value_or(0));
+        },
+        this));
+    _subscriptions.push_back(bus.on(
+        busevent::approvedUpdateStoreUser,
+        [this](const QVariantMap& data) {
+            _followStoredUser(jsonnum::readInt(data.value(QStringLiteral("userId"))).value_or(0));
+        },
+        this));
     _loadUsersPage();
+}
+
+bool StoreUsersList::_holds(qint64 id) const {
+    return std::any_of(_loaded.cbegin(), _loaded.cend(),
+                       [id](const StoreUser& user) { return user.id == id; });
+}
+
+void StoreUsersList::_followStoredUser(qint64 id) {
+    const std::optional<StoreUser> stored =
+        id > 0 ? CustomerStore(_db).getStoreUserById(id) : std::nullopt;
+    if (!stored) {
+        return;
+    }
+    for (QList<StoreUser>* list : {&_loaded, &_searchResults}) {
+        for (StoreUser& user : *list) {
+            if (user.id == id) {
+                user.name = stored->name;
+                user.phone = stored->phone;
+                user.address = stored->address;
+            }
+        }
+    }
+    if (!_holds(id)) {
+        // A new customer comes first, as one added here does; the pages read later skip it.
+        _loaded.prepend(*stored);
+    }
+    _showList();
 }
 
 const QList<StoreUser>& StoreUsersList::shownUsers() const {
@@ -214,7 +258,12 @@ void StoreUsersList::_appendPage(const ReadResult<QList<StoreUser>>& page, quint
         return;
     }
     const qsizetype first = _loaded.size();
-    _loaded.append(page.value);
+    for (const StoreUser& user : page.value) {
+        // A customer put first since the paging began comes again in a later page.
+        if (!_holds(user.id)) {
+            _loaded.append(user);
+        }
+    }
     ++_page;
     if (_search->text().isEmpty() && _rows.size() == first) {
         for (qsizetype i = first; i < _loaded.size(); ++i) {
@@ -432,6 +481,8 @@ void StoreUsersList::applyNewUser(const QVariantMap& result) {
     user.phone = result.value(QStringLiteral("phone")).toString();
     user.address = result.value(QStringLiteral("address")).toString();
     user.selected = true;
+    // Its broadcast may have put it in the list already.
+    _loaded.removeIf([&user](const StoreUser& held) { return held.id == user.id; });
     _loaded.prepend(user);
     _showList();
 }

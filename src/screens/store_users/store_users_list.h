@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus/safe_background_service.h"
 #include "db/read_result.h"
 #include "models/store_user.h"
 #include "screens/invoice/detail/invoice_cards.h"
@@ -9,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 class DB;
 class QLabel;
@@ -64,6 +67,10 @@ private:
     void _showList();
     void _restyleChips();
     QPushButton* _row(const StoreUser& user, int index);
+    // A customer added or edited by any device: its row follows the stored one.
+    void _followStoredUser(qint64 id);
+    // Whether a customer of this id is held already.
+    bool _holds(qint64 id) const;
 
     DB& _db;
     InvoiceScreenServices _services;
@@ -88,4 +95,5 @@ private:
     QLabel* _emptyTitle = nullptr;
     QLabel* _emptyText = nullptr;
     QList<QPushButton*> _rows;
+    std::vector<BusSubscription> _subscriptions;
 };

@@ -348,8 +348,9 @@ private slots:
         const QString longer(39, QLatin1Char('b'));
         QCOMPARE(OrderDetailPage::shortName(exact), exact);
         QCOMPARE(OrderDetailPage::shortName(longer), QString(38, QLatin1Char('b')) + "...");
-        QCOMPARE(OrderDetailPage::priceText(45500.5), QStringLiteral("45500.5"));
-        QCOMPARE(OrderDetailPage::priceText(120000), QStringLiteral("120000"));
+        // A line reads as the whole, grouped toman the order's total counts.
+        QCOMPARE(OrderDetailPage::lineAmountText(45500.5), QStringLiteral("45,501 تومان"));
+        QCOMPARE(OrderDetailPage::lineAmountText(120000), QStringLiteral("120,000 تومان"));
         const QByteArray answer =
             QStringLiteral(
                 R"({"mainOff":0,"days":[],"products":[{"id":1,"provider":"","allOff":0,"image":"",)"

@@ -59,15 +59,12 @@ void SupplierOrdersTwoDevicesTest::anOrderFromBroadcastToApproval() {
     const int waitingBefore = hub->count(OrderState::Waiting);
     const int approvedBefore = hub->count(OrderState::StoreApproved);
 
-    // The server broadcasts a new order: the hub counts it at its next load, on both devices.
+    // The server broadcasts a new order: the open hub counts it, on both devices.
     QVariantMap broadcast = store.supplierOrderBroadcasts().first();
     QCOMPARE(broadcast.value("invoiceId").toLongLong(), qint64(801));
     const qint64 number = devices.server().injectBroadcast(TwoDevices::kStore, broadcast);
     QVERIFY(devices.waitAppliedHere(number));
-    QCOMPARE(hub->count(OrderState::Waiting), waitingBefore);
-    hub->getData();
-    QTRY_VERIFY(!hub->isLoading());
-    QCOMPARE(hub->count(OrderState::Waiting), waitingBefore + 1);
+    QTRY_COMPARE(hub->count(OrderState::Waiting), waitingBefore + 1);
     QVERIFY(devices.waitAppliedOnOther(number));
     const QList<QVariantMap> there =
         devices.otherRows(QStringLiteral("SELECT situation FROM InvoiceModels WHERE id = 801"));

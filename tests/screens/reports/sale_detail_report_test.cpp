@@ -51,6 +51,7 @@ private slots:
     void cleanup();
 
     void rowsArePagedByFifty();
+    void aHiddenPageGivesItsRowsBack();
     void filtersByDeviceAndRangeAndClear();
     void customerSearchWaitsForThePause();
     void removalLowersTheCountOnceAndRecomputesTotals();
@@ -247,6 +248,32 @@ void SaleDetailReportTest::rowsArePagedByFifty() {
     // Summary: the recent window of the fake clock.
     QCOMPARE(page->totals().recentSales, 120000);
     QCOMPARE(page->totals().recentNetProfit(), 120000 - 72000);
+}
+
+// Another page in its place: the rows and chart read go (a whole store's run to tens of
+// megabytes), the totals stay, and the same filters are read again when it shows.
+void SaleDetailReportTest::aHiddenPageGivesItsRowsBack() {
+    addInvoices(120);
+    SaleDetailReport* page = openPage();
+    page->clearFilters();
+    QTRY_VERIFY(!page->isLoading());
+    page->loadMoreData();
+    QCOMPARE(page->visibleRows().size(), 100);
+
+    page->hide();
+    QTRY_VERIFY(page->visibleRows().isEmpty());
+    QVERIFY(page->filteredKeys().isEmpty());
+    QVERIFY(page->chartData().isEmpty());
+    QCOMPARE(page->totals().invoiceCount, 120);
+    QVERIFY(page->rowsArea()->findChildren<QFrame*>().isEmpty());
+
+    page->show();
+    QTRY_VERIFY(!page->isLoading());
+    QVERIFY(!page->hasActiveFilters());
+    QCOMPARE(page->filteredKeys().size(), 120);
+    QCOMPARE(page->visibleRows().size(), 50);
+    QCOMPARE(page->visibleRows().first().invoice.id, 120);
+    QVERIFY(!page->chartData().isEmpty());
 }
 
 void SaleDetailReportTest::filtersByDeviceAndRangeAndClear() {

@@ -11,9 +11,11 @@
 #include "screens/checkout/views/edit_order.h"
 #include "screens/components/page_back_button.h"
 #include "services/http_client.h"
+#include "services/supplier_orders.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
+#include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "db/account_store.h"
 #include "db/purchase_store.h"
@@ -132,9 +134,8 @@ QString OrderDetailPage::shortName(const QString& name) {
     return name.size() > 38 ? name.left(38) + QStringLiteral("...") : name;
 }
 
-QString OrderDetailPage::priceText(double price) {
-    const qint64 whole = qint64(price);
-    return double(whole) == price ? QString::number(whole) : QString::number(price, 'g', 15);
+QString OrderDetailPage::lineAmountText(double finalPrice) {
+    return moneytext::toman(double(supplierorders::lineTotal(finalPrice)));
 }
 
 OrderDetailPage::OrderDetailPage(DB& db, OrderState state, qint64 invoiceId, QWidget* parent)
@@ -519,8 +520,7 @@ QWidget* OrderDetailPage::_buildLine(const OrderCart& line, int index) {
     name->setWordWrap(_state != OrderState::Waiting);
     texts->addWidget(name);
     const QString count = QStringLiteral("تعداد: ") + QString::number(line.count);
-    const QString price =
-        QStringLiteral("قیمت کل: ") + priceText(line.finalPrice) + QStringLiteral(" تومان");
+    const QString price = QStringLiteral("قیمت کل: ") + lineAmountText(line.finalPrice);
     if (_state == OrderState::Waiting) {
         texts->addWidget(new QLabel(count, row));
         texts->addWidget(new QLabel(price, row));

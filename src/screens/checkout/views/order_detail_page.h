@@ -62,8 +62,9 @@ public:
     // A product name as the awaiting page shows it: longer than 38 characters, the first 38
     // and "...".
     static QString shortName(const QString& name);
-    // A line's price as it reads: whole numbers without a decimal point.
-    static QString priceText(double price);
+    // A line's amount as it reads: the whole toman the order's total counts, grouped
+    // ("45,501 تومان").
+    static QString lineAmountText(double finalPrice);
 
 signals:
     // A load ended, loaded or failed (tests wait on it).

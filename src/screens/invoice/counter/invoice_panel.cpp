@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/bidi_text.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 
@@ -409,7 +410,13 @@ void InvoicePanel::runSearchNow() {
 }
 
 QString InvoicePanel::searchHitText(const StoreProducts& product) {
-    QString stock = moneytext::signedAmount(qint64(std::trunc(product.count)));
+    // The stock as stored: a weighed product's fraction is part of it ("12.5 کیلو").
+    const double count = product.count;
+    const bool whole = count == std::trunc(count);
+    QString stock = whole ? moneytext::signedAmount(qint64(count)) : moneytext::quantity(count);
+    if (!whole && count < 0) {
+        stock = biditext::leftToRight(stock);
+    }
     if (!product.unit.trimmed().isEmpty()) {
         stock += QLatin1Char(' ') + product.unit.trimmed();
     }

@@ -255,6 +255,23 @@ void PreInvoices::_onScroll() {
     }
 }
 
+void PreInvoices::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        _readWhenShown = true;
+    }
+}
+
+void PreInvoices::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_readWhenShown) {
+        _readWhenShown = false;
+        if (!_sync->isSyncing()) {
+            getAllData();
+        }
+    }
+}
+
 void PreInvoices::_onSyncUpdate() {
     _rebuild();
     if (!_sync->isSyncing()) {

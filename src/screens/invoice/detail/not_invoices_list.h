@@ -70,6 +70,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _onScroll();
@@ -96,6 +98,8 @@ private:
     // Only the newest full load may fill the list; an older one that ends later is dropped.
     quint64 _loadGeneration = 0;
     bool _builtTwoColumns = false;
+    // Left for another page: the counter may have kept sales here meanwhile (no event says so).
+    bool _readWhenShown = false;
     struct CardIcons {
         QPixmap receipt, clock, arrow;
     } _cardIcons;

@@ -24,6 +24,7 @@
 #include "services/table_cart.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
+#include "util/money_text.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ void OrderProductInputs::_showOverlay() {
     _list->setFrameShape(QFrame::NoFrame);
     _list->setTextElideMode(Qt::ElideRight);
     for (const StoreProducts& hit : std::as_const(_productSuggestions)) {
-        const QString badge = QString::number(qint64(std::trunc(hit.count))) + u' ' + hit.unit;
+        const QString badge = moneytext::quantity(hit.count) + u' ' + hit.unit;
         auto* item = new QListWidgetItem(hit.name + QStringLiteral("   ·  ") + badge, _list);
         item->setSizeHint(QSize(0, 40));
     }

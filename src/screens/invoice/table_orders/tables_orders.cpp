@@ -21,6 +21,7 @@
 #include "models/order_lines.h"
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
+#include "services/table_cart.h"
 #include "screens/components/page_back_button.h"
 #include "screens/invoice/table_orders/add_table_order.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
@@ -183,24 +184,37 @@ QString TablesOrder::_formatPrice(qint64 amount) {
 OrderDetails TablesOrder::_calculateOrderDetails(const QVariantMap& lines,
                                                  const QHash<qint64, StoreProducts>& products) {
     OrderDetails details;
-    money::Total total;
+    // The lines priced as the checkout prices them (today's price less the line's discount,
+    // rounded once), so the card's total is the one the order is settled for.
+    TableCart cart(CartRules::Checkout);
     for (const QVariantMap& line : orderlines::orderedLines(lines)) {
         const std::optional<qint64> productId = orderlines::productIdOf(line);
         const auto product = productId ? products.constFind(*productId) : products.cend();
         if (product == products.cend()) {
             continue;
         }
-        const double count = orderlines::countOf(line).value_or(0.0);
-        const money::Toman price = money::lineGross(product->price, count);
-        total.add(price);
-        details.totalQuantity += count;
-        details.productItems.append(QVariantMap{{"name", product->name},
-                                                {"count", line.value(QStringLiteral("count"))},
-                                                {"unit", product->unit},
-                                                {"finalPrice", price}});
+        StoreProducts priced = *product;
+        priced.activePastPrice = 0;  // the checkout sells an order at today's prices
+        priced.pSaleCount = orderlines::countOf(line).value_or(0.0);
+        cart.lines().append(priced);
     }
-    details.totalPrice = total.value();
+    cart.calculateInvoice();
+    for (const StoreProducts& line : cart.lines()) {
+        details.productItems.append(QVariantMap{{"name", line.name},
+                                                {"count", line.pSaleCount},
+                                                {"unit", line.unit},
+                                                {"finalPrice", qint64(line.finalPrice)}});
+    }
+    details.totalPrice = cart.sumPrice();
+    details.totalQuantity = cart.totalCount();
     return details;
+}
+
+QString TablesOrder::_quantityText(double count, const QString& unit) {
+    // A weighed line as the counter shows it ("500 گرم", "1.5 کیلو"), any other to the gram.
+    return persianDigits(unit == Cart::kWeightUnit
+                             ? moneytext::weight(count)
+                             : moneytext::quantity(count) + QLatin1Char(' ') + unit);
 }
 
 QList<QWidget*> TablesOrder::cards() const {
@@ -406,12 +420,8 @@ QWidget* TablesOrder::_buildOrderCard(const WaitingInvoice& order,
             name->setTextFormat(Qt::PlainText);
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             itemRow->addWidget(name, 1);
-            const double count =
-                orderlines::countOf(QVariantMap{{"count", item.value(QStringLiteral("count"))}})
-                    .value_or(0.0);
-            itemRow->addWidget(label(persianDigits(QString::number(qint64(std::trunc(count)))) +
-                                         QLatin1Char(' ') +
-                                         item.value(QStringLiteral("unit")).toString(),
+            itemRow->addWidget(label(_quantityText(item.value(QStringLiteral("count")).toDouble(),
+                                                   item.value(QStringLiteral("unit")).toString()),
                                      frame, "itemUnit"));
             items->addLayout(itemRow);
         }
@@ -427,10 +437,9 @@ QWidget* TablesOrder::_buildOrderCard(const WaitingInvoice& order,
     }
 
     auto* totals = new QHBoxLayout;
-    totals->addWidget(
-        label(persianDigits(QString::number(qint64(std::trunc(details.totalQuantity)))) +
-                  QStringLiteral(" عدد کالا"),
-              frame, "quantityBadge"));
+    totals->addWidget(label(
+        persianDigits(moneytext::quantity(details.totalQuantity)) + QStringLiteral(" عدد کالا"),
+        frame, "quantityBadge"));
     totals->addStretch(1);
     totals->addWidget(label(
         QStringLiteral("مجموع: ") + _formatPrice(details.totalPrice) + QStringLiteral(" تومان"),

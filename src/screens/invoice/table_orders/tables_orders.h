@@ -41,6 +41,8 @@ public:
     // The card's figures; `products` holds the lines' products by id (a missing one is left out).
     static OrderDetails _calculateOrderDetails(const QVariantMap& lines,
                                                const QHash<qint64, StoreProducts>& products);
+    // A line's quantity with its unit, in the card's digits.
+    static QString _quantityText(double count, const QString& unit);
 
     // The actions of a card.
     void openNewOrder();

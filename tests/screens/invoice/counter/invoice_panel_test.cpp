@@ -45,8 +45,8 @@ private slots:
         QCOMPARE(InvoiceLineCard::weightText(quantity), shown);
     }
 
-    // A search hit shows the stock beside the name: no empty room for a missing unit, and a
-    // stock below zero keeps its minus before the digits.
+    // A search hit shows the stock beside the name, exactly as stored: no empty room for a
+    // missing unit, and a stock below zero keeps its minus before the digits.
     void searchHitText_data() {
         QTest::addColumn<double>("count");
         QTest::addColumn<QString>("unit");
@@ -55,8 +55,12 @@ private slots:
                                    << "کیک   [3 عدد]";
         QTest::newRow("no unit") << 3.0 << ""
                                  << "کیک   [3]";
-        QTest::newRow("fraction dropped") << 2.75 << "کیلو"
-                                          << "کیک   [2 کیلو]";
+        QTest::newRow("weighed stock") << 12.5 << "کیلو"
+                                       << "کیک   [12.5 کیلو]";
+        QTest::newRow("to the gram") << 2.375 << "کیلو"
+                                     << "کیک   [2.375 کیلو]";
+        QTest::newRow("below zero, weighed")
+            << -0.5 << "کیلو" << QStringLiteral("کیک   [\u2066-0.5\u2069 کیلو]");
         QTest::newRow("below zero")
             << -1200.0 << "عدد" << QStringLiteral("کیک   [\u2066-1,200\u2069 عدد]");
     }

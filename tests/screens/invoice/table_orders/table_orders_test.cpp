@@ -209,18 +209,23 @@ private slots:
         QTest::addColumn<QString>("lines");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("notShown");
+        // Half a kilo of sugar shows as the counter shows it; the coffee's 10 % is off the total.
         QTest::newRow("table mode, five lines")
             << kCafe << fiveLines()
-            << QStringList{"میز شماره: ۵", "سفارش شماره #۱۲", "+ ۲ مورد دیگر",
-                           "۲ عدد",        "۸ عدد کالا",      "مجموع: ۹۰,۵۰۰ تومان"}
-            << QStringList{"سفارش مشتری"};
+            << QStringList{"میز شماره: ۵", "سفارش شماره #۱۲", "+ ۲ مورد دیگر",      "۲ عدد",
+                           "۵۰۰ گرم",      "۸.۵ عدد کالا",    "مجموع: ۸۷,۵۰۰ تومان"}
+            << QStringList{"سفارش مشتری", "۰ کیلو", "۸ عدد کالا"};
+        QTest::newRow("weighed lines from a gram to kilos")
+            << kCafe << orderlines::newOrderLinesText({{3, 0.375, 0}, {3, 1.25, 0}})
+            << QStringList{"۳۷۵ گرم", "۱.۲۵ کیلو", "۱.۶۲۵ عدد کالا", "مجموع: ۱,۶۲۵ تومان"}
+            << QStringList{"۰ کیلو", "۱ کیلو"};
         QTest::newRow("phone mode")
             << kShop << orderlines::newOrderLinesText({{2, 1.0, 0}})
             << QStringList{"سفارش مشتری", "تلفن: ۰۹۱۲۱۱۱۲۲۲۲", "۱ عدد کالا", "مجموع: ۲۰,۰۰۰ تومان"}
             << QStringList{"میز شماره: ۵"};
         QTest::newRow("a JSON list")
             << kCafe << R"([{"productId":1,"count":1},{"productId":2,"count":2}])"
-            << QStringList{"قهوه", "کیک", "۳ عدد کالا", "مجموع: ۵۵,۰۰۰ تومان"}
+            << QStringList{"قهوه", "کیک", "۳ عدد کالا", "مجموع: ۵۳,۵۰۰ تومان"}
             << QStringList{"+ ۱ مورد دیگر"};
         QTest::newRow("relaxed text")
             << kCafe << "{0: {productId: 2, count: 2}}"
@@ -252,6 +257,32 @@ private slots:
         page.registerOrder(12);
         QCOMPARE(f.opened.size(), 1);
         QVERIFY(qobject_cast<WaitingInvoicePayment*>(f.opened.first().view));
+    }
+
+    // The card's total is the one the checkout settles the order for, line discounts and
+    // weighed lines included.
+    void cardTotalIsTheCheckouts_data() {
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("discount and half a kilo") << fiveLines();
+        QTest::newRow("a third of a kilo") << orderlines::newOrderLinesText({{3, 0.333, 0}});
+        QTest::newRow("discounted halves")
+            << orderlines::newOrderLinesText({{1, 0.5, 0}, {1, 1.5, 0}});
+    }
+    void cardTotalIsTheCheckouts() {
+        QFETCH(QString, lines);
+        Fixture f;
+        f.addOrder(12, lines);
+        TablesOrder page(DB::instance(), f.services());
+        page.registerOrder(12);
+        QCOMPARE(f.opened.size(), 1);
+        auto* checkout = qobject_cast<WaitingInvoicePayment*>(f.opened.first().view);
+        QVERIFY(checkout);
+        QTRY_VERIFY(!checkout->cart().lines().isEmpty());  // its lines come in the next turn
+        const QString total = QStringLiteral("مجموع: ") +
+                              TablesOrder::_formatPrice(checkout->cart().sumPrice()) +
+                              QStringLiteral(" تومان");
+        QVERIFY2(shows(page.cardOf(12), total),
+                 qPrintable(total + " | " + texts(page.cardOf(12)).join(" | ")));
     }
 
     void countersFollowTheList() {
