@@ -86,8 +86,12 @@ private slots:
             QCOMPARE(count("Users"), 0);
             QCOMPARE(count("Settings"), 0);
         }
-        // Clearing never drops a sale that the server has not registered.
-        QCOMPARE(count("StoreMainInvoices WHERE isRegistered = 0"), 1);
+        // Clearing never drops a sale that the server has not registered: it stays the signed-in
+        // store's, or waits aside, out of the store's tables, for the store it was made in.
+        QCOMPARE(count("StoreMainInvoices WHERE isRegistered = 0"), rows == 1 ? 1 : 0);
+        if (rows != 1) {
+            QCOMPARE(count("KeptSales"), 1);
+        }
     }
 
     void unreadableAccountsGiveNothing() {

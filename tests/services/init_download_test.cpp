@@ -6,6 +6,7 @@
 #include "server/test_server.h"
 #include "services/http_client.h"
 #include "services/init_download.h"
+#include "support/store_sign_in.h"
 #include "support/test_env.h"
 #include "db/account_store.h"
 #include "db/product_store.h"
@@ -33,13 +34,7 @@ void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message
     capturedLog() << message;
 }
 
-QJsonObject codeCheckAnswer(const StoreFixture& store) {
-    QJsonObject answer = store.account;
-    answer.insert(QStringLiteral("check"), true);
-    answer.insert(QStringLiteral("userCode"), store.userCode);
-    answer.insert(QStringLiteral("userId"), store.userId);
-    return answer;
-}
+using storesignin::codeCheckAnswer;
 
 }  // namespace
 

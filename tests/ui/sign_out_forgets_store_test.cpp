@@ -17,6 +17,7 @@
 #include "services/http_client.h"
 #include "services/init_download.h"
 #include "support/recording_access_gate.h"
+#include "support/store_sign_in.h"
 #include "support/test_env.h"
 #include "ui/root_view.h"
 
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -44,14 +44,6 @@ const QStringList kFirstStoreTexts = {
     QStringLiteral("09121111111"), QStringLiteral("رضا موسوی"), QStringLiteral("09122222222"),
     QStringLiteral("پخش قهوه"),
 };
-
-QJsonObject codeCheckAnswer(const StoreFixture& store) {
-    QJsonObject answer = store.account;
-    answer.insert(QStringLiteral("check"), true);
-    answer.insert(QStringLiteral("userCode"), store.userCode);
-    answer.insert(QStringLiteral("userId"), store.userId);
-    return answer;
-}
 
 // Every text the window shows: labels, fields, buttons and the cells of lists and tables.
 QString shownTexts(QWidget* window) {
@@ -99,23 +91,13 @@ class SignOutForgetsStoreTest : public QObject {
     // Signs in as the sign-in screens do, the shared holders filled by the first download when
     // `fillHolders` (a sign-up fills none), then opens the shell.
     bool signIn(const StoreFixture& store, bool fillHolders) {
-        const auto values =
-            InitAccountValues::fromCheckAnswer(store.phone, codeCheckAnswer(store), nullptr);
-        if (!values) {
-            return false;
-        }
         InitDownloadPorts ports;
         if (fillHolders) {
             ports = defaultAuthPorts(DB::instance()).downloadPorts(_window.get());
         }
         ports.signIn = [](const userModel& account) { constants::setUser(account); };
         ports.startLink = [] { linkFollowStoredAccount(); };
-        InitDownload download(HttpClient::instance(), DB::instance(), ports);
-        download.setFinishDelayMs(0);
-        download.setDeviceId(QStringLiteral("WIN_COUNTER-1_sara"));
-        QSignalSpy finished(&download, &InitDownload::finished);
-        if (!download.start(*values) || (finished.isEmpty() && !finished.wait(20000)) ||
-            !finished.first().first().toBool()) {
+        if (!storesignin::byDownload(HttpClient::instance(), store, ports)) {
             return false;
         }
         Navigator::root()->pushNamedAndRemoveAll(QStringLiteral("entry_point"));

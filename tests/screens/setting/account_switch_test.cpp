@@ -14,6 +14,7 @@
 #include "services/held_invoices_service.h"
 #include "services/http_client.h"
 #include "services/init_download.h"
+#include "support/store_sign_in.h"
 #include "support/test_env.h"
 #include "db/account_store.h"
 #include "db/settings_store.h"
@@ -35,14 +36,6 @@ namespace {
 
 const QDate kToday(2025, 3, 7);
 const QString kCustomerPhone = QStringLiteral("09351234567");
-
-QJsonObject codeCheckAnswer(const StoreFixture& store) {
-    QJsonObject answer = store.account;
-    answer.insert(QStringLiteral("check"), true);
-    answer.insert(QStringLiteral("userCode"), store.userCode);
-    answer.insert(QStringLiteral("userId"), store.userId);
-    return answer;
-}
 
 HeldInvoiceData parkedSale() {
     HeldInvoiceData parked;
@@ -101,30 +94,7 @@ class AccountSwitchTest : public QObject {
     std::unique_ptr<HttpClient> _http;
     QString _documents;
 
-    // Signs this device in to the store as the sign-in screens do: the first download, then
-    // the account in memory.
-    bool signIn(const StoreFixture& store) {
-        QString error;
-        const auto values =
-            InitAccountValues::fromCheckAnswer(store.phone, codeCheckAnswer(store), &error);
-        if (!values) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        InitDownloadPorts ports;
-        ports.signIn = [](const userModel& account) { constants::setUser(account); };
-        InitDownload download(*_http, DB::instance(), ports);
-        download.setFinishDelayMs(0);
-        download.setDeviceId(QStringLiteral("WIN_COUNTER-1_sara"));
-        QSignalSpy finished(&download, &InitDownload::finished);
-        if (!download.start(*values)) {
-            return false;
-        }
-        if (finished.isEmpty() && !finished.wait(20000)) {
-            return false;
-        }
-        return finished.first().first().toBool() && constants::user().id == store.userId;
-    }
+    bool signIn(const StoreFixture& store) { return storesignin::byDownload(*_http, store); }
 
     // Signs out through the settings page: the account row, then the sheet's red button.
     bool signOutFromSettings() {

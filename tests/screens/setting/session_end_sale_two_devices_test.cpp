@@ -14,11 +14,11 @@
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/fast_sync.h"
+#include "support/store_sign_in.h"
 #include "support/two_devices.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QtTest>
 
 // The owner ends the account's other sessions while this device is in the middle of a sale that
@@ -129,23 +129,12 @@ private slots:
 
         // The store signed in again on this device: its kept sale is its own unsent sale again,
         // and its upload is booked once.
-        QJsonObject check = store.account;
-        check.insert(QStringLiteral("check"), true);
-        check.insert(QStringLiteral("userCode"), ended.json.value(QStringLiteral("userCode")));
-        check.insert(QStringLiteral("userId"), store.userId);
-        const auto values = InitAccountValues::fromCheckAnswer(kPhone, check, nullptr);
-        QVERIFY(values);
+        store.userCode = ended.json.value(QStringLiteral("userCode")).toString();
         InitDownloadPorts ports;
-        ports.signIn = [](const userModel& signedIn) { constants::setUser(signedIn); };
         ports.startLink = [] { linkFollowStoredAccount(); };
         HttpClient http;
         http.setBaseAddress([&server] { return server.baseAddress(); });
-        InitDownload download(http, DB::instance(), ports);
-        download.setFinishDelayMs(0);
-        QSignalSpy finished(&download, &InitDownload::finished);
-        QVERIFY(download.start(*values));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
-        QVERIFY(finished.first().first().toBool());
+        QVERIFY(storesignin::byDownload(http, store, ports));
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM KeptSales")), 0);
         QTRY_VERIFY_WITH_TIMEOUT(desktopLink() && desktopLink()->desktopSocketConnected(), 10000);
         SyncService sync(defaultSyncBackend(), fastSync());
