@@ -46,7 +46,11 @@ PurchaseLineCard buildPurchaseLineCard(const ProductCheckModel& line) {
     w.quantity->setObjectName(QStringLiteral("quantityBox"));
     w.quantity->setFixedWidth(70);
     w.quantity->setAlignment(Qt::AlignCenter);
-    NumberEntry::attach(w.quantity, numberentry::weight());
+    numberentry::Rule quantity = numberentry::weight();
+    if (line.productUnit == QStringLiteral("عدد")) {
+        quantity.decimals = 0;  // a product sold by the piece is bought in whole pieces
+    }
+    NumberEntry::attach(w.quantity, quantity);
     w.plus = purchaseui::iconButton(QStringLiteral("add"), QStringLiteral("افزودن"), card);
     auto* separator = new QFrame(card);
     separator->setFixedWidth(1);

@@ -351,6 +351,11 @@ private slots:
         QTest::keyClicks(box, QStringLiteral("x"));  // refused as typed: the count stays
         QCOMPARE(screen.lines().first().count, 3.0);
         QCOMPARE(box->text(), QStringLiteral("3"));
+        QTest::keyClicks(box, QStringLiteral(".5"));  // pieces are whole: no fraction of one
+        QCOMPARE(screen.lines().first().count, 3.0);
+        QCOMPARE(box->text(), QStringLiteral("3"));
+        QTest::keyClick(box, Qt::Key_Backspace);  // the person's next edit ends the hold
+        QTest::keyClicks(box, QStringLiteral("3"));
         QTest::keyClicks(screen.salePriceBox(0), QStringLiteral("1000"));
         QTest::keyClicks(screen.buyPriceBox(0), QStringLiteral("12a34"));  // digits only
         QCOMPARE(screen.lines().first().salePrice, qint64(1000));
