@@ -266,24 +266,31 @@ bool seedStore() {
 class PagesFollowTwoDevicesTest : public QObject {
     Q_OBJECT
 private slots:
+    void eachPageShowsTheOtherDevicesChange_data() {
+        QTest::addColumn<int>("index");
+        const QList<Case> all = cases();
+        for (int i = 0; i < all.size(); ++i) {
+            QTest::newRow(all.at(i).name) << i;
+        }
+    }
     void eachPageShowsTheOtherDevicesChange() {
+        QFETCH(int, index);
+        const Case c = cases().at(index);
         TwoDevices devices;
         QVERIFY2(devices.start(seedStore), qPrintable(devices.error()));
         RecordingMessages messages;
-        for (const Case& c : cases()) {
-            QWidget window;
-            window.resize(1100, 860);
-            QWidget* page = c.open(&window);
-            page->resize(window.size());
-            window.show();
-            QTRY_VERIFY2_WITH_TIMEOUT(c.ready(page), c.name, 10000);
-            qint64 last = 0;
-            for (const QVariantMap& broadcast : c.change) {
-                last = devices.server().injectBroadcast(TwoDevices::kStore, broadcast);
-            }
-            QVERIFY2(devices.waitAppliedHere(last), c.name);
-            QTRY_VERIFY2_WITH_TIMEOUT(c.shown(page), c.name, 10000);
+        QWidget window;
+        window.resize(1100, 860);
+        QWidget* page = c.open(&window);
+        page->resize(window.size());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(c.ready(page), 10000);
+        qint64 last = 0;
+        for (const QVariantMap& broadcast : c.change) {
+            last = devices.server().injectBroadcast(TwoDevices::kStore, broadcast);
         }
+        QVERIFY(devices.waitAppliedHere(last));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(page), 5000);
         QVERIFY(devices.otherRunning());
     }
 };
