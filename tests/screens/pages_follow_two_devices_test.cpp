@@ -9,6 +9,7 @@
 #include "screens/store_provider/store_provider_detail.h"
 #include "screens/store_provider/store_providers.h"
 #include "screens/store_users/store_users_list.h"
+#include "support/other_device_sale.h"
 #include "support/recording_messages.h"
 #include "support/two_devices.h"
 
@@ -30,25 +31,14 @@ constexpr qint64 kSupplier = 5;
 constexpr qint64 kPurchase = 71;
 const QString kNewDebtor = QStringLiteral("09127770002");
 
-// A sale on the other device, as the double broadcasts it.
+// A credit sale on the other device, as the double broadcasts it.
 QVariantMap creditSaleElsewhere(qint64 id, const QString& phone, qint64 worth) {
-    const QString lines =
+    return otherDeviceSale(
+        id, id % 1000,
         QStringLiteral(R"([{"productId":1,"name":"کالا","basePrice":%1,"productionPrice":0,)"
                        R"("count":1,"off":0}])")
-            .arg(worth);
-    return {{"message", "addMainOrder"},
-            {"invoiceId", id},
-            {"off", 0},
-            {"phone", phone},
-            {"debt", 0},
-            {"hasDebt", true},
-            {"seqId", QString::number(id % 1000)},
-            {"turn", 0},
-            {"deviceCode", "D2"},
-            {"date", "2025-03-07"},
-            {"time", "09:10"},
-            {"allOrders", QJsonDocument::fromJson(lines.toUtf8()).array().toVariantList()},
-            {"allNewProductCount", QVariantList{}}};
+            .arg(worth),
+        phone, true);
 }
 
 template <typename Page>
