@@ -9,6 +9,7 @@
 #include "screens/store_provider/store_provider_detail.h"
 #include "screens/store_provider/store_providers.h"
 #include "screens/store_users/store_users_list.h"
+#include "support/other_device_sale.h"
 #include "support/recording_messages.h"
 #include "support/two_devices.h"
 
@@ -30,25 +31,14 @@ constexpr qint64 kSupplier = 5;
 constexpr qint64 kPurchase = 71;
 const QString kNewDebtor = QStringLiteral("09127770002");
 
-// A sale on the other device, as the double broadcasts it.
+// A credit sale on the other device, as the double broadcasts it.
 QVariantMap creditSaleElsewhere(qint64 id, const QString& phone, qint64 worth) {
-    const QString lines =
+    return otherDeviceSale(
+        id, id % 1000,
         QStringLiteral(R"([{"productId":1,"name":"کالا","basePrice":%1,"productionPrice":0,)"
                        R"("count":1,"off":0}])")
-            .arg(worth);
-    return {{"message", "addMainOrder"},
-            {"invoiceId", id},
-            {"off", 0},
-            {"phone", phone},
-            {"debt", 0},
-            {"hasDebt", true},
-            {"seqId", QString::number(id % 1000)},
-            {"turn", 0},
-            {"deviceCode", "D2"},
-            {"date", "2025-03-07"},
-            {"time", "09:10"},
-            {"allOrders", QJsonDocument::fromJson(lines.toUtf8()).array().toVariantList()},
-            {"allNewProductCount", QVariantList{}}};
+            .arg(worth),
+        phone, true);
 }
 
 template <typename Page>
@@ -266,24 +256,31 @@ bool seedStore() {
 class PagesFollowTwoDevicesTest : public QObject {
     Q_OBJECT
 private slots:
+    void eachPageShowsTheOtherDevicesChange_data() {
+        QTest::addColumn<int>("index");
+        const QList<Case> all = cases();
+        for (int i = 0; i < all.size(); ++i) {
+            QTest::newRow(all.at(i).name) << i;
+        }
+    }
     void eachPageShowsTheOtherDevicesChange() {
+        QFETCH(int, index);
+        const Case c = cases().at(index);
         TwoDevices devices;
         QVERIFY2(devices.start(seedStore), qPrintable(devices.error()));
         RecordingMessages messages;
-        for (const Case& c : cases()) {
-            QWidget window;
-            window.resize(1100, 860);
-            QWidget* page = c.open(&window);
-            page->resize(window.size());
-            window.show();
-            QTRY_VERIFY2_WITH_TIMEOUT(c.ready(page), c.name, 10000);
-            qint64 last = 0;
-            for (const QVariantMap& broadcast : c.change) {
-                last = devices.server().injectBroadcast(TwoDevices::kStore, broadcast);
-            }
-            QVERIFY2(devices.waitAppliedHere(last), c.name);
-            QTRY_VERIFY2_WITH_TIMEOUT(c.shown(page), c.name, 10000);
+        QWidget window;
+        window.resize(1100, 860);
+        QWidget* page = c.open(&window);
+        page->resize(window.size());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(c.ready(page), 10000);
+        qint64 last = 0;
+        for (const QVariantMap& broadcast : c.change) {
+            last = devices.server().injectBroadcast(TwoDevices::kStore, broadcast);
         }
+        QVERIFY(devices.waitAppliedHere(last));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(page), 5000);
         QVERIFY(devices.otherRunning());
     }
 };

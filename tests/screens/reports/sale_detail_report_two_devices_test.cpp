@@ -8,28 +8,17 @@
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
 #include "screens/reports/sale_detail_report.h"
+#include "support/other_device_sale.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
 
 namespace {
 
 QVariantMap saleFromOther(qint64 id) {
-    const QString lines = QStringLiteral(
-        R"([{"productId":1,"name":"قهوه","basePrice":15000,"productionPrice":9000,"count":2,"off":0}])");
-    return {{"message", "addMainOrder"},
-            {"deviceId", TwoDevices::kOtherDevice},
-            {"invoiceId", id},
-            {"off", 0},
-            {"phone", ""},
-            {"debt", 0},
-            {"hasDebt", false},
-            {"seqId", QString::number(id)},
-            {"turn", 0},
-            {"deviceCode", "D2"},
-            {"date", "2025-03-07"},
-            {"time", "09:10"},
-            {"allOrders", QJsonDocument::fromJson(lines.toUtf8()).array().toVariantList()},
-            {"allNewProductCount", QVariantList{}}};
+    return otherDeviceSale(
+        id, id,
+        QStringLiteral(R"([{"productId":1,"name":"قهوه","basePrice":15000,"productionPrice":9000,)"
+                       R"("count":2,"off":0}])"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/fast_sync.h"
+#include "support/other_device_sale.h"
 #include "support/recording_messages.h"
 #include "support/two_devices.h"
 #include "db/sale_invoice_store.h"
@@ -32,20 +33,8 @@ const QString kLines = QStringLiteral(
 
 // A sale made on the other device, as the double broadcasts it.
 QVariantMap saleFromOther(qint64 id, bool credit) {
-    return {{"message", "addMainOrder"},
-            {"deviceId", TwoDevices::kOtherDevice},
-            {"invoiceId", id},
-            {"off", 0},
-            {"phone", "09120000077"},
-            {"debt", credit ? 10000 : 0},
-            {"hasDebt", credit},
-            {"seqId", QString::number(id - 400)},
-            {"turn", 0},
-            {"deviceCode", "D2"},
-            {"date", "2025-03-07"},
-            {"time", "09:10"},
-            {"allOrders", QJsonDocument::fromJson(kLines.toUtf8()).array().toVariantList()},
-            {"allNewProductCount", QVariantList{}}};
+    return otherDeviceSale(id, id - 400, kLines, QStringLiteral("09120000077"), credit,
+                           credit ? 10000 : 0);
 }
 
 }  // namespace
