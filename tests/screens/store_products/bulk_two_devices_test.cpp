@@ -187,8 +187,8 @@ private slots:
         QTRY_COMPARE(pricesOf(DB::instance().selectRows(query)), QStringLiteral("1=2010"));
     }
 
-    // A purchase sells product 1 at 1,200 from now on (it was 1,000); a bulk raise of 12.5 % then
-    // starts from 1,200 on both devices and the double: 1,350, not 1,000 × 1.125 = 1,125.
+    // A purchase sells product 1 at 1,200 from now on (it was 1,000); a bulk raise of 25 % then
+    // starts from 1,200 on both devices and the double: 1,500, not 1,000 × 1.25 = 1,250.
     void bulkStartsFromAPurchasesSalePrice() {
         TwoDevices devices;
         QVERIFY2(purchasestore::start(devices), qPrintable(devices.error()));
@@ -219,14 +219,14 @@ private slots:
         AllStoreProducts page(DB::instance(), ports);
         const qsizetype successes = messages.texts(QStringLiteral("success")).size();
         page.longPressCard(page.model().rowOf(1));
-        page.submitPrice(QStringLiteral("percentage"), QStringLiteral("12.5"));
+        page.submitPrice(QStringLiteral("percentage"), QStringLiteral("25"));
         QTRY_COMPARE(messages.texts(QStringLiteral("success")).size(), successes + 1);
         const qint64 raised = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
         QVERIFY(devices.waitAppliedHere(raised));
         QVERIFY2(devices.waitAppliedOnOther(raised), qPrintable(devices.otherOutput()));
-        QCOMPARE(pricesOf(DB::instance().selectRows(query)), QStringLiteral("1=1350"));
-        QCOMPARE(pricesOf(devices.otherRows(query, {}, &ok)), QStringLiteral("1=1350"));
-        QCOMPARE(devices.server().productPrice(TwoDevices::kStore, 1), std::optional<double>(1350));
+        QCOMPARE(pricesOf(DB::instance().selectRows(query)), QStringLiteral("1=1500"));
+        QCOMPARE(pricesOf(devices.otherRows(query, {}, &ok)), QStringLiteral("1=1500"));
+        QCOMPARE(devices.server().productPrice(TwoDevices::kStore, 1), std::optional<double>(1500));
     }
 };
 
