@@ -145,7 +145,8 @@ void NumberEntryTest::pastesAreReadOrRefused_data() {
         << int(Field::Rial) << QStringLiteral("25") << QStringLiteral("99999999999999999999")
         << QStringLiteral("25")
         << QStringLiteral(
-               "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ ریال "
+               "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
+               "ریال "
                "باشد");
     QTest::newRow("the largest amount")
         << int(Field::GroupedAmount) << QString() << QStringLiteral("1000000000000")

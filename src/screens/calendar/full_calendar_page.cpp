@@ -313,8 +313,7 @@ void FullCalendarPage::_renderList() {
         auto* view =
             iconButton(frame, QStringLiteral("visibility"), QStringLiteral("مشاهده"), false);
         const qint64 id = check.id;
-        connect(view, &QToolButton::clicked, this,
-                [this, id] { openCheckDetail(_db, this, id); });
+        connect(view, &QToolButton::clicked, this, [this, id] { openCheckDetail(_db, this, id); });
         row->addWidget(view);
         auto* remove = iconButton(frame, QStringLiteral("delete"), QStringLiteral("حذف چک"), true);
         remove->setObjectName(QStringLiteral("deleteCheque_%1").arg(id));

@@ -129,7 +129,8 @@ std::optional<Refusal> firstRefusal(const Form& form,
     if (form.unit == QStringLiteral("عدد")) {
         const std::optional<double> stock = numberentry::readQuantity(form.count);
         if (stock && *stock != std::trunc(*stock)) {
-            return Refusal{QStringLiteral("موجودی کالایی که به «عدد» فروخته می‌شود باید "
+            return Refusal{QStringLiteral("موجودی کالایی که به «عدد» فروخته می‌شود "
+                                          "باید "
                                           "بدون "
                                           "اعشار باشد"),
                            3};

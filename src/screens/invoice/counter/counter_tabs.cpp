@@ -86,16 +86,19 @@ void CounterTabs::_loadPersistedTabs() {
         emit tabsChanged();
     }
     if (!_state.pendingPayId().isEmpty()) {
-        emit notice(CounterNotice::Info,
-                    QStringLiteral("فاکتور ") + quoted(_invoiceTabs[_activeTabIndex].title) +
-                        QStringLiteral(" پیش از بسته شدن برنامه فرستاده شده بود و پاسخ آن "
-                                       "نرسید؛ ثبت دوباره همان فاکتور را می‌فرستد و "
-                                       "دو "
-                                       "بار "
-                                       "ثبت نمی‌شود. برای کنار گذاشتن آن، فاکتور "
-                                       "را "
-                                       "ببندید."),
-                    8);
+        emit notice(
+            CounterNotice::Info,
+            QStringLiteral("فاکتور ") + quoted(_invoiceTabs[_activeTabIndex].title) +
+                QStringLiteral(
+                    " پیش از بسته شدن برنامه فرستاده شده بود و پاسخ آن "
+                    "نرسید؛ ثبت دوباره همان فاکتور را می‌فرستد "
+                    "و "
+                    "دو "
+                    "بار "
+                    "ثبت نمی‌شود. برای کنار گذاشتن آن، فاکتور "
+                    "را "
+                    "ببندید."),
+            8);
     }
 }
 
