@@ -57,6 +57,51 @@ bool CustomerStore::insertStoreUser(const StoreUser& user) {
     });
 }
 
+WriteResult CustomerStore::addSaleCustomer(const QString& phone, const QString& name,
+                                           const QString& address, qint64 preferredId) {
+    if (phone.isEmpty()) {
+        return WriteResult::NothingToChange;
+    }
+    WriteResult result = WriteResult::Failed;
+    const bool ok = _db.transaction([&]() {
+        bool read = false;
+        const QVariant known = _db.selectValue(
+            QStringLiteral("SELECT COUNT(*) FROM StoreUsers WHERE phone = ?"), {phone}, &read);
+        if (!read) {
+            return false;
+        }
+        if (jsonnum::intOr(known) > 0) {
+            result = WriteResult::NothingToChange;
+            return true;
+        }
+        qint64 id = preferredId;
+        for (;;) {
+            const QVariant taken = _db.selectValue(
+                QStringLiteral("SELECT COUNT(*) FROM StoreUsers WHERE id = ?"), {id}, &read);
+            if (!read) {
+                return false;
+            }
+            if (jsonnum::intOr(taken) == 0) {
+                break;
+            }
+            ++id;
+        }
+        StoreUser user;
+        user.id = id;
+        user.seqId = 0;
+        user.name = name;
+        user.phone = phone;
+        user.address = address;
+        user.selected = true;
+        if (!insertStoreUser(user)) {
+            return false;
+        }
+        result = WriteResult::Written;
+        return true;
+    });
+    return ok ? result : WriteResult::Failed;
+}
+
 bool CustomerStore::updateStoreUser(qint64 id, const QString& name, const QString& address) {
     return _db.exec(QStringLiteral("UPDATE StoreUsers SET name = ?, address = ? WHERE id = ?"),
                     {name, address, id});

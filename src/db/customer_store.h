@@ -29,6 +29,11 @@ public:
     // Name, phone and address only: number, selection and club credit stay as stored.
     [[nodiscard]] bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
                                               const QString& address);
+    // A sale's customer that no stored customer matches by phone becomes one, under `preferredId`
+    // when no customer has that id, else the next free id: a stored customer is never replaced.
+    // NothingToChange for an empty phone or one a customer already has.
+    WriteResult addSaleCustomer(const QString& phone, const QString& name, const QString& address,
+                                qint64 preferredId);
     // Gives a stored customer another id (the server's for one saved here first); the rest stays.
     [[nodiscard]] bool renumberStoreUser(qint64 fromId, qint64 toId);
     // 30 customers per page, largest id first.

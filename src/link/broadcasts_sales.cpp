@@ -217,9 +217,22 @@ SaleHeader readSaleHeader(const QVariantMap& data) {
 
 // Stores a sale this device did not hold; the club discount it took is spent from its customer's
 // credit here, once, as the sale itself is stored once (an offline copy spent it when it was made).
-void storeNewSale(DB& db, const StoreMainInvoice& inv) {
+// A customer that only the selling device stored (the counter keeps a new phone as a customer
+// there) becomes one here too, named as the sale names it and numbered as the counter numbers it
+// (the sale's moment), or no other device would list them among the debtors.
+void storeNewSale(DB& db, const StoreMainInvoice& inv, const QVariantMap& data) {
     need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
     need(CustomerStore(db).spendUserLottery(inv.phone, inv.clubOff), "spendUserLottery");
+    const QString name = isAbsent(data, QStringLiteral("userName"))
+                             ? QString()
+                             : textForm(data.value(QStringLiteral("userName")));
+    const QString written = inv.date + QLatin1Char(' ') + inv.time;
+    QDateTime moment = QDateTime::fromString(written, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!moment.isValid())
+        moment = QDateTime::fromString(written, QStringLiteral("yyyy-MM-dd HH:mm"));
+    const qint64 id =
+        moment.isValid() ? moment.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
+    need(CustomerStore(db).addSaleCustomer(inv.phone, name, QString(), id), "addSaleCustomer");
 }
 
 StoreMainInvoice saleRecord(qint64 id, const SaleHeader& h, const QVariantMap& data, qint64 turn) {
@@ -325,7 +338,7 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
         applyStockItems(ctx, header.stockItems);
         turn = settleTurn(data);
         const StoreMainInvoice inv = saleRecord(invoiceId, header, data, turn);
-        storeNewSale(db, inv);
+        storeNewSale(db, inv, data);
     }
 
     if (ctx.sentByThisDevice()) {
@@ -590,7 +603,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     inv.paymentItems = QStringLiteral("{}");
     inv.selected = false;
     inv.isRegistered = true;
-    storeNewSale(db, inv);
+    storeNewSale(db, inv, data);
     need(TableOrderStore(db).deleteInvoice(orderId), "deleteInvoice");
     for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
         need(ProductStore(db).updateProductCount(it.key(), it.value()), "updateProductCount");
@@ -655,7 +668,7 @@ BranchResult addPreMainInvoiceToMainInvoices(const BroadcastContext& ctx) {
         } else {
             applyStockItems(ctx, header.stockItems);
             const qint64 turn = settleTurn(data, stored ? stored->turn : 0);
-            storeNewSale(db, saleRecord(invoiceId, header, data, turn));
+            storeNewSale(db, saleRecord(invoiceId, header, data, turn), data);
         }
     }
 

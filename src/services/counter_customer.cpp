@@ -201,20 +201,10 @@ void CounterCustomer::saveLocally(const QString& phone, const QString& name) {
     if (!stored) {
         // A new customer takes an id no stored customer has: replacing one would lose them.
         const Clock* clock = _counter.services().clock;
-        qint64 id = _id != 0 ? _id
-                    : clock  ? clock->now().toSecsSinceEpoch()
-                             : Clock::system().now().toSecsSinceEpoch();
-        for (int tries = 0; CustomerStore(db).getStoreUserById(id) && tries < 1000; ++tries) {
-            ++id;
-        }
-        StoreUser user;
-        user.id = id;
-        user.seqId = 0;
-        user.name = name;
-        user.phone = phone;
-        user.address = _address;
-        user.selected = true;
-        if (!CustomerStore(db).insertStoreUser(user)) {
+        const qint64 id = _id != 0 ? _id
+                          : clock  ? clock->now().toSecsSinceEpoch()
+                                   : Clock::system().now().toSecsSinceEpoch();
+        if (CustomerStore(db).addSaleCustomer(phone, name, _address, id) == WriteResult::Failed) {
             qDebug() << "Error saving customer locally in approveFactor: " << db.lastError();
         }
     } else if (!name.isEmpty() && name != stored->name) {

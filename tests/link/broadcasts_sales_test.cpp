@@ -60,6 +60,25 @@ private slots:
             << QStringList{"SELECT clubOff FROM StoreMainInvoices WHERE id=501 => 1000",
                            "SELECT lottery FROM StoreUsers WHERE id=3 => 500",
                            "SELECT lottery FROM StoreUsers WHERE id=4 => 1500"};
+        // The selling device's counter keeps a new phone as a customer; every other device
+        // keeps it too, named as the sale names it, or its debtors' lists would miss them. A
+        // customer already stored keeps their row and name.
+        QTest::newRow("addMainOrder of a new phone keeps its customer")
+            << QStringList{}
+            << QString(sale)
+                   .replace("device-A", "device-B")
+                   .replace("\"off\":0,", "\"off\":0,\"userName\":\"Sara\",")
+            << true << QStringList{"changeProductCount", "changeProductCount"}
+            << QStringList{"SELECT COUNT(*) FROM StoreUsers WHERE phone='0912' => 1",
+                           "SELECT name FROM StoreUsers WHERE phone='0912' => Sara"};
+        QTest::newRow("addMainOrder of a stored customer adds none")
+            << QStringList{"INSERT INTO StoreUsers (id, seqId, name, phone, lottery) VALUES "
+                           "(3, 1, 'Ali', '0912', 0)"}
+            << QString(sale).replace("device-A", "device-B").replace(
+                   "\"off\":0,", "\"off\":0,\"userName\":\"Sara\",")
+            << true << QStringList{"changeProductCount", "changeProductCount"}
+            << QStringList{"SELECT COUNT(*) FROM StoreUsers => 1",
+                           "SELECT name FROM StoreUsers WHERE id=3 => Ali"};
         QTest::newRow("addMainOrder other device: no approval")
             << QStringList{} << QString(sale).replace("device-A", "device-B") << true
             << QStringList{"changeProductCount", "changeProductCount"}

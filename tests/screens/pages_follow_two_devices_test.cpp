@@ -30,6 +30,8 @@ namespace {
 constexpr qint64 kSupplier = 5;
 constexpr qint64 kPurchase = 71;
 const QString kNewDebtor = QStringLiteral("09127770002");
+// A customer only the other device's counter stored: its sale names them, nothing else does.
+const QString kCounterDebtor = QStringLiteral("09127770003");
 
 // A credit sale on the other device, as the double broadcasts it.
 QVariantMap creditSaleElsewhere(qint64 id, const QString& phone, qint64 worth) {
@@ -92,6 +94,18 @@ QList<Case> cases() {
          [](QWidget* page) {
              const auto* debts = as<DebtInvoice>(page);
              return hasPhone(debts->debtors(), kNewDebtor) && debts->debtors().size() == 3;
+         }},
+        {"debts: a counter's credit sale of a customer only its device stored",
+         [](QWidget* parent) { return debtsPage(parent); },
+         [](QWidget* page) { return !as<DebtInvoice>(page)->debtorsLoading(); },
+         {[&elsewhere] {
+             QVariantMap sale = elsewhere(creditSaleElsewhere(9103, kCounterDebtor, 1500));
+             sale.insert(QStringLiteral("userName"), QStringLiteral("سارا"));
+             return sale;
+         }()},
+         [](QWidget* page) {
+             const auto* debts = as<DebtInvoice>(page);
+             return hasPhone(debts->debtors(), kCounterDebtor) && debts->debtors().size() == 3;
          }},
         {"debts: a credit sale of the customer shown",
          [](QWidget* parent) { return debtsOf(parent, kPhone); },
