@@ -50,7 +50,10 @@ void ExpensesTwoDevicesTest::addedOnOneListedOnTheOther() {
     QVERIFY(other > 0);
     QVERIFY(devices.waitAppliedHere(other));
     QTRY_COMPARE(DB::instance().selectValue("SELECT COUNT(*) FROM Expenses").toInt(), 2);
-    QCOMPARE(closed, 0);
+    // Only the sheet's own expense closes it, whichever of the two was applied first.
+    QCOMPARE(closed, DB::instance()
+                         .selectValue("SELECT COUNT(*) FROM Expenses WHERE deviceCode = 'D1'")
+                         .toInt());
     // The sheet's own expense may have been numbered first; either way it closes on its own.
     QTRY_COMPARE(closed, 1);
 
