@@ -34,8 +34,16 @@ void ExpensesTwoDevicesTest::addedOnOneListedOnTheOther() {
     QVERIFY2(devices.start(), qPrintable(devices.error()));
 
     int closed = 0;
+    // How many of this sheet's own expenses were stored when it closed: it closes on its own
+    // expense's echo, never on another device's, whichever of the two the double numbered first.
+    int ownStoredAtClose = -1;
     auto* sheet = new AddNewExpense;
-    customModalBottomSheet(&_window, sheet, [&closed](const QVariant&) { ++closed; });
+    customModalBottomSheet(&_window, sheet, [&closed, &ownStoredAtClose](const QVariant&) {
+        ++closed;
+        ownStoredAtClose = DB::instance()
+                               .selectValue("SELECT COUNT(*) FROM Expenses WHERE deviceCode = 'D1'")
+                               .toInt();
+    });
     sheet->titleField()->setText(QStringLiteral("  اجاره مغازه "));
     sheet->amountField()->setText(QStringLiteral("1,500,000"));
     sheet->submit();
@@ -50,12 +58,9 @@ void ExpensesTwoDevicesTest::addedOnOneListedOnTheOther() {
     QVERIFY(other > 0);
     QVERIFY(devices.waitAppliedHere(other));
     QTRY_COMPARE(DB::instance().selectValue("SELECT COUNT(*) FROM Expenses").toInt(), 2);
-    // Only the sheet's own expense closes it, whichever of the two was applied first.
-    QCOMPARE(closed, DB::instance()
-                         .selectValue("SELECT COUNT(*) FROM Expenses WHERE deviceCode = 'D1'")
-                         .toInt());
     // The sheet's own expense may have been numbered first; either way it closes on its own.
     QTRY_COMPARE(closed, 1);
+    QCOMPARE(ownStoredAtClose, 1);
 
     const qint64 last = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
     QVERIFY2(devices.waitAppliedOnOther(last), qPrintable(devices.otherOutput()));
