@@ -30,9 +30,8 @@ bool fillDebtor(DB& db) {
     }
     connection.transaction();
     QSqlQuery user(connection);
-    user.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO StoreUsers (id, seqId, name, phone) "
-                       "VALUES (9000001, 9000001, 'بدهکار بزرگ', ?)"));
+    user.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO StoreUsers (id, seqId, name, phone) VALUES (9000001, 9000001, 'بدهکار بزرگ', ?)"));
     user.addBindValue(kDebtor);
     if (!user.exec()) {
         return false;

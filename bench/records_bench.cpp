@@ -53,8 +53,7 @@ void generateStore(DB& db) {
         QSqlQuery q(connection);
         q.prepare(QStringLiteral(
             "INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, price, off, "
-            "productionPrice, finalPrice, saleCount, pSaleCount, kID, image, category) "
-            "VALUES (?, ?, '{}', ?, ?, 'عدد', '', ?, ?, ?, 0, 0, 0, ?, '', ?)"));
+            "productionPrice, finalPrice, saleCount, pSaleCount, kID, image, category) VALUES (?, ?, '{}', ?, ?, 'عدد', '', ?, ?, ?, 0, 0, 0, ?, '', ?)"));
         for (int i = 1; i <= kProducts; ++i) {
             const QString name = kWords[rng.bounded(kWords.size())] + QLatin1Char(' ') +
                                  kWords[rng.bounded(kWords.size())] + QStringLiteral(" %1").arg(i);

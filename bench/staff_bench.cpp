@@ -31,10 +31,8 @@ bool fillStaff(DB& db) {
     }
     connection.transaction();
     QSqlQuery q(connection);
-    q.prepare(
-        QStringLiteral("INSERT INTO StoreEmployees (id, name, phone, role, baseSalary, "
-                       "hireDate, isActive) VALUES (?, ?, '0912', 'فروشنده', ?, "
-                       "'1400-01-01', ?)"));
+    q.prepare(QStringLiteral(
+        "INSERT INTO StoreEmployees (id, name, phone, role, baseSalary, hireDate, isActive) VALUES (?, ?, '0912', 'فروشنده', ?, '1400-01-01', ?)"));
     for (int e = 1; e <= kEmployees; ++e) {
         q.addBindValue(e);
         q.addBindValue(QStringLiteral("کارمند %1").arg(e));

@@ -137,10 +137,10 @@ bool AccountStore::clearDatabase(UnsentSales unsent) {
     }
     if (unsentCount > 0 && unsent == UnsentSales::Refuse) {
         // Offline sales exist nowhere else: never drop them without the user knowing.
-        _db.setLastError(QStringLiteral("%1 فاکتور فروش هنوز به سرور ارسال نشده است. پیش از "
-                                        "پاک‌کردن "
-                                        "اطلاعات، اتصال به اینترنت را برقرار کنید تا ارسال شوند.")
-                             .arg(unsentCount));
+        _db.setLastError(
+            QStringLiteral(
+                "%1 فاکتور فروش هنوز به سرور ارسال نشده است. پیش از پاک‌کردن اطلاعات، اتصال به اینترنت را برقرار کنید تا ارسال شوند.")
+                .arg(unsentCount));
         qWarning("DB: clearing refused: %d unsent sale invoices", unsentCount);
         return false;
     }

@@ -56,9 +56,10 @@ std::optional<Refusal> sendRefusal(std::optional<int> balance, int parts, int re
                                    const QString& text) {
     const int available = balance.value_or(0);
     if (available != kUnlimited && qint64(available) < qint64(parts) * recipients) {
-        return Refusal{QStringLiteral("شما اعتبار کافی برای ارسال پیام ندارید. لطفاً از قسمت "
-                                      "تنظیمات اعتبار خود را افزایش دهید"),
-                       2};
+        return Refusal{
+            QStringLiteral(
+                "شما اعتبار کافی برای ارسال پیام ندارید. لطفاً از قسمت تنظیمات اعتبار خود را افزایش دهید"),
+            2};
     }
     if (recipients < 2) {
         return Refusal{QStringLiteral("باید حداقل ۲ مشتری را جهت ارسال پیام انتخاب کنید"), 2};

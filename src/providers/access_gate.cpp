@@ -129,12 +129,9 @@ AccessFlag flagOf(GatedAction action) {
 QString refusalOf(GatedAction action) {
     // The raw-material screens word their refusals their own way.
     static const QString addMaterial = QStringLiteral(
-        "دسترسی شما به بخش افزودن محصول جدید محدود شده است. از قسمت تنظیمات وارد "
-        "بخش دسترسی‌ها شوید و سطح دسترسی خود را تعیین "
-        "کنید.");
+        "دسترسی شما به بخش افزودن محصول جدید محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.");
     static const QString materialPurchase = QStringLiteral(
-        "دسترسی شما به بخش افزودن فاکتور محدود شده است. از قسمت تنظیمات وارد بخش "
-        "دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.");
+        "دسترسی شما به بخش افزودن فاکتور محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.");
     switch (action) {
         case GatedAction::InitProductsAdd:
         case GatedAction::InitPurchaseAddMaterial:

@@ -206,8 +206,7 @@ QString cashAboveTotal() {
 }
 QString cashFieldAboveTotal() {
     return QStringLiteral(
-        "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور "
-        "باشد");
+        "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد");
 }
 QString discountAboveTotal() {
     return QStringLiteral("تخفیف فاکتور نمی تواند بیشتر از جمع کل فاکتور باشد");

@@ -233,10 +233,11 @@ QStringList CounterCustomer::invoiceSmsValues(const QString& phone) const {
 void CounterCustomer::sendInvoiceSms() {
     const QString phone = normalizePhone(_phoneText.trimmed());
     if (_counter.cartItems().isEmpty()) {
-        _counter._notice(CounterNotice::Error,
-                         QStringLiteral("فاکتور خرید خالی است. با نگه داشتن آیکون تنظیمات پنل "
-                                        "پیامکی باز می شود"),
-                         3);
+        _counter._notice(
+            CounterNotice::Error,
+            QStringLiteral(
+                "فاکتور خرید خالی است. با نگه داشتن آیکون تنظیمات پنل پیامکی باز می شود"),
+            3);
         return;
     }
     if (!phone.isEmpty() && !(phone.startsWith(QStringLiteral("09")) && phone.size() == 11)) {

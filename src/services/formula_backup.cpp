@@ -97,11 +97,10 @@ OpenedBackup readBackupFile(const QString& path) {
     }
     // Checked before reading: a wrong file chosen by mistake must not be read whole into memory.
     if (file.size() > kMaxBackupBytes) {
-        opened.error = QStringLiteral(
-                           "حجم فایل بیشتر از %1 مگابایت است و پشتیبان "
-                           "فرمول‌ها "
-                           "نیست")
-                           .arg(persianDigits(QString::number(kMaxBackupBytes / (1024 * 1024))));
+        opened.error =
+            QStringLiteral(
+                "حجم فایل بیشتر از %1 مگابایت است و پشتیبان فرمول‌ها نیست")
+                .arg(persianDigits(QString::number(kMaxBackupBytes / (1024 * 1024))));
         return opened;
     }
     QJsonParseError error{};
@@ -130,10 +129,7 @@ std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue
     if (!formulas.isArray()) {
         if (problem) {
             *problem = QStringLiteral(
-                "فهرست فرمول‌ها در فایل پشتیبان معتبر نیست؛ "
-                "چیزی "
-                "بازگردانی "
-                "نشد.");
+                "فهرست فرمول‌ها در فایل پشتیبان معتبر نیست؛ چیزی بازگردانی نشد.");
         }
         return std::nullopt;
     }
@@ -146,19 +142,18 @@ std::optional<QList<StoreInitProductFormula>> formulasToRestore(const QJsonValue
         const QJsonValue text = object.value(QStringLiteral("allInitProduct"));
         if (!array.at(i).isObject() || !productId || *productId <= 0 || !text.isString()) {
             if (problem) {
-                *problem = QStringLiteral(
-                               "فرمول شماره %1 در فایل پشتیبان ناقص است؛ چیزی "
-                               "بازگردانی نشد.")
-                               .arg(i + 1);
+                *problem =
+                    QStringLiteral("فرمول شماره %1 در فایل پشتیبان ناقص است؛ چیزی بازگردانی نشد.")
+                        .arg(i + 1);
             }
             return std::nullopt;
         }
         if (!isProducibleFormula(text.toString())) {
             if (problem) {
-                *problem = QStringLiteral(
-                               "مواد اولیه فرمول شماره %1 در فایل پشتیبان معتبر نیست؛ "
-                               "چیزی بازگردانی نشد.")
-                               .arg(i + 1);
+                *problem =
+                    QStringLiteral(
+                        "مواد اولیه فرمول شماره %1 در فایل پشتیبان معتبر نیست؛ چیزی بازگردانی نشد.")
+                        .arg(i + 1);
             }
             return std::nullopt;
         }
@@ -195,8 +190,7 @@ QString restoredMessage(qsizetype restored, qsizetype refused) {
         return QStringLiteral("اطلاعات با موفقیت بازگردانی شد");
     }
     return QStringLiteral(
-               "%1 فرمول بازگردانی شد و %2 فرمول رد شد، چون محصول آن در این "
-               "فروشگاه نیست")
+               "%1 فرمول بازگردانی شد و %2 فرمول رد شد، چون محصول آن در این فروشگاه نیست")
         .arg(persianDigits(QString::number(restored)), persianDigits(QString::number(refused)));
 }
 

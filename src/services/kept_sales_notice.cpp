@@ -19,17 +19,13 @@ std::optional<QString> keptSalesNotice(DB& db, qint64 accountId) {
         if (name.isEmpty()) {
             name = QStringLiteral("حسابی که شناخته نشد");
         }
-        lines << QStringLiteral(
-                     "%1 فاکتور فروش ارسال‌نشدهٔ فروشگاه «%2» روی این دستگاه "
-                     "مانده "
-                     "است.")
-                     .arg(store.count)
-                     .arg(name);
+        lines
+            << QStringLiteral(
+                   "%1 فاکتور فروش ارسال‌نشدهٔ فروشگاه «%2» روی این دستگاه مانده است.")
+                   .arg(store.count)
+                   .arg(name);
     }
     lines << QStringLiteral(
-        "این فاکتورها در این فروشگاه ثبت نمی‌شوند؛ با ورود دوباره به حساب همان "
-        "فروشگاه "
-        "ارسال "
-        "می‌شوند.");
+        "این فاکتورها در این فروشگاه ثبت نمی‌شوند؛ با ورود دوباره به حساب همان فروشگاه ارسال می‌شوند.");
     return lines.join(QLatin1Char('\n'));
 }

@@ -81,10 +81,7 @@ void ProductReDownload::start() {
         if (passed < kWaitMs) {
             emit refused(
                 QStringLiteral(
-                    "به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار "
-                    "مجاز "
-                    "است "
-                    "(") +
+                    "به‌روزرسانی مجدد کالاها هر ۱۰ دقیقه یکبار مجاز است (") +
                 waitText(kWaitMs - passed) + QStringLiteral(" دیگر صبر کنید)."));
             return;
         }

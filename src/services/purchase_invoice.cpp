@@ -418,8 +418,7 @@ std::optional<Refusal> checkEdit(const EditForm& form, const QList<ProductCheckM
         if (line.productionPrice == 0 || line.salePrice == 0)
             return Refusal{
                 QStringLiteral(
-                    "قیمت‌های تمام شده یا فروش اشتباه وارد "
-                    "شده‌اند"),
+                    "قیمت‌های تمام شده یا فروش اشتباه وارد شده‌اند"),
                 4};
     }
     if (auto refusal = countRefusal(lines))

@@ -279,9 +279,7 @@ void SyncService::_invoiceAnswered(bool registered) {
     if (!registered) {
         _statusText =
             QStringLiteral(
-                "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی "
-                "متوقف "
-                "شد.")
+                "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی متوقف شد.")
                 .arg(_syncedCount);
         emit changed();
         _finishRun();

@@ -12,9 +12,10 @@ QWidget* createPreparingStoreView(QWidget* parent) {
     view->setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(view);
     layout->addStretch(1);
-    auto* text = new QLabel(QStringLiteral("در حال آماده‌سازی اطلاعات فروشگاه؛ چند لحظه صبر "
-                                           "کنید…"),
-                            view);
+    auto* text = new QLabel(
+        QStringLiteral(
+            "در حال آماده‌سازی اطلاعات فروشگاه؛ چند لحظه صبر کنید…"),
+        view);
     text->setAlignment(Qt::AlignCenter);
     QFont font = text->font();
     font = AppFonts::scaled(font, 1.3);

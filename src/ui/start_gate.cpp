@@ -51,8 +51,8 @@ CheckConnections::CheckConnections(StartGatePorts ports, QWidget* parent)
     bold = AppFonts::scaled(bold, 1.3);
     heading->setFont(bold);
     auto* explanation = new QLabel(
-        QStringLiteral("لطفا مطمعن شوید که آخرین نسخه نرم افزار را نصب کرده اید. در صورت "
-                       "عدم رفع مشکل با پشتیبانی سولوانتا تماس بگیرید"),
+        QStringLiteral(
+            "لطفا مطمعن شوید که آخرین نسخه نرم افزار را نصب کرده اید. در صورت عدم رفع مشکل با پشتیبانی سولوانتا تماس بگیرید"),
         _errorView);
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setWordWrap(true);

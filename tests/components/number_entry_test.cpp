@@ -131,8 +131,7 @@ void NumberEntryTest::pastesAreReadOrRefused_data() {
     QTest::addColumn<QString>("told");
 
     const QString beyondToman = QStringLiteral(
-        "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان "
-        "باشد");
+        "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان باشد");
     const QString beyondQuantity =
         QStringLiteral("مقدار نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰ باشد");
     QTest::newRow("blanks dropped") << int(Field::Count) << QString() << QStringLiteral(" 1 2 3 ")
@@ -145,9 +144,7 @@ void NumberEntryTest::pastesAreReadOrRefused_data() {
         << int(Field::Rial) << QStringLiteral("25") << QStringLiteral("99999999999999999999")
         << QStringLiteral("25")
         << QStringLiteral(
-               "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-               "ریال "
-               "باشد");
+               "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ ریال باشد");
     QTest::newRow("the largest amount")
         << int(Field::GroupedAmount) << QString() << QStringLiteral("1000000000000")
         << QStringLiteral("1,000,000,000,000") << QString();
@@ -293,9 +290,7 @@ void NumberEntryTest::refusedEditBlocksTheActionUntilTheNextEdit_data() {
         << int(Field::GroupedAmount) << QStringLiteral("25")
         << QStringLiteral("99999999999999999999") << QStringLiteral("25")
         << QStringLiteral(
-               "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-               "تومان "
-               "باشد")
+               "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان باشد")
         << QStringLiteral("type:0") << 250.0;
     QTest::newRow("a letter typed into a count, then another record's count is shown")
         << int(Field::Count) << QStringLiteral("4a") << QString() << QStringLiteral("4")

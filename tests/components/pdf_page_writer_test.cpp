@@ -295,8 +295,8 @@ private slots:
             for (int i = 0; i < rows; ++i) {
                 input->lines.append(
                     {QStringLiteral("1403-12-%1").arg(1 + i % 28), QString::number(500 + i),
-                     i % 4 == 0 ? QStringLiteral("فروشگاه بزرگ لوازم خانگی و آشپزخانه محمدی و "
-                                                 "پسران در تهران")
+                     i % 4 == 0 ? QStringLiteral(
+                                      "فروشگاه بزرگ لوازم خانگی و آشپزخانه محمدی و پسران در تهران")
                                 : QStringLiteral("Mary Smith %1").arg(i),
                      moneytext::groupDigits(12000 + i), QStringLiteral("پرداخت شده")});
             }

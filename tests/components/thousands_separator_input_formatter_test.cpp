@@ -87,9 +87,10 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("1,234"));
         const auto messages = window.findChildren<AnimatedGlassMessage*>();
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages.first()->text(),
-                 QStringLiteral("مبلغ نمی‌تواند بیشتر از "
-                                "۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان باشد"));
+        QCOMPARE(
+            messages.first()->text(),
+            QStringLiteral(
+                "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان باشد"));
         QVERIFY(
             ThousandsSeparatorInputFormatter::isBeyondBound(QStringLiteral("1,000,000,000,001")));
         QVERIFY(

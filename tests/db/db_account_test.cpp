@@ -181,9 +181,8 @@ void DbAccountTest::clearingEmptiesAllButKeptRights() {
     QVERIFY(AccountStore(db).upsertTemporaryData(5));
     addInvoice(1, 1);
     QVERIFY(db.exec(QStringLiteral("INSERT INTO SmsTemplates (content) VALUES ('a'), ('b')")));
-    QVERIFY(
-        db.exec(QStringLiteral("INSERT INTO Reminders (title, description, date, addedDate) "
-                               "VALUES ('چک', '', '2025-03-10', '2025-03-07')")));
+    QVERIFY(db.exec(QStringLiteral(
+        "INSERT INTO Reminders (title, description, date, addedDate) VALUES ('چک', '', '2025-03-10', '2025-03-07')")));
     QVERIFY(db.exec(QStringLiteral("INSERT INTO Bookmarks (id, name) VALUES (1, 'x')")));
     QVERIFY(AccountStore(db).clearDatabase());
     const QList<QVariantMap> tables = db.selectRows(QStringLiteral(

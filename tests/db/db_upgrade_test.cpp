@@ -146,13 +146,11 @@ QString buildFixture(int version, const QStringList& extraStatements = {}) {
                 "CREATE INDEX idx_employeeSalarySlips_emp_ym ON "
                 "EmployeeSalarySlips(employeeId, year, month)");
             sql << QStringLiteral(
-                "INSERT INTO StoreEmployees (id, name, baseSalary) VALUES "
-                "(3, 'حسین', 120000000)");
+                "INSERT INTO StoreEmployees (id, name, baseSalary) VALUES (3, 'حسین', 120000000)");
         }
         // Rows.
         sql << QStringLiteral(
-            "INSERT INTO Users (id, userName, userCode, name, address) VALUES "
-            "(42, '09121234567', 'c0de', 'کافه نارنج', 'شیراز')");
+            "INSERT INTO Users (id, userName, userCode, name, address) VALUES (42, '09121234567', 'c0de', 'کافه نارنج', 'شیراز')");
         sql << QStringLiteral(
             "INSERT INTO Settings (id, printerPaperSize, viewReports, "
             "activePastPrice) VALUES (1, '58mm', 0, 1)");
@@ -172,8 +170,7 @@ QString buildFixture(int version, const QStringList& extraStatements = {}) {
             "INSERT INTO WaitingInvoices (id, sender, number, tableNumber, "
             "allOrders, approved) VALUES (7, 's', 'n', '3', '{}', 1)");
         sql << QStringLiteral(
-            "INSERT INTO Expenses (id, name, date, price) VALUES (1, 'آب', "
-            "'2024-5-7', '20000')");
+            "INSERT INTO Expenses (id, name, date, price) VALUES (1, 'آب', '2024-5-7', '20000')");
         sql << QStringLiteral("INSERT INTO TemporaryData (id) VALUES (5), (900), (17)");
         sql << QStringLiteral(
             "INSERT INTO Reminders (title, description, date, addedDate) VALUES "

@@ -45,13 +45,12 @@ private slots:
             for (int i = 1; i <= 2600; ++i) {
                 const QString name =
                     i % 2 == 0 ? QStringLiteral("کیک_%1").arg(i) : QStringLiteral("Nan_%1%").arg(i);
-                if (!db.exec(QStringLiteral(
-                                 "INSERT INTO StoreProducts (id, name, items, pCount, pSaleCount, "
-                                 "count, unit, "
-                                 "expired, price, off, productionPrice, finalPrice, "
-                                 "saleCount, kID, image) VALUES (?, ?, '{}', 0, 0, 1, 'عدد', '', "
-                                 "1000, 0, 0, 0, 0, '', '')"),
-                             {i, name})) {
+                if (!db.exec(
+                        QStringLiteral(
+                            "INSERT INTO StoreProducts (id, name, items, pCount, pSaleCount, "
+                            "count, unit, "
+                            "expired, price, off, productionPrice, finalPrice, saleCount, kID, image) VALUES (?, ?, '{}', 0, 0, 1, 'عدد', '', 1000, 0, 0, 0, 0, '', '')"),
+                        {i, name})) {
                     return false;
                 }
                 // Every third product has a formula, stored from the last product down.

@@ -124,8 +124,7 @@ private slots:
             << QStringList{}
             << "{\"message\":\"addNewProviderOrder\",\"invoiceId\":3,\"logo\":\"l\","
                "\"firstProduct\":\"x\",\"provider\":\"p\",\"finalPrice\":900,\"date\":\"2025-03-"
-               "07\","
-               "\"situation\":\"در انتظار تایید\"}"
+               "07\",\"situation\":\"در انتظار تایید\"}"
             << true << QStringList{"approveAddNewProviderOrder"}
             << QStringList{"SELECT referenceId FROM InvoiceModels WHERE id=3 => 0",
                            "SELECT finalPrice FROM InvoiceModels WHERE id=3 => 900"};
@@ -397,8 +396,7 @@ private slots:
             << QStringList{} << "{\"message\":\"editStoreProfile\",\"lat\":35.7,\"lan\":\"51.4\"}"
             << true << QStringList{"approvedUpdateStoreProfile"}
             << QStringList{
-                   "SELECT latitude || '/' || longitude || '/' || city FROM Users => "
-                   "35.7/51.4/تهران"};
+                   "SELECT latitude || '/' || longitude || '/' || city FROM Users => 35.7/51.4/تهران"};
 
         // Staff.
         QTest::newRow("staff add")

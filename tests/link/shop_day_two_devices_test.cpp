@@ -55,12 +55,12 @@ bool seedStore() {
            bfix::seedProduct(kSaffron, 12.5, 120000, 90000, QStringLiteral("زعفران")) &&
            db.exec(QStringLiteral("UPDATE StoreProducts SET unit = 'کیلو' WHERE id = 2")) &&
            bfix::seedProduct(kCake, 10, 30000, 20000, QStringLiteral("کیک")) &&
-           db.exec(QStringLiteral("INSERT INTO StoreUsers (id, name, phone, lottery) VALUES "
-                                  "(11, 'عضو باشگاه', ?, ?), (12, 'مشتری', ?, 0)"),
-                   {kMember, kMemberCredit, kRegular}) &&
-           db.exec(QStringLiteral("INSERT INTO StoreInitProducts (id, name, price, count, unit) "
-                                  "VALUES (71, 'آرد', 300, 20, 'کیلو'), "
-                                  "(72, 'شیر', 500, 10, 'لیتر')"));
+           db.exec(
+               QStringLiteral(
+                   "INSERT INTO StoreUsers (id, name, phone, lottery) VALUES (11, 'عضو باشگاه', ?, ?), (12, 'مشتری', ?, 0)"),
+               {kMember, kMemberCredit, kRegular}) &&
+           db.exec(QStringLiteral(
+               "INSERT INTO StoreInitProducts (id, name, price, count, unit) VALUES (71, 'آرد', 300, 20, 'کیلو'), (72, 'شیر', 500, 10, 'لیتر')"));
 }
 
 // One line of a sale as the test keeps it: a percent discount, rounded per line to the toman.

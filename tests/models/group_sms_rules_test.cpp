@@ -78,8 +78,7 @@ void GroupSmsRulesTest::sendChecksInOrder_data() {
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<int>("seconds");
     const QString credit = QStringLiteral(
-        "شما اعتبار کافی برای ارسال پیام ندارید. لطفاً از قسمت "
-        "تنظیمات اعتبار خود را افزایش دهید");
+        "شما اعتبار کافی برای ارسال پیام ندارید. لطفاً از قسمت تنظیمات اعتبار خود را افزایش دهید");
     const QString two = QStringLiteral("باید حداقل ۲ مشتری را جهت ارسال پیام انتخاب کنید");
     const QString empty = QStringLiteral("متن پیام خالی می‌باشد");
     QTest::newRow("credit first, even with one recipient") << 1 << 2 << 1 << "" << credit << 2;

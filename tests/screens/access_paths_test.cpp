@@ -124,11 +124,11 @@ StoreCheck registeredPurchase(qint64 id, bool init) {
     purchase.addedDate = QDateTime::currentDateTime().toString(Qt::ISODate);
     purchase.isPassed = StoreCheck::kOpen;
     purchase.checkType = init ? QStringLiteral("init") : QStringLiteral("main");
-    purchase.allLogs = init ? QStringLiteral("[]")
-                            : QStringLiteral(
-                                  "[{\"productId\":1,\"count\":2.0,\"salePrice\":15000,"
-                                  "\"productionPrice\":9000,\"productName\":\"قهوه\","
-                                  "\"productUnit\":\"عدد\",\"newSerial\":0}]");
+    purchase.allLogs =
+        init
+            ? QStringLiteral("[]")
+            : QStringLiteral(
+                  "[{\"productId\":1,\"count\":2.0,\"salePrice\":15000,\"productionPrice\":9000,\"productName\":\"قهوه\",\"productUnit\":\"عدد\",\"newSerial\":0}]");
     return purchase;
 }
 

@@ -19,12 +19,7 @@ Q_DECLARE_METATYPE(FlagAnswer)
 namespace {
 
 const QString kReports = QStringLiteral(
-    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش "
-    "دسترسی‌ها "
-    "شوید "
-    "و "
-    "سطح "
-    "دسترسی خود را تعیین کنید.");
+    "دسترسی شما به بخش گزارشات محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.");
 
 // The entry point's surroundings: flags, clock, messages and the start-up loads, recorded.
 struct EntryFixture {
@@ -179,9 +174,7 @@ private slots:
             QCOMPARE(fixture.errors.size(), 1);
             const QString expected =
                 QStringLiteral(
-                    "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش "
-                    "دسترسی‌ها شوید و سطح دسترسی خود را تعیین "
-                    "کنید.|5")
+                    "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.|5")
                     .arg(section);
             QCOMPARE(fixture.errors.first(), expected);
         }

@@ -343,8 +343,7 @@ StoreFixture StoreFixture::small(const QDate& today) {
     cancelled.insert(
         QStringLiteral("cancelText"),
         QStringLiteral(
-            "موجودی کالا در انبار تامین‌کننده تمام شده "
-            "بود"));
+            "موجودی کالا در انبار تامین‌کننده تمام شده بود"));
     store.supplierOrders = QJsonArray{
         supplierOrder(
             801, bakery, QStringLiteral("در انتظار تایید"), QStringLiteral("2024-03-20"),
@@ -378,12 +377,13 @@ StoreFixture StoreFixture::small(const QDate& today) {
             {QStringLiteral("text"), QStringLiteral("بله، از بخش تنظیمات چاپگر را انتخاب کنید.")},
             {QStringLiteral("date"), QStringLiteral("2024-03-21 09:15:00")},
             {QStringLiteral("type"), 1}},
-        QJsonObject{{QStringLiteral("id"), 903},
-                    {QStringLiteral("text"),
-                     QStringLiteral("آیا می‌شود فاکتور را روی چاپگر "
-                                    "حرارتی چاپ کرد؟")},
-                    {QStringLiteral("date"), QStringLiteral("2024-03-20")},
-                    {QStringLiteral("type"), 0}},
+        QJsonObject{
+            {QStringLiteral("id"), 903},
+            {QStringLiteral("text"),
+             QStringLiteral(
+                 "آیا می‌شود فاکتور را روی چاپگر حرارتی چاپ کرد؟")},
+            {QStringLiteral("date"), QStringLiteral("2024-03-20")},
+            {QStringLiteral("type"), 0}},
         QJsonObject{
             {QStringLiteral("id"), 902},
             {QStringLiteral("text"),

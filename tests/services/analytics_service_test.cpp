@@ -42,10 +42,10 @@ void addInvoice(qint64 id, const QString& date, qint64 finalPrice, const QString
 void addProduct(qint64 id, const QString& name, double count, qint64 price, qint64 cost,
                 const QString& expired) {
     QVERIFY(DB::instance().exec(
-        QStringLiteral("INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, "
-                       "price, off, productionPrice, finalPrice, saleCount, pSaleCount, kID, "
-                       "image, category) VALUES "
-                       "(?, ?, '', ?, 0, 'عدد', ?, ?, 0, ?, ?, 0, 0, '', '', 'لبنیات')"),
+        QStringLiteral(
+            "INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, "
+            "price, off, productionPrice, finalPrice, saleCount, pSaleCount, kID, "
+            "image, category) VALUES (?, ?, '', ?, 0, 'عدد', ?, ?, 0, ?, ?, 0, 0, '', '', 'لبنیات')"),
         {id, name, count, expired, price, cost, price}));
 }
 

@@ -53,9 +53,8 @@ void CalendarEventsTest::eventsOfTheShownDays() {
                                        "isPassed) VALUES (?, 1, 10, 'F', '', '', '[]', ?, '', 1)"),
                         {id, QString::fromLatin1(due)}));
     }
-    QVERIFY(
-        db.exec("INSERT INTO Reminders (id, title, description, date, addedDate) VALUES "
-                "(5, 'تماس', '', '2025-03-07T00:00:00.000Z', '2025-03-01T10:00:00.000')"));
+    QVERIFY(db.exec(
+        "INSERT INTO Reminders (id, title, description, date, addedDate) VALUES (5, 'تماس', '', '2025-03-07T00:00:00.000Z', '2025-03-01T10:00:00.000')"));
     QVERIFY(
         db.exec("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "
                 "allOrders, debt, hasDebt, finalPrice, remindPrice) VALUES "

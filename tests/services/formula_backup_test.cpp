@@ -131,9 +131,10 @@ void FormulaBackupTest::refusesAFileBeyondTheLargestBackup() {
     QVERIFY(file.resize(kMaxBackupBytes + 1));
     const OpenedBackup opened = readBackupFile(path);
     QCOMPARE(int(opened.status), int(OpenedBackup::Status::Unreadable));
-    QCOMPARE(opened.error, QStringLiteral("حجم فایل بیشتر از ۶۴ مگابایت است و پشتیبان "
-                                          "فرمول‌ها "
-                                          "نیست"));
+    QCOMPARE(
+        opened.error,
+        QStringLiteral(
+            "حجم فایل بیشتر از ۶۴ مگابایت است و پشتیبان فرمول‌ها نیست"));
 }
 
 void FormulaBackupTest::refusesFormulaListsThatDoNotFit_data() {

@@ -162,10 +162,7 @@ private slots:
                                         << "";
         QTest::newRow("line without id")
             << QByteArray(
-                   "{\"items\":[{\"name\":\"x\"},{\"id\":3,\"name\":\"n\",\"count\":5,"
-                   "\"unit\":\"کیلو\",\"expired\":\"\",\"price\":10,\"productionPrice\":5,"
-                   "\"finalPrice\":15,\"saleCount\":0,\"kID\":\"\",\"image\":\"\","
-                   "\"pSaleCount\":1.5}]}")
+                   "{\"items\":[{\"name\":\"x\"},{\"id\":3,\"name\":\"n\",\"count\":5,\"unit\":\"کیلو\",\"expired\":\"\",\"price\":10,\"productionPrice\":5,\"finalPrice\":15,\"saleCount\":0,\"kID\":\"\",\"image\":\"\",\"pSaleCount\":1.5}]}")
             << true << "lines"
             << "1:1.5";
     }

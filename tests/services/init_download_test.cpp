@@ -537,10 +537,8 @@ void InitDownloadTest::replayMarkerOnlyWhenGiven() {
 
 void InitDownloadTest::remindersOfOtherIdsStay() {
     DB& db = DB::instance();
-    QVERIFY(db.exec(
-        QStringLiteral("INSERT INTO Reminders (id, title, description, date, addedDate) VALUES "
-                       "(3, 'قدیمی', '', '2025-01-01', '2025-01-01'), (901, 'کهنه', '', "
-                       "'2025-01-01', '2025-01-01')")));
+    QVERIFY(db.exec(QStringLiteral(
+        "INSERT INTO Reminders (id, title, description, date, addedDate) VALUES (3, 'قدیمی', '', '2025-01-01', '2025-01-01'), (901, 'کهنه', '', '2025-01-01', '2025-01-01')")));
     bool ok = false;
     QVERIFY(runDownload(StoreFixture::small(kToday), &ok));
     QVERIFY(ok);
@@ -585,9 +583,9 @@ void InitDownloadTest::failures_data() {
     QTest::newRow("page data not a list") << "data not list" << QString() << 2;
     QTest::newRow("database error")
         << "database error"
-        << prefix + QStringLiteral(
-                        "ذخیره هزینه‌ها (صفحه 1) در پایگاه داده "
-                        "ناموفق بود")
+        << prefix +
+               QStringLiteral(
+                   "ذخیره هزینه‌ها (صفحه 1) در پایگاه داده ناموفق بود")
         << 3;
     QTest::newRow("server gone") << "server gone" << QString() << 0;
 }

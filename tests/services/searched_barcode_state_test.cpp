@@ -458,14 +458,12 @@ private slots:
         QTest::newRow("cash above total less discount")
             << "3" << 10.0 << "9121234567" << true << "900"
             << "100"
-            << "در حالتی که پرداخت نسیه فعال است، حجم پرداخت نقدی نمی تواند بیشتر از جمع کل "
-               "فاکتور باشد"
+            << "در حالتی که پرداخت نسیه فعال است، حجم پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد"
             << 4;
         QTest::newRow("cash above total, shown as 0, holds the sale")
             << "3" << 10.0 << "9121234567" << true << "1000"
             << ""
-            << "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل "
-               "فاکتور باشد"
+            << "در حالتی که پرداخت نسیه فعال است، میزان پرداخت نقدی نمی تواند بیشتر از جمع کل فاکتور باشد"
             << 2;
         QTest::newRow("discount above total")
             << "1" << 10.0 << "" << false << ""
@@ -550,13 +548,12 @@ private slots:
         QCOMPARE(sentMessages().size(), 1);
         QCOMPARE(_sent.last().data.value("deviceId").toString(), QStringLiteral("device-A"));
         const QString text = sentMessages().first();
-        QCOMPARE(text.left(text.indexOf(QLatin1String("\"allOrders\""))),
-                 QStringLiteral("{\"user\":\"09121234567\",\"userName\":\"مریم\",\"name\":\"مریم\","
-                                "\"activeSMS\":true,"));
+        QCOMPARE(
+            text.left(text.indexOf(QLatin1String("\"allOrders\""))),
+            QStringLiteral(
+                "{\"user\":\"09121234567\",\"userName\":\"مریم\",\"name\":\"مریم\",\"activeSMS\":true,"));
         QVERIFY(text.contains(
-            "\"allOrders\":[{\"count\":3.0,\"name\":\"نان\",\"productId\":1,\"basePrice\":333,"
-            "\"off\":10,\"productionPrice\":200},{\"count\":0.75,\"name\":\"پنیر\","
-            "\"productId\":2,\"basePrice\":120000,\"off\":0,\"productionPrice\":90000}],"));
+            "\"allOrders\":[{\"count\":3.0,\"name\":\"نان\",\"productId\":1,\"basePrice\":333,\"off\":10,\"productionPrice\":200},{\"count\":0.75,\"name\":\"پنیر\",\"productId\":2,\"basePrice\":120000,\"off\":0,\"productionPrice\":90000}],"));
         QVERIFY(text.endsWith(
             "\"off\":99,\"debt\":500,\"hasDept\":true,\"clubOff\":0,\"deviceId\":\"device-A\","
             "\"newSeqId\":42,\"turn\":7,\"deviceCode\":\"D1\",\"date\":\"2024-03-07\","
@@ -611,11 +608,10 @@ private slots:
         QCOMPARE(stockEvents.at(0).value("count").toDouble(), 1.0);
         QVERIFY(_connection->notSaveInvoice());
         QCOMPARE(_pendingRefreshes, 1);
-        QCOMPARE(notices.last().at(1).toString(), QStringLiteral("فاکتور به صورت آفلاین ثبت شد و "
-                                                                 "در صف همگام‌سازی "
-                                                                 "ذخیره "
-                                                                 "گردید "
-                                                                 "⚡"));
+        QCOMPARE(
+            notices.last().at(1).toString(),
+            QStringLiteral(
+                "فاکتور به صورت آفلاین ثبت شد و در صف همگام‌سازی ذخیره گردید ⚡"));
         QCOMPARE(prints.size(), 1);
         const auto args = prints.at(0).at(0).value<PrintFactorArgs>();
         QCOMPARE(args.invoiceId, row.id);
@@ -771,15 +767,10 @@ private slots:
         QCOMPARE(row.off, qint64(0));
         QCOMPARE(row.paymentItems, QStringLiteral("PAY-1"));
         QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 8.0);
-        QCOMPARE(notices.last().at(1).toString(),
-                 QStringLiteral(
-                     "ارتباط با سرور کند بود؛ فاکتور به‌صورت "
-                     "آفلاین "
-                     "ثبت "
-                     "و "
-                     "در "
-                     "صف "
-                     "همگام‌سازی قرار گرفت ⚡"));
+        QCOMPARE(
+            notices.last().at(1).toString(),
+            QStringLiteral(
+                "ارتباط با سرور کند بود؛ فاکتور به‌صورت آفلاین ثبت و در صف همگام‌سازی قرار گرفت ⚡"));
         // A late answer of this sale is ignored by the counter.
         deliver(QStringLiteral("approvedAddMainProductSales"),
                 {{"invoiceId", 1000}, {"payId", "PAY-1"}, {"seqId", 1}});

@@ -73,8 +73,7 @@ private slots:
         QCOMPARE(link.path(), QStringLiteral("09121234567"));
         const QString expected = QStringLiteral(
             "✅ فاکتور شماره A-12 #3\nتعداد کالا: 2\nجمع کل قابل پرداخت: 1,000\n"
-            "مبلغ پرداخت شده: 1,000\nمبلغ باقی مانده: 0\nلینک مشاهده فاکتور: "
-            "https://x.ir/f?id=1&k=2");
+            "مبلغ پرداخت شده: 1,000\nمبلغ باقی مانده: 0\nلینک مشاهده فاکتور: https://x.ir/f?id=1&k=2");
         QCOMPARE(QString::fromLatin1(link.toEncoded()),
                  SmsHelper::smsLink(QStringLiteral("09121234567"), expected));
         QCOMPARE(QUrlQuery(link).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),

@@ -215,9 +215,7 @@ private slots:
         QCOMPARE(result.message, status);
         QVERIFY(texts.contains(
             QStringLiteral(
-                "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی "
-                "متوقف "
-                "شد.")
+                "عدم پاسخگویی سرور در فاکتور %1؛ همگام‌سازی متوقف شد.")
                 .arg(sent)));
         QCOMPARE(service.pendingCount(), 3 - synced);
     }

@@ -225,9 +225,10 @@ private slots:
         TableCart cart;
         cart.lines().append(line(1500, 2, 5, 0, 10));
         cart.calculateInvoice();
-        QCOMPARE(cart.saleLinesText(),
-                 QStringLiteral("[{\"count\":2.0,\"name\":\"کالا 1\",\"productId\":1,"
-                                "\"basePrice\":1500,\"off\":10,\"productionPrice\":750}]"));
+        QCOMPARE(
+            cart.saleLinesText(),
+            QStringLiteral(
+                "[{\"count\":2.0,\"name\":\"کالا 1\",\"productId\":1,\"basePrice\":1500,\"off\":10,\"productionPrice\":750}]"));
     }
 };
 

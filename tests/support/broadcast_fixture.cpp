@@ -99,16 +99,13 @@ bool seedProduct(qint64 id, double count, qint64 price, qint64 productionPrice,
                  const QString& name) {
     return DB::instance().exec(
         "INSERT OR REPLACE INTO StoreProducts (id, name, items, count, pCount, unit, expired, "
-        "price, off, productionPrice, finalPrice, saleCount, pSaleCount, kID, image, "
-        "pastProductionPrice, pastPrice) VALUES (?, ?, '{}', ?, ?, 'عدد', '', ?, 0, ?, 0, 0, 0, "
-        "'', '', 0, 0)",
+        "price, off, productionPrice, finalPrice, saleCount, pSaleCount, kID, image, pastProductionPrice, pastPrice) VALUES (?, ?, '{}', ?, ?, 'عدد', '', ?, 0, ?, 0, 0, 0, '', '', 0, 0)",
         {id, name, count, count, price, productionPrice});
 }
 
 bool seedAccount() {
     return DB::instance().exec(
-        "INSERT OR REPLACE INTO Users (id, userName, userCode, name, city, latitude, longitude) "
-        "VALUES (7, '09120000000', 'secret', 'فروشگاه', 'تهران', '35.1', '51.2')");
+        "INSERT OR REPLACE INTO Users (id, userName, userCode, name, city, latitude, longitude) VALUES (7, '09120000000', 'secret', 'فروشگاه', 'تهران', '35.1', '51.2')");
 }
 
 QString dump() {

@@ -79,9 +79,10 @@ bool TwoDevices::start(const std::function<bool()>& seed) {
     const QString here = _folder + QStringLiteral("/this");
     const bool seeded =
         db.open(here) &&
-        db.exec(QStringLiteral("INSERT INTO Users (id, userName, userCode, name) VALUES "
-                               "(?, '09120000001', ?, 'کافه آزمون')"),
-                {kStore, kCode}) &&
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO Users (id, userName, userCode, name) VALUES (?, '09120000001', ?, 'کافه آزمون')"),
+            {kStore, kCode}) &&
         SettingsStore(db).insertDefaultSettings(0, QStringLiteral("00:00")) &&
         AccountStore(db).upsertTemporaryData(kMarker);
     if (!seeded) {

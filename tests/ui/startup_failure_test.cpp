@@ -73,8 +73,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("text");
         const QString head = QStringLiteral(
-            "پایگاه داده برنامه باز نشد و برنامه بسته "
-            "می‌شود.");
+            "پایگاه داده برنامه باز نشد و برنامه بسته می‌شود.");
         // A path or an English reason is kept left to right inside the Persian text.
         const QChar ltr(0x2066);
         const QChar end(0x2069);

@@ -36,17 +36,14 @@ private slots:
         QTest::newRow("2000000000") << qint64(2000000000) << QStringLiteral("دو میلیارد");
         QTest::newRow("negative") << qint64(-15) << QStringLiteral("منفی پانزده");
         // The largest and smallest 64-bit numbers have words too (no overflow on the sign).
-        QTest::newRow("max") << std::numeric_limits<qint64>::max()
-                             << QStringLiteral(
-                                    "نه کوینتیلیون و دویست و بیست و سه کوادریلیون و سیصد و "
-                                    "هفتاد و دو تریلیون و سی و شش میلیارد و هشتصد و پنجاه و "
-                                    "چهار میلیون و هفتصد و هفتاد و پنج هزار و هشتصد و هفت");
-        QTest::newRow("min") << std::numeric_limits<qint64>::min()
-                             << QStringLiteral(
-                                    "منفی نه کوینتیلیون و دویست و بیست و سه کوادریلیون و "
-                                    "سیصد و هفتاد و دو تریلیون و سی و شش میلیارد و هشتصد و "
-                                    "پنجاه و چهار میلیون و هفتصد و هفتاد و پنج هزار و هشتصد "
-                                    "و هشت");
+        QTest::newRow("max")
+            << std::numeric_limits<qint64>::max()
+            << QStringLiteral(
+                   "نه کوینتیلیون و دویست و بیست و سه کوادریلیون و سیصد و هفتاد و دو تریلیون و سی و شش میلیارد و هشتصد و پنجاه و چهار میلیون و هفتصد و هفتاد و پنج هزار و هشتصد و هفت");
+        QTest::newRow("min")
+            << std::numeric_limits<qint64>::min()
+            << QStringLiteral(
+                   "منفی نه کوینتیلیون و دویست و بیست و سه کوادریلیون و سیصد و هفتاد و دو تریلیون و سی و شش میلیارد و هشتصد و پنجاه و چهار میلیون و هفتصد و هفتاد و پنج هزار و هشتصد و هشت");
     }
     void words() {
         QFETCH(qint64, value);

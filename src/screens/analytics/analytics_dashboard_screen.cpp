@@ -301,9 +301,8 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("ساعات اوج ترافیک و فروش"), 15, true, peakCard));
     titles->addWidget(label(
-        QStringLiteral("توزیع فروش بر حسب ساعات شبانه‌روز جهت "
-                       "شیفت‌بندی "
-                       "صندوق"),
+        QStringLiteral(
+            "توزیع فروش بر حسب ساعات شبانه‌روز جهت شیفت‌بندی صندوق"),
         11, false, peakCard));
     ph->addLayout(titles, 1);
     const int peak = peakHour(_hours);
@@ -327,8 +326,7 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
     if (scale <= 0) {
         pl->addWidget(label(
             QStringLiteral(
-                "داده‌ای برای ساعات فروش در این دوره ثبت نشده "
-                "است"),
+                "داده‌ای برای ساعات فروش در این دوره ثبت نشده است"),
             12, false, peakCard));
     } else {
         for (const HourlySalesInsight& h : _hours) {
@@ -376,8 +374,8 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
         bl->addLayout(row);
     }
     auto* more = new QPushButton(
-        QStringLiteral("مشاهده صورت سود و زیان لحظه‌ای با احتساب "
-                       "هزینه‌ها"),
+        QStringLiteral(
+            "مشاهده صورت سود و زیان لحظه‌ای با احتساب هزینه‌ها"),
         breakdown);
     more->setProperty("variant", QStringLiteral("text"));
     connect(more, &QPushButton::clicked, this, [this] { openProfitLossDashboard(_db, this); });

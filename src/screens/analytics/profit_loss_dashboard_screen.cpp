@@ -84,8 +84,7 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(DB& db, QWidget* parent)
         this, QStringLiteral("account_balance_wallet"),
         QStringLiteral("داشبورد سود و زیان لحظه‌ای"),
         QStringLiteral(
-            "صورت سود و زیان عملیاتی، بهای تمام‌شده و تحلیل "
-            "هزینه‌های فروشگاه"));
+            "صورت سود و زیان عملیاتی، بهای تمام‌شده و تحلیل هزینه‌های فروشگاه"));
     auto* live = label(QStringLiteral("لحظه‌ای"), 11, true, this);
     AppTheme::whenApplied(live, [live](const ThemeColors& c) {
         live->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; "
@@ -431,12 +430,11 @@ QWidget* ProfitLossDashboardScreen::_statementTab() {
     badge->setStyleSheet(QStringLiteral("color: %1;").arg(badgeTone.name()));
     bh->addWidget(badge);
     bl->addLayout(bh);
-    auto* need = label(QStringLiteral("حداقل فروش مورد نیاز برای پوشش کامل بهای "
-                                      "تمام‌شده "
-                                      "و "
-                                      "هزینه‌های جاری: ") +
-                           amount(s.breakEvenRevenue) + QStringLiteral(" تومان"),
-                       12, false, breakEven);
+    auto* need = label(
+        QStringLiteral(
+            "حداقل فروش مورد نیاز برای پوشش کامل بهای تمام‌شده و هزینه‌های جاری: ") +
+            amount(s.breakEvenRevenue) + QStringLiteral(" تومان"),
+        12, false, breakEven);
     need->setWordWrap(true);
     bl->addWidget(need);
     bl->addWidget(dashboard::bar(s.breakEvenProgress / 100, badgeTone, breakEven));
@@ -458,8 +456,7 @@ QWidget* ProfitLossDashboardScreen::_dailyTab() {
     if (s.dailyTrend.isEmpty()) {
         return emptyText(
             QStringLiteral(
-                "داده‌ای برای روند روزانه در این بازه یافت "
-                "نشد."),
+                "داده‌ای برای روند روزانه در این بازه یافت نشد."),
             _tabs);
     }
     const ThemeColors& c = AppTheme::current().colors;
@@ -525,8 +522,7 @@ QWidget* ProfitLossDashboardScreen::_expensesTab() {
               true, total));
     tl->addWidget(label(
         QStringLiteral(
-            "شامل هزینه‌های عمومی فروشگاه و حقوق پرداختی "
-            "پرسنل"),
+            "شامل هزینه‌های عمومی فروشگاه و حقوق پرداختی پرسنل"),
         11, false, total));
     tl->addWidget(label(amount(s.totalExpenses) + QStringLiteral(" تومان"), 20, true, total));
     column->addWidget(total);
@@ -558,9 +554,7 @@ QWidget* ProfitLossDashboardScreen::_categoriesTab() {
     if (s.categoryProfitability.isEmpty()) {
         return emptyText(
             QStringLiteral(
-                "داده‌ای از دسته‌بندی کالاها در این بازه "
-                "یافت "
-                "نشد."),
+                "داده‌ای از دسته‌بندی کالاها در این بازه یافت نشد."),
             _tabs);
     }
     const ThemeColors& c = AppTheme::current().colors;

@@ -121,8 +121,7 @@ SignUpScreen::SignUpScreen(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     AppTheme::whenApplied(termsText, [termsText](const ThemeColors& c) {
         termsText->setText(
             QStringLiteral(
-                "من با تمام <a style=\"color:%1; font-weight:bold; text-decoration:underline\">"
-                "قوانین و مقررات</a> موافق هستم")
+                "من با تمام <a style=\"color:%1; font-weight:bold; text-decoration:underline\">قوانین و مقررات</a> موافق هستم")
                 .arg(c.primary.name()));
     });
     termsText->setObjectName(QStringLiteral("termsText"));

@@ -428,9 +428,7 @@ void FullCalendarPage::_confirmDeleteCheck(const StoreCheck& check) {
     question.title = QStringLiteral("حذف فاکتور خرید");
     question.text =
         QStringLiteral(
-            "با حذف این چک، فاکتور خرید «%1» با همه اقلام و چک آن از همه "
-            "دستگاه‌های فروشگاه حذف می‌شود. آیا مطمئن "
-            "هستید؟")
+            "با حذف این چک، فاکتور خرید «%1» با همه اقلام و چک آن از همه دستگاه‌های فروشگاه حذف می‌شود. آیا مطمئن هستید؟")
             .arg(check.factorCode);
     question.buttons = {{QStringLiteral("حذف فاکتور خرید"), ChoiceQuestion::Role::accept},
                         {QStringLiteral("انصراف"), ChoiceQuestion::Role::cancel}};

@@ -183,10 +183,8 @@ QRModalWidget::QRModalWidget(QrModalPorts ports, QWidget* parent)
     items->addWidget(heading);
 
     auto* line = new QLabel(
-        QStringLiteral("با اسکن کردن این بارکد مشتری‌های شما "
-                       "می‌توانند "
-                       "تمام محصولات شما را با "
-                       "جزییات کامل مشاهده کنند."),
+        QStringLiteral(
+            "با اسکن کردن این بارکد مشتری‌های شما می‌توانند تمام محصولات شما را با جزییات کامل مشاهده کنند."),
         column);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);

@@ -75,9 +75,10 @@ ApproveDebtPay::ApproveDebtPay(const QList<qint64>& ids, qint64 total, QWidget* 
     inside->addWidget(words);
     column->addWidget(box);
 
-    auto* note = new QLabel(QStringLiteral("پس از تایید این بخش تمام فاکتور های انتخاب شده به "
-                                           "حالت پرداخت شده تغییر خواهند کرد"),
-                            this);
+    auto* note = new QLabel(
+        QStringLiteral(
+            "پس از تایید این بخش تمام فاکتور های انتخاب شده به حالت پرداخت شده تغییر خواهند کرد"),
+        this);
     note->setObjectName(QStringLiteral("approveNote"));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);

@@ -266,8 +266,7 @@ void SalarySlipForm::save() {
         showError(
             this,
             QStringLiteral(
-                "جمع کسورات نمی‌تواند بیشتر از حقوق و مزایا "
-                "باشد"),
+                "جمع کسورات نمی‌تواند بیشتر از حقوق و مزایا باشد"),
             3);
         return;
     }

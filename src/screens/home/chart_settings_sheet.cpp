@@ -33,8 +33,8 @@ ChartSettingsSheet::ChartSettingsSheet(const HomeChartSettings& settings, QWidge
     handle->setStyleSheet(QStringLiteral("background:grey;border-radius:2px;"));
     column->addWidget(handle, 0, Qt::AlignHCenter);
     auto* title = new QLabel(
-        QStringLiteral("<span style='color:%1'>⚙</span>  "
-                       "تنظیمات حرفه‌ای و شخصی‌سازی عملکرد")
+        QStringLiteral(
+            "<span style='color:%1'>⚙</span>  تنظیمات حرفه‌ای و شخصی‌سازی عملکرد")
             .arg(c.primary.name()));
     QFont bold = title->font();
     bold.setBold(true);

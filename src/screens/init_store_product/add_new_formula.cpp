@@ -26,12 +26,12 @@ namespace {
 constexpr int kProductHits = 30;
 
 FormulaMaterialsEditor::Texts newFormulaTexts() {
-    return {QStringLiteral("ماده اولیه‌ای با این نام یافت نشد"),
-            QStringLiteral("این ماده اولیه قبلاً به فرمول اضافه شده است"),
-            QStringLiteral("به فرمول اضافه شد"),
-            QStringLiteral(
-                "هنوز ماده اولیه‌ای برای فرمول انتخاب نشده "
-                "است")};
+    return {
+        QStringLiteral("ماده اولیه‌ای با این نام یافت نشد"),
+        QStringLiteral("این ماده اولیه قبلاً به فرمول اضافه شده است"),
+        QStringLiteral("به فرمول اضافه شد"),
+        QStringLiteral(
+            "هنوز ماده اولیه‌ای برای فرمول انتخاب نشده است")};
 }
 
 QString serverImage(const QString& image) {

@@ -683,13 +683,11 @@ void AddNewStoreInitFactor::save() {
             zeroPrice = zeroPrice || line.productionPrice <= 0;
         }
         if (_lines.isEmpty()) {
-            showError(this,
-                      QStringLiteral(
-                          "هیچ ماده اولیه‌ای برای این فاکتور خرید "
-                          "ثبت "
-                          "نشده "
-                          "است."),
-                      4);
+            showError(
+                this,
+                QStringLiteral(
+                    "هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت نشده است."),
+                4);
             return;
         }
         if (zeroPrice) {
@@ -701,12 +699,11 @@ void AddNewStoreInitFactor::save() {
             return;
         }
         if (!providerKnown) {
-            showError(this,
-                      QStringLiteral(
-                          "نام تامین کننده در لیست تامین‌کنندگان "
-                          "یافت "
-                          "نشد"),
-                      4);
+            showError(
+                this,
+                QStringLiteral(
+                    "نام تامین کننده در لیست تامین‌کنندگان یافت نشد"),
+                4);
             return;
         }
         if (!rawMaterialLinkOnline(this, _connection)) {

@@ -95,20 +95,13 @@ Restore::Restore(const QJsonValue& formulas, QWidget* parent)
     column->addWidget(title);
     _replaceCard = new ModeCard(
         QStringLiteral("جایگزینی بک‌آپ موجود"),
-        QStringLiteral("تمام فرمول‌های این فایل بک‌آپ جایگزین "
-                       "فرمول‌های "
-                       "قبلی "
-                       "می‌شوند."),
+        QStringLiteral(
+            "تمام فرمول‌های این فایل بک‌آپ جایگزین فرمول‌های قبلی می‌شوند."),
         [this] { chooseMode(formulabackup::RestoreMode::Replace); }, this);
     _newInstanceCard = new ModeCard(
         QStringLiteral("عدم تغییر فرمول‌های فعلی"),
-        QStringLiteral("فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده "
-                       "و "
-                       "فقط "
-                       "موارد "
-                       "جدید "
-                       "ثبت "
-                       "می‌شوند."),
+        QStringLiteral(
+            "فرمول‌هایی که در نرم‌افزار هستند بدون تغییر مانده و فقط موارد جدید ثبت می‌شوند."),
         [this] { chooseMode(formulabackup::RestoreMode::NewInstance); }, this);
     column->addWidget(_replaceCard);
     column->addWidget(_newInstanceCard);
@@ -140,19 +133,19 @@ void Restore::confirm() {
     }
     const formulabackup::HeldProducts held = formulabackup::formulasOfHeldProducts(*formulas);
     if (held.formulas.isEmpty() && held.refused > 0) {
-        showError(this,
-                  QStringLiteral("هیچ فرمولی بازگردانی نشد؛ محصول هیچ‌یک از فرمول‌های فایل "
-                                 "در "
-                                 "این فروشگاه نیست"),
-                  3);
+        showError(
+            this,
+            QStringLiteral(
+                "هیچ فرمولی بازگردانی نشد؛ محصول هیچ‌یک از فرمول‌های فایل در این فروشگاه نیست"),
+            3);
         return;
     }
     if (!formulabackup::restoreFormulas(held.formulas, *_mode)) {
         // The unit was rolled back: say so, and leave the sheet open for another try.
         showError(
             this,
-            QStringLiteral("بازگردانی انجام نشد؛ فرمول‌ها تغییری "
-                           "نکردند"),
+            QStringLiteral(
+                "بازگردانی انجام نشد؛ فرمول‌ها تغییری نکردند"),
             3);
         return;
     }

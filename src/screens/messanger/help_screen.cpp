@@ -173,8 +173,8 @@ QWidget* HelpScreen::_buildEmptyState() {
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);
     auto* text = new QLabel(
-        QStringLiteral("هرگونه سوال، مشکل در ثبت فاکتورها، گزارش خطا یا راهنمایی درباره سامانه "
-                       "را در این بخش ارسال نمایید تا در اسرع وقت پاسخ داده شود."),
+        QStringLiteral(
+            "هرگونه سوال، مشکل در ثبت فاکتورها، گزارش خطا یا راهنمایی درباره سامانه را در این بخش ارسال نمایید تا در اسرع وقت پاسخ داده شود."),
         middle);
     text->setWordWrap(true);
     _emptyText = text;

@@ -83,12 +83,7 @@ RemindersDashboardScreen::RemindersDashboardScreen(DB& db, QWidget* parent)
         this, QStringLiteral("alarm"),
         QStringLiteral("یادآور سررسید چک‌ها و بدهی مشتریان"),
         QStringLiteral(
-            "رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات "
-            "نسیه "
-            "و "
-            "ارسال "
-            "پیامک "
-            "یادآوری"));
+            "رهگیری موعد چک‌های پرداختی و دریافتی، مطالبات نسیه و ارسال پیامک یادآوری"));
     _urgent = label(QString(), 12, true, this);
     AppTheme::whenApplied(_urgent, [this](const ThemeColors& c) {
         _urgent->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; "
@@ -307,8 +302,7 @@ void RemindersDashboardScreen::launchSms(const CustomerDebtReminderItem& item) {
     showSuccess(
         this,
         QStringLiteral(
-            "متن در حافظه کپی شد (امکان باز کردن پیام‌رسان "
-            "نبود)"),
+            "متن در حافظه کپی شد (امکان باز کردن پیام‌رسان نبود)"),
         2);
 }
 
@@ -661,20 +655,14 @@ QWidget* RemindersDashboardScreen::_forecastTab() {
     QFrame* tips = dashboard::card(content);
     auto* tl = new QVBoxLayout(tips);
     tl->addWidget(label(QStringLiteral("راهنمای مدیریت سررسیدها و وصول مطالبات"), 14, true, tips));
-    for (const QString& tip :
-         {QStringLiteral("۱. برای چک‌های سررسید امروز، موجودی حساب "
-                         "بانکی "
-                         "خود "
-                         "را "
-                         "قبل "
-                         "از "
-                         "ساعت "
-                         "۱۰ "
-                         "صبح کنترل فرمایید."),
-          QStringLiteral("۲. با استفاده از دکمه «ارسال پیامک یادآوری» برای مشتریان دارای بدهی "
-                         "بحرانی (+۳۰ روز)، سرعت گردش نقدینگی فروشگاه را تا ۴۰٪ افزایش دهید."),
-          QStringLiteral("۳. پس از پاس شدن هر چک، بلافاصله وضعیت آن را با یک کلیک به «پاس شده» "
-                         "تغییر دهید.")}) {
+    for (
+        const QString& tip :
+        {QStringLiteral(
+             "۱. برای چک‌های سررسید امروز، موجودی حساب بانکی خود را قبل از ساعت ۱۰ صبح کنترل فرمایید."),
+         QStringLiteral(
+             "۲. با استفاده از دکمه «ارسال پیامک یادآوری» برای مشتریان دارای بدهی بحرانی (+۳۰ روز)، سرعت گردش نقدینگی فروشگاه را تا ۴۰٪ افزایش دهید."),
+         QStringLiteral(
+             "۳. پس از پاس شدن هر چک، بلافاصله وضعیت آن را با یک کلیک به «پاس شده» تغییر دهید.")}) {
         auto* t = label(tip, 12, false, tips);
         t->setWordWrap(true);
         tl->addWidget(t);

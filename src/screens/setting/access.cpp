@@ -300,10 +300,7 @@ void Access::_build() {
     column->addWidget(header);
 
     auto* notice = new QLabel(QStringLiteral(
-        "این دسترسی‌ها فقط برای همین دستگاه ذخیره "
-        "می‌شوند "
-        "و "
-        "باید روی هر دستگاه جداگانه تنظیم شوند."));
+        "این دسترسی‌ها فقط برای همین دستگاه ذخیره می‌شوند و باید روی هر دستگاه جداگانه تنظیم شوند."));
     notice->setObjectName(QStringLiteral("accessNotice"));
     notice->setWordWrap(true);
     column->addWidget(notice);

@@ -34,8 +34,7 @@ DeleteSession::DeleteSession(DB& db, QWidget* parent) : QWidget(parent), _db(db)
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
     auto* text = new QLabel(QStringLiteral(
-        "با حذف نشست های فعال حساب شما رو روی سایر دستگاه ها حذف خواهد شد. با استفاده از این "
-        "گزینه هیچ کدام از اطلاعات شما حذف نخواهد شد"));
+        "با حذف نشست های فعال حساب شما رو روی سایر دستگاه ها حذف خواهد شد. با استفاده از این گزینه هیچ کدام از اطلاعات شما حذف نخواهد شد"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);

@@ -157,8 +157,7 @@ void IncreaseMessageCount::_openPayment(const QString& address) {
     UrlLauncher& launcher = _ports.urlLauncher();
     if (launcher.canLaunch(url) && launcher.launch(url)) {
         _waitingText->setText(QStringLiteral(
-            "صفحه پرداخت امن در مرورگر باز شد. لطفا پس از تکمیل فرآیند پرداخت بر روی دکمه زیر "
-            "کلیک نمایید تا حساب شما شارژ شود."));
+            "صفحه پرداخت امن در مرورگر باز شد. لطفا پس از تکمیل فرآیند پرداخت بر روی دکمه زیر کلیک نمایید تا حساب شما شارژ شود."));
         return;
     }
     // No browser to hand it to: the user can still pay by pasting the address.
@@ -186,10 +185,11 @@ void IncreaseMessageCount::verifyPayment() {
             _added = _balance - before;
             _step = 3;
         } else {
-            showError(this,
-                      QStringLiteral("اعتبار شما هنوز تغییر نکرده است. در صورت پرداخت موفق، "
-                                     "دقایقی دیگر مجدداً بررسی کنید."),
-                      4);
+            showError(
+                this,
+                QStringLiteral(
+                    "اعتبار شما هنوز تغییر نکرده است. در صورت پرداخت موفق، دقایقی دیگر مجدداً بررسی کنید."),
+                4);
         }
         _refresh();
     });

@@ -26,9 +26,8 @@ PinCodeSheet::PinCodeSheet(std::function<void(const QString&)> onCode, QWidget* 
     layout->addWidget(heading);
     _field = new OtpCodeField;
     layout->addWidget(_field, 0, Qt::AlignHCenter);
-    auto* note =
-        new QLabel(QStringLiteral("کد تایید 4 رقمی برای شما پیامک شد. در صورت عدم دریافت "
-                                  "پس از 2 دقیقه با پشتیبان ما تماس بگیرید"));
+    auto* note = new QLabel(QStringLiteral(
+        "کد تایید 4 رقمی برای شما پیامک شد. در صورت عدم دریافت پس از 2 دقیقه با پشتیبان ما تماس بگیرید"));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
     layout->addWidget(note);

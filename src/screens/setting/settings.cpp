@@ -632,9 +632,8 @@ void Settings::_build() {
         auto* timeTitle = new QLabel(QStringLiteral("ساعت ریست روزانه خودکار"));
         timeTitle->setObjectName(QStringLiteral("settingsTitle"));
         timeTexts->addWidget(timeTitle);
-        auto* timeLine =
-            new QLabel(QStringLiteral("هر روز رأس این ساعت نوبت صفر شده و از ۱ شروع "
-                                      "می‌شود"));
+        auto* timeLine = new QLabel(QStringLiteral(
+            "هر روز رأس این ساعت نوبت صفر شده و از ۱ شروع می‌شود"));
         timeLine->setObjectName(QStringLiteral("settingsMuted"));
         timeTexts->addWidget(timeLine);
         timeLayout->addLayout(timeTexts, 1);
@@ -649,19 +648,19 @@ void Settings::_build() {
     column->addWidget(_sectionCard(QStringLiteral("رفتار برنامه"), &body));
     body->addWidget(_switchTile(
         ReceiveNotifications, QStringLiteral("دریافت اعلان"),
-        QStringLiteral("با غیر فعال کردن این گزینه اعلان بخش سفارش میزها برای شما ارسال نخواهد "
-                       "شد.")));
-    body->addWidget(_switchTile(SendSms, QStringLiteral("ارسال فاکتور با پیامک"),
-                                QStringLiteral("با غیر فعال کردن این گزینه صورت وضعیت فاکتور "
-                                               "مشتری‌های شما به صورت پیام "
-                                               "کوتاه ارسال نخواهد شد.")));
+        QStringLiteral(
+            "با غیر فعال کردن این گزینه اعلان بخش سفارش میزها برای شما ارسال نخواهد شد.")));
+    body->addWidget(_switchTile(
+        SendSms, QStringLiteral("ارسال فاکتور با پیامک"),
+        QStringLiteral(
+            "با غیر فعال کردن این گزینه صورت وضعیت فاکتور مشتری‌های شما به صورت پیام کوتاه ارسال نخواهد شد.")));
     body->addWidget(_switchTile(
         PrintInvoices, QStringLiteral("چاپ فاکتورها"),
         QStringLiteral("با غیر فعال کردن این گزینه فاکتور مشتری در بخش ثبت فروش چاپ نخواهد شد.")));
     body->addWidget(_switchTile(
         ApplyOldPrices, QStringLiteral("اعمال قیمت‌های قدیمی"),
-        QStringLiteral("با فعال سازی این گزینه هنگام ثبت فاکتور، امکان اعمال قیمت قدیمی محصول "
-                       "نمایش داده می‌شود.")));
+        QStringLiteral(
+            "با فعال سازی این گزینه هنگام ثبت فاکتور، امکان اعمال قیمت قدیمی محصول نمایش داده می‌شود.")));
 
     // Account.
     column->addWidget(_sectionCard(QStringLiteral("حساب و امنیت"), &body));

@@ -108,19 +108,20 @@ bool Tables::_handleRefusal(const HttpAnswer& answer, const QString& serverError
 }
 
 void Tables::getData() {
-    _ports.post(QStringLiteral("apis/get-store-table"), credentials(), this,
-                [this](const HttpAnswer& answer) {
-                    _loading = false;
-                    if (!_handleRefusal(answer, QStringLiteral("خطای سرور رخ داد. لطفا با "
-                                                               "پشتیبان سولوانتا تماس بگیرید. "))) {
-                        const QJsonArray all =
-                            answer.json.value(QStringLiteral("allTable")).toArray();
-                        for (const QJsonValue& item : all) {
-                            _registered << item.toObject().value(QStringLiteral("code")).toString();
-                        }
-                    }
-                    _refresh();
-                });
+    _ports.post(
+        QStringLiteral("apis/get-store-table"), credentials(), this,
+        [this](const HttpAnswer& answer) {
+            _loading = false;
+            if (!_handleRefusal(
+                    answer,
+                    QStringLiteral("خطای سرور رخ داد. لطفا با پشتیبان سولوانتا تماس بگیرید. "))) {
+                const QJsonArray all = answer.json.value(QStringLiteral("allTable")).toArray();
+                for (const QJsonValue& item : all) {
+                    _registered << item.toObject().value(QStringLiteral("code")).toString();
+                }
+            }
+            _refresh();
+        });
 }
 
 void Tables::_typed(const QString& text) {
@@ -304,8 +305,7 @@ void Tables::_build() {
     _qrImage->setAlignment(Qt::AlignCenter);
     qrLayout->addWidget(_qrImage);
     auto* note = new QLabel(QStringLiteral(
-        "این بارکد را چاپ کرده و روی میز قرار دهید. مشتریان با اسکن آن، وارد منوی اختصاصی این "
-        "میز شده و مستقیماً سفارش خود را ثبت می‌کنند."));
+        "این بارکد را چاپ کرده و روی میز قرار دهید. مشتریان با اسکن آن، وارد منوی اختصاصی این میز شده و مستقیماً سفارش خود را ثبت می‌کنند."));
     note->setWordWrap(true);
     qrLayout->addWidget(note);
     _pdfPath = new QLabel;

@@ -202,10 +202,7 @@ QWidget* AddNewStoreFactor::_buildSerialUpdater() {
     auto* info = purchaseui::iconButton(
         QStringLiteral("info"),
         QStringLiteral(
-            "با فعال‌سازی، سریال کالاها در پایگاه داده "
-            "سیستم "
-            "آپدیت "
-            "می‌شود."),
+            "با فعال‌سازی، سریال کالاها در پایگاه داده سیستم آپدیت می‌شود."),
         _serialUpdater);
     connect(info, &QToolButton::clicked, this,
             [this, info] { ::showInfo(this, info->toolTip(), 3); });
@@ -413,9 +410,10 @@ void AddNewStoreFactor::_syncLines() {
         v->addWidget(
             purchaseui::boldLabel(QStringLiteral("فاکتور خرید در حال حاضر خالی است"), _emptyState),
             0, Qt::AlignHCenter);
-        v->addWidget(purchaseui::mutedLabel(QStringLiteral("کالاهای مورد نظر را با نام یا بارکد از "
-                                                           "کادر بالا اضافه یا اسکن کنید"),
-                                            _emptyState),
+        v->addWidget(purchaseui::mutedLabel(
+                         QStringLiteral(
+                             "کالاهای مورد نظر را با نام یا بارکد از کادر بالا اضافه یا اسکن کنید"),
+                         _emptyState),
                      0, Qt::AlignHCenter);
         _linesTitle = purchaseui::sectionTitle(QString(), content);
         _linesBox->addWidget(_emptyState);

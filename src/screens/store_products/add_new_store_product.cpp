@@ -558,8 +558,7 @@ void AddStoreProduct::_onCategories(const addproduct::ReadAnswer& answer) {
             break;
         case addproduct::AnswerKind::Refused:
             showError(this,
-                      QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس "
-                                     "بگیرید. ") +
+                      QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس بگیرید. ") +
                           answer.message,
                       5);
             break;

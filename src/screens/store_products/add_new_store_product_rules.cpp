@@ -129,11 +129,10 @@ std::optional<Refusal> firstRefusal(const Form& form,
     if (form.unit == QStringLiteral("عدد")) {
         const std::optional<double> stock = numberentry::readQuantity(form.count);
         if (stock && *stock != std::trunc(*stock)) {
-            return Refusal{QStringLiteral("موجودی کالایی که به «عدد» فروخته می‌شود "
-                                          "باید "
-                                          "بدون "
-                                          "اعشار باشد"),
-                           3};
+            return Refusal{
+                QStringLiteral(
+                    "موجودی کالایی که به «عدد» فروخته می‌شود باید بدون اعشار باشد"),
+                3};
         }
     }
     if (form.productionPrice.isEmpty()) {

@@ -65,9 +65,7 @@ AddProductCount::AddProductCount(DB& db, qint64 productId, const QString& name, 
                           Qt::AlignTop);
     auto* noticeText = new QLabel(
         QStringLiteral(
-            "قیمت‌هایی که در این بخش وارد می‌کنید به عنوان "
-            "قیمت‌های جدید خرید و فروش محصول اعمال خواهد "
-            "شد."),
+            "قیمت‌هایی که در این بخش وارد می‌کنید به عنوان قیمت‌های جدید خرید و فروش محصول اعمال خواهد شد."),
         notice);
     noticeText->setWordWrap(true);
     noticeLine->addWidget(noticeText, 1);

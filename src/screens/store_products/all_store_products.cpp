@@ -663,13 +663,13 @@ void AllStoreProducts::submitPrice(const QString& increaseType, const QString& t
                 row >= 0 ? std::optional<StoreProducts>(_model->product(row))
                          : ProductStore(_db).getProductById(id);
             if (stored && !money::raisedPrice(stored->price, percentage, value)) {
-                showError(this,
-                          QStringLiteral("قیمت «%1» با این افزایش از %2 تومان بیشتر "
-                                         "می‌شود؛ "
-                                         "افزایشی انجام نشد")
-                              .arg(stored->name,
-                                   persianDigits(moneytext::groupDigits(amountbounds::kMaxToman))),
-                          4);
+                showError(
+                    this,
+                    QStringLiteral(
+                        "قیمت «%1» با این افزایش از %2 تومان بیشتر می‌شود؛ افزایشی انجام نشد")
+                        .arg(stored->name,
+                             persianDigits(moneytext::groupDigits(amountbounds::kMaxToman))),
+                    4);
                 return;
             }
         }

@@ -28,9 +28,8 @@ DeleteStoreProductAlert::DeleteStoreProductAlert(DB& db, qint64 productId, Produ
     line->addWidget(productform::iconLabel(QStringLiteral("warning_amber"), 30, warning, true), 0,
                     Qt::AlignTop);
     auto* text = new QLabel(
-        QStringLiteral("با حذف این کالا امکان ویرایش فاکتورهای مربوط به آن موقتاً غیرفعال "
-                       "می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی فعال "
-                       "می‌گردد."),
+        QStringLiteral(
+            "با حذف این کالا امکان ویرایش فاکتورهای مربوط به آن موقتاً غیرفعال می‌شود. امکان ویرایش فاکتورهای این کالا در نسخه‌های بعدی فعال می‌گردد."),
         warning);
     text->setWordWrap(true);
     line->addWidget(text, 1);

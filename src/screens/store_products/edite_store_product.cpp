@@ -494,8 +494,7 @@ void EditeStoreProduct::getAllCategory() {
                 }
             } else if (answer.ok && check == QJsonValue(false)) {
                 showError(this,
-                          QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس "
-                                         "بگیرید. "),
+                          QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس بگیرید. "),
                           4);
             }
             finish();

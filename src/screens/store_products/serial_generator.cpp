@@ -54,10 +54,7 @@ SerialGenerator::SerialGenerator(DB& db, const QString& serial, bool hasSerial, 
                         Qt::AlignTop);
     auto* infoText = new QLabel(
         QStringLiteral(
-            "می‌توانید این شماره سریال را چاپ کنید و بر روی "
-            "محصول خود بچسبانید. سپس "
-            "با اسکن بارکد در محیط نرم‌افزار، کالا را سریع "
-            "پیدا کنید."),
+            "می‌توانید این شماره سریال را چاپ کنید و بر روی محصول خود بچسبانید. سپس با اسکن بارکد در محیط نرم‌افزار، کالا را سریع پیدا کنید."),
         info);
     infoText->setWordWrap(true);
     infoLine->addWidget(infoText, 1);

@@ -348,12 +348,11 @@ void CheckDetail::pressEdit() {
     if (!_record || !accessgate::allow(this, GatedAction::PurchaseEdit))
         return;
     if (!_stored.allProductsExist || !_stored.readable) {
-        showError(this,
-                  QStringLiteral("امکان ویرایش فاکتورهایی که محصولات آن را حذف "
-                                 "کرده‌اید "
-                                 "وجود "
-                                 "ندارد."),
-                  3);
+        showError(
+            this,
+            QStringLiteral(
+                "امکان ویرایش فاکتورهایی که محصولات آن را حذف کرده‌اید وجود ندارد."),
+            3);
         return;
     }
     if (_age && *_age <= purchase::kEditableDays) {

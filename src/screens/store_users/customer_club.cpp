@@ -257,11 +257,11 @@ void CustomerClub::_finishDraw(const customerclub::LotteryOutcome& outcome) {
         showError(this,
                   QStringLiteral("خطا در انجام قرعه‌کشی: ") + outcome.error, 3);
     } else if (outcome.value.isEmpty()) {
-        showError(this,
-                  QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط "
-                                 "قرعه‌کشی "
-                                 "نشد!"),
-                  3);
+        showError(
+            this,
+            QStringLiteral(
+                "هیچ کاربری با شرایط فیلتر شما واجد شرایط قرعه‌کشی نشد!"),
+            3);
     } else {
         for (const customerclub::LotteryWinner& drawn : outcome.value) {
             _winners.append({drawn, 0, nullptr});
@@ -338,8 +338,7 @@ void CustomerClub::finalizePrizes() {
         showError(
             this,
             QStringLiteral(
-                "برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد "
-                "کنید!"),
+                "برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد کنید!"),
             2);
         return;
     }
@@ -397,9 +396,8 @@ void CustomerClub::_onApproval(const QVariantMap& data) {
     }
     showSuccess(
         this,
-        QStringLiteral("🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی "
-                       "به‌روز "
-                       "شد."),
+        QStringLiteral(
+            "🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی به‌روز شد."),
         3);
     _winners.clear();
     _sentDetails.clear();
@@ -412,15 +410,7 @@ void CustomerClub::_showLotteryInfoDialog() {
     question.tone = ChoiceQuestion::Tone::question;
     question.title = QStringLiteral("راهنمای باشگاه مشتریان");
     question.text = QStringLiteral(
-        "• به ازای هر فاکتور با مبلغ بالاتر از حداقل "
-        "مشخص‌شده، مشتری یک شانس "
-        "قرعه‌کشی دریافت می‌کند.\n\n• هرچه تعداد خرید و "
-        "مبالغ فاکتور مشتری بیشتر "
-        "باشد، شانس برنده شدن او افزایش می‌یابد.\n\n• پس "
-        "از "
-        "انتخاب برندگان، "
-        "می‌توانید مبلغ جایزه را مشخص کرده و ثبت نهایی "
-        "کنید.");
+        "• به ازای هر فاکتور با مبلغ بالاتر از حداقل مشخص‌شده، مشتری یک شانس قرعه‌کشی دریافت می‌کند.\n\n• هرچه تعداد خرید و مبالغ فاکتور مشتری بیشتر باشد، شانس برنده شدن او افزایش می‌یابد.\n\n• پس از انتخاب برندگان، می‌توانید مبلغ جایزه را مشخص کرده و ثبت نهایی کنید.");
     question.buttons = {{QStringLiteral("متوجه شدم"), ChoiceQuestion::Role::accept}};
     askChoice(this, question);
 }

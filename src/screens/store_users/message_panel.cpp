@@ -192,9 +192,8 @@ void MessagePanel::_build() {
     auto* dateTitle = new QHBoxLayout;
     dateTitle->addWidget(sectionTitle(QStringLiteral("فیلتر بر اساس بازه زمانی"), this));
     auto* info = new QLabel(this);
-    info->setToolTip(
-        QStringLiteral("با انتخاب بازه زمانی مشخص، مشتریانی که در این تاریخ خرید "
-                       "داشته‌اند انتخاب می‌شوند"));
+    info->setToolTip(QStringLiteral(
+        "با انتخاب بازه زمانی مشخص، مشتریانی که در این تاریخ خرید داشته‌اند انتخاب می‌شوند"));
     AppTheme::whenApplied(info, [info](const ThemeColors& colours) {
         info->setPixmap(materialIcon(QStringLiteral("info"), IconStyle::Outlined, 18, colours.icon)
                             .pixmap(18, 18));
@@ -476,11 +475,11 @@ void MessagePanel::setMessage(const QString& text) {
         QTextCursor cursor = _message->textCursor();
         cursor.movePosition(QTextCursor::End);
         _message->setTextCursor(cursor);
-        showError(this,
-                  QStringLiteral(
-                      "طول متن نوشته شده نمی‌تواند بیش از ۵ پیام "
-                      "باشد"),
-                  3);
+        showError(
+            this,
+            QStringLiteral(
+                "طول متن نوشته شده نمی‌تواند بیش از ۵ پیام باشد"),
+            3);
     } else if (_message->toPlainText() != text) {
         const QSignalBlocker quiet(_message);
         _message->setPlainText(text);

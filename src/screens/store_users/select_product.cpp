@@ -65,10 +65,7 @@ SelectProduct::SelectProduct(std::function<QList<StoreProducts>()> products, QWi
     column->addWidget(_count);
     auto* note = new QLabel(
         QStringLiteral(
-            "در این بخش می‌توانید مشتریانی که یک محصول خاص "
-            "را "
-            "خریداری کرده‌اند، به تعداد دلخواه انتخاب "
-            "کنید."),
+            "در این بخش می‌توانید مشتریانی که یک محصول خاص را خریداری کرده‌اند، به تعداد دلخواه انتخاب کنید."),
         this);
     note->setWordWrap(true);
     column->addWidget(note);

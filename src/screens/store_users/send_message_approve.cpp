@@ -106,13 +106,10 @@ SendMessageApprove::SendMessageApprove(int parts, int recipientCount, const QStr
         box, QStringLiteral("کل کسر از اعتبار:"),
         QString::number(qint64(parts) * recipientCount) + QStringLiteral(" عدد پیامک"), true));
     column->addWidget(box);
-    auto* note = new QLabel(QStringLiteral("پیام‌های ارسالی پس از تایید توسط سامانه مخابراتی "
-                                           "در "
-                                           "صف ارسال قرار "
-                                           "می‌گیرند. لطفاً قبل از ارسال از صحت متن پیامک "
-                                           "اطمینان "
-                                           "حاصل نمایید."),
-                            this);
+    auto* note = new QLabel(
+        QStringLiteral(
+            "پیام‌های ارسالی پس از تایید توسط سامانه مخابراتی در صف ارسال قرار می‌گیرند. لطفاً قبل از ارسال از صحت متن پیامک اطمینان حاصل نمایید."),
+        this);
     note->setObjectName(QStringLiteral("approveSmsNote"));
     note->setWordWrap(true);
     column->addWidget(note);
@@ -156,11 +153,11 @@ void SendMessageApprove::_onAnswer(const HttpAnswer& answer) {
             constants::setSmsCount(groupsms::balanceAfterSend(*balance, _parts, _recipientCount));
         }
         CustomModalBottomSheet::closeEnclosing(this);
-        showSuccess(window,
-                    QStringLiteral(
-                        "پیام‌های شما با موفقیت در صف ارسال قرار "
-                        "گرفت"),
-                    4);
+        showSuccess(
+            window,
+            QStringLiteral(
+                "پیام‌های شما با موفقیت در صف ارسال قرار گرفت"),
+            4);
     } else {
         CustomModalBottomSheet::closeEnclosing(this);
         showError(window,

@@ -450,10 +450,10 @@ void StoreUsersList::_showList() {
                              ? QStringLiteral("مشتری پیدا نشد!")
                              : QStringLiteral("هنوز مشتری ثبت نکرده‌اید!"));
     _emptyText->setText(
-        searching ? QStringLiteral("لطفاً نام یا شماره دیگری را امتحان کنید.")
-                  : QStringLiteral(
-                        "با زدن دکمه + بالا می‌توانید مشتری جدید "
-                        "اضافه کنید."));
+        searching
+            ? QStringLiteral("لطفاً نام یا شماره دیگری را امتحان کنید.")
+            : QStringLiteral(
+                  "با زدن دکمه + بالا می‌توانید مشتری جدید اضافه کنید."));
     _empty->setVisible(shown.isEmpty() && !_loading);
 }
 

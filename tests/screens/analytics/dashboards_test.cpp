@@ -220,9 +220,7 @@ void DashboardsTest::hourLabelsUseOneKindOfDigits() {
 void DashboardsTest::alertFilterCardsToggle() {
     QVERIFY(DB::instance().exec(
         "INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, price, off, "
-        "productionPrice, finalPrice, saleCount, pSaleCount, kID, image, category) VALUES "
-        "(1, 'شیر', '', 0, 0, 'عدد', '', 10, 0, 5, 10, 0, 0, '', '', 'لبنیات'), "
-        "(2, 'نان', '', 3, 0, 'عدد', '', 10, 0, 5, 10, 0, 0, '', '', 'نانوایی')"));
+        "productionPrice, finalPrice, saleCount, pSaleCount, kID, image, category) VALUES (1, 'شیر', '', 0, 0, 'عدد', '', 10, 0, 5, 10, 0, 0, '', '', 'لبنیات'), (2, 'نان', '', 3, 0, 'عدد', '', 10, 0, 5, 10, 0, 0, '', '', 'نانوایی')"));
     InventoryAlertsSheet sheet;
     QTRY_VERIFY(!sheet.isLoading());
     QCOMPARE(sheet.items().size(), 2);

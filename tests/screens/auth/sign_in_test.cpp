@@ -432,8 +432,8 @@ void SignInTest::failedDownloadKeepsSheetOpen() {
     QCOMPARE(_shown.size(), 1);
     QCOMPARE(
         _shown[0].text,
-        QStringLiteral("خطایی در همگام‌سازی رخ داد: Exception: خطا در "
-                       "دریافت خلاصه"));
+        QStringLiteral(
+            "خطایی در همگام‌سازی رخ داد: Exception: خطا در دریافت خلاصه"));
     QCOMPARE(_shown[0].seconds, 4);
     QCOMPARE(_shellOpened, 0);
     QVERIFY(!_signedIn);

@@ -52,8 +52,8 @@ void FullCalendarPageTest::monthShowsItsPurchasesAndFollowsReminders() {
 
     // Another device's reminder: stored by the link, then the event reloads the page.
     QVERIFY(DB::instance().exec(
-        QStringLiteral("INSERT INTO Reminders (id, title, description, date, addedDate) VALUES "
-                       "(9, 'تماس', '', ?, '')"),
+        QStringLiteral(
+            "INSERT INTO Reminders (id, title, description, date, addedDate) VALUES (9, 'تماس', '', ?, '')"),
         {QDateTime(today, QTime(10, 0)).toString(Qt::ISODateWithMs)}));
     _bus.invoke(busevent::approvedAddNewReminder, {{"id", 9}});
     QTRY_COMPARE(page.events().remindersByDay.value(today).size(), 1);

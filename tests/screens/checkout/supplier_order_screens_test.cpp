@@ -665,10 +665,9 @@ private slots:
         QTest::addColumn<bool>("loggedOut");
         QTest::newRow("refused") << QByteArray(R"({"check":false,"logout":false,"message":"نه"})")
                                  << "نه" << false;
-        QTest::newRow("not JSON") << QByteArray("oops")
-                                  << "ارسال تایید ممکن نشد. اتصال به سرور را بررسی کنید و "
-                                     "دوباره تلاش کنید."
-                                  << false;
+        QTest::newRow("not JSON")
+            << QByteArray("oops")
+            << "ارسال تایید ممکن نشد. اتصال به سرور را بررسی کنید و دوباره تلاش کنید." << false;
     }
     void approvalRefusalsAndFailures() {
         QFETCH(QByteArray, answer);

@@ -265,10 +265,10 @@ void FormulaListTest::restoreRefusesFilesThatDoNotFit_data() {
     QTest::newRow("not JSON")
         << QByteArray("{oops")
         << QStringLiteral("خطا در انتخاب یا خواندن فایل: متن فایل خراب است یا فایل پشتیبان نیست");
-    QTest::newRow("a list at the top") << QByteArray("[]")
-                                       << QStringLiteral(
-                                              "خطا در انتخاب یا خواندن فایل: این فایل، پشتیبان "
-                                              "فرمول‌ها نیست");
+    QTest::newRow("a list at the top")
+        << QByteArray("[]")
+        << QStringLiteral(
+               "خطا در انتخاب یا خواندن فایل: این فایل، پشتیبان فرمول‌ها نیست");
 }
 
 void FormulaListTest::restoreRefusesFilesThatDoNotFit() {
@@ -368,14 +368,16 @@ void FormulaListTest::restoreSheetStaysOpenWhenNothingWasWritten() {
         QCOMPARE(shown.type, MessageType::error);
         QVERIFY(shown.text != kRestored);
         if (failingWrite == 1) {
-            QCOMPARE(shown.text,
-                     QStringLiteral(
-                         "بازگردانی انجام نشد؛ فرمول‌ها تغییری "
-                         "نکردند"));
+            QCOMPARE(
+                shown.text,
+                QStringLiteral(
+                    "بازگردانی انجام نشد؛ فرمول‌ها تغییری نکردند"));
         }
         if (failingWrite == 2) {
-            QCOMPARE(shown.text, QStringLiteral("مواد اولیه فرمول شماره 2 در فایل پشتیبان معتبر "
-                                                "نیست؛ چیزی بازگردانی نشد."));
+            QCOMPARE(
+                shown.text,
+                QStringLiteral(
+                    "مواد اولیه فرمول شماره 2 در فایل پشتیبان معتبر نیست؛ چیزی بازگردانی نشد."));
         }
         QCOMPARE(CustomModalBottomSheet::openSheets(_window).size(), 1);
         QCOMPARE(storedFormulas(), (QMap<qint64, QString>{{1, old1}}));
@@ -401,9 +403,9 @@ void FormulaListTest::restoreRefusesFormulasOfProductsThisStoreLacks() {
     restore->chooseMode(formulabackup::RestoreMode::Replace);
     restore->confirm();
     QCOMPARE(lastMessage(_window).type, MessageType::success);
-    QCOMPARE(lastMessage(_window).text,
-             QStringLiteral("۱ فرمول بازگردانی شد و ۲ فرمول رد شد، چون محصول آن در این "
-                            "فروشگاه نیست"));
+    QCOMPARE(
+        lastMessage(_window).text,
+        QStringLiteral("۱ فرمول بازگردانی شد و ۲ فرمول رد شد، چون محصول آن در این فروشگاه نیست"));
     QCOMPARE(storedFormulas().keys(), QList<qint64>{1});
     QTRY_VERIFY(CustomModalBottomSheet::openSheets(_window).isEmpty());
 

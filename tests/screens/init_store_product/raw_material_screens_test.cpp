@@ -333,9 +333,10 @@ void RawMaterialScreensTest::materialFormSendsWhatWasTyped() {
     emit add->unitBox()->activated(16);
     add->submit();
     QCOMPARE(_sent.size(), 1);
-    QCOMPARE(_sent.first(), QStringLiteral("{\"type\":\"addInitStoreProduct\",\"name\":\"آرد\","
-                                           "\"price\":\"1234567\",\"count\":\"3.52\","
-                                           "\"unit\":\"کیلو\"}"));
+    QCOMPARE(
+        _sent.first(),
+        QStringLiteral(
+            "{\"type\":\"addInitStoreProduct\",\"name\":\"آرد\",\"price\":\"1234567\",\"count\":\"3.52\",\"unit\":\"کیلو\"}"));
 
     // The edit leaves an untouched count of 12 as "12.0" and a unit outside the list as it was.
     auto* edit = host.open(new EditeStoreInitProduct(31, QStringLiteral("شکر"), 5000, 12,
@@ -344,9 +345,10 @@ void RawMaterialScreensTest::materialFormSendsWhatWasTyped() {
     QCOMPARE(edit->unitBox()->currentText(), QStringLiteral("گونی"));
     edit->submit();
     QCOMPARE(_sent.size(), 2);
-    QCOMPARE(_sent.last(), QStringLiteral("{\"type\":\"updateStoreInitProduct\",\"id\":31,"
-                                          "\"name\":\"شکر\",\"price\":\"5000\",\"count\":\"12.0\","
-                                          "\"unit\":\"گونی\"}"));
+    QCOMPARE(
+        _sent.last(),
+        QStringLiteral(
+            "{\"type\":\"updateStoreInitProduct\",\"id\":31,\"name\":\"شکر\",\"price\":\"5000\",\"count\":\"12.0\",\"unit\":\"گونی\"}"));
 }
 
 void RawMaterialScreensTest::materialFormWaitsForItsOwnApproval() {
@@ -472,8 +474,7 @@ void RawMaterialScreensTest::purchaseChecksInOrder() {
     QCOMPARE(sheet->dueDateField()->text(), QStringLiteral("1404/1/1"));
     sheet->providerField()->setText(QStringLiteral("پخش قهوه "));
     expect(QStringLiteral(
-        "هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت نشده "
-        "است."));
+        "هیچ ماده اولیه‌ای برای این فاکتور خرید ثبت نشده است."));
     sheet->onSelectProduct(sheet->materials().at(0));
     sheet->countFields().at(0)->clear();  // price 0 and count 0: the price comes first
     expect(QStringLiteral("قیمت خرید یکی از اقلام وارد نشده یا صفر است"));

@@ -38,9 +38,7 @@ const QHash<AccessFlag, QString>& flagColumns() {
 
 QString restricted(const QString& section) {
     return QStringLiteral(
-               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش "
-               "دسترسی‌ها شوید و سطح دسترسی خود را تعیین "
-               "کنید.")
+               "دسترسی شما به بخش %1 محدود شده است. از قسمت تنظیمات وارد بخش دسترسی‌ها شوید و سطح دسترسی خود را تعیین کنید.")
         .arg(section);
 }
 

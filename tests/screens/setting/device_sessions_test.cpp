@@ -254,11 +254,11 @@ private slots:
                                   {_store.userId})
                      .toInt(),
                  1);
-        QCOMPARE(_shown,
-                 (QList<ShownMessage>{{QStringLiteral("error"),
-                                       QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب "
-                                                      "کاربری شوید"),
-                                       4}}));
+        QCOMPARE(
+            _shown,
+            (QList<ShownMessage>{
+                {QStringLiteral("error"),
+                 QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"), 4}}));
         QVERIFY(_sheets.isEmpty());
     }
 

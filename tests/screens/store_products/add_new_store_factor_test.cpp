@@ -256,14 +256,10 @@ private slots:
         form.dueGregorian = purchase::jalaliToGregorianText("1403/02/12").value();
         ProductCheckModel l = line(1, 1, 800, 1000);
         l.newSerial = 111;
-        QCOMPARE(purchase::addFactorCheckMessage(form, {l}, 5),
-                 QStringLiteral(
-                     "{\"allLogs\":[{\"productId\":1,\"count\":1.0,\"productName\":\"p\","
-                     "\"productUnit\":\"عدد\",\"salePrice\":1000,\"productionPrice\":800,"
-                     "\"newSerial\":111}],\"factorCode\":\"F-1\",\"selectedProviderId\":5,"
-                     "\"hasCheck\":\"1\",\"checkSerial\":\"S9\",\"checkPrice\":\"12500\","
-                     "\"checkDescription\":\"d\",\"checkDate\":\"2024/5/1\",\"updateSerial\":0,"
-                     "\"type\":\"addFactorCheck\"}"));
+        QCOMPARE(
+            purchase::addFactorCheckMessage(form, {l}, 5),
+            QStringLiteral(
+                "{\"allLogs\":[{\"productId\":1,\"count\":1.0,\"productName\":\"p\",\"productUnit\":\"عدد\",\"salePrice\":1000,\"productionPrice\":800,\"newSerial\":111}],\"factorCode\":\"F-1\",\"selectedProviderId\":5,\"hasCheck\":\"1\",\"checkSerial\":\"S9\",\"checkPrice\":\"12500\",\"checkDescription\":\"d\",\"checkDate\":\"2024/5/1\",\"updateSerial\":0,\"type\":\"addFactorCheck\"}"));
     }
 
     void searchWaitsAndCountsCase() {

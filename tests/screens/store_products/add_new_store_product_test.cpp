@@ -255,8 +255,7 @@ void AddNewStoreProductTest::checksRunInOrder_data() {
     QTest::newRow("a fraction of pieces")
         << "unit" << QStringLiteral("عدد") << true
         << QStringLiteral(
-               "موجودی کالایی که به «عدد» فروخته می‌شود باید "
-               "بدون اعشار باشد")
+               "موجودی کالایی که به «عدد» فروخته می‌شود باید بدون اعشار باشد")
         << 3;
     QTest::newRow("no cost price")
         << "productionPrice"

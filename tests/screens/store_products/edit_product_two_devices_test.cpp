@@ -144,8 +144,7 @@ void EditProductTwoDevicesTest::editRestockWriteOffAndDeleteReachBothDevices() {
     QCOMPARE(
         messages.texts(QStringLiteral("info")),
         QStringList{QStringLiteral(
-            "در این حالت تغییر موجودی در هزینه‌های جاری شما "
-            "اعمال می‌گردد")});
+            "در این حالت تغییر موجودی در هزینه‌های جاری شما اعمال می‌گردد")});
 
     const qint64 lastChange = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
     QVERIFY2(devices.waitAppliedOnOther(lastChange), qPrintable(devices.otherOutput()));

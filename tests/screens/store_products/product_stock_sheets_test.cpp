@@ -215,16 +215,16 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     sheet->expenseBox()->click();
     QCOMPARE(
         h.last(),
-        info(QStringLiteral(
-                 "در این حالت تغییر موجودی در هزینه‌های جاری "
-                 "شما "
-                 "اعمال می‌گردد"),
-             3));
+        info(
+            QStringLiteral(
+                "در این حالت تغییر موجودی در هزینه‌های جاری شما اعمال می‌گردد"),
+            3));
     QVERIFY(sheet->expenseBox()->isChecked());
     QVERIFY(!sheet->expenseLine()->isHidden());
-    QCOMPARE(sheet->expenseLine()->text(),
-             QStringLiteral("مبلغ 37,500 تومان در هزینه‌های جاری "
-                            "شما ثبت می‌شود."));
+    QCOMPARE(
+        sheet->expenseLine()->text(),
+        QStringLiteral(
+            "مبلغ 37,500 تومان در هزینه‌های جاری شما ثبت می‌شود."));
     QCOMPARE(sheet->remainingStock(), 0.0);  // all of the stock may go
     sheet->submit();
     QCOMPARE(h.sent.value(0),
@@ -239,10 +239,10 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
     other->toggleExpense();
     QCOMPARE(
         unticked.last(),
-        info(QStringLiteral(
-                 "این تغییر موجودی در هزینه‌های جاری شما ثبت "
-                 "نمی‌شود"),
-             3));
+        info(
+            QStringLiteral(
+                "این تغییر موجودی در هزینه‌های جاری شما ثبت نمی‌شود"),
+            3));
     typeText(other->amountField(), QStringLiteral("1"));
     QCOMPARE(other->expenseAmount(), 0);
     other->submit();

@@ -120,10 +120,7 @@ private slots:
         QTest::addColumn<QString>("error");  // empty: the edit sheet opens
         const QString logs = "[{\"productId\":1,\"count\":1.0}]";
         const QString gone = QStringLiteral(
-            "امکان ویرایش فاکتورهایی که محصولات آن را حذف "
-            "کرده‌اید "
-            "وجود "
-            "ندارد.");
+            "امکان ویرایش فاکتورهایی که محصولات آن را حذف کرده‌اید وجود ندارد.");
         QTest::newRow("7 days 23 hours") << "2025-03-12T13:00:00.000" << logs << "";
         QTest::newRow("8 days")
             << "2025-03-12T11:00:00.000" << logs

@@ -30,8 +30,7 @@ StoreCheck record(qint64 isPassed, const QString& date = QStringLiteral("1403/02
     c.description = QStringLiteral("note");
     c.date = date;
     c.allLogs = QStringLiteral(
-        "[{\"productId\":1,\"count\":2.0,\"salePrice\":1000,\"productionPrice\":800,"
-        "\"productName\":\"Cake\",\"productUnit\":\"عدد\",\"newSerial\":0}]");
+        "[{\"productId\":1,\"count\":2.0,\"salePrice\":1000,\"productionPrice\":800,\"productName\":\"Cake\",\"productUnit\":\"عدد\",\"newSerial\":0}]");
     c.addedDate = QStringLiteral("1403/12/29");
     c.isPassed = isPassed;
     return c;
@@ -110,16 +109,10 @@ private slots:
         sheet.pressPlus(1);
         sheet.chooseProvider({6, QStringLiteral("Reza")});
         sheet.submit();
-        QCOMPARE(rec.sent,
-                 QStringList{QStringLiteral(
-                     "{\"checkId\":70,\"allLogs\":[{\"productId\":1,\"count\":2.0,"
-                     "\"productName\":\"Cake\",\"productUnit\":\"عدد\",\"salePrice\":1000,"
-                     "\"productionPrice\":800,\"newSerial\":null},{\"productId\":2,\"count\":1.0,"
-                     "\"productName\":\"tea\",\"productUnit\":\"عدد\",\"salePrice\":1000,"
-                     "\"productionPrice\":800,\"newSerial\":123}],\"factorCode\":\"F-9\","
-                     "\"selectedProviderId\":6,\"hasCheck\":\"1\",\"checkSerial\":\"S-1\","
-                     "\"checkPrice\":\"12500\",\"checkDescription\":\"note\","
-                     "\"checkDate\":\"2024/5/1\",\"type\":\"editFactorCheck\"}")});
+        QCOMPARE(
+            rec.sent,
+            QStringList{QStringLiteral(
+                "{\"checkId\":70,\"allLogs\":[{\"productId\":1,\"count\":2.0,\"productName\":\"Cake\",\"productUnit\":\"عدد\",\"salePrice\":1000,\"productionPrice\":800,\"newSerial\":null},{\"productId\":2,\"count\":1.0,\"productName\":\"tea\",\"productUnit\":\"عدد\",\"salePrice\":1000,\"productionPrice\":800,\"newSerial\":123}],\"factorCode\":\"F-9\",\"selectedProviderId\":6,\"hasCheck\":\"1\",\"checkSerial\":\"S-1\",\"checkPrice\":\"12500\",\"checkDescription\":\"note\",\"checkDate\":\"2024/5/1\",\"type\":\"editFactorCheck\"}")});
         QVERIFY(sheet.sending());
         sheet.submit();
         QCOMPARE(rec.sent.size(), 1);
@@ -136,8 +129,7 @@ private slots:
                                           << "نام تامین کننده اشتباه وارد شده است";
         QTest::newRow("zero price")
             << "price"
-            << "قیمت‌های تمام شده یا فروش اشتباه وارد "
-               "شده‌اند";
+            << "قیمت‌های تمام شده یا فروش اشتباه وارد شده‌اند";
         QTest::newRow("count brought to 0") << "zero"
                                             << "تعداد یکی از محصولات کمتر از یک است.";
         QTest::newRow("no lines") << "nolines"

@@ -258,8 +258,7 @@ private slots:
         QCOMPARE(
             shown.last(),
             QStringLiteral(
-                "برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد "
-                "کنید!"));
+                "برای همه‌ی برنده‌ها مبلغ جایزه معتبر وارد کنید!"));
         QCOMPARE(club.winners().at(0).controller->text(), QStringLiteral("50,000"));
         QCoreApplication::processEvents();
         QVERIFY(sent.isEmpty());
@@ -302,11 +301,10 @@ private slots:
         bus.invoke(busevent::approvedUpdateWinnersLottery, {{"details", details}});
         QTRY_VERIFY(!club.isFinalizing());
         QVERIFY(club.winners().isEmpty());
-        QCOMPARE(shown.last(),
-                 QStringLiteral(
-                     "🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی "
-                     "به‌روز "
-                     "شد."));
+        QCOMPARE(
+            shown.last(),
+            QStringLiteral(
+                "🎉 جوایز ثبت شدند و تاریخ آخرین قرعه‌کشی به‌روز شد."));
 
         // Only unknown winners: the warning, and no empty list is sent.
         club.setRange(QDate(2025, 3, 12), QDate(2025, 3, 12));
@@ -326,9 +324,10 @@ private slots:
         club.setRange(QDate(2024, 1, 1), QDate(2024, 1, 2));
         club.startLottery();
         QTRY_VERIFY(!club.isDrawing());
-        QCOMPARE(shown.last(), QStringLiteral("هیچ کاربری با شرایط فیلتر شما واجد شرایط "
-                                              "قرعه‌کشی "
-                                              "نشد!"));
+        QCOMPARE(
+            shown.last(),
+            QStringLiteral(
+                "هیچ کاربری با شرایط فیلتر شما واجد شرایط قرعه‌کشی نشد!"));
         QVERIFY(
             db.exec(QStringLiteral("UPDATE StoreMainInvoices SET date = '2025-aa-01' "
                                    "WHERE id = 1")));

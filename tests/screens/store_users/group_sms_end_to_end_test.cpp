@@ -62,8 +62,10 @@ private slots:
         QPointer<CustomModalBottomSheet> sheet(customModalBottomSheet(_window.get(), approve));
         approve->sendButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 10000);
-        QCOMPARE(lastShownMessage(_window.get()), QStringLiteral("پیام‌های شما با موفقیت در صف "
-                                                                 "ارسال قرار گرفت"));
+        QCOMPARE(
+            lastShownMessage(_window.get()),
+            QStringLiteral(
+                "پیام‌های شما با موفقیت در صف ارسال قرار گرفت"));
         QCOMPARE(constants::smsCount(), std::optional<int>(after));
 
         const StoreFixture* store = HttpState::of(*_server).storeByPhone("09120000001");

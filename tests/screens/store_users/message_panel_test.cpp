@@ -195,8 +195,10 @@ void MessagePanelTest::textIsCountedAndCut() {
     panel->messageField()->setPlainText(QString(311, QLatin1Char('a')));
     QCOMPARE(panel->messageText().size(), 309);
     QCOMPARE(panel->length().characters, 309);
-    QCOMPARE(lastShownMessage(_window), QStringLiteral("طول متن نوشته شده نمی‌تواند بیش از ۵ "
-                                                       "پیام باشد"));
+    QCOMPARE(
+        lastShownMessage(_window),
+        QStringLiteral(
+            "طول متن نوشته شده نمی‌تواند بیش از ۵ پیام باشد"));
 }
 
 void MessagePanelTest::sendChecksThenOpensTheConfirmation() {

@@ -97,8 +97,8 @@ ApproveAddress::ApproveAddress(DB& db, std::shared_ptr<QList<DayModels>> days, q
     bodyLayout->setSpacing(10);
     bodyLayout->addWidget(orderui::label(QStringLiteral("آدرس ارسال سفارش:"), 1.05, true, body));
     auto* hint = orderui::label(
-        QStringLiteral("یکی از آدرس های فروشگاه خود را وارد کنید. در صورت نداشتن آدرس در پروفایل "
-                       "کاربری یک آدرس جدید بسازید"),
+        QStringLiteral(
+            "یکی از آدرس های فروشگاه خود را وارد کنید. در صورت نداشتن آدرس در پروفایل کاربری یک آدرس جدید بسازید"),
         0.85, false, body);
     hint->setWordWrap(true);
     bodyLayout->addWidget(hint);
@@ -128,8 +128,8 @@ ApproveAddress::ApproveAddress(DB& db, std::shared_ptr<QList<DayModels>> days, q
     dayScroll->setWidget(dayGrid);
     bodyLayout->addWidget(dayScroll);
     auto* note = new QLabel(
-        QStringLiteral("پس از نایید آدرس و زمان دریافت، سفارش شما درب فروشگاه تحویل داده شده و "
-                       "هزینه آن ئرب فروشگاه دریافت خواهد شد."),
+        QStringLiteral(
+            "پس از نایید آدرس و زمان دریافت، سفارش شما درب فروشگاه تحویل داده شده و هزینه آن ئرب فروشگاه دریافت خواهد شد."),
         body);
     note->setWordWrap(true);
     bodyLayout->addWidget(note);

@@ -64,8 +64,8 @@ EditOrder::EditOrder(DB& db, qint64 orderId, qint64 invoiceId, qint64 count, qin
     question->setAlignment(Qt::AlignLeading);
     column->addWidget(question);
     auto* note = orderui::label(
-        QStringLiteral("پس از حذف این سفارش، می توانید با مراجعه به کالا های این تامین کننده، "
-                       "سفارش جدید را به همین سبد خرید اضافه کنید"),
+        QStringLiteral(
+            "پس از حذف این سفارش، می توانید با مراجعه به کالا های این تامین کننده، سفارش جدید را به همین سبد خرید اضافه کنید"),
         0.85, false, this);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeading);

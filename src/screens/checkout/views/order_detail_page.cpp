@@ -99,8 +99,8 @@ QWidget* explanationSheet(bool storeApproved) {
     column->addWidget(title);
     auto* text = new QLabel(
         storeApproved
-            ? QStringLiteral("پس از تایید توسط تامین کننده سبد خرید شما وارد مرحله پردازش سبد "
-                             "خرید می شود.")
+            ? QStringLiteral(
+                  "پس از تایید توسط تامین کننده سبد خرید شما وارد مرحله پردازش سبد خرید می شود.")
             : QStringLiteral("سبد خرید توسط تامین کننده تایید شده و در حال پردازش می باشد"),
         sheet);
     text->setAlignment(Qt::AlignCenter);

@@ -40,16 +40,16 @@ const OrderListIdentity& listIdentity(OrderState state) {
          QStringLiteral("سفارشات جدید ثبت شده که نیاز به بررسی و تایید دارند"),
          QStringLiteral("در انتظار تایید"), QStringLiteral("check_circle_outline"),
          QStringLiteral("هیچ سفارش جدیدی در انتظار تایید نیست"),
-         QStringLiteral("سفارشات جدید اینترنتی پس از ثبت توسط مشتریان در اینجا نمایش داده "
-                        "خواهند شد."),
+         QStringLiteral(
+             "سفارشات جدید اینترنتی پس از ثبت توسط مشتریان در اینجا نمایش داده خواهند شد."),
          QStringLiteral("storefront"), QStringLiteral("Error loading waiting invoices: ")},
         {OrderState::StoreApproved, true, QColor(0xF59E0B),
          QStringLiteral("سفارش‌های تایید شده فروشگاه"),
          QStringLiteral("سفارشات تایید شده و در صف آماده‌سازی"),
          QStringLiteral("تایید شده"), QStringLiteral("verified"),
          QStringLiteral("سفارشی در این وضعیت موجود نیست"),
-         QStringLiteral("سفارشاتی که توسط فروشگاه تایید شده باشند در این بخش قرار "
-                        "می‌گیرند."),
+         QStringLiteral(
+             "سفارشاتی که توسط فروشگاه تایید شده باشند در این بخش قرار می‌گیرند."),
          QStringLiteral("storefront"), QStringLiteral("Error loading store approved invoices: ")},
         {OrderState::Processing, true, QColor(0x06B6D4),
          QStringLiteral("سفارش‌های در حال پردازش"),
@@ -58,11 +58,7 @@ const OrderListIdentity& listIdentity(OrderState state) {
          QStringLiteral("در حال پردازش"), QStringLiteral("sync"),
          QStringLiteral("سفارشی در حال پردازش نیست"),
          QStringLiteral(
-             "سفارشاتی که آماده‌سازی آنها آغاز شده باشد در "
-             "این "
-             "لیست "
-             "قرار "
-             "می‌گیرند."),
+             "سفارشاتی که آماده‌سازی آنها آغاز شده باشد در این لیست قرار می‌گیرند."),
          QStringLiteral("storefront"), QStringLiteral("Error loading processing invoices: ")},
         {OrderState::Sending, true, QColor(0x6366F1),
          QStringLiteral("سفارش‌های در حال ارسال"),
@@ -70,8 +66,8 @@ const OrderListIdentity& listIdentity(OrderState state) {
              "مرسوله‌های تحویل شده به پیک و در مسیر مقصد"),
          QStringLiteral("در حال ارسال"), QStringLiteral("local_shipping"),
          QStringLiteral("سفارشی در حال ارسال نیست"),
-         QStringLiteral("سفارشاتی که آماده ارسال به مقصد شده باشند در این بخش نمایش داده "
-                        "می‌شوند."),
+         QStringLiteral(
+             "سفارشاتی که آماده ارسال به مقصد شده باشند در این بخش نمایش داده می‌شوند."),
          QStringLiteral("local_shipping"), QStringLiteral("Error loading sending invoices: ")},
         {OrderState::Received, true, QColor(0x14B8A6),
          QStringLiteral("سفارش‌های تحویل داده شده"),
@@ -79,16 +75,16 @@ const OrderListIdentity& listIdentity(OrderState state) {
              "سفارشات موفقیت‌آمیز تحویل شده به خریدار"),
          QStringLiteral("تحویل شده"), QStringLiteral("task_alt"),
          QStringLiteral("سفارش تحویل شده‌ای یافت نشد"),
-         QStringLiteral("سفارشاتی که با موفقیت به دست مشتری رسیده باشند در این قسمت آرشیو "
-                        "می‌شوند."),
+         QStringLiteral(
+             "سفارشاتی که با موفقیت به دست مشتری رسیده باشند در این قسمت آرشیو می‌شوند."),
          QStringLiteral("check_circle"), QStringLiteral("Error loading received invoices: ")},
         {OrderState::Cancelled, true, QColor(0xF43F5E),
          QStringLiteral("سفارش‌های لغو شده و مرجوعی"),
          QStringLiteral("سفارشات لغو یا مرجوع شده توسط کاربر یا فروشگاه"),
          QStringLiteral("لغو شده"), QStringLiteral("check_circle_outline"),
          QStringLiteral("هیچ سفارش لغو شده‌ای وجود ندارد"),
-         QStringLiteral("سفارشاتی که لغو یا مرجوع شده باشند در این بخش لیست "
-                        "می‌شوند."),
+         QStringLiteral(
+             "سفارشاتی که لغو یا مرجوع شده باشند در این بخش لیست می‌شوند."),
          QStringLiteral("cancel"), QStringLiteral("Error loading cancelled invoices: ")},
     };
     return kPages[int(state)];

@@ -61,8 +61,7 @@ HeldInvoicesSheet::HeldInvoicesSheet(std::function<void(const HeldInvoiceData&)>
     titles->addLayout(titleRow);
     titles->addWidget(new QLabel(
         QStringLiteral(
-            "سفارش‌های پارک‌شده مشتریان را با یک کلیک "
-            "بازیابی کنید"),
+            "سفارش‌های پارک‌شده مشتریان را با یک کلیک بازیابی کنید"),
         this));
     header->addLayout(titles, 1);
     auto* close = new QToolButton(this);
@@ -181,8 +180,7 @@ QWidget* HeldInvoicesSheet::_buildEmptyState() {
     column->addWidget(text);
     auto* hint = new QLabel(
         QStringLiteral(
-            "هنگام ثبت فاکتور، با فشردن کلید F8 یا دکمه تعلیق، فاکتور جاری پارک "
-            "می‌شود و می‌توانید مشتری بعدی را پذیرش کنید."),
+            "هنگام ثبت فاکتور، با فشردن کلید F8 یا دکمه تعلیق، فاکتور جاری پارک می‌شود و می‌توانید مشتری بعدی را پذیرش کنید."),
         box);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);

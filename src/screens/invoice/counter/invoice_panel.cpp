@@ -152,9 +152,10 @@ InvoicePanel::InvoicePanel(DB& db, SearchedBarcodeState& state, QWidget* parent)
     emptyLayout->addWidget(basket);
     auto* empty1 = label(QStringLiteral("سبد خرید شما در حال حاضر خالی است"), _emptyNote);
     empty1->setAlignment(Qt::AlignCenter);
-    auto* empty2 = label(QStringLiteral("با اسکن بارکد، جستجو یا انتخاب از کاتالوگ بالا، محصولات "
-                                        "را به فاکتور اضافه کنید."),
-                         _emptyNote);
+    auto* empty2 = label(
+        QStringLiteral(
+            "با اسکن بارکد، جستجو یا انتخاب از کاتالوگ بالا، محصولات را به فاکتور اضافه کنید."),
+        _emptyNote);
     empty2->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(empty1);
     emptyLayout->addWidget(empty2);
@@ -206,10 +207,10 @@ InvoicePanel::InvoicePanel(DB& db, SearchedBarcodeState& state, QWidget* parent)
     _creditBox = new QWidget(content);
     auto* creditLayout = new QVBoxLayout(_creditBox);
     creditLayout->setContentsMargins(0, 0, 0, 0);
-    creditLayout->addWidget(label(QStringLiteral("در صورتی که بخشی از فاکتور نقدی پرداخت میشود، "
-                                                 "مبلغ را وارد کنید. در غیر این صورت فیلد را خالی "
-                                                 "بگذارید."),
-                                  _creditBox));
+    creditLayout->addWidget(label(
+        QStringLiteral(
+            "در صورتی که بخشی از فاکتور نقدی پرداخت میشود، مبلغ را وارد کنید. در غیر این صورت فیلد را خالی بگذارید."),
+        _creditBox));
     _cashField = new QLineEdit(_creditBox);
     _cashField->setObjectName(QStringLiteral("cashPaidField"));
     _cashField->setPlaceholderText(QStringLiteral("مبلغ پرداخت نقدی (تومان)"));

@@ -99,8 +99,7 @@ InvoiceTabsBar::InvoiceTabsBar(CounterTabs& tabs, QWidget* scannerBadge, QWidget
             showError(
                 this,
                 QStringLiteral(
-                    "سرور آفلاین است؛ امکان همگام‌سازی وجود "
-                    "ندارد"),
+                    "سرور آفلاین است؛ امکان همگام‌سازی وجود ندارد"),
                 2);
         }
     });
@@ -212,7 +211,6 @@ void InvoiceTabsBar::_refreshOfflineBadge() {
         _offline->setToolTip(
             count +
             QStringLiteral(
-                " فاکتور آفلاین در صف همگام‌سازی (کلیک جهت "
-                "همگام‌سازی فوری)"));
+                " فاکتور آفلاین در صف همگام‌سازی (کلیک جهت همگام‌سازی فوری)"));
     }
 }

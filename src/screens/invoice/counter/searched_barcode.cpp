@@ -395,11 +395,7 @@ void SearchedBarcode::_buildScannerStatusBadge() {
         _scannerBadge = new QLabel(this);
         _scannerBadge->setObjectName(QStringLiteral("scannerBadge"));
         _scannerBadge->setToolTip(QStringLiteral(
-            "بارکدخوان سخت‌افزاری فعال و آماده اسکن است "
-            "(بدون "
-            "نیاز "
-            "به "
-            "کلیک)"));
+            "بارکدخوان سخت‌افزاری فعال و آماده اسکن است (بدون نیاز به کلیک)"));
         if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
             column->addWidget(_scannerBadge, 0, Qt::AlignRight);
         }
@@ -568,8 +564,7 @@ CounterTabsPrompts SearchedBarcode::_tabPrompts() {
         question.tone = ChoiceQuestion::Tone::question;
         question.title = QStringLiteral("بستن ") + title;
         question.text = QStringLiteral(
-            "این فاکتور دارای اقلام ثبت شده است. مایل به تعلیق (پارک "
-            "کردن) آن هستید یا حذف بدون ذخیره؟");
+            "این فاکتور دارای اقلام ثبت شده است. مایل به تعلیق (پارک کردن) آن هستید یا حذف بدون ذخیره؟");
         question.buttons = {{QStringLiteral("انصراف"), ChoiceQuestion::Role::cancel},
                             {QStringLiteral("حذف بدون ذخیره"), ChoiceQuestion::Role::destructive},
                             {QStringLiteral("تعلیق و پارک فاکتور"), ChoiceQuestion::Role::accept}};

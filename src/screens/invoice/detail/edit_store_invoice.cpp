@@ -119,8 +119,8 @@ EditStoreInvoice::EditStoreInvoice(DB& db, const StoreMainInvoice& invoice,
 
     if (_invoice.hasDebt) {
         auto* note = new QLabel(
-            QStringLiteral("در صورتی که بخشی از هزینه فاکتور به صورت نقدی پرداخت می شود، آن را "
-                           "وارد کنید. در غیر این صورت فیلد را خالی بگذارید"),
+            QStringLiteral(
+                "در صورتی که بخشی از هزینه فاکتور به صورت نقدی پرداخت می شود، آن را وارد کنید. در غیر این صورت فیلد را خالی بگذارید"),
             body);
         note->setWordWrap(true);
         column->addWidget(note);
@@ -278,11 +278,11 @@ void EditStoreInvoice::submit() {
         return;
     }
     if (!_cart.canEdit()) {
-        _notify(MessageType::error,
-                QStringLiteral("امکان ویرایش این فاکتور وجود ندارد. در صورتی که یکی از محصولات "
-                               "فاکتور را حذف کرده اید یا به صورت فاکتور بدهی ثبت شده باشد امکان "
-                               "ویرایش فاکتور وجود ندارد"),
-                3);
+        _notify(
+            MessageType::error,
+            QStringLiteral(
+                "امکان ویرایش این فاکتور وجود ندارد. در صورتی که یکی از محصولات فاکتور را حذف کرده اید یا به صورت فاکتور بدهی ثبت شده باشد امکان ویرایش فاکتور وجود ندارد"),
+            3);
         return;
     }
     if (_isLoading || !accessgate::allow(this, GatedAction::InvoiceEditSubmit)) {

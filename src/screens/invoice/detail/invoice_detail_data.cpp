@@ -220,8 +220,7 @@ QString registrationMessage(const Registration& r) {
 }
 
 const QString kSaleDeletedText = QStringLiteral(
-    "این فاکتور حذف شده است و دیگر در فهرست فروش‌ها "
-    "نیست");
+    "این فاکتور حذف شده است و دیگر در فهرست فروش‌ها نیست");
 
 bool saleIsStored(DB& db, qint64 id) {
     try {

@@ -434,12 +434,10 @@ QWidget* PreInvoices::_buildWarningBanner() {
     status->setObjectName(QStringLiteral("serverStatusBadge"));
     title->addWidget(status);
     column->addLayout(title);
-    auto* text = new QLabel(QStringLiteral("این فاکتورها به صورت محلی (آفلاین) ذخیره شده و موجودی "
-                                           "انبار به‌روز است. به "
-                                           "محض اتصال به شبکه، سیستم به صورت خودکار یا با زدن دکمه "
-                                           "همگام‌سازی، آنها را "
-                                           "با سرور ثبت نهایی می‌کند."),
-                            card);
+    auto* text = new QLabel(
+        QStringLiteral(
+            "این فاکتورها به صورت محلی (آفلاین) ذخیره شده و موجودی انبار به‌روز است. به محض اتصال به شبکه، سیستم به صورت خودکار یا با زدن دکمه همگام‌سازی، آنها را با سرور ثبت نهایی می‌کند."),
+        card);
     text->setWordWrap(true);
     column->addWidget(text);
     if (_sync->isSyncing()) {
@@ -581,9 +579,8 @@ QWidget* PreInvoices::_buildEmptyState() {
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto* text = new QLabel(
-        QStringLiteral("هیچ فاکتور آفلاین یا معلقی برای ارسال به سرور وجود ندارد. تمام فاکتورهای "
-                       "فروشگاه مستقیماً در سرور و دیتابیس ثبت نهایی "
-                       "شده‌اند."),
+        QStringLiteral(
+            "هیچ فاکتور آفلاین یا معلقی برای ارسال به سرور وجود ندارد. تمام فاکتورهای فروشگاه مستقیماً در سرور و دیتابیس ثبت نهایی شده‌اند."),
         box);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

@@ -389,10 +389,11 @@ void PrintFactor::printInPOS() {
     const qint64 turn = _getEffectiveTurn();
     const qint64 factorId = _getEffectiveFactorId();
     sendMessage(printInPosMessage(factorId, turn));
-    notify(MessageType::info,
-           QStringLiteral("در صورتی که نرم افزار سولوانتا روی دستگاه pos شما نصب شده باشد عملیات "
-                          "چاپ اجرا می شود."),
-           5);
+    notify(
+        MessageType::info,
+        QStringLiteral(
+            "در صورتی که نرم افزار سولوانتا روی دستگاه pos شما نصب شده باشد عملیات چاپ اجرا می شود."),
+        5);
 }
 
 void PrintFactor::sendToPos() {
@@ -404,11 +405,11 @@ void PrintFactor::sendToPos() {
                                                    _data.clubOff, _data.hasDept, _data.debt);
     sendMessage(orderedObject({{"price", jsonnum::realText(double(amount))},
                                {"type", jsonText(QStringLiteral("sendToPos"))}}));
-    notify(MessageType::success,
-           QStringLiteral("در صورتی که نرم افزار سولوانتا روی دستگاه پوز شما نصب شده باشد. سیستم "
-                          "پرداخت در دستگاه فعال می شود. برای راهنمایی بیشتر با پشتیبان  سولوانتا "
-                          "تماس بگیرید"),
-           2);
+    notify(
+        MessageType::success,
+        QStringLiteral(
+            "در صورتی که نرم افزار سولوانتا روی دستگاه پوز شما نصب شده باشد. سیستم پرداخت در دستگاه فعال می شود. برای راهنمایی بیشتر با پشتیبان  سولوانتا تماس بگیرید"),
+        2);
 }
 
 void PrintFactor::sendInvoiceSms() {
@@ -499,9 +500,10 @@ void PrintFactor::_build() {
     title->setFont(titleFont);
     column->addWidget(title);
 
-    auto* hint = new QLabel(QStringLiteral("در صورت نیاز می توانید فاکتور را به صورت pdf خروجی "
-                                           "گرفته یا در پرینتر خود چاپ کنید"),
-                            this);
+    auto* hint = new QLabel(
+        QStringLiteral(
+            "در صورت نیاز می توانید فاکتور را به صورت pdf خروجی گرفته یا در پرینتر خود چاپ کنید"),
+        this);
     hint->setWordWrap(true);
     column->addWidget(hint);
 

@@ -100,11 +100,11 @@ void AddStoreNewInvoice::getData() {
                 }
                 self->_rebuildTables();
             } else {
-                self->_notify(MessageType::error,
-                              QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا "
-                                             "تماس بگیرید. ") +
-                                  answer.json.value(QStringLiteral("message")).toString(),
-                              4);
+                self->_notify(
+                    MessageType::error,
+                    QStringLiteral("خطای سرور رخ داد.لطفا با پشتیبان سولوانتا تماس بگیرید. ") +
+                        answer.json.value(QStringLiteral("message")).toString(),
+                    4);
             }
         });
 }
@@ -332,10 +332,11 @@ void AddStoreNewInvoice::_build() {
     _linesLayout = new QVBoxLayout(_linesBox);
     _linesLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_linesBox);
-    _empty = label(QStringLiteral("سفارش موقت خالی است") + u'\n' +
-                       QStringLiteral("با اسکن بارکد، جستجو یا انتخاب از کاتالوگ بالا، محصولات را "
-                                      "اضافه کنید."),
-                   form, "emptyCart");
+    _empty =
+        label(QStringLiteral("سفارش موقت خالی است") + u'\n' +
+                  QStringLiteral(
+                      "با اسکن بارکد، جستجو یا انتخاب از کاتالوگ بالا، محصولات را اضافه کنید."),
+              form, "emptyCart");
     _empty->setAlignment(Qt::AlignCenter);
     column->addWidget(_empty);
 

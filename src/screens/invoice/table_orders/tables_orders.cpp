@@ -316,9 +316,10 @@ void TablesOrder::rebuild() {
         auto* title = label(QStringLiteral("هیچ سفارش فعالی ثبت نشده است"), empty, "emptyTitle");
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
-        auto* hint = label(QStringLiteral("برای ثبت اولین سفارش خود و مدیریت میزها، دکمه «ثبت و "
-                                          "افزودن سفارش جدید» را بزنید."),
-                           empty, "emptyHint");
+        auto* hint = label(
+            QStringLiteral(
+                "برای ثبت اولین سفارش خود و مدیریت میزها، دکمه «ثبت و افزودن سفارش جدید» را بزنید."),
+            empty, "emptyHint");
         hint->setAlignment(Qt::AlignCenter);
         hint->setWordWrap(true);
         column->addWidget(hint);
@@ -516,10 +517,11 @@ void TablesOrder::_confirm(const QString& icon, const QString& title, const QStr
 }
 
 void TablesOrder::askApprove(qint64 orderId) {
-    _confirm(QStringLiteral("check_circle"), QStringLiteral("تایید نهایی سفارش"),
-             QStringLiteral("بعد از تایید این سفارش، پیام آن برای مشتری مربوطه ارسال میشود. سپس "
-                            "آیکون ثبت فاکتور فعال خواهد شد."),
-             QStringLiteral("تایید سفارش ها"), 290, [this, orderId] { approveNow(orderId); });
+    _confirm(
+        QStringLiteral("check_circle"), QStringLiteral("تایید نهایی سفارش"),
+        QStringLiteral(
+            "بعد از تایید این سفارش، پیام آن برای مشتری مربوطه ارسال میشود. سپس آیکون ثبت فاکتور فعال خواهد شد."),
+        QStringLiteral("تایید سفارش ها"), 290, [this, orderId] { approveNow(orderId); });
 }
 
 bool TablesOrder::approveNow(qint64 orderId) {
@@ -547,10 +549,11 @@ bool TablesOrder::approveNow(qint64 orderId) {
 }
 
 void TablesOrder::askDelete(qint64 orderId) {
-    _confirm(QStringLiteral("delete"), QStringLiteral("حذف سفارش"),
-             QStringLiteral("آیا از حذف این سفارش مطمئن هستید؟ این سفارش کلاً پاک شده و قابل "
-                            "بازگردانی نخواهد بود."),
-             QStringLiteral("بله، حذف شود"), 270, [this, orderId] { deleteNow(orderId); });
+    _confirm(
+        QStringLiteral("delete"), QStringLiteral("حذف سفارش"),
+        QStringLiteral(
+            "آیا از حذف این سفارش مطمئن هستید؟ این سفارش کلاً پاک شده و قابل بازگردانی نخواهد بود."),
+        QStringLiteral("بله، حذف شود"), 270, [this, orderId] { deleteNow(orderId); });
 }
 
 void TablesOrder::deleteNow(qint64 orderId) {

@@ -626,10 +626,11 @@ void WaitingInvoicePayment::_build() {
     _linesLayout->setContentsMargins(0, 0, 0, 0);
     _linesLayout->setSpacing(8);
     column->addWidget(_linesBox);
-    _emptyCart = label(QStringLiteral("سبد خرید شما در حال حاضر خالی است") + u'\n' +
-                           QStringLiteral("با اسکن بارکد، جستجو یا انتخاب از کاتالوگ بالا، "
-                                          "محصولات را به فاکتور اضافه کنید."),
-                       content, "emptyCart");
+    _emptyCart = label(
+        QStringLiteral("سبد خرید شما در حال حاضر خالی است") + u'\n' +
+            QStringLiteral(
+                "با اسکن بارکد، جستجو یا انتخاب از کاتالوگ بالا، محصولات را به فاکتور اضافه کنید."),
+        content, "emptyCart");
     _emptyCart->setAlignment(Qt::AlignCenter);
     column->addWidget(_emptyCart);
 
@@ -689,12 +690,12 @@ void WaitingInvoicePayment::_build() {
         calculateInvoice();
     });
     connect(_credit, &QCheckBox::toggled, this, [this](bool on) {
-        _notify(MessageType::error,
-                on ? QStringLiteral("در این حالت بخشی از هزینه فاکتور یا کل آن به صورت نسیه "
-                                    "پرداخت می شود")
-                   : QStringLiteral("در این حالت هزینه فاکتور به صورت نقدی توسط خریدار پرداخت "
-                                    "می گردد"),
-                3);
+        _notify(
+            MessageType::error,
+            on ? QStringLiteral(
+                     "در این حالت بخشی از هزینه فاکتور یا کل آن به صورت نسیه پرداخت می شود")
+               : QStringLiteral("در این حالت هزینه فاکتور به صورت نقدی توسط خریدار پرداخت می گردد"),
+            3);
         _cart.setHasDept(on);
         calculateInvoice();
     });

@@ -50,10 +50,10 @@ WaitingPaymentPanel::WaitingPaymentPanel(const QString& deliveryAddress, QWidget
     _creditBox = new QWidget(payment);
     auto* creditLayout = new QVBoxLayout(_creditBox);
     creditLayout->setContentsMargins(0, 0, 0, 0);
-    creditLayout->addWidget(label(QStringLiteral("در صورتی که بخشی از فاکتور نقدی پرداخت میشود، "
-                                                 "مبلغ را وارد کنید. در غیر این صورت فیلد را "
-                                                 "خالی بگذارید."),
-                                  _creditBox));
+    creditLayout->addWidget(label(
+        QStringLiteral(
+            "در صورتی که بخشی از فاکتور نقدی پرداخت میشود، مبلغ را وارد کنید. در غیر این صورت فیلد را خالی بگذارید."),
+        _creditBox));
     _cashField = new QLineEdit(_creditBox);
     _cashField->setObjectName(QStringLiteral("cashField"));
     _cashField->setPlaceholderText(QStringLiteral("مبلغ پرداخت نقدی (تومان)"));

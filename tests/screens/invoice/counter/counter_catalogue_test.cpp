@@ -494,8 +494,8 @@ private slots:
         QVERIFY(CustomerStore(db).insertStoreUser(customer(7, 3, "نیما", "09121234567", 1000)));
         _state->sendInvoiceSms();
         QCOMPARE(errors().value(0),
-                 QStringLiteral("فاکتور خرید خالی است. با نگه داشتن آیکون تنظیمات پنل پیامکی باز "
-                                "می شود"));
+                 QStringLiteral(
+                     "فاکتور خرید خالی است. با نگه داشتن آیکون تنظیمات پنل پیامکی باز می شود"));
         QVERIFY(launcher->launched.isEmpty());
 
         _state->addProduct(*ProductStore(db).getProductById(5));

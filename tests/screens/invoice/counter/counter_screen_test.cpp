@@ -146,8 +146,7 @@ private slots:
                 texts << glass->text();
             }
             QVERIFY(texts.contains(QStringLiteral(
-                "سرور آفلاین است؛ امکان همگام‌سازی وجود "
-                "ندارد")));
+                "سرور آفلاین است؛ امکان همگام‌سازی وجود ندارد")));
             // The back arrow writes the tabs file before the counter closes.
             counter->findChild<QToolButton*>("backButton")->click();
         }

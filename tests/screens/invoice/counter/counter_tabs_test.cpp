@@ -438,9 +438,10 @@ private slots:
         DocumentsFolder::setOverride(unwritable);
         c->state->approveFactor();
         QCOMPARE(_notices.size(), 1);
-        QCOMPARE(_notices.first(),
-                 QStringLiteral("ذخیره فاکتور روی دیسک ممکن نشد؛ فاکتور ارسال نشد. فضای دیسک را "
-                                "بررسی کنید و دوباره تلاش کنید"));
+        QCOMPARE(
+            _notices.first(),
+            QStringLiteral(
+                "ذخیره فاکتور روی دیسک ممکن نشد؛ فاکتور ارسال نشد. فضای دیسک را بررسی کنید و دوباره تلاش کنید"));
         QVERIFY(!c->state->isSubmitting());
         QVERIFY(!c->state->isPrinting());
         QVERIFY(c->state->pendingPayId().isEmpty());

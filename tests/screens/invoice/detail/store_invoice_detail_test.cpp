@@ -584,10 +584,10 @@ private slots:
         const QList<Notice> said = f.notices.mid(before);
         QCOMPARE(said.size(), 1);
         QCOMPARE(said.first().type, MessageType::error);
-        QCOMPARE(said.first().text,
-                 QStringLiteral(
-                     "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-                     "تومان باشد"));
+        QCOMPARE(
+            said.first().text,
+            QStringLiteral(
+                "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان باشد"));
         QCOMPARE(said.first().from, static_cast<QWidget*>(amount));
         QVERIFY(f.nothingSent());
         // The kept figure is not what was pasted: the edit is refused until the person edits the

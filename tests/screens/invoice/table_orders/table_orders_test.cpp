@@ -698,12 +698,8 @@ private slots:
         checkout.finalSubmit();
         QCOMPARE(
             f.lastMessage(),
-            QStringLiteral("{\"user\":\"09123456789\",\"activeSMS\":true,\"allOrders\":[{"
-                           "\"count\":2.0,\"name\":\"کیک\",\"productId\":2,\"basePrice\":20000,"
-                           "\"off\":0,\"productionPrice\":10000}],\"off\":5000,\"debt\":0,"
-                           "\"hasDept\":false,\"clubOff\":0,\"deviceId\":\"WIN_me\","
-                           "\"deviceCode\":\"D1\",\"newSeqId\":8,\"waitingInvoiceId\":12,"
-                           "\"type\":\"addOrderToInvoices\"}"));
+            QStringLiteral(
+                "{\"user\":\"09123456789\",\"activeSMS\":true,\"allOrders\":[{\"count\":2.0,\"name\":\"کیک\",\"productId\":2,\"basePrice\":20000,\"off\":0,\"productionPrice\":10000}],\"off\":5000,\"debt\":0,\"hasDept\":false,\"clubOff\":0,\"deviceId\":\"WIN_me\",\"deviceCode\":\"D1\",\"newSeqId\":8,\"waitingInvoiceId\":12,\"type\":\"addOrderToInvoices\"}"));
         QVERIFY(checkout.isSubmitting());
         checkout.finalSubmit();  // a second tap while waiting
         QCOMPARE(f.sentNow().size(), 1);
@@ -829,8 +825,7 @@ private slots:
             (QList<ShownMessage>{
                 {QStringLiteral("error"),
                  QStringLiteral(
-                     "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ "
-                     "تومان باشد"),
+                     "مبلغ نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰,۰۰۰,۰۰۰ تومان باشد"),
                  3}}));
         QCOMPARE(f.messages.contexts.last(), static_cast<QWidget*>(edit));
         QVERIFY(f.sentNow().isEmpty());
